@@ -1,0 +1,25 @@
+# Third-party libraries, all from Debian packages (see scripts/setup).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(EGL       REQUIRED IMPORTED_TARGET egl)
+pkg_check_modules(GLESV2    REQUIRED IMPORTED_TARGET glesv2)
+pkg_check_modules(SDL2      REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(ZLIB      REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(PNG       REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(FREETYPE  REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(TINYXML2  REQUIRED IMPORTED_TARGET tinyxml2)
+pkg_check_modules(MINIZIP   REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(XXHASH    REQUIRED IMPORTED_TARGET libxxhash)
+pkg_check_modules(OPENAL    REQUIRED IMPORTED_TARGET openal)
+pkg_check_modules(MPG123    REQUIRED IMPORTED_TARGET libmpg123)
+pkg_check_modules(SQLITE3   REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(CURL      REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(CRYPTO    REQUIRED IMPORTED_TARGET libcrypto)
+find_path(UTHASH_INCLUDE_DIR uthash.h REQUIRED)
+
+add_library(ge2d_deps INTERFACE)
+target_include_directories(ge2d_deps INTERFACE ${UTHASH_INCLUDE_DIR})
+target_link_libraries(ge2d_deps INTERFACE
+  PkgConfig::EGL PkgConfig::GLESV2 PkgConfig::SDL2 PkgConfig::ZLIB PkgConfig::PNG
+  PkgConfig::FREETYPE PkgConfig::TINYXML2 PkgConfig::MINIZIP PkgConfig::XXHASH
+  PkgConfig::OPENAL PkgConfig::MPG123 Threads::Threads ${CMAKE_DL_LIBS})

@@ -1,0 +1,38 @@
+#pragma once
+// Assertions and small helpers shared by every engine module.
+
+#include <cassert>
+
+#include "core/base/Log.h"
+
+// A broken invariant: asserts with its reason in debug builds, compiled out in release.
+#ifndef NDEBUG
+#define GE_ASSERT(cond, msg)                                                              \
+    do {                                                                                  \
+        if (!(cond)) {                                                                    \
+            ::ge2d::logMessage("Assert failed: %s (%s:%d)", msg, __FILE__, __LINE__);     \
+            assert(cond);                                                                 \
+        }                                                                                 \
+    } while (0)
+#else
+#define GE_ASSERT(cond, msg) ((void)0)
+#endif
+
+#define GE_SAFE_RELEASE(p)   \
+    do {                     \
+        if (p) (p)->release(); \
+    } while (0)
+#define GE_SAFE_RELEASE_NULL(p) \
+    do {                        \
+        if (p) {                \
+            (p)->release();     \
+            (p) = nullptr;      \
+        }                       \
+    } while (0)
+#define GE_SAFE_RETAIN(p)   \
+    do {                    \
+        if (p) (p)->retain(); \
+    } while (0)
+
+#define GE_DEGREES_TO_RADIANS(a) ((a)*0.017453292f)
+#define GE_RADIANS_TO_DEGREES(a) ((a)*57.29578f)

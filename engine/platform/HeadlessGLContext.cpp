@@ -1,0 +1,90 @@
+#include "platform/HeadlessGLContext.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstdio>
+
+namespace ge2d {
+
+namespace {
+
+EGLDisplay openDisplay() {
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    const char* clientExts = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    // Surfaceless needs no X or Wayland server, so it works on CI machines.
+    if (getPlatformDisplay && clientExts && std::string(clientExts).find("EGL_MESA_platform_surfaceless") != std::string::npos) {
+        EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (d != EGL_NO_DISPLAY) return d;
+    }
+    return eglGetDisplay(EGL_DEFAULT_DISPLAY);
+}
+
+}  // namespace
+
+HeadlessGLContext::~HeadlessGLContext() { destroy(); }
+
+bool HeadlessGLContext::fail(const char* step) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04x)", step, static_cast<unsigned>(eglGetError()));
+    _error = buf;
+    std::fprintf(stderr, "GL: headless context: %s\n", buf);
+    destroy();
+    return false;
+}
+
+bool HeadlessGLContext::init(int width, int height) {
+    destroy();
+    EGLDisplay display = openDisplay();
+    if (display == EGL_NO_DISPLAY) return fail("eglGetDisplay");
+    _display = display;
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(display, &major, &minor)) return fail("eglInitialize");
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail("eglBindAPI");
+
+    const EGLint configAttrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+                                  EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+                                  EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display, configAttrs, &config, 1, &count) || count < 1) return fail("eglChooseConfig");
+    _config = config;
+
+    const EGLint contextAttrs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttrs);
+    if (context == EGL_NO_CONTEXT) return fail("eglCreateContext");
+    _context = context;
+
+    const EGLint surfaceAttrs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttrs);
+    if (surface == EGL_NO_SURFACE) return fail("eglCreatePbufferSurface");
+    _surface = surface;
+    _width = width;
+    _height = height;
+    if (!makeCurrent()) return fail("eglMakeCurrent");
+    return true;
+}
+
+bool HeadlessGLContext::makeCurrent() const {
+    if (!_context) return false;
+    return eglMakeCurrent(_display, _surface, _surface, _context) == EGL_TRUE;
+}
+
+bool HeadlessGLContext::swapBuffers() const {
+    // A pbuffer has nothing to present; finishing makes read-backs see the whole frame.
+    return _surface && eglSwapBuffers(_display, _surface) == EGL_TRUE;
+}
+
+void HeadlessGLContext::destroy() {
+    if (_display) {
+        eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (_surface) eglDestroySurface(_display, _surface);
+        if (_context) eglDestroyContext(_display, _context);
+        eglTerminate(_display);
+    }
+    _display = _config = _context = _surface = nullptr;
+    _width = _height = 0;
+}
+
+}  // namespace ge2d

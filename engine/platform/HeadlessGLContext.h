@@ -1,0 +1,40 @@
+#pragma once
+// An OpenGL ES 2.0 context without a display: EGL on Mesa's surfaceless platform with a
+// pbuffer surface (RGBA8, depth 24, stencil 8). Used by headless runs and the GL tests.
+
+#include <string>
+
+namespace ge2d {
+
+class HeadlessGLContext {
+public:
+    HeadlessGLContext() = default;
+    ~HeadlessGLContext();
+    HeadlessGLContext(const HeadlessGLContext&) = delete;
+    HeadlessGLContext& operator=(const HeadlessGLContext&) = delete;
+
+    // Creates the display, context and a width x height pbuffer and makes them current.
+    // Returns false and logs why when any EGL step fails.
+    bool init(int width, int height);
+    bool makeCurrent() const;
+    bool swapBuffers() const;
+    void destroy();
+
+    bool isReady() const { return _context != nullptr; }
+    int getWidth() const { return _width; }
+    int getHeight() const { return _height; }
+    const std::string& getError() const { return _error; }
+
+private:
+    bool fail(const char* step);
+
+    void* _display = nullptr;
+    void* _config = nullptr;
+    void* _context = nullptr;
+    void* _surface = nullptr;
+    int _width = 0;
+    int _height = 0;
+    std::string _error;
+};
+
+}  // namespace ge2d

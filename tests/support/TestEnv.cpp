@@ -1,0 +1,26 @@
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace ge2d::test {
+
+std::string scratchDir() {
+    namespace fs = std::filesystem;
+    const char* root = std::getenv("GE_TEST_TMP");
+    fs::path base = root ? fs::path(root) : fs::path(GE_BINARY_DIR) / "test-tmp";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "global";
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    fs::path dir = base / name;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir, ec);
+    return dir.string() + "/";
+}
+
+}  // namespace ge2d::test
