@@ -6,6 +6,9 @@ pkg_check_modules(GLESV2    REQUIRED IMPORTED_TARGET glesv2)
 pkg_check_modules(SDL2      REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(ZLIB      REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(PNG       REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(JPEG      REQUIRED IMPORTED_TARGET libjpeg)
+# libsquish writes the S3TC blocks the image tests decode; the engine itself never calls it.
+pkg_check_modules(SQUISH    REQUIRED IMPORTED_TARGET libsquish)
 pkg_check_modules(FREETYPE  REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(TINYXML2  REQUIRED IMPORTED_TARGET tinyxml2)
 pkg_check_modules(MINIZIP   REQUIRED IMPORTED_TARGET minizip)
@@ -20,6 +23,7 @@ find_path(UTHASH_INCLUDE_DIR uthash.h REQUIRED)
 add_library(ge2d_deps INTERFACE)
 target_include_directories(ge2d_deps INTERFACE ${UTHASH_INCLUDE_DIR})
 target_link_libraries(ge2d_deps INTERFACE
-  PkgConfig::EGL PkgConfig::GLESV2 PkgConfig::SDL2 PkgConfig::ZLIB PkgConfig::PNG
+  PkgConfig::EGL PkgConfig::GLESV2 PkgConfig::SDL2 PkgConfig::ZLIB PkgConfig::PNG PkgConfig::JPEG
   PkgConfig::FREETYPE PkgConfig::TINYXML2 PkgConfig::MINIZIP PkgConfig::XXHASH
-  PkgConfig::OPENAL PkgConfig::MPG123 Threads::Threads ${CMAKE_DL_LIBS})
+  PkgConfig::OPENAL PkgConfig::MPG123 Threads::Threads ${CMAKE_DL_LIBS}
+  PkgConfig::SQUISH)

@@ -4,6 +4,9 @@
 #include <EGL/eglext.h>
 
 #include <cstdio>
+#include <string>
+
+#include "core/base/Log.h"
 
 namespace ge2d {
 
@@ -29,23 +32,26 @@ bool HeadlessGLContext::fail(const char* step) {
     char buf[128];
     std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04x)", step, static_cast<unsigned>(eglGetError()));
     _error = buf;
-    std::fprintf(stderr, "GL: headless context: %s\n", buf);
+    logMessage("GL: headless context: %s", buf);
     destroy();
     return false;
 }
 
-bool HeadlessGLContext::init(int width, int height) {
+bool HeadlessGLContext::init(int width, int height, const Format& format) {
     destroy();
     EGLDisplay display = openDisplay();
     if (display == EGL_NO_DISPLAY) return fail("eglGetDisplay");
-    _display = display;
     EGLint major = 0, minor = 0;
     if (!eglInitialize(display, &major, &minor)) return fail("eglInitialize");
+    _display = display;
     if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail("eglBindAPI");
 
     const EGLint configAttrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                  EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                  EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
+                                  EGL_RED_SIZE, format.red, EGL_GREEN_SIZE, format.green,
+                                  EGL_BLUE_SIZE, format.blue, EGL_ALPHA_SIZE, format.alpha,
+                                  EGL_DEPTH_SIZE, format.depth, EGL_STENCIL_SIZE, format.stencil,
+                                  EGL_SAMPLE_BUFFERS, format.samples > 0 ? 1 : 0, EGL_SAMPLES, format.samples,
+                                  EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(display, configAttrs, &config, 1, &count) || count < 1) return fail("eglChooseConfig");
@@ -71,6 +77,14 @@ bool HeadlessGLContext::makeCurrent() const {
     return eglMakeCurrent(_display, _surface, _surface, _context) == EGL_TRUE;
 }
 
+bool HeadlessGLContext::isCurrent() const {
+    return _context != nullptr && eglGetCurrentContext() == static_cast<EGLContext>(_context);
+}
+
+void HeadlessGLContext::clearCurrent() const {
+    if (_display) eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 bool HeadlessGLContext::swapBuffers() const {
     // A pbuffer has nothing to present; finishing makes read-backs see the whole frame.
     return _surface && eglSwapBuffers(_display, _surface) == EGL_TRUE;
@@ -78,10 +92,13 @@ bool HeadlessGLContext::swapBuffers() const {
 
 void HeadlessGLContext::destroy() {
     if (_display) {
-        eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        // Only our own binding is undone: another context may be current on this thread.
+        if (isCurrent()) eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (_surface) eglDestroySurface(_display, _surface);
         if (_context) eglDestroyContext(_display, _context);
-        eglTerminate(_display);
+        // The display is not terminated: every context of the process shares it, and ending
+        // it would also unload the driver, whose lasting allocations the leak checker could
+        // then no longer attribute.
     }
     _display = _config = _context = _surface = nullptr;
     _width = _height = 0;

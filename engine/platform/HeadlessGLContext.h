@@ -1,6 +1,7 @@
 #pragma once
 // An OpenGL ES 2.0 context without a display: EGL on Mesa's surfaceless platform with a
-// pbuffer surface (RGBA8, depth 24, stencil 8). Used by headless runs and the GL tests.
+// pbuffer surface (RGBA8, depth 24, stencil 8 unless asked otherwise). Used by headless runs
+// and the GL tests.
 
 #include <string>
 
@@ -8,6 +9,13 @@ namespace ge2d {
 
 class HeadlessGLContext {
 public:
+    // Smallest bit counts the surface must have; samples > 0 asks for multisampling.
+    struct Format {
+        int red = 8, green = 8, blue = 8, alpha = 8;
+        int depth = 24, stencil = 8;
+        int samples = 0;
+    };
+
     HeadlessGLContext() = default;
     ~HeadlessGLContext();
     HeadlessGLContext(const HeadlessGLContext&) = delete;
@@ -15,9 +23,14 @@ public:
 
     // Creates the display, context and a width x height pbuffer and makes them current.
     // Returns false and logs why when any EGL step fails.
-    bool init(int width, int height);
+    bool init(int width, int height) { return init(width, height, Format()); }
+    bool init(int width, int height, const Format& format);
     bool makeCurrent() const;
     bool swapBuffers() const;
+    // Whether this context is the calling thread's current one.
+    bool isCurrent() const;
+    // Leaves the calling thread with no current context.
+    void clearCurrent() const;
     void destroy();
 
     bool isReady() const { return _context != nullptr; }

@@ -18,7 +18,9 @@ AutoreleasePool::AutoreleasePool(const std::string& name) : _name(name) {
 }
 
 AutoreleasePool::~AutoreleasePool() {
-    clear();
+    // No later clear will come: objects that destructors autorelease while this one runs
+    // are released here too.
+    while (!_managedObjects.empty()) clear();
     PoolManager::getInstance()->pop();
 }
 
@@ -48,7 +50,9 @@ void PoolManager::destroyInstance() {
     s_singleInstance = nullptr;
 }
 
-PoolManager::PoolManager() { _releasePoolStack.reserve(10); }
+PoolManager::PoolManager() {
+    _releasePoolStack.reserve(10);
+}
 
 PoolManager::~PoolManager() {
     while (!_releasePoolStack.empty()) delete _releasePoolStack.back();

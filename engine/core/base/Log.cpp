@@ -5,20 +5,30 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/director/Console.h"
+
 namespace ge2d {
 
 namespace {
 std::atomic<LogForwarder> g_forwarder{nullptr};
+std::atomic<Console*> g_console{nullptr};
 constexpr size_t kLogBufferSize = 16 * 1024;
 constexpr const char* kFallbackLine = "LOG: message could not be formatted\n";
+static_assert(kLogLineLimit == kLogBufferSize - 4, "room for the newline and the terminating zero");
 }  // namespace
 
-void setLogForwarder(LogForwarder forwarder) { g_forwarder.store(forwarder); }
+void setLogForwarder(LogForwarder forwarder) {
+    g_forwarder.store(forwarder);
+}
+
+void setLogConsole(Console* console) {
+    g_console.store(console);
+}
 
 void logMessageV(const char* format, va_list args) {
     char* buf = new (std::nothrow) char[kLogBufferSize];
     if (!buf) return;
-    // Each attempt formats from its own copy of the argument list.
+    // Formatting reads its own copy of the argument list, so the caller's stays untouched.
     va_list copy;
     va_copy(copy, args);
     int n = std::vsnprintf(buf, kLogBufferSize - 3, format, copy);
@@ -27,12 +37,13 @@ void logMessageV(const char* format, va_list args) {
     if (n < 0) {
         line = kFallbackLine;
     } else {
-        size_t len = static_cast<size_t>(n) < kLogBufferSize - 4 ? static_cast<size_t>(n) : kLogBufferSize - 4;
+        size_t len = static_cast<size_t>(n) < kLogLineLimit ? static_cast<size_t>(n) : kLogLineLimit;
         buf[len] = '\n';
         buf[len + 1] = '\0';
     }
     std::fputs(line, stdout);
     std::fflush(stdout);
+    if (Console* console = g_console.load()) console->log(line);
     if (LogForwarder f = g_forwarder.load()) f(line);
     delete[] buf;
 }

@@ -4,14 +4,20 @@
 
 #include <cstdint>
 
+#include "core/base/Macros.h"
+
 namespace ge2d {
 
 class Ref {
 public:
     virtual ~Ref() {}
 
-    void retain() { ++_referenceCount; }
+    void retain() {
+        GE_ASSERT(_referenceCount > 0, "retain of a destroyed object");
+        ++_referenceCount;
+    }
     void release() {
+        GE_ASSERT(_referenceCount > 0, "release of a destroyed object");
         if (--_referenceCount == 0) delete this;
     }
     Ref* autorelease();
@@ -24,4 +30,11 @@ private:
     uint32_t _referenceCount;
 };
 
+// Member-function pointers that timers and call-function actions invoke on a Ref.
+using SEL_SCHEDULE = void (Ref::*)(float);
+using SEL_CallFunc = void (Ref::*)();
+
 }  // namespace ge2d
+
+#define GE_SCHEDULE_SELECTOR(_SELECTOR) static_cast<::ge2d::SEL_SCHEDULE>(&_SELECTOR)
+#define GE_CALLFUNC_SELECTOR(_SELECTOR) static_cast<::ge2d::SEL_CallFunc>(&_SELECTOR)

@@ -116,23 +116,30 @@ public:
             }
         }
     }
+    // The element leaves the array before its release, so a destructor that looks at
+    // this vector does not find it.
     iterator erase(iterator position) {
-        (*position)->release();
-        return _data.erase(position);
+        T obj = *position;
+        iterator next = _data.erase(position);
+        ptrdiff_t offset = next - _data.begin();
+        obj->release();
+        return _data.begin() + std::min<ptrdiff_t>(offset, static_cast<ptrdiff_t>(_data.size()));
     }
     iterator erase(size_t index) {
         GE_ASSERT(index < size(), "Vector::erase index out of range");
-        auto it = _data.begin() + static_cast<ptrdiff_t>(index);
-        (*it)->release();
-        return _data.erase(it);
+        return erase(_data.begin() + static_cast<ptrdiff_t>(index));
     }
     void clear() {
-        // Detach first: a release may destroy an object that looks at this vector.
+        // Detach first: a release may destroy an object that looks at this vector. The
+        // storage comes back afterwards unless a release added elements meanwhile; those
+        // stay, holding their references.
         std::vector<T> old;
         old.swap(_data);
         for (T obj : old) obj->release();
-        _data.swap(old);
-        _data.clear();
+        if (_data.empty()) {
+            old.clear();
+            _data.swap(old);
+        }
     }
     // Retains the new element before releasing the old one, so replacing an element with
     // itself at its last reference keeps it alive.

@@ -1,0 +1,55 @@
+// Path searches on the game's 9 x 9 board: one search, and the whole check a build makes
+// (start to end, then every walking monster to the end). Both must stay far below a frame.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "game/play/PathFinder.h"
+
+namespace {
+
+// A board with a winding wall of towers, as a player builds a maze.
+void buildMaze(PathFinder& finder) {
+    finder.Init(9, 9, 78, 78);
+    for (int row = 1; row < 9; row += 2) {
+        const int gap = (row / 2) % 2 == 0 ? 8 : 0;
+        for (int col = 0; col < 9; ++col) {
+            if (col != gap) finder.SetCell(false, col, row);
+        }
+    }
+}
+
+void BM_OneSearch(benchmark::State& state) {
+    PathFinder finder;
+    buildMaze(finder);
+    PathList corners, full;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(finder.FindPath(0, 0, 8, 8, corners, &full));
+    }
+    state.counters["cells"] = static_cast<double>(full.size());
+}
+BENCHMARK(BM_OneSearch);
+
+// What the stage does before accepting a tower: a start-to-end search and one search for
+// each of 50 walking monsters from its own cell.
+void BM_BuildCheck(benchmark::State& state) {
+    PathFinder finder;
+    buildMaze(finder);
+    std::mt19937 rng(7);
+    std::vector<std::pair<int, int>> monsters;
+    while (monsters.size() < 50) {
+        const int c = static_cast<int>(rng() % 9), r = static_cast<int>(rng() % 9);
+        if (finder.IsCellFree(c, r)) monsters.emplace_back(c, r);
+    }
+    PathList corners;
+    for (auto _ : state) {
+        bool ok = finder.FindPath(0, 0, 8, 8, corners);
+        for (const auto& m : monsters)
+            ok &= finder.FindPath(m.first, m.second, 8, 8, corners) || m == std::make_pair(8, 8);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+BENCHMARK(BM_BuildCheck)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "core/files/FileIO.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/Log.h"
+
+namespace ge2d::files {
+
+namespace {
+
+std::string directoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+bool writeAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Fills the temporary file; closes it whatever happens. False with errno set on failure.
+bool fillTemporary(int fd, const void* data, size_t size, unsigned mode) {
+    bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, data, size) && ::fsync(fd) == 0;
+    int savedErrno = errno;
+    if (::close(fd) != 0 && ok) return false;
+    errno = savedErrno;
+    return ok;
+}
+
+int removeTreeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    if (::remove(path) != 0) {
+        logMessage("Fail to remove: %s ", path);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool removeFolderTree(const std::string& path) {
+    if (path.empty() || path.back() != '/') return false;
+    return ::nftw(path.c_str(), removeTreeEntry, 64, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+bool readWholeFile(const std::string& path, std::vector<unsigned char>* out, const char* module,
+                   bool logMissing) {
+    out->clear();
+    FILE* fp = std::fopen(path.c_str(), "rb");
+    if (!fp) {
+        if (logMissing || errno != ENOENT) {
+            logMessage("%s: cannot open \"%s\" (%s)", module, path.c_str(), std::strerror(errno));
+        }
+        return false;
+    }
+    bool ok = true;
+    unsigned char chunk[64 * 1024];
+    for (;;) {
+        size_t n = std::fread(chunk, 1, sizeof chunk, fp);
+        out->insert(out->end(), chunk, chunk + n);
+        if (n < sizeof chunk) {
+            ok = !std::ferror(fp);
+            break;
+        }
+    }
+    std::fclose(fp);
+    if (!ok) {
+        logMessage("%s: cannot read \"%s\"", module, path.c_str());
+        out->clear();
+    }
+    return ok;
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
+                         unsigned mode) {
+    std::string tmpl = directoryOf(path) + ".tmp-XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        logMessage("%s: cannot write \"%s\" (%s)", module, path.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (!fillTemporary(fd, data, size, mode) || ::rename(name.data(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(name.data());
+        logMessage("%s: cannot write \"%s\" (%s)", module, path.c_str(), std::strerror(err));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ge2d::files

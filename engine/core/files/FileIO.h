@@ -1,0 +1,31 @@
+#pragma once
+// Plain file input and output below FileUtils: whole-file reads straight from disk (no
+// search, no pack) and atomic writes (temporary file, flush, sync, rename).
+
+#include <string>
+#include <vector>
+
+namespace ge2d::files {
+
+// Reads a whole file from disk. False (and one log line tagged with the module) when it
+// cannot be opened or read; a missing file is only logged when logMissing is set.
+bool readWholeFile(const std::string& path, std::vector<unsigned char>* out, const char* module,
+                   bool logMissing = true);
+
+// Writes the bytes to a temporary file beside the path, flushes and syncs it, then renames
+// it over the path. True only when every step succeeded; on failure the old file is left
+// as it was, the temporary file is removed and one line is logged.
+bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
+                         unsigned mode = 0644);
+
+// Removes a folder tree in-process; the path must end in "/". Children go before their
+// folder and symbolic links are removed, never followed. A failed removal logs
+// "Fail to remove: <path> " and stops the walk (what was removed stays removed).
+bool removeFolderTree(const std::string& path);
+
+inline bool writeFileAtomically(const std::string& path, const std::string& text, const char* module,
+                                unsigned mode = 0644) {
+    return writeFileAtomically(path, text.data(), text.size(), module, mode);
+}
+
+}  // namespace ge2d::files

@@ -1,0 +1,43 @@
+#pragma once
+// Defaults of the file layer in one place: names, folders and the limits that outside input
+// (packs, property lists, preference files) is held to. Override any of them with -D.
+
+#include <cstdint>
+
+namespace ge2d::files {
+
+// The resource pack the game loads at start-up.
+#ifndef GE_RESOURCE_PACK_PATH
+#define GE_RESOURCE_PACK_PATH "res/game.data"
+#endif
+constexpr const char* kResourcePackPath = GE_RESOURCE_PACK_PATH;
+
+// Largest inflated pack body we accept. The real one is a few megabytes; this keeps a
+// corrupt size field from asking for gigabytes.
+#ifndef GE_PACK_MAX_BODY_BYTES
+#define GE_PACK_MAX_BODY_BYTES (256 * 1024 * 1024)
+#endif
+constexpr int64_t kPackMaxBodyBytes = GE_PACK_MAX_BODY_BYTES;
+// Deflate never expands by more than this factor (1032:1 in theory), so a declared body
+// size above it cannot be honest.
+constexpr int64_t kPackMaxInflateRatio = 1032;
+
+// The four bytes a pack starts with; the reader ignores them.
+constexpr char kPackMagic[4] = {'G', 'E', 'P', 'K'};
+
+// Folder name under the XDG folders, and the variable that moves all of them (tests use it).
+constexpr const char* kAppFolderName = "kolva";
+constexpr const char* kHomeOverrideEnv = "KOLVA_HOME";
+
+// Preference store (in the config folder) and the legacy settings file (in the caches
+// folder, read only to migrate its keys).
+constexpr const char* kPreferenceFileName = "preferences";
+constexpr const char* kLegacySettingsFileName = "UserDefault.xml";
+
+// Deepest nesting of containers a property list may have.
+constexpr int kPlistMaxDepth = 64;
+
+// Largest zip entry read whole into memory.
+constexpr int64_t kZipMaxEntryBytes = 512 * 1024 * 1024;
+
+}  // namespace ge2d::files

@@ -1,0 +1,112 @@
+#include "core/files/PlatformPaths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "core/base/Log.h"
+#include "core/files/FilesConfig.h"
+
+namespace ge2d::files {
+
+namespace {
+
+std::mutex g_rootMutex;
+std::string g_resourceRoot;  // empty: the executable's folder
+
+std::string withSlash(std::string path) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
+}
+
+// XDG variables must hold absolute paths; anything else is ignored.
+std::string absoluteEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return (value && value[0] == '/') ? std::string(value) : std::string();
+}
+
+std::string homeFolder() {
+    std::string home = absoluteEnv("HOME");
+    if (!home.empty()) return home;
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir) {
+        return found->pw_dir;
+    }
+    return "/tmp";
+}
+
+bool makeFolders(const std::string& path) {
+    for (size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos != path.size() && path[pos] != '/') continue;
+        std::string prefix = path.substr(0, pos);
+        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// <KOLVA_HOME>/<sub>/ or <$xdgVar or ~/fallback>/kolva/, created on first use.
+std::string appFolder(const char* sub, const char* xdgVar, const char* fallback) {
+    std::string base = absoluteEnv(kHomeOverrideEnv);
+    std::string path;
+    if (!base.empty()) {
+        path = withSlash(base) + sub + "/";
+    } else {
+        std::string xdg = absoluteEnv(xdgVar);
+        if (xdg.empty()) xdg = withSlash(homeFolder()) + fallback;
+        path = withSlash(xdg) + kAppFolderName + "/";
+    }
+    if (!makeFolders(path)) {
+        logMessage("FILEUTILS: cannot create folder \"%s\" (%s)", path.c_str(), std::strerror(errno));
+    }
+    return path;
+}
+
+}  // namespace
+
+std::string documentsFolder() {
+    return appFolder("data", "XDG_DATA_HOME", ".local/share");
+}
+std::string cachesFolder() {
+    return appFolder("cache", "XDG_CACHE_HOME", ".cache");
+}
+std::string configFolder() {
+    return appFolder("config", "XDG_CONFIG_HOME", ".config");
+}
+
+std::string executableFolder() {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "./";
+    std::string exe(buf, static_cast<size_t>(n));
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
+std::string resourceRoot() {
+    {
+        std::lock_guard<std::mutex> lock(g_rootMutex);
+        if (!g_resourceRoot.empty()) return g_resourceRoot;
+    }
+    static const std::string exeFolder = executableFolder();
+    return exeFolder;
+}
+
+void setResourceRoot(const std::string& path) {
+    std::string root = withSlash(path);
+    if (!root.empty() && root[0] != '/') {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd)) root = withSlash(cwd) + root;
+    }
+    std::lock_guard<std::mutex> lock(g_rootMutex);
+    g_resourceRoot = root;
+}
+
+}  // namespace ge2d::files

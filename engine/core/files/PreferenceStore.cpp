@@ -1,0 +1,227 @@
+#include "core/files/PreferenceStore.h"
+
+#include <charconv>
+#include <sstream>
+
+#include "core/base/Log.h"
+#include "core/files/FileIO.h"
+
+namespace ge2d {
+
+namespace {
+
+constexpr const char* kFileHeader = "kolva-preferences 1";
+constexpr const char* kHex = "0123456789ABCDEF";
+
+bool needsEscape(unsigned char c) {
+    return c == '%' || c <= ' ' || c == 0x7f;
+}
+
+std::string escape(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (needsEscape(c)) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool unhexPair(const char* p, unsigned char* out) {
+    int hi = hexDigit(p[0]), lo = hexDigit(p[1]);
+    if (hi < 0 || lo < 0) return false;
+    *out = static_cast<unsigned char>(hi * 16 + lo);
+    return true;
+}
+
+bool unescape(const std::string& s, std::string* out) {
+    out->clear();
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            *out += s[i];
+            continue;
+        }
+        unsigned char c;
+        if (i + 2 >= s.size() || !unhexPair(s.data() + i + 1, &c)) return false;
+        *out += static_cast<char>(c);
+        i += 2;
+    }
+    return true;
+}
+
+template <typename T>
+std::string numberText(T v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+template <typename T>
+bool parseNumber(const std::string& s, T* out) {
+    const char* end = s.data() + s.size();
+    std::from_chars_result r;
+    if constexpr (std::is_floating_point_v<T>) {
+        r = std::from_chars(s.data(), end, *out, std::chars_format::general);
+    } else {
+        r = std::from_chars(s.data(), end, *out);
+    }
+    return !s.empty() && r.ec == std::errc() && r.ptr == end;
+}
+
+std::string valueText(const PreferenceStore::Item& item, char* type) {
+    switch (item.index()) {
+        case 0:
+            *type = 'b';
+            return std::get<bool>(item) ? "1" : "0";
+        case 1:
+            *type = 'i';
+            return numberText(std::get<int32_t>(item));
+        case 2:
+            *type = 'f';
+            return numberText(std::get<float>(item));
+        case 3:
+            *type = 'd';
+            return numberText(std::get<double>(item));
+        case 4:
+            *type = 's';
+            return escape(std::get<std::string>(item));
+        default: {
+            *type = 'x';
+            std::string hex;
+            for (unsigned char c : std::get<PreferenceStore::Bytes>(item)) {
+                hex += kHex[c >> 4];
+                hex += kHex[c & 15];
+            }
+            return hex;
+        }
+    }
+}
+
+bool parseValue(char type, const std::string& text, PreferenceStore::Item* item) {
+    switch (type) {
+        case 'b':
+            if (text != "0" && text != "1") return false;
+            *item = text == "1";
+            return true;
+        case 'i': {
+            int32_t v;
+            return parseNumber(text, &v) && (*item = v, true);
+        }
+        case 'f': {
+            float v;
+            return parseNumber(text, &v) && (*item = v, true);
+        }
+        case 'd': {
+            double v;
+            return parseNumber(text, &v) && (*item = v, true);
+        }
+        case 's': {
+            std::string v;
+            return unescape(text, &v) && (*item = std::move(v), true);
+        }
+        case 'x': {
+            if (text.size() % 2) return false;
+            PreferenceStore::Bytes v(text.size() / 2);
+            for (size_t i = 0; i < v.size(); ++i) {
+                if (!unhexPair(text.data() + 2 * i, &v[i])) return false;
+            }
+            *item = std::move(v);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// "<type> <key> <value>"
+bool parseLine(const std::string& line, std::string* key, PreferenceStore::Item* item) {
+    if (line.size() < 3 || line[1] != ' ') return false;
+    size_t space = line.find(' ', 2);
+    if (space == std::string::npos) return false;
+    return unescape(line.substr(2, space - 2), key) && parseValue(line[0], line.substr(space + 1), item);
+}
+
+}  // namespace
+
+PreferenceStore::PreferenceStore(std::string path) : _path(std::move(path)) {}
+
+std::string PreferenceStore::encode(const Items& items) {
+    std::string out = std::string(kFileHeader) + "\n";
+    for (const auto& [key, item] : items) {
+        char type = 0;
+        std::string value = valueText(item, &type);
+        out += type;
+        out += ' ';
+        out += escape(key);
+        out += ' ';
+        out += value;
+        out += '\n';
+    }
+    return out;
+}
+
+int PreferenceStore::decode(const std::string& text, Items* items) {
+    items->clear();
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != kFileHeader) return -1;
+    int bad = 0;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        std::string key;
+        Item item;
+        if (parseLine(line, &key, &item)) {
+            (*items)[key] = std::move(item);
+        } else {
+            ++bad;
+        }
+    }
+    return bad;
+}
+
+void PreferenceStore::load() {
+    _items.clear();
+    _dirty = false;
+    std::vector<unsigned char> bytes;
+    if (!files::readWholeFile(_path, &bytes, "USERDEFAULT", false)) return;
+    int bad = decode(std::string(bytes.begin(), bytes.end()), &_items);
+    if (bad < 0) {
+        logMessage("USERDEFAULT: \"%s\" is not a preference file; starting empty", _path.c_str());
+    } else if (bad > 0) {
+        logMessage("USERDEFAULT: \"%s\": skipped %d malformed lines", _path.c_str(), bad);
+    }
+}
+
+bool PreferenceStore::save() {
+    if (!_dirty) return true;
+    if (!files::writeFileAtomically(_path, encode(_items), "USERDEFAULT", 0600)) return false;
+    _dirty = false;
+    return true;
+}
+
+const PreferenceStore::Item* PreferenceStore::find(const std::string& key) const {
+    auto it = _items.find(key);
+    return it == _items.end() ? nullptr : &it->second;
+}
+
+void PreferenceStore::set(const std::string& key, Item item) {
+    _items[key] = std::move(item);
+    _dirty = true;
+}
+
+void PreferenceStore::erase(const std::string& key) {
+    if (_items.erase(key)) _dirty = true;
+}
+
+}  // namespace ge2d

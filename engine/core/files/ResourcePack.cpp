@@ -1,0 +1,169 @@
+// The resource pack: format helpers (CRC key, inflate, index, entry copy) and the two
+// FileUtils operations that load and read it.
+
+#include "core/files/ResourcePack.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/Log.h"
+#include "core/base/Macros.h"
+#include "core/files/FileUtils.h"
+#include "core/files/FilesConfig.h"
+
+namespace ge2d {
+
+namespace {
+
+uint32_t readU32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+int32_t readI32(const unsigned char* p) {
+    return static_cast<int32_t>(readU32(p));
+}
+
+bool entryFits(const PackEntry& e, int64_t bodySize) {
+    return e.offset >= 0 && e.count >= 0 && static_cast<int64_t>(e.offset) + e.count <= bodySize;
+}
+
+}  // namespace
+
+uint32_t computeCrc32(const void* bytes, int32_t length) {
+    if (!bytes || length <= 0) return 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    return static_cast<uint32_t>(crc32(crc, static_cast<const Bytef*>(bytes), static_cast<uInt>(length)));
+}
+
+unsigned char* uncompressToBuffer(const unsigned char* source, int64_t sourceLength, int64_t expectedSize,
+                                  int64_t* producedSize) {
+    if (producedSize) *producedSize = 0;
+    if (!source || sourceLength <= 0 || expectedSize <= 0) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(expectedSize)));
+    if (!block) return nullptr;
+    uLongf destLen = static_cast<uLongf>(expectedSize);
+    int rc = uncompress(block, &destLen, source, static_cast<uLong>(sourceLength));
+    if (rc != Z_OK || destLen == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    if (destLen < static_cast<uLongf>(expectedSize)) {
+        // Give back the tail zlib never wrote, so nothing can read stale bytes from it.
+        if (auto* smaller = static_cast<unsigned char*>(std::realloc(block, destLen))) block = smaller;
+    }
+    if (producedSize) *producedSize = static_cast<int64_t>(destLen);
+    return block;
+}
+
+namespace pack {
+
+std::string baseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool storesPngWithoutSignature(const std::string& baseName) {
+    return baseName.size() >= 4 && baseName.compare(baseName.size() - 4, 4, ".png") == 0;
+}
+
+bool inflateBody(const unsigned char* file, int64_t fileSize, ByteBuffer* body, const char* source) {
+    body->clear();
+    if (!file || fileSize < kHeaderSize) {
+        logMessage("PACK: \"%s\" is too short for a pack (%lld bytes)", source,
+                   static_cast<long long>(fileSize));
+        return false;
+    }
+    const int64_t declared = readI32(file + 4);
+    const int64_t streamSize = fileSize - kHeaderSize;
+    if (declared < 4 || declared > files::kPackMaxBodyBytes ||
+        declared > streamSize * files::kPackMaxInflateRatio) {
+        logMessage("PACK: \"%s\" declares an impossible body size (%lld bytes)", source,
+                   static_cast<long long>(declared));
+        return false;
+    }
+    int64_t produced = 0;
+    unsigned char* block = uncompressToBuffer(file + kHeaderSize, streamSize, declared, &produced);
+    if (!block) {
+        logMessage("PACK: cannot inflate \"%s\" (corrupt or truncated stream)", source);
+        return false;
+    }
+    body->fastSet(block, produced);
+    return true;
+}
+
+size_t parseIndex(const ByteBuffer& body, PackIndex* index, const char* source) {
+    index->clear();
+    const int64_t size = body.getSize();
+    const unsigned char* bytes = body.getBytes();
+    if (!bytes || size < 4) {
+        logMessage("PACK: \"%s\" has no room for an index", source);
+        return 0;
+    }
+    const int64_t last = static_cast<int64_t>(readI32(bytes)) + 4;  // position of the last entry
+    int64_t bad = 0;
+    if (last >= 4) index->reserve(static_cast<size_t>(std::min(last, size) / kEntrySize + 1));
+    for (int64_t p = 4; p <= last; p += kEntrySize) {
+        if (p + kEntrySize > size) {
+            bad += (last - p) / kEntrySize + 1;  // every entry from here on lies outside the body
+            break;
+        }
+        PackEntry e{readI32(bytes + p + 4), readI32(bytes + p + 8)};
+        if (!entryFits(e, size)) {
+            ++bad;
+            continue;
+        }
+        index->emplace(readU32(bytes + p), e);  // the first entry of a key wins
+    }
+    if (bad > 0) {
+        logMessage("PACK: \"%s\": skipped %lld entries that lie outside the body", source,
+                   static_cast<long long>(bad));
+    }
+    return index->size();
+}
+
+ByteBuffer readEntry(const ByteBuffer& body, const PackEntry& entry, bool withPngSignature) {
+    ByteBuffer out;
+    if (!entryFits(entry, body.getSize())) return out;
+    const size_t prefix = withPngSignature ? sizeof kPngSignature : 0;
+    const size_t total = prefix + static_cast<size_t>(entry.count);
+    if (total == 0) return out;
+    auto* block = static_cast<unsigned char*>(std::malloc(total));
+    if (!block) return out;
+    if (prefix) std::memcpy(block, kPngSignature, prefix);
+    if (entry.count > 0)
+        std::memcpy(block + prefix, body.getBytes() + entry.offset, static_cast<size_t>(entry.count));
+    out.fastSet(block, static_cast<int64_t>(total));
+    return out;
+}
+
+}  // namespace pack
+
+void FileUtils::loadResourcePack() {
+    GE_ASSERT(_packIndex.empty() && _packBody.isNull(), "the resource pack is loaded once per instance");
+    ByteBuffer file = getDataFromFile(files::kResourcePackPath);
+    if (file.isNull()) return;
+    const std::string source = fullPathForFilename(files::kResourcePackPath);
+    ByteBuffer body;
+    if (!pack::inflateBody(file.getBytes(), file.getSize(), &body, source.c_str())) return;
+    PackIndex index;
+    pack::parseIndex(body, &index, source.c_str());
+    _packBody = std::move(body);
+    _packIndex = std::move(index);
+}
+
+ByteBuffer FileUtils::readPackedFile(const std::string& path) const {
+    const std::string base = pack::baseName(path);
+    auto it = _packIndex.find(computeCrc32(base));
+    if (it == _packIndex.end()) return ByteBuffer();
+    return pack::readEntry(_packBody, it->second, pack::storesPngWithoutSignature(base));
+}
+
+bool FileUtils::isPackedFile(const std::string& path) const {
+    return hasPackKey(computeCrc32(pack::baseName(path)));
+}
+
+}  // namespace ge2d

@@ -1,0 +1,66 @@
+#pragma once
+// The resource pack: one file that carries many resource files.
+//
+//   file:  [0..3] magic (not read)  [4..7] int32 LE inflated body size  [8..] zlib stream
+//   body:  [0..3] int32 N = 12 * (entries - 1)   then per entry k at 4 + 12k:
+//          uint32 key, int32 offset (from body start), int32 count   then the stored bytes
+//
+// The key is the CRC-32 of the file's base name (bytes after the last "/", case kept).
+// A file whose base name ends in ".png" is stored without its 8-byte PNG signature, which
+// the reader puts back. The first entry of a key wins. FileUtils holds the loaded pack;
+// the functions here are the parts that need no FileUtils (the builder and the fuzzer use
+// them too).
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "core/util/ByteBuffer.h"
+
+namespace ge2d {
+
+struct PackEntry {
+    int32_t offset = 0;
+    int32_t count = 0;
+};
+
+using PackIndex = std::unordered_map<uint32_t, PackEntry>;
+
+// Standard CRC-32 (the same value as zlib's crc32); an empty input gives 0.
+uint32_t computeCrc32(const void* bytes, int32_t length);
+inline uint32_t computeCrc32(const std::string& s) {
+    return computeCrc32(s.data(), static_cast<int32_t>(s.size()));
+}
+
+// Inflates a zlib stream into a new malloc'd block of at most expectedSize bytes. Null when
+// zlib rejects the stream or the block cannot be allocated; *producedSize gets the number
+// of bytes zlib really wrote.
+unsigned char* uncompressToBuffer(const unsigned char* source, int64_t sourceLength, int64_t expectedSize,
+                                  int64_t* producedSize);
+
+namespace pack {
+
+// The bytes after the last "/" of a path (the whole path when it holds none).
+std::string baseName(const std::string& path);
+// Whether a base name gets its PNG signature back on reading (".png", lower case only).
+bool storesPngWithoutSignature(const std::string& baseName);
+
+constexpr unsigned char kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr int kHeaderSize = 8;
+constexpr int kEntrySize = 12;
+
+// Inflates a whole pack file into its body. False (with one log line naming `source`) when
+// the header is short, the declared size is out of bounds, or zlib rejects the stream. The
+// body's size is what zlib really produced.
+bool inflateBody(const unsigned char* file, int64_t fileSize, ByteBuffer* body, const char* source);
+
+// Reads the index of an inflated body. Entries outside the body, or whose stored bytes
+// leave it, are skipped; one line counts them. Returns the number of entries kept.
+size_t parseIndex(const ByteBuffer& body, PackIndex* index, const char* source);
+
+// Copies one entry out of the body (with the PNG signature put back when asked); empty
+// when the entry does not fit the body.
+ByteBuffer readEntry(const ByteBuffer& body, const PackEntry& entry, bool withPngSignature);
+
+}  // namespace pack
+}  // namespace ge2d

@@ -1,0 +1,158 @@
+#include "core/files/ResourcePackBuilder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+
+#include "core/base/Log.h"
+#include "core/files/FileIO.h"
+#include "core/files/FilesConfig.h"
+#include "core/files/ResourcePack.h"
+
+namespace ge2d {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSoundSuffixes[] = {".mp3", ".ogg", ".wav"};
+constexpr const char* kReservedNames[] = {"kolva.data", "kolva4.data"};
+
+bool endsWithNoCase(const std::string& s, const char* suffix) {
+    size_t n = std::strlen(suffix);
+    if (s.size() < n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
+    }
+    return true;
+}
+
+void putU32(std::vector<unsigned char>* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+void setU32(std::vector<unsigned char>* out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+}  // namespace
+
+bool ResourcePackBuilder::isKeptOut(const std::string& baseName) {
+    for (const char* s : kSoundSuffixes) {
+        if (endsWithNoCase(baseName, s)) return true;
+    }
+    return false;
+}
+
+bool ResourcePackBuilder::isReservedName(const std::string& baseName) {
+    for (const char* r : kReservedNames) {
+        if (baseName == r) return true;
+    }
+    return false;
+}
+
+bool ResourcePackBuilder::refuse(const std::string& path, const std::string& why) {
+    logMessage("PACK: refused \"%s\" (%s)", path.c_str(), why.c_str());
+    ++_refusals;
+    return false;
+}
+
+bool ResourcePackBuilder::addFile(const std::string& path, std::vector<unsigned char> bytes) {
+    const std::string base = pack::baseName(path);
+    if (base.empty()) return refuse(path, "no file name");
+    if (isReservedName(base)) return refuse(path, "the name of a save file");
+    if (isKeptOut(base)) return refuse(path, "sounds are opened by path and stay out of the pack");
+    if (pack::storesPngWithoutSignature(base)) {
+        if (bytes.size() < sizeof pack::kPngSignature ||
+            std::memcmp(bytes.data(), pack::kPngSignature, sizeof pack::kPngSignature) != 0) {
+            return refuse(path, "a .png without the PNG signature");
+        }
+        bytes.erase(bytes.begin(), bytes.begin() + sizeof pack::kPngSignature);
+    }
+    const uint32_t key = computeCrc32(base);
+    auto it = _files.find(key);
+    if (it != _files.end()) {
+        return refuse(path, it->second.baseName == base ? "same base name as \"" + it->second.source + "\""
+                                                        : "same CRC-32 as \"" + it->second.source + "\"");
+    }
+    _files.emplace(key, File{base, path, std::move(bytes)});
+    return true;
+}
+
+bool ResourcePackBuilder::addFolder(const std::string& folder, const std::string& exclude) {
+    std::error_code ec;
+    std::vector<fs::path> paths;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.') {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file() && !isKeptOut(name)) paths.push_back(it->path());
+    }
+    if (ec) {
+        logMessage("PACK: cannot walk \"%s\" (%s)", folder.c_str(), ec.message().c_str());
+        ++_refusals;
+        return false;
+    }
+    std::sort(paths.begin(), paths.end());
+    const fs::path skip = exclude.empty() ? fs::path() : fs::weakly_canonical(exclude, ec);
+    bool ok = true;
+    for (const auto& p : paths) {
+        if (!skip.empty() && fs::weakly_canonical(p, ec) == skip) continue;
+        std::vector<unsigned char> bytes;
+        if (!files::readWholeFile(p.string(), &bytes, "PACK")) {
+            ++_refusals;
+            ok = false;
+            continue;
+        }
+        ok = addFile(p.string(), std::move(bytes)) && ok;
+    }
+    return ok;
+}
+
+std::vector<unsigned char> ResourcePackBuilder::encode() const {
+    if (_refusals > 0) return {};
+    const int64_t indexEnd = 4 + static_cast<int64_t>(_files.size()) * pack::kEntrySize;
+    int64_t bodySize = indexEnd;
+    for (const auto& [key, f] : _files) bodySize += static_cast<int64_t>(f.stored.size());
+    if (bodySize > files::kPackMaxBodyBytes) {
+        logMessage("PACK: the files come to %lld bytes, above the pack limit",
+                   static_cast<long long>(bodySize));
+        return {};
+    }
+    std::vector<unsigned char> body;
+    body.reserve(static_cast<size_t>(bodySize));
+    putU32(&body, static_cast<uint32_t>(12 * (static_cast<int64_t>(_files.size()) - 1)));
+    body.resize(static_cast<size_t>(indexEnd));
+    size_t slot = 4;
+    for (const auto& [key, f] : _files) {
+        setU32(&body, slot, key);
+        setU32(&body, slot + 4, static_cast<uint32_t>(body.size()));
+        setU32(&body, slot + 8, static_cast<uint32_t>(f.stored.size()));
+        body.insert(body.end(), f.stored.begin(), f.stored.end());
+        slot += pack::kEntrySize;
+    }
+    uLongf zipped = compressBound(static_cast<uLong>(body.size()));
+    std::vector<unsigned char> out(pack::kHeaderSize + zipped);
+    std::memcpy(out.data(), files::kPackMagic, 4);
+    setU32(&out, 4, static_cast<uint32_t>(body.size()));
+    if (compress2(out.data() + pack::kHeaderSize, &zipped, body.data(), static_cast<uLong>(body.size()), 9) !=
+        Z_OK) {
+        logMessage("PACK: cannot compress the pack body");
+        return {};
+    }
+    out.resize(pack::kHeaderSize + zipped);
+    return out;
+}
+
+bool ResourcePackBuilder::writeTo(const std::string& packPath) const {
+    std::vector<unsigned char> bytes = encode();
+    if (bytes.empty()) return false;
+    return files::writeFileAtomically(packPath, bytes.data(), bytes.size(), "PACK");
+}
+
+}  // namespace ge2d

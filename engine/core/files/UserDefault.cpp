@@ -1,0 +1,304 @@
+// UserDefault over the preference store, with the one-way migration of the legacy XML
+// settings file. Index: instance; legacy lookup and removal; getters; setters; flush.
+
+#include "core/files/UserDefault.h"
+
+#include <tinyxml2.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "core/base/Log.h"
+#include "core/files/FileIO.h"
+#include "core/files/FileUtils.h"
+#include "core/files/FilesConfig.h"
+#include "core/files/PlatformPaths.h"
+#include "core/util/Base64.h"
+#include "core/util/Utils.h"
+
+namespace ge2d {
+
+namespace {
+
+// atof without the C locale: leading spaces and sign, then the longest number.
+double parseDouble(const char* text) {
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
+    if (*text == '+') ++text;
+    double v = 0.0;
+    std::from_chars(text, text + std::strlen(text), v, std::chars_format::general);
+    return v;
+}
+
+int clampToInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+template <typename T>
+std::string shortestText(T v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+// A stored number (or a string holding one) as double; false for bytes.
+bool itemAsDouble(const PreferenceStore::Item& item, double* out) {
+    switch (item.index()) {
+        case 0:
+            *out = std::get<bool>(item) ? 1.0 : 0.0;
+            return true;
+        case 1:
+            *out = std::get<int32_t>(item);
+            return true;
+        case 2:
+            *out = std::get<float>(item);
+            return true;
+        case 3:
+            *out = std::get<double>(item);
+            return true;
+        case 4:
+            *out = parseDouble(std::get<std::string>(item).c_str());
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+UserDefault* UserDefault::s_instance = nullptr;
+
+UserDefault::LegacyNode::LegacyNode() = default;
+UserDefault::LegacyNode::~LegacyNode() = default;
+UserDefault::LegacyNode::LegacyNode(LegacyNode&&) noexcept = default;
+
+UserDefault* UserDefault::getInstance() {
+    if (!s_instance) s_instance = new (std::nothrow) UserDefault();
+    return s_instance;
+}
+
+void UserDefault::destroyInstance() {
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+UserDefault::UserDefault()
+    : _legacyPath(files::cachesFolder() + files::kLegacySettingsFileName),
+      _store(files::configFolder() + files::kPreferenceFileName) {
+    _store.load();
+}
+
+UserDefault::~UserDefault() {
+    _store.save();
+}
+
+// ---- legacy file -------------------------------------------------------------------------
+
+UserDefault::LegacyNode UserDefault::findLegacyNode(const char* key) {
+    LegacyNode node;
+    FileUtils* fu = FileUtils::getInstance();
+    if (!key || !fu || !fu->isFileExist(_legacyPath)) return node;
+    node.doc = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
+    const std::string text = fu->getStringFromFile(_legacyPath);
+    if (text.empty()) {
+        logMessage("USERDEFAULT: can not read xml file \"%s\"", _legacyPath.c_str());
+        return node;
+    }
+    node.doc->Parse(text.c_str(), text.size());
+    tinyxml2::XMLElement* root = node.doc->RootElement();
+    if (!root) {
+        logMessage("USERDEFAULT: read root node error in \"%s\"", _legacyPath.c_str());
+        return node;
+    }
+    if (!root->FirstChildElement()) {
+        std::remove(_legacyPath.c_str());  // nothing left to migrate
+        return node;
+    }
+    for (tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        if (std::strcmp(e->Name(), key) == 0) {
+            node.element = e;
+            break;
+        }
+    }
+    return node;
+}
+
+void UserDefault::removeLegacyNode(LegacyNode& node) {
+    if (!node.element) return;
+    node.element->Parent()->DeleteChild(node.element);
+    node.element = nullptr;
+    tinyxml2::XMLPrinter printer(nullptr, false);
+    node.doc->Print(&printer);
+    // The value is in the store already; a failed save only means it migrates again.
+    files::writeFileAtomically(_legacyPath, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1),
+                               "USERDEFAULT", 0600);
+}
+
+void UserDefault::removeLegacyKey(const char* key) {
+    LegacyNode node = findLegacyNode(key);
+    removeLegacyNode(node);
+}
+
+template <typename Adopt>
+bool UserDefault::migrateLegacy(const char* key, Adopt adopt) {
+    LegacyNode node = findLegacyNode(key);
+    if (!node.element) return false;
+    const tinyxml2::XMLNode* child = node.element->FirstChild();
+    if (child && !adopt(child->Value())) return false;
+    if (child) flush();
+    removeLegacyNode(node);
+    return child != nullptr;
+}
+
+// ---- getters -----------------------------------------------------------------------------
+
+template <typename T>
+T UserDefault::storedNumber(const char* key, T defaultValue) const {
+    const PreferenceStore::Item* item = _store.find(key);
+    double v = 0.0;
+    if (!item || !itemAsDouble(*item, &v)) return defaultValue;
+    if constexpr (std::is_same_v<T, bool>) {
+        return v != 0.0;
+    } else if constexpr (std::is_same_v<T, int>) {
+        if (item->index() == 1) return std::get<int32_t>(*item);
+        return clampToInt(v);
+    } else {
+        return static_cast<T>(v);
+    }
+}
+
+bool UserDefault::getBoolForKey(const char* key, bool defaultValue) {
+    if (!key) return defaultValue;
+    migrateLegacy(key, [&](const char* t) {
+        _store.set(key, std::strcmp(t, "true") == 0);
+        return true;
+    });
+    return storedNumber<bool>(key, defaultValue);
+}
+
+int UserDefault::getIntegerForKey(const char* key, int defaultValue) {
+    if (!key) return defaultValue;
+    migrateLegacy(key, [&](const char* t) {
+        _store.set(key, static_cast<int32_t>(engineAtoi(t)));
+        return true;
+    });
+    return storedNumber<int>(key, defaultValue);
+}
+
+float UserDefault::getFloatForKey(const char* key, float defaultValue) {
+    if (!key) return defaultValue;
+    migrateLegacy(key, [&](const char* t) {
+        _store.set(key, static_cast<float>(parseDouble(t)));
+        return true;
+    });
+    return storedNumber<float>(key, defaultValue);
+}
+
+double UserDefault::getDoubleForKey(const char* key, double defaultValue) {
+    if (!key) return defaultValue;
+    migrateLegacy(key, [&](const char* t) {
+        _store.set(key, parseDouble(t));
+        return true;
+    });
+    return storedNumber<double>(key, defaultValue);
+}
+
+std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue) {
+    if (!key) return defaultValue;
+    migrateLegacy(key, [&](const char* t) {
+        _store.set(key, std::string(t));
+        return true;
+    });
+    const PreferenceStore::Item* item = _store.find(key);
+    if (!item) return defaultValue;
+    switch (item->index()) {
+        case 0:
+            return std::get<bool>(*item) ? "1" : "0";
+        case 1:
+            return std::to_string(std::get<int32_t>(*item));
+        case 2:
+            return shortestText(std::get<float>(*item));
+        case 3:
+            return shortestText(std::get<double>(*item));
+        case 4:
+            return std::get<std::string>(*item);
+        default:
+            return defaultValue;
+    }
+}
+
+ByteBuffer UserDefault::getDataForKey(const char* key, const ByteBuffer& defaultValue) {
+    if (!key) return defaultValue;
+    migrateLegacy(key, [&](const char* t) {
+        unsigned char* decoded = nullptr;
+        uint32_t n = base64Decode(reinterpret_cast<const unsigned char*>(t),
+                                  static_cast<uint32_t>(std::strlen(t)), &decoded);
+        if (!decoded) return false;
+        _store.set(key, PreferenceStore::Bytes(decoded, decoded + n));
+        std::free(decoded);
+        return true;
+    });
+    const PreferenceStore::Item* item = _store.find(key);
+    if (!item || item->index() != 5) return defaultValue;
+    const auto& bytes = std::get<PreferenceStore::Bytes>(*item);
+    ByteBuffer out;
+    out.copy(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return out;
+}
+
+// ---- setters -----------------------------------------------------------------------------
+
+void UserDefault::setBoolForKey(const char* key, bool value) {
+    if (!key) return;
+    removeLegacyKey(key);
+    _store.set(key, value);
+}
+
+void UserDefault::setIntegerForKey(const char* key, int value) {
+    if (!key) return;
+    removeLegacyKey(key);
+    _store.set(key, static_cast<int32_t>(value));
+}
+
+void UserDefault::setFloatForKey(const char* key, float value) {
+    if (!key) return;
+    removeLegacyKey(key);
+    _store.set(key, value);
+}
+
+void UserDefault::setDoubleForKey(const char* key, double value) {
+    if (!key) return;
+    removeLegacyKey(key);
+    _store.set(key, value);
+}
+
+void UserDefault::setStringForKey(const char* key, const std::string& value) {
+    if (!key) return;
+    removeLegacyKey(key);
+    _store.set(key, value);
+}
+
+void UserDefault::setDataForKey(const char* key, const ByteBuffer& value) {
+    if (!key) return;
+    removeLegacyKey(key);
+    const unsigned char* p = value.getBytes();
+    _store.set(key, p ? PreferenceStore::Bytes(p, p + value.getSize()) : PreferenceStore::Bytes());
+}
+
+bool UserDefault::flush() {
+    return _store.save();
+}
+
+void UserDefault::deleteValueForKey(const char* key) {
+    if (!key) return;
+    _store.erase(key);
+    flush();
+}
+
+}  // namespace ge2d

@@ -1,0 +1,84 @@
+#pragma once
+// UserDefault: small persistent settings, one typed value per key (bool, int, float,
+// double, string, bytes). Values live in the preference store
+// ($XDG_CONFIG_HOME/kolva/preferences). A legacy settings file, "UserDefault.xml" in the
+// caches folder, may still hold values in the old XML form: each access to a key first
+// moves that key's legacy value into the store and removes it from the file, which so
+// empties itself over time. The legacy file is only read and shrunk, never written anew.
+//
+// Setters do not write the file; flush does (atomically), and so does destroyInstance for
+// whatever was left unflushed. Engine thread only.
+
+#include <memory>
+#include <string>
+
+#include "core/files/PreferenceStore.h"
+#include "core/util/ByteBuffer.h"
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}  // namespace tinyxml2
+
+namespace ge2d {
+
+class UserDefault {
+public:
+    static UserDefault* getInstance();
+    static void destroyInstance();
+
+    virtual bool getBoolForKey(const char* key, bool defaultValue = false);
+    virtual int getIntegerForKey(const char* key, int defaultValue = 0);
+    virtual float getFloatForKey(const char* key, float defaultValue = 0.0f);
+    virtual double getDoubleForKey(const char* key, double defaultValue = 0.0);
+    virtual std::string getStringForKey(const char* key, const std::string& defaultValue = "");
+    virtual ByteBuffer getDataForKey(const char* key, const ByteBuffer& defaultValue = ByteBuffer::Null);
+
+    virtual void setBoolForKey(const char* key, bool value);
+    virtual void setIntegerForKey(const char* key, int value);
+    virtual void setFloatForKey(const char* key, float value);
+    virtual void setDoubleForKey(const char* key, double value);
+    virtual void setStringForKey(const char* key, const std::string& value);
+    virtual void setDataForKey(const char* key, const ByteBuffer& value);
+
+    // Writes the store out; true when the file holds every value.
+    virtual bool flush();
+    // Removes the key from the store (not from the legacy file) and flushes.
+    virtual void deleteValueForKey(const char* key);
+
+    virtual ~UserDefault();
+
+    int getIntegerForKeyOrZero(const char* key) { return getIntegerForKey(key, 0); }
+
+    // Where the legacy file and the store live for this instance.
+    const std::string& getXMLFilePath() const { return _legacyPath; }
+    const std::string& getStorePath() const { return _store.path(); }
+
+private:
+    UserDefault();
+
+    struct LegacyNode {
+        std::unique_ptr<tinyxml2::XMLDocument> doc;
+        tinyxml2::XMLElement* element = nullptr;
+        LegacyNode();
+        ~LegacyNode();
+        LegacyNode(LegacyNode&&) noexcept;
+    };
+
+    LegacyNode findLegacyNode(const char* key);
+    void removeLegacyNode(LegacyNode& node);
+    void removeLegacyKey(const char* key);
+    // Moves the key's legacy text into the store through `adopt`, which returns false when
+    // the text cannot be used (the element then stays). True when a value was moved.
+    template <typename Adopt>
+    bool migrateLegacy(const char* key, Adopt adopt);
+    template <typename T>
+    T storedNumber(const char* key, T defaultValue) const;
+
+    std::string _legacyPath;
+    PreferenceStore _store;
+
+    static UserDefault* s_instance;
+};
+
+}  // namespace ge2d

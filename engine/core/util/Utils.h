@@ -1,0 +1,46 @@
+#pragma once
+// Small engine-wide helpers: the version text, power-of-two rounding, the fixed-precision
+// number parser, a millisecond clock, printf-style formatting, the shared random engine.
+// Number reading and writing here never depend on the process's C locale.
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "core/math/Geometry.h"
+
+namespace ge2d {
+
+class Node;
+
+const char* engineVersion();
+
+// The smallest power of two not below x, for 1 <= x <= 2^30; 0 gives 0.
+int nextPowerOfTwo(int x);
+
+// Reads a decimal number like atof, keeping at most 7 digits after the first '.', so every
+// number read from data files has the same precision. Null gives 0.
+double engineAtof(const char* text);
+
+// Reads a leading integer like atoi (spaces, sign, digits); out-of-range values saturate.
+int engineAtoi(const char* text);
+
+// Wall-clock time of day in milliseconds.
+int64_t getTimeInMilliseconds();
+
+// printf into a new string; output beyond kFormatStringLimit - 1 characters is cut.
+constexpr size_t kFormatStringLimit = 100 * 1024;
+std::string formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The world-space box of the node's content and of its visible descendants; an invisible
+// child hides its whole subtree (the node's own visibility is not consulted). A tree with
+// nothing of positive size gives Rect::ZERO.
+Rect getCascadeBoundingBox(Node* node);
+
+class RandomHelper {
+public:
+    // The process-wide MT19937, seeded once from the system's random device.
+    static std::mt19937& getEngine();
+};
+
+}  // namespace ge2d

@@ -1,0 +1,39 @@
+#pragma once
+// Device services: screen density, the accelerometer switch, text rendered by the platform,
+// and the message box.
+
+#include <string>
+#include <vector>
+
+#include "core/util/ByteBuffer.h"
+
+namespace ge2d {
+
+struct FontDefinition;
+
+class Device {
+public:
+    // Dots per inch: a phone's 163 times the screen's content scale; computed once.
+    static int getDPI();
+    static void setAccelerometerEnabled(bool isEnabled);
+    static void setAccelerometerInterval(float interval);
+    // Text drawn into an RGBA bitmap (premultiplied, first row on top). Not available yet on
+    // this platform: answers an empty buffer and leaves the outputs untouched.
+    static ByteBuffer getTextureDataForText(const char* text, const FontDefinition& textDefinition,
+                                            unsigned char align, int& width, int& height,
+                                            bool& hasPremultipliedAlpha);
+};
+
+// Shows a message with an "OK" button and returns at once. Here it is logged ("MESSAGEBOX:")
+// and kept in the journal below.
+void messageBox(const char* message, const char* title);
+
+struct MessageBoxRecord {
+    std::string title;
+    std::string message;
+};
+// Every message box shown so far, oldest first.
+const std::vector<MessageBoxRecord>& messageBoxJournal();
+void clearMessageBoxJournal();
+
+}  // namespace ge2d

@@ -1,0 +1,296 @@
+#include "platform/InputScript.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace ge2d::platform {
+
+namespace {
+
+// Bounds that keep a typo from asking for a billion frames or a point at infinity.
+constexpr long kMaxWaitFrames = 10000000;
+constexpr double kMaxCoordinate = 1.0e6;
+constexpr int kDefaultDragFrames = 10;
+
+using Kind = InputAction::Kind;
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) words.push_back(w);
+    return words;
+}
+
+bool parseNumber(const std::string& word, float* out, std::string* why) {
+    errno = 0;
+    char* end = nullptr;
+    double v = std::strtod(word.c_str(), &end);
+    if (end == word.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v) ||
+        std::fabs(v) > kMaxCoordinate) {
+        *why = "bad number \"" + word + "\"";
+        return false;
+    }
+    *out = static_cast<float>(v);
+    return true;
+}
+
+bool parseFrames(const std::string& word, int* out, std::string* why) {
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(word.c_str(), &end, 10);
+    if (end == word.c_str() || *end != '\0' || errno == ERANGE || v < 0 || v > kMaxWaitFrames) {
+        *why = "bad frame count \"" + word + "\" (a whole number from 0 to " + std::to_string(kMaxWaitFrames) + ")";
+        return false;
+    }
+    *out = static_cast<int>(v);
+    return true;
+}
+
+bool expectArgs(const std::vector<std::string>& words, size_t count, std::string* why) {
+    if (words.size() == count + 1) return true;
+    *why = words[0] + " takes " + std::to_string(count) + " argument" + (count == 1 ? "" : "s") + ", got " +
+           std::to_string(words.size() - 1);
+    return false;
+}
+
+std::string stripComment(const std::string& line) {
+    size_t hash = line.find('#');
+    std::string s = hash == std::string::npos ? line : line.substr(0, hash);
+    if (!s.empty() && s.back() == '\r') s.pop_back();
+    return s;
+}
+
+// The text after the command word, for "text".
+std::string restAfterCommand(const std::string& line) {
+    size_t start = line.find_first_not_of(" \t");
+    size_t gap = line.find_first_of(" \t", start);
+    if (gap == std::string::npos) return std::string();
+    size_t rest = line.find_first_not_of(" \t", gap);
+    if (rest == std::string::npos) return std::string();
+    size_t last = line.find_last_not_of(" \t");
+    return line.substr(rest, last - rest + 1);
+}
+
+InputAction action(Kind kind) {
+    InputAction a;
+    a.kind = kind;
+    return a;
+}
+
+}  // namespace
+
+bool InputScript::load(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        _steps.clear();
+        *error = "cannot read \"" + path + "\"";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!parse(text.str(), error)) {
+        *error = "\"" + path + "\" " + *error;
+        return false;
+    }
+    return true;
+}
+
+bool InputScript::parse(const std::string& text, std::string* error) {
+    _steps.clear();
+    _touchDown = false;
+    std::istringstream in(text);
+    std::string raw;
+    for (int line = 1; std::getline(in, raw); ++line) {
+        std::string body = stripComment(raw);
+        std::vector<std::string> words = splitWords(body);
+        if (words.empty()) continue;
+        std::string why;
+        if (!parseLine(words, restAfterCommand(body), line, &why)) {
+            _steps.clear();
+            *error = "line " + std::to_string(line) + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+void InputScript::addAction(const InputAction& a, int line) {
+    ScriptStep step;
+    step.line = line;
+    step.action = a;
+    _steps.push_back(step);
+}
+
+void InputScript::addTouch(Kind kind, float x, float y, int line) {
+    InputAction a = action(kind);
+    a.touchId = kScriptTouchId;
+    a.x = x;
+    a.y = y;
+    a.inDesignUnits = true;
+    addAction(a, line);
+}
+
+void InputScript::addWait(int frames, int line) {
+    if (frames == 0) return;
+    ScriptStep step;
+    step.line = line;
+    step.waitFrames = frames;
+    _steps.push_back(step);
+}
+
+bool InputScript::parseTouch(const std::vector<std::string>& words, Kind kind, int line, std::string* why) {
+    float x = 0, y = 0;
+    if (!expectArgs(words, 2, why) || !parseNumber(words[1], &x, why) || !parseNumber(words[2], &y, why)) {
+        return false;
+    }
+    bool opens = kind == Kind::TOUCH_BEGIN;
+    if (opens == _touchDown) {
+        *why = opens ? words[0] + " while a finger is already down" : words[0] + " without a finger down";
+        return false;
+    }
+    if (kind == Kind::TOUCH_BEGIN && words[0] == "tap") {
+        addTouch(Kind::TOUCH_BEGIN, x, y, line);
+        addTouch(Kind::TOUCH_END, x, y, line);
+        return true;
+    }
+    addTouch(kind, x, y, line);
+    if (kind == Kind::TOUCH_BEGIN) _touchDown = true;
+    if (kind == Kind::TOUCH_END) _touchDown = false;
+    return true;
+}
+
+bool InputScript::parseDrag(const std::vector<std::string>& words, int line, std::string* why) {
+    if (words.size() != 5 && words.size() != 6) {
+        *why = "drag takes 4 or 5 arguments, got " + std::to_string(words.size() - 1);
+        return false;
+    }
+    float p[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!parseNumber(words[i + 1], &p[i], why)) return false;
+    }
+    int frames = kDefaultDragFrames;
+    if (words.size() == 6 && !parseFrames(words[5], &frames, why)) return false;
+    if (frames < 1) {
+        *why = "drag needs at least 1 frame";
+        return false;
+    }
+    if (_touchDown) {
+        *why = "drag while a finger is already down";
+        return false;
+    }
+    addTouch(Kind::TOUCH_BEGIN, p[0], p[1], line);
+    for (int i = 1; i <= frames; ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(frames);
+        addWait(1, line);
+        addTouch(Kind::TOUCH_MOVE, p[0] + (p[2] - p[0]) * t, p[1] + (p[3] - p[1]) * t, line);
+    }
+    addTouch(Kind::TOUCH_END, p[2], p[3], line);
+    return true;
+}
+
+bool InputScript::parseLine(const std::vector<std::string>& words, const std::string& rest, int line,
+                            std::string* why) {
+    const std::string& cmd = words[0];
+    if (cmd == "wait") {
+        int frames = 0;
+        if (!expectArgs(words, 1, why) || !parseFrames(words[1], &frames, why)) return false;
+        addWait(frames, line);
+        return true;
+    }
+    if (cmd == "down" || cmd == "tap") return parseTouch(words, Kind::TOUCH_BEGIN, line, why);
+    if (cmd == "move") return parseTouch(words, Kind::TOUCH_MOVE, line, why);
+    if (cmd == "up") return parseTouch(words, Kind::TOUCH_END, line, why);
+    if (cmd == "drag") return parseDrag(words, line, why);
+    if (cmd == "cancel") {
+        if (!expectArgs(words, 0, why)) return false;
+        if (!_touchDown) {
+            *why = "cancel without a finger down";
+            return false;
+        }
+        _touchDown = false;
+        InputAction a = action(Kind::TOUCH_CANCEL);
+        a.touchId = kScriptTouchId;
+        addAction(a, line);
+        return true;
+    }
+    if (cmd == "key") {
+        if (!expectArgs(words, 1, why)) return false;
+        if (words[1] != "back") {
+            *why = "unknown key \"" + words[1] + "\" (only \"back\")";
+            return false;
+        }
+        InputAction a = action(Kind::KEY_BACK);
+        a.pressed = true;
+        addAction(a, line);
+        a.pressed = false;
+        addAction(a, line);
+        return true;
+    }
+    if (cmd == "accel") {
+        InputAction a = action(Kind::ACCELERATION);
+        if (!expectArgs(words, 3, why) || !parseNumber(words[1], &a.x, why) || !parseNumber(words[2], &a.y, why) ||
+            !parseNumber(words[3], &a.z, why)) {
+            return false;
+        }
+        addAction(a, line);
+        return true;
+    }
+    if (cmd == "text") {
+        if (rest.empty()) {
+            *why = "text needs the text to type";
+            return false;
+        }
+        InputAction a = action(Kind::TEXT_INSERT);
+        a.text = rest;
+        addAction(a, line);
+        return true;
+    }
+    if (cmd == "screenshot") {
+        if (!expectArgs(words, 1, why)) return false;
+        InputAction a = action(Kind::SCREENSHOT);
+        a.text = words[1];
+        addAction(a, line);
+        return true;
+    }
+    struct Simple {
+        const char* name;
+        Kind kind;
+    };
+    static const Simple kSimple[] = {
+        {"background", Kind::ENTER_BACKGROUND}, {"foreground", Kind::ENTER_FOREGROUND}, {"quit", Kind::QUIT}};
+    for (const auto& s : kSimple) {
+        if (cmd != s.name) continue;
+        if (!expectArgs(words, 0, why)) return false;
+        addAction(action(s.kind), line);
+        return true;
+    }
+    *why = "unknown command \"" + cmd + "\"";
+    return false;
+}
+
+// --- player -----------------------------------------------------------------------------
+
+void InputScriptPlayer::tick(std::vector<InputAction>* out) {
+    if (_finished) return;
+    if (_waiting > 0 && --_waiting > 0) return;
+    while (_next < _steps.size()) {
+        const ScriptStep& step = _steps[_next++];
+        if (step.waitFrames > 0) {
+            _waiting = step.waitFrames;
+            return;
+        }
+        out->push_back(step.action);
+        if (step.action.kind == Kind::QUIT) {
+            _finished = true;
+            return;
+        }
+    }
+    out->push_back(action(Kind::QUIT));
+    _finished = true;
+}
+
+}  // namespace ge2d::platform

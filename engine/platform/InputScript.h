@@ -1,0 +1,82 @@
+#pragma once
+// Input scripts drive headless runs, so a run of play replays frame for frame.
+//
+// Format: one command a line; blank lines and text after '#' are ignored; words are
+// separated by spaces or tabs. Coordinates are design points with the origin at the bottom
+// left, as the scene's nodes see them. Commands run at the start of a frame, before it is
+// drawn; every command up to the next "wait" runs in the same frame.
+//
+//   wait N                  let N frames pass before the next command (N >= 0)
+//   down X Y                a finger touches down (one finger at a time)
+//   move X Y                the finger moves
+//   up X Y                  the finger lifts
+//   cancel                  the platform cancels the finger
+//   tap X Y                 down and up in the same frame
+//   drag X1 Y1 X2 Y2 [N]    down at 1; then one move a frame, N frames (default 10),
+//                           in equal steps to 2; up at 2 in the frame of the last move
+//   key back                the back key is pressed and released
+//   background              the application enters the background
+//   foreground              the application comes back to the foreground
+//   accel X Y Z             one accelerometer sample (delivered while the engine listens)
+//   text WORDS...           typed text (the rest of the line) for the engine's text input
+//   screenshot FILE         the last drawn frame, as a PNG file
+//   quit                    background, then the run ends (also done at the script's end)
+//
+// Parsing stops at the first bad line with "line N: reason".
+
+#include <string>
+#include <vector>
+
+#include "platform/InputAction.h"
+
+namespace ge2d::platform {
+
+struct ScriptStep {
+    int line = 0;
+    // A wait of this many frames, or (when 0) the action.
+    int waitFrames = 0;
+    InputAction action;
+};
+
+class InputScript {
+public:
+    // The identifier the script's finger gets.
+    static constexpr intptr_t kScriptTouchId = 1;
+
+    // Parses text; on failure returns false, leaves `steps` empty and sets error.
+    bool parse(const std::string& text, std::string* error);
+    // Reads and parses a file; errors name the file.
+    bool load(const std::string& path, std::string* error);
+
+    const std::vector<ScriptStep>& getSteps() const { return _steps; }
+
+private:
+    bool parseLine(const std::vector<std::string>& words, const std::string& rest, int line, std::string* why);
+    bool parseTouch(const std::vector<std::string>& words, InputAction::Kind kind, int line, std::string* why);
+    bool parseDrag(const std::vector<std::string>& words, int line, std::string* why);
+    void addAction(const InputAction& action, int line);
+    void addTouch(InputAction::Kind kind, float x, float y, int line);
+    void addWait(int frames, int line);
+
+    std::vector<ScriptStep> _steps;
+    bool _touchDown = false;
+};
+
+// Plays a script one frame at a time.
+class InputScriptPlayer {
+public:
+    explicit InputScriptPlayer(std::vector<ScriptStep> steps) : _steps(std::move(steps)) {}
+
+    // Called once a frame: appends the actions due now. After the last step a QUIT follows
+    // once, unless the script quit itself.
+    void tick(std::vector<InputAction>* out);
+    bool isFinished() const { return _finished; }
+
+private:
+    std::vector<ScriptStep> _steps;
+    size_t _next = 0;
+    int _waiting = 0;
+    bool _finished = false;
+};
+
+}  // namespace ge2d::platform

@@ -1,0 +1,39 @@
+#pragma once
+// The program's command line, as the platform layer reads it. Options the platform does not
+// know are kept in `extra` for the host program.
+
+#include <string>
+#include <vector>
+
+namespace ge2d::platform {
+
+struct LaunchOptions {
+    bool headless = false;
+    bool help = false;
+    // The folder that holds "res/"; empty: found next to the executable.
+    std::string resourceRoot;
+    // Headless input script; empty: draw `frames` frames and write `screenshot`.
+    std::string scriptPath;
+    int frames = -1;
+    std::string screenshot;
+    // Headless surface in pixels, or window in points; 0: the defaults.
+    int width = 0;
+    int height = 0;
+    std::vector<std::string> extra;
+};
+
+// Reads argv. Window mode when DISPLAY or WAYLAND_DISPLAY is set, headless otherwise or with
+// --headless. False with an error text for a bad or missing value.
+bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options, std::string* error);
+
+// The --help text: the options (with the host program's own lines, each ending in a
+// newline) and the input-script format.
+std::string launchUsage(const std::string& program, const std::string& hostOptions = "");
+
+// The resource root for an option value (see LaunchOptions::resourceRoot): a folder holding
+// "res/", or a "res" folder itself (its parent is the root). Empty: the executable's folder
+// when it holds "res/", else its parent when that does (a build tree), else the executable's
+// folder. Always ends in "/".
+std::string resolveResourceRoot(const std::string& option, const std::string& executableFolder);
+
+}  // namespace ge2d::platform

@@ -1,0 +1,324 @@
+#include "platform/PlatformHost.h"
+
+#include <SDL2/SDL.h>
+
+#include "core/base/Log.h"
+#include "core/director/Application.h"
+#include "core/director/Director.h"
+#include "core/director/GLView.h"
+#include "core/events/EventDispatcher.h"
+#include "core/events/EventKeyboard.h"
+#include "core/files/PlatformPaths.h"
+#include "platform/GEAccelerometerDispatcher.h"
+#include "platform/GEDirectorCaller.h"
+#include "platform/GEEAGLView.h"
+#include "platform/GLViewImpl.h"
+#include "platform/PlatformDefaults.h"
+#include "platform/PlatformScreen.h"
+#include "platform/PngWriter.h"
+#include "platform/RunLoop.h"
+#include "platform/SdlInputTranslator.h"
+
+namespace ge2d::platform {
+
+namespace {
+
+// Input runs first in every pass of the run loop.
+constexpr int kInputSourceOrder = 0;
+
+// Hands the actions of one refresh to the host.
+class HostInput : public RunLoopSource {
+public:
+    explicit HostInput(PlatformHost* host) : _host(host) {}
+    void perform(RunLoop&) override {
+        _actions.clear();
+        collect(&_actions);
+        for (const auto& action : _actions) {
+            if (_host->hasQuit()) break;
+            _host->perform(action);
+        }
+    }
+
+protected:
+    virtual void collect(std::vector<InputAction>* out) = 0;
+    PlatformHost* _host;
+
+private:
+    std::vector<InputAction> _actions;
+};
+
+class WindowInput : public HostInput {
+public:
+    WindowInput(PlatformHost* host, const Size& windowPoints) : HostInput(host) {
+        _translator.setWindowSize(windowPoints.width, windowPoints.height);
+    }
+
+protected:
+    void collect(std::vector<InputAction>* out) override {
+        GEEAGLView* view = _host->getView();
+        _translator.setTextInputActive(view && view->isFirstResponder());
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) _translator.translate(event, out);
+    }
+
+private:
+    SdlInputTranslator _translator;
+};
+
+class ScriptInput : public HostInput {
+public:
+    ScriptInput(PlatformHost* host, std::vector<ScriptStep> steps) : HostInput(host), _player(std::move(steps)) {}
+
+protected:
+    void collect(std::vector<InputAction>* out) override { _player.tick(out); }
+
+private:
+    InputScriptPlayer _player;
+};
+
+// Without a script: draw some frames, keep the last one, end.
+std::vector<ScriptStep> framesThenScreenshot(int frames, const std::string& path) {
+    std::vector<ScriptStep> steps(2);
+    steps[0].waitFrames = frames;
+    steps[1].action.kind = InputAction::Kind::SCREENSHOT;
+    steps[1].action.text = path;
+    return steps;
+}
+
+}  // namespace
+
+PlatformHost::PlatformHost(LaunchOptions options) : _options(std::move(options)) {}
+
+PlatformHost::~PlatformHost() {
+    if (_input) RunLoop::current()->removeSource(_input.get());
+}
+
+GEEAGLView* PlatformHost::getView() const {
+    if (!Director::hasInstance()) return nullptr;
+    GLView* glView = Director::getInstance()->getOpenGLView();
+    return glView ? static_cast<GEEAGLView*>(glView->getEAGLView()) : nullptr;
+}
+
+// --- start and end ---------------------------------------------------------------------------
+
+int PlatformHost::run(Application& app) {
+    if (!launch(app)) {
+        finish();
+        return 1;
+    }
+    RunLoop::current()->run();
+    finish();
+    return _failed ? 1 : 0;
+}
+
+bool PlatformHost::launch(Application& app) {
+    _app = &app;
+    files::setResourceRoot(resolveResourceRoot(_options.resourceRoot, files::executableFolder()));
+    RunLoop* loop = RunLoop::current();
+    loop->setClock(_options.headless ? RunLoop::Clock::VIRTUAL : RunLoop::Clock::REAL);
+    loop->restartClock();
+    if (!createView(app) || !makeInputSource()) return false;
+    if (_options.headless) {
+        // Every frame is exactly one refresh later than the one before, whatever the machine.
+        Director::getInstance()->setFrameClock([loop](double* seconds) {
+            *seconds = loop->now();
+            return true;
+        });
+    }
+    app.run();
+    return true;
+}
+
+bool PlatformHost::createView(Application& app) {
+    PlatformScreen& screen = PlatformScreen::main();
+    screen.hasDisplay = !_options.headless;
+    int w = _options.width, h = _options.height;
+    if (w <= 0 || h <= 0) {
+        w = _options.headless ? kHeadlessWidth : kWindowWidth;
+        h = _options.headless ? kHeadlessHeight : kWindowHeight;
+    }
+    screen.bounds = Size(static_cast<float>(w), static_cast<float>(h));
+    app.initGLContextAttrs();
+    GLViewImpl::convertAttrs();
+    GEEAGLView* view = GEEAGLView::viewWithFrame(Rect(Vec2::ZERO, screen.bounds), GLViewImpl::getPixelFormat(),
+                                                 GLViewImpl::getDepthFormat(), false, nullptr, false, 0);
+    if (!view) {
+        logMessage("PLATFORM: cannot make the GL view; nothing to draw into");
+        return false;
+    }
+    view->addToSuperview();
+    Director::getInstance()->setGLView(GLViewImpl::createWithEAGLView(view));
+    return true;
+}
+
+bool PlatformHost::makeInputSource() {
+    if (!_options.headless) {
+        _input = std::make_unique<WindowInput>(this, PlatformScreen::main().bounds);
+    } else if (!_options.scriptPath.empty()) {
+        InputScript script;
+        std::string error;
+        if (!script.load(_options.scriptPath, &error)) {
+            logMessage("INPUT: %s", error.c_str());
+            return false;
+        }
+        _input = std::make_unique<ScriptInput>(this, script.getSteps());
+    } else {
+        int frames = _options.frames >= 0 ? _options.frames : kDefaultHeadlessFrames;
+        std::string path = _options.screenshot.empty() ? kDefaultScreenshot : _options.screenshot;
+        _input = std::make_unique<ScriptInput>(this, framesThenScreenshot(frames, path));
+    }
+    RunLoop::current()->addSource(_input.get(), kInputSourceOrder);
+    return true;
+}
+
+void PlatformHost::finish() {
+    if (_input) {
+        RunLoop::current()->removeSource(_input.get());
+        _input.reset();
+    }
+    if (Director::hasInstance()) {
+        Director* director = Director::getInstance();
+        if (GEEAGLView* view = getView()) view->makeContextCurrent();
+        director->end();
+        director->mainLoop();  // the purge: the GL view ends, the frame driver goes
+    }
+    GEDirectorCaller::destroy();
+    RunLoop::current()->stop();
+}
+
+// --- actions --------------------------------------------------------------------------------------
+
+void PlatformHost::perform(const InputAction& action) {
+    using Kind = InputAction::Kind;
+    switch (action.kind) {
+        case Kind::TOUCH_BEGIN:
+        case Kind::TOUCH_MOVE:
+        case Kind::TOUCH_END:
+        case Kind::TOUCH_CANCEL:
+            performTouch(action);
+            break;
+        case Kind::CANCEL_ALL_TOUCHES:
+            if (Director::hasInstance()) {
+                if (GLView* glView = Director::getInstance()->getOpenGLView()) glView->cancelAllTouches();
+            }
+            break;
+        case Kind::KEY_BACK:
+            performKey(action);
+            break;
+        case Kind::TEXT_INSERT:
+        case Kind::TEXT_MARK:
+        case Kind::DELETE_BACKWARD:
+            performText(action);
+            break;
+        case Kind::ENTER_BACKGROUND:
+            enterBackground();
+            break;
+        case Kind::ENTER_FOREGROUND:
+            enterForeground();
+            break;
+        case Kind::QUIT:
+            quit();
+            break;
+        case Kind::ACCELERATION: {
+            auto* accel = GEAccelerometerDispatcher::sharedAccelerometerDispatcher();
+            if (accel->isAccelerometerEnabled()) accel->accelerometer(action.x, action.y, action.z, RunLoop::current()->now());
+            break;
+        }
+        case Kind::SCREENSHOT:
+            performScreenshot(action.text);
+            break;
+    }
+}
+
+Vec2 PlatformHost::designToViewPoints(float x, float y) const {
+    GEEAGLView* view = getView();
+    GLView* glView = Director::hasInstance() ? Director::getInstance()->getOpenGLView() : nullptr;
+    if (!view || !glView) return Vec2(x, y);
+    const Rect& viewport = glView->getViewPortRect();
+    float viewY = glView->getDesignResolutionSize().height - y;
+    float px = x * glView->getScaleX() + viewport.origin.x;
+    float py = viewY * glView->getScaleY() + viewport.origin.y;
+    float scale = view->getContentScaleFactor();
+    return Vec2(px / scale, py / scale);
+}
+
+void PlatformHost::performTouch(const InputAction& action) {
+    GEEAGLView* view = getView();
+    if (!view) return;
+    Vec2 p = action.inDesignUnits ? designToViewPoints(action.x, action.y) : Vec2(action.x, action.y);
+    std::vector<GEEAGLView::PlatformTouch> touches{{action.touchId, p.x, p.y}};
+    switch (action.kind) {
+        case InputAction::Kind::TOUCH_BEGIN:
+            view->touchesBegan(touches);
+            break;
+        case InputAction::Kind::TOUCH_MOVE:
+            view->touchesMoved(touches);
+            break;
+        case InputAction::Kind::TOUCH_END:
+            view->touchesEnded(touches);
+            break;
+        default:
+            view->touchesCancelled(touches);
+            break;
+    }
+}
+
+void PlatformHost::performKey(const InputAction& action) {
+    if (!Director::hasInstance()) return;
+    EventKeyboard event(EventKeyboard::KeyCode::KEY_BACK, action.pressed);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+}
+
+void PlatformHost::performText(const InputAction& action) {
+    GEEAGLView* view = getView();
+    if (!view || !view->isFirstResponder()) {
+        logMessage("INPUT: typed text ignored: no text field is open");
+        return;
+    }
+    if (action.kind == InputAction::Kind::TEXT_INSERT) {
+        view->insertText(action.text);
+    } else if (action.kind == InputAction::Kind::TEXT_MARK) {
+        view->setMarkedText(action.text);
+    } else {
+        view->deleteBackward();
+    }
+}
+
+void PlatformHost::performScreenshot(const std::string& path) {
+    GEEAGLView* view = getView();
+    std::vector<uint8_t> pixels;
+    int w = 0, h = 0;
+    if (!view || !view->readPixels(&pixels, &w, &h)) {
+        logMessage("PLATFORM: cannot read the frame for \"%s\"", path.c_str());
+        _failed = true;
+        return;
+    }
+    if (!writeRGBAToPNG(path, pixels.data(), w, h, true)) {
+        _failed = true;  // the writer logged why
+        return;
+    }
+    logMessage("screenshot: %s", path.c_str());
+}
+
+// --- life cycle ----------------------------------------------------------------------------------------
+
+void PlatformHost::enterBackground() {
+    if (_inBackground || !_app) return;
+    _inBackground = true;
+    _app->applicationDidEnterBackground();
+}
+
+void PlatformHost::enterForeground() {
+    if (!_inBackground || !_app) return;
+    _inBackground = false;
+    _app->applicationWillEnterForeground();
+}
+
+void PlatformHost::quit() {
+    if (_quit) return;
+    enterBackground();
+    _quit = true;
+    RunLoop::current()->stop();
+}
+
+}  // namespace ge2d::platform

@@ -1,0 +1,213 @@
+// Index: keys; the default-program table; lifetime; loading; lookup.
+
+#include "renderer/GLProgramCache.h"
+
+#include <cstdio>
+#include <new>
+
+#include "core/base/Log.h"
+#include "core/base/Macros.h"
+#include "core/director/Director.h"
+#include "core/events/EventDispatcher.h"
+#include "core/events/EventListenerCustom.h"
+#include "core/util/Configuration.h"
+#include "renderer/GLProgram.h"
+#include "renderer/Shaders.h"
+
+namespace ge2d {
+
+namespace programkeys {
+const char* const POSITION_TEXTURE_COLOR = "ShaderPositionTextureColor";
+const char* const POSITION_TEXTURE_COLOR_NO_MVP = "ShaderPositionTextureColor_noMVP";
+const char* const POSITION_TEXTURE_ALPHA_TEST = "ShaderPositionTextureColorAlphaTest";
+const char* const POSITION_TEXTURE_ALPHA_TEST_NO_MV = "ShaderPositionTextureColorAlphaTest_NoMV";
+const char* const POSITION_COLOR = "ShaderPositionColor";
+const char* const POSITION_COLOR_TEXASPOINTSIZE = "ShaderPositionColorTexAsPointsize";
+const char* const POSITION_COLOR_NO_MVP = "ShaderPositionColor_noMVP";
+const char* const POSITION_TEXTURE = "ShaderPositionTexture";
+const char* const POSITION_TEXTURE_U_COLOR = "ShaderPositionTexture_uColor";
+const char* const POSITION_TEXTURE_A8_COLOR = "ShaderPositionTextureA8Color";
+const char* const POSITION_U_COLOR = "ShaderPosition_uColor";
+const char* const POSITION_LENGTH_TEXTURE_COLOR = "ShaderPositionLengthTextureColor";
+const char* const LABEL_DISTANCEFIELD_NORMAL = "ShaderLabelDFNormal";
+const char* const LABEL_DISTANCEFIELD_GLOW = "ShaderLabelDFGlow";
+const char* const UI_GRAY_SCALE = "ShaderUIGrayScale";
+const char* const LABEL_NORMAL = "ShaderLabelNormal";
+const char* const LABEL_OUTLINE = "ShaderLabelOutline";
+const char* const POSITION_3D = "Shader3DPosition";
+const char* const POSITION_TEXTURE_3D = "Shader3DPositionTexture";
+const char* const SKINPOSITION_TEXTURE_3D = "Shader3DSkinPositionTexture";
+const char* const POSITION_NORMAL_3D = "Shader3DPositionNormal";
+const char* const POSITION_NORMAL_TEXTURE_3D = "Shader3DPositionNormalTexture";
+const char* const SKINPOSITION_NORMAL_TEXTURE_3D = "Shader3DSkinPositionNormalTexture";
+const char* const PARTICLE_TEXTURE_3D = "Shader3DParticleTexture";
+const char* const PARTICLE_COLOR_3D = "Shader3DParticleColor";
+const char* const SKYBOX_3D = "Shader3DSkybox";
+const char* const TERRAIN_3D = "Shader3DTerrain";
+const char* const CAMERA_CLEAR = "ShaderCameraClear";
+}  // namespace programkeys
+
+GLProgramCache* GLProgramCache::s_instance = nullptr;
+
+namespace {
+
+struct DefaultProgram {
+    const char* key;
+    const char* vertex;
+    const char* fragment;
+    bool lightDefines;
+};
+
+using namespace shaders;
+namespace k = programkeys;
+
+const DefaultProgram kDefaultPrograms[GLProgramCache::kDefaultProgramCount] = {
+    {k::POSITION_TEXTURE_COLOR, positionTextureColorVert, positionTextureColorFrag, false},
+    {k::POSITION_TEXTURE_COLOR_NO_MVP, positionTextureColorNoMVPVert, positionTextureColorFrag, false},
+    {k::POSITION_TEXTURE_ALPHA_TEST, positionTextureColorVert, positionTextureColorAlphaTestFrag, false},
+    {k::POSITION_TEXTURE_ALPHA_TEST_NO_MV, positionTextureColorNoMVPVert, positionTextureColorAlphaTestFrag,
+     false},
+    {k::POSITION_COLOR, positionColorVert, positionColorFrag, false},
+    {k::POSITION_COLOR_TEXASPOINTSIZE, positionColorTexAsPointsizeVert, positionColorFrag, false},
+    {k::POSITION_COLOR_NO_MVP, positionColorNoMVPVert, positionColorFrag, false},
+    {k::POSITION_TEXTURE, positionTextureVert, positionTextureFrag, false},
+    {k::POSITION_TEXTURE_U_COLOR, positionTextureUColorVert, positionTextureUColorFrag, false},
+    {k::POSITION_TEXTURE_A8_COLOR, positionTextureA8ColorVert, positionTextureA8ColorFrag, false},
+    {k::POSITION_U_COLOR, positionUColorVert, positionUColorFrag, false},
+    {k::POSITION_LENGTH_TEXTURE_COLOR, positionLengthTextureColorVert, positionLengthTextureColorFrag, false},
+    {k::LABEL_DISTANCEFIELD_NORMAL, labelVert, labelDistanceFieldNormalFrag, false},
+    {k::LABEL_DISTANCEFIELD_GLOW, labelVert, labelDistanceFieldGlowFrag, false},
+    {k::UI_GRAY_SCALE, positionTextureColorNoMVPVert, grayScaleFrag, false},
+    {k::LABEL_NORMAL, labelVert, labelNormalFrag, false},
+    {k::LABEL_OUTLINE, labelVert, labelOutlineFrag, false},
+    {k::POSITION_3D, positionVert3D, colorFrag3D, false},
+    {k::POSITION_TEXTURE_3D, positionTextureVert3D, colorTextureFrag3D, false},
+    {k::SKINPOSITION_TEXTURE_3D, skinPositionTextureVert3D, colorTextureFrag3D, false},
+    {k::POSITION_NORMAL_3D, positionNormalTextureVert3D, colorNormalFrag3D, true},
+    {k::POSITION_NORMAL_TEXTURE_3D, positionNormalTextureVert3D, colorNormalTextureFrag3D, true},
+    {k::SKINPOSITION_NORMAL_TEXTURE_3D, skinPositionNormalTextureVert3D, colorNormalTextureFrag3D, true},
+    {k::PARTICLE_TEXTURE_3D, particleVert3D, particleTextureFrag3D, false},
+    {k::PARTICLE_COLOR_3D, particleVert3D, particleColorFrag3D, false},
+    {k::SKYBOX_3D, skyboxVert3D, skyboxFrag3D, false},
+    {k::TERRAIN_3D, terrainVert3D, terrainFrag3D, false},
+    {k::CAMERA_CLEAR, cameraClearVert, cameraClearFrag, false},
+};
+
+constexpr int kPositionUColorRow = 10;
+constexpr int kPositionLengthTextureColorRow = 11;
+const int kLightRows[] = {20, 21, 22};
+
+}  // namespace
+
+// --- Lifetime.
+
+GLProgramCache* GLProgramCache::getInstance() {
+    if (!s_instance) {
+        s_instance = new (std::nothrow) GLProgramCache();
+        if (s_instance) s_instance->init();
+    }
+    return s_instance;
+}
+
+void GLProgramCache::destroyInstance() {
+    GE_SAFE_RELEASE_NULL(s_instance);
+}
+
+GLProgramCache::~GLProgramCache() {
+    for (auto& entry : _programs) entry.second->release();
+    if (_configListener) {
+        // The dispatcher must not call back into a cache that is gone.
+        if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+            dispatcher->removeListener(_configListener);
+        _configListener->release();
+    }
+}
+
+bool GLProgramCache::init() {
+    loadDefaultGLPrograms();
+    _configListener = EventListenerCustom::create(
+        "config_file_loaded", [this](EventCustom*) { reloadDefaultGLProgramsRelativeToLights(); });
+    if (_configListener) {
+        _configListener->retain();
+        if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+            dispatcher->addListenerWithFixedPriority(_configListener, -1);
+    }
+    return true;
+}
+
+// --- Loading.
+
+void GLProgramCache::loadDefaultGLPrograms() {
+    for (int row = 0; row < kDefaultProgramCount; ++row) {
+        auto* program = new (std::nothrow) GLProgram();
+        if (!program) continue;
+        if (loadDefaultGLProgram(program, row)) addGLProgram(program, kDefaultPrograms[row].key);
+        program->release();
+    }
+}
+
+bool GLProgramCache::loadDefaultGLProgram(GLProgram* program, int row) {
+    if (!program || row < 0 || row >= kDefaultProgramCount) return false;
+    const DefaultProgram& entry = kDefaultPrograms[row];
+    program->setName(entry.key);
+    std::string vertex = entry.vertex;
+    std::string fragment = entry.fragment;
+    if (entry.lightDefines) {
+        const std::string lights = getShaderMacrosForLight();
+        vertex = lights + vertex;
+        fragment = lights + fragment;
+    }
+    if (!program->initWithByteArrays(vertex.c_str(), fragment.c_str())) return false;
+    if (row == kPositionUColorRow) program->bindAttribLocation("aVertex", GLProgram::VERTEX_ATTRIB_POSITION);
+    // This program's texture-coordinate attribute is spelled "a_texcoord", which the
+    // engine's fixed bindings do not cover.
+    if (row == kPositionLengthTextureColorRow)
+        program->bindAttribLocation("a_texcoord", GLProgram::VERTEX_ATTRIB_TEX_COORD);
+    if (!program->link()) return false;
+    program->updateUniforms();
+    return true;
+}
+
+void GLProgramCache::reloadDefaultGLProgramsRelativeToLights() {
+    for (int row : kLightRows) {
+        GLProgram* program = getGLProgram(kDefaultPrograms[row].key);
+        if (!program) continue;
+        program->reset();
+        loadDefaultGLProgram(program, row);
+    }
+}
+
+// --- Lookup.
+
+GLProgram* GLProgramCache::getGLProgram(const std::string& key) const {
+    auto it = _programs.find(key);
+    return it == _programs.end() ? nullptr : it->second;
+}
+
+void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key) {
+    if (!program) return;
+    program->retain();
+    auto it = _programs.find(key);
+    if (it != _programs.end()) {
+        it->second->release();
+        it->second = program;
+    } else {
+        _programs.emplace(key, program);
+    }
+}
+
+std::string GLProgramCache::getShaderMacrosForLight() {
+    Configuration* conf = Configuration::getInstance();
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "\n#define MAX_DIRECTIONAL_LIGHT_NUM %d \n\n#define MAX_POINT_LIGHT_NUM %d \n\n#define "
+                  "MAX_SPOT_LIGHT_NUM %d \n",
+                  conf->getMaxDirectionalLightNum(), conf->getMaxPointLightNum(), conf->getMaxSpotLightNum());
+    return text;
+}
+
+const char* GLProgramCache::getDefaultProgramKey(int row) {
+    return row >= 0 && row < kDefaultProgramCount ? kDefaultPrograms[row].key : nullptr;
+}
+
+}  // namespace ge2d

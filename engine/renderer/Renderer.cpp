@@ -1,0 +1,586 @@
+// Index: RenderQueue; lifetime and GL buffers; queueing; rendering (queues, list state,
+// command dispatch); filling the batch arrays; drawing batches; clear and depth test.
+
+#include "renderer/Renderer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/base/Log.h"
+#include "core/base/Macros.h"
+#include "renderer/BatchCommand.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/GLExtensions.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/GroupCommand.h"
+#include "renderer/MeshCommand.h"
+#include "renderer/PrimitiveCommand.h"
+#include "renderer/QuadCommand.h"
+#include "renderer/RenderState.h"
+#include "renderer/TrianglesCommand.h"
+
+namespace ge2d {
+
+namespace {
+
+constexpr GLsizei kVertexStride = sizeof(V3F_C4B_T2F);
+
+// Position, colour and texture coordinates of the batch layout, on the bound array buffer.
+void setBatchAttribPointers() {
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, kVertexStride,
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexStride,
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, kVertexStride,
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+constexpr uint32_t kBatchAttribMask = (1u << GLProgram::VERTEX_ATTRIB_POSITION) |
+                                      (1u << GLProgram::VERTEX_ATTRIB_COLOR) |
+                                      (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD);
+
+RenderState::StateBlock* defaultBlock() {
+    return RenderState::StateBlock::getDefaultState();
+}
+
+void setCapability(GLenum capability, bool on) {
+    if (on) {
+        glEnable(capability);
+    } else {
+        glDisable(capability);
+    }
+}
+
+// Copies a vertex with its position moved to world space by the column-major matrix m.
+inline void copyTransformed(const V3F_C4B_T2F& in, const float* m, V3F_C4B_T2F* out) {
+    *out = in;
+    const float x = in.vertices.x, y = in.vertices.y, z = in.vertices.z;
+    out->vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+    out->vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+    out->vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+}
+
+}  // namespace
+
+// --- RenderQueue.
+
+void RenderQueue::push_back(RenderCommand* command) {
+    const float z = command->getGlobalOrder();
+    if (z < 0) {
+        _commands[GLOBALZ_NEG].push_back(command);
+    } else if (z > 0) {
+        _commands[GLOBALZ_POS].push_back(command);
+    } else if (!command->is3D()) {
+        _commands[GLOBALZ_ZERO].push_back(command);
+    } else if (command->isTransparent()) {
+        _commands[TRANSPARENT_3D].push_back(command);
+    } else {
+        _commands[OPAQUE_3D].push_back(command);
+    }
+}
+
+ssize_t RenderQueue::size() const {
+    ssize_t total = 0;
+    for (const auto& list : _commands) total += static_cast<ssize_t>(list.size());
+    return total;
+}
+
+void RenderQueue::sort() {
+    // Stable, so commands with equal keys keep the order they were queued in.
+    auto byDepth = [](RenderCommand* a, RenderCommand* b) { return a->getDepth() > b->getDepth(); };
+    auto byOrder = [](RenderCommand* a, RenderCommand* b) {
+        return a->getGlobalOrder() < b->getGlobalOrder();
+    };
+    std::stable_sort(_commands[TRANSPARENT_3D].begin(), _commands[TRANSPARENT_3D].end(), byDepth);
+    std::stable_sort(_commands[GLOBALZ_NEG].begin(), _commands[GLOBALZ_NEG].end(), byOrder);
+    std::stable_sort(_commands[GLOBALZ_POS].begin(), _commands[GLOBALZ_POS].end(), byOrder);
+}
+
+void RenderQueue::clear() {
+    for (auto& list : _commands) list.clear();
+}
+
+void RenderQueue::saveRenderState() {
+    _isDepthEnabled = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    _isCullEnabled = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &_isDepthWrite);
+}
+
+void RenderQueue::restoreRenderState() {
+    setCapability(GL_CULL_FACE, _isCullEnabled);
+    setCapability(GL_DEPTH_TEST, _isDepthEnabled);
+    glDepthMask(_isDepthWrite);
+    if (RenderState::StateBlock* block = defaultBlock()) {
+        block->setCullFace(_isCullEnabled);
+        block->setDepthTest(_isDepthEnabled);
+        block->setDepthWrite(_isDepthWrite == GL_TRUE);
+    }
+}
+
+// --- Lifetime and GL buffers.
+
+Renderer::Renderer()
+    : _verts(new V3F_C4B_T2F[VBO_SIZE]()),
+      _indices(new GLushort[INDEX_VBO_SIZE]()),
+      _quadVerts(new V3F_C4B_T2F[VBO_SIZE]()),
+      _quadIndices(new GLushort[INDEX_VBO_SIZE]()) {
+    _commandGroupStack.push_back(0);
+    _renderGroups.emplace_back();
+    _queuedTriangleCommands.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
+    _groupCommandManager = new (std::nothrow) GroupCommandManager(this);
+}
+
+Renderer::~Renderer() {
+    _renderGroups.clear();
+    GE_SAFE_RELEASE_NULL(_groupCommandManager);
+    if (_glViewAssigned) releaseBuffers();
+}
+
+void Renderer::initGLView() {
+    if (_glViewAssigned) releaseBuffers();
+    setupQuadIndices();
+    setupBuffer();
+    _glViewAssigned = true;
+}
+
+void Renderer::setupQuadIndices() {
+    for (int q = 0; q < MAX_QUADS; ++q) {
+        GLushort* idx = &_quadIndices[q * 6];
+        const auto base = static_cast<GLushort>(q * 4);
+        idx[0] = base;
+        idx[1] = static_cast<GLushort>(base + 1);
+        idx[2] = static_cast<GLushort>(base + 2);
+        idx[3] = static_cast<GLushort>(base + 3);
+        idx[4] = static_cast<GLushort>(base + 2);
+        idx[5] = static_cast<GLushort>(base + 1);
+    }
+}
+
+void Renderer::setupBuffer() {
+    _usesVAO = usesVertexArrayObjects();
+    if (_usesVAO) {
+        setupVBOAndVAO();
+    } else {
+        setupVBO();
+    }
+}
+
+void Renderer::setupVBOAndVAO() {
+    struct Set {
+        GLuint* vao;
+        GLuint* vbo;
+        const V3F_C4B_T2F* verts;
+        const GLushort* indices;
+    };
+    const Set sets[] = {{&_buffersVAO, _buffersVBO, _verts.get(), _indices.get()},
+                        {&_quadVAO, _quadbuffersVBO, _quadVerts.get(), _quadIndices.get()}};
+    for (const Set& set : sets) {
+        glext::functions().genVertexArrays(1, set.vao);
+        bindGLVAO(*set.vao);
+        glGenBuffers(2, set.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, set.vbo[0]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F) * VBO_SIZE, set.verts, GL_DYNAMIC_DRAW);
+        for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
+        setBatchAttribPointers();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, set.vbo[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, set.indices, GL_STATIC_DRAW);
+        bindGLVAO(0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+}
+
+void Renderer::setupVBO() {
+    glGenBuffers(2, _buffersVBO);
+    glGenBuffers(2, _quadbuffersVBO);
+    bindGLVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F) * VBO_SIZE, _verts.get(), GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F) * VBO_SIZE, _quadVerts.get(), GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, _indices.get(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, _quadIndices.get(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void Renderer::releaseBuffers() {
+    glDeleteBuffers(2, _buffersVBO);
+    glDeleteBuffers(2, _quadbuffersVBO);
+    _buffersVBO[0] = _buffersVBO[1] = _quadbuffersVBO[0] = _quadbuffersVBO[1] = 0;
+    if (_usesVAO) {
+        glext::functions().deleteVertexArrays(1, &_buffersVAO);
+        glext::functions().deleteVertexArrays(1, &_quadVAO);
+        bindGLVAO(0);
+    }
+    _buffersVAO = _quadVAO = 0;
+}
+
+// --- Queueing.
+
+void Renderer::addCommand(RenderCommand* command) {
+    addCommand(command, _commandGroupStack.back());
+}
+
+void Renderer::addCommand(RenderCommand* command, int renderQueueID) {
+    GE_ASSERT(command, "Renderer::addCommand of null");
+    GE_ASSERT(renderQueueID >= 0 && renderQueueID < static_cast<int>(_renderGroups.size()),
+              "render queue id out of range");
+    if (!command || renderQueueID < 0 || renderQueueID >= static_cast<int>(_renderGroups.size())) return;
+    _renderGroups[static_cast<size_t>(renderQueueID)].push_back(command);
+}
+
+void Renderer::pushGroup(int renderQueueID) {
+    _commandGroupStack.push_back(renderQueueID);
+}
+
+void Renderer::popGroup() {
+    // The main queue stays at the bottom: unbalanced pops must not empty the stack.
+    GE_ASSERT(_commandGroupStack.size() > 1, "Renderer::popGroup without a matching pushGroup");
+    if (_commandGroupStack.size() > 1) _commandGroupStack.pop_back();
+}
+
+int Renderer::createRenderQueue() {
+    _renderGroups.emplace_back();
+    return static_cast<int>(_renderGroups.size()) - 1;
+}
+
+// --- Rendering.
+
+void Renderer::render() {
+    if (_glViewAssigned) {
+        for (RenderQueue& queue : _renderGroups) queue.sort();
+        visitRenderQueue(_renderGroups[0]);
+    }
+    clean();
+}
+
+void Renderer::clean() {
+    for (RenderQueue& queue : _renderGroups) queue.clear();
+    _queuedTriangleCommands.clear();
+    _queuedQuads.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+    _numberQuads = 0;
+    _lastMaterialID = 0;
+    _lastBatchedMeshCommand = nullptr;
+}
+
+void Renderer::visitRenderQueue(RenderQueue& queue) {
+    queue.saveRenderState();
+    static const RenderQueue::QUEUE_GROUP kOrder[] = {RenderQueue::GLOBALZ_NEG, RenderQueue::OPAQUE_3D,
+                                                      RenderQueue::TRANSPARENT_3D, RenderQueue::GLOBALZ_ZERO,
+                                                      RenderQueue::GLOBALZ_POS};
+    for (RenderQueue::QUEUE_GROUP group : kOrder) {
+        if (queue.getSubQueueSize(group) == 0) continue;
+        processGroupState(group);
+        // By index: a command may queue more commands while it runs.
+        auto& list = queue.getSubQueue(group);
+        for (size_t i = 0; i < list.size(); ++i) processRenderCommand(list[i]);
+        flush();
+    }
+    queue.restoreRenderState();
+}
+
+void Renderer::processGroupState(RenderQueue::QUEUE_GROUP group) {
+    bool depthTest, depthWrite, blend, cull;
+    if (group == RenderQueue::OPAQUE_3D) {
+        depthTest = true, depthWrite = true, blend = false, cull = true;
+    } else if (group == RenderQueue::TRANSPARENT_3D) {
+        depthTest = true, depthWrite = false, blend = true, cull = true;
+    } else {
+        depthTest = _isDepthTestFor2D, depthWrite = _isDepthTestFor2D, blend = true, cull = false;
+    }
+    setCapability(GL_DEPTH_TEST, depthTest);
+    glDepthMask(depthWrite ? GL_TRUE : GL_FALSE);
+    setCapability(GL_BLEND, blend);
+    setCapability(GL_CULL_FACE, cull);
+    if (RenderState::StateBlock* block = defaultBlock()) {
+        block->setDepthTest(depthTest);
+        block->setDepthWrite(depthWrite);
+        block->setBlend(blend);
+        block->setCullFace(cull);
+    }
+}
+
+void Renderer::processRenderCommand(RenderCommand* command) {
+    switch (command->getType()) {
+        case RenderCommand::Type::QUAD_COMMAND:
+            processQuadCommand(static_cast<QuadCommand*>(command));
+            break;
+        case RenderCommand::Type::TRIANGLES_COMMAND:
+            processTrianglesCommand(static_cast<TrianglesCommand*>(command));
+            break;
+        case RenderCommand::Type::CUSTOM_COMMAND:
+            flush();
+            static_cast<CustomCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::BATCH_COMMAND:
+            flush();
+            static_cast<BatchCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::GROUP_COMMAND:
+            processGroupCommand(command);
+            break;
+        case RenderCommand::Type::MESH_COMMAND:
+            processMeshCommand(static_cast<MeshCommand*>(command));
+            break;
+        case RenderCommand::Type::PRIMITIVE_COMMAND:
+            flush();
+            static_cast<PrimitiveCommand*>(command)->execute();
+            break;
+        default:
+            break;
+    }
+}
+
+void Renderer::processQuadCommand(QuadCommand* command) {
+    endMeshBatch();
+    if (_filledIndex > 0) {
+        drawBatchedTriangles();
+        _lastMaterialID = 0;
+    }
+    const ssize_t total = command->getQuads() ? command->getQuadCount() : 0;
+    if (total <= 0) return;
+    if (command->isSkipBatching() || _numberQuads + total > MAX_QUADS) drawBatchedQuads();
+    // A command larger than the buffer is drawn in buffer-sized pieces.
+    for (ssize_t first = 0; first < total;) {
+        const ssize_t room = MAX_QUADS - _numberQuads;
+        if (room == 0) {
+            drawBatchedQuads();
+            continue;
+        }
+        const ssize_t count = std::min(room, total - first);
+        _queuedQuads.push_back({command, first, count});
+        fillQuads(command, first, count);
+        first += count;
+    }
+    if (command->isSkipBatching()) drawBatchedQuads();
+}
+
+void Renderer::processTrianglesCommand(TrianglesCommand* command) {
+    endMeshBatch();
+    if (_numberQuads > 0) {
+        drawBatchedQuads();
+        _lastMaterialID = 0;
+    }
+    const int64_t vertexCount = command->getVertexCount();
+    const int64_t indexCount = command->getIndexCount();
+    if (vertexCount <= 0 || indexCount <= 0 || !command->getVertices() || !command->getIndices()) return;
+    if (vertexCount > VBO_SIZE || indexCount > INDEX_VBO_SIZE) {
+        if (!_warnedOversized)
+            logMessage(
+                "RENDERER: skipped a triangles command of %lld vertices and %lld indices (limits %d, %d)",
+                static_cast<long long>(vertexCount), static_cast<long long>(indexCount), VBO_SIZE,
+                INDEX_VBO_SIZE);
+        _warnedOversized = true;
+        return;
+    }
+    if (command->isSkipBatching() || _filledVertex + vertexCount > VBO_SIZE ||
+        _filledIndex + indexCount > INDEX_VBO_SIZE)
+        drawBatchedTriangles();
+    _queuedTriangleCommands.push_back(command);
+    fillVerticesAndIndices(command);
+    if (command->isSkipBatching()) drawBatchedTriangles();
+}
+
+void Renderer::processMeshCommand(MeshCommand* command) {
+    flush2D();
+    if (!command->isSkipBatching() && _lastBatchedMeshCommand &&
+        _lastBatchedMeshCommand->getMaterialID() == command->getMaterialID()) {
+        command->batchDraw();
+        return;
+    }
+    endMeshBatch();
+    if (command->isSkipBatching()) {
+        command->execute();
+        return;
+    }
+    command->preBatchDraw();
+    command->batchDraw();
+    _lastBatchedMeshCommand = command;
+}
+
+void Renderer::processGroupCommand(RenderCommand* command) {
+    flush();
+    const int id = static_cast<GroupCommand*>(command)->getRenderQueueID();
+    // Queue 0 is the one being drawn; a group naming it would recurse forever.
+    if (id <= 0 || id >= static_cast<int>(_renderGroups.size())) return;
+    visitRenderQueue(_renderGroups[static_cast<size_t>(id)]);
+}
+
+void Renderer::endMeshBatch() {
+    if (!_lastBatchedMeshCommand) return;
+    _lastBatchedMeshCommand->postBatchDraw();
+    _lastBatchedMeshCommand = nullptr;
+}
+
+void Renderer::flush2D() {
+    if (_numberQuads > 0) {
+        drawBatchedQuads();
+        _lastMaterialID = 0;
+    }
+    if (_filledIndex > 0) {
+        drawBatchedTriangles();
+        _lastMaterialID = 0;
+    }
+}
+
+void Renderer::flush() {
+    flush2D();
+    endMeshBatch();
+}
+
+// --- Filling the batch arrays.
+
+void Renderer::fillQuads(const QuadCommand* command, ssize_t first, ssize_t count) {
+    const float* m = command->getModelView().m;
+    const auto* in = reinterpret_cast<const V3F_C4B_T2F*>(command->getQuads() + first);
+    V3F_C4B_T2F* out = &_quadVerts[static_cast<size_t>(_numberQuads) * 4];
+    for (ssize_t i = 0; i < count * 4; ++i) copyTransformed(in[i], m, &out[i]);
+    _numberQuads += static_cast<int>(count);
+}
+
+void Renderer::fillVerticesAndIndices(const TrianglesCommand* command) {
+    const float* m = command->getModelView().m;
+    const auto vertexCount = static_cast<int>(command->getVertexCount());
+    const auto indexCount = static_cast<int>(command->getIndexCount());
+    const V3F_C4B_T2F* in = command->getVertices();
+    for (int i = 0; i < vertexCount; ++i)
+        copyTransformed(in[i], m, &_verts[static_cast<size_t>(_filledVertex + i)]);
+    const unsigned short* indices = command->getIndices();
+    for (int i = 0; i < indexCount; ++i) {
+        // An index past the command's own vertices would read another command's (or
+        // unwritten) vertices: it falls back to the command's first vertex.
+        const int index = indices[i] < vertexCount ? indices[i] : 0;
+        _indices[static_cast<size_t>(_filledIndex + i)] = static_cast<GLushort>(_filledVertex + index);
+    }
+    _filledVertex += vertexCount;
+    _filledIndex += indexCount;
+}
+
+// --- Drawing batches.
+
+void Renderer::uploadVertices(GLuint vao, GLuint vbo, const V3F_C4B_T2F* vertices, ssize_t count) {
+    const auto bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * static_cast<size_t>(count));
+    if (_usesVAO) {
+        bindGLVAO(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        // Orphan first, so the driver need not wait for draws still reading the old data.
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+        void* mapped = glext::hasMapBuffer()
+                           ? glext::functions().mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)
+                           : nullptr;
+        if (mapped) {
+            std::memcpy(mapped, vertices, static_cast<size_t>(bytes));
+            glext::functions().unmapBuffer(GL_ARRAY_BUFFER);
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_DYNAMIC_DRAW);
+    enableGLVertexAttribs(kBatchAttribMask);
+    setBatchAttribPointers();
+}
+
+void Renderer::drawRun(ssize_t count, ssize_t start) {
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<GLvoid*>(start * static_cast<ssize_t>(sizeof(GLushort))));
+    _drawnBatches++;
+    _drawnVertices += count;
+}
+
+void Renderer::unbindBatchBuffers() {
+    if (_usesVAO) {
+        bindGLVAO(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+}
+
+void Renderer::drawBatchedTriangles() {
+    if (_filledVertex <= 0 || _filledIndex <= 0 || _queuedTriangleCommands.empty()) return;
+    uploadVertices(_buffersVAO, _buffersVBO[0], _verts.get(), _filledVertex);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort) * _filledIndex),
+                 _indices.get(), GL_STATIC_DRAW);
+    ssize_t count = 0, start = 0;
+    for (TrianglesCommand* command : _queuedTriangleCommands) {
+        const uint32_t id = command->getMaterialID();
+        if (id == MATERIAL_ID_DO_NOT_BATCH || id != _lastMaterialID) {
+            if (count > 0) {
+                drawRun(count, start);
+                start += count;
+                count = 0;
+            }
+            command->useMaterial();
+            _lastMaterialID = id;
+        }
+        count += command->getIndexCount();
+    }
+    if (count > 0) drawRun(count, start);
+    unbindBatchBuffers();
+    _queuedTriangleCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+}
+
+void Renderer::drawBatchedQuads() {
+    if (_numberQuads <= 0 || _queuedQuads.empty()) return;
+    uploadVertices(_quadVAO, _quadbuffersVBO[0], _quadVerts.get(), static_cast<ssize_t>(_numberQuads) * 4);
+    if (!_usesVAO) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+    ssize_t count = 0, start = 0;
+    for (const QueuedQuads& queued : _queuedQuads) {
+        const uint32_t id = queued.command->getMaterialID();
+        if (id == MATERIAL_ID_DO_NOT_BATCH || id != _lastMaterialID) {
+            if (count > 0) {
+                drawRun(count, start);
+                start += count;
+                count = 0;
+            }
+            queued.command->useMaterial();
+            _lastMaterialID = id;
+        }
+        count += queued.count * 6;
+    }
+    if (count > 0) drawRun(count, start);
+    unbindBatchBuffers();
+    _queuedQuads.clear();
+    _numberQuads = 0;
+}
+
+// --- Clear and depth test.
+
+void Renderer::clear() {
+    glDepthMask(GL_TRUE);
+    glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDepthMask(GL_FALSE);
+    if (RenderState::StateBlock* block = defaultBlock()) block->setDepthWrite(false);
+}
+
+void Renderer::setDepthTest(bool enabled) {
+    if (enabled) {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    if (RenderState::StateBlock* block = defaultBlock()) {
+        block->setDepthTest(enabled);
+        if (enabled) block->setDepthFunction(GL_LEQUAL);
+    }
+    _isDepthTestFor2D = enabled;
+}
+
+}  // namespace ge2d

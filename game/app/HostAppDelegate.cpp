@@ -1,0 +1,49 @@
+#include "game/app/HostAppDelegate.h"
+
+#include "core/base/Log.h"
+#include "core/director/Director.h"
+#include "core/director/GLView.h"
+#include "scene/Scene.h"
+
+namespace kolva {
+
+using namespace ge2d;
+
+namespace {
+constexpr float kDesignHeight = 1280.0f;
+}  // namespace
+
+void HostAppDelegate::initGLContextAttrs() { GLView::setGLContextAttrs(GLContextAttrs{8, 8, 8, 8, 24, 8}); }
+
+bool HostAppDelegate::applicationDidFinishLaunching() {
+    Director* director = Director::getInstance();
+    GLView* glView = director->getOpenGLView();
+    if (!glView) {
+        logMessage("APP: no GL view to run in");
+        return false;
+    }
+    director->setAnimationInterval(1.0f / 60);
+    director->setProjection(Director::Projection::_2D);
+    const Size& frame = glView->getFrameSize();
+    glView->setDesignResolutionSize(frame.width * kDesignHeight / frame.height, kDesignHeight,
+                                    ResolutionPolicy::NO_BORDER);
+    Scene* scene = _makeScene ? _makeScene() : nullptr;
+    if (!scene) {
+        logMessage("APP: no scene to run");
+        return false;
+    }
+    director->runWithScene(scene);
+    return true;
+}
+
+void HostAppDelegate::applicationDidEnterBackground() {
+    logMessage("APP: background");
+    Director::getInstance()->stopAnimation();
+}
+
+void HostAppDelegate::applicationWillEnterForeground() {
+    logMessage("APP: foreground");
+    Director::getInstance()->startAnimation();
+}
+
+}  // namespace kolva

@@ -1,0 +1,32 @@
+#pragma once
+// The application delegate of the program until the game's own AppDelegate plugs in: it sets
+// up the director as the game will (1/60 s frames, design height 1280 with the frame's aspect
+// ratio, resolution policy 1) and runs the scene its factory makes. Replace the whole class
+// with the game's delegate; nothing else in main depends on it.
+
+#include <functional>
+
+#include "core/director/Application.h"
+
+namespace ge2d {
+class Scene;
+}
+
+namespace kolva {
+
+class HostAppDelegate : public ge2d::Application {
+public:
+    using SceneFactory = std::function<ge2d::Scene*()>;
+
+    explicit HostAppDelegate(SceneFactory makeScene) : _makeScene(std::move(makeScene)) {}
+
+    void initGLContextAttrs() override;
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+
+private:
+    SceneFactory _makeScene;
+};
+
+}  // namespace kolva

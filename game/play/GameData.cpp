@@ -1,0 +1,172 @@
+// GameData: lifetime, platform services, start-up load, map and wave loaders, text lookup.
+// Save files are in GameDataSave.cpp, progress rules in GameDataRules.cpp.
+
+#include "game/play/GameData.h"
+
+#include "core/base/Log.h"
+#include "platform/Language.h"
+#include "core/files/FileUtils.h"
+
+using namespace gamedefaults;
+
+namespace {
+GameData* s_instance = nullptr;
+}
+
+GameDataServices GameDataServices::Defaults() {
+    GameDataServices s;
+    s.readFile = [](const std::string& name) {
+        const ge2d::ByteBuffer data = ge2d::FileUtils::getInstance()->getDataFromFile(name);
+        if (data.isNull()) return std::string();
+        return std::string(reinterpret_cast<const char*>(data.getBytes()),
+                           static_cast<size_t>(data.getSize()));
+    };
+    s.writablePath = [] { return ge2d::FileUtils::getInstance()->getWritablePath(); };
+    // The device language as the application object reports it: from the locale.
+    s.languageCode = [] {
+        return static_cast<int>(ge2d::platform::languageTypeForLocale(ge2d::platform::preferredLocale()));
+    };
+    // Until the platform's message box exists the notice goes to the log.
+    s.messageBox = [](const std::string& message, const std::string& title) {
+        ge2d::logMessage("GAMEDATA: message box \"%s\": %s", title.c_str(), message.c_str());
+    };
+    s.now = [] { return getCurrentSeconds(); };
+    s.dayOfMonth = [] { return getDayOfMonth(); };
+    s.showRatePrompt = [] {};
+    s.setMusicOn = [](bool) {};
+    return s;
+}
+
+GameData::GameData() : m_services(GameDataServices::Defaults()) {
+    ResetProfile();
+}
+
+GameData* GameData::GetInstance() {
+    if (!s_instance) s_instance = new GameData();
+    return s_instance;
+}
+
+void GameData::DestroyInstance() {
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+void GameData::SetServices(const GameDataServices& services) {
+    const GameDataServices d = GameDataServices::Defaults();
+    m_services.readFile = services.readFile ? services.readFile : d.readFile;
+    m_services.writablePath = services.writablePath ? services.writablePath : d.writablePath;
+    m_services.languageCode = services.languageCode ? services.languageCode : d.languageCode;
+    m_services.messageBox = services.messageBox ? services.messageBox : d.messageBox;
+    m_services.now = services.now ? services.now : d.now;
+    m_services.dayOfMonth = services.dayOfMonth ? services.dayOfMonth : d.dayOfMonth;
+    m_services.showRatePrompt = services.showRatePrompt ? services.showRatePrompt : d.showRatePrompt;
+    m_services.setMusicOn = services.setMusicOn ? services.setMusicOn : d.setMusicOn;
+}
+
+void GameData::LoadAll() {
+    const std::string folder = m_services.writablePath();
+    m_profilePath = folder + kProfileName;
+    m_snapshotPath = folder + kSnapshotName;
+    m_bestShareImage = kBestShareImage;
+    m_stageShareImage = kStageShareImage;
+    LoadProfile();
+    LoadConfig();
+    LoadTables();
+    LoadLanguage();
+}
+
+// Level count and daily maps; a missing or bad "cfg.csv" keeps the start values.
+void GameData::LoadConfig() {
+    int levels = 0, daily = 0;
+    if (parseCfg(splitCsv(m_services.readFile("cfg.csv"), ','), levels, daily)) {
+        levelCount = levels;
+        dailyMapCount = daily;
+    } else {
+        ge2d::logMessage("GAMEDATA: \"cfg.csv\" missing or out of range; %d levels, one daily map",
+                         levelCount);
+        dailyMapCount = 1;
+    }
+    dailyMapId = dailyMapIdFor(dailyMapCount, m_services.dayOfMonth());
+}
+
+void GameData::LoadTables() {
+    m_towers.clear();
+    m_upgrades.clear();
+    parseTowerTable(splitCsv(m_services.readFile("tower.csv"), ','), m_towers);
+    parseUpgradeTable(splitCsv(m_services.readFile("upgrade.csv"), ','), m_upgrades);
+    m_towersComplete = isTowerTableComplete(m_towers);
+    if (!m_towersComplete) ge2d::logMessage("GAMEDATA: \"tower.csv\" lacks some of the 27 towers");
+}
+
+void GameData::LoadLanguage() {
+    const int code = m_services.languageCode();
+    const char* name = code == 19 ? "chinese_cnt.csv" : code == 1 ? "chinese.csv" : "english.csv";
+    m_texts.clear();
+    parseTextTable(splitCsv(m_services.readFile(name), '|'), m_texts);
+    if (m_texts.empty()) ge2d::logMessage("GAMEDATA: language table \"%s\" missing or empty", name);
+}
+
+bool GameData::LoadWaves(int mapId, std::vector<WaveConfig>& waves) {
+    const std::string name = "wave" + std::to_string(mapId) + ".csv";
+    std::vector<WaveConfig> loaded;
+    parseWaves(splitCsv(m_services.readFile(name), ','), loaded);
+    if (loaded.empty()) {
+        ge2d::logMessage("GAMEDATA: \"%s\" missing or without waves", name.c_str());
+        m_services.messageBox(name, "wave config not found");
+        return false;
+    }
+    waves = std::move(loaded);
+    return true;
+}
+
+bool GameData::LoadMap(int mapId, std::vector<int>& cellCodes, std::vector<int>& presetTowers,
+                       std::vector<int>& bonusTags, std::vector<int>& bonusRewards, int& breakSeconds,
+                       int& startCell, int& endCell) {
+    const std::string name = "map" + std::to_string(mapId) + ".csv";
+    const std::string text = m_services.readFile(name);
+    MapData map;
+    std::string why = "missing";
+    const bool ok = !text.empty() && parseMap(splitCsv(text, ','), map, &why);
+    if (!ok || !m_towersComplete) {
+        if (ok) why = "the tower table is incomplete";
+        ge2d::logMessage("GAMEDATA: cannot load \"%s\" (%s)", name.c_str(), why.c_str());
+        m_services.messageBox(name, "map config not found");
+        return false;
+    }
+    cellCodes = std::move(map.cellCodes);
+    presetTowers = std::move(map.presetTowers);
+    bonusTags = std::move(map.bonusTags);
+    bonusRewards = std::move(map.bonusRewards);
+    breakSeconds = map.breakSeconds;
+    startCell = map.startCell;
+    endCell = map.endCell;
+    m_run.lives = map.lives;
+    for (int i = 0; i < 3; ++i) m_run.thresholds[i] = map.thresholds[i];
+    m_run.stockKind3 = map.stockKind3;
+    m_run.stockKind2 = map.stockKind2;
+    m_run.stockKind1 = map.stockKind1;
+    return true;
+}
+
+const TowerConfig* GameData::GetTowerConfig(int type, int level) const {
+    const auto it = m_towers.find(towerKey(type, level));
+    return it == m_towers.end() ? nullptr : &it->second;
+}
+
+const UpgradeConfig* GameData::GetUpgradeConfig(int kind, int step) const {
+    const auto it = m_upgrades.find(upgradeKey(kind, step));
+    return it == m_upgrades.end() ? nullptr : &it->second;
+}
+
+std::string GameData::GetText(const std::string& key) const {
+    const auto it = m_texts.find(key);
+    return it == m_texts.end() ? std::string() : it->second;
+}
+
+std::string GameData::GetTextWithNumber(const std::string& key, int value) const {
+    return formatTextInt(GetText(key), value);
+}
+
+std::string GameData::GetMapName(int mapId) const {
+    return GetText("map" + std::to_string(mapId));
+}

@@ -1,0 +1,219 @@
+#pragma once
+// GameData: the game's data singleton. It holds the records of the data files, the
+// language table, the 259-byte profile, the run state of the run in progress, the current
+// map and the coin and ticket listeners; it loads the map and wave files for the stage,
+// saves and restores the profile and the run snapshot, and applies the progress rules
+// (tickets, coins, level results, upgrades, stocks and bonus cells).
+//
+// Index: services, lifetime, loading and text, save files, run state, coins and tickets,
+// levels and scores, upgrades and flags, members.
+//
+// What it needs of the platform (files, writable folder, language, message box, clock,
+// rating prompt, music switch) goes through GameDataServices, so tests can give fakes.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/play/GameDefaults.h"
+#include "game/play/GameTables.h"
+#include "game/play/GameTypes.h"
+#include "game/play/RunSnapshot.h"
+
+namespace ge2d {
+class Node;
+}
+class GameStage;
+class zuGame;
+
+struct GameDataServices {
+    // Whole file by resource name or absolute path; empty when missing.
+    std::function<std::string(const std::string& name)> readFile;
+    // Folder for the save files, ending in '/'.
+    std::function<std::string()> writablePath;
+    // Device language code: 1 simplified Chinese, 19 traditional Chinese, others English.
+    std::function<int()> languageCode;
+    std::function<void(const std::string& message, const std::string& title)> messageBox;
+    std::function<int32_t()> now;  // epoch seconds
+    std::function<int()> dayOfMonth;
+    std::function<void()> showRatePrompt;
+    std::function<void(bool on)> setMusicOn;
+
+    // The engine's own services (files through FileUtils, the platform's message box...).
+    static GameDataServices Defaults();
+};
+
+class GameData {
+public:
+    using Listener = std::function<void()>;
+    using RunStateCallback = std::function<void(PassStage_s*)>;
+
+    static GameData* GetInstance();
+    static void DestroyInstance();
+
+    // Replaces the platform services; unset members keep their defaults.
+    void SetServices(const GameDataServices& services);
+
+    // --- Loading and text ---
+    // Save paths, profile, "cfg.csv", towers, upgrades and the language table.
+    void LoadAll();
+    // Replaces `waves` with the records of "wave<mapId>.csv"; false (with the message box,
+    // `waves` untouched) when the file is missing or holds no wave.
+    bool LoadWaves(int mapId, std::vector<WaveConfig>& waves);
+    // Fills the four layers and the out values from "map<mapId>.csv" and writes lives,
+    // thresholds and stocks into the run state; false (with the message box, nothing
+    // changed) when the file is missing, malformed, or the tower table is incomplete.
+    bool LoadMap(int mapId, std::vector<int>& cellCodes, std::vector<int>& presetTowers,
+                 std::vector<int>& bonusTags, std::vector<int>& bonusRewards, int& breakSeconds,
+                 int& startCell, int& endCell);
+    const TowerConfig* GetTowerConfig(int type, int level) const;
+    const UpgradeConfig* GetUpgradeConfig(int kind, int step) const;
+    std::string GetText(const std::string& key) const;
+    // The text of `key` with `value` in place of its one "%d" (see formatTextInt).
+    std::string GetTextWithNumber(const std::string& key, int value) const;
+    // The name of a map: the text of "map<mapId>".
+    std::string GetMapName(int mapId) const;
+
+    // --- Save files ---
+    void LoadProfile();
+    bool SaveProfile();
+    // Writes the run of the current stage, or removes the snapshot when there is none to save.
+    void SaveRunSnapshot();
+    // Start-up probe: true (and the current map id set) when a saved run can be resumed;
+    // a damaged file or a daily run of another day is removed.
+    bool HasRunSnapshot();
+    // Restores the saved run of the current map into the current stage.
+    bool LoadRunSnapshot();
+    void RemoveRunSnapshot();
+    const uint8_t* GetProfileBlock() const { return m_profile; }
+    const std::string& GetProfilePath() const { return m_profilePath; }
+    const std::string& GetSnapshotPath() const { return m_snapshotPath; }
+
+    // --- Run state ---
+    void ResetRun();
+    PassStage_s& GetRunState() { return m_run; }
+    void SetRunStateCallback(RunStateCallback cb) { m_runCallback = std::move(cb); }
+    void NextWave();
+    void LoseLife();
+    void AddRunCoins(int count);
+    void Relive();
+    bool CanRelive() const;
+    bool IsStockLimited(int kind) const;
+    bool HasStock(int kind) const;
+    void UseStock(int kind);
+    void AddStock(int kind, int count, int cell);
+    bool IsCellBonusTaken(int cell) const;
+    int GetStock(int kind) const;
+
+    // --- Coins and tickets ---
+    int GetCoins() const;
+    void AddCoins(int count);
+    void SpendCoins(int count);
+    void AddCoinListener(ge2d::Node* owner, Listener cb);
+    void RemoveCoinListener(ge2d::Node* owner);
+    int GetTickets() const;
+    int GetTicketCap() const;
+    void AddTickets(int count);
+    bool UseTicket();
+    bool IsTicketFull() const;
+    int UpdateTicketTimer();
+    void SetTicketTime(int32_t seconds);
+    int32_t GetTicketTime() const;
+    void AddTicketListener(ge2d::Node* owner, Listener cb);
+    void RemoveTicketListener(ge2d::Node* owner);
+
+    // --- Levels and scores ---
+    void SaveLevelResult();
+    int GetLevelState(int index) const;
+    int GetOpenLevelCount() const;
+    bool IsEndlessUnlocked() const;
+    bool IsUnlockTipDue() const;
+    void ClearUnlockTip();
+    int GetBestScore() const;
+    void SetBestScore(int score);
+    void CountUnratedDailyRun();
+    int GetUnratedDailyRuns() const;
+
+    // --- Upgrades and flags ---
+    int GetUpgradeStep(int kind) const;
+    void SetUpgradeStep(int kind, int value);
+    int GetTowerTier(int kind) const;
+    void SetTowerTier(int kind, int value);
+    bool CanAffordUpgrade() const;
+    bool TakeUpgradeTip1();
+    bool TakeUpgradeTip2();
+    bool IsSoundOn() const;
+    void SetSoundOn(bool on);
+    bool IsUnrated() const;
+    void SetRated();
+
+    // --- Current map, stage and screen ---
+    int GetCurrentMapId() const { return m_mapId; }
+    void SetCurrentMapId(int id) { m_mapId = id; }
+    bool IsDailyMap() const { return m_mapId >= gamedefaults::kDailyMapBase; }
+    int GetWaveCount() const { return m_waveCount; }
+    void SetWaveCount(int count) { m_waveCount = count; }
+    // The stage of the run in progress and its snapshot side (the same object); null to clear.
+    void SetCurrentStage(GameStage* stage, RunSnapshotStage* snapshot) {
+        m_stage = stage;
+        m_snapshotStage = snapshot;
+    }
+    GameStage* GetCurrentStage() const { return m_stage; }
+    void SetCurrentGame(zuGame* game) { m_game = game; }
+    zuGame* GetCurrentGame() const { return m_game; }
+    int GetPendingAdSlot() const { return m_pendingAdSlot; }
+    void SetPendingAdSlot(int slot) { m_pendingAdSlot = slot; }
+    uint8_t GetBannerMode() const { return m_bannerMode; }
+    const std::string& GetBestShareImageName() const { return m_bestShareImage; }
+    const std::string& GetStageShareImageName() const { return m_stageShareImage; }
+    bool IsTowerTableComplete() const { return m_towersComplete; }
+
+    int levelCount = gamedefaults::kDefaultLevelCount;
+    int dailyMapId = gamedefaults::kDailyMapBase;
+    int dailyMapCount = 1;
+
+private:
+    GameData();
+    using ListenerTable = std::vector<std::pair<ge2d::Node*, Listener>>;
+
+    void LoadConfig();
+    void LoadTables();
+    void LoadLanguage();
+    std::string ReadSnapshotFile() const;
+    void ResetProfile();
+    void SanitizeProfile();
+    void NotifyRun();
+    static void Notify(const ListenerTable& table);
+    static void AddListener(ListenerTable& table, ge2d::Node* owner, Listener cb);
+    static void RemoveListener(ListenerTable& table, ge2d::Node* owner);
+    int32_t* StockOf(int kind);
+    const int32_t* StockOf(int kind) const;
+    int ProfileByte(int offset) const { return static_cast<int8_t>(m_profile[offset]); }
+    void SetProfileByte(int offset, int value) { m_profile[offset] = static_cast<uint8_t>(value); }
+    int32_t ProfileInt(int offset) const;
+    void SetProfileInt(int offset, int32_t value);
+
+    GameDataServices m_services;
+    TowerTable m_towers;
+    UpgradeTable m_upgrades;
+    bool m_towersComplete = false;
+    PassStage_s m_run;
+    RunStateCallback m_runCallback;
+    TextTable m_texts;
+    uint8_t m_profile[gamedefaults::kProfileSize] = {};
+    std::string m_profilePath;
+    GameStage* m_stage = nullptr;
+    RunSnapshotStage* m_snapshotStage = nullptr;
+    zuGame* m_game = nullptr;
+    std::string m_snapshotPath;
+    std::string m_bestShareImage;
+    std::string m_stageShareImage;
+    uint8_t m_bannerMode = 0;
+    int m_mapId = 1;
+    int m_waveCount = 1;
+    ListenerTable m_coinListeners;
+    ListenerTable m_ticketListeners;
+    int m_pendingAdSlot = 0;
+};

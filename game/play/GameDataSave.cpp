@@ -1,0 +1,109 @@
+// GameData: the profile "kolva.data" and the run snapshot "kolva4.data".
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/base/Log.h"
+#include "game/play/GameData.h"
+#include "game/play/ProfileLayout.h"
+
+using namespace gamedefaults;
+
+void GameData::ResetProfile() {
+    std::memset(m_profile, 0, sizeof(m_profile));
+    m_profile[profile::kLevelStateBase + 1] = 1;
+    m_profile[profile::kTickets] = kStartTickets;
+    m_profile[profile::kTicketCap] = kStartTicketCap;
+}
+
+void GameData::LoadProfile() {
+    ResetProfile();
+    if (m_profilePath.empty()) return;
+    const std::string data = m_services.readFile(m_profilePath);
+    std::memcpy(m_profile, data.data(), std::min(data.size(), sizeof(m_profile)));
+    SanitizeProfile();
+}
+
+// The profile is a file the player can edit: tiers and steps pick tower and upgrade
+// records, so they are held to the values the rules can reach.
+void GameData::SanitizeProfile() {
+    for (int kind = 1; kind <= kTowerKinds; ++kind) {
+        const int tier = ProfileByte(profile::kTowerTierBase + kind);
+        const int step = ProfileByte(profile::kUpgradeStepBase + kind);
+        if (tier < 0 || tier >= kTowerLevels) SetProfileByte(profile::kTowerTierBase + kind, 0);
+        if (step < 0 || step > kUpgradeSteps) SetProfileByte(profile::kUpgradeStepBase + kind, 0);
+    }
+}
+
+bool GameData::SaveProfile() {
+    if (m_profilePath.empty()) return false;
+    return writeFileAtomic(m_profilePath, m_profile, sizeof(m_profile));
+}
+
+int32_t GameData::ProfileInt(int offset) const {
+    return readLE32(m_profile + offset);
+}
+
+void GameData::SetProfileInt(int offset, int32_t value) {
+    writeLE32(m_profile + offset, value);
+}
+
+void GameData::SaveRunSnapshot() {
+    if (!m_snapshotStage || !m_snapshotStage->CanSaveRun()) {
+        RemoveRunSnapshot();
+        return;
+    }
+    RunSnapshot s;
+    m_snapshotStage->CollectRun(s);
+    s.mapId = m_mapId;
+    s.run = m_run;
+    const std::vector<uint8_t> bytes = encodeRunSnapshot(s);
+    if (!writeFileAtomic(m_snapshotPath, bytes.data(), bytes.size())) {
+        ge2d::logMessage("GAMEDATA: run snapshot not saved");
+    }
+}
+
+std::string GameData::ReadSnapshotFile() const {
+    if (m_snapshotPath.empty()) return std::string();
+    return m_services.readFile(m_snapshotPath);
+}
+
+bool GameData::HasRunSnapshot() {
+    const std::string data = ReadSnapshotFile();
+    if (data.empty()) return false;
+    RunSnapshot s;
+    std::string why;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    if (!decodeRunSnapshot(bytes, data.size(), dailyMapCount, s, &why)) {
+        ge2d::logMessage("GAMEDATA: run snapshot \"%s\" removed (%s)", m_snapshotPath.c_str(), why.c_str());
+        RemoveRunSnapshot();
+        return false;
+    }
+    if (s.mapId < kDailyMapBase || s.mapId == dailyMapId) {
+        m_mapId = s.mapId;
+        return true;
+    }
+    RemoveRunSnapshot();
+    return false;
+}
+
+bool GameData::LoadRunSnapshot() {
+    const std::string data = ReadSnapshotFile();
+    if (data.empty() || !m_snapshotStage) return false;
+    RunSnapshot s;
+    std::string why = "another map";
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    if (!decodeRunSnapshot(bytes, data.size(), dailyMapCount, s, &why) || s.mapId != m_mapId) {
+        ge2d::logMessage("GAMEDATA: run snapshot \"%s\" removed (%s)", m_snapshotPath.c_str(), why.c_str());
+        RemoveRunSnapshot();
+        return false;
+    }
+    m_run = s.run;
+    m_snapshotStage->RestoreRun(s);
+    return true;
+}
+
+void GameData::RemoveRunSnapshot() {
+    if (!m_snapshotPath.empty()) std::remove(m_snapshotPath.c_str());
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The game's fixed numbers in one place: grid, ids, tickets, runs and save files.
+
+#include <cstdint>
+
+namespace gamedefaults {
+
+// Play field.
+constexpr int kColumns = 9;
+constexpr int kRows = 9;
+constexpr int kCells = kColumns * kRows;
+constexpr int kCellSize = 78;
+
+// Map ids: levels 1..kMaxLevels, daily maps from kDailyMapBase.
+constexpr int kMaxLevels = 200;
+constexpr int kDailyMapBase = 10000;
+constexpr int kDefaultLevelCount = 5;
+
+// Towers and upgrades.
+constexpr int kTowerKinds = 3;
+constexpr int kTowerLevels = 9;
+constexpr int kUpgradeSteps = 20;
+constexpr int kStepsPerTier = 10;
+constexpr int kMonsterTypes = 9;  // types 0..8
+
+// Tickets.
+constexpr int kTicketPeriodSeconds = 600;
+constexpr int kStartTickets = 5;
+constexpr int kStartTicketCap = 5;
+constexpr int kMaxTicketsPerGrant = 10;
+constexpr int kFreeMapsUpTo = 3;  // maps 1..3 cost no ticket
+
+// Runs.
+constexpr int kStartLives = 20;
+constexpr int kReliveLives = 10;
+constexpr int kMaxRelives = 2;
+constexpr int kEndlessUnlockLevels = 8;
+constexpr int kUpgradeTipQuota = 5;
+constexpr int kBonusCells = 100;
+constexpr int kRatePromptMap = 9;
+constexpr int kRatePromptDailyRuns = 2;
+
+// Save files.
+constexpr int kProfileSize = 259;
+constexpr const char* kProfileName = "kolva.data";
+constexpr const char* kSnapshotName = "kolva4.data";
+constexpr const char* kBestShareImage = "best_share_image.png";
+constexpr const char* kStageShareImage = "stage_share_image.png";
+// A snapshot never holds more monsters than this; a larger count marks a damaged file.
+constexpr int kMaxSnapshotMonsters = 4096;
+
+// Path search.
+constexpr int kPathStepCost = 10;
+constexpr int kPathMaxExpansions = 1000;
+
+}  // namespace gamedefaults

@@ -1,0 +1,167 @@
+// Runs the program headless on the input probe and checks what arrived where.
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/TestEnv.h"
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output;
+};
+
+std::string shellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs the program with these arguments, without a display, its saves in `home`.
+RunResult runProgram(const std::string& args, const std::string& home) {
+    std::string program = std::string(GE_BINARY_DIR) + "/bin/kolva";
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KOLVA_HOME=" + shellQuoted(home) + " " + shellQuoted(program) +
+                          " --headless " + args + " 2>&1";
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) result.output.append(buf, n);
+    int raw = pclose(pipe);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return result;
+}
+
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The RGBA pixel at (x, y), y from the top, of a PNG file.
+bool pixelOf(const std::string& path, int x, int y, uint8_t rgba[4], int* width, int* height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return false;
+    *width = static_cast<int>(image.width);
+    *height = static_cast<int>(image.height);
+    for (int i = 0; i < 4; ++i) rgba[i] = pixels[(static_cast<size_t>(y) * image.width + x) * 4 + i];
+    return true;
+}
+
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = ge2d::test::scratchDir();
+        std::ifstream probe(std::string(GE_BINARY_DIR) + "/bin/kolva");
+        ASSERT_TRUE(probe.good()) << "build the program first: " << GE_BINARY_DIR << "/bin/kolva is missing";
+    }
+    std::string writeScript(const std::string& text) {
+        std::string path = dir + "script.txt";
+        std::ofstream(path) << text;
+        return path;
+    }
+    std::string dir;
+};
+
+using ProbeRun = ProgramRun;
+using HostRun = ProgramRun;
+
+TEST_F(ProbeRun, TapAndDragArriveAtDesignPointsAndTheScreenshotShowsTheScene) {
+    std::string shot = dir + "probe.png";
+    std::string script = writeScript(
+        "wait 2\n"
+        "tap 100 200\n"
+        "wait 1\n"
+        "drag 360 640 420 700 3\n"
+        "wait 1\n"
+        "key back\n"
+        "screenshot " + shot + "\n");
+    // 540x960 pixels: the design area 720x1280 at three quarters, so pixels and design
+    // points differ and the mapping is exercised.
+    RunResult run = runProgram("--scene probe --size 540x960 --script " + script, dir + "home");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> expected = {
+        "PROBE: touch began 100.00 200.00", "PROBE: touch ended 100.00 200.00",
+        "PROBE: touch began 360.00 640.00", "PROBE: touch moved 380.00 660.00",
+        "PROBE: touch moved 400.00 680.00", "PROBE: touch moved 420.00 700.00",
+        "PROBE: touch ended 420.00 700.00", "PROBE: key 6 pressed",
+        "PROBE: key 6 released",
+    };
+    EXPECT_EQ(linesStartingWith(run.output, "PROBE:"), expected) << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "screenshot:"), std::vector<std::string>{"screenshot: " + shot});
+    // The end of the script quits through the background.
+    EXPECT_EQ(linesStartingWith(run.output, "APP:"), std::vector<std::string>{"APP: background"});
+
+    uint8_t px[4];
+    int w = 0, h = 0;
+    ASSERT_TRUE(pixelOf(shot, 270, 480, px, &w, &h));
+    EXPECT_EQ(w, 540);
+    EXPECT_EQ(h, 960);
+    EXPECT_EQ(px[0], 40);
+    EXPECT_EQ(px[1], 120);
+    EXPECT_EQ(px[2], 200);
+    EXPECT_EQ(px[3], 255);
+}
+
+TEST_F(ProbeRun, ABadScriptLineStopsTheRunBeforeItStarts) {
+    std::string script = writeScript("wait 1\ntap 10\n");
+    RunResult run = runProgram("--scene probe --script " + script, dir + "home");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("INPUT: \"" + script + "\" line 2: tap takes 2 arguments, got 1"), std::string::npos)
+        << run.output;
+    EXPECT_TRUE(linesStartingWith(run.output, "PROBE:").empty());
+    EXPECT_TRUE(linesStartingWith(run.output, "APP:").empty());
+}
+
+TEST_F(HostRun, WithoutAScriptDrawsFramesAndPrintsTheScreenshot) {
+    std::string shot = dir + "host.png";
+    RunResult run = runProgram("--frames 3 --screenshot " + shot, dir + "home");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "screenshot:"), std::vector<std::string>{"screenshot: " + shot});
+    uint8_t px[4];
+    int w = 0, h = 0;
+    ASSERT_TRUE(pixelOf(shot, 0, 0, px, &w, &h));
+    EXPECT_EQ(w, 720);
+    EXPECT_EQ(h, 1280);
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[1], 255);
+    EXPECT_EQ(px[2], 245);
+}
+
+TEST_F(HostRun, UnknownOptionsAndBadValuesAreRefused) {
+    struct Case {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--fly", "kolva: unknown option \"--fly\" (see --help)"},
+        {"--size 12", "kolva: --size needs WIDTHxHEIGHT, got \"12\" (see --help)"},
+        {"--frames", "kolva: --frames needs a value (see --help)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        RunResult run = runProgram(c.args, dir + "home");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+}
+
+}  // namespace

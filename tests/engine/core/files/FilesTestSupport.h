@@ -1,0 +1,142 @@
+#pragma once
+// Shared fixture of the file-layer tests: a scratch resource root ("bundle/"), a scratch
+// profile (KOLVA_HOME), fresh FileUtils and UserDefault instances, and a log recorder.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/TestEnv.h"
+#include "core/base/Log.h"
+#include "core/files/FileUtils.h"
+#include "core/files/FileUtilsApple.h"
+#include "core/files/UserDefault.h"
+
+namespace ge2d::test {
+
+using Bytes = std::vector<unsigned char>;
+
+inline Bytes bytesOf(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+inline std::vector<std::string>& loggedLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+inline void recordLogLine(const char* line) {
+    loggedLines().emplace_back(line);
+}
+
+// Number of recorded log lines that contain `needle`.
+inline int countLogged(const std::string& needle) {
+    int n = 0;
+    for (const auto& l : loggedLines()) n += l.find(needle) != std::string::npos;
+    return n;
+}
+
+inline void writeFile(const std::string& path, const Bytes& bytes) {
+    std::string dir = path.substr(0, path.rfind('/'));
+    for (size_t i = 1; i <= dir.size(); ++i) {
+        if (i == dir.size() || dir[i] == '/') ::mkdir(dir.substr(0, i).c_str(), 0755);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void writeFile(const std::string& path, const std::string& text) {
+    writeFile(path, bytesOf(text));
+}
+
+inline Bytes readDisk(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline bool existsOnDisk(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+inline Bytes toBytes(const ByteBuffer& b) {
+    return b.isNull() ? Bytes() : Bytes(b.getBytes(), b.getBytes() + b.getSize());
+}
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FileUtils::destroyInstance();
+        UserDefault::destroyInstance();
+        scratch = scratchDir();
+        bundle = scratch + "bundle/";
+        home = scratch + "home/";
+        ::mkdir(bundle.c_str(), 0755);
+        ::setenv("KOLVA_HOME", home.c_str(), 1);
+        FileUtilsApple::setResourceRoot(bundle);
+        loggedLines().clear();
+        setLogForwarder(recordLogLine);
+        fu = FileUtils::getInstance();
+        ASSERT_NE(fu, nullptr);
+    }
+
+    void TearDown() override {
+        UserDefault::destroyInstance();
+        FileUtils::destroyInstance();
+        setLogForwarder(nullptr);
+        FileUtilsApple::setResourceRoot("");
+    }
+
+    std::string scratch;  // the test's own folder
+    std::string bundle;   // resource root
+    std::string home;     // KOLVA_HOME
+    FileUtils* fu = nullptr;
+};
+
+}  // namespace ge2d::test
+
+#include <zlib.h>
+
+namespace ge2d::test {
+
+// One raw index entry, exactly as it is stored.
+struct RawEntry {
+    uint32_t key;
+    int32_t offset;
+    int32_t count;
+};
+
+inline void putI32(Bytes* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+// A body with the given distance field, entries and stored bytes (appended after them).
+inline Bytes rawBody(int32_t n, const std::vector<RawEntry>& entries, const Bytes& data) {
+    Bytes body;
+    putI32(&body, static_cast<uint32_t>(n));
+    for (const auto& e : entries) {
+        putI32(&body, e.key);
+        putI32(&body, static_cast<uint32_t>(e.offset));
+        putI32(&body, static_cast<uint32_t>(e.count));
+    }
+    body.insert(body.end(), data.begin(), data.end());
+    return body;
+}
+
+// A pack file around a body; `declared` overrides the size field when not -1.
+inline Bytes packFile(const Bytes& body, int64_t declared = -1) {
+    uLongf zipped = compressBound(static_cast<uLong>(body.size()));
+    Bytes out(8 + zipped);
+    compress2(out.data() + 8, &zipped, body.data(), static_cast<uLong>(body.size()), 6);
+    out.resize(8 + zipped);
+    Bytes size;
+    putI32(&size, static_cast<uint32_t>(declared == -1 ? static_cast<int64_t>(body.size()) : declared));
+    std::copy(size.begin(), size.end(), out.begin() + 4);
+    return out;
+}
+
+}  // namespace ge2d::test

@@ -1,0 +1,154 @@
+// The pack builder and the packres tool: what they refuse, and packs that read back byte
+// for byte through FileUtils.
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "FilesTestSupport.h"
+#include "core/files/ResourcePack.h"
+#include "core/files/ResourcePackBuilder.h"
+
+extern char** environ;
+
+namespace ge2d::test {
+namespace {
+
+Bytes pngBytes() {
+    Bytes b(pack::kPngSignature, pack::kPngSignature + 8);
+    for (int i = 0; i < 40; ++i) b.push_back(static_cast<unsigned char>(i * 7));
+    return b;
+}
+
+Bytes allByteValues() {
+    Bytes b;
+    for (int i = 0; i < 256; ++i) b.push_back(static_cast<unsigned char>(i));
+    return b;
+}
+
+class ResourcePackBuilderTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        src = scratch + "src/";
+    }
+    void loadPack() {
+        fu->addSearchPath("res/");
+        fu->loadResourcePack();
+    }
+    std::string src;
+};
+
+TEST_F(ResourcePackBuilderTest, EveryFileReadsBackByteForByte) {
+    struct Case {
+        std::string path;
+        Bytes bytes;
+    } cases[] = {
+        {"cfg.csv", bytesOf("a,b,c\n1,2,3\n")},
+        {"bin/all.bin", allByteValues()},
+        {"sprites/common.png", pngBytes()},
+        {"fonts/deep/arlrdbd.ttf", Bytes(70000, 0xAB)},
+        {"empty.txt", {}},
+    };
+    for (const auto& c : cases) writeFile(src + c.path, c.bytes);
+    writeFile(src + "101.mp3", "ID3 sound");
+    writeFile(src + ".hidden", "x");
+    writeFile(src + "game.data", "an old pack in the way");  // excluded: it is the output
+
+    ResourcePackBuilder builder;
+    ASSERT_TRUE(builder.addFolder(src, src + "game.data"));
+    EXPECT_EQ(builder.fileCount(), std::size(cases));
+    ASSERT_TRUE(builder.writeTo(src + "game.data"));
+    writeFile(bundle + "res/game.data", readDisk(src + "game.data"));
+    loadPack();
+    for (const auto& c : cases) {
+        const std::string base = pack::baseName(c.path);
+        EXPECT_EQ(toBytes(fu->getDataFromFile(base)), c.bytes) << c.path;
+        EXPECT_EQ(toBytes(fu->getDataFromFile("some/dir/" + base)), c.bytes) << c.path;
+        EXPECT_TRUE(fu->isFileExist(base)) << c.path;
+    }
+    EXPECT_FALSE(fu->isPackedFile("101.mp3"));
+    EXPECT_FALSE(fu->isPackedFile(".hidden"));
+    EXPECT_FALSE(fu->isPackedFile("game.data"));
+    EXPECT_EQ(countLogged("PACK:"), 0);
+}
+
+TEST_F(ResourcePackBuilderTest, RefusesWhatTheReaderCouldNotServe) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, Bytes>> files;
+    } cases[] = {
+        {"same base name", {{"a/tile.png", pngBytes()}, {"b/tile.png", pngBytes()}}},
+        {"same CRC-32", {{"plumless", bytesOf("1")}, {"buckeroo", bytesOf("2")}}},
+        {"profile save name", {{"kolva.data", bytesOf("x")}}},
+        {"run save name", {{"sub/kolva4.data", bytesOf("x")}}},
+        {"png without signature", {{"fake.png", bytesOf("not a png")}}},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = scratch + "case/";
+        fu->removeDirectory(dir);
+        for (const auto& [path, bytes] : c.files) writeFile(dir + path, bytes);
+        loggedLines().clear();
+        ResourcePackBuilder builder;
+        EXPECT_FALSE(builder.addFolder(dir)) << c.what;
+        EXPECT_FALSE(builder.ok()) << c.what;
+        EXPECT_FALSE(builder.writeTo(scratch + "out.data")) << c.what;
+        EXPECT_FALSE(existsOnDisk(scratch + "out.data")) << c.what;
+        EXPECT_EQ(countLogged("PACK: refused"), 1) << c.what;
+    }
+    ResourcePackBuilder direct;
+    EXPECT_FALSE(direct.addFile("music/101.MP3", bytesOf("x")));  // sounds are opened by path
+    EXPECT_FALSE(direct.addFile("dir/", bytesOf("x")));
+}
+
+TEST_F(ResourcePackBuilderTest, OutputIsTheSameWhateverTheOrderOfAdding) {
+    ResourcePackBuilder forward, backward;
+    const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt", "d.txt"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        forward.addFile(names[i], bytesOf(names[i]));
+        backward.addFile(names[names.size() - 1 - i], bytesOf(names[names.size() - 1 - i]));
+    }
+    EXPECT_EQ(forward.encode(), backward.encode());
+}
+
+TEST_F(ResourcePackBuilderTest, AnEmptyFolderMakesAPackWithNoEntries) {
+    ::mkdir(src.c_str(), 0755);
+    ResourcePackBuilder builder;
+    ASSERT_TRUE(builder.addFolder(src));
+    ::mkdir((bundle + "res").c_str(), 0755);
+    ASSERT_TRUE(builder.writeTo(bundle + "res/game.data"));
+    loadPack();
+    EXPECT_EQ(countLogged("PACK:"), 0);
+    EXPECT_TRUE(fu->readPackedFile("anything").isNull());
+}
+
+// Runs the packres tool without a shell; returns its exit code (-1 when it cannot run).
+int runPackres(const std::vector<std::string>& args) {
+    const std::string tool = std::string(GE_BINARY_DIR) + "/bin/packres";
+    std::vector<char*> argv = {const_cast<char*>(tool.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(ResourcePackBuilderTest, PackresToolBuildsFromAFolder) {
+    if (!existsOnDisk(std::string(GE_BINARY_DIR) + "/bin/packres")) GTEST_SKIP() << "packres is not built";
+    writeFile(src + "res/cfg.csv", "k,v\n");
+    writeFile(src + "res/201.mp3", "sound");
+    ASSERT_EQ(runPackres({src + "res", src + "res/game.data"}), 0);
+    writeFile(bundle + "res/game.data", readDisk(src + "res/game.data"));
+    loadPack();
+    EXPECT_EQ(fu->getStringFromFile("cfg.csv"), "k,v\n");
+    EXPECT_FALSE(fu->isPackedFile("201.mp3"));
+
+    writeFile(src + "bad/kolva.data", "save");
+    EXPECT_EQ(runPackres({src + "bad", scratch + "bad.data"}), 1);
+    EXPECT_FALSE(existsOnDisk(scratch + "bad.data"));
+    EXPECT_EQ(runPackres({src + "res"}), 2);
+}
+
+}  // namespace
+}  // namespace ge2d::test

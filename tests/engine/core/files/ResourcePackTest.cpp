@@ -1,0 +1,177 @@
+// The resource pack: its key, its index limits, hostile pack files, and reads through
+// FileUtils once a pack is loaded.
+
+#include <climits>
+
+#include "FilesTestSupport.h"
+#include "core/files/ResourcePack.h"
+
+namespace ge2d::test {
+namespace {
+
+TEST(ResourcePackKey, Crc32MatchesTheStandardCheckValues) {
+    struct Case {
+        const char* text;
+        uint32_t crc;
+    } cases[] = {{"", 0u}, {"123456789", 0xCBF43926u}, {"a", 0xE8B7BE43u}, {"plumless", 0x4DDB0C25u}};
+    for (const auto& c : cases) EXPECT_EQ(computeCrc32(std::string(c.text)), c.crc) << c.text;
+}
+
+ByteBuffer bufferOf(const Bytes& b) {
+    ByteBuffer out;
+    out.copy(b.data(), static_cast<int64_t>(b.size()));
+    return out;
+}
+
+TEST(ResourcePackIndex, EntryCountFollowsTheDistanceField) {
+    // Room for two entries and 8 data bytes; each entry points at the data.
+    const std::vector<RawEntry> two = {{1, 28, 4}, {2, 32, 4}};
+    struct Case {
+        int32_t n;
+        size_t entries;
+    } cases[] = {{0, 1}, {11, 1}, {12, 2}, {-12, 0}};
+    for (const auto& c : cases) {
+        PackIndex index;
+        EXPECT_EQ(pack::parseIndex(bufferOf(rawBody(c.n, two, bytesOf("abcdefgh"))), &index, "t"), c.entries)
+            << "N = " << c.n;
+    }
+}
+
+TEST(ResourcePackIndex, EntriesOutsideTheBodyAreSkippedWithOneLine) {
+    loggedLines().clear();
+    setLogForwarder(recordLogLine);
+    // Body: N, 5 entries (64 bytes), then 6 data bytes; N claims 3 more entries than exist.
+    const std::vector<RawEntry> entries = {
+        {1, 64, 6},        // good
+        {2, -1, 2},        // negative offset
+        {3, 60, 20},       // runs past the end
+        {4, INT_MAX, 10},  // offset + count overflows 32 bits
+        {5, 64, -3},       // negative count
+    };
+    PackIndex index;
+    EXPECT_EQ(pack::parseIndex(bufferOf(rawBody(12 * 7, entries, bytesOf("zzzzzz"))), &index, "t"), 1u);
+    EXPECT_EQ(index.count(1), 1u);
+    EXPECT_EQ(countLogged("skipped 7 entries"), 1);
+    setLogForwarder(nullptr);
+}
+
+TEST(ResourcePackIndex, FirstEntryOfAKeyWins) {
+    PackIndex index;
+    pack::parseIndex(bufferOf(rawBody(12, {{9, 28, 1}, {9, 29, 1}}, bytesOf("xy"))), &index, "t");
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(index[9].offset, 28);
+}
+
+class ResourcePackLoad : public FilesTest {
+protected:
+    void install(const Bytes& file) {
+        writeFile(bundle + "res/game.data", file);
+        fu->addSearchPath("res/");
+        fu->loadResourcePack();
+    }
+};
+
+TEST_F(ResourcePackLoad, CorruptPackFilesLeaveNoPack) {
+    const Bytes body = rawBody(0, {{computeCrc32(std::string("a.txt")), 16, 3}}, bytesOf("abc"));
+    Bytes good = packFile(body);
+    Bytes truncated(good.begin(), good.end() - 6);
+    Bytes garbage = good;
+    for (size_t i = 10; i < garbage.size(); ++i) garbage[i] ^= 0x5A;
+    struct Case {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"too short", Bytes(7, 0)},
+        {"declared size below the real body", packFile(body, 5)},
+        {"declared size negative", packFile(body, -100)},
+        {"declared size above the limit", packFile(body, INT_MAX)},
+        {"declared size beyond any deflate ratio", packFile(body, 1 << 20)},
+        {"truncated stream", truncated},
+        {"scrambled stream", garbage},
+    };
+    for (const auto& c : cases) {
+        FileUtils::destroyInstance();
+        fu = FileUtils::getInstance();
+        loggedLines().clear();
+        install(c.file);
+        EXPECT_FALSE(fu->isPackedFile("a.txt")) << c.what;
+        EXPECT_EQ(countLogged("PACK:"), 1) << c.what;
+    }
+}
+
+TEST_F(ResourcePackLoad, AShortInflateBoundsEntriesByTheRealBody) {
+    // The body is 40 bytes but claims 4000; an entry reaching into the claimed tail is bad.
+    const Bytes body = rawBody(
+        12, {{computeCrc32(std::string("a.txt")), 28, 3}, {computeCrc32(std::string("b.txt")), 30, 500}},
+        bytesOf("abcdefghijkl"));
+    install(packFile(body, 4000));
+    EXPECT_EQ(toBytes(fu->getDataFromFile("a.txt")), bytesOf("abc"));
+    EXPECT_FALSE(fu->isPackedFile("b.txt"));
+    EXPECT_EQ(countLogged("skipped 1 entries"), 1);
+}
+
+TEST_F(ResourcePackLoad, AMissingPackLeavesReadsOnDisk) {
+    fu->addSearchPath("res/");
+    writeFile(bundle + "res/a.txt", "disk");
+    fu->loadResourcePack();
+    EXPECT_EQ(fu->getStringFromFile("a.txt"), "disk");
+}
+
+class ResourcePackRead : public ResourcePackLoad {};
+
+TEST_F(ResourcePackRead, ReadsFollowTheBaseNameKey) {
+    ASSERT_EQ(computeCrc32(std::string("plumless")), computeCrc32(std::string("buckeroo")));
+    const Bytes png = bytesOf("PNGDATA");
+    // Data: "hello" at 88, "PNGDATA" at 93, "k0" at 100, "tiny" at 102.
+    const std::vector<RawEntry> entries = {
+        {computeCrc32(std::string("hello.txt")), 88, 5},
+        {computeCrc32(std::string("plumless")), 88, 5},
+        {computeCrc32(std::string("pic.png")), 93, 7},
+        {computeCrc32(std::string("pic.PNG")), 93, 7},
+        {computeCrc32(std::string(".png")), 93, 7},
+        {computeCrc32(std::string("png")), 102, 4},
+        {0u, 100, 2},
+    };
+    install(packFile(rawBody(12 * 6, entries, bytesOf("helloPNGDATAk0tiny"))));
+    Bytes withSig(pack::kPngSignature, pack::kPngSignature + 8);
+    withSig.insert(withSig.end(), png.begin(), png.end());
+    struct Case {
+        const char* name;
+        Bytes expected;
+    } cases[] = {
+        {"hello.txt", bytesOf("hello")},
+        {"deep/dir/hello.txt", bytesOf("hello")},
+        {"HELLO.TXT", {}},               // case matters
+        {"buckeroo", bytesOf("hello")},  // same CRC-32 as "plumless"
+        {"pic.png", withSig},
+        {"pic.PNG", png},  // an upper-case suffix gets no signature
+        {".png", withSig},
+        {"png", bytesOf("tiny")},  // shorter than four bytes
+        {"dir/", bytesOf("k0")},   // empty base name, key 0
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(toBytes(fu->readPackedFile(c.name)), c.expected) << c.name;
+    }
+    EXPECT_EQ(fu->getStringFromFile("hello.txt"), "hello");
+}
+
+TEST_F(ResourcePackRead, PackedFilesAreInvisibleToPathOnlyOperations) {
+    install(packFile(rawBody(0, {{computeCrc32(std::string("only.txt")), 16, 2}}, bytesOf("pk"))));
+    ssize_t size = 99;
+    EXPECT_EQ(fu->getFileData("only.txt", "rb", &size), nullptr);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(fu->getFileSize("only.txt"), -1);
+    EXPECT_TRUE(fu->isFileExist("only.txt"));
+    EXPECT_TRUE(fu->isFileExist("sub/only.txt"));
+    EXPECT_EQ(fu->fullPathForFilename("only.txt"), "only.txt");
+}
+
+TEST_F(ResourcePackRead, EveryReadIsAFreshCopy) {
+    install(packFile(rawBody(0, {{computeCrc32(std::string("a.txt")), 16, 3}}, bytesOf("abc"))));
+    ByteBuffer first = fu->getDataFromFile("a.txt");
+    first.getBytes()[0] = 'X';
+    EXPECT_EQ(fu->getStringFromFile("a.txt"), "abc");
+}
+
+}  // namespace
+}  // namespace ge2d::test

@@ -1,0 +1,182 @@
+// UserDefault: typed values in the preference store that outlive the instance, the store
+// file's own checks, and the one-way migration from the legacy XML settings file.
+
+#include "FilesTestSupport.h"
+
+namespace ge2d::test {
+namespace {
+
+class UserDefaultStore : public FilesTest {
+protected:
+    UserDefault* fresh() {
+        UserDefault::destroyInstance();
+        return UserDefault::getInstance();
+    }
+    std::string storePath() const { return home + "config/preferences"; }
+};
+
+TEST_F(UserDefaultStore, TypedValuesSurviveANewInstance) {
+    const Bytes raw = {0, 1, 0x7f, 0x80, 0xff};
+    ByteBuffer data;
+    data.copy(raw.data(), static_cast<int64_t>(raw.size()));
+    const std::string text = "spaces, %25, a\nnewline, \xC3\xA9t\xC3\xA9";
+    for (bool flushFirst : {true, false}) {
+        UserDefault* ud = fresh();
+        ud->setBoolForKey("flag", true);
+        ud->setIntegerForKey("uptime", -123456);
+        ud->setFloatForKey("f", 0.1f);
+        ud->setDoubleForKey("d", 1e-300);
+        ud->setStringForKey("key with spaces", text);
+        ud->setStringForKey("empty", "");
+        ud->setDataForKey("blob", data);
+        if (flushFirst) {
+            EXPECT_TRUE(ud->flush());
+        }
+        ud = fresh();  // destroying writes what was not flushed
+        EXPECT_TRUE(ud->getBoolForKey("flag", false));
+        EXPECT_EQ(ud->getIntegerForKey("uptime", 0), -123456);
+        EXPECT_EQ(ud->getFloatForKey("f", 0), 0.1f);
+        EXPECT_EQ(ud->getDoubleForKey("d", 0), 1e-300);
+        EXPECT_EQ(ud->getStringForKey("key with spaces", "x"), text);
+        EXPECT_EQ(ud->getStringForKey("empty", "x"), "");
+        EXPECT_EQ(toBytes(ud->getDataForKey("blob")), raw);
+        std::remove(storePath().c_str());
+    }
+    EXPECT_FALSE(existsOnDisk(home + "cache/UserDefault.xml"));
+    EXPECT_FALSE(existsOnDisk(home + "config/UserDefault.xml"));
+}
+
+TEST_F(UserDefaultStore, MissingKeysAndOtherKindsGiveDefaults) {
+    UserDefault* ud = UserDefault::getInstance();
+    ByteBuffer def;
+    def.copy(reinterpret_cast<const unsigned char*>("dflt"), 4);
+    EXPECT_EQ(ud->getIntegerForKeyOrZero("nothing"), 0);
+    EXPECT_EQ(ud->getIntegerForKey("nothing", 5), 5);
+    EXPECT_EQ(ud->getStringForKey("nothing", "d"), "d");
+    EXPECT_EQ(toBytes(ud->getDataForKey("nothing", def)), bytesOf("dflt"));
+    EXPECT_EQ(ud->getIntegerForKey(nullptr, 3), 3);
+    ud->setDataForKey("blob", def);
+    EXPECT_EQ(ud->getIntegerForKey("blob", 9), 9);  // bytes are no number
+    ud->setDoubleForKey("big", 1e12);
+    EXPECT_EQ(ud->getIntegerForKey("big", 0), INT_MAX);  // clamped, never undefined
+    ud->setIntegerForKey("n", 12);
+    EXPECT_EQ(ud->getStringForKey("n", ""), "12");
+    EXPECT_EQ(ud->getDoubleForKey("n", 0), 12.0);
+    EXPECT_TRUE(ud->getDataForKey("n").isNull());
+}
+
+TEST_F(UserDefaultStore, DeleteRemovesTheKeyFromDisk) {
+    UserDefault* ud = UserDefault::getInstance();
+    ud->setIntegerForKey("time", 77);
+    ud->flush();
+    ud->deleteValueForKey("time");
+    EXPECT_EQ(fresh()->getIntegerForKey("time", -1), -1);
+}
+
+TEST_F(UserDefaultStore, MalformedStoreLinesAreSkippedWithOneLine) {
+    writeFile(storePath(),
+              "kolva-preferences 1\n"
+              "i good 5\n"
+              "i bad 5x\n"
+              "q what 1\n"
+              "s broken %4\n"
+              "x odd ABC\n"
+              "b notbool 2\n"
+              "nonsense\n"
+              "s fine a%20b\n");
+    UserDefault* ud = fresh();
+    EXPECT_EQ(ud->getIntegerForKey("good", 0), 5);
+    EXPECT_EQ(ud->getStringForKey("fine", ""), "a b");
+    EXPECT_EQ(ud->getIntegerForKey("bad", -1), -1);
+    EXPECT_EQ(countLogged("skipped 6 malformed lines"), 1);
+    writeFile(storePath(), "something else entirely\ni good 5\n");
+    EXPECT_EQ(fresh()->getIntegerForKey("good", -1), -1);
+    EXPECT_EQ(countLogged("is not a preference file"), 1);
+}
+
+TEST_F(UserDefaultStore, FlushReportsAFailedWrite) {
+    UserDefault* ud = UserDefault::getInstance();
+    ::mkdir(storePath().c_str(), 0755);  // a folder where the file should go
+    writeFile(storePath() + "/x", "x");
+    ud->setIntegerForKey("k", 1);
+    EXPECT_FALSE(ud->flush());
+    EXPECT_EQ(countLogged("USERDEFAULT: cannot write"), 1);
+}
+
+class UserDefaultLegacy : public UserDefaultStore {
+protected:
+    std::string legacyPath() const { return home + "cache/UserDefault.xml"; }
+    void writeLegacy(const std::string& body) {
+        writeFile(legacyPath(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaultRoot>" + body +
+                                    "</userDefaultRoot>\n");
+    }
+    std::string legacyText() const {
+        Bytes b = readDisk(legacyPath());
+        return std::string(b.begin(), b.end());
+    }
+};
+
+TEST_F(UserDefaultLegacy, EachKindMigratesOnceAndLeavesTheFile) {
+    writeLegacy(
+        "<b>true</b><bcaps>TRUE</bcaps><i>42</i><f>1.5</f><d>2.25</d><s> hello world </s>"
+        "<x>TWFu</x><empty></empty><both>7</both><baddata>T=</baddata>");
+    UserDefault* ud = UserDefault::getInstance();
+    ud->setIntegerForKey("unrelated", 1);
+    ud->flush();
+    // Put "both" in the store behind the legacy file's back: the legacy value must win.
+    writeFile(storePath(), "kolva-preferences 1\ni both 1\n");
+    ud = fresh();
+    EXPECT_TRUE(ud->getBoolForKey("b", false));
+    EXPECT_FALSE(ud->getBoolForKey("bcaps", true));
+    EXPECT_EQ(ud->getIntegerForKey("i", 0), 42);
+    EXPECT_EQ(ud->getFloatForKey("f", 0), 1.5f);
+    EXPECT_EQ(ud->getDoubleForKey("d", 0), 2.25);
+    EXPECT_EQ(ud->getStringForKey("s", ""), " hello world ");
+    EXPECT_EQ(toBytes(ud->getDataForKey("x")), bytesOf("Man"));
+    EXPECT_EQ(ud->getIntegerForKey("empty", 9), 9);
+    EXPECT_EQ(ud->getIntegerForKey("both", 0), 7);
+    EXPECT_TRUE(ud->getDataForKey("baddata").isNull());
+    const std::string left = legacyText();
+    for (const char* gone : {"<b>", "<bcaps>", "<i>", "<f>", "<d>", "<s>", "<x>", "<empty>", "<both>"}) {
+        EXPECT_EQ(left.find(gone), std::string::npos) << gone;
+    }
+    EXPECT_NE(left.find("<baddata>T=</baddata>"), std::string::npos);  // could not decode: stays
+    // The migrated values are in the store for good.
+    ud = fresh();
+    EXPECT_EQ(ud->getIntegerForKey("i", 0), 42);
+    EXPECT_EQ(ud->getIntegerForKey("both", 0), 7);
+    EXPECT_EQ(toBytes(ud->getDataForKey("x")), bytesOf("Man"));
+}
+
+TEST_F(UserDefaultLegacy, SettersAndDeletesTouchTheLegacyFileAsDocumented) {
+    writeLegacy("<score>10</score><level>3</level>");
+    UserDefault* ud = UserDefault::getInstance();
+    ud->setIntegerForKey("score", 20);  // a setter drops the legacy element
+    EXPECT_EQ(legacyText().find("<score>"), std::string::npos);
+    EXPECT_EQ(ud->getIntegerForKey("score", 0), 20);
+    ud->setIntegerForKey("level", 5);
+    writeLegacy("<level>3</level>");
+    ud->deleteValueForKey("level");  // the store only; the legacy value comes back once
+    EXPECT_EQ(ud->getIntegerForKey("level", 0), 3);
+}
+
+TEST_F(UserDefaultLegacy, ExhaustedOrBrokenLegacyFiles) {
+    writeLegacy("");
+    UserDefault* ud = UserDefault::getInstance();
+    EXPECT_EQ(ud->getIntegerForKey("any", 4), 4);
+    EXPECT_FALSE(existsOnDisk(legacyPath()));  // a root without children is deleted
+    struct Case {
+        const char* text;
+        const char* logged;
+    } cases[] = {{"", "can not read xml file"}, {"no xml here", "read root node error"}};
+    for (const auto& c : cases) {
+        writeFile(legacyPath(), c.text);
+        loggedLines().clear();
+        EXPECT_EQ(ud->getIntegerForKey("any", 4), 4);
+        EXPECT_EQ(countLogged(c.logged), 1) << c.logged;
+        EXPECT_TRUE(existsOnDisk(legacyPath()));
+    }
+}
+
+}  // namespace
+}  // namespace ge2d::test

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/InputScript.h"
+#include "support/TestEnv.h"
+
+namespace ge2d::platform {
+namespace {
+
+using Kind = InputAction::Kind;
+
+// Plays a script to its end: one entry per frame with the actions of that frame.
+std::vector<std::vector<InputAction>> play(const std::string& text) {
+    InputScript script;
+    std::string error;
+    EXPECT_TRUE(script.parse(text, &error)) << error;
+    InputScriptPlayer player(script.getSteps());
+    std::vector<std::vector<InputAction>> frames;
+    while (!player.isFinished() && frames.size() < 1000) {
+        frames.emplace_back();
+        player.tick(&frames.back());
+    }
+    return frames;
+}
+
+TEST(InputScriptParsing, CommandsBecomeActionsInDesignUnits) {
+    auto frames = play(
+        "# a comment line\n"
+        "\n"
+        "down 10 20   # trailing comment\n"
+        "move 11.5 -2\n"
+        "up 12 22\r\n"
+        "\tkey back\n"
+        "background\n"
+        "foreground\n"
+        "accel 0.1 0.2 0.3\n"
+        "text hello  world \n"
+        "screenshot out/shot.png\n");
+    ASSERT_EQ(frames.size(), 1u);
+    const auto& a = frames[0];
+    ASSERT_EQ(a.size(), 11u);
+    EXPECT_EQ(a[0].kind, Kind::TOUCH_BEGIN);
+    EXPECT_TRUE(a[0].inDesignUnits);
+    EXPECT_EQ(a[0].touchId, InputScript::kScriptTouchId);
+    EXPECT_EQ(a[0].x, 10.0f);
+    EXPECT_EQ(a[0].y, 20.0f);
+    EXPECT_EQ(a[1].kind, Kind::TOUCH_MOVE);
+    EXPECT_EQ(a[1].x, 11.5f);
+    EXPECT_EQ(a[1].y, -2.0f);
+    EXPECT_EQ(a[2].kind, Kind::TOUCH_END);
+    EXPECT_EQ(a[3].kind, Kind::KEY_BACK);
+    EXPECT_TRUE(a[3].pressed);
+    EXPECT_EQ(a[4].kind, Kind::KEY_BACK);
+    EXPECT_FALSE(a[4].pressed);
+    EXPECT_EQ(a[5].kind, Kind::ENTER_BACKGROUND);
+    EXPECT_EQ(a[6].kind, Kind::ENTER_FOREGROUND);
+    EXPECT_EQ(a[7].kind, Kind::ACCELERATION);
+    EXPECT_FLOAT_EQ(a[7].z, 0.3f);
+    EXPECT_EQ(a[8].kind, Kind::TEXT_INSERT);
+    EXPECT_EQ(a[8].text, "hello  world");
+    EXPECT_EQ(a[9].kind, Kind::SCREENSHOT);
+    EXPECT_EQ(a[9].text, "out/shot.png");
+    // The end of a script ends the run.
+    EXPECT_EQ(a[10].kind, Kind::QUIT);
+}
+
+TEST(InputScriptParsing, MalformedLinesNameTheirLine) {
+    struct Case {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"wait 1\njump 3 4\n", "line 2: unknown command \"jump\""},
+        {"down 1\n", "line 1: down takes 2 arguments, got 1"},
+        {"\n\ndown 1 2 3\n", "line 3: down takes 2 arguments, got 3"},
+        {"down x 2\n", "line 1: bad number \"x\""},
+        {"down 1 2e\n", "line 1: bad number \"2e\""},
+        {"down nan 2\n", "line 1: bad number \"nan\""},
+        {"down 1e9 2\n", "line 1: bad number \"1e9\""},
+        {"wait -1\n", "line 1: bad frame count \"-1\" (a whole number from 0 to 10000000)"},
+        {"wait 2.5\n", "line 1: bad frame count \"2.5\" (a whole number from 0 to 10000000)"},
+        {"wait\n", "line 1: wait takes 1 argument, got 0"},
+        {"move 1 2\n", "line 1: move without a finger down"},
+        {"up 1 2\n", "line 1: up without a finger down"},
+        {"cancel\n", "line 1: cancel without a finger down"},
+        {"down 1 2\ndown 3 4\n", "line 2: down while a finger is already down"},
+        {"down 1 2\ntap 3 4\n", "line 2: tap while a finger is already down"},
+        {"down 1 2\ndrag 1 2 3 4\n", "line 2: drag while a finger is already down"},
+        {"drag 1 2 3\n", "line 1: drag takes 4 or 5 arguments, got 3"},
+        {"drag 1 2 3 4 0\n", "line 1: drag needs at least 1 frame"},
+        {"key home\n", "line 1: unknown key \"home\" (only \"back\")"},
+        {"text\n", "line 1: text needs the text to type"},
+        {"screenshot\n", "line 1: screenshot takes 1 argument, got 0"},
+        {"quit now\n", "line 1: quit takes 0 arguments, got 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        InputScript script;
+        std::string error;
+        EXPECT_FALSE(script.parse(c.script, &error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(script.getSteps().empty());
+    }
+}
+
+TEST(InputScriptParsing, LoadNamesTheFile) {
+    std::string dir = test::scratchDir();
+    std::string path = dir + "bad.txt";
+    std::ofstream(path) << "wait 1\nwait 1\nfly\n";
+    InputScript script;
+    std::string error;
+    EXPECT_FALSE(script.load(path, &error));
+    EXPECT_EQ(error, "\"" + path + "\" line 3: unknown command \"fly\"");
+    EXPECT_FALSE(script.load(dir + "missing.txt", &error));
+    EXPECT_EQ(error, "cannot read \"" + dir + "missing.txt\"");
+}
+
+TEST(InputScriptPlaying, WaitsCountFrames) {
+    auto frames = play("tap 1 1\nwait 3\nkey back\nwait 0\nwait 1\nbackground\n");
+    // Frame 0: the tap; frame 3: the key; frame 4: background and the final quit.
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames[0].size(), 2u);
+    EXPECT_TRUE(frames[1].empty());
+    EXPECT_TRUE(frames[2].empty());
+    ASSERT_EQ(frames[3].size(), 2u);
+    EXPECT_EQ(frames[3][0].kind, Kind::KEY_BACK);
+    ASSERT_EQ(frames[4].size(), 2u);
+    EXPECT_EQ(frames[4][0].kind, Kind::ENTER_BACKGROUND);
+    EXPECT_EQ(frames[4][1].kind, Kind::QUIT);
+}
+
+TEST(InputScriptPlaying, DragMovesOnceAFrameInEqualSteps) {
+    auto frames = play("drag 0 100 40 60 4\n");
+    ASSERT_EQ(frames.size(), 5u);
+    ASSERT_EQ(frames[0].size(), 1u);
+    EXPECT_EQ(frames[0][0].kind, Kind::TOUCH_BEGIN);
+    const float xs[] = {10, 20, 30, 40}, ys[] = {90, 80, 70, 60};
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames[i][0].kind, Kind::TOUCH_MOVE);
+        EXPECT_FLOAT_EQ(frames[i][0].x, xs[i - 1]);
+        EXPECT_FLOAT_EQ(frames[i][0].y, ys[i - 1]);
+    }
+    ASSERT_EQ(frames[4].size(), 3u);
+    EXPECT_EQ(frames[4][1].kind, Kind::TOUCH_END);
+    EXPECT_EQ(frames[4][1].x, 40.0f);
+    EXPECT_EQ(frames[4][2].kind, Kind::QUIT);
+}
+
+TEST(InputScriptPlaying, QuitEndsTheScriptEarly) {
+    auto frames = play("quit\nwait 5\ntap 1 1\n");
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_EQ(frames[0].size(), 1u);
+    EXPECT_EQ(frames[0][0].kind, Kind::QUIT);
+}
+
+}  // namespace
+}  // namespace ge2d::platform

@@ -1,0 +1,426 @@
+// The platform host driving the real director headless: touches from scripts and batches,
+// focus loss, the back key, the accelerometer, the life cycle, the virtual clock and
+// screenshots.
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/director/Application.h"
+#include "core/director/Director.h"
+#include "core/director/GLView.h"
+#include "core/events/EventAcceleration.h"
+#include "core/events/EventCustom.h"
+#include "core/events/EventDispatcher.h"
+#include "core/events/EventKeyboard.h"
+#include "core/events/EventListenerAcceleration.h"
+#include "core/events/EventListenerCustom.h"
+#include "core/events/EventListenerKeyboard.h"
+#include "core/events/EventListenerTouch.h"
+#include "core/events/TextInputDispatcher.h"
+#include "core/events/Touch.h"
+#include "platform/Device.h"
+#include "renderer/FrameBuffer.h"
+#include "platform/GEDirectorCaller.h"
+#include "platform/GEEAGLView.h"
+#include "platform/GLViewImpl.h"
+#include "platform/PlatformHost.h"
+#include "platform/RunLoop.h"
+#include "scene/Scene.h"
+#include "support/TestEnv.h"
+
+namespace ge2d::platform {
+namespace {
+
+struct TouchRecord {
+    int phase;  // EventTouch::EventCode
+    int slot;
+    float x, y;
+};
+
+// Sets the director up as the game does and records what reaches it.
+class RecordingApp : public Application {
+public:
+    bool applicationDidFinishLaunching() override {
+        Director* director = Director::getInstance();
+        GLView* glView = director->getOpenGLView();
+        director->setAnimationInterval(1.0f / 60);
+        director->setProjection(Director::Projection::_2D);
+        // The default framebuffer is cleared last each frame: its colour is what shows.
+        experimental::FrameBuffer::getOrCreateDefaultFBO(glView)->setClearColor(Color4F(0.2f, 0.4f, 0.6f, 1.0f));
+        const Size& frame = glView->getFrameSize();
+        glView->setDesignResolutionSize(frame.width * 1280.0f / frame.height, 1280.0f, ResolutionPolicy::NO_BORDER);
+        listen(director->getEventDispatcher());
+        director->runWithScene(Scene::create());
+        return true;
+    }
+    void applicationDidEnterBackground() override {
+        calls.push_back("background");
+        Director::getInstance()->stopAnimation();
+    }
+    void applicationWillEnterForeground() override {
+        calls.push_back("foreground");
+        Director::getInstance()->startAnimation();
+    }
+
+    std::vector<std::string> calls;
+    std::vector<TouchRecord> touches;
+    std::vector<std::pair<int, bool>> keys;
+    std::vector<Acceleration> samples;
+    std::vector<float> deltas;  // one per drawn frame
+    size_t framesAtBackground = 0;
+
+private:
+    void recordTouch(int phase, Touch* t) {
+        Vec2 p = t->getLocation();
+        touches.push_back({phase, t->getID(), p.x, p.y});
+    }
+    void listen(EventDispatcher* d) {
+        auto* t = EventListenerTouchAllAtOnce::create();
+        t->onTouchesBegan = [this](const std::vector<Touch*>& ts, Event*) {
+            for (Touch* x : ts) recordTouch(0, x);
+        };
+        t->onTouchesMoved = [this](const std::vector<Touch*>& ts, Event*) {
+            for (Touch* x : ts) recordTouch(1, x);
+        };
+        t->onTouchesEnded = [this](const std::vector<Touch*>& ts, Event*) {
+            for (Touch* x : ts) recordTouch(2, x);
+        };
+        t->onTouchesCancelled = [this](const std::vector<Touch*>& ts, Event*) {
+            for (Touch* x : ts) recordTouch(3, x);
+        };
+        d->addListenerWithFixedPriority(t, 1);
+        auto* k = EventListenerKeyboard::create();
+        k->onKeyPressed = [this](EventKeyboard::KeyCode c, Event*) { keys.push_back({static_cast<int>(c), true}); };
+        k->onKeyReleased = [this](EventKeyboard::KeyCode c, Event*) { keys.push_back({static_cast<int>(c), false}); };
+        d->addListenerWithFixedPriority(k, 1);
+        auto* a = EventListenerAcceleration::create([this](Acceleration* acc, Event*) { samples.push_back(*acc); });
+        d->addListenerWithFixedPriority(a, 1);
+        d->addCustomListener(Director::EVENT_AFTER_DRAW,
+                             [this](EventCustom*) { deltas.push_back(Director::getInstance()->getDeltaTime()); });
+    }
+};
+
+class PlatformHostFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunLoop::current()->reset();
+        GEDirectorCaller::destroy();
+        dir = test::scratchDir();
+        options.headless = true;
+        options.width = 360;
+        options.height = 640;
+    }
+    void TearDown() override {
+        if (Director::hasInstance()) {
+            Director::getInstance()->end();
+            Director::getInstance()->mainLoop();
+        }
+        GEDirectorCaller::destroy();
+        RunLoop::current()->reset();
+    }
+    // Runs a whole headless session on a script; returns the exit status.
+    int runScript(const std::string& text) {
+        options.scriptPath = dir + "script.txt";
+        std::ofstream(options.scriptPath) << text;
+        PlatformHost host(options);
+        return host.run(app);
+    }
+    // Launches for manual driving: a long wait keeps the default script from ending.
+    void launch(PlatformHost* host) {
+        ASSERT_TRUE(host->launch(app));
+        RunLoop::current()->runOnce();
+    }
+
+    LaunchOptions options;
+    RecordingApp app;
+    std::string dir;
+};
+
+using PlatformHostTouches = PlatformHostFixture;
+using PlatformHostLifeCycle = PlatformHostFixture;
+using PlatformHostClock = PlatformHostFixture;
+using PlatformHostScreenshot = PlatformHostFixture;
+
+TEST_F(PlatformHostTouches, ScriptTouchesArriveAtTheirDesignPoints) {
+    // Frame sizes with the design height 1280 at several scales; the design width follows
+    // the frame's aspect ratio, so the mapping is exact.
+    const std::pair<int, int> frames[] = {{720, 1280}, {360, 640}, {400, 1280}, {1080, 1920}};
+    for (auto [w, h] : frames) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        options.width = w;
+        options.height = h;
+        app.touches.clear();
+        ASSERT_EQ(runScript("tap 100 200\nwait 1\ndrag 300 640 340 700 2\n"), 0);
+        const TouchRecord expected[] = {
+            {0, 0, 100, 200}, {2, 0, 100, 200}, {0, 0, 300, 640}, {1, 0, 320, 670}, {1, 0, 340, 700}, {2, 0, 340, 700},
+        };
+        ASSERT_EQ(app.touches.size(), std::size(expected));
+        for (size_t i = 0; i < app.touches.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(app.touches[i].phase, expected[i].phase);
+            EXPECT_EQ(app.touches[i].slot, expected[i].slot);
+            EXPECT_FLOAT_EQ(app.touches[i].x, expected[i].x);
+            EXPECT_FLOAT_EQ(app.touches[i].y, expected[i].y);
+        }
+        EXPECT_EQ(GLView::getLiveTouchCount(), 0);
+    }
+}
+
+TEST_F(PlatformHostTouches, BatchesAboveTenAreSplitSoNoTouchIsLost) {
+    options.frames = 1000000;
+    PlatformHost host(options);
+    launch(&host);
+    std::vector<GEEAGLView::PlatformTouch> fingers;
+    for (int i = 0; i < 12; ++i) fingers.push_back({100 + i, 10.0f * i, 20.0f});
+    host.getView()->touchesBegan(fingers);
+    EXPECT_EQ(GLView::getLiveTouchCount(), 12);
+    host.getView()->touchesEnded(fingers);
+    EXPECT_EQ(GLView::getLiveTouchCount(), 0);
+    ASSERT_EQ(app.touches.size(), 24u);
+    EXPECT_EQ(app.touches[11].phase, 0);
+    EXPECT_EQ(app.touches[23].phase, 2);
+    host.finish();
+}
+
+TEST_F(PlatformHostTouches, FocusLossCancelsTheTouchesStillDown) {
+    options.frames = 1000000;
+    PlatformHost host(options);
+    launch(&host);
+    InputAction down;
+    down.kind = InputAction::Kind::TOUCH_BEGIN;
+    down.touchId = 5;
+    down.x = 50;
+    down.y = 60;
+    down.inDesignUnits = true;
+    host.perform(down);
+    EXPECT_EQ(GLView::getLiveTouchCount(), 1);
+    InputAction focusLost;
+    focusLost.kind = InputAction::Kind::CANCEL_ALL_TOUCHES;
+    host.perform(focusLost);
+    EXPECT_EQ(GLView::getLiveTouchCount(), 0);
+    ASSERT_EQ(app.touches.size(), 2u);
+    EXPECT_EQ(app.touches[1].phase, 3);
+    EXPECT_FLOAT_EQ(app.touches[1].x, 50);
+    EXPECT_FLOAT_EQ(app.touches[1].y, 60);
+    // The end that comes later finds no touch and changes nothing.
+    down.kind = InputAction::Kind::TOUCH_END;
+    host.perform(down);
+    EXPECT_EQ(app.touches.size(), 2u);
+    host.finish();
+}
+
+TEST_F(PlatformHostTouches, BackKeyAndAccelerometerReachTheirListeners) {
+    ASSERT_EQ(runScript("key back\naccel 0.1 0.2 0.3\n"), 0);
+    EXPECT_EQ(app.keys, (std::vector<std::pair<int, bool>>{{6, true}, {6, false}}));
+    // Nobody turned the accelerometer on: the sample is dropped.
+    EXPECT_TRUE(app.samples.empty());
+
+    Device::setAccelerometerEnabled(true);
+    ASSERT_EQ(runScript("wait 3\naccel 0.1 0.2 0.3\n"), 0);
+    Device::setAccelerometerEnabled(false);
+    ASSERT_EQ(app.samples.size(), 1u);
+    EXPECT_DOUBLE_EQ(app.samples[0].x, 0.1f);
+    EXPECT_DOUBLE_EQ(app.samples[0].y, 0.2f);
+    EXPECT_DOUBLE_EQ(app.samples[0].z, 0.3f);
+    EXPECT_DOUBLE_EQ(app.samples[0].timestamp, 3.0 / 60);
+}
+
+TEST_F(PlatformHostLifeCycle, BackgroundOnceForegroundAndQuitThroughBackground) {
+    ASSERT_EQ(runScript("wait 2\nbackground\nbackground\nwait 5\nforeground\nwait 2\nforeground\n"), 0);
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"background", "foreground", "background"}));
+    // The quit purged the director, ended the view and the frame driver.
+    EXPECT_FALSE(Director::hasInstance());
+    EXPECT_EQ(RunLoop::current()->getDisplayLinkCount(), 0u);
+}
+
+TEST_F(PlatformHostClock, FramesAreOneSixtiethApartAndStopInTheBackground) {
+    ASSERT_EQ(runScript("wait 4\nbackground\nwait 10\nforeground\nwait 3\n"), 0);
+    // Refreshes 0..3 draw (refresh 0 twice: the first layout draws at once), 4..13 draw
+    // nothing, 14..16 draw again; the first frame after the return has no delta.
+    const float s = static_cast<float>(1.0 / 60);
+    const std::vector<float> expected = {0, 0, s, s, s, 0, s, s};
+    ASSERT_EQ(app.deltas.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(app.deltas[i], expected[i]) << i;
+}
+
+// Reads a PNG into RGBA rows, top first.
+bool readPng(const std::string& path, std::vector<uint8_t>* rgba, int* w, int* h) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba->resize(PNG_IMAGE_SIZE(image));
+    *w = static_cast<int>(image.width);
+    *h = static_cast<int>(image.height);
+    return png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr) != 0;
+}
+
+TEST_F(PlatformHostScreenshot, WritesTheLastFrameAndFailsTheRunWhenItCannot) {
+    ASSERT_EQ(runScript("wait 2\nscreenshot " + dir + "shot.png\n"), 0);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(readPng(dir + "shot.png", &rgba, &w, &h));
+    EXPECT_EQ(w, 360);
+    EXPECT_EQ(h, 640);
+    // The empty scene shows the clear colour everywhere.
+    for (size_t px : {size_t{0}, size_t{320 * 360 + 180}, size_t{640 * 360 - 1}}) {
+        EXPECT_EQ(rgba[px * 4 + 0], 51) << px;
+        EXPECT_EQ(rgba[px * 4 + 1], 102) << px;
+        EXPECT_EQ(rgba[px * 4 + 2], 153) << px;
+        EXPECT_EQ(rgba[px * 4 + 3], 255) << px;
+    }
+    EXPECT_EQ(runScript("screenshot " + dir + "no/such/folder/shot.png\n"), 1);
+}
+
+class RecordingTextDelegate : public TextInputDelegate {
+public:
+    void insertText(const char* text, size_t len) override { log.push_back("insert:" + std::string(text, len)); }
+    void deleteBackward() override { log.push_back("delete"); }
+    void keyboardWillShow(KeyboardNotificationInfo&) override { log.push_back("willShow"); }
+    void keyboardDidShow(KeyboardNotificationInfo& info) override {
+        log.push_back("didShow");
+        height = info.end.size.height;
+    }
+    void keyboardWillHide(KeyboardNotificationInfo&) override { log.push_back("willHide"); }
+    void keyboardDidHide(KeyboardNotificationInfo&) override { log.push_back("didHide"); }
+    std::vector<std::string> log;
+    float height = -1;
+};
+
+using PlatformHostTextInput = PlatformHostFixture;
+
+TEST_F(PlatformHostTextInput, TypedTextReachesTheDelegateOnlyWhileTheKeyboardIsOpen) {
+    options.frames = 1000000;
+    PlatformHost host(options);
+    launch(&host);
+    RecordingTextDelegate delegate;
+    TextInputDispatcher* dispatcher = TextInputDispatcher::getInstance();
+    dispatcher->addDelegate(&delegate);
+    dispatcher->attachDelegate(&delegate);
+    auto act = [&](InputAction::Kind kind, const char* text) {
+        InputAction a;
+        a.kind = kind;
+        a.text = text;
+        host.perform(a);
+    };
+    GEEAGLView* view = host.getView();
+    EXPECT_FALSE(view->canBecomeFirstResponder());  // a tap alone never opens the keyboard
+    act(InputAction::Kind::TEXT_INSERT, "lost");
+    GLView* glView = Director::getInstance()->getOpenGLView();
+    glView->setIMEKeyboardState(true);
+    act(InputAction::Kind::TEXT_INSERT, "hi");
+    act(InputAction::Kind::TEXT_MARK, "ni");
+    view->unmarkText();
+    act(InputAction::Kind::DELETE_BACKWARD, "");
+    glView->setIMEKeyboardState(false);
+    act(InputAction::Kind::TEXT_INSERT, "late");
+    EXPECT_EQ(delegate.log, (std::vector<std::string>{"willShow", "didShow", "insert:hi", "insert:ni", "delete",
+                                                      "willHide", "didHide"}));
+    EXPECT_EQ(delegate.height, 0.0f);
+    dispatcher->removeDelegate(&delegate);
+    host.finish();
+}
+
+SDL_Event sdlEvent(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+}
+
+SDL_Event sdlMouse(Uint32 type, int x, int y) {
+    SDL_Event e = sdlEvent(type);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event sdlWindow(Uint8 event) {
+    SDL_Event e = sdlEvent(SDL_WINDOWEVENT);
+    e.window.event = event;
+    return e;
+}
+
+using PlatformHostWindow = PlatformHostFixture;
+
+// The window path, on SDL's offscreen video driver: events pushed into SDL's queue become
+// touches, keys and life-cycle calls.
+TEST_F(PlatformHostWindow, SdlEventsReachTheApplication) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    options.headless = false;
+    PlatformHost host(options);
+    if (!host.launch(app)) GTEST_SKIP() << "SDL's offscreen video driver has no GLES2 here";
+    EXPECT_NE(host.getView()->getWindow(), nullptr);
+    RunLoop::current()->runOnce();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event down = sdlMouse(SDL_MOUSEBUTTONDOWN, 10, 20), up = sdlMouse(SDL_MOUSEBUTTONUP, 10, 20);
+    SDL_Event escape = sdlEvent(SDL_KEYDOWN);
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    SDL_Event pushed[] = {down, up, escape, sdlWindow(SDL_WINDOWEVENT_MINIMIZED), sdlWindow(SDL_WINDOWEVENT_RESTORED),
+                          sdlEvent(SDL_QUIT)};
+    for (auto& e : pushed) ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    RunLoop::current()->runOnce();
+    EXPECT_TRUE(host.hasQuit());
+    // 360x640 window points are 720x1280 design points: (10, 20) from the top left is
+    // (20, 1240) in the scene.
+    ASSERT_EQ(app.touches.size(), 2u);
+    EXPECT_FLOAT_EQ(app.touches[0].x, 20);
+    EXPECT_FLOAT_EQ(app.touches[0].y, 1240);
+    EXPECT_EQ(app.touches[1].phase, 2);
+    EXPECT_EQ(app.keys, (std::vector<std::pair<int, bool>>{{6, true}}));
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"background", "foreground", "background"}));
+    host.finish();
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(GLViewImplFormats, ContextAttributesChooseTheSurfaceFormats) {
+    struct Case {
+        GLContextAttrs attrs;
+        const char* pixelFormat;
+        GLenum depthFormat;
+    } cases[] = {
+        {{8, 8, 8, 8, 24, 8}, kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES},
+        {{5, 6, 5, 0, 0, 0}, kEAGLColorFormatRGB565, 0},
+        // Neither combination is known: both stay as the previous case left them.
+        {{8, 8, 8, 0, 16, 0}, kEAGLColorFormatRGB565, 0},
+        {{8, 8, 8, 8, 16, 8}, kEAGLColorFormatRGBA8, 0},
+    };
+    GLViewImpl::resetFormats();
+    GLContextAttrs saved = GLView::getGLContextAttrs();
+    for (const auto& c : cases) {
+        GLView::setGLContextAttrs(c.attrs);
+        GLViewImpl::convertAttrs();
+        EXPECT_EQ(GLViewImpl::getPixelFormat(), c.pixelFormat);
+        EXPECT_EQ(GLViewImpl::getDepthFormat(), c.depthFormat);
+    }
+    GLView::setGLContextAttrs(saved);
+    GLViewImpl::resetFormats();
+    EXPECT_EQ(GEEAGLView::convertPixelFormat(kEAGLColorFormatRGB565), static_cast<GLenum>(GL_RGB565));
+    EXPECT_EQ(GEEAGLView::convertPixelFormat(kEAGLColorFormatRGBA8), static_cast<GLenum>(GL_RGBA8_OES));
+}
+
+TEST_F(PlatformHostTouches, ContentScaleMultipliesTheViewsPixelSize) {
+    options.width = 320;
+    options.height = 480;
+    options.frames = 1000000;
+    PlatformHost host(options);
+    launch(&host);
+    auto* glView = static_cast<GLViewImpl*>(Director::getInstance()->getOpenGLView());
+    EXPECT_EQ(host.getView()->getWidth(), 320);
+    EXPECT_FALSE(glView->isRetinaDisplay());
+    glView->setContentScaleFactor(2.0f);
+    EXPECT_EQ(host.getView()->getWidth(), 640);
+    EXPECT_EQ(host.getView()->getHeight(), 960);
+    EXPECT_TRUE(glView->isRetinaDisplay());
+    glView->setContentScaleFactor(3.0f);
+    EXPECT_FALSE(glView->isRetinaDisplay());
+    host.finish();
+}
+
+}  // namespace
+}  // namespace ge2d::platform

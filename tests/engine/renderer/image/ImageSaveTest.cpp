@@ -1,0 +1,79 @@
+// Image::saveToFile: the file kind by name, the pixels ImageMagick reads back, and a real
+// result when the write fails.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ImageTestSupport.h"
+#include "support/TestEnv.h"
+#include "renderer/image/Image.h"
+
+namespace ge2d::test {
+namespace {
+
+struct ImageHolder {
+    Image* image = new Image();
+    ~ImageHolder() { image->release(); }
+    Image* operator->() const { return image; }
+};
+
+TEST(ImageSave, ChoosesPngOrJpegByTheName) {
+    std::string dir = scratchDir();
+    Bytes pixels = patternRGBA(6, 4, false);
+    ImageHolder image;
+    ASSERT_TRUE(image->initWithRawData(pixels.data(), 0, 6, 4, 8, false));
+    struct Case {
+        const char* name;
+        Image::Format kind;
+    };
+    const Case cases[] = {
+        {"shot.png", Image::Format::PNG},     {"SHOT.PNG", Image::Format::PNG},
+        {"shot.png.bak", Image::Format::PNG}, {"shot.jpeg", Image::Format::JPG},
+        {"shot", Image::Format::JPG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir + c.name;
+        ASSERT_TRUE(image->saveToFile(path, true));
+        Bytes written = readFileBytes(path);
+        EXPECT_EQ(Image::detectFormat(written.data(), static_cast<ssize_t>(written.size())), c.kind);
+        Bytes back = decodeWithImageMagick(path);
+        ASSERT_EQ(back.size(), pixels.size());
+        for (size_t i = 0; i < back.size(); ++i)
+            // JPEG at full quality still rounds through YCbCr and quantised 8x8 DCT blocks.
+            ASSERT_NEAR(back[i], pixels[i], c.kind == Image::Format::PNG ? 0 : 6) << "byte " << i;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "shot.png.tmp")) << "no temporary file is left behind";
+}
+
+TEST(ImageSave, PngKeepsStraightAlphaUnlessRGBOnly) {
+    std::string dir = scratchDir();
+    // Premultiplied pixels: (100, 50, 0) at alpha 128 is (200, 100, 0) straight.
+    Bytes pixels = {100, 50, 0, 128, 10, 20, 30, 255};
+    ImageHolder image;
+    ASSERT_TRUE(image->initWithRawData(pixels.data(), 0, 2, 1, 8, true));
+
+    ASSERT_TRUE(image->saveToFile(dir + "alpha.png", false));
+    EXPECT_EQ(decodeWithImageMagick(dir + "alpha.png"), (Bytes{199, 100, 0, 128, 10, 20, 30, 255}));
+
+    ASSERT_TRUE(image->saveToFile(dir + "rgb.png", true));
+    EXPECT_EQ(decodeWithImageMagick(dir + "rgb.png"), (Bytes{100, 50, 0, 255, 10, 20, 30, 255}));
+}
+
+TEST(ImageSave, ReportsFailures) {
+    std::string dir = scratchDir();
+    Bytes pixels = patternRGBA(2, 2, true);
+    ImageHolder image;
+    ASSERT_TRUE(image->initWithRawData(pixels.data(), 0, 2, 2, 8, false));
+    LogCapture log;
+    EXPECT_FALSE(image->saveToFile(dir + "no-such-folder/shot.png", false));
+    EXPECT_EQ(log.count("IMAGE: cannot write"), 1);
+
+    ImageHolder empty;
+    EXPECT_FALSE(empty->saveToFile(dir + "empty.png", false));
+    EXPECT_FALSE(std::filesystem::exists(dir + "empty.png"));
+}
+
+}  // namespace
+}  // namespace ge2d::test

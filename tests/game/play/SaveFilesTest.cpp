@@ -1,0 +1,322 @@
+// The 259-byte profile and the run snapshot: byte layout, load rules, round trip, and
+// damaged files treated as absent.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "game/play/ProfileLayout.h"
+#include "game/play/RunSnapshot.h"
+#include "GameDataFixture.h"
+
+namespace {
+
+using gamedata_test::GameDataTest;
+
+// A stage that hands out a fixed run and records what it is given back.
+class FakeStage : public RunSnapshotStage {
+public:
+    bool CanSaveRun() const override { return canSave; }
+    void CollectRun(RunSnapshot& out) const override {
+        out.countdown = 4;
+        out.spawned = 2;
+        out.startCell = 9;
+        out.endCell = 71;
+        out.monsters = monsters;
+        out.towers = towers;
+    }
+    void RestoreRun(const RunSnapshot& in) override {
+        restored = in;
+        ++restores;
+    }
+    bool canSave = true;
+    std::vector<SnapshotMonster> monsters;
+    std::vector<SnapshotTower> towers;
+    RunSnapshot restored;
+    int restores = 0;
+};
+
+bool fileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+TEST_F(GameDataTest, ProfileStartValuesWithoutAFile) {
+    data->LoadAll();
+    EXPECT_EQ(data->GetLevelState(0), 1);
+    EXPECT_EQ(data->GetLevelState(1), 0);
+    EXPECT_EQ(data->GetTickets(), 5);
+    EXPECT_EQ(data->GetTicketCap(), 5);
+    EXPECT_EQ(data->GetCoins(), 0);
+    EXPECT_FALSE(fileExists(data->GetProfilePath()));  // loading writes nothing
+}
+
+TEST_F(GameDataTest, ProfileGoldenBytes) {
+    data->LoadAll();
+    data->SetBestScore(0x01020304);
+    data->SetSoundOn(false);
+    data->SetRated();
+    data->GetRunState().lives = 20;
+    data->GetRunState().thresholds[2] = 18;
+    data->SaveLevelResult();  // level 1: three stars, level 2 opens
+    data->AddCoins(0x00112233);
+    now = 0x0A0B0C0D;
+    data->UseTicket();  // map 1 is free: nothing changes
+    data->SetCurrentMapId(4);
+    data->UseTicket();  // 5 of 5 -> 4, period starts now
+    data->SetTowerTier(2, 1);
+    data->SetUpgradeStep(3, 12);
+    data->TakeUpgradeTip1();
+    data->TakeUpgradeTip2();
+    data->TakeUpgradeTip2();
+    data->CountUnratedDailyRun();
+    ASSERT_TRUE(data->SaveProfile());
+    const std::string file = readDisk(data->GetProfilePath());
+    ASSERT_EQ(file.size(), 259u);
+    const auto at = [&file](int offset) { return static_cast<unsigned char>(file[offset]); };
+    const struct {
+        int offset;
+        unsigned char value;
+    } bytes[] = {
+        {0, 0x04},   {1, 0x03},   {2, 0x02},   {3, 0x01},    // best score, little-endian
+        {5, 1},                                              // sound off
+        {6, 'o'},                                            // rated
+        {9, 1},      {10, 0},                                // unrated daily runs
+        {13, 4},     {14, 1},     {15, 0},                   // levels 1..3
+        {213, 4},    {214, 5},                               // tickets, cap
+        {215, 0x0D}, {216, 0x0C}, {217, 0x0B}, {218, 0x0A},  // grant time at an odd offset
+        {223, 0x33}, {224, 0x22}, {225, 0x11}, {226, 0x00},  // coins
+        {229, 1},                                            // tier of kind 2
+        {240, 12},                                           // step of kind 3
+        {247, 2},    {248, 1},                               // tip counters
+    };
+    for (const auto& b : bytes) EXPECT_EQ(at(b.offset), b.value) << "offset " << b.offset;
+    for (int reserved : {4, 7, 219, 220, 221, 222, 227, 231, 237, 241, 249, 258}) {
+        EXPECT_EQ(at(reserved), 0) << "offset " << reserved;
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->GetProfileBlock()), 259), file);
+}
+
+TEST_F(GameDataTest, ShortAndLongProfilesOverlayTheStartValues) {
+    std::string shortFile(100, '\0');
+    shortFile[13] = 3;
+    shortFile[14] = 1;
+    writeDisk(folder + "kolva.data", shortFile);
+    data->LoadAll();
+    EXPECT_EQ(data->GetLevelState(0), 3);
+    EXPECT_EQ(data->GetLevelState(1), 1);
+    EXPECT_EQ(data->GetTickets(), 5);
+    EXPECT_EQ(data->GetTicketCap(), 5);
+
+    std::string longFile(300, '\0');
+    longFile[213] = 2;
+    longFile[214] = 7;
+    longFile[223] = 9;
+    longFile[258] = 1;
+    longFile[299] = 1;
+    writeDisk(folder + "kolva.data", longFile);
+    data->LoadAll();
+    EXPECT_EQ(data->GetLevelState(0), 0);  // the whole block comes from the file
+    EXPECT_EQ(data->GetTickets(), 2);
+    EXPECT_EQ(data->GetTicketCap(), 7);
+    EXPECT_EQ(data->GetCoins(), 9);
+    EXPECT_EQ(data->GetProfileBlock()[258], 1);
+}
+
+TEST_F(GameDataTest, EditedTiersAndStepsAreHeldToReachableValues) {
+    std::string file(259, '\0');
+    file[228] = 100;  // tier of kind 1: would pick tower level 101
+    file[229] = -3;
+    file[230] = 2;
+    file[238] = 50;  // step of kind 1
+    file[239] = 20;
+    writeDisk(folder + "kolva.data", file);
+    data->LoadAll();
+    EXPECT_EQ(data->GetTowerTier(1), 0);
+    EXPECT_EQ(data->GetTowerTier(2), 0);
+    EXPECT_EQ(data->GetTowerTier(3), 2);
+    EXPECT_EQ(data->GetUpgradeStep(1), 0);
+    EXPECT_EQ(data->GetUpgradeStep(2), 20);
+}
+
+RunSnapshot sampleSnapshot(int mapId, int monsters, int towers) {
+    RunSnapshot s;
+    s.mapId = mapId;
+    s.countdown = 3;
+    s.spawned = 1;
+    s.startCell = 9;
+    s.endCell = 71;
+    s.run.waveIndex = 2;
+    for (int i = 0; i < monsters; ++i) s.monsters.push_back({100 + i, i % 9, 39 + i, 117});
+    for (int i = 0; i < towers; ++i) s.towers.push_back({1 + i % 3, 1 + i, 20 + i});
+    return s;
+}
+
+TEST(SaveFiles, SnapshotLayoutAndOffsets) {
+    RunSnapshot s = sampleSnapshot(12, 3, 4);
+    s.run.lives = 17;
+    s.run.bonusTaken[99] = 2;
+    const std::vector<uint8_t> bytes = encodeRunSnapshot(s);
+    ASSERT_EQ(bytes.size(), 264u);  // 168 + 3 * 16 + 4 * 12
+    EXPECT_EQ(readLE32(&bytes[0]), 12);
+    EXPECT_EQ(readLE32(&bytes[4]), 3);
+    EXPECT_EQ(readLE32(&bytes[20 + 4]), 17);  // run state from offset 20
+    EXPECT_EQ(bytes[20 + 40 + 99], 2);
+    EXPECT_EQ(readLE32(&bytes[160]), 3);
+    EXPECT_EQ(readLE32(&bytes[164]), 100);  // first monster record
+    EXPECT_EQ(readLE32(&bytes[164 + 16 + 8]), 40);
+    EXPECT_EQ(readLE32(&bytes[212]), 4);  // tower count
+    EXPECT_EQ(readLE32(&bytes[216]), 1);  // first tower: kind, level, cell
+    EXPECT_EQ(readLE32(&bytes[220]), 1);
+    EXPECT_EQ(readLE32(&bytes[224]), 20);
+    EXPECT_EQ(runSnapshotSize(0, 0), 168u);
+
+    RunSnapshot back;
+    ASSERT_TRUE(decodeRunSnapshot(bytes.data(), bytes.size(), 7, back));
+    EXPECT_EQ(back.run.lives, 17);
+    EXPECT_EQ(encodeRunSnapshot(back), bytes);
+}
+
+TEST(SaveFiles, DamagedSnapshotsAreRefused) {
+    const std::vector<uint8_t> good = encodeRunSnapshot(sampleSnapshot(12, 2, 2));
+    const struct {
+        const char* name;
+        size_t offset;  // where a 32-bit value is written; SIZE_MAX: truncate to `value` bytes
+        int32_t value;
+    } cases[] = {
+        {"truncated", SIZE_MAX, 200},
+        {"too long", SIZE_MAX, 300},
+        {"fixed part cut", SIZE_MAX, 100},
+        {"monster count beyond the data", 160, 3},
+        {"negative monster count", 160, -1},
+        {"huge monster count", 160, 0x7fffffff},
+        {"tower count beyond the data", 164 + 32, 5},
+        {"map id 0", 0, 0},
+        {"map id 201", 0, 201},
+        {"daily map beyond the count", 0, 10007},
+        {"start cell 81", 12, 81},
+        {"end cell -1", 16, -1},
+        {"start equals end", 16, 9},
+        {"wave running before any wave", 4, 0},
+        {"monster type 9", 164 + 4, 9},
+        {"monster type -1", 164 + 16 + 4, -1},
+        {"tower kind 4", 200, 4},
+        {"tower kind 0", 200, 0},
+        {"tower level 10", 204, 10},
+        {"tower cell 81", 208, 81},
+        {"two towers on a cell", 208 + 12, 20},
+        {"tower on the start", 208, 9},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        if (c.offset == SIZE_MAX) {
+            bytes.resize(static_cast<size_t>(c.value), 0);
+        } else {
+            writeLE32(&bytes[c.offset], c.value);
+        }
+        if (c.offset == 4) writeLE32(&bytes[20], 0);  // wave index 0 with the countdown at 0
+        RunSnapshot out;
+        std::string why;
+        EXPECT_FALSE(decodeRunSnapshot(bytes.data(), bytes.size(), 7, out, &why)) << c.name;
+        EXPECT_FALSE(why.empty()) << c.name;
+    }
+    RunSnapshot out;
+    EXPECT_TRUE(decodeRunSnapshot(good.data(), good.size(), 7, out));
+    int32_t id = 0;
+    EXPECT_FALSE(peekSnapshotMapId(good.data(), 3, id));
+}
+
+TEST_F(GameDataTest, SnapshotWriteAndRestoreRoundTrip) {
+    data->LoadAll();
+    data->SetCurrentMapId(12);
+    data->ResetRun();
+    data->GetRunState().lives = 13;
+    data->GetRunState().waveIndex = 6;
+    data->AddStock(3, 2, 44);
+    FakeStage stage;
+    stage.monsters = {{50, 3, 117, 39}, {80, 8, 39, 195}};
+    stage.towers = {{1, 2, 10}, {3, 9, 11}, {2, 1, 12}};
+    data->SetCurrentStage(nullptr, &stage);
+    data->SaveRunSnapshot();
+    const std::string file = readDisk(data->GetSnapshotPath());
+    EXPECT_EQ(file.size(), 168u + 2 * 16 + 3 * 12);
+
+    data->ResetRun();
+    data->SetCurrentMapId(1);
+    ASSERT_TRUE(data->HasRunSnapshot());
+    EXPECT_EQ(data->GetCurrentMapId(), 12);
+    ASSERT_TRUE(data->LoadRunSnapshot());
+    EXPECT_EQ(stage.restores, 1);
+    EXPECT_EQ(data->GetRunState().lives, 13);
+    EXPECT_EQ(data->GetRunState().waveIndex, 6);
+    EXPECT_TRUE(data->IsCellBonusTaken(44));
+    EXPECT_EQ(stage.restored.countdown, 4);
+    EXPECT_EQ(stage.restored.endCell, 71);
+    ASSERT_EQ(stage.restored.monsters.size(), 2u);
+    EXPECT_EQ(stage.restored.monsters[1].type, 8);
+    ASSERT_EQ(stage.restored.towers.size(), 3u);
+    EXPECT_EQ(stage.restored.towers[1].level, 9);
+    EXPECT_TRUE(fileExists(data->GetSnapshotPath()));  // a resumed run keeps its file
+
+    data->RemoveRunSnapshot();
+    EXPECT_FALSE(data->HasRunSnapshot());
+    EXPECT_FALSE(data->LoadRunSnapshot());
+}
+
+TEST_F(GameDataTest, NothingToSaveRemovesTheSnapshot) {
+    data->LoadAll();
+    data->SetCurrentMapId(12);
+    FakeStage stage;
+    data->SetCurrentStage(nullptr, &stage);
+    data->SaveRunSnapshot();
+    ASSERT_TRUE(fileExists(data->GetSnapshotPath()));
+    stage.canSave = false;  // a guide runs the stage, or no tower was built yet
+    data->SaveRunSnapshot();
+    EXPECT_FALSE(fileExists(data->GetSnapshotPath()));
+    data->SaveRunSnapshot();
+    data->SetCurrentStage(nullptr, nullptr);
+    data->SaveRunSnapshot();
+    EXPECT_FALSE(fileExists(data->GetSnapshotPath()));
+}
+
+TEST_F(GameDataTest, DailySnapshotOfAnotherDayIsDiscarded) {
+    day = 3;  // today: 10002
+    data->LoadAll();
+    for (int mapId : {10002, 10001, 7}) {
+        const std::vector<uint8_t> bytes = encodeRunSnapshot(sampleSnapshot(mapId, 1, 1));
+        writeDisk(data->GetSnapshotPath(), std::string(bytes.begin(), bytes.end()));
+        data->SetCurrentMapId(1);
+        const bool resumable = mapId != 10001;
+        EXPECT_EQ(data->HasRunSnapshot(), resumable) << mapId;
+        EXPECT_EQ(fileExists(data->GetSnapshotPath()), resumable) << mapId;
+        EXPECT_EQ(data->GetCurrentMapId(), resumable ? mapId : 1) << mapId;
+    }
+}
+
+TEST_F(GameDataTest, DamagedSnapshotFilesAreRemoved) {
+    data->LoadAll();
+    FakeStage stage;
+    data->SetCurrentStage(nullptr, &stage);
+    std::vector<uint8_t> bytes = encodeRunSnapshot(sampleSnapshot(12, 2, 1));
+    bytes.pop_back();
+    writeDisk(data->GetSnapshotPath(), std::string(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(data->HasRunSnapshot());
+    EXPECT_FALSE(fileExists(data->GetSnapshotPath()));
+
+    bytes = encodeRunSnapshot(sampleSnapshot(12, 2, 1));
+    writeLE32(&bytes[164 + 4], 12);  // monster type 12
+    writeDisk(data->GetSnapshotPath(), std::string(bytes.begin(), bytes.end()));
+    data->SetCurrentMapId(12);
+    data->GetRunState().lives = 20;
+    EXPECT_FALSE(data->LoadRunSnapshot());
+    EXPECT_EQ(stage.restores, 0);
+    EXPECT_EQ(data->GetRunState().lives, 20);
+    EXPECT_FALSE(fileExists(data->GetSnapshotPath()));
+
+    // A snapshot of another map than the one built is not restored into it.
+    bytes = encodeRunSnapshot(sampleSnapshot(11, 0, 0));
+    writeDisk(data->GetSnapshotPath(), std::string(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(data->LoadRunSnapshot());
+    EXPECT_EQ(stage.restores, 0);
+}
+
+}  // namespace

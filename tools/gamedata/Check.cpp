@@ -1,0 +1,174 @@
+// Checks of the data set: what the tutorials need of their maps, the language keys the
+// game looks up, and a whole written data folder.
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "tools/gamedata/DataSet.h"
+
+using namespace gamedefaults;
+
+namespace dataset {
+
+namespace {
+
+int presetAt(const MapData& m, int cell, int& level) {
+    int kind = 0;
+    level = 0;
+    if (cell >= static_cast<int>(m.presetTowers.size()) || !presetTowerAt(m.presetTowers[cell], kind, level))
+        return 0;
+    return kind;
+}
+
+void need(bool ok, int id, const std::string& what, std::vector<std::string>& problems) {
+    if (!ok) problems.push_back("map " + std::to_string(id) + ": the tutorial needs " + what);
+}
+
+bool freeFor(const MapData& m, int cell, int kind) {
+    int level = 0;
+    const int code = m.cellCodes[cell];
+    const bool takes = code == 7 || code == 11 || code == 12 || code == 7 + kind;
+    return takes && cell != m.startCell && cell != m.endCell && presetAt(m, cell, level) == 0;
+}
+
+// Map 1: green towers built on 38 and 29 join the standing 47 into a group of three level 1
+// towers; the merged tower on 38 then joins 39 and 40, both level 2.
+void checkFirstLesson(const MapDesign& d, std::vector<std::string>& p) {
+    const MapData& m = d.map;
+    int level = 0;
+    need(freeFor(m, 38, 2) && freeFor(m, 29, 2), 1, "free green tiles 38 and 29", p);
+    need(presetAt(m, 47, level) == 2 && level == 1, 1, "a green level 1 tower on 47", p);
+    need(presetAt(m, 39, level) == 2 && level == 2, 1, "a green level 2 tower on 39", p);
+    need(presetAt(m, 40, level) == 2 && level == 2, 1, "a green level 2 tower on 40", p);
+    for (int other : {20, 28, 30, 31, 37, 41, 46, 48, 49, 56}) {
+        need(presetAt(m, other, level) == 0, 1,
+             "no other tower next to the groups (cell " + std::to_string(other) + ")", p);
+    }
+    MapData built = m;
+    built.presetTowers[38] = 36;
+    built.presetTowers[29] = 36;
+    std::vector<std::string> problems;
+    checkMapDesign(built, problems);
+    need(problems.empty(), 1, "a way with towers on 38 and 29", p);
+}
+
+}  // namespace
+
+void checkTutorialNeeds(const MapDesign& d, std::vector<std::string>& p) {
+    const MapData& m = d.map;
+    int level = 0;
+    switch (d.id) {
+        case 1:
+            checkFirstLesson(d, p);
+            break;
+        case 2:
+            for (int cell : {46, 38, 48})
+                need(presetAt(m, cell, level) != 0, 2, "a tower on cell " + std::to_string(cell), p);
+            break;
+        case 6:
+            need(m.startCell == 65, 6, "the entrance on cell 65", p);
+            break;
+        case 8:
+            need(m.stockKind3 >= 0, 8, "a limited red stock", p);
+            need(m.bonusTags.size() == static_cast<size_t>(kCells) && m.bonusTags[65] >= 57 &&
+                     m.bonusTags[65] <= 65,
+                 8, "a bonus tile on cell 65", p);
+            break;
+        default:
+            break;
+    }
+}
+
+namespace {
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void checkTables(const std::string& folder, std::vector<std::string>& p) {
+    TowerTable towers;
+    parseTowerTable(splitCsv(readText(folder + "tower.csv"), ','), towers);
+    if (towers.size() != 27 || !isTowerTableComplete(towers)) p.push_back("tower.csv: not the 27 towers");
+    UpgradeTable upgrades;
+    parseUpgradeTable(splitCsv(readText(folder + "upgrade.csv"), ','), upgrades);
+    for (int kind = 1; kind <= 3; ++kind) {
+        int last = 0;
+        for (int step = 1; step <= kUpgradeSteps; ++step) {
+            const auto it = upgrades.find(upgradeKey(kind, step));
+            if (it == upgrades.end() || it->second.price <= last) {
+                p.push_back("upgrade.csv: kind " + std::to_string(kind) + " step " + std::to_string(step) +
+                            " missing or not dearer than the step before");
+                break;
+            }
+            last = it->second.price;
+        }
+    }
+}
+
+void checkWaves(const std::string& name, const std::vector<WaveConfig>& waves, std::vector<std::string>& p) {
+    if (waves.empty()) p.push_back(name + ": no wave");
+    for (size_t i = 0; i < waves.size(); ++i) {
+        const WaveConfig& w = waves[i];
+        const bool ok = w.maxHp > 0 && w.speed > 0 && w.size > 0 && w.count > 0 && w.spawnInterval > 0 &&
+                        w.monsterType >= 0 && w.monsterType < kMonsterTypes && w.coins >= 0;
+        if (!ok) p.push_back(name + ": wave " + std::to_string(i + 1) + " out of range");
+    }
+}
+
+void checkMapFiles(const std::string& folder, int id, std::vector<std::string>& p) {
+    const std::string mapName = "map" + std::to_string(id) + ".csv";
+    MapDesign d;
+    d.id = id;
+    std::string why;
+    if (!parseMap(splitCsv(readText(folder + mapName), ','), d.map, &why)) {
+        p.push_back(mapName + ": " + why);
+        return;
+    }
+    std::vector<std::string> problems;
+    checkMapDesign(d.map, problems);
+    checkTutorialNeeds(d, problems);
+    for (const std::string& s : problems) p.push_back(mapName + ": " + s);
+    const std::string waveName = "wave" + std::to_string(id) + ".csv";
+    parseWaves(splitCsv(readText(folder + waveName), ','), d.waves);
+    checkWaves(waveName, d.waves, p);
+}
+
+void checkLanguage(const std::string& folder, const char* name, int levels, int daily,
+                   std::vector<std::string>& p) {
+    TextTable texts;
+    parseTextTable(splitCsv(readText(folder + name), '|'), texts);
+    for (const std::string& key : gameTextKeys(levels, daily)) {
+        const auto it = texts.find(key);
+        if (it == texts.end() || it->second.empty())
+            p.push_back(std::string(name) + ": no text for \"" + key + "\"");
+    }
+    for (const char* format : {"n_wave", "level_1"}) {
+        const std::string text = texts[format];
+        if (!text.empty() && formatTextInt(text, 1) == text + " 1")
+            p.push_back(std::string(name) + ": \"" + format + "\" needs one %d");
+    }
+}
+
+}  // namespace
+
+bool checkDataFolder(const std::string& folder, std::vector<std::string>& problems) {
+    const size_t before = problems.size();
+    int levels = 0, daily = 0;
+    if (!parseCfg(splitCsv(readText(folder + "cfg.csv"), ','), levels, daily)) {
+        problems.push_back("cfg.csv: missing or out of range");
+        return false;
+    }
+    checkTables(folder, problems);
+    for (int id = 1; id <= levels; ++id) checkMapFiles(folder, id, problems);
+    for (int i = 0; i < daily; ++i) checkMapFiles(folder, kDailyMapBase + i, problems);
+    for (const char* name : {"english.csv", "chinese.csv", "chinese_cnt.csv"}) {
+        checkLanguage(folder, name, levels, daily, problems);
+    }
+    return problems.size() == before;
+}
+
+}  // namespace dataset

@@ -1,0 +1,55 @@
+#pragma once
+// The game's data set as the generator designs it: tower and upgrade tables, the maps
+// (hand-made ones from assets/gamedata/maps.txt, the rest laid out here from fixed seeds),
+// their waves, and the checks every map must pass: layout, the way through, the tutorials'
+// needs, and a simulated reference defence that must win.
+
+#include <string>
+#include <vector>
+
+#include "game/play/GameTables.h"
+#include "game/play/GameTypes.h"
+
+namespace dataset {
+
+constexpr int kLevels = 30;
+constexpr int kDailyMaps = 7;
+constexpr int kDailyWaves = 40;
+
+struct MapDesign {
+    int id = 0;
+    MapData map;
+    std::vector<WaveConfig> waves;
+};
+
+// --- Tables ---
+std::string towerCsv();
+std::string upgradeCsv();
+TowerTable towerTable();
+UpgradeTable upgradeTable();
+
+// --- Maps ---
+// Reads the hand-made maps; false (with a message) on a malformed file.
+bool readHandMaps(const std::string& path, std::vector<MapDesign>& out, std::string& error);
+// Lays out level `id` (or a daily map) from its seed.
+MapData layoutMap(int id, unsigned seed);
+std::vector<WaveConfig> wavesFor(int id);
+std::string mapCsv(const MapData& m);
+std::string wavesCsv(const std::vector<WaveConfig>& waves);
+
+// --- Checks ---
+// Lives left after a reference defence plays every wave of a level (a daily map: its first
+// `dailyWaves` waves); 0 or less is a loss.
+struct BalanceResult {
+    int lives = 0;
+    int towers = 0;
+    int towerLevel = 1;
+    int wavesPlayed = 0;
+};
+BalanceResult playReference(const MapDesign& design, const TowerTable& towers, int dailyWaves = 8);
+// What the tutorial scripts of maps 1, 2, 6 and 8 need of their maps.
+void checkTutorialNeeds(const MapDesign& design, std::vector<std::string>& problems);
+// Checks a whole written data folder: files, counts, maps, waves and language keys.
+bool checkDataFolder(const std::string& folder, std::vector<std::string>& problems);
+
+}  // namespace dataset
