@@ -15,7 +15,9 @@
 
 namespace ge2d {
 
-Application::Application() { s_sharedApplication = this; }
+Application::Application() {
+    s_sharedApplication = this;
+}
 
 Application::~Application() {
     if (s_sharedApplication == this) s_sharedApplication = nullptr;
@@ -42,7 +44,9 @@ const char* Application::getCurrentLanguageCode() {
     return code;
 }
 
-ApplicationProtocol::Platform Application::getTargetPlatform() { return Platform::OS_IPHONE; }
+ApplicationProtocol::Platform Application::getTargetPlatform() {
+    return Platform::OS_IPHONE;
+}
 
 bool Application::openURL(const std::string& url) {
     // Only web addresses, and never through a shell: the text comes from outside.

@@ -22,7 +22,8 @@ int Device::getDPI() {
     if (dpi < 0) {
         float scale = 1.0f;
         if (Director::hasInstance()) {
-            if (GLView* glView = Director::getInstance()->getOpenGLView()) scale = glView->getContentScaleFactor();
+            if (GLView* glView = Director::getInstance()->getOpenGLView())
+                scale = glView->getContentScaleFactor();
         }
         dpi = static_cast<int>(scale * platform::kPhoneDensity);
     }
@@ -55,8 +56,12 @@ void messageBox(const char* message, const char* title) {
     journal().push_back(std::move(record));
 }
 
-const std::vector<MessageBoxRecord>& messageBoxJournal() { return journal(); }
+const std::vector<MessageBoxRecord>& messageBoxJournal() {
+    return journal();
+}
 
-void clearMessageBoxJournal() { journal().clear(); }
+void clearMessageBoxJournal() {
+    journal().clear();
+}
 
 }  // namespace ge2d

@@ -24,7 +24,9 @@ void GEDirectorCaller::destroy() {
     s_sharedDirectorCaller = nullptr;
 }
 
-GEDirectorCaller::~GEDirectorCaller() { stopMainLoop(); }
+GEDirectorCaller::~GEDirectorCaller() {
+    stopMainLoop();
+}
 
 void GEDirectorCaller::startMainLoop() {
     stopMainLoop();

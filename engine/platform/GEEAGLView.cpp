@@ -39,7 +39,9 @@ bool hasGLExtension(const char* name) {
 
 // --- creation ------------------------------------------------------------------------------
 
-GEEAGLView* GEEAGLView::viewWithFrame(const Rect& frame) { return viewWithFrame(frame, kEAGLColorFormatRGB565); }
+GEEAGLView* GEEAGLView::viewWithFrame(const Rect& frame) {
+    return viewWithFrame(frame, kEAGLColorFormatRGB565);
+}
 
 GEEAGLView* GEEAGLView::viewWithFrame(const Rect& frame, const std::string& pixelFormat) {
     return viewWithFrame(frame, pixelFormat, 0);
@@ -97,15 +99,16 @@ bool GEEAGLView::createLayer() {
 
 bool GEEAGLView::setupSurfaceWithSharegroup(void* sharegroup) {
     if (!createLayer()) return false;
-    _renderer = GEES2Renderer::create(_depthFormat, convertPixelFormat(_pixelFormat), sharegroup, _multiSampling,
-                                      _requestedSamples, _layer);
+    _renderer = GEES2Renderer::create(_depthFormat, convertPixelFormat(_pixelFormat), sharegroup,
+                                      _multiSampling, _requestedSamples, _layer);
     if (!_renderer) {
         logMessage("PLATFORM: OpenGL ES 2.0 is required and could not be started");
         return false;
     }
     _discardFramebufferSupported = hasGLExtension("GL_EXT_discard_framebuffer");
     if (_discardFramebufferSupported) {
-        _discard = reinterpret_cast<DiscardFn>(_renderer->context()->getProcAddress("glDiscardFramebufferEXT"));
+        _discard =
+            reinterpret_cast<DiscardFn>(_renderer->context()->getProcAddress("glDiscardFramebufferEXT"));
         _discardFramebufferSupported = _discard != nullptr;
     }
     if (_layer.window) {
@@ -243,9 +246,15 @@ void GEEAGLView::deliverTouches(Phase phase, const std::vector<PlatformTouch>& t
     }
 }
 
-void GEEAGLView::touchesBegan(const std::vector<PlatformTouch>& touches) { deliverTouches(Phase::BEGAN, touches); }
-void GEEAGLView::touchesMoved(const std::vector<PlatformTouch>& touches) { deliverTouches(Phase::MOVED, touches); }
-void GEEAGLView::touchesEnded(const std::vector<PlatformTouch>& touches) { deliverTouches(Phase::ENDED, touches); }
+void GEEAGLView::touchesBegan(const std::vector<PlatformTouch>& touches) {
+    deliverTouches(Phase::BEGAN, touches);
+}
+void GEEAGLView::touchesMoved(const std::vector<PlatformTouch>& touches) {
+    deliverTouches(Phase::MOVED, touches);
+}
+void GEEAGLView::touchesEnded(const std::vector<PlatformTouch>& touches) {
+    deliverTouches(Phase::ENDED, touches);
+}
 void GEEAGLView::touchesCancelled(const std::vector<PlatformTouch>& touches) {
     deliverTouches(Phase::CANCELLED, touches);
 }

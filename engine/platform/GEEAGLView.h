@@ -108,7 +108,8 @@ private:
 
     GEEAGLView() = default;
     bool initWithFrame(const Rect& frame, const std::string& pixelFormat, GLenum depthFormat,
-                       bool preserveBackbuffer, void* sharegroup, bool multiSampling, unsigned numberOfSamples);
+                       bool preserveBackbuffer, void* sharegroup, bool multiSampling,
+                       unsigned numberOfSamples);
     bool setupSurfaceWithSharegroup(void* sharegroup);
     bool createLayer();
     void deliverTouches(Phase phase, const std::vector<PlatformTouch>& touches);

@@ -18,7 +18,8 @@ void reportGLError(const char* where, int line) {
     if (error != GL_NO_ERROR) logMessage("OpenGL error 0x%04X in %s %d", error, where, line);
 }
 
-platform::SurfaceFormat GEES2Renderer::surfaceFormatFor(GLenum pixelFormat, GLenum depthFormat, unsigned samples) {
+platform::SurfaceFormat GEES2Renderer::surfaceFormatFor(GLenum pixelFormat, GLenum depthFormat,
+                                                        unsigned samples) {
     platform::SurfaceFormat f;
     if (pixelFormat == GL_RGB565) {
         f.red = 5, f.green = 6, f.blue = 5, f.alpha = 0;
@@ -43,8 +44,9 @@ platform::SurfaceFormat GEES2Renderer::surfaceFormatFor(GLenum pixelFormat, GLen
     return f;
 }
 
-GEES2Renderer* GEES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, void* sharegroup, bool multiSampling,
-                                     unsigned requestedSamples, const platform::NativeLayer& layer) {
+GEES2Renderer* GEES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, void* sharegroup,
+                                     bool multiSampling, unsigned requestedSamples,
+                                     const platform::NativeLayer& layer) {
     if (sharegroup) {
         logMessage("GL: shared GL contexts are not supported");
         return nullptr;
@@ -57,13 +59,14 @@ GEES2Renderer* GEES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, voi
     return renderer;
 }
 
-bool GEES2Renderer::init(GLenum depthFormat, GLenum pixelFormat, bool multiSampling, unsigned requestedSamples,
-                         const platform::NativeLayer& layer) {
+bool GEES2Renderer::init(GLenum depthFormat, GLenum pixelFormat, bool multiSampling,
+                         unsigned requestedSamples, const platform::NativeLayer& layer) {
     _depthFormat = depthFormat;
     _pixelFormat = pixelFormat;
     _multiSampling = multiSampling;
     _samplesToUse = multiSampling ? std::min(requestedSamples, kMaxSamples) : 0;
-    _context = platform::PlatformGLContext::create(layer, surfaceFormatFor(pixelFormat, depthFormat, _samplesToUse));
+    _context =
+        platform::PlatformGLContext::create(layer, surfaceFormatFor(pixelFormat, depthFormat, _samplesToUse));
     if (!_context && _samplesToUse > 0) {
         logMessage("GL: no surface with %u samples; drawing without multisampling", _samplesToUse);
         _samplesToUse = 0;

@@ -30,7 +30,9 @@ public:
 
     platform::PlatformGLContext* context() const { return _context.get(); }
     // Pixels.
-    Size backingSize() const { return Size(static_cast<float>(_backingWidth), static_cast<float>(_backingHeight)); }
+    Size backingSize() const {
+        return Size(static_cast<float>(_backingWidth), static_cast<float>(_backingHeight));
+    }
     GLuint defaultFrameBuffer() const { return _defaultFramebuffer; }
     GLuint colorRenderBuffer() const { return _colorRenderbuffer; }
     GLuint msaaFrameBuffer() const { return _msaaFramebuffer; }

@@ -35,8 +35,12 @@ void GLViewImpl::convertAttrs() {
     }
 }
 
-const std::string& GLViewImpl::getPixelFormat() { return pixelFormatStore(); }
-GLenum GLViewImpl::getDepthFormat() { return s_depthFormat; }
+const std::string& GLViewImpl::getPixelFormat() {
+    return pixelFormatStore();
+}
+GLenum GLViewImpl::getDepthFormat() {
+    return s_depthFormat;
+}
 
 void GLViewImpl::resetFormats() {
     pixelFormatStore() = kEAGLColorFormatRGB565;
@@ -76,7 +80,8 @@ bool GLViewImpl::initWithFullScreen() {
 
 bool GLViewImpl::initWithRect(const Rect& rect) {
     convertAttrs();
-    GEEAGLView* v = GEEAGLView::viewWithFrame(rect, getPixelFormat(), getDepthFormat(), false, nullptr, false, 0);
+    GEEAGLView* v =
+        GEEAGLView::viewWithFrame(rect, getPixelFormat(), getDepthFormat(), false, nullptr, false, 0);
     if (!v) return false;
     v->addToSuperview();
     return initWithEAGLView(v);

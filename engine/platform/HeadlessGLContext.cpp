@@ -13,11 +13,12 @@ namespace ge2d {
 namespace {
 
 EGLDisplay openDisplay() {
-    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     const char* clientExts = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     // Surfaceless needs no X or Wayland server, so it works on CI machines.
-    if (getPlatformDisplay && clientExts && std::string(clientExts).find("EGL_MESA_platform_surfaceless") != std::string::npos) {
+    if (getPlatformDisplay && clientExts &&
+        std::string(clientExts).find("EGL_MESA_platform_surfaceless") != std::string::npos) {
         EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (d != EGL_NO_DISPLAY) return d;
     }
@@ -26,11 +27,14 @@ EGLDisplay openDisplay() {
 
 }  // namespace
 
-HeadlessGLContext::~HeadlessGLContext() { destroy(); }
+HeadlessGLContext::~HeadlessGLContext() {
+    destroy();
+}
 
 bool HeadlessGLContext::fail(const char* step) {
     char buf[128];
-    std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04x)", step, static_cast<unsigned>(eglGetError()));
+    std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04x)", step,
+                  static_cast<unsigned>(eglGetError()));
     _error = buf;
     logMessage("GL: headless context: %s", buf);
     destroy();
@@ -46,15 +50,17 @@ bool HeadlessGLContext::init(int width, int height, const Format& format) {
     _display = display;
     if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail("eglBindAPI");
 
-    const EGLint configAttrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                  EGL_RED_SIZE, format.red, EGL_GREEN_SIZE, format.green,
-                                  EGL_BLUE_SIZE, format.blue, EGL_ALPHA_SIZE, format.alpha,
-                                  EGL_DEPTH_SIZE, format.depth, EGL_STENCIL_SIZE, format.stencil,
-                                  EGL_SAMPLE_BUFFERS, format.samples > 0 ? 1 : 0, EGL_SAMPLES, format.samples,
-                                  EGL_NONE};
+    const EGLint configAttrs[] = {EGL_SURFACE_TYPE,   EGL_PBUFFER_BIT,    EGL_RENDERABLE_TYPE,
+                                  EGL_OPENGL_ES2_BIT, EGL_RED_SIZE,       format.red,
+                                  EGL_GREEN_SIZE,     format.green,       EGL_BLUE_SIZE,
+                                  format.blue,        EGL_ALPHA_SIZE,     format.alpha,
+                                  EGL_DEPTH_SIZE,     format.depth,       EGL_STENCIL_SIZE,
+                                  format.stencil,     EGL_SAMPLE_BUFFERS, format.samples > 0 ? 1 : 0,
+                                  EGL_SAMPLES,        format.samples,     EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
-    if (!eglChooseConfig(display, configAttrs, &config, 1, &count) || count < 1) return fail("eglChooseConfig");
+    if (!eglChooseConfig(display, configAttrs, &config, 1, &count) || count < 1)
+        return fail("eglChooseConfig");
     _config = config;
 
     const EGLint contextAttrs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};

@@ -43,7 +43,8 @@ bool parseFrames(const std::string& word, int* out, std::string* why) {
     char* end = nullptr;
     long v = std::strtol(word.c_str(), &end, 10);
     if (end == word.c_str() || *end != '\0' || errno == ERANGE || v < 0 || v > kMaxWaitFrames) {
-        *why = "bad frame count \"" + word + "\" (a whole number from 0 to " + std::to_string(kMaxWaitFrames) + ")";
+        *why = "bad frame count \"" + word + "\" (a whole number from 0 to " +
+               std::to_string(kMaxWaitFrames) + ")";
         return false;
     }
     *out = static_cast<int>(v);
@@ -232,8 +233,8 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
     }
     if (cmd == "accel") {
         InputAction a = action(Kind::ACCELERATION);
-        if (!expectArgs(words, 3, why) || !parseNumber(words[1], &a.x, why) || !parseNumber(words[2], &a.y, why) ||
-            !parseNumber(words[3], &a.z, why)) {
+        if (!expectArgs(words, 3, why) || !parseNumber(words[1], &a.x, why) ||
+            !parseNumber(words[2], &a.y, why) || !parseNumber(words[3], &a.z, why)) {
             return false;
         }
         addAction(a, line);

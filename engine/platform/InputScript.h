@@ -51,8 +51,10 @@ public:
     const std::vector<ScriptStep>& getSteps() const { return _steps; }
 
 private:
-    bool parseLine(const std::vector<std::string>& words, const std::string& rest, int line, std::string* why);
-    bool parseTouch(const std::vector<std::string>& words, InputAction::Kind kind, int line, std::string* why);
+    bool parseLine(const std::vector<std::string>& words, const std::string& rest, int line,
+                   std::string* why);
+    bool parseTouch(const std::vector<std::string>& words, InputAction::Kind kind, int line,
+                    std::string* why);
     bool parseDrag(const std::vector<std::string>& words, int line, std::string* why);
     void addAction(const InputAction& action, int line);
     void addTouch(InputAction::Kind kind, float x, float y, int line);

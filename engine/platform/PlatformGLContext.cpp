@@ -49,7 +49,9 @@ public:
         SDL_GL_SwapWindow(_window);
         return true;
     }
-    void getDrawableSize(int* width, int* height) const override { SDL_GL_GetDrawableSize(_window, width, height); }
+    void getDrawableSize(int* width, int* height) const override {
+        SDL_GL_GetDrawableSize(_window, width, height);
+    }
     void* getProcAddress(const char* name) const override { return SDL_GL_GetProcAddress(name); }
 
 private:
@@ -96,8 +98,8 @@ SDL_Window* createGLWindow(const char* title, int width, int height, const Surfa
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, format.stencil);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, format.samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, format.samples);
-    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                          height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) *error = std::string("SDL window: ") + SDL_GetError();
     return window;
 }
@@ -106,7 +108,8 @@ void destroyGLWindow(SDL_Window* window) {
     if (window) SDL_DestroyWindow(window);
 }
 
-std::unique_ptr<PlatformGLContext> PlatformGLContext::create(const NativeLayer& layer, const SurfaceFormat& format) {
+std::unique_ptr<PlatformGLContext> PlatformGLContext::create(const NativeLayer& layer,
+                                                             const SurfaceFormat& format) {
     if (layer.window) {
         auto context = std::make_unique<WindowContext>(layer.window);
         if (!context->init() || !context->makeCurrent()) {

@@ -67,7 +67,8 @@ private:
 
 class ScriptInput : public HostInput {
 public:
-    ScriptInput(PlatformHost* host, std::vector<ScriptStep> steps) : HostInput(host), _player(std::move(steps)) {}
+    ScriptInput(PlatformHost* host, std::vector<ScriptStep> steps)
+        : HostInput(host), _player(std::move(steps)) {}
 
 protected:
     void collect(std::vector<InputAction>* out) override { _player.tick(out); }
@@ -117,7 +118,9 @@ bool PlatformHost::launch(Application& app) {
     RunLoop* loop = RunLoop::current();
     loop->setClock(_options.headless ? RunLoop::Clock::VIRTUAL : RunLoop::Clock::REAL);
     loop->restartClock();
-    if (!createView(app) || !makeInputSource()) return false;
+    setUpScreen();
+    // The input first: a bad script stops the run before any window opens.
+    if (!makeInputSource() || !createView(app)) return false;
     if (_options.headless) {
         // Every frame is exactly one refresh later than the one before, whatever the machine.
         Director::getInstance()->setFrameClock([loop](double* seconds) {
@@ -129,7 +132,7 @@ bool PlatformHost::launch(Application& app) {
     return true;
 }
 
-bool PlatformHost::createView(Application& app) {
+void PlatformHost::setUpScreen() {
     PlatformScreen& screen = PlatformScreen::main();
     screen.hasDisplay = !_options.headless;
     int w = _options.width, h = _options.height;
@@ -138,10 +141,15 @@ bool PlatformHost::createView(Application& app) {
         h = _options.headless ? kHeadlessHeight : kWindowHeight;
     }
     screen.bounds = Size(static_cast<float>(w), static_cast<float>(h));
+}
+
+bool PlatformHost::createView(Application& app) {
+    const PlatformScreen& screen = PlatformScreen::main();
     app.initGLContextAttrs();
     GLViewImpl::convertAttrs();
-    GEEAGLView* view = GEEAGLView::viewWithFrame(Rect(Vec2::ZERO, screen.bounds), GLViewImpl::getPixelFormat(),
-                                                 GLViewImpl::getDepthFormat(), false, nullptr, false, 0);
+    GEEAGLView* view =
+        GEEAGLView::viewWithFrame(Rect(Vec2::ZERO, screen.bounds), GLViewImpl::getPixelFormat(),
+                                  GLViewImpl::getDepthFormat(), false, nullptr, false, 0);
     if (!view) {
         logMessage("PLATFORM: cannot make the GL view; nothing to draw into");
         return false;
@@ -221,7 +229,8 @@ void PlatformHost::perform(const InputAction& action) {
             break;
         case Kind::ACCELERATION: {
             auto* accel = GEAccelerometerDispatcher::sharedAccelerometerDispatcher();
-            if (accel->isAccelerometerEnabled()) accel->accelerometer(action.x, action.y, action.z, RunLoop::current()->now());
+            if (accel->isAccelerometerEnabled())
+                accel->accelerometer(action.x, action.y, action.z, RunLoop::current()->now());
             break;
         }
         case Kind::SCREENSHOT:

@@ -53,6 +53,7 @@ public:
     GEEAGLView* getView() const;
 
 private:
+    void setUpScreen();
     bool createView(Application& app);
     bool makeInputSource();
     void performTouch(const InputAction& action);

@@ -20,7 +20,8 @@ bool encode(FILE* fp, const uint8_t* rows, int width, int height, bool bottomUp)
     std::vector<png_bytep> rowPointers(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
         int src = bottomUp ? height - 1 - y : y;
-        rowPointers[static_cast<size_t>(y)] = const_cast<png_bytep>(rows + static_cast<size_t>(src) * width * 4);
+        rowPointers[static_cast<size_t>(y)] =
+            const_cast<png_bytep>(rows + static_cast<size_t>(src) * width * 4);
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
@@ -28,7 +29,8 @@ bool encode(FILE* fp, const uint8_t* rows, int width, int height, bool bottomUp)
     }
     png_init_io(png, fp);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rowPointers.data());
     png_write_end(png, nullptr);

@@ -81,7 +81,9 @@ void RunLoop::removeSource(RunLoopSource* source) {
                    _sources.end());
 }
 
-void RunLoop::addLink(const std::shared_ptr<DisplayLink>& link) { _links.push_back(link); }
+void RunLoop::addLink(const std::shared_ptr<DisplayLink>& link) {
+    _links.push_back(link);
+}
 
 void RunLoop::removeLink(DisplayLink* link) {
     _links.erase(std::remove_if(_links.begin(), _links.end(),

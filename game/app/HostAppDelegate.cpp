@@ -13,7 +13,9 @@ namespace {
 constexpr float kDesignHeight = 1280.0f;
 }  // namespace
 
-void HostAppDelegate::initGLContextAttrs() { GLView::setGLContextAttrs(GLContextAttrs{8, 8, 8, 8, 24, 8}); }
+void HostAppDelegate::initGLContextAttrs() {
+    GLView::setGLContextAttrs(GLContextAttrs{8, 8, 8, 8, 24, 8});
+}
 
 bool HostAppDelegate::applicationDidFinishLaunching() {
     Director* director = Director::getInstance();

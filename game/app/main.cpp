@@ -21,7 +21,8 @@ const ge2d::Color3B kProbeColour(40, 120, 200);
 bool pickScene(const std::vector<std::string>& extra, bool* probe, std::string* error) {
     *probe = false;
     for (size_t i = 0; i < extra.size(); ++i) {
-        if (extra[i] == "--scene" && i + 1 < extra.size() && (extra[i + 1] == "probe" || extra[i + 1] == "host")) {
+        if (extra[i] == "--scene" && i + 1 < extra.size() &&
+            (extra[i + 1] == "probe" || extra[i + 1] == "host")) {
             *probe = extra[++i] == "probe";
         } else {
             *error = "unknown option \"" + extra[i] + "\"";

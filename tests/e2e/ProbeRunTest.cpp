@@ -27,8 +27,8 @@ std::string shellQuoted(const std::string& s) {
 // Runs the program with these arguments, without a display, its saves in `home`.
 RunResult runProgram(const std::string& args, const std::string& home) {
     std::string program = std::string(GE_BINARY_DIR) + "/bin/kolva";
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KOLVA_HOME=" + shellQuoted(home) + " " + shellQuoted(program) +
-                          " --headless " + args + " 2>&1";
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KOLVA_HOME=" + shellQuoted(home) + " " +
+                          shellQuoted(program) + " --headless " + args + " 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -94,16 +94,21 @@ TEST_F(ProbeRun, TapAndDragArriveAtDesignPointsAndTheScreenshotShowsTheScene) {
         "drag 360 640 420 700 3\n"
         "wait 1\n"
         "key back\n"
-        "screenshot " + shot + "\n");
+        "screenshot " +
+        shot + "\n");
     // 540x960 pixels: the design area 720x1280 at three quarters, so pixels and design
     // points differ and the mapping is exercised.
     RunResult run = runProgram("--scene probe --size 540x960 --script " + script, dir + "home");
     ASSERT_EQ(run.status, 0) << run.output;
     std::vector<std::string> expected = {
-        "PROBE: touch began 100.00 200.00", "PROBE: touch ended 100.00 200.00",
-        "PROBE: touch began 360.00 640.00", "PROBE: touch moved 380.00 660.00",
-        "PROBE: touch moved 400.00 680.00", "PROBE: touch moved 420.00 700.00",
-        "PROBE: touch ended 420.00 700.00", "PROBE: key 6 pressed",
+        "PROBE: touch began 100.00 200.00",
+        "PROBE: touch ended 100.00 200.00",
+        "PROBE: touch began 360.00 640.00",
+        "PROBE: touch moved 380.00 660.00",
+        "PROBE: touch moved 400.00 680.00",
+        "PROBE: touch moved 420.00 700.00",
+        "PROBE: touch ended 420.00 700.00",
+        "PROBE: key 6 pressed",
         "PROBE: key 6 released",
     };
     EXPECT_EQ(linesStartingWith(run.output, "PROBE:"), expected) << run.output;
@@ -126,7 +131,8 @@ TEST_F(ProbeRun, ABadScriptLineStopsTheRunBeforeItStarts) {
     std::string script = writeScript("wait 1\ntap 10\n");
     RunResult run = runProgram("--scene probe --script " + script, dir + "home");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("INPUT: \"" + script + "\" line 2: tap takes 2 arguments, got 1"), std::string::npos)
+    EXPECT_NE(run.output.find("INPUT: \"" + script + "\" line 2: tap takes 2 arguments, got 1"),
+              std::string::npos)
         << run.output;
     EXPECT_TRUE(linesStartingWith(run.output, "PROBE:").empty());
     EXPECT_TRUE(linesStartingWith(run.output, "APP:").empty());

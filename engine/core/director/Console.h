@@ -13,6 +13,7 @@
 
 #include <sys/select.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -106,7 +107,7 @@ private:
     bool _running = false;
     bool _endThread = false;
     std::map<std::string, Command> _commands;
-    bool _sendDebugStrings = false;
+    std::atomic<bool> _sendDebugStrings{false};  // read by logging threads
     std::mutex _debugStringsMutex;
     std::vector<std::string> _debugStrings;
     int _touchId = 0;

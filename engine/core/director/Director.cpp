@@ -32,7 +32,9 @@
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "renderer/image/Image.h"
+#include "scene/AnimationCache.h"
 #include "scene/Scene.h"
+#include "scene/SpriteFrameCache.h"
 
 namespace ge2d {
 
@@ -494,6 +496,11 @@ void Director::reset() {
     _scenesStack.clear();
     stopAnimation();
     GE_SAFE_RELEASE_NULL(_notificationNode);
+    // The loader thread reads through the file utilities: it stops before they go.
+    if (_textureCache) _textureCache->waitForQuit();
+    // The text subsystem's font caches are purged here too once it exists.
+    AnimationCache::destroyInstance();
+    SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();

@@ -51,9 +51,11 @@ public:
         director->setAnimationInterval(1.0f / 60);
         director->setProjection(Director::Projection::_2D);
         // The default framebuffer is cleared last each frame: its colour is what shows.
-        experimental::FrameBuffer::getOrCreateDefaultFBO(glView)->setClearColor(Color4F(0.2f, 0.4f, 0.6f, 1.0f));
+        experimental::FrameBuffer::getOrCreateDefaultFBO(glView)->setClearColor(
+            Color4F(0.2f, 0.4f, 0.6f, 1.0f));
         const Size& frame = glView->getFrameSize();
-        glView->setDesignResolutionSize(frame.width * 1280.0f / frame.height, 1280.0f, ResolutionPolicy::NO_BORDER);
+        glView->setDesignResolutionSize(frame.width * 1280.0f / frame.height, 1280.0f,
+                                        ResolutionPolicy::NO_BORDER);
         listen(director->getEventDispatcher());
         director->runWithScene(Scene::create());
         return true;
@@ -95,13 +97,19 @@ private:
         };
         d->addListenerWithFixedPriority(t, 1);
         auto* k = EventListenerKeyboard::create();
-        k->onKeyPressed = [this](EventKeyboard::KeyCode c, Event*) { keys.push_back({static_cast<int>(c), true}); };
-        k->onKeyReleased = [this](EventKeyboard::KeyCode c, Event*) { keys.push_back({static_cast<int>(c), false}); };
+        k->onKeyPressed = [this](EventKeyboard::KeyCode c, Event*) {
+            keys.push_back({static_cast<int>(c), true});
+        };
+        k->onKeyReleased = [this](EventKeyboard::KeyCode c, Event*) {
+            keys.push_back({static_cast<int>(c), false});
+        };
         d->addListenerWithFixedPriority(k, 1);
-        auto* a = EventListenerAcceleration::create([this](Acceleration* acc, Event*) { samples.push_back(*acc); });
+        auto* a =
+            EventListenerAcceleration::create([this](Acceleration* acc, Event*) { samples.push_back(*acc); });
         d->addListenerWithFixedPriority(a, 1);
-        d->addCustomListener(Director::EVENT_AFTER_DRAW,
-                             [this](EventCustom*) { deltas.push_back(Director::getInstance()->getDeltaTime()); });
+        d->addCustomListener(Director::EVENT_AFTER_DRAW, [this](EventCustom*) {
+            deltas.push_back(Director::getInstance()->getDeltaTime());
+        });
     }
 };
 
@@ -157,7 +165,8 @@ TEST_F(PlatformHostTouches, ScriptTouchesArriveAtTheirDesignPoints) {
         app.touches.clear();
         ASSERT_EQ(runScript("tap 100 200\nwait 1\ndrag 300 640 340 700 2\n"), 0);
         const TouchRecord expected[] = {
-            {0, 0, 100, 200}, {2, 0, 100, 200}, {0, 0, 300, 640}, {1, 0, 320, 670}, {1, 0, 340, 700}, {2, 0, 340, 700},
+            {0, 0, 100, 200}, {2, 0, 100, 200}, {0, 0, 300, 640},
+            {1, 0, 320, 670}, {1, 0, 340, 700}, {2, 0, 340, 700},
         };
         ASSERT_EQ(app.touches.size(), std::size(expected));
         for (size_t i = 0; i < app.touches.size(); ++i) {
@@ -279,7 +288,9 @@ TEST_F(PlatformHostScreenshot, WritesTheLastFrameAndFailsTheRunWhenItCannot) {
 
 class RecordingTextDelegate : public TextInputDelegate {
 public:
-    void insertText(const char* text, size_t len) override { log.push_back("insert:" + std::string(text, len)); }
+    void insertText(const char* text, size_t len) override {
+        log.push_back("insert:" + std::string(text, len));
+    }
     void deleteBackward() override { log.push_back("delete"); }
     void keyboardWillShow(KeyboardNotificationInfo&) override { log.push_back("willShow"); }
     void keyboardDidShow(KeyboardNotificationInfo& info) override {
@@ -319,8 +330,8 @@ TEST_F(PlatformHostTextInput, TypedTextReachesTheDelegateOnlyWhileTheKeyboardIsO
     act(InputAction::Kind::DELETE_BACKWARD, "");
     glView->setIMEKeyboardState(false);
     act(InputAction::Kind::TEXT_INSERT, "late");
-    EXPECT_EQ(delegate.log, (std::vector<std::string>{"willShow", "didShow", "insert:hi", "insert:ni", "delete",
-                                                      "willHide", "didHide"}));
+    EXPECT_EQ(delegate.log, (std::vector<std::string>{"willShow", "didShow", "insert:hi", "insert:ni",
+                                                      "delete", "willHide", "didHide"}));
     EXPECT_EQ(delegate.height, 0.0f);
     dispatcher->removeDelegate(&delegate);
     host.finish();
@@ -361,7 +372,11 @@ TEST_F(PlatformHostWindow, SdlEventsReachTheApplication) {
     SDL_Event down = sdlMouse(SDL_MOUSEBUTTONDOWN, 10, 20), up = sdlMouse(SDL_MOUSEBUTTONUP, 10, 20);
     SDL_Event escape = sdlEvent(SDL_KEYDOWN);
     escape.key.keysym.sym = SDLK_ESCAPE;
-    SDL_Event pushed[] = {down, up, escape, sdlWindow(SDL_WINDOWEVENT_MINIMIZED), sdlWindow(SDL_WINDOWEVENT_RESTORED),
+    SDL_Event pushed[] = {down,
+                          up,
+                          escape,
+                          sdlWindow(SDL_WINDOWEVENT_MINIMIZED),
+                          sdlWindow(SDL_WINDOWEVENT_RESTORED),
                           sdlEvent(SDL_QUIT)};
     for (auto& e : pushed) ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     RunLoop::current()->runOnce();

@@ -76,9 +76,8 @@ TEST_F(DisplayLinkFiring, LinkAddedDuringAPassFiresFromTheNext) {
     auto first = DisplayLink::create([&](DisplayLink* self) {
         log.push_back("first@" + std::to_string(loop.getRefreshCount()));
         if (!second) {
-            second = DisplayLink::create([&](DisplayLink*) {
-                log.push_back("second@" + std::to_string(loop.getRefreshCount()));
-            });
+            second = DisplayLink::create(
+                [&](DisplayLink*) { log.push_back("second@" + std::to_string(loop.getRefreshCount())); });
             second->addToRunLoop(&loop);
             self->invalidate();
         }
@@ -102,8 +101,8 @@ TEST_F(VirtualClock, SourcesRunInOrderBeforeLinksAndTimeIsRefreshesOverSixty) {
     });
     link->addToRunLoop(&loop);
     for (int i = 0; i < 3; ++i) loop.runOnce();
-    EXPECT_EQ(log, (std::vector<std::string>{"input@0", "layout@0", "frame@0", "input@1", "layout@1", "frame@1",
-                                             "input@2", "layout@2", "frame@2"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"input@0", "layout@0", "frame@0", "input@1", "layout@1",
+                                             "frame@1", "input@2", "layout@2", "frame@2"}));
     EXPECT_EQ(times, (std::vector<double>{0.0, 1.0 / 60, 2.0 / 60}));
     EXPECT_EQ(loop.now(), 3.0 / 60);
     link->invalidate();

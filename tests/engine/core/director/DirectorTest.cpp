@@ -8,6 +8,7 @@
 
 #include "DirectorTestSupport.h"
 #include "core/base/Scheduler.h"
+#include "core/director/Application.h"
 #include "core/director/Console.h"
 #include "core/math/Vec4.h"
 #include "renderer/TextureCache.h"
@@ -87,12 +88,27 @@ TEST_F(DirectorTest, StoppedAnimationDrawsNothingAndKeepsThePool) {
     EXPECT_EQ(PoolManager::getInstance()->getCurrentPool()->getObjectCount(), 0u);
 }
 
-TEST_F(DirectorTest, SetAnimationIntervalWhileStoppedOnlyStoresIt) {
+// Records the intervals the director hands to the platform's frame driver.
+class IntervalProbeApp : public Application {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+    void setAnimationInterval(float interval) override { intervals.push_back(interval); }
+    std::vector<float> intervals;
+};
+
+TEST_F(DirectorTest, RunningAnimationHandsEachIntervalToThePlatform) {
+    IntervalProbeApp app;
+    ASSERT_EQ(Application::getInstance(), &app);
     auto* dl = static_cast<DisplayLinkDirector*>(director);
+    dl->startAnimation();
+    dl->setAnimationInterval(1.0f / 30);
     dl->stopAnimation();
     dl->setAnimationInterval(0.1f);
-    EXPECT_FLOAT_EQ(director->getAnimationInterval(), 0.1f);
-    EXPECT_TRUE(dl->isAnimationStopped());
+    EXPECT_EQ(app.intervals, (std::vector<float>{1.0f / 60, 1.0f / 30}));
+    dl->startAnimation();
+    EXPECT_EQ(app.intervals.back(), 0.1f) << "the stored interval reaches the platform at the next start";
 }
 
 TEST_F(DirectorTest, PauseSkipsTheUpdatePhaseButKeepsDrawing) {

@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdarg>
+#include <functional>
 #include <string>
 
 #include "core/base/AutoreleasePool.h"

@@ -124,13 +124,13 @@ protected:
             waitpid(pid, &status, 0);
         }
         setenv("LOCPATH", dir.c_str(), 1);
-        IgnoreLibcLeaks ignore;
+        [[maybe_unused]] IgnoreLibcLeaks ignore;
         if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no comma-decimal locale available";
         std::locale::global(std::locale("de_DE.UTF-8"));
         ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     }
     void TearDown() override {
-        IgnoreLibcLeaks ignore;
+        [[maybe_unused]] IgnoreLibcLeaks ignore;
         std::locale::global(std::locale::classic());
         std::setlocale(LC_ALL, "C");
         unsetenv("LOCPATH");

@@ -72,6 +72,15 @@ void putBE32(Bytes& b, size_t at, uint32_t v) {
     putBE16(b, at + 2, v & 0xFFFF);
 }
 
+// Appends through resize and memcpy: GCC 12 misreads vector::insert at the end of a
+// fixed-size header as an out-of-bounds copy (-Warray-bounds).
+void appendBytes(Bytes& b, const Bytes& tail) {
+    if (tail.empty()) return;
+    size_t at = b.size();
+    b.resize(at + tail.size());
+    std::memcpy(b.data() + at, tail.data(), tail.size());
+}
+
 Bytes makePVRv2(int width, int height, uint32_t pixelType, const Bytes& levels) {
     Bytes b(52, 0);
     putLE32(b, 0, 52);
@@ -81,7 +90,7 @@ Bytes makePVRv2(int width, int height, uint32_t pixelType, const Bytes& levels) 
     putLE32(b, 20, static_cast<uint32_t>(levels.size()));
     std::memcpy(b.data() + 44, "PVR!", 4);
     putLE32(b, 48, 1);
-    b.insert(b.end(), levels.begin(), levels.end());
+    appendBytes(b, levels);
     return b;
 }
 
@@ -98,8 +107,8 @@ Bytes makePVRv3(int width, int height, uint64_t pixelFormat, uint32_t mipmaps, c
     putLE32(b, 40, 1);
     putLE32(b, 44, mipmaps);
     putLE32(b, 48, static_cast<uint32_t>(metadata.size()));
-    b.insert(b.end(), metadata.begin(), metadata.end());
-    b.insert(b.end(), levels.begin(), levels.end());
+    appendBytes(b, metadata);
+    appendBytes(b, levels);
     return b;
 }
 
@@ -113,7 +122,7 @@ Bytes makeDDS(int width, int height, const char* fourCC, uint32_t mipmaps, const
     putLE32(b, 76, 32);
     putLE32(b, 80, 4);  // pixel format flags: four-character code
     std::memcpy(b.data() + 84, fourCC, 4);
-    b.insert(b.end(), blocks.begin(), blocks.end());
+    appendBytes(b, blocks);
     return b;
 }
 
@@ -129,12 +138,12 @@ Bytes makeKTX(int width, int height, uint32_t internalFormat, const std::vector<
     putLE32(b, 40, static_cast<uint32_t>(height));
     putLE32(b, 56, static_cast<uint32_t>(levels.size()));
     putLE32(b, 60, static_cast<uint32_t>(keyValues.size()));
-    b.insert(b.end(), keyValues.begin(), keyValues.end());
+    appendBytes(b, keyValues);
     for (const Bytes& level : levels) {
         size_t at = b.size();
         b.resize(at + 4);
         putLE32(b, at, static_cast<uint32_t>(level.size()));
-        b.insert(b.end(), level.begin(), level.end());
+        appendBytes(b, level);
     }
     return b;
 }
@@ -148,8 +157,8 @@ Bytes makeTGA(int type, int width, int height, int depth, uint8_t descriptor, co
     putLE16(b, 14, static_cast<uint32_t>(height) & 0xFFFF);
     b[16] = static_cast<unsigned char>(depth);
     b[17] = descriptor;
-    b.insert(b.end(), idField.begin(), idField.end());
-    b.insert(b.end(), pixels.begin(), pixels.end());
+    appendBytes(b, idField);
+    appendBytes(b, pixels);
     return b;
 }
 

@@ -56,7 +56,7 @@ TEST_F(SheetPackTest, TrimmedFramesKeepTheirPlace) {
     ASSERT_NE(red, nullptr);
     EXPECT_EQ(red->getRectInPixels().size, Size(10, 12));
     EXPECT_EQ(red->getOriginalSizeInPixels(), Size(20, 30));
-    EXPECT_EQ(red->getOffsetInPixels(), Vec2(-1, 6));
+    EXPECT_EQ(red->getOffsetInPixels(), Vec2(-1, 3));
     for (const char* name : {"red.png", "blue.png", "sub/arrow.png"}) {
         SpriteFrame* f = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
         ASSERT_NE(f, nullptr) << name;

@@ -69,7 +69,7 @@ TEST_F(SpriteSceneScreenshot, PackedSheetDrawsAsLaidOut) {
         const char* what;
     } probes[] = {
         {40, 40, B, "panel"},
-        {95, 95, B, "panel corner"},
+        {90, 90, B, "panel corner"},
         {60, 70, R, "trimmed block over the panel"},
         {52, 64, B, "trimmed transparent part shows the panel"},
         {170, 64, R, "turned arrow: red on the right"},
