@@ -57,7 +57,8 @@ inline bool writeSpriteImages(const std::string& folder) {
         }
     }
     const std::vector<uint8_t> dot(static_cast<size_t>(kDot.width) * kDot.height * 4, 255);
-    return ge2d::writeRGBAToPNG(folder + "/" + kBunny.frame, bunny.data(), kBunny.width, kBunny.height, false) &&
+    return ge2d::writeRGBAToPNG(folder + "/" + kBunny.frame, bunny.data(), kBunny.width, kBunny.height,
+                                false) &&
            ge2d::writeRGBAToPNG(folder + "/" + kDot.frame, dot.data(), kDot.width, kDot.height, false);
 }
 
@@ -81,7 +82,8 @@ public:
           _maxY(height - kind.height * 0.5f),
           _state(seed ? seed : 1) {
         _bunnies.reserve(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) _bunnies.push_back(Bunny{_minX, _maxY, random() * 10.0f, random() * 10.0f - 5.0f});
+        for (int i = 0; i < count; ++i)
+            _bunnies.push_back(Bunny{_minX, _maxY, random() * 10.0f, random() * 10.0f - 5.0f});
     }
 
     // One frame of movement (pixels per frame).
@@ -129,7 +131,8 @@ private:
 // One standalone sprite per bunny, all of one frame of the sheet (which must be loaded).
 class BunnyField : public ge2d::Node {
 public:
-    static BunnyField* create(int count, float width, float height, const SpriteKind& kind, uint32_t seed = 1) {
+    static BunnyField* create(int count, float width, float height, const SpriteKind& kind,
+                              uint32_t seed = 1) {
         auto* field = new BunnyField(count, width, height, kind, seed);
         if (!field->build(kind)) {
             delete field;

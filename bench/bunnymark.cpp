@@ -84,7 +84,8 @@ bool makeSheet() {
     if (!dir) return false;
     g_sheetDir = dir;
     fs::create_directories(g_sheetDir + "/art");
-    return bunnymark::writeSpriteImages(g_sheetDir + "/art") && runSheetpack(g_sheetDir + "/art", g_sheetDir + "/bunnies");
+    return bunnymark::writeSpriteImages(g_sheetDir + "/art") &&
+           runSheetpack(g_sheetDir + "/art", g_sheetDir + "/bunnies");
 }
 
 // --- the engine ----------------------------------------------------------------------------------------
@@ -198,8 +199,8 @@ struct SdlScene {
     bool setSource(const SpriteFrame* frame) {
         if (!frame) return false;
         const Rect r = frame->getRectInPixels();
-        source = SDL_Rect{static_cast<int>(r.origin.x), static_cast<int>(r.origin.y), static_cast<int>(r.size.width),
-                          static_cast<int>(r.size.height)};
+        source = SDL_Rect{static_cast<int>(r.origin.x), static_cast<int>(r.origin.y),
+                          static_cast<int>(r.size.width), static_cast<int>(r.size.height)};
         return true;
     }
 

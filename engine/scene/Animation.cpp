@@ -32,7 +32,8 @@ AnimationFrame::~AnimationFrame() {
     GE_SAFE_RELEASE(_spriteFrame);
 }
 
-bool AnimationFrame::initWithSpriteFrame(SpriteFrame* spriteFrame, float delayUnits, const ValueMap& userInfo) {
+bool AnimationFrame::initWithSpriteFrame(SpriteFrame* spriteFrame, float delayUnits,
+                                         const ValueMap& userInfo) {
     setSpriteFrame(spriteFrame);
     _delayUnits = delayUnits;
     _userInfo = userInfo;

@@ -50,7 +50,8 @@ public:
     static Animation* createWithAnimationFrames(const Vector<AnimationFrame*>& frames, float delayPerUnit,
                                                 unsigned int loops = 1);
 
-    bool initWithAnimationFrames(const Vector<AnimationFrame*>& frames, float delayPerUnit, unsigned int loops);
+    bool initWithAnimationFrames(const Vector<AnimationFrame*>& frames, float delayPerUnit,
+                                 unsigned int loops);
     // Appends a frame of one delay unit. A null frame is ignored (logged).
     void addSpriteFrame(SpriteFrame* frame);
     // The same frame objects (shared, not cloned), delay, loops and restore flag.

@@ -33,7 +33,8 @@ uint8_t timesOpacity(uint8_t component, uint8_t opacity) {
 }  // namespace
 
 AtlasNode* AtlasNode::create(Texture2D* texture, int itemWidth, int itemHeight, int itemsToRender) {
-    return makeAtlasNode([=](AtlasNode* n) { return n->initWithTexture(texture, itemWidth, itemHeight, itemsToRender); });
+    return makeAtlasNode(
+        [=](AtlasNode* n) { return n->initWithTexture(texture, itemWidth, itemHeight, itemsToRender); });
 }
 
 AtlasNode* AtlasNode::createWithTileFile(const std::string& tileFile, int itemWidth, int itemHeight,
@@ -46,7 +47,8 @@ AtlasNode::~AtlasNode() {
     GE_SAFE_RELEASE(_textureAtlas);
 }
 
-bool AtlasNode::initWithTileFile(const std::string& tileFile, int itemWidth, int itemHeight, int itemsToRender) {
+bool AtlasNode::initWithTileFile(const std::string& tileFile, int itemWidth, int itemHeight,
+                                 int itemsToRender) {
     TextureCache* cache = Director::getInstance()->getTextureCache();
     Texture2D* texture = cache ? cache->addImage(tileFile) : nullptr;
     return initWithTexture(texture, itemWidth, itemHeight, itemsToRender);
@@ -75,13 +77,15 @@ bool AtlasNode::initWithTexture(Texture2D* texture, int itemWidth, int itemHeigh
     _opacityModifyRGB = texture->hasPremultipliedAlpha();
     calculateMaxItems();
     _quadsToDraw = itemsToRender;
-    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(programkeys::POSITION_TEXTURE_COLOR_NO_MVP));
+    setGLProgramState(
+        GLProgramState::getOrCreateWithGLProgramName(programkeys::POSITION_TEXTURE_COLOR_NO_MVP));
     return true;
 }
 
 void AtlasNode::calculateMaxItems() {
     const Texture2D* texture = _textureAtlas->getTexture();
-    const Size size = _ignoreContentScaleFactor ? texture->getContentSizeInPixels() : texture->getContentSize();
+    const Size size =
+        _ignoreContentScaleFactor ? texture->getContentSizeInPixels() : texture->getContentSize();
     _itemsPerColumn = static_cast<int>(size.height / static_cast<float>(_itemHeight));
     _itemsPerRow = static_cast<int>(size.width / static_cast<float>(_itemWidth));
 }
@@ -136,15 +140,16 @@ void AtlasNode::updateColor() {
     const ssize_t count = _textureAtlas->getTotalQuads();
     if (count == 0) return;
     V3F_C4B_T2F_Quad* quads = _textureAtlas->getQuads();
-    for (ssize_t i = 0; i < count; ++i) quads[i].tl.colors = quads[i].bl.colors = quads[i].tr.colors = quads[i].br.colors = color;
+    for (ssize_t i = 0; i < count; ++i)
+        quads[i].tl.colors = quads[i].bl.colors = quads[i].tr.colors = quads[i].br.colors = color;
 }
 
 void AtlasNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (!_textureAtlas || _quadsToDraw <= 0) return;
     const Texture2D* texture = _textureAtlas->getTexture();
     _quadCommand.init(_globalZOrder, texture ? texture->getName() : 0, getGLProgramState(), _blendFunc,
-                      _textureAtlas->getQuads(), std::min(_quadsToDraw, _textureAtlas->getCapacity()), transform,
-                      flags);
+                      _textureAtlas->getQuads(), std::min(_quadsToDraw, _textureAtlas->getCapacity()),
+                      transform, flags);
     renderer->addCommand(&_quadCommand);
 }
 

@@ -22,7 +22,8 @@ public:
     // 0, 1, 2, 3, 2, 1. The quad must outlive this info's use of it.
     void setQuad(V3F_C4B_T2F_Quad* quad);
     // Takes ownership of arrays made with new[] (either may be null with a count of 0).
-    void adoptTriangles(V3F_C4B_T2F* vertices, int64_t vertexCount, unsigned short* indices, int64_t indexCount);
+    void adoptTriangles(V3F_C4B_T2F* vertices, int64_t vertexCount, unsigned short* indices,
+                        int64_t indexCount);
     // Frees the arrays when owned; the counts are left to the caller.
     void releaseVertsAndIndices();
 

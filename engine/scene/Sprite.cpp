@@ -172,7 +172,8 @@ bool Sprite::initWithTextureRectRotated(Texture2D* texture, const Rect& rect, bo
         _quad = V3F_C4B_T2F_Quad();
         const Color4B white(255, 255, 255, 255);
         _quad.tl.colors = _quad.bl.colors = _quad.tr.colors = _quad.br.colors = white;
-        setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(programkeys::POSITION_TEXTURE_COLOR_NO_MVP));
+        setGLProgramState(
+            GLProgramState::getOrCreateWithGLProgramName(programkeys::POSITION_TEXTURE_COLOR_NO_MVP));
         setTexture(texture);
         setTextureRectRotated(rect, rotated, rect.size);
         setBatchNode(nullptr);
@@ -193,7 +194,8 @@ Texture2D* Sprite::whiteTexture() const {
     auto* image = new (std::nothrow) Image();
     if (!image) return nullptr;
     Texture2D* white = nullptr;
-    if (image->initWithRawData(pixels, 16, 2, 2, 8, false)) white = cache->addImageFromImage(image, WHITE_TEXTURE_KEY);
+    if (image->initWithRawData(pixels, 16, 2, 2, 8, false))
+        white = cache->addImageFromImage(image, WHITE_TEXTURE_KEY);
     image->release();
     return white;
 }
@@ -238,8 +240,10 @@ void Sprite::setTextureRectRotated(const Rect& rect, bool rotated, const Size& u
 }
 
 void Sprite::computeOffsetPosition() {
-    const float relX = _flippedX ? -_unflippedOffsetPositionFromCenter.x : _unflippedOffsetPositionFromCenter.x;
-    const float relY = _flippedY ? -_unflippedOffsetPositionFromCenter.y : _unflippedOffsetPositionFromCenter.y;
+    const float relX =
+        _flippedX ? -_unflippedOffsetPositionFromCenter.x : _unflippedOffsetPositionFromCenter.x;
+    const float relY =
+        _flippedY ? -_unflippedOffsetPositionFromCenter.y : _unflippedOffsetPositionFromCenter.y;
     _offsetPosition.x = relX + (_contentSize.width - _textureRect.size.width) * 0.5f;
     _offsetPosition.y = relY + (_contentSize.height - _textureRect.size.height) * 0.5f;
 }
@@ -322,8 +326,8 @@ void Sprite::setSpriteFrameFromAnimation(const std::string& animationName, ssize
     }
     const auto& frames = animation->getFrames();
     if (frameIndex < 0 || static_cast<size_t>(frameIndex) >= frames.size()) {
-        logMessage("SPRITE: animation \"%s\" has no frame %zd (it has %zu); frame unchanged", animationName.c_str(),
-                   frameIndex, frames.size());
+        logMessage("SPRITE: animation \"%s\" has no frame %zd (it has %zu); frame unchanged",
+                   animationName.c_str(), frameIndex, frames.size());
         return;
     }
     setSpriteFrame(frames.at(static_cast<size_t>(frameIndex))->getSpriteFrame());
@@ -372,7 +376,8 @@ void Sprite::updateColor() {
         color.g = static_cast<uint8_t>(static_cast<float>(color.g) * f);
         color.b = static_cast<uint8_t>(static_cast<float>(color.b) * f);
     }
-    for (int64_t i = 0; i < _polygonInfo.triangles.vertexCount; ++i) _polygonInfo.triangles.vertices[i].colors = color;
+    for (int64_t i = 0; i < _polygonInfo.triangles.vertexCount; ++i)
+        _polygonInfo.triangles.vertices[i].colors = color;
     if (!_batchNode) return;
     if (_atlasIndex != -1 && _textureAtlas)
         _textureAtlas->updateQuad(_quad, _atlasIndex);
@@ -609,7 +614,9 @@ void Sprite::updateTransform() {
             const float* m = _transformToBatch.m;
             const float a = m[0], b = m[1], c = -m[4], d = m[5], tx = m[12], ty = m[13];
             const float z = _positionZ;
-            auto map = [&](float px, float py) { return Vec3(px * a - py * c + tx, px * b + py * d + ty, z); };
+            auto map = [&](float px, float py) {
+                return Vec3(px * a - py * c + tx, px * b + py * d + ty, z);
+            };
             _quad.bl.vertices = map(x1, y1);
             _quad.br.vertices = map(x2, y1);
             _quad.tl.vertices = map(x1, y2);
@@ -624,7 +631,8 @@ void Sprite::updateTransform() {
 
 std::string Sprite::getDescription() const {
     const Texture2D* texture = _batchNode && _textureAtlas ? _textureAtlas->getTexture() : _texture;
-    return "<Sprite | Tag = " + std::to_string(_tag) + ", TextureID = " + std::to_string(textureName(texture)) + ">";
+    return "<Sprite | Tag = " + std::to_string(_tag) +
+           ", TextureID = " + std::to_string(textureName(texture)) + ">";
 }
 
 }  // namespace ge2d

@@ -217,7 +217,8 @@ void SpriteBatchNode::appendChild(Sprite* sprite) {
 
 void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
     if (!sprite || index < 0) return;
-    while (index >= _textureAtlas->getCapacity() || _textureAtlas->getTotalQuads() == _textureAtlas->getCapacity()) {
+    while (index >= _textureAtlas->getCapacity() ||
+           _textureAtlas->getTotalQuads() == _textureAtlas->getCapacity()) {
         if (!growAtlas()) return;
     }
     sprite->setBatchNode(this);
@@ -229,7 +230,8 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
 
 void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite) {
     const ssize_t atlasIndex = sprite->getAtlasIndex();
-    if (atlasIndex >= 0 && atlasIndex < _textureAtlas->getTotalQuads()) _textureAtlas->removeQuadAtIndex(atlasIndex);
+    if (atlasIndex >= 0 && atlasIndex < _textureAtlas->getTotalQuads())
+        _textureAtlas->removeQuadAtIndex(atlasIndex);
     sprite->setBatchNode(nullptr);
     auto it = std::find(_descendants.begin(), _descendants.end(), sprite);
     if (it != _descendants.end()) {
@@ -291,7 +293,8 @@ void SpriteBatchNode::swapQuads(ssize_t oldIndex, ssize_t newIndex) {
     std::swap(_descendants[static_cast<size_t>(oldIndex)], _descendants[static_cast<size_t>(newIndex)]);
 }
 
-// --- visiting and drawing -----------------------------------------------------------------------------------
+// --- visiting and drawing
+// -----------------------------------------------------------------------------------
 
 void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;

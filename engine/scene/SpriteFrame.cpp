@@ -47,7 +47,8 @@ SpriteFrame* SpriteFrame::createWithTextureFilename(const std::string& filename,
                                                     bool rotated, const Vec2& offsetInPixels,
                                                     const Size& untrimmedSizeInPixels) {
     return makeFrame([&](SpriteFrame* f) {
-        return f->initWithTextureFilename(filename, rectInPixels, rotated, offsetInPixels, untrimmedSizeInPixels);
+        return f->initWithTextureFilename(filename, rectInPixels, rotated, offsetInPixels,
+                                          untrimmedSizeInPixels);
     });
 }
 

@@ -27,8 +27,8 @@ public:
 
     ~SpriteFrame() override;
 
-    bool initWithTexture(Texture2D* texture, const Rect& rectInPixels, bool rotated, const Vec2& offsetInPixels,
-                         const Size& untrimmedSizeInPixels);
+    bool initWithTexture(Texture2D* texture, const Rect& rectInPixels, bool rotated,
+                         const Vec2& offsetInPixels, const Size& untrimmedSizeInPixels);
     bool initWithTextureFilename(const std::string& filename, const Rect& rectInPixels, bool rotated,
                                  const Vec2& offsetInPixels, const Size& untrimmedSizeInPixels);
 

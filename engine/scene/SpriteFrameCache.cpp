@@ -131,11 +131,12 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
 
     ValueMap dictionary = files->getValueMapFromFile(fullPath);
     std::string texturePath;
-    if (const ValueMap* metadata = mapAt(dictionary, "metadata")) texturePath = stringAt(*metadata, "textureFileName");
+    if (const ValueMap* metadata = mapAt(dictionary, "metadata"))
+        texturePath = stringAt(*metadata, "textureFileName");
     if (!texturePath.empty()) {
         if (!isContainedName(texturePath)) {
-            logMessage("SPRITEFRAMES: sheet \"%s\" names texture \"%s\" outside its folder (refused)", plist.c_str(),
-                       texturePath.c_str());
+            logMessage("SPRITEFRAMES: sheet \"%s\" names texture \"%s\" outside its folder (refused)",
+                       plist.c_str(), texturePath.c_str());
             return;
         }
         texturePath = files->fullPathFromRelativeFile(texturePath, plist);
@@ -146,7 +147,8 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     TextureCache* cache = textureCache();
     Texture2D* texture = cache ? cache->addImage(texturePath) : nullptr;
     if (!texture) {
-        logMessage("SPRITEFRAMES: cannot load texture \"%s\" of sheet \"%s\"", texturePath.c_str(), plist.c_str());
+        logMessage("SPRITEFRAMES: cannot load texture \"%s\" of sheet \"%s\"", texturePath.c_str(),
+                   plist.c_str());
         return;
     }
     addFramesFromSheet(dictionary, texture, plist);
@@ -171,7 +173,8 @@ void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& nam
 
 // --- reading frames ----------------------------------------------------------------------------
 
-void SpriteFrameCache::addFramesFromSheet(ValueMap& dictionary, Texture2D* texture, const std::string& source) {
+void SpriteFrameCache::addFramesFromSheet(ValueMap& dictionary, Texture2D* texture,
+                                          const std::string& source) {
     const ValueMap* frames = mapAt(dictionary, "frames");
     if (!frames) return;
     int format = 0;
@@ -182,8 +185,8 @@ void SpriteFrameCache::addFramesFromSheet(ValueMap& dictionary, Texture2D* textu
         if (!size.empty()) textureSize = sizeFromString(size);
     }
     if (format < 0 || format > kMaxFormat) {
-        logMessage("SPRITEFRAMES: sheet \"%s\" has format %d (0 to 3 are read); no frames added", source.c_str(),
-                   format);
+        logMessage("SPRITEFRAMES: sheet \"%s\" has format %d (0 to 3 are read); no frames added",
+                   source.c_str(), format);
         return;
     }
     // Sorted, so that aliases named twice resolve the same way on every run.
@@ -204,8 +207,9 @@ void SpriteFrameCache::addFramesFromSheet(ValueMap& dictionary, Texture2D* textu
     }
 }
 
-SpriteFrame* SpriteFrameCache::makeFrame(int format, const std::string& name, const ValueMap& d, Texture2D* texture,
-                                         const Size& textureSize, const std::string& source) {
+SpriteFrame* SpriteFrameCache::makeFrame(int format, const std::string& name, const ValueMap& d,
+                                         Texture2D* texture, const Size& textureSize,
+                                         const std::string& source) {
     if (format == 0) {
         const Rect rect(valueAt(d, "x").asFloat(), valueAt(d, "y").asFloat(), valueAt(d, "width").asFloat(),
                         valueAt(d, "height").asFloat());
@@ -246,13 +250,14 @@ SpriteFrame* SpriteFrameCache::makeMeshFrame(const std::string& name, const Valu
     splitIntegers(stringAt(d, "triangles"), &indices);
     // Without a size in the sheet, mesh coordinates are taken against the texture itself.
     Size uvSize = textureSize;
-    if ((uvSize.width == 0.0f || uvSize.height == 0.0f) && texture) uvSize = texture->getContentSizeInPixels();
+    if ((uvSize.width == 0.0f || uvSize.height == 0.0f) && texture)
+        uvSize = texture->getContentSizeInPixels();
     PolygonInfo mesh;
     if (buildPolygonInfo(uvSize, sourceSize, positions, uvs, indices, mesh))
         frame->setPolygonInfo(mesh);
     else
-        logMessage("SPRITEFRAMES: sheet \"%s\" frame \"%s\" has a broken mesh; drawn as a quad", source.c_str(),
-                   name.c_str());
+        logMessage("SPRITEFRAMES: sheet \"%s\" frame \"%s\" has a broken mesh; drawn as a quad",
+                   source.c_str(), name.c_str());
     return frame;
 }
 
@@ -283,7 +288,8 @@ void SpriteFrameCache::splitIntegers(const std::string& text, std::vector<int>* 
     size_t start = 0;
     for (;;) {
         const size_t space = text.find(' ', start);
-        out->push_back(leadingInteger(text.substr(start, space == std::string::npos ? std::string::npos : space - start)));
+        out->push_back(leadingInteger(
+            text.substr(start, space == std::string::npos ? std::string::npos : space - start)));
         if (space == std::string::npos) break;
         start = space + 1;
     }
@@ -313,7 +319,8 @@ bool SpriteFrameCache::buildPolygonInfo(const Size& textureSize, const Size& unt
         v.texCoords = Tex2F(static_cast<float>(verticesUV[2 * i]) / textureSize.width,
                             static_cast<float>(verticesUV[2 * i + 1]) / textureSize.height);
     }
-    for (size_t i = 0; i < triangles.size(); ++i) indices[i] = static_cast<unsigned short>(triangles[i] & 0xFFFF);
+    for (size_t i = 0; i < triangles.size(); ++i)
+        indices[i] = static_cast<unsigned short>(triangles[i] & 0xFFFF);
 
     out.adoptTriangles(verts.release(), static_cast<int64_t>(n), indices.release(),
                        static_cast<int64_t>(triangles.size()));

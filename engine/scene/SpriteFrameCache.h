@@ -55,9 +55,9 @@ public:
     // A frame's mesh from its integer lists. False (out untouched) when the lists do not
     // fit together: odd or unequal coordinate counts, a triangle list whose length is not a
     // multiple of 3, or an index that names no vertex.
-    static bool buildPolygonInfo(const Size& textureSize, const Size& untrimmedSize, const std::vector<int>& vertices,
-                                 const std::vector<int>& verticesUV, const std::vector<int>& triangles,
-                                 PolygonInfo& out);
+    static bool buildPolygonInfo(const Size& textureSize, const Size& untrimmedSize,
+                                 const std::vector<int>& vertices, const std::vector<int>& verticesUV,
+                                 const std::vector<int>& triangles, PolygonInfo& out);
 
 private:
     SpriteFrameCache();

@@ -57,7 +57,8 @@ namespace {
 
 bool hasPngExtension(const fs::path& path) {
     std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".png";
 }
 
@@ -185,8 +186,9 @@ bool chooseLayout(std::vector<Frame>* frames, const Options& options, int* sheet
         const int height = options.powerOfTwo ? nextPowerOfTwo(used) : used;
         if (height > options.maxSize) continue;
         const long area = static_cast<long>(width) * height;
-        const bool better = bestArea < 0 || area < bestArea ||
-                            (area == bestArea && std::max(width, height) < std::max(*sheetWidth, *sheetHeight));
+        const bool better =
+            bestArea < 0 || area < bestArea ||
+            (area == bestArea && std::max(width, height) < std::max(*sheetWidth, *sheetHeight));
         if (better) {
             bestArea = area;
             *sheetWidth = width;
@@ -234,8 +236,8 @@ ge2d::ValueMap frameEntry(const Frame& f) {
     ge2d::ValueMap entry;
     entry["frame"] = ge2d::Value("{" + pair(f.x, f.y) + "," + pair(f.trimWidth, f.trimHeight) + "}");
     // Centre of the trimmed image from the centre of the whole one, y up.
-    entry["offset"] = ge2d::Value(pair((2.0 * f.trimX + f.trimWidth - s.width) / 2.0,
-                                       (s.height - 2.0 * f.trimY - f.trimHeight) / 2.0));
+    entry["offset"] = ge2d::Value(
+        pair((2.0 * f.trimX + f.trimWidth - s.width) / 2.0, (s.height - 2.0 * f.trimY - f.trimHeight) / 2.0));
     entry["rotated"] = ge2d::Value(f.rotated);
     entry["sourceSize"] = ge2d::Value(pair(s.width, s.height));
     return entry;
@@ -297,7 +299,8 @@ bool writeSheet(const Sheet& sheet, const std::string& outputBase, std::string* 
     const std::string pngPath = outputBase + ".png";
     const std::string plistPath = outputBase + ".plist";
     const std::string textureName = fs::path(pngPath).filename().string();
-    if (!ge2d::writeRGBAToPNG(pngPath, sheet.image.pixels.data(), sheet.image.width, sheet.image.height, false)) {
+    if (!ge2d::writeRGBAToPNG(pngPath, sheet.image.pixels.data(), sheet.image.width, sheet.image.height,
+                              false)) {
         *error = "cannot write \"" + pngPath + "\"";
         return false;
     }

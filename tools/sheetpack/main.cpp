@@ -57,11 +57,12 @@ int main(int argc, char** argv) {
 
     sheetpack::Sheet sheet;
     std::string error;
-    if (!sheetpack::packFolder(paths[0], options, &sheet, &error) || !sheetpack::writeSheet(sheet, paths[1], &error)) {
+    if (!sheetpack::packFolder(paths[0], options, &sheet, &error) ||
+        !sheetpack::writeSheet(sheet, paths[1], &error)) {
         std::fprintf(stderr, "sheetpack: %s\n", error.c_str());
         return 1;
     }
-    std::printf("sheetpack: %zu frames from %s into %s.png (%d x %d)\n", sheet.frames.size(), paths[0].c_str(),
-                paths[1].c_str(), sheet.image.width, sheet.image.height);
+    std::printf("sheetpack: %zu frames from %s into %s.png (%d x %d)\n", sheet.frames.size(),
+                paths[0].c_str(), paths[1].c_str(), sheet.image.width, sheet.image.height);
     return 0;
 }

@@ -77,7 +77,8 @@ Animate* Animate::reverse() const {
 void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     _sprite = dynamic_cast<Sprite*>(target);
-    if (!_sprite && target) logMessage("ANIMATE: target %s is not a sprite; nothing is shown", target->getDescription().c_str());
+    if (!_sprite && target)
+        logMessage("ANIMATE: target %s is not a sprite; nothing is shown", target->getDescription().c_str());
     GE_SAFE_RELEASE_NULL(_savedFrame);
     if (_sprite && _animation->getRestoreOriginalFrame()) {
         _savedFrame = _sprite->getSpriteFrame();
@@ -88,7 +89,8 @@ void Animate::startWithTarget(Node* target) {
 }
 
 void Animate::stop() {
-    if (_animation->getRestoreOriginalFrame() && _target && _sprite && _savedFrame) _sprite->setSpriteFrame(_savedFrame);
+    if (_animation->getRestoreOriginalFrame() && _target && _sprite && _savedFrame)
+        _sprite->setSpriteFrame(_savedFrame);
     ActionInterval::stop();
 }
 

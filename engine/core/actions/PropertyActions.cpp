@@ -12,7 +12,8 @@ using detail::makeAutoreleased;
 namespace {
 // from + (to - from) * t in 32-bit float, truncated toward zero.
 uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
-    const float value = static_cast<float>(from) + static_cast<float>(static_cast<int>(to) - static_cast<int>(from)) * t;
+    const float value =
+        static_cast<float>(from) + static_cast<float>(static_cast<int>(to) - static_cast<int>(from)) * t;
     return static_cast<uint8_t>(static_cast<int>(value));
 }
 }  // namespace
@@ -91,11 +92,13 @@ RotateBy* RotateBy::create(float duration, float deltaAngle) {
 
 RotateBy* RotateBy::createXY(float duration, float deltaAngleX, float deltaAngleY) {
     const Vec3 angles(deltaAngleX, deltaAngleY, 0.0f);
-    return makeAutoreleased<RotateBy>([&](RotateBy* a) { return a->initWithAngles(duration, angles, false); });
+    return makeAutoreleased<RotateBy>(
+        [&](RotateBy* a) { return a->initWithAngles(duration, angles, false); });
 }
 
 RotateBy* RotateBy::create3D(float duration, const Vec3& deltaAngle3D) {
-    return makeAutoreleased<RotateBy>([&](RotateBy* a) { return a->initWithAngles(duration, deltaAngle3D, true); });
+    return makeAutoreleased<RotateBy>(
+        [&](RotateBy* a) { return a->initWithAngles(duration, deltaAngle3D, true); });
 }
 
 bool RotateBy::initWithAngles(float duration, const Vec3& deltaAngle, bool is3D) {
@@ -106,11 +109,13 @@ bool RotateBy::initWithAngles(float duration, const Vec3& deltaAngle, bool is3D)
 }
 
 RotateBy* RotateBy::clone() const {
-    return makeAutoreleased<RotateBy>([this](RotateBy* a) { return a->initWithAngles(_duration, _deltaAngle, _is3D); });
+    return makeAutoreleased<RotateBy>(
+        [this](RotateBy* a) { return a->initWithAngles(_duration, _deltaAngle, _is3D); });
 }
 
 RotateBy* RotateBy::reverse() const {
-    return makeAutoreleased<RotateBy>([this](RotateBy* a) { return a->initWithAngles(_duration, -_deltaAngle, _is3D); });
+    return makeAutoreleased<RotateBy>(
+        [this](RotateBy* a) { return a->initWithAngles(_duration, -_deltaAngle, _is3D); });
 }
 
 void RotateBy::startWithTarget(Node* target) {
@@ -135,11 +140,13 @@ void RotateBy::update(float t) {
 // ---- ScaleTo ------------------------------------------------------------------------------------
 
 ScaleTo* ScaleTo::create(float duration, float scale) {
-    return makeAutoreleased<ScaleTo>([&](ScaleTo* a) { return a->initWithScales(duration, scale, scale, scale); });
+    return makeAutoreleased<ScaleTo>(
+        [&](ScaleTo* a) { return a->initWithScales(duration, scale, scale, scale); });
 }
 
 ScaleTo* ScaleTo::createXY(float duration, float scaleX, float scaleY) {
-    return makeAutoreleased<ScaleTo>([&](ScaleTo* a) { return a->initWithScales(duration, scaleX, scaleY, 1.0f); });
+    return makeAutoreleased<ScaleTo>(
+        [&](ScaleTo* a) { return a->initWithScales(duration, scaleX, scaleY, 1.0f); });
 }
 
 bool ScaleTo::initWithScales(float duration, float scaleX, float scaleY, float scaleZ) {

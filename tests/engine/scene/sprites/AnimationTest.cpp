@@ -30,7 +30,8 @@ TEST_F(AnimationTest, DurationIsUnitsTimesDelay) {
     EXPECT_EQ(animation->getDuration(), 3.0f * 0.1f);
 
     Vector<AnimationFrame*> frames;
-    for (float units : {1.0f, 2.0f, 0.5f}) frames.pushBack(AnimationFrame::create(frame(0), units, ValueMap()));
+    for (float units : {1.0f, 2.0f, 0.5f})
+        frames.pushBack(AnimationFrame::create(frame(0), units, ValueMap()));
     Animation* uneven = Animation::createWithAnimationFrames(frames, 0.2f, 3);
     EXPECT_FLOAT_EQ(uneven->getTotalDelayUnits(), 3.5f);
     EXPECT_EQ(uneven->getLoops(), 3u);

@@ -30,11 +30,13 @@ TEST_F(BunnySceneTest, DrawCallsFollowTheBatchLimit) {
         ssize_t drawCalls;
     } cases[] = {{100, 1}, {kQuadsPerBatch, 1}, {kQuadsPerBatch + 1, 2}};
     for (const Case& c : cases) {
-        bunnymark::BunnyField* field = bunnymark::BunnyField::create(c.sprites, kWidth, kHeight, bunnymark::kDot);
+        bunnymark::BunnyField* field =
+            bunnymark::BunnyField::create(c.sprites, kWidth, kHeight, bunnymark::kDot);
         ASSERT_NE(field, nullptr);
         field->step();
         EXPECT_EQ(renderFrame(field), c.drawCalls) << c.sprites << " sprites";
-        EXPECT_EQ(renderer->getDrawnVertices(), static_cast<ssize_t>(c.sprites) * 6) << c.sprites << " sprites";
+        EXPECT_EQ(renderer->getDrawnVertices(), static_cast<ssize_t>(c.sprites) * 6)
+            << c.sprites << " sprites";
     }
 }
 

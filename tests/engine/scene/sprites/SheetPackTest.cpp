@@ -110,8 +110,13 @@ TEST_F(SheetPackTest, BadInputWritesNothing) {
         {"no images", [](const std::string& d) { fs::create_directories(d); }, {}, 1},
         {"corrupt image", [](const std::string& d) { writeText(d + "x.png", "not a png at all"); }, {}, 1},
         {"too small a sheet",
-         [](const std::string& d) { writePng(d + "big.png", 40, 40, solid(kRed)); }, {"--max-size", "32"}, 1},
-        {"unknown option", [](const std::string& d) { writePng(d + "ok.png", 4, 4, solid(kRed)); }, {"--spin"}, 2},
+         [](const std::string& d) { writePng(d + "big.png", 40, 40, solid(kRed)); },
+         {"--max-size", "32"},
+         1},
+        {"unknown option",
+         [](const std::string& d) { writePng(d + "ok.png", 4, 4, solid(kRed)); },
+         {"--spin"},
+         2},
     };
     int n = 0;
     for (const Case& c : cases) {

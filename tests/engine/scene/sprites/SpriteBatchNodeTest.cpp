@@ -77,7 +77,8 @@ TEST_F(SpriteBatchNodeTest, QuadsFollowZOrderAfterAVisit) {
     };
     for (const Case& c : cases) {
         SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, 0);
-        for (auto [id, z] : c.children) batch->addChildWithZOrder(tagged(texture, static_cast<uint8_t>(id)), z);
+        for (auto [id, z] : c.children)
+            batch->addChildWithZOrder(tagged(texture, static_cast<uint8_t>(id)), z);
         renderFrame(batch);
         EXPECT_EQ(atlasOrder(batch), c.expected) << c.what;
     }
@@ -137,7 +138,8 @@ TEST_F(SpriteBatchNodeTest, OnlySpritesJoinAndTheBatchTextureWins) {
 }
 
 TEST_F(SpriteBatchNodeTest, DrawsEverySpriteWithOneCall) {
-    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(makeTexture(4, 4, solid(Color4B(0, 0, 255, 255))), 0);
+    SpriteBatchNode* batch =
+        SpriteBatchNode::createWithTexture(makeTexture(4, 4, solid(Color4B(0, 0, 255, 255))), 0);
     EXPECT_EQ(renderFrame(batch), 0) << "an empty batch submits nothing";
     for (int i = 0; i < 5; ++i) {
         Sprite* s = Sprite::createWithTextureRect(batch->getTexture(), Rect(0, 0, 4, 4));
@@ -147,7 +149,8 @@ TEST_F(SpriteBatchNodeTest, DrawsEverySpriteWithOneCall) {
     }
     batch->setPosition(Vec2(0, 10));
     EXPECT_EQ(renderFrame(batch), 1);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(readPixel(20 + 40 * i, 40), (std::array<uint8_t, 4>{0, 0, 255, 255})) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(readPixel(20 + 40 * i, 40), (std::array<uint8_t, 4>{0, 0, 255, 255})) << i;
     EXPECT_EQ(readPixel(40, 40)[3], 0);
 }
 

@@ -33,8 +33,8 @@ std::string dict(const std::string& k, const std::string& body) {
     return key(k) + "<dict>" + body + "</dict>";
 }
 std::string sheet(const std::string& frames, const std::string& metadata) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" + dict("frames", frames) +
-           (metadata.empty() ? "" : dict("metadata", metadata)) + "</dict></plist>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" +
+           dict("frames", frames) + (metadata.empty() ? "" : dict("metadata", metadata)) + "</dict></plist>";
 }
 std::string meta(int format, const std::string& texture = "", const std::string& size = "") {
     return integer("format", format) + (texture.empty() ? "" : str("textureFileName", texture)) +
@@ -114,7 +114,8 @@ TEST_F(SpriteFrameCacheTest, AliasesFindTheirFrame) {
 TEST_F(SpriteFrameCacheTest, FirstSheetToDefineANameWins) {
     ASSERT_TRUE(writePng(dir + "one.png", 16, 16, solid(Color4B(255, 0, 0, 255))));
     ASSERT_TRUE(writePng(dir + "two.png", 32, 32, solid(Color4B(0, 255, 0, 255))));
-    const std::string frame = str("frame", "{{0,0},{4,4}}") + str("offset", "{0,0}") + str("sourceSize", "{4,4}");
+    const std::string frame =
+        str("frame", "{{0,0},{4,4}}") + str("offset", "{0,0}") + str("sourceSize", "{4,4}");
     writeText(dir + "one.plist", sheet(dict("a.png", frame), meta(1)));
     writeText(dir + "two.plist", sheet(dict("a.png", frame) + dict("b.png", frame), meta(1)));
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();
@@ -127,7 +128,8 @@ TEST_F(SpriteFrameCacheTest, FirstSheetToDefineANameWins) {
 TEST_F(SpriteFrameCacheTest, TextureDefaultsToTheSheetNameWithPng) {
     ASSERT_TRUE(writePng(dir + "ui.png", 8, 8, solid(Color4B(255, 255, 255, 255))));
     ASSERT_TRUE(writePng(dir + "data/ui.big.png", 16, 16, solid(Color4B(255, 255, 255, 255))));
-    const std::string frame = str("frame", "{{0,0},{4,4}}") + str("offset", "{0,0}") + str("sourceSize", "{4,4}");
+    const std::string frame =
+        str("frame", "{{0,0},{4,4}}") + str("offset", "{0,0}") + str("sourceSize", "{4,4}");
     writeText(dir + "ui.plist", sheet(dict("small.png", frame), ""));
     writeText(dir + "data/ui.big.plist", sheet(dict("big.png", frame), meta(1)));
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();
@@ -140,7 +142,8 @@ TEST_F(SpriteFrameCacheTest, TextureDefaultsToTheSheetNameWithPng) {
 }
 
 TEST_F(SpriteFrameCacheTest, ASheetLoadsOnceAndOnlyWithItsTexture) {
-    const std::string frame = str("frame", "{{0,0},{4,4}}") + str("offset", "{0,0}") + str("sourceSize", "{4,4}");
+    const std::string frame =
+        str("frame", "{{0,0},{4,4}}") + str("offset", "{0,0}") + str("sourceSize", "{4,4}");
     writeText(dir + "late.plist", sheet(dict("first.png", frame), meta(1, "late_tex.png")));
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();
     LogLines log;
@@ -165,7 +168,8 @@ TEST_F(SpriteFrameCacheTest, ASheetLoadsOnceAndOnlyWithItsTexture) {
 TEST_F(SpriteFrameCacheTest, TextureNamesOutsideTheSheetFolderAreRefused) {
     ASSERT_TRUE(writePng(dir + "sub/x.png", 8, 8, solid(Color4B(255, 255, 255, 255))));
     ASSERT_TRUE(writePng(dir + "x.png", 8, 8, solid(Color4B(255, 255, 255, 255))));
-    const std::string frame = str("frame", "{{0,0},{4,4}}") + str("offset", "{0,0}") + str("sourceSize", "{4,4}");
+    const std::string frame =
+        str("frame", "{{0,0},{4,4}}") + str("offset", "{0,0}") + str("sourceSize", "{4,4}");
     const std::string refused[] = {dir + "x.png", "../x.png", "a/../../x.png", "..", "/etc/passwd"};
     for (const std::string& name : refused) {
         writeText(dir + "sub/s.plist", sheet(dict("f.png", frame), meta(1, name)));
@@ -236,11 +240,10 @@ TEST_F(SpriteFrameCacheTest, BrokenMeshesFallBackToTheQuad) {
     };
     std::string frames;
     for (size_t i = 0; i < std::size(cases); ++i) {
-        frames += dict("f" + std::to_string(i), str("spriteSize", "{10,10}") + str("spriteSourceSize", "{10,10}") +
-                                                    str("textureRect", "{{0,0},{10,10}}") +
-                                                    str("vertices", cases[i].vertices) +
-                                                    str("verticesUV", cases[i].uvs) +
-                                                    str("triangles", cases[i].triangles));
+        frames += dict("f" + std::to_string(i),
+                       str("spriteSize", "{10,10}") + str("spriteSourceSize", "{10,10}") +
+                           str("textureRect", "{{0,0},{10,10}}") + str("vertices", cases[i].vertices) +
+                           str("verticesUV", cases[i].uvs) + str("triangles", cases[i].triangles));
     }
     writeText(dir + "broken.plist", sheet(frames, meta(3, "mesh.png", "{64,64}")));
     LogLines log;
@@ -259,7 +262,8 @@ TEST_F(SpriteFrameCacheTest, NinePatchFramesRecordTheirInsets) {
         const bool marker = (y == 0 && x >= 4 && x <= 7) || (x == 0 && y >= 3 && y <= 8);
         return marker ? Color4B(0, 0, 0, 255) : Color4B(200, 200, 200, 255);
     }));
-    const std::string frame = str("frame", "{{0,0},{12,12}}") + str("offset", "{0,0}") + str("sourceSize", "{12,12}");
+    const std::string frame =
+        str("frame", "{{0,0},{12,12}}") + str("offset", "{0,0}") + str("sourceSize", "{12,12}");
     writeText(dir + "np.plist", sheet(dict("btn.9.png", frame) + dict("plain.png", frame), meta(1)));
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("np.plist");
     SpriteFrame* button = SpriteFrameCache::getInstance()->getSpriteFrameByName("btn.9.png");

@@ -22,9 +22,8 @@ using SpriteSceneScreenshot = SpriteGLTest;
 
 TEST_F(SpriteSceneScreenshot, PackedSheetDrawsAsLaidOut) {
     const Color4B red(255, 0, 0, 255), blue(0, 0, 255, 255), clear(0, 0, 0, 0);
-    ASSERT_TRUE(writePng(dir + "art/red.png", 20, 30, [&](int x, int y) {
-        return x >= 4 && x < 14 && y >= 6 && y < 18 ? red : clear;
-    }));
+    ASSERT_TRUE(writePng(dir + "art/red.png", 20, 30,
+                         [&](int x, int y) { return x >= 4 && x < 14 && y >= 6 && y < 18 ? red : clear; }));
     ASSERT_TRUE(writePng(dir + "art/blue.png", 8, 8, solid(blue)));
     ASSERT_TRUE(writePng(dir + "art/arrow.png", 4, 8, [&](int, int y) { return y < 4 ? red : blue; }));
     ASSERT_EQ(runBuildTool("sheetpack", {"--rotate", dir + "art", dir + "scene"}), 0);
@@ -39,13 +38,13 @@ TEST_F(SpriteSceneScreenshot, PackedSheetDrawsAsLaidOut) {
         scene->addChildWithZOrder(s, z);
         return s;
     };
-    add("blue.png", Vec2(64, 64), 8, 0);                        // 32..96 square
-    add("red.png", Vec2(64, 64), 1, 1);                         // red block 58..68 x 61..73
-    add("arrow.png", Vec2(160, 64), 4, 2)->setRotation(90);     // 144..176 x 56..72, red right
-    add("arrow.png", Vec2(220, 64), 4, 3)->setFlippedY(true);   // 212..228 x 48..80, red below
-    add("blue.png", Vec2(64, 180), 4, 4)->setOpacity(128);      // 48..80 x 164..196, half
-    SpriteBatchNode* batch =
-        SpriteBatchNode::createWithTexture(SpriteFrameCache::getInstance()->getSpriteFrameByName("blue.png")->getTexture());
+    add("blue.png", Vec2(64, 64), 8, 0);                       // 32..96 square
+    add("red.png", Vec2(64, 64), 1, 1);                        // red block 58..68 x 61..73
+    add("arrow.png", Vec2(160, 64), 4, 2)->setRotation(90);    // 144..176 x 56..72, red right
+    add("arrow.png", Vec2(220, 64), 4, 3)->setFlippedY(true);  // 212..228 x 48..80, red below
+    add("blue.png", Vec2(64, 180), 4, 4)->setOpacity(128);     // 48..80 x 164..196, half
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(
+        SpriteFrameCache::getInstance()->getSpriteFrameByName("blue.png")->getTexture());
     for (int i = 0; i < 3; ++i) {
         Sprite* s = Sprite::createWithSpriteFrameName("blue.png");
         s->setPosition(Vec2(150.0f + 30.0f * i, 220));

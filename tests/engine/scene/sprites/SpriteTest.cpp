@@ -34,8 +34,8 @@ constexpr float u(float pixels) {
 }
 
 const LayoutCase kLayouts[] = {
-    {"whole", Rect(0, 0, 32, 16), false, Vec2(0, 0), Size(32, 16), false, false, Vec2(0, 0),
-     Tex2F(0, u(16)), Tex2F(u(32), u(16)), Tex2F(0, 0), Tex2F(u(32), 0)},
+    {"whole", Rect(0, 0, 32, 16), false, Vec2(0, 0), Size(32, 16), false, false, Vec2(0, 0), Tex2F(0, u(16)),
+     Tex2F(u(32), u(16)), Tex2F(0, 0), Tex2F(u(32), 0)},
     {"trimmed", Rect(4, 8, 50, 40), false, Vec2(3, -2), Size(60, 60), false, false, Vec2(8, 8),
      Tex2F(u(4), u(48)), Tex2F(u(54), u(48)), Tex2F(u(4), u(8)), Tex2F(u(54), u(8))},
     {"trimmedFlippedX", Rect(4, 8, 50, 40), false, Vec2(3, -2), Size(60, 60), true, false, Vec2(2, 8),
@@ -154,8 +154,8 @@ TEST_F(SpriteTest, VertexColoursFollowColourOpacityAndPremultiplication) {
         sprite->setOpacityModifyRGB(c.modifyRGB);
         sprite->setColor(c.color);
         sprite->setOpacity(c.opacity);
-        for (const V3F_C4B_T2F* v : {&sprite->getQuad().tl, &sprite->getQuad().bl, &sprite->getQuad().tr,
-                                     &sprite->getQuad().br}) {
+        for (const V3F_C4B_T2F* v :
+             {&sprite->getQuad().tl, &sprite->getQuad().bl, &sprite->getQuad().tr, &sprite->getQuad().br}) {
             EXPECT_EQ(v->colors, c.expected) << "opacity " << int(c.opacity) << " modify " << c.modifyRGB;
         }
     }
@@ -163,7 +163,8 @@ TEST_F(SpriteTest, VertexColoursFollowColourOpacityAndPremultiplication) {
 
 TEST_F(SpriteTest, FramesComeFromTheCacheByNameAndAlias) {
     Texture2D* texture = makeTexture(64, 64, solid(Color4B(255, 255, 255, 255)));
-    SpriteFrame* frame = SpriteFrame::createWithTexture(texture, Rect(8, 8, 16, 16), false, Vec2(), Size(16, 16));
+    SpriteFrame* frame =
+        SpriteFrame::createWithTexture(texture, Rect(8, 8, 16, 16), false, Vec2(), Size(16, 16));
     SpriteFrameCache::getInstance()->addSpriteFrame(frame, "knight.png");
 
     Sprite* sprite = Sprite::createWithSpriteFrameName("knight.png");
@@ -180,8 +181,10 @@ TEST_F(SpriteTest, FramesComeFromTheCacheByNameAndAlias) {
 
 TEST_F(SpriteTest, MissingFramesAndAnimationsLeaveTheFrameAndLog) {
     Texture2D* texture = makeTexture(64, 64, solid(Color4B(255, 255, 255, 255)));
-    SpriteFrame* shown = SpriteFrame::createWithTexture(texture, Rect(0, 0, 10, 10), false, Vec2(), Size(10, 10));
-    SpriteFrame* other = SpriteFrame::createWithTexture(texture, Rect(20, 0, 12, 12), false, Vec2(), Size(12, 12));
+    SpriteFrame* shown =
+        SpriteFrame::createWithTexture(texture, Rect(0, 0, 10, 10), false, Vec2(), Size(10, 10));
+    SpriteFrame* other =
+        SpriteFrame::createWithTexture(texture, Rect(20, 0, 12, 12), false, Vec2(), Size(12, 12));
     Animation* walk = Animation::create();
     walk->addSpriteFrame(other);
     AnimationCache::getInstance()->addAnimation(walk, "walk");

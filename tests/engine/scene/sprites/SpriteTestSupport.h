@@ -59,8 +59,8 @@ inline std::vector<uint8_t> rgbaPixels(int width, int height, const PixelFn& pix
 inline Texture2D* makeTexture(int width, int height, const PixelFn& pixel) {
     const std::vector<uint8_t> bytes = rgbaPixels(width, height, pixel);
     auto* texture = new Texture2D();
-    texture->initWithData(bytes.data(), static_cast<ssize_t>(bytes.size()), Texture2D::PixelFormat::RGBA8888, width,
-                          height, Size(static_cast<float>(width), static_cast<float>(height)));
+    texture->initWithData(bytes.data(), static_cast<ssize_t>(bytes.size()), Texture2D::PixelFormat::RGBA8888,
+                          width, height, Size(static_cast<float>(width), static_cast<float>(height)));
     texture->autorelease();
     return texture;
 }

@@ -23,8 +23,8 @@ protected:
         SpriteGLTest::SetUp();
         texture = makeTexture(64, 16, solid(Color4B(255, 255, 255, 255)));
         for (int i = 0; i < 4; ++i) {
-            frames.push_back(SpriteFrame::createWithTexture(texture, Rect(16.0f * i, 0, 16, 16), false, Vec2(),
-                                                            Size(16, 16)));
+            frames.push_back(SpriteFrame::createWithTexture(texture, Rect(16.0f * i, 0, 16, 16), false,
+                                                            Vec2(), Size(16, 16)));
         }
         still = SpriteFrame::createWithTexture(texture, Rect(0, 0, 8, 8), false, Vec2(), Size(8, 8));
         sprite = Sprite::createWithSpriteFrame(still);
@@ -67,10 +67,10 @@ TEST_F(AnimateTest, FramesStartAtTheirShareOfTheLoop) {
         float t;
         int frame;
     } steps[] = {
-        {0.0f, 0},    {0.125f, 1},  // a quarter of the first loop
-        {0.49f, 3},                 // passes frames 2 and 3 in one step
-        {0.5f, 0},                  // the second loop starts again at frame 0
-        {0.65f, 1},   {1.0f, 3},    // the last step shows what is left
+        {0.0f, 0},  {0.125f, 1},  // a quarter of the first loop
+        {0.49f, 3},               // passes frames 2 and 3 in one step
+        {0.5f, 0},                // the second loop starts again at frame 0
+        {0.65f, 1}, {1.0f, 3},    // the last step shows what is left
     };
     animate->startWithTarget(sprite);
     for (const Step& s : steps) {
@@ -153,14 +153,15 @@ TEST_F(AnimateTest, AListenerMayStopTheAnimation) {
     ValueMap info;
     info["stop"] = Value(true);
     Vector<AnimationFrame*> list;
-    for (int i = 0; i < 3; ++i) list.pushBack(AnimationFrame::create(frames[i], 1, i == 1 ? info : ValueMap()));
+    for (int i = 0; i < 3; ++i)
+        list.pushBack(AnimationFrame::create(frames[i], 1, i == 1 ? info : ValueMap()));
     Animate* animate = Animate::create(Animation::createWithAnimationFrames(list, 0.1f, 1));
     manager->addAction(animate, sprite, false);
     EventDispatcher* dispatcher = director->getEventDispatcher();
     const bool wasEnabled = dispatcher->isEnabled();
     dispatcher->setEnabled(true);
-    EventListenerCustom* listener = director->getEventDispatcher()->addCustomListener(
-        Animate::FRAME_DISPLAYED_EVENT, [&](EventCustom*) {
+    EventListenerCustom* listener =
+        director->getEventDispatcher()->addCustomListener(Animate::FRAME_DISPLAYED_EVENT, [&](EventCustom*) {
             animate->stop();
             manager->removeAllActionsFromTarget(sprite);
         });

@@ -40,13 +40,18 @@ TEST_F(PropertyActionTest, MovesOnOneNodeAddUp) {
         Vec2 gameNudge;  // moved by the game halfway
         Vec2 expected;
     } cases[] = {
-        {"two moves", [] { return std::vector<Action*>{MoveBy::create(1, Vec2(10, 0)), MoveBy::create(1, Vec2(0, 20))}; },
+        {"two moves",
+         [] {
+             return std::vector<Action*>{MoveBy::create(1, Vec2(10, 0)), MoveBy::create(1, Vec2(0, 20))};
+         },
          Vec2(), Vec2(10, 20)},
         {"move to beside a move",
-         [] { return std::vector<Action*>{MoveTo::create(1, Vec2(100, 0)), MoveBy::create(1, Vec2(0, 50))}; }, Vec2(),
-         Vec2(100, 50)},
-        {"game moves the node", [] { return std::vector<Action*>{MoveBy::create(1, Vec2(10, 0))}; }, Vec2(5, 5),
-         Vec2(15, 5)},
+         [] {
+             return std::vector<Action*>{MoveTo::create(1, Vec2(100, 0)), MoveBy::create(1, Vec2(0, 50))};
+         },
+         Vec2(), Vec2(100, 50)},
+        {"game moves the node", [] { return std::vector<Action*>{MoveBy::create(1, Vec2(10, 0))}; },
+         Vec2(5, 5), Vec2(15, 5)},
     };
     for (const Case& c : cases) {
         node->setPosition(Vec2(0, 0));
@@ -190,14 +195,10 @@ TEST_F(PropertyActionTest, CopiesKeepTheirArgumentsAndOnlyMovesAndTurnsReverse) 
         FiniteTimeAction* action;
         bool reversible;
     } cases[] = {
-        {"MoveBy", MoveBy::create(2, Vec2(1, 1)), true},
-        {"MoveTo", MoveTo::create(2, Vec2(1, 1)), false},
-        {"RotateBy", RotateBy::create(2, 5), true},
-        {"ScaleTo", ScaleTo::create(2, 5), false},
-        {"FadeTo", FadeTo::create(2, 5), false},
-        {"FadeIn", FadeIn::create(2), true},
-        {"FadeOut", FadeOut::create(2), true},
-        {"TintTo", TintTo::create(2, 1, 2, 3), false},
+        {"MoveBy", MoveBy::create(2, Vec2(1, 1)), true}, {"MoveTo", MoveTo::create(2, Vec2(1, 1)), false},
+        {"RotateBy", RotateBy::create(2, 5), true},      {"ScaleTo", ScaleTo::create(2, 5), false},
+        {"FadeTo", FadeTo::create(2, 5), false},         {"FadeIn", FadeIn::create(2), true},
+        {"FadeOut", FadeOut::create(2), true},           {"TintTo", TintTo::create(2, 1, 2, 3), false},
     };
     for (const Case& c : cases) {
         FiniteTimeAction* copy = c.action->clone();
