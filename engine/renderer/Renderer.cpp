@@ -62,6 +62,26 @@ inline void copyTransformed(const V3F_C4B_T2F& in, const float* m, V3F_C4B_T2F* 
     out->vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
 }
 
+// Writes the vertices at the start of the bound array buffer, through a mapping where the
+// context has one.
+void copyIntoBoundBuffer(const V3F_C4B_T2F* vertices, GLsizeiptr bytes) {
+    void* mapped =
+        glext::hasMapBuffer() ? glext::functions().mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
+    if (mapped) {
+        std::memcpy(mapped, vertices, static_cast<size_t>(bytes));
+        glext::functions().unmapBuffer(GL_ARRAY_BUFFER);
+    } else {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
+    }
+}
+
+// Copies count vertices moved by m. The matrix is read once: the writes could alias it.
+void copyAllTransformed(const V3F_C4B_T2F* in, int count, const float* matrix, V3F_C4B_T2F* out) {
+    float m[16];
+    std::memcpy(m, matrix, sizeof(m));
+    for (int i = 0; i < count; ++i) copyTransformed(in[i], m, &out[i]);
+}
+
 }  // namespace
 
 // --- RenderQueue.
@@ -142,6 +162,9 @@ void Renderer::initGLView() {
     if (_glViewAssigned) releaseBuffers();
     setupQuadIndices();
     setupBuffer();
+    // The index buffer now holds the whole index array.
+    _uploadedIndices = INDEX_VBO_SIZE;
+    _indicesChanged = false;
     _glViewAssigned = true;
 }
 
@@ -447,19 +470,23 @@ void Renderer::fillQuads(const QuadCommand* command, ssize_t first, ssize_t coun
 }
 
 void Renderer::fillVerticesAndIndices(const TrianglesCommand* command) {
-    const float* m = command->getModelView().m;
     const auto vertexCount = static_cast<int>(command->getVertexCount());
     const auto indexCount = static_cast<int>(command->getIndexCount());
-    const V3F_C4B_T2F* in = command->getVertices();
-    for (int i = 0; i < vertexCount; ++i)
-        copyTransformed(in[i], m, &_verts[static_cast<size_t>(_filledVertex + i)]);
+    copyAllTransformed(command->getVertices(), vertexCount, command->getModelView().m,
+                       &_verts[static_cast<size_t>(_filledVertex)]);
     const unsigned short* indices = command->getIndices();
+    GLushort* out = &_indices[static_cast<size_t>(_filledIndex)];
+    bool changed = false;
     for (int i = 0; i < indexCount; ++i) {
         // An index past the command's own vertices would read another command's (or
         // unwritten) vertices: it falls back to the command's first vertex.
         const int index = indices[i] < vertexCount ? indices[i] : 0;
-        _indices[static_cast<size_t>(_filledIndex + i)] = static_cast<GLushort>(_filledVertex + index);
+        const auto value = static_cast<GLushort>(_filledVertex + index);
+        changed |= out[i] != value;
+        out[i] = value;
     }
+    // Sprites give the same indices frame after frame: only a change needs a new upload.
+    _indicesChanged |= changed;
     _filledVertex += vertexCount;
     _filledIndex += indexCount;
 }
@@ -471,17 +498,10 @@ void Renderer::uploadVertices(GLuint vao, GLuint vbo, const V3F_C4B_T2F* vertice
     if (_usesVAO) {
         bindGLVAO(vao);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        // Orphan first, so the driver need not wait for draws still reading the old data.
+        // Orphan first, so the driver need not wait for draws still reading the old data
+        // (llvmpipe, too, takes fresh storage faster than a write into the drawn one).
         glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-        void* mapped = glext::hasMapBuffer()
-                           ? glext::functions().mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)
-                           : nullptr;
-        if (mapped) {
-            std::memcpy(mapped, vertices, static_cast<size_t>(bytes));
-            glext::functions().unmapBuffer(GL_ARRAY_BUFFER);
-        } else {
-            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
-        }
+        copyIntoBoundBuffer(vertices, bytes);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         return;
     }
@@ -489,6 +509,15 @@ void Renderer::uploadVertices(GLuint vao, GLuint vbo, const V3F_C4B_T2F* vertice
     glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_DYNAMIC_DRAW);
     enableGLVertexAttribs(kBatchAttribMask);
     setBatchAttribPointers();
+}
+
+void Renderer::uploadTriangleIndices() {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    if (!_indicesChanged && _filledIndex <= _uploadedIndices) return;
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort) * _filledIndex),
+                 _indices.get(), GL_STATIC_DRAW);
+    _uploadedIndices = _filledIndex;
+    _indicesChanged = false;
 }
 
 void Renderer::drawRun(ssize_t count, ssize_t start) {
@@ -510,9 +539,7 @@ void Renderer::unbindBatchBuffers() {
 void Renderer::drawBatchedTriangles() {
     if (_filledVertex <= 0 || _filledIndex <= 0 || _queuedTriangleCommands.empty()) return;
     uploadVertices(_buffersVAO, _buffersVBO[0], _verts.get(), _filledVertex);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort) * _filledIndex),
-                 _indices.get(), GL_STATIC_DRAW);
+    uploadTriangleIndices();
     ssize_t count = 0, start = 0;
     for (TrianglesCommand* command : _queuedTriangleCommands) {
         const uint32_t id = command->getMaterialID();

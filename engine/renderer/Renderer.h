@@ -128,6 +128,7 @@ protected:
     void drawBatchedQuads();
     void drawBatchedTriangles();
     void uploadVertices(GLuint vao, GLuint vbo, const V3F_C4B_T2F* vertices, ssize_t count);
+    void uploadTriangleIndices();
     void drawRun(ssize_t count, ssize_t start);
     void unbindBatchBuffers();
     void flush();
@@ -148,6 +149,9 @@ protected:
     GLuint _buffersVBO[2] = {0, 0};
     int _filledVertex = 0;
     int _filledIndex = 0;
+    // The triangle index buffer holds _indices[0, _uploadedIndices) unless _indicesChanged.
+    int _uploadedIndices = 0;
+    bool _indicesChanged = true;
 
     std::unique_ptr<V3F_C4B_T2F[]> _quadVerts;
     std::unique_ptr<GLushort[]> _quadIndices;

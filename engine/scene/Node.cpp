@@ -12,6 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
+#if !defined(GE_MATH_NO_SIMD) && (defined(__SSE__) || defined(__x86_64__))
+#include <xmmintrin.h>
+#if defined(__FMA__)
+#include <immintrin.h>
+#endif
+#endif
 #include <new>
 #include <regex>
 #include <unordered_map>
@@ -289,6 +295,60 @@ void Node::setParent(Node* parent) {
 
 // --- transforms ---------------------------------------------------------------------------
 
+namespace {
+
+// A transform that stays in the xy plane: its first two columns have no z or w and its third
+// column is the unit z axis.
+bool isPlanar(const float* c) {
+    return c[2] == 0.0f && c[3] == 0.0f && c[6] == 0.0f && c[7] == 0.0f && c[8] == 0.0f && c[9] == 0.0f &&
+           c[10] == 1.0f && c[11] == 0.0f;
+}
+
+// parent * child for a planar child: the products with the child's zeros are left out and the
+// rest are summed in the general multiply's order (fused where it fuses), so the values are
+// the same.
+#if !defined(GE_MATH_NO_SIMD) && (defined(__SSE__) || defined(__x86_64__))
+inline __m128 madd(__m128 a, __m128 b, __m128 acc) {
+#if defined(__FMA__)
+    return _mm_fmadd_ps(a, b, acc);
+#else
+    return _mm_add_ps(acc, _mm_mul_ps(a, b));
+#endif
+}
+
+void multiplyPlanar(const float* p, const float* c, float* out) {
+    const __m128 p0 = _mm_loadu_ps(p), p1 = _mm_loadu_ps(p + 4), p2 = _mm_loadu_ps(p + 8);
+    const __m128 p3 = _mm_loadu_ps(p + 12);
+    _mm_storeu_ps(out, madd(p1, _mm_set1_ps(c[1]), _mm_mul_ps(p0, _mm_set1_ps(c[0]))));
+    _mm_storeu_ps(out + 4, madd(p1, _mm_set1_ps(c[5]), _mm_mul_ps(p0, _mm_set1_ps(c[4]))));
+    _mm_storeu_ps(out + 8, p2);
+    __m128 t = madd(p1, _mm_set1_ps(c[13]), _mm_mul_ps(p0, _mm_set1_ps(c[12])));
+    t = madd(p2, _mm_set1_ps(c[14]), t);
+    _mm_storeu_ps(out + 12, madd(p3, _mm_set1_ps(c[15]), t));
+}
+#else
+void multiplyPlanar(const float* p, const float* c, float* out) {
+    for (int r = 0; r < 4; ++r) {
+        out[r] = p[r] * c[0] + p[4 + r] * c[1];
+        out[4 + r] = p[r] * c[4] + p[4 + r] * c[5];
+        out[8 + r] = p[8 + r];
+        out[12 + r] = p[r] * c[12] + p[4 + r] * c[13] + p[8 + r] * c[14] + p[12 + r] * c[15];
+    }
+}
+#endif
+
+void multiplyTransforms(const Mat4& parent, const Mat4& child, Mat4* dst) {
+    if (!isPlanar(child.m)) {
+        Mat4::multiply(parent, child, dst);
+        return;
+    }
+    float out[16];
+    multiplyPlanar(parent.m, child.m, out);
+    std::copy(out, out + 16, dst->m);
+}
+
+}  // namespace
+
 void Node::computeNodeToParentTransform() const {
     float x = _position.x, y = _position.y;
     const float z = _positionZ;
@@ -303,6 +363,15 @@ void Node::computeNodeToParentTransform() const {
         y -= anchor.y;
     }
 
+    if (!needsSkew && hasNoRotation()) {
+        setScaleTranslation(x + anchor.x, y + anchor.y, z, anchor);
+    } else {
+        computeRotatedTransform(x, y, z, anchor, needsSkew);
+    }
+    _transformDirty = false;
+}
+
+void Node::computeRotatedTransform(float x, float y, float z, const Vec2& anchor, bool needsSkew) const {
     Mat4& m = _transform;
     Mat4::createRotation(_rotationQuat, &m);
     if (_rotationZ_X != _rotationZ_Y) {
@@ -356,7 +425,26 @@ void Node::computeNodeToParentTransform() const {
             m.m[13] += -m.m[1] * ax - m.m[5] * ay;
         }
     }
-    _transformDirty = false;
+}
+
+bool Node::hasNoRotation() const {
+    return _rotationZ_X == _rotationZ_Y && _rotationQuat.x == 0.0f && _rotationQuat.y == 0.0f &&
+           _rotationQuat.z == 0.0f && _rotationQuat.w == 1.0f;
+}
+
+// The general path's result when the rotation is the identity: translate by (tx, ty, tz), move
+// back by the scaled anchor, scale. The translation keeps the same two roundings, so both
+// paths give the same matrix.
+void Node::setScaleTranslation(float tx, float ty, float tz, const Vec2& anchor) const {
+    float* m = _transform.m;
+    std::fill(m, m + 16, 0.0f);
+    m[0] = _scaleX;
+    m[5] = _scaleY;
+    m[10] = _scaleZ;
+    m[12] = tx + -anchor.x;
+    m[13] = ty + -anchor.y;
+    m[14] = tz;
+    m[15] = 1.0f;
 }
 
 const Mat4& Node::getNodeToParentTransform() const {
@@ -468,7 +556,7 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     if (_transformUpdated) flags |= FLAGS_TRANSFORM_DIRTY;
     if (_contentSizeDirty) flags |= FLAGS_CONTENT_SIZE_DIRTY;
     if (flags & FLAGS_DIRTY_MASK)
-        Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
+        multiplyTransforms(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
     _transformUpdated = false;
     _contentSizeDirty = false;
     return flags;

@@ -311,6 +311,9 @@ protected:
     bool canAdopt(const Node* child) const;
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     void computeNodeToParentTransform() const;
+    bool hasNoRotation() const;
+    void computeRotatedTransform(float x, float y, float z, const Vec2& anchor, bool needsSkew) const;
+    void setScaleTranslation(float tx, float ty, float tz, const Vec2& anchor) const;
 
     float _rotationX = 0.0f;
     float _rotationY = 0.0f;

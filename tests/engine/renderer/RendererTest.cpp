@@ -1,5 +1,7 @@
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -379,6 +381,51 @@ TEST_P(RendererTest, ClearUsesTheClearColourAndLeavesDepthWritesOff) {
     glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
     EXPECT_EQ(writes, GL_FALSE);
     renderer->setClearColor(Color4F(0, 0, 0, 1));
+}
+
+// Buffers are reused from frame to frame: each frame must still draw its own indices, and a
+// batch drawn after another in the same frame its own vertices.
+TEST_P(RendererTest, EachFrameAndBatchDrawsItsOwnIndicesAndVertices) {
+    const Pixel none{0, 0, 0, 0}, red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+    struct Frame {
+        const char* name;
+        bool collapsed;  // the first rectangle's indices all name one vertex: it draws nothing
+        bool second;     // a second rectangle, so more indices than the frame before
+        Pixel first, other;
+    };
+    const Frame frames[] = {
+        {"plain", false, false, red, none},
+        {"same count, other indices", true, false, none, none},
+        {"the indices come back", false, false, red, none},
+        {"more indices", false, true, red, green},
+        {"fewer and changed", true, false, none, none},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Rectangle a(0, 0, 10, 10, kRed), b(20, 0, 30, 10, kGreen);
+        if (f.collapsed) std::fill(std::begin(a.indices), std::end(a.indices), 0);
+        addTriangles(a, state);
+        if (f.second) addTriangles(b, state);
+        renderer->render();
+        EXPECT_EQ(readPixel(5, 5), f.first);
+        EXPECT_EQ(readPixel(25, 5), f.other);
+    }
+
+    // Triangles, a quad, triangles: the second triangle batch refills the buffer the first
+    // one was drawn from, within one render.
+    glClear(GL_COLOR_BUFFER_BIT);
+    Rectangle first(0, 20, 10, 30, kRed), last(40, 20, 50, 30, kGreen);
+    addTriangles(first, state);
+    addQuad(makeQuad(20, 20, 30, 30, kBlue), white, state);
+    addTriangles(last, state);
+    renderer->clearDrawStats();
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawnBatches(), 3);
+    EXPECT_EQ(readPixel(5, 25), red);
+    EXPECT_EQ(readPixel(25, 25), blue);
+    EXPECT_EQ(readPixel(45, 25), green);
 }
 
 INSTANTIATE_TEST_SUITE_P(BufferPaths, RendererTest, ::testing::ValuesIn(allBufferPaths()),

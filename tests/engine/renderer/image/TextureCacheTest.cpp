@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -220,22 +221,42 @@ TEST_F(TextureCacheTest, FailedAsyncLoadsCallBackWithNullAndCacheNothing) {
 TEST_F(TextureCacheTest, ManyRequestsWhileTheLoaderComesAndGoes) {
     const int files = 4, rounds = 12;
     for (int f = 0; f < files; ++f) writePng("f" + std::to_string(f) + ".png", 3 + f, 2);
-    std::vector<int> order;
+    // A file already cached when asked for calls back at once; every other request waits
+    // for the completion step. Which requests hit the cache depends on how far the loader
+    // got, so the queued ones are recorded as they are made.
+    std::vector<int> order, queued;
     int expected = 0;
     for (int round = 0; round < rounds; ++round) {
         // Requests arrive while the loader may be about to sleep; none may be missed.
         for (int f = 0; f < files; ++f) {
+            const std::string name = "f" + std::to_string(f) + ".png";
+            const bool cached = _cache->getTextureForKey(name) != nullptr;
+            const size_t before = order.size();
             int id = expected++;
-            _cache->addImageAsync("f" + std::to_string(f) + ".png", [&order, id](Texture2D* t) {
+            _cache->addImageAsync(name, [&order, id](Texture2D* t) {
                 EXPECT_NE(t, nullptr);
                 order.push_back(id);
             });
+            if (cached) {
+                ASSERT_EQ(order.size(), before + 1) << "a cached file calls back at once";
+                ASSERT_EQ(order.back(), id);
+            } else {
+                ASSERT_EQ(order.size(), before) << "an uncached file waits for the completion step";
+                queued.push_back(id);
+            }
         }
         Director::getInstance()->getScheduler()->update(1.0f / 60);
         if (round % 3 == 0) _cache->removeAllTextures();
     }
+    ASSERT_FALSE(queued.empty());
     ASSERT_TRUE(runFramesUntil([&] { return static_cast<int>(order.size()) == expected; }));
-    for (int i = 0; i < expected; ++i) ASSERT_EQ(order[i], i) << "callbacks run in request order";
+    std::vector<int> completed;
+    for (int id : order)
+        if (std::find(queued.begin(), queued.end(), id) != queued.end()) completed.push_back(id);
+    EXPECT_EQ(completed, queued) << "queued callbacks run in request order";
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < expected; ++i) ASSERT_EQ(sorted[i], i) << "every request calls back exactly once";
 }
 
 TEST_F(TextureCacheTest, QuittingWithRequestsPendingLeavesNothingBehind) {
