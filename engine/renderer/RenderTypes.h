@@ -63,6 +63,21 @@ constexpr int kMaxIndexedVertices = 65536;
 constexpr int kMaxIndexedQuads = kMaxIndexedVertices / 4;
 
 // Indexed triangles handed to a triangles command; the arrays belong to the caller.
+// Writes the two triangles (0,1,2) and (3,2,1) of each of `quads` consecutive quads of
+// four vertices: the index pattern the renderer and texture atlases draw quads with.
+inline void fillQuadIndices(GLushort* indices, size_t quads) {
+    for (size_t q = 0; q < quads; ++q) {
+        GLushort* idx = indices + q * 6;
+        const auto base = static_cast<GLushort>(q * 4);
+        idx[0] = base;
+        idx[1] = static_cast<GLushort>(base + 1);
+        idx[2] = static_cast<GLushort>(base + 2);
+        idx[3] = static_cast<GLushort>(base + 3);
+        idx[4] = static_cast<GLushort>(base + 2);
+        idx[5] = static_cast<GLushort>(base + 1);
+    }
+}
+
 struct Triangles {
     V3F_C4B_T2F* vertices = nullptr;
     unsigned short* indices = nullptr;

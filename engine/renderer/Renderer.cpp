@@ -169,16 +169,7 @@ void Renderer::initGLView() {
 }
 
 void Renderer::setupQuadIndices() {
-    for (int q = 0; q < MAX_QUADS; ++q) {
-        GLushort* idx = &_quadIndices[q * 6];
-        const auto base = static_cast<GLushort>(q * 4);
-        idx[0] = base;
-        idx[1] = static_cast<GLushort>(base + 1);
-        idx[2] = static_cast<GLushort>(base + 2);
-        idx[3] = static_cast<GLushort>(base + 3);
-        idx[4] = static_cast<GLushort>(base + 2);
-        idx[5] = static_cast<GLushort>(base + 1);
-    }
+    fillQuadIndices(_quadIndices.get(), MAX_QUADS);
 }
 
 void Renderer::setupBuffer() {

@@ -115,16 +115,7 @@ std::string TextureAtlas::getDescription() const {
 // --- GL buffers.
 
 void TextureAtlas::setupIndices() {
-    for (ssize_t i = 0; i < _capacity; ++i) {
-        GLushort* idx = &_indices[i * 6];
-        const auto base = static_cast<GLushort>(i * 4);
-        idx[0] = base;
-        idx[1] = static_cast<GLushort>(base + 1);
-        idx[2] = static_cast<GLushort>(base + 2);
-        idx[3] = static_cast<GLushort>(base + 3);
-        idx[4] = static_cast<GLushort>(base + 2);
-        idx[5] = static_cast<GLushort>(base + 1);
-    }
+    fillQuadIndices(_indices, static_cast<size_t>(_capacity));
 }
 
 void TextureAtlas::setupVBOandVAO() {
