@@ -16,6 +16,13 @@ uint32_t computeMaterialID(GLuint program, GLuint texture, const BlendFunc& blen
     return XXH32(bytes, sizeof bytes, 0);
 }
 
+uint32_t materialIDFor(GLProgramState* programState, GLuint texture, const BlendFunc& blend) {
+    if (programState && programState->hasUserUniforms()) return 0;
+    const GLuint program =
+        programState && programState->getGLProgram() ? programState->getGLProgram()->getProgram() : 0;
+    return computeMaterialID(program, texture, blend);
+}
+
 QuadCommand::QuadCommand() {
     _type = Type::QUAD_COMMAND;
 }
@@ -37,17 +44,9 @@ void QuadCommand::init(float globalOrder, GLuint textureId, GLProgramState* prog
 }
 
 void QuadCommand::generateMaterialID() {
-    _skipBatching = false;
     // User uniforms may differ per draw, so such commands are drawn one by one.
-    if (_glProgramState && _glProgramState->hasUserUniforms()) {
-        _skipBatching = true;
-        _materialID = 0;
-        return;
-    }
-    const GLuint program = _glProgramState && _glProgramState->getGLProgram()
-                               ? _glProgramState->getGLProgram()->getProgram()
-                               : 0;
-    _materialID = computeMaterialID(program, _textureID, _blendType);
+    _skipBatching = _glProgramState && _glProgramState->hasUserUniforms();
+    _materialID = materialIDFor(_glProgramState, _textureID, _blendType);
 }
 
 void QuadCommand::useMaterial() const {

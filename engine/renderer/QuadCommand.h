@@ -48,5 +48,8 @@ protected:
 // The material id of a program, texture and blend pair: XXH32 (seed 0) of the four
 // 32-bit little-endian words in that order.
 uint32_t computeMaterialID(GLuint program, GLuint texture, const BlendFunc& blend);
+// The material id a command with this state, texture and blend gets; 0 when the state has
+// user uniforms, which may differ per draw and so never merge.
+uint32_t materialIDFor(GLProgramState* programState, GLuint texture, const BlendFunc& blend);
 
 }  // namespace ge2d

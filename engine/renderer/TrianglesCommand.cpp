@@ -28,14 +28,7 @@ void TrianglesCommand::init(float globalOrder, GLuint textureId, GLProgramState*
 
 void TrianglesCommand::generateMaterialID() {
     // Never merged when the state has uniforms of its own, but still batched.
-    if (_glProgramState && _glProgramState->hasUserUniforms()) {
-        _materialID = 0;
-        return;
-    }
-    const GLuint program = _glProgramState && _glProgramState->getGLProgram()
-                               ? _glProgramState->getGLProgram()->getProgram()
-                               : 0;
-    _materialID = computeMaterialID(program, _textureID, _blendType);
+    _materialID = materialIDFor(_glProgramState, _textureID, _blendType);
 }
 
 void TrianglesCommand::useMaterial() const {

@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "core/base/Log.h"
+#include "core/files/FileIO.h"
 
 void splitCsv(CsvRows& out, const char* bytes, size_t length, char separator) {
     CsvRow row;
@@ -77,59 +78,9 @@ void splitIntList(const std::string& text, char separator, std::vector<int>& out
     if (!item.empty()) out.push_back(parseIntField(item));
 }
 
-namespace {
-
-// Writes every byte or fails; a write that makes no progress (a full disk) ends the loop.
-bool writeAll(int fd, const unsigned char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-std::string parentFolder(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The rename is durable only once the folder entry is on the disk too.
-void syncFolder(const std::string& path) {
-    const int dir = ::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir < 0) return;
-    ::fsync(dir);
-    ::close(dir);
-}
-
-bool writeTemporary(const std::string& temp, const void* bytes, size_t length) {
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, static_cast<const unsigned char*>(bytes), length);
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    return ok;
-}
-
-}  // namespace
-
 bool writeFileAtomic(const std::string& path, const void* bytes, size_t length) {
-    const std::string temp = path + ".temp";
-    if (!writeTemporary(temp, bytes, length)) {
-        ge2d::logMessage("GAMEDATA: cannot write \"%s\" (%s)", temp.c_str(), std::strerror(errno));
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        ge2d::logMessage("GAMEDATA: cannot replace \"%s\" (%s)", path.c_str(), std::strerror(errno));
-        ::unlink(temp.c_str());
-        return false;
-    }
-    syncFolder(path);
-    return true;
+    // Save files are written through "<name>.temp", the name the save format uses.
+    return ge2d::files::writeFileThrough(path + ".temp", path, bytes, length, "GAMEDATA");
 }
 
 bool isFloatEqual(float a, float b) {

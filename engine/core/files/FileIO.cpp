@@ -21,6 +21,14 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
+// The rename is durable only once the folder entry is on the disk too.
+void syncFolder(const std::string& path) {
+    const int dir = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    ::fsync(dir);
+    ::close(dir);
+}
+
 bool writeAll(int fd, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
@@ -40,6 +48,20 @@ bool fillTemporary(int fd, const void* data, size_t size, unsigned mode) {
     if (::close(fd) != 0 && ok) return false;
     errno = savedErrno;
     return ok;
+}
+
+// Fills the open temporary file, renames it over the path and syncs the folder; on any
+// failure the temporary file goes and the old file stays as it was.
+bool finishTemporary(int fd, const char* temp, const std::string& path, const void* data, size_t size,
+                     const char* module, unsigned mode) {
+    if (!fillTemporary(fd, data, size, mode) || ::rename(temp, path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(temp);
+        logMessage("%s: cannot write \"%s\" (%s)", module, path.c_str(), std::strerror(err));
+        return false;
+    }
+    syncFolder(path);
+    return true;
 }
 
 int removeTreeEntry(const char* path, const struct stat*, int, struct FTW*) {
@@ -95,13 +117,17 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
         logMessage("%s: cannot write \"%s\" (%s)", module, path.c_str(), std::strerror(errno));
         return false;
     }
-    if (!fillTemporary(fd, data, size, mode) || ::rename(name.data(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(name.data());
-        logMessage("%s: cannot write \"%s\" (%s)", module, path.c_str(), std::strerror(err));
+    return finishTemporary(fd, name.data(), path, data, size, module, mode);
+}
+
+bool writeFileThrough(const std::string& temp, const std::string& path, const void* data, size_t size,
+                      const char* module, unsigned mode) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        logMessage("%s: cannot write \"%s\" (%s)", module, temp.c_str(), std::strerror(errno));
         return false;
     }
-    return true;
+    return finishTemporary(fd, temp.c_str(), path, data, size, module, mode);
 }
 
 }  // namespace ge2d::files

@@ -18,6 +18,11 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>* out, con
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
                          unsigned mode = 0644);
 
+// The same through a temporary file of the caller's choosing (a file format may name it),
+// and the folder entry synced after the rename so the new file survives a power cut.
+bool writeFileThrough(const std::string& temp, const std::string& path, const void* data, size_t size,
+                      const char* module, unsigned mode = 0644);
+
 // Removes a folder tree in-process; the path must end in "/". Children go before their
 // folder and symbolic links are removed, never followed. A failed removal logs
 // "Fail to remove: <path> " and stops the walk (what was removed stays removed).
