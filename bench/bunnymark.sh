@@ -3,13 +3,22 @@
 #
 #   bench/bunnymark.sh [BUILD_DIR]        BUILD_DIR: a Release build (default build/release)
 #
-# Two passes over the same program: a timed one (median milliseconds per frame, the engine's
-# own draw-call and vertex counts), then one traced pass per benchmark with Mesa's gallium
-# trace, which counts the draw calls and vertices that reach the driver for the engine and
-# for SDL2 alike (2 frames each, no warm-up). Headless on llvmpipe with LP_NUM_THREADS=2.
+#   BUNNYMARK_REPETITIONS=n   timed repetitions of every benchmark (default 7)
+#   BUNNYMARK_NO_CALLGRIND=1  skip the instruction counts (they take several minutes)
+#
+# Three passes over the same program, headless on llvmpipe with LP_NUM_THREADS=2:
+#  - timed: every benchmark repeated, the repetitions of all of them in random order, so
+#    the engine and SDL2 meet the same spells of load on a shared machine. The CSV gives
+#    the median of the repetitions' median frame times, and their lowest and highest.
+#  - traced: Mesa's gallium trace counts the draw calls and vertices that reach the
+#    driver, for the engine and for SDL2 alike (2 frames each, no warm-up).
+#  - counted: callgrind counts the instructions of one frame, all threads together (the
+#    difference between a short and a longer run, so start-up cancels out). The count
+#    does not move with the machine's load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
+repetitions=${BUNNYMARK_REPETITIONS:-7}
 if [ ! -x "$build/bench/bench_bunnymark" ] || [ ! -x "$build/bin/sheetpack" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGE_BUILD_TESTS=OFF
     cmake --build "$build" --target bench_bunnymark sheetpack
@@ -20,10 +29,20 @@ trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
 export LP_NUM_THREADS=2 SDL_VIDEODRIVER=offscreen
 
-"$bench" --benchmark_out="$work/timed.json" --benchmark_out_format=json
+"$bench" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+    --benchmark_out="$work/timed.json" --benchmark_out_format=json
+
+names=$(python3 -c '
+import json, sys
+seen = []
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    name = b["run_name"].split("/iterations")[0]
+    if name not in seen:
+        seen.append(name)
+print("\n".join(seen))' "$work/timed.json")
 
 : > "$work/traced.txt"
-for name in $(python3 -c 'import json,sys; [print(b["name"].split("/iterations")[0]) for b in json.load(open(sys.argv[1]))["benchmarks"]]' "$work/timed.json"); do
+for name in $names; do
     BUNNYMARK_FRAMES=2 GALLIUM_TRACE="$work/trace.xml" "$bench" --benchmark_filter="^${name}/" > /dev/null
     draws=$(grep -c "method='draw_vbo'" "$work/trace.xml" || true)
     counts=$(grep -A6 "method='draw_vbo'" "$work/trace.xml" | grep -o "name='count'><uint>[0-9]*" | grep -o '[0-9]*$' | awk '{s += $1} END {print s + 0}')
@@ -31,30 +50,72 @@ for name in $(python3 -c 'import json,sys; [print(b["name"].split("/iterations")
     rm -f "$work/trace.xml"
 done
 
+# Instructions in `frames` frames: the program's total less that of a run of one frame.
+count_instructions() {
+    local name=$1 frames=$2 out=$work/callgrind.out
+    BUNNYMARK_FRAMES=$frames valgrind --tool=callgrind --callgrind-out-file="$out" \
+        "$bench" --benchmark_filter="^${name}/" > /dev/null 2>&1
+    awk '/^(summary|totals):/ {print $2; exit}' "$out"
+    rm -f "$out"*
+}
+
+: > "$work/counted.txt"
+if [ -z "${BUNNYMARK_NO_CALLGRIND:-}" ] && command -v valgrind > /dev/null; then
+    for name in $names; do
+        extra=4
+        case $name in */50000) extra=2 ;; esac
+        one=$(count_instructions "$name" 1)
+        more=$(count_instructions "$name" $((1 + extra)))
+        echo "$name $(( (more - one) / extra ))" >> "$work/counted.txt"
+    done
+fi
+
 mkdir -p bench/results
-python3 - "$work/timed.json" "$work/traced.txt" bench/results/bunnymark.csv <<'PY'
-import csv, json, os, sys
+python3 - "$work/timed.json" "$work/traced.txt" "$work/counted.txt" bench/results/bunnymark.csv <<'PY'
+import csv, json, os, statistics, sys
 timed = json.load(open(sys.argv[1]))
-traced = {}
+traced, counted = {}, {}
 for line in open(sys.argv[2]):
     name, draws, vertices = line.split()
     traced[name] = (int(draws) / 2, int(vertices) / 2)  # two traced frames
+for line in open(sys.argv[3]):
+    name, instructions = line.split()
+    counted[name] = int(instructions)
+runs = {}
+for b in timed["benchmarks"]:
+    if b.get("run_type") != "iteration":
+        continue
+    runs.setdefault(b["run_name"].split("/iterations")[0], []).append(b)
 cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown")
 load = open("/proc/loadavg").read().split()[0]
-with open(sys.argv[3], "w", newline="") as out:
+date = timed["context"]["date"]
+rows = []
+with open(sys.argv[4], "w", newline="") as out:
     w = csv.writer(out)
-    w.writerow(["renderer", "sprite_size", "sprites", "median_ms_per_frame", "draw_calls_per_frame",
-                "vertices_per_frame", "engine_counted_draw_calls", "engine_counted_vertices", "cpu_model",
-                "lp_num_threads", "cores", "load_average", "date"])
-    date = timed["context"]["date"]
-    for b in timed["benchmarks"]:
-        name = b["name"].split("/iterations")[0]
+    w.writerow(["renderer", "sprite_size", "sprites", "median_ms_per_frame", "lowest_ms", "highest_ms",
+                "repetitions", "instructions_per_frame", "draw_calls_per_frame", "vertices_per_frame",
+                "engine_counted_draw_calls", "engine_counted_vertices", "cpu_model", "lp_num_threads", "cores",
+                "load_average", "date"])
+    for name, reps in runs.items():
         renderer, size, sprites = name.split("/")
+        medians = [r["median_ms"] for r in reps]
         draws, vertices = traced.get(name, ("", ""))
-        own_draws = b.get("draw_calls", -1)
-        own_vertices = b.get("vertices", -1)
-        w.writerow([renderer, size, sprites, "%.3f" % b["median_ms"], "%g" % draws, "%g" % vertices,
+        own_draws = reps[0].get("draw_calls", -1)
+        own_vertices = reps[0].get("vertices", -1)
+        rows.append((renderer, size, sprites, statistics.median(medians), counted.get(name)))
+        w.writerow([renderer, size, sprites, "%.3f" % statistics.median(medians), "%.3f" % min(medians),
+                    "%.3f" % max(medians), len(medians), counted.get(name, ""), "%g" % draws if draws != "" else "",
+                    "%g" % vertices if vertices != "" else "",
                     "%g" % own_draws if own_draws >= 0 else "", "%g" % own_vertices if own_vertices >= 0 else "",
                     cpu, os.environ.get("LP_NUM_THREADS", ""), os.cpu_count(), load, date])
-print(open(sys.argv[3]).read())
+print(open(sys.argv[4]).read())
+# The goal: the engine at or below SDL2 at every size and count, in time and in instructions.
+engine = {(r[1], r[2]): r for r in rows if r[0] == "Engine"}
+for r in rows:
+    if r[0] != "SDL2" or (r[1], r[2]) not in engine:
+        continue
+    e = engine[(r[1], r[2])]
+    verdict = "ok" if e[3] <= r[3] and (e[4] is None or r[4] is None or e[4] <= r[4]) else "BEHIND"
+    print("%-6s %6s  engine %.3f ms, SDL2 %.3f ms;  instructions %s vs %s  %s" %
+          (r[1], r[2], e[3], r[3], e[4], r[4], verdict))
 PY

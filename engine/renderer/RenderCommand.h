@@ -30,7 +30,14 @@ public:
 
     // Stores the global order; sets 3D and depth from the flags. Leaves the transparent
     // and skip-batching flags alone.
-    void init(float globalOrder, const Mat4& modelView, uint32_t flags);
+    void init(float globalOrder, const Mat4& modelView, uint32_t flags) {
+        (void)modelView;
+        _globalOrder = globalOrder;
+        // The depth in view belongs to the camera being visited; nodes drawn outside a
+        // camera's pass keep the depth they had.
+        _is3D = (flags & FLAGS_RENDER_AS_3D) != 0;
+        if (!_is3D) _depth = 0.0f;
+    }
 
     float getGlobalOrder() const { return _globalOrder; }
     Type getType() const { return _type; }

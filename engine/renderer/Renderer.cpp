@@ -62,44 +62,33 @@ inline void copyTransformed(const V3F_C4B_T2F& in, const float* m, V3F_C4B_T2F* 
     out->vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
 }
 
-// Writes the vertices at the start of the bound array buffer, through a mapping where the
-// context has one.
-void copyIntoBoundBuffer(const V3F_C4B_T2F* vertices, GLsizeiptr bytes) {
-    void* mapped =
-        glext::hasMapBuffer() ? glext::functions().mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
-    if (mapped) {
-        std::memcpy(mapped, vertices, static_cast<size_t>(bytes));
-        glext::functions().unmapBuffer(GL_ARRAY_BUFFER);
-    } else {
-        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
-    }
-}
-
 // Copies count vertices moved by m. The matrix is read once: the writes could alias it.
 void copyAllTransformed(const V3F_C4B_T2F* in, int count, const float* matrix, V3F_C4B_T2F* out) {
     float m[16];
     std::memcpy(m, matrix, sizeof(m));
+    if (m[2] == 0.0f && m[6] == 0.0f && m[8] == 0.0f && m[9] == 0.0f && m[10] == 1.0f) {
+        // A 2D transform (z only moved): the same values without the products by zero.
+        for (int i = 0; i < count; ++i) {
+            out[i] = in[i];
+            const float x = in[i].vertices.x, y = in[i].vertices.y;
+            out[i].vertices.x = m[0] * x + m[4] * y + m[12];
+            out[i].vertices.y = m[1] * x + m[5] * y + m[13];
+            out[i].vertices.z = in[i].vertices.z + m[14];
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) copyTransformed(in[i], m, &out[i]);
+}
+
+// Four vertices drawn as the two triangles of the quad index pattern.
+bool isQuad(const unsigned short* indices, int vertexCount, int indexCount) {
+    return vertexCount == 4 && indexCount == 6 && indices[0] == 0 && indices[1] == 1 && indices[2] == 2 &&
+           indices[3] == 3 && indices[4] == 2 && indices[5] == 1;
 }
 
 }  // namespace
 
 // --- RenderQueue.
-
-void RenderQueue::push_back(RenderCommand* command) {
-    const float z = command->getGlobalOrder();
-    if (z < 0) {
-        _commands[GLOBALZ_NEG].push_back(command);
-    } else if (z > 0) {
-        _commands[GLOBALZ_POS].push_back(command);
-    } else if (!command->is3D()) {
-        _commands[GLOBALZ_ZERO].push_back(command);
-    } else if (command->isTransparent()) {
-        _commands[TRANSPARENT_3D].push_back(command);
-    } else {
-        _commands[OPAQUE_3D].push_back(command);
-    }
-}
 
 ssize_t RenderQueue::size() const {
     ssize_t total = 0;
@@ -148,7 +137,10 @@ Renderer::Renderer()
       _quadIndices(new GLushort[INDEX_VBO_SIZE]()) {
     _commandGroupStack.push_back(0);
     _renderGroups.emplace_back();
-    _queuedTriangleCommands.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
+    // Sprites are quads: with the index array holding the quad pattern, a batch of them
+    // writes no indices at all.
+    fillQuadIndices(_indices.get(), static_cast<size_t>(INDEX_VBO_SIZE / 6));
+    _queuedTriangleRuns.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
     _groupCommandManager = new (std::nothrow) GroupCommandManager(this);
 }
 
@@ -237,10 +229,6 @@ void Renderer::releaseBuffers() {
 
 // --- Queueing.
 
-void Renderer::addCommand(RenderCommand* command) {
-    addCommand(command, _commandGroupStack.back());
-}
-
 void Renderer::addCommand(RenderCommand* command, int renderQueueID) {
     GE_ASSERT(command, "Renderer::addCommand of null");
     GE_ASSERT(renderQueueID >= 0 && renderQueueID < static_cast<int>(_renderGroups.size()),
@@ -276,7 +264,7 @@ void Renderer::render() {
 
 void Renderer::clean() {
     for (RenderQueue& queue : _renderGroups) queue.clear();
-    _queuedTriangleCommands.clear();
+    _queuedTriangleRuns.clear();
     _queuedQuads.clear();
     _filledVertex = 0;
     _filledIndex = 0;
@@ -398,7 +386,7 @@ void Renderer::processTrianglesCommand(TrianglesCommand* command) {
     if (command->isSkipBatching() || _filledVertex + vertexCount > VBO_SIZE ||
         _filledIndex + indexCount > INDEX_VBO_SIZE)
         drawBatchedTriangles();
-    _queuedTriangleCommands.push_back(command);
+    queueTriangleRun(command);
     fillVerticesAndIndices(command);
     if (command->isSkipBatching()) drawBatchedTriangles();
 }
@@ -466,6 +454,14 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* command) {
     copyAllTransformed(command->getVertices(), vertexCount, command->getModelView().m,
                        &_verts[static_cast<size_t>(_filledVertex)]);
     const unsigned short* indices = command->getIndices();
+    // A quad that starts where a run of quads would: its six indices sit in the pattern.
+    const bool alignedQuad = isQuad(indices, vertexCount, indexCount) && _filledVertex % 4 == 0 &&
+                             _filledIndex == _filledVertex / 4 * 6;
+    if (alignedQuad && _filledIndex + 6 <= _quadPatternIndices) {
+        _filledVertex += vertexCount;
+        _filledIndex += indexCount;
+        return;
+    }
     GLushort* out = &_indices[static_cast<size_t>(_filledIndex)];
     bool changed = false;
     for (int i = 0; i < indexCount; ++i) {
@@ -478,21 +474,25 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* command) {
     }
     // Sprites give the same indices frame after frame: only a change needs a new upload.
     _indicesChanged |= changed;
+    if (alignedQuad && _filledIndex == _quadPatternIndices)
+        _quadPatternIndices += 6;
+    else if (changed)
+        _quadPatternIndices = std::min(_quadPatternIndices, _filledIndex);
     _filledVertex += vertexCount;
     _filledIndex += indexCount;
 }
 
 // --- Drawing batches.
 
+// Fresh storage of the batch's size each time, filled in the same call: the driver need not
+// wait for draws still reading the old data. (llvmpipe, too, was measured slower writing
+// in place into the full-size storage.)
 void Renderer::uploadVertices(GLuint vao, GLuint vbo, const V3F_C4B_T2F* vertices, ssize_t count) {
     const auto bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * static_cast<size_t>(count));
     if (_usesVAO) {
         bindGLVAO(vao);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        // Orphan first, so the driver need not wait for draws still reading the old data
-        // (llvmpipe, too, takes fresh storage faster than a write into the drawn one).
-        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-        copyIntoBoundBuffer(vertices, bytes);
+        glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_DYNAMIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         return;
     }
@@ -527,27 +527,38 @@ void Renderer::unbindBatchBuffers() {
     }
 }
 
+// Consecutive commands of one batchable material make one run, drawn with one call.
+void Renderer::queueTriangleRun(TrianglesCommand* command) {
+    const uint32_t id = command->getMaterialID();
+    const auto indexCount = static_cast<ssize_t>(command->getIndexCount());
+    if (!_queuedTriangleRuns.empty() && id != MATERIAL_ID_DO_NOT_BATCH &&
+        _queuedTriangleRuns.back().materialID == id) {
+        _queuedTriangleRuns.back().indexCount += indexCount;
+        return;
+    }
+    _queuedTriangleRuns.push_back(TriangleRun{command, id, indexCount});
+}
+
 void Renderer::drawBatchedTriangles() {
-    if (_filledVertex <= 0 || _filledIndex <= 0 || _queuedTriangleCommands.empty()) return;
+    if (_filledVertex <= 0 || _filledIndex <= 0 || _queuedTriangleRuns.empty()) return;
     uploadVertices(_buffersVAO, _buffersVBO[0], _verts.get(), _filledVertex);
     uploadTriangleIndices();
     ssize_t count = 0, start = 0;
-    for (TrianglesCommand* command : _queuedTriangleCommands) {
-        const uint32_t id = command->getMaterialID();
-        if (id == MATERIAL_ID_DO_NOT_BATCH || id != _lastMaterialID) {
+    for (const TriangleRun& run : _queuedTriangleRuns) {
+        if (run.materialID == MATERIAL_ID_DO_NOT_BATCH || run.materialID != _lastMaterialID) {
             if (count > 0) {
                 drawRun(count, start);
                 start += count;
                 count = 0;
             }
-            command->useMaterial();
-            _lastMaterialID = id;
+            run.first->useMaterial();
+            _lastMaterialID = run.materialID;
         }
-        count += command->getIndexCount();
+        count += run.indexCount;
     }
     if (count > 0) drawRun(count, start);
     unbindBatchBuffers();
-    _queuedTriangleCommands.clear();
+    _queuedTriangleRuns.clear();
     _filledVertex = 0;
     _filledIndex = 0;
 }

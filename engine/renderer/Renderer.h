@@ -38,7 +38,20 @@ public:
         QUEUE_COUNT = 5,
     };
 
-    void push_back(RenderCommand* command);
+    void push_back(RenderCommand* command) {
+        const float z = command->getGlobalOrder();
+        if (z < 0) {
+            _commands[GLOBALZ_NEG].push_back(command);
+        } else if (z > 0) {
+            _commands[GLOBALZ_POS].push_back(command);
+        } else if (!command->is3D()) {
+            _commands[GLOBALZ_ZERO].push_back(command);
+        } else if (command->isTransparent()) {
+            _commands[TRANSPARENT_3D].push_back(command);
+        } else {
+            _commands[OPAQUE_3D].push_back(command);
+        }
+    }
     ssize_t size() const;
     // Transparent 3D by depth (far first); negative and positive lists by global order.
     void sort();
@@ -76,7 +89,15 @@ public:
     void initGLView();
     bool isGLViewAssigned() const { return _glViewAssigned; }
 
-    void addCommand(RenderCommand* command);
+    // Into the queue of the innermost group; every node's draw comes through here.
+    void addCommand(RenderCommand* command) {
+        const int id = _commandGroupStack.back();
+        if (command && id >= 0 && id < static_cast<int>(_renderGroups.size())) {
+            _renderGroups[static_cast<size_t>(id)].push_back(command);
+            return;
+        }
+        addCommand(command, id);  // refuses, and says so
+    }
     void addCommand(RenderCommand* command, int renderQueueID);
     void pushGroup(int renderQueueID);
     void popGroup();
@@ -101,6 +122,12 @@ public:
     void clearDrawStats() { _drawnBatches = _drawnVertices = 0; }
 
 protected:
+    struct TriangleRun {
+        TrianglesCommand* first;  // its material is the run's
+        uint32_t materialID;
+        ssize_t indexCount;
+    };
+
     struct QueuedQuads {
         QuadCommand* command;
         ssize_t first;  // first quad of the command held in the buffer
@@ -126,6 +153,7 @@ protected:
     void fillQuads(const QuadCommand* command, ssize_t first, ssize_t count);
     void fillVerticesAndIndices(const TrianglesCommand* command);
     void drawBatchedQuads();
+    void queueTriangleRun(TrianglesCommand* command);
     void drawBatchedTriangles();
     void uploadVertices(GLuint vao, GLuint vbo, const V3F_C4B_T2F* vertices, ssize_t count);
     void uploadTriangleIndices();
@@ -140,7 +168,7 @@ protected:
 
     uint32_t _lastMaterialID = 0;
     MeshCommand* _lastBatchedMeshCommand = nullptr;
-    std::vector<TrianglesCommand*> _queuedTriangleCommands;
+    std::vector<TriangleRun> _queuedTriangleRuns;
     std::vector<QueuedQuads> _queuedQuads;
 
     std::unique_ptr<V3F_C4B_T2F[]> _verts;
@@ -152,6 +180,8 @@ protected:
     // The triangle index buffer holds _indices[0, _uploadedIndices) unless _indicesChanged.
     int _uploadedIndices = 0;
     bool _indicesChanged = true;
+    // _indices[0, _quadPatternIndices) holds the quad pattern (see fillQuadIndices).
+    int _quadPatternIndices = INDEX_VBO_SIZE;
 
     std::unique_ptr<V3F_C4B_T2F[]> _quadVerts;
     std::unique_ptr<GLushort[]> _quadIndices;

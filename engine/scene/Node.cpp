@@ -337,6 +337,32 @@ void multiplyPlanar(const float* p, const float* c, float* out) {
 }
 #endif
 
+// parent * child for a child that only scales and translates (its off-diagonal entries are
+// zero and its w row is 0 0 0 1): the same sums as the multiplies above, without the zeros.
+#if !defined(GE_MATH_NO_SIMD) && (defined(__SSE__) || defined(__x86_64__))
+void multiplyScaleTranslate(const float* p, const float* c, float* out) {
+    const __m128 p0 = _mm_loadu_ps(p), p1 = _mm_loadu_ps(p + 4), p2 = _mm_loadu_ps(p + 8);
+    const __m128 p3 = _mm_loadu_ps(p + 12);
+    _mm_storeu_ps(out, _mm_mul_ps(p0, _mm_set1_ps(c[0])));
+    _mm_storeu_ps(out + 4, _mm_mul_ps(p1, _mm_set1_ps(c[5])));
+    _mm_storeu_ps(out + 8, c[10] == 1.0f ? p2 : _mm_mul_ps(p2, _mm_set1_ps(c[10])));
+    __m128 t = madd(p1, _mm_set1_ps(c[13]), _mm_mul_ps(p0, _mm_set1_ps(c[12])));
+    t = madd(p2, _mm_set1_ps(c[14]), t);
+    _mm_storeu_ps(out + 12, _mm_add_ps(t, p3));
+}
+#else
+void multiplyScaleTranslate(const float* parent, const float* c, float* out) {
+    float p[16];
+    std::copy(parent, parent + 16, p);  // out may be the parent
+    for (int r = 0; r < 4; ++r) {
+        out[r] = p[r] * c[0];
+        out[4 + r] = p[4 + r] * c[5];
+        out[8 + r] = c[10] == 1.0f ? p[8 + r] : p[8 + r] * c[10];
+        out[12 + r] = p[r] * c[12] + p[4 + r] * c[13] + p[8 + r] * c[14] + p[12 + r];
+    }
+}
+#endif
+
 void multiplyTransforms(const Mat4& parent, const Mat4& child, Mat4* dst) {
     if (!isPlanar(child.m)) {
         Mat4::multiply(parent, child, dst);
@@ -363,7 +389,8 @@ void Node::computeNodeToParentTransform() const {
         y -= anchor.y;
     }
 
-    if (!needsSkew && hasNoRotation()) {
+    _transformIsScaleTranslate = !needsSkew && hasNoRotation();
+    if (_transformIsScaleTranslate) {
         setScaleTranslation(x + anchor.x, y + anchor.y, z, anchor);
     } else {
         computeRotatedTransform(x, y, z, anchor, needsSkew);
@@ -458,6 +485,7 @@ AffineTransform Node::getNodeToParentAffineTransform() const {
 
 void Node::setNodeToParentTransform(const Mat4& transform) {
     _transform = transform;
+    _transformIsScaleTranslate = false;
     _transformDirty = false;
     _transformUpdated = true;
     // The cached inverse belongs to the old matrix.
@@ -555,8 +583,13 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     uint32_t flags = parentFlags;
     if (_transformUpdated) flags |= FLAGS_TRANSFORM_DIRTY;
     if (_contentSizeDirty) flags |= FLAGS_CONTENT_SIZE_DIRTY;
-    if (flags & FLAGS_DIRTY_MASK)
-        multiplyTransforms(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
+    if (flags & FLAGS_DIRTY_MASK) {
+        const Mat4& local = getNodeToParentTransform();
+        if (_transformIsScaleTranslate)
+            multiplyScaleTranslate(parentTransform.m, local.m, _modelViewTransform.m);
+        else
+            multiplyTransforms(parentTransform, local, &_modelViewTransform);
+    }
     _transformUpdated = false;
     _contentSizeDirty = false;
     return flags;
@@ -915,8 +948,7 @@ void Node::visitWithDirectorRenderer() {
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    _director->pushModelView(_modelViewTransform);
     const bool visibleByCamera = isVisitableByVisitingCamera();
 
     if (!_children.empty()) {
@@ -932,7 +964,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     } else if (visibleByCamera) {
         draw(renderer, _modelViewTransform, flags);
     }
-    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _director->popModelView();
 }
 
 bool Node::isVisitableByVisitingCamera() const {

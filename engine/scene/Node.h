@@ -337,7 +337,8 @@ protected:
     Mat4 _modelViewTransform;
     mutable Mat4 _transform;
     mutable bool _transformDirty = true;
-    mutable Mat4 _inverse;
+    // _transform only scales and translates (no rotation or skew): a cheaper multiply.
+    mutable bool _transformIsScaleTranslate = false;
     mutable bool _inverseDirty = true;
     bool _transformUpdated = true;
     int _localZOrder = 0;
@@ -345,18 +346,15 @@ protected:
     Vector<Node*> _children;
     Node* _parent = nullptr;
     Director* _director = nullptr;
-    int _tag = INVALID_TAG;
-    std::string _name;
-    uint64_t _hashOfName = 0;
-    void* _userData = nullptr;
-    Ref* _userObject = nullptr;
     GLProgramState* _glProgramState = nullptr;
+    bool _visible = true;
+    unsigned short _cameraMask = 1;
+    int _tag = INVALID_TAG;
     int _orderOfArrival = 0;
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
     bool _running = false;
-    bool _visible = true;
     bool _ignoreAnchorPointForPosition = false;
     bool _reorderChildDirty = false;
     bool _isTransitionFinished = false;
@@ -367,7 +365,11 @@ protected:
     Color3B _realColor = Color3B::WHITE;
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
-    unsigned short _cameraMask = 1;
+    std::string _name;
+    uint64_t _hashOfName = 0;
+    void* _userData = nullptr;
+    Ref* _userObject = nullptr;
+    mutable Mat4 _inverse;  // of _transform, made on demand
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;
     std::function<void()> _onEnterTransitionDidFinishCallback;

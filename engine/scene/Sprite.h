@@ -158,26 +158,28 @@ protected:
     bool canJoinBatch(Node* child);
     Texture2D* whiteTexture() const;
 
-    TextureAtlas* _textureAtlas = nullptr;
-    ssize_t _atlasIndex = -1;
-    SpriteBatchNode* _batchNode = nullptr;
+    // What every frame's draw reads comes first and together: with thousands of sprites, the
+    // cache lines each one costs is most of the frame.
     bool _dirty = false;
     bool _recursiveDirty = false;
     bool _hiddenByAncestor = false;
-    Mat4 _transformToBatch;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     Texture2D* _texture = nullptr;
-    SpriteFrame* _spriteFrame = nullptr;
     TrianglesCommand _trianglesCommand;
+    V3F_C4B_T2F_Quad _quad;
+    PolygonInfo _polygonInfo;
+    TextureAtlas* _textureAtlas = nullptr;
+    ssize_t _atlasIndex = -1;
+    SpriteBatchNode* _batchNode = nullptr;
+    SpriteFrame* _spriteFrame = nullptr;
     Rect _textureRect;
     bool _textureRectRotated = false;
     Vec2 _offsetPosition;
     Vec2 _unflippedOffsetPositionFromCenter;
-    V3F_C4B_T2F_Quad _quad;
-    PolygonInfo _polygonInfo;
     bool _opacityModifyRGB = false;
     bool _flippedX = false;
     bool _flippedY = false;
+    Mat4 _transformToBatch;
 };
 
 }  // namespace ge2d

@@ -107,6 +107,16 @@ public:
     // top = top * mat, in place.
     void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
     const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
+    // pushMatrix + loadMatrix on the model-view stack in one step, and its pop: what every
+    // node's visit does.
+    void pushModelView(const Mat4& mat) { _modelViewMatrixStack.push_back(mat); }
+    void popModelView() {
+        if (_modelViewMatrixStack.size() > 1) {
+            _modelViewMatrixStack.pop_back();
+        } else {
+            popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);  // refuses, and says so
+        }
+    }
     // Empties the three stacks and pushes one identity on each.
     void initMatrixStack();
     void resetMatrixStack() { initMatrixStack(); }

@@ -391,26 +391,44 @@ TEST_P(RendererTest, EachFrameAndBatchDrawsItsOwnIndicesAndVertices) {
         const char* name;
         bool collapsed;  // the first rectangle's indices all name one vertex: it draws nothing
         bool second;     // a second rectangle, so more indices than the frame before
-        Pixel first, other;
+        bool lead;       // a lone triangle first: the rectangles start off the quad pattern
+        Pixel first, other, leading;
     };
     const Frame frames[] = {
-        {"plain", false, false, red, none},
-        {"same count, other indices", true, false, none, none},
-        {"the indices come back", false, false, red, none},
-        {"more indices", false, true, red, green},
-        {"fewer and changed", true, false, none, none},
+        {"plain", false, false, false, red, none, none},
+        {"a triangle before the rectangles", false, true, true, red, green, blue},
+        {"rectangles alone again", false, true, false, red, green, none},
+        {"and once more", false, true, false, red, green, none},
+        {"same count, other indices", true, false, false, none, none, none},
+        {"the indices come back", false, false, false, red, none, none},
+        {"more indices", false, true, false, red, green, none},
+        {"fewer and changed", true, false, false, none, none, none},
     };
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.name);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        Rectangle a(0, 0, 10, 10, kRed), b(20, 0, 30, 10, kGreen);
+        Rectangle a(0, 0, 10, 10, kRed), b(20, 0, 30, 10, kGreen), c(40, 0, 50, 10, kBlue);
+        c.indices[3] = c.indices[4] = c.indices[5] = 0;  // one triangle: the upper left half
+        Triangles lone = c.triangles();
+        lone.vertexCount = 3;
+        lone.indexCount = 3;
+        if (f.lead) {
+            triangleCommands.push_back(std::make_unique<TrianglesCommand>());
+            triangleCommands.back()->init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED, lone, Mat4::IDENTITY,
+                                          0);
+            renderer->addCommand(triangleCommands.back().get());
+        }
         if (f.collapsed) std::fill(std::begin(a.indices), std::end(a.indices), 0);
         addTriangles(a, state);
         if (f.second) addTriangles(b, state);
         renderer->render();
-        EXPECT_EQ(readPixel(5, 5), f.first);
-        EXPECT_EQ(readPixel(25, 5), f.other);
+        // Both halves of each rectangle: a wrong index pattern loses one of them.
+        for (int x : {2, 7}) {
+            EXPECT_EQ(readPixel(x, 9 - x), f.first) << x;
+            EXPECT_EQ(readPixel(20 + x, 9 - x), f.other) << x;
+        }
+        EXPECT_EQ(readPixel(42, 7), f.leading);
     }
 
     // Triangles, a quad, triangles: the second triangle batch refills the buffer the first

@@ -95,7 +95,13 @@ TEST_F(NodeTransformPaths, ModelViewEqualsTheFullProductForFlatAndDeepChildren) 
         flat->setPositionZ(1.5f);
         Node* deep = Node::create();
         deep->setRotation3D(Vec3(30, 0, 5)), deep->setPosition(Vec2(2.2f, 4.4f));
-        for (Node* child : {flat, deep}) {
+        // Unrotated children: scale and translation only, in the plane and out of it.
+        Node* placed = Node::create();
+        placed->setContentSize(Size(30, 20)), placed->setAnchorPoint(Vec2(0.25f, 0.75f));
+        placed->setPosition(Vec2(-4.1f, 9.3f)), placed->setScaleX(-1.7f), placed->setScaleY(0.6f);
+        Node* lifted = Node::create();
+        lifted->setPosition(Vec2(3.3f, 0.7f)), lifted->setPositionZ(-2.5f), lifted->setScaleZ(3.0f);
+        for (Node* child : {flat, deep, placed, lifted}) {
             parent->addChild(child);
             parent->visit(nullptr, Mat4::IDENTITY, Node::FLAGS_TRANSFORM_DIRTY);
             Mat4 expected;
