@@ -50,24 +50,35 @@ for name in $names; do
     rm -f "$work/trace.xml"
 done
 
-# Instructions in `frames` frames: the program's total less that of a run of one frame.
+# Instructions in `frames` frames of one benchmark.
 count_instructions() {
-    local name=$1 frames=$2 out=$work/callgrind.out
+    local name=$1 frames=$2 out
+    out=$work/callgrind.$(echo "$name" | tr / _).$frames
     BUNNYMARK_FRAMES=$frames valgrind --tool=callgrind --callgrind-out-file="$out" \
         "$bench" --benchmark_filter="^${name}/" > /dev/null 2>&1
     awk '/^(summary|totals):/ {print $2; exit}' "$out"
     rm -f "$out"*
 }
 
+# One frame's instructions: a longer run less a run of one frame. The counts do not depend
+# on timing, so the benchmarks are counted side by side.
+count_frame() {
+    local name=$1 extra=4 one more
+    case $name in */50000) extra=2 ;; esac
+    one=$(count_instructions "$name" 1)
+    more=$(count_instructions "$name" $((1 + extra)))
+    echo "$name $(( (more - one) / extra ))" > "$work/counted.$(echo "$name" | tr / _)"
+}
+
 : > "$work/counted.txt"
 if [ -z "${BUNNYMARK_NO_CALLGRIND:-}" ] && command -v valgrind > /dev/null; then
+    jobs_at_once=$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))
     for name in $names; do
-        extra=4
-        case $name in */50000) extra=2 ;; esac
-        one=$(count_instructions "$name" 1)
-        more=$(count_instructions "$name" $((1 + extra)))
-        echo "$name $(( (more - one) / extra ))" >> "$work/counted.txt"
+        while [ "$(jobs -rp | wc -l)" -ge "$jobs_at_once" ]; do wait -n; done
+        count_frame "$name" &
     done
+    wait
+    cat "$work"/counted.*_* >> "$work/counted.txt"
 fi
 
 mkdir -p bench/results

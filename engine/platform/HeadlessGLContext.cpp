@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/base/Log.h"
+#include "platform/FrameHeap.h"
 
 namespace ge2d {
 
@@ -43,6 +44,7 @@ bool HeadlessGLContext::fail(const char* step) {
 
 bool HeadlessGLContext::init(int width, int height, const Format& format) {
     destroy();
+    platform::keepFreedMemoryForFrames();
     EGLDisplay display = openDisplay();
     if (display == EGL_NO_DISPLAY) return fail("eglGetDisplay");
     EGLint major = 0, minor = 0;

@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 
 #include "core/base/Log.h"
+#include "platform/FrameHeap.h"
 
 namespace ge2d::platform {
 
@@ -87,6 +88,7 @@ bool startVideo(std::string* error) {
 SDL_Window* createGLWindow(const char* title, int width, int height, const SurfaceFormat& format,
                            std::string* error) {
     if (!startVideo(error)) return nullptr;
+    keepFreedMemoryForFrames();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

@@ -80,6 +80,24 @@ void copyAllTransformed(const V3F_C4B_T2F* in, int count, const float* matrix, V
     for (int i = 0; i < count; ++i) copyTransformed(in[i], m, &out[i]);
 }
 
+// copyAllTransformed for the four vertices of a quad, unrolled.
+void copyQuadTransformed(const V3F_C4B_T2F* in, const float* matrix, V3F_C4B_T2F* out) {
+    const float m0 = matrix[0], m1 = matrix[1], m4 = matrix[4], m5 = matrix[5], m12 = matrix[12],
+                m13 = matrix[13], m14 = matrix[14];
+    if (matrix[2] != 0.0f || matrix[6] != 0.0f || matrix[8] != 0.0f || matrix[9] != 0.0f || matrix[10] != 1.0f) {
+        copyAllTransformed(in, 4, matrix, out);
+        return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const float x = in[i].vertices.x, y = in[i].vertices.y, z = in[i].vertices.z;
+        out[i].vertices.x = m0 * x + m4 * y + m12;
+        out[i].vertices.y = m1 * x + m5 * y + m13;
+        out[i].vertices.z = z + m14;
+        out[i].colors = in[i].colors;
+        out[i].texCoords = in[i].texCoords;
+    }
+}
+
 // Four vertices drawn as the two triangles of the quad index pattern.
 bool isQuad(const unsigned short* indices, int vertexCount, int indexCount) {
     return vertexCount == 4 && indexCount == 6 && indices[0] == 0 && indices[1] == 1 && indices[2] == 2 &&
@@ -451,17 +469,19 @@ void Renderer::fillQuads(const QuadCommand* command, ssize_t first, ssize_t coun
 void Renderer::fillVerticesAndIndices(const TrianglesCommand* command) {
     const auto vertexCount = static_cast<int>(command->getVertexCount());
     const auto indexCount = static_cast<int>(command->getIndexCount());
-    copyAllTransformed(command->getVertices(), vertexCount, command->getModelView().m,
-                       &_verts[static_cast<size_t>(_filledVertex)]);
+    V3F_C4B_T2F* vertices = &_verts[static_cast<size_t>(_filledVertex)];
     const unsigned short* indices = command->getIndices();
     // A quad that starts where a run of quads would: its six indices sit in the pattern.
-    const bool alignedQuad = isQuad(indices, vertexCount, indexCount) && _filledVertex % 4 == 0 &&
-                             _filledIndex == _filledVertex / 4 * 6;
+    const bool alignedQuad = isQuad(indices, vertexCount, indexCount) && (_filledVertex & 3) == 0 &&
+                             _filledIndex * 2 == _filledVertex * 3;
     if (alignedQuad && _filledIndex + 6 <= _quadPatternIndices) {
-        _filledVertex += vertexCount;
-        _filledIndex += indexCount;
+        // The sprite case, thousands of times a frame: four vertices and no indices.
+        copyQuadTransformed(command->getVertices(), command->getModelView().m, vertices);
+        _filledVertex += 4;
+        _filledIndex += 6;
         return;
     }
+    copyAllTransformed(command->getVertices(), vertexCount, command->getModelView().m, vertices);
     GLushort* out = &_indices[static_cast<size_t>(_filledIndex)];
     bool changed = false;
     for (int i = 0; i < indexCount; ++i) {
