@@ -8,7 +8,9 @@
 // its draw calls; -1 there).
 //
 // The sheet is made at start by the sheet packer (bin/sheetpack beside bench/) from images
-// drawn in code. bench/bunnymark.sh runs this with LP_NUM_THREADS=2 and writes the CSV.
+// drawn in code. bench/bunnymark.sh runs this with LP_NUM_THREADS=2 and writes the CSV; it
+// runs each benchmark in a process of its own, so that neither renderer inherits the other's
+// process state (the engine's heap settings, the driver's caches).
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +33,8 @@
 #include "BunnyScene.h"
 #include "core/director/Director.h"
 #include "core/files/FileUtils.h"
+#include "core/math/Geometry.h"
+#include "core/util/Value.h"
 #include "core/util/Configuration.h"
 #include "platform/HeadlessGLContext.h"
 #include "renderer/GLExtensions.h"
@@ -170,7 +174,7 @@ struct SdlScene {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    bool init(const SpriteFrame* frame) {
+    bool init(const Rect& frame) {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
         SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
@@ -196,9 +200,8 @@ struct SdlScene {
                SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear) == 0;
     }
 
-    bool setSource(const SpriteFrame* frame) {
-        if (!frame) return false;
-        const Rect r = frame->getRectInPixels();
+    bool setSource(const Rect& r) {
+        if (r.size.width <= 0 || r.size.height <= 0) return false;
         source = SDL_Rect{static_cast<int>(r.origin.x), static_cast<int>(r.origin.y),
                           static_cast<int>(r.size.width), static_cast<int>(r.size.height)};
         return true;
@@ -220,15 +223,24 @@ struct SdlScene {
     }
 };
 
+// The frame's rectangle in the sheet, read from its property list without the engine's GL
+// side: the SDL2 benchmark must not start the engine, whose platform layer changes
+// process-wide settings (the heap's) when it makes a context.
+Rect sheetFrameRect(const char* name) {
+    const ValueMap sheet = FileUtils::getInstance()->getValueMapFromFile(g_sheetDir + "/bunnies.plist");
+    const auto frames = sheet.find("frames");
+    if (frames == sheet.end() || frames->second.getType() != Value::Type::MAP) return Rect();
+    const ValueMap& all = frames->second.asValueMap();
+    const auto frame = all.find(name);
+    if (frame == all.end() || frame->second.getType() != Value::Type::MAP) return Rect();
+    const ValueMap& entry = frame->second.asValueMap();
+    const auto rect = entry.find("frame");
+    return rect == entry.end() ? Rect() : rectFromString(rect->second.asString());
+}
+
 void BM_SDL2(benchmark::State& state, bunnymark::SpriteKind kind) {
-    // The frame rectangle comes from the engine's reading of the same sheet.
-    if (!engineContext()) {
-        state.SkipWithError("no headless GL context");
-        return;
-    }
-    const SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(kind.frame);
     SdlScene scene;
-    if (!scene.init(frame)) {
+    if (!scene.init(sheetFrameRect(kind.frame))) {
         state.SkipWithError(SDL_GetError());
         return;
     }

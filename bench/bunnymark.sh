@@ -6,7 +6,8 @@
 #   BUNNYMARK_REPETITIONS=n   timed repetitions of every benchmark (default 7)
 #   BUNNYMARK_NO_CALLGRIND=1  skip the instruction counts (they take several minutes)
 #
-# Three passes over the same program, headless on llvmpipe with LP_NUM_THREADS=2:
+# Three passes over the same program, headless on llvmpipe with LP_NUM_THREADS=2, each
+# benchmark in a process of its own (neither renderer inherits the other's process state):
 #  - timed: every benchmark repeated, the repetitions of all of them in random order, so
 #    the engine and SDL2 meet the same spells of load on a shared machine. The CSV gives
 #    the median of the repetitions' median frame times, and their lowest and highest.
@@ -29,17 +30,17 @@ trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
 export LP_NUM_THREADS=2 SDL_VIDEODRIVER=offscreen
 
-"$bench" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
-    --benchmark_out="$work/timed.json" --benchmark_out_format=json
+names=$("$bench" --benchmark_list_tests 2>/dev/null | grep -E '^(Engine|SDL2)/' | sed 's|/iterations.*||' | awk '!seen[$0]++')
 
-names=$(python3 -c '
-import json, sys
-seen = []
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    name = b["run_name"].split("/iterations")[0]
-    if name not in seen:
-        seen.append(name)
-print("\n".join(seen))' "$work/timed.json")
+# Every (repetition, benchmark) pair in its own process, the pairs in random order.
+runs=$(for r in $(seq "$repetitions"); do echo "$names"; done | shuf)
+i=0
+for name in $runs; do
+    i=$((i + 1))
+    "$bench" --benchmark_filter="^${name}/" --benchmark_out="$work/timed.$i.json" \
+        --benchmark_out_format=json > /dev/null
+    echo "timed $i: $name"
+done
 
 : > "$work/traced.txt"
 for name in $names; do
@@ -82,9 +83,9 @@ if [ -z "${BUNNYMARK_NO_CALLGRIND:-}" ] && command -v valgrind > /dev/null; then
 fi
 
 mkdir -p bench/results
-python3 - "$work/timed.json" "$work/traced.txt" "$work/counted.txt" bench/results/bunnymark.csv <<'PY'
-import csv, json, os, statistics, sys
-timed = json.load(open(sys.argv[1]))
+python3 - "$work" "$work/traced.txt" "$work/counted.txt" bench/results/bunnymark.csv <<'PY'
+import csv, glob, json, os, statistics, sys
+timed_files = sorted(glob.glob(os.path.join(sys.argv[1], "timed.*.json")))
 traced, counted = {}, {}
 for line in open(sys.argv[2]):
     name, draws, vertices = line.split()
@@ -93,13 +94,18 @@ for line in open(sys.argv[3]):
     name, instructions = line.split()
     counted[name] = int(instructions)
 runs = {}
-for b in timed["benchmarks"]:
-    if b.get("run_type") != "iteration":
-        continue
-    runs.setdefault(b["run_name"].split("/iterations")[0], []).append(b)
+date = ""
+for path in timed_files:
+    timed = json.load(open(path))
+    date = date or timed["context"]["date"]
+    for b in timed["benchmarks"]:
+        if b.get("run_type", "iteration") == "iteration":
+            runs.setdefault(b["run_name"].split("/iterations")[0], []).append(b)
+order = {"Engine": 0, "SDL2": 1}
+runs = dict(sorted(runs.items(), key=lambda kv: (kv[0].split("/")[1], int(kv[0].split("/")[2]),
+                                                 order.get(kv[0].split("/")[0], 2))))
 cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown")
 load = open("/proc/loadavg").read().split()[0]
-date = timed["context"]["date"]
 rows = []
 with open(sys.argv[4], "w", newline="") as out:
     w = csv.writer(out)

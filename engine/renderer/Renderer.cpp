@@ -98,6 +98,15 @@ void copyQuadTransformed(const V3F_C4B_T2F* in, const float* matrix, V3F_C4B_T2F
     }
 }
 
+constexpr size_t kPrefetchAhead = 8;
+
+// A command and the bytes after it, where a sprite keeps the vertices the command points at.
+// A prefetch never faults, so reading past the end of a smaller node is harmless.
+inline void prefetchCommand(const RenderCommand* command) {
+    const auto* bytes = reinterpret_cast<const char*>(command);
+    for (int line = 0; line < 5; ++line) __builtin_prefetch(bytes + line * 64);
+}
+
 // Four vertices drawn as the two triangles of the quad index pattern.
 bool isQuad(const unsigned short* indices, int vertexCount, int indexCount) {
     return vertexCount == 4 && indexCount == 6 && indices[0] == 0 && indices[1] == 1 && indices[2] == 2 &&
@@ -301,7 +310,11 @@ void Renderer::visitRenderQueue(RenderQueue& queue) {
         processGroupState(group);
         // By index: a command may queue more commands while it runs.
         auto& list = queue.getSubQueue(group);
-        for (size_t i = 0; i < list.size(); ++i) processRenderCommand(list[i]);
+        for (size_t i = 0; i < list.size(); ++i) {
+            // Commands live in their nodes, spread over memory: ask for one a few places ahead.
+            if (i + kPrefetchAhead < list.size()) prefetchCommand(list[i + kPrefetchAhead]);
+            processRenderCommand(list[i]);
+        }
         flush();
     }
     queue.restoreRenderState();

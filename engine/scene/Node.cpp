@@ -943,6 +943,20 @@ void Node::visitWithDirectorRenderer() {
           FLAGS_TRANSFORM_DIRTY);
 }
 
+namespace {
+
+constexpr size_t kPrefetchFrom = 256;
+constexpr size_t kPrefetchAhead = 8;
+
+// The first kilobyte of a node: its own hot fields and those of a sprite's draw. Reading past
+// a small node's end is harmless, a prefetch never faults.
+inline void prefetchObject(const Node* node) {
+    const auto* bytes = reinterpret_cast<const char*>(node);
+    for (int line = 0; line < 16; ++line) __builtin_prefetch(bytes + line * 64);
+}
+
+}  // namespace
+
 // Children with a negative z first, then the node itself, then the rest. The list is read by
 // index with its current length, so a draw that changes the list cannot run off its end.
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
@@ -960,7 +974,14 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
             child->visit(renderer, _modelViewTransform, flags);
         }
         if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
-        for (; i < _children.size(); ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
+        const size_t count = _children.size();
+        for (; i < _children.size(); ++i) {
+            // Thousands of children outrun the caches: a visit waits on memory, not arithmetic.
+            // Ask for a child a few places ahead while this one is visited.
+            if (count > kPrefetchFrom && i + kPrefetchAhead < _children.size())
+                prefetchObject(_children.at(i + kPrefetchAhead));
+            _children.at(i)->visit(renderer, _modelViewTransform, flags);
+        }
     } else if (visibleByCamera) {
         draw(renderer, _modelViewTransform, flags);
     }

@@ -330,6 +330,10 @@ protected:
     bool _normalizedPositionDirty = false;
     bool _visible = true;
     bool _ignoreAnchorPointForPosition = false;
+    // A sprite's batch state (see Sprite): here because every move sets it.
+    bool _dirty = false;
+    bool _recursiveDirty = false;
+    bool _hiddenByAncestor = false;
     unsigned short _cameraMask = 1;
     int _localZOrder = 0;
     float _globalZOrder = 0.0f;

@@ -159,10 +159,8 @@ protected:
     Texture2D* whiteTexture() const;
 
     // What every frame's draw reads comes first and together: with thousands of sprites, the
-    // cache lines each one costs is most of the frame.
-    bool _dirty = false;
-    bool _recursiveDirty = false;
-    bool _hiddenByAncestor = false;
+    // cache lines each one costs is most of the frame. (The dirty flags live in Node, on the
+    // line that moving a node touches anyway.)
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     Texture2D* _texture = nullptr;
     TrianglesCommand _trianglesCommand;
