@@ -10,7 +10,8 @@
 // The sheet is made at start by the sheet packer (bin/sheetpack beside bench/) from images
 // drawn in code. bench/bunnymark.sh runs this with LP_NUM_THREADS=2 and writes the CSV; it
 // runs each benchmark in a process of its own, so that neither renderer inherits the other's
-// process state (the engine's heap settings, the driver's caches).
+// process state (the driver's caches, the heap's history). Both run with the heap settings
+// of the engine's platform layer (platform/FrameHeap.h).
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,7 @@
 #include "core/math/Geometry.h"
 #include "core/util/Value.h"
 #include "core/util/Configuration.h"
+#include "platform/FrameHeap.h"
 #include "platform/HeadlessGLContext.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/RenderState.h"
@@ -224,8 +226,7 @@ struct SdlScene {
 };
 
 // The frame's rectangle in the sheet, read from its property list without the engine's GL
-// side: the SDL2 benchmark must not start the engine, whose platform layer changes
-// process-wide settings (the heap's) when it makes a context.
+// side: the SDL2 benchmark does not start the engine.
 Rect sheetFrameRect(const char* name) {
     const ValueMap sheet = FileUtils::getInstance()->getValueMapFromFile(g_sheetDir + "/bunnies.plist");
     const auto frames = sheet.find("frames");
@@ -239,6 +240,10 @@ Rect sheetFrameRect(const char* name) {
 }
 
 void BM_SDL2(benchmark::State& state, bunnymark::SpriteKind kind) {
+    // The heap settings the engine's platform layer makes for itself: SDL2 left on the C
+    // library's defaults loses far more to page faults and returned memory than to drawing,
+    // and the comparison is of the renderers.
+    platform::keepFreedMemoryForFrames();
     SdlScene scene;
     if (!scene.init(sheetFrameRect(kind.frame))) {
         state.SkipWithError(SDL_GetError());

@@ -7,7 +7,8 @@
 #   BUNNYMARK_NO_CALLGRIND=1  skip the instruction counts (they take several minutes)
 #
 # Three passes over the same program, headless on llvmpipe with LP_NUM_THREADS=2, each
-# benchmark in a process of its own (neither renderer inherits the other's process state):
+# benchmark in a process of its own (neither renderer inherits the other's process state),
+# both renderers with the engine's heap settings (platform/FrameHeap.h):
 #  - timed: every benchmark repeated, the repetitions of all of them in random order, so
 #    the engine and SDL2 meet the same spells of load on a shared machine. The CSV gives
 #    the median of the repetitions' median frame times, and their lowest and highest.
