@@ -42,7 +42,6 @@
 #include "renderer/GLExtensions.h"
 #include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
-#include "scene/SpriteFrame.h"
 #include "scene/SpriteFrameCache.h"
 
 namespace {

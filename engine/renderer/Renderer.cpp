@@ -9,6 +9,7 @@
 
 #include "core/base/Log.h"
 #include "core/base/Macros.h"
+#include "core/base/Prefetch.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLExtensions.h"
@@ -63,49 +64,29 @@ inline void copyTransformed(const V3F_C4B_T2F& in, const float* m, V3F_C4B_T2F* 
 }
 
 // Copies count vertices moved by m. The matrix is read once: the writes could alias it.
-void copyAllTransformed(const V3F_C4B_T2F* in, int count, const float* matrix, V3F_C4B_T2F* out) {
+// Inline, so that a quad's four vertices unroll where it is called with a constant count.
+inline void copyAllTransformed(const V3F_C4B_T2F* in, int count, const float* matrix, V3F_C4B_T2F* out) {
     float m[16];
     std::memcpy(m, matrix, sizeof(m));
     if (m[2] == 0.0f && m[6] == 0.0f && m[8] == 0.0f && m[9] == 0.0f && m[10] == 1.0f) {
         // A 2D transform (z only moved): the same values without the products by zero.
         for (int i = 0; i < count; ++i) {
-            out[i] = in[i];
-            const float x = in[i].vertices.x, y = in[i].vertices.y;
+            const float x = in[i].vertices.x, y = in[i].vertices.y, z = in[i].vertices.z;
             out[i].vertices.x = m[0] * x + m[4] * y + m[12];
             out[i].vertices.y = m[1] * x + m[5] * y + m[13];
-            out[i].vertices.z = in[i].vertices.z + m[14];
+            out[i].vertices.z = z + m[14];
+            out[i].colors = in[i].colors;
+            out[i].texCoords = in[i].texCoords;
         }
         return;
     }
     for (int i = 0; i < count; ++i) copyTransformed(in[i], m, &out[i]);
 }
 
-// copyAllTransformed for the four vertices of a quad, unrolled.
-void copyQuadTransformed(const V3F_C4B_T2F* in, const float* matrix, V3F_C4B_T2F* out) {
-    const float m0 = matrix[0], m1 = matrix[1], m4 = matrix[4], m5 = matrix[5], m12 = matrix[12],
-                m13 = matrix[13], m14 = matrix[14];
-    if (matrix[2] != 0.0f || matrix[6] != 0.0f || matrix[8] != 0.0f || matrix[9] != 0.0f || matrix[10] != 1.0f) {
-        copyAllTransformed(in, 4, matrix, out);
-        return;
-    }
-    for (int i = 0; i < 4; ++i) {
-        const float x = in[i].vertices.x, y = in[i].vertices.y, z = in[i].vertices.z;
-        out[i].vertices.x = m0 * x + m4 * y + m12;
-        out[i].vertices.y = m1 * x + m5 * y + m13;
-        out[i].vertices.z = z + m14;
-        out[i].colors = in[i].colors;
-        out[i].texCoords = in[i].texCoords;
-    }
-}
-
+// Commands live in their nodes, spread over memory: the render loop asks for the one this
+// many places ahead (its bytes and the sprite vertices that follow it).
 constexpr size_t kPrefetchAhead = 8;
-
-// A command and the bytes after it, where a sprite keeps the vertices the command points at.
-// A prefetch never faults, so reading past the end of a smaller node is harmless.
-inline void prefetchCommand(const RenderCommand* command) {
-    const auto* bytes = reinterpret_cast<const char*>(command);
-    for (int line = 0; line < 5; ++line) __builtin_prefetch(bytes + line * 64);
-}
+constexpr int kPrefetchCommandLines = 5;
 
 // Four vertices drawn as the two triangles of the quad index pattern.
 bool isQuad(const unsigned short* indices, int vertexCount, int indexCount) {
@@ -311,8 +292,7 @@ void Renderer::visitRenderQueue(RenderQueue& queue) {
         // By index: a command may queue more commands while it runs.
         auto& list = queue.getSubQueue(group);
         for (size_t i = 0; i < list.size(); ++i) {
-            // Commands live in their nodes, spread over memory: ask for one a few places ahead.
-            if (i + kPrefetchAhead < list.size()) prefetchCommand(list[i + kPrefetchAhead]);
+            if (i + kPrefetchAhead < list.size()) prefetchLines(list[i + kPrefetchAhead], kPrefetchCommandLines);
             processRenderCommand(list[i]);
         }
         flush();
@@ -475,7 +455,7 @@ void Renderer::fillQuads(const QuadCommand* command, ssize_t first, ssize_t coun
     const float* m = command->getModelView().m;
     const auto* in = reinterpret_cast<const V3F_C4B_T2F*>(command->getQuads() + first);
     V3F_C4B_T2F* out = &_quadVerts[static_cast<size_t>(_numberQuads) * 4];
-    for (ssize_t i = 0; i < count * 4; ++i) copyTransformed(in[i], m, &out[i]);
+    copyAllTransformed(in, static_cast<int>(count * 4), m, out);
     _numberQuads += static_cast<int>(count);
 }
 
@@ -489,7 +469,7 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* command) {
                              _filledIndex * 2 == _filledVertex * 3;
     if (alignedQuad && _filledIndex + 6 <= _quadPatternIndices) {
         // The sprite case, thousands of times a frame: four vertices and no indices.
-        copyQuadTransformed(command->getVertices(), command->getModelView().m, vertices);
+        copyAllTransformed(command->getVertices(), 4, command->getModelView().m, vertices);
         _filledVertex += 4;
         _filledIndex += 6;
         return;

@@ -22,6 +22,7 @@
 #include <regex>
 #include <unordered_map>
 
+#include "core/base/Prefetch.h"
 #include "core/base/Scheduler.h"
 #include "core/director/Director.h"
 #include "core/events/EventDispatcher.h"
@@ -945,15 +946,11 @@ void Node::visitWithDirectorRenderer() {
 
 namespace {
 
+// Long child lists prefetch the child this many places ahead: its first kilobyte, which holds
+// its own hot fields and those of a sprite's draw.
 constexpr size_t kPrefetchFrom = 256;
 constexpr size_t kPrefetchAhead = 8;
-
-// The first kilobyte of a node: its own hot fields and those of a sprite's draw. Reading past
-// a small node's end is harmless, a prefetch never faults.
-inline void prefetchObject(const Node* node) {
-    const auto* bytes = reinterpret_cast<const char*>(node);
-    for (int line = 0; line < 16; ++line) __builtin_prefetch(bytes + line * 64);
-}
+constexpr int kPrefetchNodeLines = 16;
 
 }  // namespace
 
@@ -974,12 +971,11 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
             child->visit(renderer, _modelViewTransform, flags);
         }
         if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
-        const size_t count = _children.size();
+        const bool prefetch = _children.size() > kPrefetchFrom;
         for (; i < _children.size(); ++i) {
             // Thousands of children outrun the caches: a visit waits on memory, not arithmetic.
-            // Ask for a child a few places ahead while this one is visited.
-            if (count > kPrefetchFrom && i + kPrefetchAhead < _children.size())
-                prefetchObject(_children.at(i + kPrefetchAhead));
+            if (prefetch && i + kPrefetchAhead < _children.size())
+                prefetchLines(_children.at(i + kPrefetchAhead), kPrefetchNodeLines);
             _children.at(i)->visit(renderer, _modelViewTransform, flags);
         }
     } else if (visibleByCamera) {
