@@ -56,7 +56,9 @@ done
 count_instructions() {
     local name=$1 frames=$2 out
     out=$work/callgrind.$(echo "$name" | tr / _).$frames
-    BUNNYMARK_FRAMES=$frames valgrind --tool=callgrind --callgrind-out-file="$out" \
+    # Mesa's shader disk cache off: otherwise whichever run compiles a shader first pays for
+    # it, and under valgrind (another CPU model) the cache of the timed runs does not serve.
+    MESA_SHADER_CACHE_DISABLE=true BUNNYMARK_FRAMES=$frames valgrind --tool=callgrind --callgrind-out-file="$out" \
         "$bench" --benchmark_filter="^${name}/" > /dev/null 2>&1
     awk '/^(summary|totals):/ {print $2; exit}' "$out"
     rm -f "$out"*
