@@ -12,12 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#if !defined(GE_MATH_NO_SIMD) && (defined(__SSE__) || defined(__x86_64__))
-#include <xmmintrin.h>
-#if defined(__FMA__)
-#include <immintrin.h>
-#endif
-#endif
 #include <new>
 #include <regex>
 #include <unordered_map>
@@ -27,6 +21,7 @@
 #include "core/director/Director.h"
 #include "core/events/EventDispatcher.h"
 #include "core/events/Touch.h"
+#include "core/math/MathUtil.h"
 #include "scene/Camera.h"
 #include "scene/Component.h"
 #include "scene/Scene.h"
@@ -305,73 +300,12 @@ bool isPlanar(const float* c) {
            c[10] == 1.0f && c[11] == 0.0f;
 }
 
-// parent * child for a planar child: the products with the child's zeros are left out and the
-// rest are summed in the general multiply's order (fused where it fuses), so the values are
-// the same.
-#if !defined(GE_MATH_NO_SIMD) && (defined(__SSE__) || defined(__x86_64__))
-inline __m128 madd(__m128 a, __m128 b, __m128 acc) {
-#if defined(__FMA__)
-    return _mm_fmadd_ps(a, b, acc);
-#else
-    return _mm_add_ps(acc, _mm_mul_ps(a, b));
-#endif
-}
-
-void multiplyPlanar(const float* p, const float* c, float* out) {
-    const __m128 p0 = _mm_loadu_ps(p), p1 = _mm_loadu_ps(p + 4), p2 = _mm_loadu_ps(p + 8);
-    const __m128 p3 = _mm_loadu_ps(p + 12);
-    _mm_storeu_ps(out, madd(p1, _mm_set1_ps(c[1]), _mm_mul_ps(p0, _mm_set1_ps(c[0]))));
-    _mm_storeu_ps(out + 4, madd(p1, _mm_set1_ps(c[5]), _mm_mul_ps(p0, _mm_set1_ps(c[4]))));
-    _mm_storeu_ps(out + 8, p2);
-    __m128 t = madd(p1, _mm_set1_ps(c[13]), _mm_mul_ps(p0, _mm_set1_ps(c[12])));
-    t = madd(p2, _mm_set1_ps(c[14]), t);
-    _mm_storeu_ps(out + 12, madd(p3, _mm_set1_ps(c[15]), t));
-}
-#else
-void multiplyPlanar(const float* p, const float* c, float* out) {
-    for (int r = 0; r < 4; ++r) {
-        out[r] = p[r] * c[0] + p[4 + r] * c[1];
-        out[4 + r] = p[r] * c[4] + p[4 + r] * c[5];
-        out[8 + r] = p[8 + r];
-        out[12 + r] = p[r] * c[12] + p[4 + r] * c[13] + p[8 + r] * c[14] + p[12 + r] * c[15];
-    }
-}
-#endif
-
-// parent * child for a child that only scales and translates (its off-diagonal entries are
-// zero and its w row is 0 0 0 1): the same sums as the multiplies above, without the zeros.
-#if !defined(GE_MATH_NO_SIMD) && (defined(__SSE__) || defined(__x86_64__))
-void multiplyScaleTranslate(const float* p, const float* c, float* out) {
-    const __m128 p0 = _mm_loadu_ps(p), p1 = _mm_loadu_ps(p + 4), p2 = _mm_loadu_ps(p + 8);
-    const __m128 p3 = _mm_loadu_ps(p + 12);
-    _mm_storeu_ps(out, _mm_mul_ps(p0, _mm_set1_ps(c[0])));
-    _mm_storeu_ps(out + 4, _mm_mul_ps(p1, _mm_set1_ps(c[5])));
-    _mm_storeu_ps(out + 8, c[10] == 1.0f ? p2 : _mm_mul_ps(p2, _mm_set1_ps(c[10])));
-    __m128 t = madd(p1, _mm_set1_ps(c[13]), _mm_mul_ps(p0, _mm_set1_ps(c[12])));
-    t = madd(p2, _mm_set1_ps(c[14]), t);
-    _mm_storeu_ps(out + 12, _mm_add_ps(t, p3));
-}
-#else
-void multiplyScaleTranslate(const float* parent, const float* c, float* out) {
-    float p[16];
-    std::copy(parent, parent + 16, p);  // out may be the parent
-    for (int r = 0; r < 4; ++r) {
-        out[r] = p[r] * c[0];
-        out[4 + r] = p[4 + r] * c[5];
-        out[8 + r] = c[10] == 1.0f ? p[8 + r] : p[8 + r] * c[10];
-        out[12 + r] = p[r] * c[12] + p[4 + r] * c[13] + p[8 + r] * c[14] + p[12 + r];
-    }
-}
-#endif
-
 void multiplyTransforms(const Mat4& parent, const Mat4& child, Mat4* dst) {
     if (!isPlanar(child.m)) {
         Mat4::multiply(parent, child, dst);
         return;
     }
-    float out[16];
-    multiplyPlanar(parent.m, child.m, out);
-    std::copy(out, out + 16, dst->m);
+    matrixMultiplyPlanar(parent.m, child.m, dst->m);
 }
 
 }  // namespace
@@ -587,7 +521,7 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     if (flags & FLAGS_DIRTY_MASK) {
         const Mat4& local = getNodeToParentTransform();
         if (_transformIsScaleTranslate)
-            multiplyScaleTranslate(parentTransform.m, local.m, _modelViewTransform.m);
+            matrixMultiplyScaleTranslate(parentTransform.m, local.m, _modelViewTransform.m);
         else
             multiplyTransforms(parentTransform, local, &_modelViewTransform);
     }

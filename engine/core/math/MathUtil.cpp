@@ -55,6 +55,35 @@ void matrixMultiply(const float* m1, const float* m2, float* dst) {
     for (int c = 0; c < 4; ++c) _mm_storeu_ps(dst + 4 * c, out[c]);
 }
 
+void matrixMultiplyPlanar(const float* m1, const float* m2, float* dst) {
+    const __m128 p0 = _mm_loadu_ps(m1), p1 = _mm_loadu_ps(m1 + 4), p2 = _mm_loadu_ps(m1 + 8);
+    const __m128 p3 = _mm_loadu_ps(m1 + 12);
+    const __m128 x = madd(p1, _mm_set1_ps(m2[1]), _mm_mul_ps(p0, _mm_set1_ps(m2[0])));
+    const __m128 y = madd(p1, _mm_set1_ps(m2[5]), _mm_mul_ps(p0, _mm_set1_ps(m2[4])));
+    __m128 t = madd(p1, _mm_set1_ps(m2[13]), _mm_mul_ps(p0, _mm_set1_ps(m2[12])));
+    t = madd(p2, _mm_set1_ps(m2[14]), t);
+    t = madd(p3, _mm_set1_ps(m2[15]), t);
+    _mm_storeu_ps(dst, x);
+    _mm_storeu_ps(dst + 4, y);
+    _mm_storeu_ps(dst + 8, p2);
+    _mm_storeu_ps(dst + 12, t);
+}
+
+void matrixMultiplyScaleTranslate(const float* m1, const float* m2, float* dst) {
+    const __m128 p0 = _mm_loadu_ps(m1), p1 = _mm_loadu_ps(m1 + 4), p2 = _mm_loadu_ps(m1 + 8);
+    const __m128 p3 = _mm_loadu_ps(m1 + 12);
+    const __m128 x = _mm_mul_ps(p0, _mm_set1_ps(m2[0]));
+    const __m128 y = _mm_mul_ps(p1, _mm_set1_ps(m2[5]));
+    const __m128 z = m2[10] == 1.0f ? p2 : _mm_mul_ps(p2, _mm_set1_ps(m2[10]));
+    __m128 t = madd(p1, _mm_set1_ps(m2[13]), _mm_mul_ps(p0, _mm_set1_ps(m2[12])));
+    t = madd(p2, _mm_set1_ps(m2[14]), t);
+    t = _mm_add_ps(t, p3);
+    _mm_storeu_ps(dst, x);
+    _mm_storeu_ps(dst + 4, y);
+    _mm_storeu_ps(dst + 8, z);
+    _mm_storeu_ps(dst + 12, t);
+}
+
 void matrixTranspose(const float* m, float* dst) {
     __m128 col[4];
     loadColumns(m, col);
@@ -95,6 +124,28 @@ void matrixMultiply(const float* m1, const float* m2, float* dst) {
             acc += m1[12 + r] * m2[4 * c + 3];
             out[4 * c + r] = acc;
         }
+    }
+    for (int i = 0; i < 16; ++i) dst[i] = out[i];
+}
+
+void matrixMultiplyPlanar(const float* m1, const float* m2, float* dst) {
+    float out[16];
+    for (int r = 0; r < 4; ++r) {
+        out[r] = m1[r] * m2[0] + m1[4 + r] * m2[1];
+        out[4 + r] = m1[r] * m2[4] + m1[4 + r] * m2[5];
+        out[8 + r] = m1[8 + r];
+        out[12 + r] = m1[r] * m2[12] + m1[4 + r] * m2[13] + m1[8 + r] * m2[14] + m1[12 + r] * m2[15];
+    }
+    for (int i = 0; i < 16; ++i) dst[i] = out[i];
+}
+
+void matrixMultiplyScaleTranslate(const float* m1, const float* m2, float* dst) {
+    float out[16];
+    for (int r = 0; r < 4; ++r) {
+        out[r] = m1[r] * m2[0];
+        out[4 + r] = m1[4 + r] * m2[5];
+        out[8 + r] = m2[10] == 1.0f ? m1[8 + r] : m1[8 + r] * m2[10];
+        out[12 + r] = m1[r] * m2[12] + m1[4 + r] * m2[13] + m1[8 + r] * m2[14] + m1[12 + r];
     }
     for (int i = 0; i < 16; ++i) dst[i] = out[i];
 }

@@ -62,6 +62,43 @@ TEST(MatrixKernels, MultiplyMatchesTheReferenceAndAllowsAliasing) {
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(sq[i], expected[i], kTol);
 }
 
+// The short multiplies leave out only products with zeros, so they give the full multiply's
+// floats exactly, wherever the output lies.
+TEST(MatrixKernels, PlanarAndScaleTranslateMultipliesEqualTheFullOne) {
+    using Kernel = void (*)(const float*, const float*, float*);
+    const struct {
+        const char* name;
+        Kernel kernel;
+        std::vector<int> nonZero;  // entries of the right-hand matrix that may be non-zero
+    } kernels[] = {
+        {"planar", matrixMultiplyPlanar, {0, 1, 4, 5, 12, 13, 14, 15}},
+        {"scale-translate", matrixMultiplyScaleTranslate, {0, 5, 10, 12, 13, 14}},
+    };
+    for (const auto& k : kernels) {
+        for (uint32_t seed = 1; seed <= 20; ++seed) {
+            const std::vector<float> a = sequence(seed, 16);
+            const std::vector<float> values = sequence(seed * 104729u, 16);
+            std::vector<float> b(16, 0.0f);
+            for (int i : k.nonZero) b[static_cast<size_t>(i)] = values[static_cast<size_t>(i)];
+            b[10] = k.name[0] == 'p' || seed % 2 ? 1.0f : b[10];  // unit and scaled z
+            b[15] = 1.0f;
+            if (k.name[0] == 'p' && seed % 3 == 0) b[15] = values[15];  // planar allows any w
+
+            float full[16], shortcut[16];
+            matrixMultiply(a.data(), b.data(), full);
+            k.kernel(a.data(), b.data(), shortcut);
+            std::vector<float> left = a, right = b;
+            k.kernel(left.data(), b.data(), left.data());
+            k.kernel(a.data(), right.data(), right.data());
+            for (int i = 0; i < 16; ++i) {
+                EXPECT_EQ(shortcut[i], full[i]) << k.name << " seed " << seed << " element " << i;
+                EXPECT_EQ(left[i], full[i]) << k.name << " output over the left input";
+                EXPECT_EQ(right[i], full[i]) << k.name << " output over the right input";
+            }
+        }
+    }
+}
+
 TEST(MatrixKernels, TransformsMatchTheReference) {
     for (uint32_t seed = 1; seed <= 50; ++seed) {
         const std::vector<float> m = sequence(seed, 16);
