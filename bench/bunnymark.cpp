@@ -122,11 +122,15 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The Director's frame for a bare scene: update; clear, and hand the clear to the GL at once
+// as the Director does; visit; render. The clear is of colour only, as SDL's: a bare scene has
+// no frame buffers of its own for the Director to clear as well.
 __attribute__((noinline)) void engineFrame(bunnymark::BunnyField* field, Renderer* renderer) {
     field->step();
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    renderer->submitToGL();
     renderer->clearDrawStats();
     field->visit(renderer, Mat4::IDENTITY, 0);
     renderer->render();

@@ -360,12 +360,18 @@ void Renderer::processQuadCommand(QuadCommand* command) {
     }
     const ssize_t total = command->getQuads() ? command->getQuadCount() : 0;
     if (total <= 0) return;
-    if (command->isSkipBatching() || _numberQuads + total > MAX_QUADS) drawBatchedQuads();
+    if (command->isSkipBatching()) {
+        drawBatchedQuads();
+    } else if (_numberQuads + total > MAX_QUADS) {
+        drawBatchedQuads();
+        submitToGL();
+    }
     // A command larger than the buffer is drawn in buffer-sized pieces.
     for (ssize_t first = 0; first < total;) {
         const ssize_t room = MAX_QUADS - _numberQuads;
         if (room == 0) {
             drawBatchedQuads();
+            submitToGL();
             continue;
         }
         const ssize_t count = std::min(room, total - first);
@@ -394,9 +400,12 @@ void Renderer::processTrianglesCommand(TrianglesCommand* command) {
         _warnedOversized = true;
         return;
     }
-    if (command->isSkipBatching() || _filledVertex + vertexCount > VBO_SIZE ||
-        _filledIndex + indexCount > INDEX_VBO_SIZE)
+    if (command->isSkipBatching()) {
         drawBatchedTriangles();
+    } else if (_filledVertex + vertexCount > VBO_SIZE || _filledIndex + indexCount > INDEX_VBO_SIZE) {
+        drawBatchedTriangles();
+        submitToGL();
+    }
     queueTriangleRun(command);
     fillVerticesAndIndices(command);
     if (command->isSkipBatching()) drawBatchedTriangles();
@@ -598,6 +607,14 @@ void Renderer::drawBatchedQuads() {
     unbindBatchBuffers();
     _queuedQuads.clear();
     _numberQuads = 0;
+}
+
+// A full buffer ends a batch in the middle of the frame, and the frame's clears come long
+// before its first draw: handing that work over at once lets a GL that works beside the CPU
+// (llvmpipe's rasterizer threads, any GPU) start on it while the rest of the frame is built,
+// instead of after the last draw. Nothing waits here.
+void Renderer::submitToGL() {
+    glFlush();
 }
 
 // --- Clear and depth test.

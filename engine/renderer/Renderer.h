@@ -109,6 +109,9 @@ public:
     void render();
     // Clears colour and depth with the clear colour.
     void clear();
+    // Hands the GL commands issued so far to the driver without waiting for them (glFlush).
+    // The Director calls it once the frame's clears are issued.
+    void submitToGL();
     void setClearColor(const Color4F& color) { _clearColor = color; }
     const Color4F& getClearColor() const { return _clearColor; }
     void setDepthTest(bool enabled);

@@ -441,6 +441,8 @@ void Director::drawScene() {
     }
     _renderer->clear();
     experimental::FrameBuffer::clearAllFBOs();
+    // The GL clears while the scene is visited.
+    _renderer->submitToGL();
     if (_nextScene) setNextScene();
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     if (_runningScene) {
