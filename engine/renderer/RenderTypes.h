@@ -62,7 +62,6 @@ inline constexpr BlendFunc BlendFunc::ADDITIVE = {GL_SRC_ALPHA, GL_ONE};
 constexpr int kMaxIndexedVertices = 65536;
 constexpr int kMaxIndexedQuads = kMaxIndexedVertices / 4;
 
-// Indexed triangles handed to a triangles command; the arrays belong to the caller.
 // Writes the two triangles (0,1,2) and (3,2,1) of each of `quads` consecutive quads of
 // four vertices: the index pattern the renderer and texture atlases draw quads with.
 inline void fillQuadIndices(GLushort* indices, size_t quads) {
@@ -78,6 +77,7 @@ inline void fillQuadIndices(GLushort* indices, size_t quads) {
     }
 }
 
+// Indexed triangles handed to a triangles command; the arrays belong to the caller.
 struct Triangles {
     V3F_C4B_T2F* vertices = nullptr;
     unsigned short* indices = nullptr;

@@ -88,7 +88,7 @@ inline void copyAllTransformed(const V3F_C4B_T2F* in, int count, const float* ma
 constexpr size_t kPrefetchAhead = 8;
 constexpr int kPrefetchCommandLines = 5;
 
-// Four vertices drawn as the two triangles of the quad index pattern.
+// Four vertices drawn as the two triangles of the quad index pattern (fillQuadIndices).
 bool isQuad(const unsigned short* indices, int vertexCount, int indexCount) {
     return vertexCount == 4 && indexCount == 6 && indices[0] == 0 && indices[1] == 1 && indices[2] == 2 &&
            indices[3] == 3 && indices[4] == 2 && indices[5] == 1;

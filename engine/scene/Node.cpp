@@ -300,14 +300,6 @@ bool isPlanar(const float* c) {
            c[10] == 1.0f && c[11] == 0.0f;
 }
 
-void multiplyTransforms(const Mat4& parent, const Mat4& child, Mat4* dst) {
-    if (!isPlanar(child.m)) {
-        Mat4::multiply(parent, child, dst);
-        return;
-    }
-    matrixMultiplyPlanar(parent.m, child.m, dst->m);
-}
-
 }  // namespace
 
 void Node::computeNodeToParentTransform() const {
@@ -519,11 +511,14 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     if (_transformUpdated) flags |= FLAGS_TRANSFORM_DIRTY;
     if (_contentSizeDirty) flags |= FLAGS_CONTENT_SIZE_DIRTY;
     if (flags & FLAGS_DIRTY_MASK) {
+        // The cheapest multiply the local transform allows; all give the full product's values.
         const Mat4& local = getNodeToParentTransform();
         if (_transformIsScaleTranslate)
             matrixMultiplyScaleTranslate(parentTransform.m, local.m, _modelViewTransform.m);
+        else if (isPlanar(local.m))
+            matrixMultiplyPlanar(parentTransform.m, local.m, _modelViewTransform.m);
         else
-            multiplyTransforms(parentTransform, local, &_modelViewTransform);
+            Mat4::multiply(parentTransform, local, &_modelViewTransform);
     }
     _transformUpdated = false;
     _contentSizeDirty = false;
