@@ -1,35 +1,51 @@
 // Program entry: reads the command line, makes the application delegate and hands both to
 // the platform host, which runs a window when a display exists and headless otherwise.
-// Until the game's screens exist, the delegate shows a plain host scene; "--scene probe"
-// shows the input probe the end-to-end tests use. Run with --help for the options and the
-// input-script format.
+// Until the game's screens exist, the delegate shows a plain host scene; "--scene NAME" picks
+// another (game/app/DemoScenes.cpp), such as the input probe the end-to-end tests use. Run
+// with --help for the options and the input-script format.
 
 #include <cstdio>
 #include <string>
 
+#include "game/app/DemoScenes.h"
 #include "game/app/HostAppDelegate.h"
-#include "game/app/HostScene.h"
 #include "platform/LaunchOptions.h"
 #include "platform/PlatformHost.h"
 
 namespace {
 
-// The game's background colour; the probe's is one no screen uses.
-const ge2d::Color3B kHostColour(255, 255, 245);
-const ge2d::Color3B kProbeColour(40, 120, 200);
-
-bool pickScene(const std::vector<std::string>& extra, bool* probe, std::string* error) {
-    *probe = false;
+// Picks the scene from the options the platform left over: "--scene NAME" or "--scene=NAME".
+bool pickScene(const std::vector<std::string>& extra, const kolva::DemoScene** scene, std::string* error) {
+    *scene = kolva::findDemoScene("host");
     for (size_t i = 0; i < extra.size(); ++i) {
-        if (extra[i] == "--scene" && i + 1 < extra.size() &&
-            (extra[i + 1] == "probe" || extra[i + 1] == "host")) {
-            *probe = extra[++i] == "probe";
+        std::string name;
+        if (extra[i] == "--scene") {
+            if (i + 1 >= extra.size()) {
+                *error = "--scene needs a value (one of: " + kolva::demoSceneNames() + ")";
+                return false;
+            }
+            name = extra[++i];
+        } else if (extra[i].rfind("--scene=", 0) == 0) {
+            name = extra[i].substr(8);
         } else {
             *error = "unknown option \"" + extra[i] + "\"";
             return false;
         }
+        *scene = kolva::findDemoScene(name);
+        if (!*scene) {
+            *error = "unknown scene \"" + name + "\" (one of: " + kolva::demoSceneNames() + ")";
+            return false;
+        }
     }
     return true;
+}
+
+std::string sceneUsage() {
+    std::string text = "  --scene NAME          show a scene instead of the game:\n";
+    for (const kolva::DemoScene& row : kolva::demoScenes()) {
+        text += "                          " + std::string(row.name) + ": " + row.summary + "\n";
+    }
+    return text;
 }
 
 }  // namespace
@@ -37,22 +53,17 @@ bool pickScene(const std::vector<std::string>& extra, bool* probe, std::string* 
 int main(int argc, char** argv) {
     ge2d::platform::LaunchOptions options;
     std::string error;
-    bool probe = false;
+    const kolva::DemoScene* scene = nullptr;
     if (!ge2d::platform::parseLaunchOptions(argc, argv, &options, &error) ||
-        !pickScene(options.extra, &probe, &error)) {
+        !pickScene(options.extra, &scene, &error)) {
         std::fprintf(stderr, "kolva: %s (see --help)\n", error.c_str());
         return 2;
     }
     if (options.help) {
-        std::fputs(ge2d::platform::launchUsage(
-                       "kolva", "  --scene host|probe    the plain host scene, or the input probe (tests)\n")
-                       .c_str(),
-                   stdout);
+        std::fputs(ge2d::platform::launchUsage("kolva", sceneUsage()).c_str(), stdout);
         return 0;
     }
-    kolva::HostAppDelegate app([probe]() -> ge2d::Scene* {
-        return kolva::HostScene::create(probe ? kProbeColour : kHostColour, probe);
-    });
+    kolva::HostAppDelegate app(scene->make);
     ge2d::platform::PlatformHost host(options);
     return host.run(app);
 }

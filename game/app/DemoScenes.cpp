@@ -1,0 +1,44 @@
+#include "game/app/DemoScenes.h"
+
+#include "core/math/Color.h"
+#include "game/app/HostScene.h"
+
+namespace kolva {
+
+namespace {
+
+// The game's background colour; the probe's is one no screen uses.
+const ge2d::Color3B kHostColour(255, 255, 245);
+const ge2d::Color3B kProbeColour(40, 120, 200);
+
+ge2d::Scene* makeHost() { return HostScene::create(kHostColour, false); }
+ge2d::Scene* makeProbe() { return HostScene::create(kProbeColour, true); }
+
+}  // namespace
+
+const std::vector<DemoScene>& demoScenes() {
+    // Keep one row a line, in name order after the first two.
+    static const std::vector<DemoScene> table = {
+        {"host", "the plain host scene (default)", makeHost},
+        {"probe", "the input probe: logs touches and keys (tests)", makeProbe},
+    };
+    return table;
+}
+
+const DemoScene* findDemoScene(const std::string& name) {
+    for (const DemoScene& row : demoScenes()) {
+        if (name == row.name) return &row;
+    }
+    return nullptr;
+}
+
+std::string demoSceneNames() {
+    std::string names;
+    for (const DemoScene& row : demoScenes()) {
+        if (!names.empty()) names += ", ";
+        names += row.name;
+    }
+    return names;
+}
+
+}  // namespace kolva
