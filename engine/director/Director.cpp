@@ -99,7 +99,7 @@ bool Director::init() {
     initMatrixStack();
     _renderer = new (std::nothrow) Renderer();
     RenderState::initialize();
-    setLogConsole(_console);
+    setLogSink(_console);
     return true;
 }
 
@@ -151,7 +151,7 @@ void Director::applyPixelFormatDefault() {
 }
 
 Director::~Director() {
-    setLogConsole(nullptr);
+    setLogSink(nullptr);
     GE_SAFE_RELEASE(_runningScene);
     GE_SAFE_RELEASE(_notificationNode);
     GE_SAFE_RELEASE(_scheduler);
