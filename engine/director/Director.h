@@ -21,6 +21,8 @@
 #include "core/math/Geometry.h"
 #include "core/math/Mat4.h"
 #include "core/math/Vec2.h"
+#include "renderer/MatrixStack.h"
+#include "renderer/RenderServices.h"
 
 namespace ge2d {
 
@@ -37,12 +39,6 @@ class TextureCache;
 namespace experimental {
 class FrameBuffer;
 }
-
-enum class MATRIX_STACK_TYPE : int32_t {
-    MATRIX_STACK_MODELVIEW = 0,
-    MATRIX_STACK_PROJECTION = 1,
-    MATRIX_STACK_TEXTURE = 2,
-};
 
 class Director : public Ref {
 public:
@@ -98,29 +94,22 @@ public:
     // View coordinates (y down, design units) to scene coordinates (y up).
     Vec2 convertToGL(const Vec2& point) const;
 
-    // --- matrix stacks: an unknown kind changes nothing (getMatrix answers model-view) -------
-    void pushMatrix(MATRIX_STACK_TYPE type);
+    // --- matrix stacks (the renderer's, see MatrixStack): an unknown kind changes nothing ---
+    MatrixStack& getMatrixStack() const { return *_matrices; }
+    void pushMatrix(MATRIX_STACK_TYPE type) { _matrices->pushMatrix(type); }
     // Never pops a stack's last matrix: the stacks are never empty.
-    void popMatrix(MATRIX_STACK_TYPE type);
-    void loadIdentityMatrix(MATRIX_STACK_TYPE type);
-    void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    void popMatrix(MATRIX_STACK_TYPE type) { _matrices->popMatrix(type); }
+    void loadIdentityMatrix(MATRIX_STACK_TYPE type) { _matrices->loadIdentityMatrix(type); }
+    void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) { _matrices->loadMatrix(type, mat); }
     // top = top * mat, in place.
-    void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
-    const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
-    // pushMatrix + loadMatrix on the model-view stack in one step, and its pop: what every
-    // node's visit does.
-    void pushModelView(const Mat4& mat) { _modelViewMatrixStack.push_back(mat); }
-    void popModelView() {
-        if (_modelViewMatrixStack.size() > 1) {
-            _modelViewMatrixStack.pop_back();
-        } else {
-            popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);  // refuses, and says so
-        }
-    }
+    void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) { _matrices->multiplyMatrix(type, mat); }
+    const Mat4& getMatrix(MATRIX_STACK_TYPE type) const { return _matrices->getMatrix(type); }
+    void pushModelView(const Mat4& mat) { _matrices->pushModelView(mat); }
+    void popModelView() { _matrices->popModelView(); }
     // Empties the three stacks and pushes one identity on each.
-    void initMatrixStack();
+    void initMatrixStack() { _matrices->reset(); }
     void resetMatrixStack() { initMatrixStack(); }
-    size_t getMatrixStackDepth(MATRIX_STACK_TYPE type) const;
+    size_t getMatrixStackDepth(MATRIX_STACK_TYPE type) const { return _matrices->getDepth(type); }
 
     // --- scenes ---------------------------------------------------------------------------------
     Scene* getRunningScene() const { return _runningScene; }
@@ -175,20 +164,21 @@ protected:
     friend class GLView;
 
     Director() = default;
-    std::vector<Mat4>* stackFor(MATRIX_STACK_TYPE type);
-    const std::vector<Mat4>* stackFor(MATRIX_STACK_TYPE type) const;
     void dispatchDirectorEvent(EventCustom* event);
     // The GL view's design size changed: follow it.
     void onDesignSizeChanged();
     bool readClock(double* seconds) const;
     void createServices();
+    // Hands the services to the layers below (RenderServices, SceneServices), or takes
+    // them back.
+    void publishServices();
+    void withdrawServices();
+    void listenForConfigFiles();
     void applyPixelFormatDefault();
 
     bool _purgeDirectorInNextLoop = false;
     bool _restartDirectorInNextLoop = false;
-    std::vector<Mat4> _modelViewMatrixStack;
-    std::vector<Mat4> _projectionMatrixStack;
-    std::vector<Mat4> _textureMatrixStack;
+    MatrixStack* _matrices = &renderServices().matrices;
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;

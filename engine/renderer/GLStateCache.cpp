@@ -1,7 +1,7 @@
 #include "renderer/GLStateCache.h"
 
-#include "director/Director.h"
 #include "renderer/GLExtensions.h"
+#include "renderer/RenderServices.h"
 #include "renderer/RenderState.h"
 
 namespace ge2d {
@@ -120,7 +120,7 @@ void enableGLVertexAttribs(uint32_t mask) {
 }
 
 void invalidateGLStateCache() {
-    Director::getInstance()->resetMatrixStack();
+    renderServices().matrices.reset();
     s_cache.attribMask = 0;
     s_cache.program = -1;
     s_cache.forgetTextures();

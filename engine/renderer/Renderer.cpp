@@ -331,11 +331,11 @@ void Renderer::processRenderCommand(RenderCommand* command) {
             break;
         case RenderCommand::Type::CUSTOM_COMMAND:
             flush();
-            static_cast<CustomCommand*>(command)->execute();
+            static_cast<CustomCommand*>(command)->execute(*this);
             break;
         case RenderCommand::Type::BATCH_COMMAND:
             flush();
-            static_cast<BatchCommand*>(command)->execute();
+            static_cast<BatchCommand*>(command)->execute(*this);
             break;
         case RenderCommand::Type::GROUP_COMMAND:
             processGroupCommand(command);
@@ -345,7 +345,7 @@ void Renderer::processRenderCommand(RenderCommand* command) {
             break;
         case RenderCommand::Type::PRIMITIVE_COMMAND:
             flush();
-            static_cast<PrimitiveCommand*>(command)->execute();
+            static_cast<PrimitiveCommand*>(command)->execute(*this);
             break;
         default:
             break;
@@ -415,16 +415,16 @@ void Renderer::processMeshCommand(MeshCommand* command) {
     flush2D();
     if (!command->isSkipBatching() && _lastBatchedMeshCommand &&
         _lastBatchedMeshCommand->getMaterialID() == command->getMaterialID()) {
-        command->batchDraw();
+        command->batchDraw(*this);
         return;
     }
     endMeshBatch();
     if (command->isSkipBatching()) {
-        command->execute();
+        command->execute(*this);
         return;
     }
     command->preBatchDraw();
-    command->batchDraw();
+    command->batchDraw(*this);
     _lastBatchedMeshCommand = command;
 }
 
