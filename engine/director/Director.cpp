@@ -59,7 +59,7 @@ bool monotonicSeconds(double* seconds) {
 }
 }  // namespace
 
-const char* const Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
+const char* const Director::EVENT_PROJECTION_CHANGED = kEventProjectionChanged;
 const char* const Director::EVENT_AFTER_DRAW = "director_after_draw";
 const char* const Director::EVENT_AFTER_VISIT = "director_after_visit";
 const char* const Director::EVENT_BEFORE_UPDATE = "director_before_update";
@@ -111,15 +111,21 @@ void Director::publishServices() {
     render.scheduler = _scheduler;
     render.contentScaleFactor = _contentScaleFactor;
     render.shaderTime = static_cast<float>(_totalFrames) * _animationInterval;
+    SceneServices& scene = sceneServices();
+    scene.scheduler = _scheduler;
+    scene.actionManager = _actionManager;
+    scene.eventDispatcher = _eventDispatcher;
+    scene.textureCache = _textureCache;
+    scene.host = this;
 }
 
 void Director::withdrawServices() {
-    RenderServices& render = renderServices();
-    if (render.renderer != _renderer) return;  // another director's
-    render.renderer = nullptr;
-    render.scheduler = nullptr;
-    render.contentScaleFactor = 1.0f;
-    render.shaderTime = 0.0f;
+    if (sceneServices().host != this) return;  // another director's
+    renderServices().renderer = nullptr;
+    renderServices().scheduler = nullptr;
+    renderServices().contentScaleFactor = 1.0f;
+    renderServices().shaderTime = 0.0f;
+    sceneServices() = SceneServices();
 }
 
 void Director::listenForConfigFiles() {
@@ -500,11 +506,13 @@ void Director::restartDirector() {
 void Director::destroyTextureCache() {
     if (!_textureCache) return;
     _textureCache->waitForQuit();
+    if (sceneServices().textureCache == _textureCache) sceneServices().textureCache = nullptr;
     GE_SAFE_RELEASE_NULL(_textureCache);
 }
 
 void Director::initTextureCache() {
-    _textureCache = new (std::nothrow) TextureCache();
+    _textureCache = new (std::nothrow) TextureCache(_scheduler);
+    if (sceneServices().host == this) sceneServices().textureCache = _textureCache;
 }
 
 // --- DisplayLinkDirector -------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "core/math/Vec2.h"
 #include "renderer/MatrixStack.h"
 #include "renderer/RenderServices.h"
+#include "scene/SceneServices.h"
 
 namespace ge2d {
 
@@ -40,9 +41,11 @@ namespace experimental {
 class FrameBuffer;
 }
 
-class Director : public Ref {
+// The scenes' host: it answers for the window, the projection and the running scene
+// (SceneServices), and hands the layers below their services when it starts.
+class Director : public Ref, public SceneHost {
 public:
-    enum class Projection : int32_t { _2D = 0, _3D = 1, CUSTOM = 2, DEFAULT = _3D };
+    using Projection = ge2d::Projection;
 
     // Names of the director's custom events.
     static const char* const EVENT_PROJECTION_CHANGED;
@@ -80,19 +83,19 @@ public:
     void setGLView(GLView* glView);
     void setGLDefaultValues();
     void setProjection(Projection projection);
-    Projection getProjection() const { return _projection; }
+    Projection getProjection() const override { return _projection; }
     void setViewport();
     // The window size in points (the design resolution once a GL view is set).
-    const Size& getWinSize() const { return _winSizeInPoints; }
+    const Size& getWinSize() const override { return _winSizeInPoints; }
     Size getWinSizeInPixels() const { return _winSizeInPoints * _contentScaleFactor; }
     // The visible part of the design area (the whole window without a GL view).
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
     float getContentScaleFactor() const { return _contentScaleFactor; }
     // The eye distance of the three-dimensional projection.
-    float getZEye() const;
+    float getZEye() const override;
     // View coordinates (y down, design units) to scene coordinates (y up).
-    Vec2 convertToGL(const Vec2& point) const;
+    Vec2 convertToGL(const Vec2& point) const override;
 
     // --- matrix stacks (the renderer's, see MatrixStack): an unknown kind changes nothing ---
     MatrixStack& getMatrixStack() const { return *_matrices; }
@@ -112,7 +115,7 @@ public:
     size_t getMatrixStackDepth(MATRIX_STACK_TYPE type) const { return _matrices->getDepth(type); }
 
     // --- scenes ---------------------------------------------------------------------------------
-    Scene* getRunningScene() const { return _runningScene; }
+    Scene* getRunningScene() const override { return _runningScene; }
     Scene* getNextScene() const { return _nextScene; }
     size_t getSceneStackSize() const { return _scenesStack.size(); }
     // For the first scene: pushes it, makes it the next scene and starts the animation.
@@ -170,7 +173,7 @@ protected:
     bool readClock(double* seconds) const;
     void createServices();
     // Hands the services to the layers below (RenderServices, SceneServices), or takes
-    // them back.
+    // them back (only when they are still this director's).
     void publishServices();
     void withdrawServices();
     void listenForConfigFiles();

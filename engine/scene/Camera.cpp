@@ -11,13 +11,13 @@
 #include <cstring>
 #include <new>
 
-#include "director/Director.h"
 #include "renderer/FrameBuffer.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "scene/Scene.h"
+#include "scene/SceneServices.h"
 
 namespace ge2d {
 
@@ -135,22 +135,22 @@ Camera::~Camera() {
 }
 
 bool Camera::initDefault() {
-    Director* director = Director::getInstance();
-    const Size& size = director->getWinSize();
+    const SceneHost* host = sceneServices().host;
+    const Size size = host ? host->getWinSize() : Size::ZERO;
     const float w = size.width;
     const float h = size.height;
     // No window yet: nothing to project onto (the projection event updates the camera later).
     if (w <= 0.0f || h <= 0.0f) return true;
-    switch (director->getProjection()) {
-        case Director::Projection::_3D: {
-            const float zeye = director->getZEye();
+    switch (host->getProjection()) {
+        case Projection::_3D: {
+            const float zeye = host->getZEye();
             Mat4::createPerspective(kFieldOfView, w / h, kNearPlane, zeye + h / 2, &_projection);
             _viewProjectionDirty = true;
             setPosition3D(Vec3(w / 2, h / 2, zeye));
             lookAt(Vec3(w / 2, h / 2, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
             break;
         }
-        case Director::Projection::_2D:
+        case Projection::_2D:
             Mat4::createOrthographicOffCenter(0, w, 0, h, kOrthoNear, kOrthoFar, &_projection);
             _viewProjectionDirty = true;
             setPosition3D(Vec3::ZERO);
@@ -210,7 +210,8 @@ const Mat4& Camera::getViewProjectionMatrix() const {
 // --- projection helpers ----------------------------------------------------------------------
 
 Vec3 Camera::unprojectGL(const Vec3& src) const {
-    return unprojectGL(Director::getInstance()->getWinSize(), src);
+    const SceneHost* host = sceneServices().host;
+    return unprojectGL(host ? host->getWinSize() : Size::ZERO, src);
 }
 
 Vec3 Camera::unprojectGL(const Size& size, const Vec3& src) const {

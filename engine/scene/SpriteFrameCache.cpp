@@ -11,10 +11,10 @@
 #include <new>
 
 #include "core/base/Log.h"
-#include "director/Director.h"
 #include "core/files/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "scene/SceneServices.h"
 #include "renderer/image/Image.h"
 #include "renderer/image/NinePatchImageParser.h"
 #include "scene/PolygonInfo.h"
@@ -64,7 +64,7 @@ std::string defaultTexturePath(const std::string& plist) {
 }
 
 TextureCache* textureCache() {
-    return Director::getInstance()->getTextureCache();
+    return sceneServices().textureCache;
 }
 
 bool isNinePatchName(const std::string& name) {
