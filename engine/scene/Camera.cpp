@@ -16,6 +16,7 @@
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/GLStateTracker.h"
 #include "scene/Scene.h"
 #include "scene/SceneServices.h"
 
@@ -79,15 +80,15 @@ void CameraBackgroundDepthBrush::drawBackground(Camera*) {
     const GLboolean colorWrite = _clearColor ? GL_TRUE : GL_FALSE;
     glColorMask(colorWrite, colorWrite, colorWrite, colorWrite);
     glStencilMask(0);
-    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
-    GLint depthFunc = GL_LESS;
-    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-    GLboolean depthWrite = GL_FALSE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    // Saved from the tracker, not read from GL: this runs inside the frame.
+    GLStateTracker& gl = glStateTracker();
+    const bool depthTest = gl.fixedState().isDepthTest();
+    const GLenum depthFunc = gl.fixedState().getDepthFunction();
+    const bool depthWrite = gl.fixedState().isDepthWrite();
 
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
+    gl.setDepthWrite(true);
+    gl.setDepthTest(true);
+    gl.setDepthFunc(GL_ALWAYS);
     _glProgramState->setUniformFloat("depth", _depth);
     _glProgramState->apply(Mat4::IDENTITY);
 
@@ -106,9 +107,9 @@ void CameraBackgroundDepthBrush::drawBackground(Camera*) {
     static const GLushort kIndices[6] = {0, 1, 2, 3, 2, 1};
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kIndices);
 
-    if (!depthTest) glDisable(GL_DEPTH_TEST);
-    glDepthFunc(static_cast<GLenum>(depthFunc));
-    if (!depthWrite) glDepthMask(GL_FALSE);
+    gl.setDepthTest(depthTest);
+    gl.setDepthFunc(depthFunc);
+    gl.setDepthWrite(depthWrite);
     glStencilMask(kRestoredStencilMask);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
