@@ -16,7 +16,7 @@
 #include "platform/PlatformDefaults.h"
 #include "platform/PlatformScreen.h"
 #include "platform/PlatformServices.h"
-#include "platform/PngWriter.h"
+#include "renderer/image/ImageWriter.h"
 #include "platform/RunLoop.h"
 #include "platform/SdlInputTranslator.h"
 
