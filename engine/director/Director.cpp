@@ -440,8 +440,7 @@ void Director::showStats() {
         _isStatusLabelUpdated = false;
     }
     _accumDt += _deltaTime;
-    // The labels come with the text subsystem's atlas label; until then there is nothing to
-    // draw and the display only accumulates the delta.
+    if (_statsDisplay) _statsDisplay->show(*_renderer, _deltaTime, _secondsPerFrame, _accumDt);
 }
 
 void Director::calculateMPF() {
@@ -452,7 +451,7 @@ void Director::calculateMPF() {
 }
 
 void Director::createStatsLabel() {
-    // Needs the atlas label of the text subsystem; no labels are made before it exists.
+    if (_statsDisplay) _statsDisplay->rebuild();
 }
 
 // --- teardown --------------------------------------------------------------------------------------
@@ -470,6 +469,7 @@ void Director::reset() {
     _scenesStack.clear();
     stopAnimation();
     GE_SAFE_RELEASE_NULL(_notificationNode);
+    if (_statsDisplay) _statsDisplay->release();
     // The loader thread reads through the file utilities: it stops before they go.
     if (_textureCache) _textureCache->waitForQuit();
     // The text subsystem's font caches are purged here too once it exists.
