@@ -46,6 +46,8 @@ bool WQDatabase::open() {
         return false;
     }
     sqlite3_busy_timeout(_db, 1000);
+    // A write-ahead log keeps the queue consistent across a crash without a sync per row.
+    sqlite3_exec(_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     return true;
 }
 

@@ -28,10 +28,12 @@ struct RecordedRequest {
 };
 
 struct Answer {
-    int status = 200;
+    Answer(int s = 200, std::string b = "", int delay = 0, std::string loc = "")
+        : status(s), body(std::move(b)), delayMs(delay), location(std::move(loc)) {}
+    int status;
     std::string body;
-    int delayMs = 0;        // stall before answering (time-out tests)
-    std::string location;   // a redirect target
+    int delayMs;           // stall before answering (time-out tests)
+    std::string location;  // a redirect target
 };
 
 // A certificate authority and a server certificate for 127.0.0.1, made in memory.
