@@ -505,15 +505,21 @@ void WQSDK::checkLVPromoPList() {
 }
 
 std::string WQSDK::lvpromoSignature(const std::string& bytes, const std::string& appid, const std::string& key) {
-    // The signature cannot sign itself: its key and string elements are cut out first.
+    // A signature cannot cover itself: the "singnature" key element, the blanks after it and
+    // its string element are cut out before hashing. Whoever signs a list does the same.
     std::string text = bytes;
-    const size_t keyAt = text.find("<key>singnature</key>");
+    static const std::string kKey = "<key>singnature</key>";
+    const size_t keyAt = text.find(kKey);
     if (keyAt != std::string::npos) {
-        const size_t stringAt = text.find("<string", keyAt);
-        const size_t end = stringAt == std::string::npos ? std::string::npos : text.find("</string>", stringAt);
-        if (end != std::string::npos) text.erase(keyAt, end + 9 - keyAt);
-        else if (text.compare(stringAt == std::string::npos ? 0 : stringAt, 9, "<string/>") == 0)
-            text.erase(keyAt, stringAt + 9 - keyAt);
+        size_t at = text.find_first_not_of(" \t\r\n", keyAt + kKey.size());
+        size_t end = std::string::npos;
+        if (at != std::string::npos && text.compare(at, 9, "<string/>") == 0) {
+            end = at + 9;
+        } else if (at != std::string::npos && text.compare(at, 8, "<string>") == 0) {
+            const size_t close = text.find("</string>", at);
+            if (close != std::string::npos) end = close + 9;
+        }
+        if (end != std::string::npos) text.erase(keyAt, end - keyAt);
     }
     return WQSDKUtil::MD5(appid + text + key);
 }
