@@ -109,7 +109,8 @@ void WQSDKAD::onRequest(const std::shared_ptr<WQHttpTaskRequest>& request, const
     makeAdConfig("InterstitialAdScenes", "4", time, info);
     if (!info.empty()) {
         WQSDKUtil::debug("WARING : I can not fetch config data from WQServer, So load from lvpromo.plist");
-        onRequest(request, WQJson{{"info", info}});
+        // The fallback carries the country id it was made with ("-1": unknown).
+        onRequest(request, WQJson{{"info", info}, {"country_id", *countryId}});
         return;
     }
     onPreloadFailed("", error);
@@ -506,8 +507,10 @@ void WQSDKAD::show(const std::string& scene) {
 
 WQADCallback WQSDKAD::showCallback(const std::shared_ptr<IWQSDKAD>& adapter, const std::string& scene,
                                    const WQADConfigPtr& config, const std::string& cpid) {
-    return [this, adapter, scene, config, cpid](int32_t code, const std::string& name, const WQOptionalError& error) {
-        onShowEvent(code, name, error, adapter, scene, config, cpid);
+    // The adapter keeps this callback: it holds the adapter weakly, or neither would go.
+    std::weak_ptr<IWQSDKAD> weak = adapter;
+    return [this, weak, scene, config, cpid](int32_t code, const std::string& name, const WQOptionalError& error) {
+        if (auto strong = weak.lock()) onShowEvent(code, name, error, strong, scene, config, cpid);
     };
 }
 
