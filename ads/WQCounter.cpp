@@ -17,9 +17,12 @@ std::string systemText() {
 
 const char* netText(int kind) {
     switch (kind) {
-    case kWQNetworkWiFi: return "wifi";
-    case kWQNetworkCellular: return "3g";
-    default: return "unknow";
+        case kWQNetworkWiFi:
+            return "wifi";
+        case kWQNetworkCellular:
+            return "3g";
+        default:
+            return "unknow";
     }
 }
 
@@ -88,7 +91,8 @@ void WQCounterRequest::runWithoutWaitBestSite() {
             WQSDKUtil::debug("Counter send success - %s", self->counterid.c_str());
             if (self->delegate) self->delegate->onRequest(self, WQJson());
         } else {
-            WQSDKUtil::debug("Counter send failed - %s : HTTP ERROR( %ld )", self->counterid.c_str(), response.status);
+            WQSDKUtil::debug("Counter send failed - %s : HTTP ERROR( %ld )", self->counterid.c_str(),
+                             response.status);
             self->deliverFailure({"HTTP error", int(response.status)});
         }
     });
@@ -96,7 +100,9 @@ void WQCounterRequest::runWithoutWaitBestSite() {
 
 // ---- queue ---------------------------------------------------------------------------
 
-WQCounterHelper& WQCounterHelper::getInstance() { return WQRuntime::get().counterHelper(); }
+WQCounterHelper& WQCounterHelper::getInstance() {
+    return WQRuntime::get().counterHelper();
+}
 
 WQCounterHelper::WQCounterHelper(const std::string& path) {
     const WQJson limit = WQSDK::getSDKConfig("counterLimit");
@@ -133,13 +139,14 @@ bool WQCounterHelper::pushCounter(const std::shared_ptr<WQCounterRequest>& count
     if (counter->dbid >= 0) {
         // A resend that failed again goes to the back of the queue.
         _inFlight.erase(counter->dbid);
-        if (_db->executeUpdate("DELETE FROM counter_queue WHERE id = ?;", {counter->dbid}) && _db->changes() > 0 &&
-            _count > 0)
+        if (_db->executeUpdate("DELETE FROM counter_queue WHERE id = ?;", {counter->dbid}) &&
+            _db->changes() > 0 && _count > 0)
             --_count;
         counter->dbid = -1;
     }
     if (_count >= _countLimit) dropOldest();
-    if (!_db->executeUpdate("INSERT INTO counter_queue (content) VALUES (?);", {counter->content})) return false;
+    if (!_db->executeUpdate("INSERT INTO counter_queue (content) VALUES (?);", {counter->content}))
+        return false;
     counter->dbid = _db->lastInsertRowId();
     ++_count;
     return true;
@@ -178,8 +185,11 @@ std::shared_ptr<WQCounterRequest> WQCounterHelper::popCounter() {
 void WQCounterHelper::removeCounter(int64_t dbid) {
     _inFlight.erase(dbid);
     if (!_db || dbid < 0) return;
-    if (_db->executeUpdate("DELETE FROM counter_queue WHERE id = ?;", {dbid}) && _db->changes() > 0 && _count > 0)
+    if (_db->executeUpdate("DELETE FROM counter_queue WHERE id = ?;", {dbid}) && _db->changes() > 0 &&
+        _count > 0)
         --_count;
 }
 
-void WQCounterHelper::releaseCounter(int64_t dbid) { _inFlight.erase(dbid); }
+void WQCounterHelper::releaseCounter(int64_t dbid) {
+    _inFlight.erase(dbid);
+}

@@ -27,18 +27,19 @@ void WQHttpTaskRequest::runWithoutWaitBestSite() {
     http.headers = jsonHeaders();
     http.carriesSecret = carriesSecret();
     auto self = shared_from_this();
-    WQRuntime::get().http().send(std::move(http), [self](const WQHttpResponse& response) {
-        self->deliverAnswer(response);
-    });
+    WQRuntime::get().http().send(std::move(http),
+                                 [self](const WQHttpResponse& response) { self->deliverAnswer(response); });
 }
 
 WQParams WQHttpTaskRequest::getParameters() {
     const WQSDK& sdk = WQSDK::sharedInstance();
-    return {{"appid", sdk.appID},     {"publisherid", sdk.publisherID}, {"channelid", sdk.channelID},
-            {"deviceid", sdk.udid},   {"version", WQSDKUtil::version()}, {"platform", "ios"}};
+    return {{"appid", sdk.appID},   {"publisherid", sdk.publisherID},  {"channelid", sdk.channelID},
+            {"deviceid", sdk.udid}, {"version", WQSDKUtil::version()}, {"platform", "ios"}};
 }
 
-std::string WQHttpTaskRequest::assembleParameters() { return wqAssembleQuery(getParameters()); }
+std::string WQHttpTaskRequest::assembleParameters() {
+    return wqAssembleQuery(getParameters());
+}
 
 std::optional<std::string> WQHttpTaskRequest::baseURL() {
     const std::optional<std::string> social = WQSDKUtil::wqSocialSite();
@@ -128,7 +129,8 @@ WQParams WQPlatformLoginTaskRequest::getParameters() {
 
 WQParams WQPartnerLoginTaskRequest::getParameters() {
     WQParams p = WQUserTaskRequest::getParameters();
-    p.insert(p.end(), {{"c", "user"}, {"a", "login"}, {"p_uid", puid}, {"p_parter", partner}, {"type", "parter"}});
+    p.insert(p.end(),
+             {{"c", "user"}, {"a", "login"}, {"p_uid", puid}, {"p_parter", partner}, {"type", "parter"}});
     return p;
 }
 
@@ -157,11 +159,17 @@ WQSiteTestRequest::WQSiteTestRequest(std::string h, bool forced)
     delegate = this;
 }
 
-int64_t WQSiteTestRequest::getTime() const { return int64_t(WQRuntime::get().clock().now() * 1000) - time; }
+int64_t WQSiteTestRequest::getTime() const {
+    return int64_t(WQRuntime::get().clock().now() * 1000) - time;
+}
 
-std::optional<std::string> WQSiteTestRequest::baseURL() { return host + "/area.php?"; }
+std::optional<std::string> WQSiteTestRequest::baseURL() {
+    return host + "/area.php?";
+}
 
-WQParams WQSiteTestRequest::getParameters() { return {{"p_parter", "default"}, {"p_uid", WQSDK::sharedInstance().udid}}; }
+WQParams WQSiteTestRequest::getParameters() {
+    return {{"p_parter", "default"}, {"p_uid", WQSDK::sharedInstance().udid}};
+}
 
 WQJson WQSiteTestRequest::parseResult(const WQJson& answer) {
     const WQJson& list = wqjson::member(answer, "list");
@@ -176,7 +184,8 @@ WQJson WQSiteTestRequest::parseResult(const WQJson& answer) {
         const bool hasBoth = !lvpublic.empty() && !social.empty();
         if (hasBoth && (!WQSDKUtil::isAcceptableSite(lvpublic) || !WQSDKUtil::isAcceptableSite(social) ||
                         (!counter.empty() && !WQSDKUtil::isAcceptableSite(counter)))) {
-            WQSDKUtil::warn("site answer from %s names a site that is not allowed; entry ignored", host.c_str());
+            WQSDKUtil::warn("site answer from %s names a site that is not allowed; entry ignored",
+                            host.c_str());
             continue;
         }
         if (wqjson::isScalar(server) && wqjson::isScalar(wqjson::member(entry, "id")) &&

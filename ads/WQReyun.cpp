@@ -11,7 +11,9 @@ const std::string kAppIdFiller = "kolvawqs";
 
 // ---- report kinds --------------------------------------------------------------------
 
-std::string WQReyunRESTRequest::getLocation() const { return word().empty() ? "/" : "/receive/rest/" + word(); }
+std::string WQReyunRESTRequest::getLocation() const {
+    return word().empty() ? "/" : "/receive/rest/" + word();
+}
 
 WQJson WQReyunRESTRequest::extend(const WQJson& parent,
                                   std::initializer_list<std::pair<const char*, const std::string*>> fields) {
@@ -25,8 +27,8 @@ WQJson WQReyunRESTRequest::extend(const WQJson& parent,
 WQJson WQReyunStartupRequest::getContext() const {
     WQJson context = WQJson::object();
     const std::pair<const char*, const std::optional<std::string>*> fields[] = {
-        {"tz", &tz}, {"devicetype", &devicetype}, {"op", &op}, {"network", &network}, {"os", &os},
-        {"resolution", &resolution}};
+        {"tz", &tz}, {"devicetype", &devicetype}, {"op", &op}, {"network", &network},
+        {"os", &os}, {"resolution", &resolution}};
     for (const auto& [name, value] : fields) {
         if (*value) context[name] = **value;
     }
@@ -34,8 +36,9 @@ WQJson WQReyunStartupRequest::getContext() const {
 }
 
 WQJson WQReyunRegisterRequest::getContext() const {
-    return extend(WQReyunRESTRequest::getContext(),
-                  {{"accounttype", &accounttype}, {"gender", &gender}, {"age", &age}, {"serverid", &serverid}});
+    return extend(
+        WQReyunRESTRequest::getContext(),
+        {{"accounttype", &accounttype}, {"gender", &gender}, {"age", &age}, {"serverid", &serverid}});
 }
 
 WQJson WQReyunLoggedinRequest::getContext() const {
@@ -43,15 +46,19 @@ WQJson WQReyunLoggedinRequest::getContext() const {
 }
 
 WQJson WQReyunPaymentRequest::getContext() const {
-    return extend(WQReyunLoggedinRequest::getContext(),
-                  {{"transactionid", &transactionid}, {"paymenttype", &paymenttype}, {"currencytype", &currencytype},
-                   {"currencyamount", &currencyamount}, {"virtualcoinamount", &virtualcoinamount},
-                   {"iapname", &iapname}, {"iapamount", &iapamount}});
+    return extend(WQReyunLoggedinRequest::getContext(), {{"transactionid", &transactionid},
+                                                         {"paymenttype", &paymenttype},
+                                                         {"currencytype", &currencytype},
+                                                         {"currencyamount", &currencyamount},
+                                                         {"virtualcoinamount", &virtualcoinamount},
+                                                         {"iapname", &iapname},
+                                                         {"iapamount", &iapamount}});
 }
 
 WQJson WQReyunEconomyRequest::getContext() const {
-    return extend(WQReyunLoggedinRequest::getContext(),
-                  {{"itemname", &itemname}, {"itemamount", &itemamount}, {"itemtotalprice", &itemtotalprice}});
+    return extend(
+        WQReyunLoggedinRequest::getContext(),
+        {{"itemname", &itemname}, {"itemamount", &itemamount}, {"itemtotalprice", &itemtotalprice}});
 }
 
 WQJson WQReyunQuestRequest::getContext() const {
@@ -78,7 +85,9 @@ WQJson WQReyunEventRequest::getContext() const {
 
 // ---- client --------------------------------------------------------------------------
 
-WQReyunHelper& WQReyunHelper::helper() { return WQRuntime::get().reyunHelper(); }
+WQReyunHelper& WQReyunHelper::helper() {
+    return WQRuntime::get().reyunHelper();
+}
 
 WQReyunHelper::WQReyunHelper(const std::string& path) {
     const WQJson limit = WQSDK::getSDKConfig("counterLimit");
@@ -88,8 +97,8 @@ WQReyunHelper::WQReyunHelper(const std::string& path) {
         _db.reset();
         return;
     }
-    if (!_db->executeUpdate(
-            "CREATE TABLE IF NOT EXISTS counter_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, url TEXT, data TEXT);")) {
+    if (!_db->executeUpdate("CREATE TABLE IF NOT EXISTS counter_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                            "url TEXT, data TEXT);")) {
         _db.reset();
         return;
     }
@@ -158,16 +167,19 @@ void WQReyunHelper::sendData(const std::string& body, const std::string& url, bo
     WQRuntime::get().http().send(std::move(http), [body, url, retry](const WQHttpResponse& response) {
         WQReyunHelper& self = WQReyunHelper::helper();
         switch (judgeAnswer(response)) {
-        case Answer::Accepted:
-            WQSDKUtil::debug("Reyun send successfull");
-            self.run();
-            break;
-        case Answer::Ignored: break;
-        case Answer::Dropped: WQSDKUtil::debug("Request Reyun ErrorCode : %ld", response.status); break;
-        case Answer::Retry:
-            if (!response.error) WQSDKUtil::debug("Request Reyun ErrorCode : %ld", response.status);
-            if (retry) self.retryData(body, url);
-            break;
+            case Answer::Accepted:
+                WQSDKUtil::debug("Reyun send successfull");
+                self.run();
+                break;
+            case Answer::Ignored:
+                break;
+            case Answer::Dropped:
+                WQSDKUtil::debug("Request Reyun ErrorCode : %ld", response.status);
+                break;
+            case Answer::Retry:
+                if (!response.error) WQSDKUtil::debug("Request Reyun ErrorCode : %ld", response.status);
+                if (retry) self.retryData(body, url);
+                break;
         }
     });
 }
@@ -206,7 +218,8 @@ WQJson WQReyunHelper::popCounter() {
     const int64_t id = rows->intForColumn("id");
     WQJson report = {{"url", rows->stringForColumn("url")}, {"data", rows->stringForColumn("data")}};
     rows.reset();
-    if (_db->executeUpdate("DELETE FROM counter_queue WHERE id = ?;", {id}) && _db->changes() > 0 && _count > 0)
+    if (_db->executeUpdate("DELETE FROM counter_queue WHERE id = ?;", {id}) && _db->changes() > 0 &&
+        _count > 0)
         --_count;
     return report;
 }

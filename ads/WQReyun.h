@@ -25,7 +25,8 @@ public:
     virtual bool retries() const { return true; }
 
 protected:
-    static WQJson extend(const WQJson& parent, std::initializer_list<std::pair<const char*, const std::string*>> fields);
+    static WQJson extend(const WQJson& parent,
+                         std::initializer_list<std::pair<const char*, const std::string*>> fields);
 };
 
 class WQReyunInstallRequest : public WQReyunRESTRequest {

@@ -23,23 +23,28 @@ WQJson errorInfo(const WQError& error) {
 WQJson valueToJson(const ge2d::Value& v) {
     using T = ge2d::Value::Type;
     switch (v.getType()) {
-    case T::BYTE:
-    case T::INTEGER: return v.asInt();
-    case T::FLOAT:
-    case T::DOUBLE: return v.asDouble();
-    case T::BOOLEAN: return v.asBool();
-    case T::STRING: return v.asString();
-    case T::VECTOR: {
-        WQJson array = WQJson::array();
-        for (const auto& item : v.asValueVector()) array.push_back(valueToJson(item));
-        return array;
-    }
-    case T::MAP: {
-        WQJson object = WQJson::object();
-        for (const auto& [key, item] : v.asValueMap()) object[key] = valueToJson(item);
-        return object;
-    }
-    default: return nullptr;
+        case T::BYTE:
+        case T::INTEGER:
+            return v.asInt();
+        case T::FLOAT:
+        case T::DOUBLE:
+            return v.asDouble();
+        case T::BOOLEAN:
+            return v.asBool();
+        case T::STRING:
+            return v.asString();
+        case T::VECTOR: {
+            WQJson array = WQJson::array();
+            for (const auto& item : v.asValueVector()) array.push_back(valueToJson(item));
+            return array;
+        }
+        case T::MAP: {
+            WQJson object = WQJson::object();
+            for (const auto& [key, item] : v.asValueMap()) object[key] = valueToJson(item);
+            return object;
+        }
+        default:
+            return nullptr;
     }
 }
 
@@ -66,23 +71,32 @@ WQJson plistDictionary(const std::string& bytes, std::string* why) {
     return valueToJson(root);
 }
 
-bool configFlag(const WQJson& value) { return value.is_boolean() ? value.get<bool>() : wqjson::integer(value) != 0; }
+bool configFlag(const WQJson& value) {
+    return value.is_boolean() ? value.get<bool>() : wqjson::integer(value) != 0;
+}
 
 }  // namespace
 
 WQSDK::WQSDK() {
-    if (auto date = WQRuntime::get().preferences().getString("kWQSDKUserRegisterDate")) userRegisterDate = *date;
+    if (auto date = WQRuntime::get().preferences().getString("kWQSDKUserRegisterDate"))
+        userRegisterDate = *date;
 }
 
 WQSDK::~WQSDK() = default;
 
-WQSDK& WQSDK::sharedInstance() { return WQRuntime::get().sdk(); }
+WQSDK& WQSDK::sharedInstance() {
+    return WQRuntime::get().sdk();
+}
 
-size_t WQSDK::drain() { return WQRuntime::get().executor().drain(); }
+size_t WQSDK::drain() {
+    return WQRuntime::get().executor().drain();
+}
 
 // ---- start-up ------------------------------------------------------------------------
 
-void WQSDK::initSDK(WQInitCallback callBack) { initSDK(lvpromoPListPath(), std::move(callBack)); }
+void WQSDK::initSDK(WQInitCallback callBack) {
+    initSDK(lvpromoPListPath(), std::move(callBack));
+}
 
 void WQSDK::loadPromotionList(const std::string& path) {
     WQSDKUtil::debug("LOADING LVPROMO PLIST : %s", path.c_str());
@@ -149,13 +163,16 @@ void WQSDK::onBestSiteTested(WQInitCallback callBack) {
     if (WQSDKUtil::wqCounterSite()) checkCounter();
     WQSDKUtil::debug("Test best site has finished");
     WQSDKUtil::debug(
-        "\n+------------------------------+\n|    WQSDK  INIT  FINISHED     |\n+------------------------------+\n"
+        "\n+------------------------------+\n|    WQSDK  INIT  FINISHED     "
+        "|\n+------------------------------+\n"
         "| APPID     : %s\n| CHANNELID : %s\n| PUBLISHID : %s\n+------------------------------+",
         appID.c_str(), channelID.c_str(), publisherID.c_str());
     WQSDKUtil::waitBestSiteFor([this] {
         userPartnerBind(udid, "default", WQTag(), [](bool ok, const WQTag&, const WQJson& result) {
-            if (ok) WQSDKUtil::debug("userPartnerBind default : %s", wqjson::text(result, "id").c_str());
-            else WQSDKUtil::debug("userPartnerBind default : Failed");
+            if (ok)
+                WQSDKUtil::debug("userPartnerBind default : %s", wqjson::text(result, "id").c_str());
+            else
+                WQSDKUtil::debug("userPartnerBind default : Failed");
         });
     });
     checkLVPromoPList();
@@ -170,14 +187,20 @@ void WQSDK::registerDevice() {
 
 // ---- configuration -------------------------------------------------------------------
 
-void WQSDK::setSDKConfig(const WQJson& value, const std::string& key) { sharedInstance().wqsdkconf[key] = value; }
+void WQSDK::setSDKConfig(const WQJson& value, const std::string& key) {
+    sharedInstance().wqsdkconf[key] = value;
+}
 
-WQJson WQSDK::getSDKConfig(const std::string& key) { return wqjson::member(sharedInstance().wqsdkconf, key.c_str()); }
+WQJson WQSDK::getSDKConfig(const std::string& key) {
+    return wqjson::member(sharedInstance().wqsdkconf, key.c_str());
+}
 
 // ---- adverts -------------------------------------------------------------------------
 
 namespace {
-WQSDKAD* adLayer() { return WQSDK::sharedInstance().wqsdkad.get(); }
+WQSDKAD* adLayer() {
+    return WQSDK::sharedInstance().wqsdkad.get();
+}
 }  // namespace
 
 void WQSDK::preloadAd(std::shared_ptr<WQPreloadADDelegate> delegate) {
@@ -195,7 +218,9 @@ void WQSDK::preloadAdOnlyWIFI(std::shared_ptr<WQPreloadADDelegate> delegate) {
     }
 }
 
-bool WQSDK::couldShowAd(const std::string& id) { return adLayer() && adLayer()->couldShowAndReport(id); }
+bool WQSDK::couldShowAd(const std::string& id) {
+    return adLayer() && adLayer()->couldShowAndReport(id);
+}
 void WQSDK::setADDelegate(std::shared_ptr<WQADDelegate> d) {
     if (adLayer()) adLayer()->adDelegate = std::move(d);
 }
@@ -231,7 +256,8 @@ int WQSDK::isWIFI() {
 
 // ---- user tasks ----------------------------------------------------------------------
 
-void WQSDK::startUserTask(const std::shared_ptr<WQHttpTaskRequest>& task, WQTag tag, WQTaskCallback callBack) {
+void WQSDK::startUserTask(const std::shared_ptr<WQHttpTaskRequest>& task, WQTag tag,
+                          WQTaskCallback callBack) {
     task->tag = std::move(tag);
     if (!sharedInstance().runRequest(task, callBack) && callBack)
         callBack(false, task->tag, errorInfo({"有任务尚未完成", 1001}));
@@ -245,28 +271,32 @@ void WQSDK::userPlatformRegister(const std::string& name, const std::string& pas
     startUserTask(t, std::move(tag), std::move(cb));
 }
 
-void WQSDK::userPartnerRegister(const std::string& puid, const std::string& partner, WQTag tag, WQTaskCallback cb) {
+void WQSDK::userPartnerRegister(const std::string& puid, const std::string& partner, WQTag tag,
+                                WQTaskCallback cb) {
     auto t = std::make_shared<WQPartnerRegisterTaskRequest>();
     t->puid = puid;
     t->partner = partner;
     startUserTask(t, std::move(tag), std::move(cb));
 }
 
-void WQSDK::userPlatformLogin(const std::string& name, const std::string& password, WQTag tag, WQTaskCallback cb) {
+void WQSDK::userPlatformLogin(const std::string& name, const std::string& password, WQTag tag,
+                              WQTaskCallback cb) {
     auto t = std::make_shared<WQPlatformLoginTaskRequest>();
     t->userName = name;
     t->userPassword = password;
     startUserTask(t, std::move(tag), std::move(cb));
 }
 
-void WQSDK::userPartnerLogin(const std::string& puid, const std::string& partner, WQTag tag, WQTaskCallback cb) {
+void WQSDK::userPartnerLogin(const std::string& puid, const std::string& partner, WQTag tag,
+                             WQTaskCallback cb) {
     auto t = std::make_shared<WQPartnerLoginTaskRequest>();
     t->puid = puid;
     t->partner = partner;
     startUserTask(t, std::move(tag), std::move(cb));
 }
 
-void WQSDK::userPartnerBind(const std::string& puid, const std::string& partner, WQTag tag, WQTaskCallback cb) {
+void WQSDK::userPartnerBind(const std::string& puid, const std::string& partner, WQTag tag,
+                            WQTaskCallback cb) {
     auto t = std::make_shared<WQPartnerBindTaskRequest>();
     t->puid = puid;
     t->partner = partner;
@@ -329,8 +359,8 @@ void WQSDK::onRequest(const std::shared_ptr<WQHttpTaskRequest>& req, const WQJso
 
 void WQSDK::onRequest(const std::shared_ptr<WQHttpTaskRequest>& req, const WQError& error) {
     if (auto* counter = dynamic_cast<WQCounterRequest*>(req.get())) {
-        WQSDKUtil::debug("[Counter Request <%d %lld> fail!!! - %s (%s)]", counter->reqid, (long long)counter->dbid,
-                         counter->counterid.c_str(), error.description().c_str());
+        WQSDKUtil::debug("[Counter Request <%d %lld> fail!!! - %s (%s)]", counter->reqid,
+                         (long long)counter->dbid, counter->counterid.c_str(), error.description().c_str());
         auto shared = std::static_pointer_cast<WQCounterRequest>(req);
         if (!counter->needRetry || !WQCounterHelper::getInstance().pushCounter(shared))
             WQCounterHelper::getInstance().releaseCounter(counter->dbid);
@@ -377,15 +407,16 @@ void WQSDK::sendCounter(const std::string& name, const std::string& metaDataJson
     WQJson meta;
     std::string why;
     if (!wqjson::parse(metaDataJson, &meta, &why)) {
-        WQSDKUtil::warn("[ERROR] sendCounter( %s, %s ) : %s", name.c_str(), metaDataJson.c_str(), why.c_str());
+        WQSDKUtil::warn("[ERROR] sendCounter( %s, %s ) : %s", name.c_str(), metaDataJson.c_str(),
+                        why.c_str());
         return;
     }
     sendCounter(name, meta);
 }
 
-void WQSDK::paymentCounter(const std::string& productId, const std::string& method, const std::string& transactionId,
-                           const std::string& currency, float price, int32_t quantity, float amount,
-                           int32_t goodsAmount) {
+void WQSDK::paymentCounter(const std::string& productId, const std::string& method,
+                           const std::string& transactionId, const std::string& currency, float price,
+                           int32_t quantity, float amount, int32_t goodsAmount) {
     const WQSDK& sdk = sharedInstance();
     sendCounter("__wqsdk_payment__", WQJson{{"paymentMethod", method.empty() ? "default" : method},
                                             {"productId", productId},
@@ -459,9 +490,15 @@ void WQSDK::enterBackground() {
 
 // ---- analytics -----------------------------------------------------------------------
 
-void WQSDK::reyunRegisterUser() { WQReyunHelper::helper().sendRequest(WQReyunRegisterRequest()); }
-void WQSDK::reyunLoggedinUser() { WQReyunHelper::helper().sendRequest(WQReyunLoggedinRequest()); }
-void WQSDK::reyunHeartbeat() { WQReyunHelper::helper().sendRequest(WQReyunHeartbeatRequest()); }
+void WQSDK::reyunRegisterUser() {
+    WQReyunHelper::helper().sendRequest(WQReyunRegisterRequest());
+}
+void WQSDK::reyunLoggedinUser() {
+    WQReyunHelper::helper().sendRequest(WQReyunLoggedinRequest());
+}
+void WQSDK::reyunHeartbeat() {
+    WQReyunHelper::helper().sendRequest(WQReyunHeartbeatRequest());
+}
 
 void WQSDK::reyunSendCounter(const std::string& name, const WQJson& data) {
     if (name == "__wqsdk_payment__") {
@@ -504,7 +541,8 @@ void WQSDK::checkLVPromoPList() {
     list->run();
 }
 
-std::string WQSDK::lvpromoSignature(const std::string& bytes, const std::string& appid, const std::string& key) {
+std::string WQSDK::lvpromoSignature(const std::string& bytes, const std::string& appid,
+                                    const std::string& key) {
     // A signature cannot cover itself: the "singnature" key element, the blanks after it and
     // its string element are cut out before hashing. Whoever signs a list does the same.
     std::string text = bytes;
@@ -547,7 +585,8 @@ void WQSDK::updateLVPromoPList(const std::string& version, const std::string& ur
     http.url = url;
     WQRuntime::get().http().send(std::move(http), [url](const WQHttpResponse& response) {
         if (response.error) {
-            WQSDKUtil::warn("updateLVPromoPList %s error : %s", url.c_str(), response.error->description().c_str());
+            WQSDKUtil::warn("updateLVPromoPList %s error : %s", url.c_str(),
+                            response.error->description().c_str());
         } else if (response.status != 200) {
             WQSDKUtil::warn("updateLVPromoPList %s http error : %ld", url.c_str(), response.status);
         } else if (!verifyLVPromoPList(response.body)) {

@@ -36,8 +36,9 @@ public:
     // Start-up.
     static void initSDK(WQInitCallback callBack);
     static void initSDK(const std::string& plistPath, WQInitCallback callBack);
-    static void initSDK(const std::string& appID, const std::string& publisherID, const std::string& channelID,
-                        bool useCurl, const std::string& plistPath, WQInitCallback callBack);
+    static void initSDK(const std::string& appID, const std::string& publisherID,
+                        const std::string& channelID, bool useCurl, const std::string& plistPath,
+                        WQInitCallback callBack);
 
     // Configuration.
     static void setSDKConfig(const WQJson& value, const std::string& key);
@@ -95,7 +96,8 @@ public:
     static bool verifyLVPromoPList(const std::string& bytes);
     static void updateLVPromoPList(const std::string& version, const std::string& url);
     // The signature a list needs: the list is hashed without its own "singnature" entry.
-    static std::string lvpromoSignature(const std::string& bytes, const std::string& appid, const std::string& key);
+    static std::string lvpromoSignature(const std::string& bytes, const std::string& appid,
+                                        const std::string& key);
 
     // Instance side.
     bool runRequest(const std::shared_ptr<WQHttpTaskRequest>& request, WQTaskCallback callback);
@@ -139,5 +141,6 @@ private:
     void onBestSiteTested(WQInitCallback callBack);
     void loadPromotionList(const std::string& path);
     void taskFollowUp(const std::shared_ptr<WQHttpTaskRequest>& request, const WQJson& result);
-    static void startUserTask(const std::shared_ptr<WQHttpTaskRequest>& task, WQTag tag, WQTaskCallback callBack);
+    static void startUserTask(const std::shared_ptr<WQHttpTaskRequest>& task, WQTag tag,
+                              WQTaskCallback callBack);
 };

@@ -16,29 +16,35 @@
 namespace {
 
 const std::pair<const char*, const char*> kAreas[] = {
-    {"en", "2"},  {"en-GB", "2"}, {"en-AU", "2"}, {"en-IN", "2"}, {"ru", "3"},   {"ja", "4"},
-    {"zh-Hant", "5"}, {"zh-HK", "5"}, {"zh", "6"}, {"zh-Hans", "6"}, {"pt", "7"}, {"es", "8"},
-    {"es-MX", "8"}, {"ko", "9"},  {"th", "10"},   {"fr", "11"},   {"fr-CA", "11"}, {"it", "12"},
-    {"de", "13"}, {"ar", "14"},
+    {"en", "2"},  {"en-GB", "2"},   {"en-AU", "2"}, {"en-IN", "2"}, {"ru", "3"},
+    {"ja", "4"},  {"zh-Hant", "5"}, {"zh-HK", "5"}, {"zh", "6"},    {"zh-Hans", "6"},
+    {"pt", "7"},  {"es", "8"},      {"es-MX", "8"}, {"ko", "9"},    {"th", "10"},
+    {"fr", "11"}, {"fr-CA", "11"},  {"it", "12"},   {"de", "13"},   {"ar", "14"},
 };
 
 enum class Region { NorthAmerica, Europe, Asia, China };
 
 const std::pair<const char*, Region> kSitesByLanguage[] = {
-    {"en", Region::NorthAmerica}, {"en-GB", Region::Europe}, {"en-AU", Region::Europe}, {"en-IN", Region::Europe},
-    {"pt", Region::Europe},       {"es", Region::Europe},    {"es-MX", Region::Europe}, {"fr", Region::Europe},
-    {"fr-CA", Region::Europe},    {"it", Region::Europe},    {"de", Region::Europe},    {"ru", Region::Asia},
-    {"ja", Region::Asia},         {"ko", Region::Asia},      {"th", Region::Asia},      {"ar", Region::Asia},
-    {"zh", Region::China},        {"zh-Hans", Region::China}, {"zh-Hant", Region::China}, {"zh-HK", Region::China},
+    {"en", Region::NorthAmerica}, {"en-GB", Region::Europe}, {"en-AU", Region::Europe},
+    {"en-IN", Region::Europe},    {"pt", Region::Europe},    {"es", Region::Europe},
+    {"es-MX", Region::Europe},    {"fr", Region::Europe},    {"fr-CA", Region::Europe},
+    {"it", Region::Europe},       {"de", Region::Europe},    {"ru", Region::Asia},
+    {"ja", Region::Asia},         {"ko", Region::Asia},      {"th", Region::Asia},
+    {"ar", Region::Asia},         {"zh", Region::China},     {"zh-Hans", Region::China},
+    {"zh-Hant", Region::China},   {"zh-HK", Region::China},
 };
 
 const std::string& hostOf(Region region) {
     const WQSettings& s = WQRuntime::get().settings();
     switch (region) {
-    case Region::Europe: return s.europeHost;
-    case Region::Asia: return s.asiaHost;
-    case Region::China: return s.chinaHost;
-    default: return s.northAmericaHost;
+        case Region::Europe:
+            return s.europeHost;
+        case Region::Asia:
+            return s.asiaHost;
+        case Region::China:
+            return s.chinaHost;
+        default:
+            return s.northAmericaHost;
     }
 }
 
@@ -69,7 +75,8 @@ std::vector<std::string> allowList() {
     const WQSettings& s = WQRuntime::get().settings();
     if (!s.siteHostAllowList.empty()) return s.siteHostAllowList;
     std::vector<std::string> hosts;
-    for (const std::string* h : {&s.asiaHost, &s.northAmericaHost, &s.europeHost, &s.chinaHost, &s.testHost}) {
+    for (const std::string* h :
+         {&s.asiaHost, &s.northAmericaHost, &s.europeHost, &s.chinaHost, &s.testHost}) {
         WQUrlParts parts;
         if (!h->empty() && wqSplitUrl(wqSiteWithScheme(*h), &parts)) hosts.push_back(parts.host);
     }
@@ -85,9 +92,10 @@ WQSiteState& WQSDKUtil::state() {
     if (st.ready) return st;
     st.ready = true;
     const WQSettings& s = WQRuntime::get().settings();
-    const std::pair<const std::string*, const char*> regions[] = {
-        {&s.asiaHost, "Asia"}, {&s.northAmericaHost, "NorthAmerica"}, {&s.europeHost, "Europe"},
-        {&s.chinaHost, "China"}};
+    const std::pair<const std::string*, const char*> regions[] = {{&s.asiaHost, "Asia"},
+                                                                  {&s.northAmericaHost, "NorthAmerica"},
+                                                                  {&s.europeHost, "Europe"},
+                                                                  {&s.chinaHost, "China"}};
     for (const auto& [host, region] : regions) {
         if (!host->empty()) st.candidates.emplace_back(*host, region);
     }
@@ -107,9 +115,15 @@ WQSiteState& WQSDKUtil::state() {
 
 // ---- sites ---------------------------------------------------------------------------
 
-std::optional<std::string> WQSDKUtil::wqSocialSite() { return state().socialSite; }
-std::optional<std::string> WQSDKUtil::wqPublicSite() { return state().publicSite; }
-std::optional<std::string> WQSDKUtil::wqCounterSite() { return state().counterSite; }
+std::optional<std::string> WQSDKUtil::wqSocialSite() {
+    return state().socialSite;
+}
+std::optional<std::string> WQSDKUtil::wqPublicSite() {
+    return state().publicSite;
+}
+std::optional<std::string> WQSDKUtil::wqCounterSite() {
+    return state().counterSite;
+}
 
 void WQSDKUtil::setWqSocialSite(const std::string& site) {
     debug("WQ Social Site is %s", site.c_str());
@@ -132,15 +146,20 @@ void WQSDKUtil::setWqCounterSite(const std::string& site) {
 bool WQSDKUtil::isAcceptableSite(const std::string& site) {
     if (site.empty()) return false;
     const std::string url = wqSiteWithScheme(site);
-    if (!wqCheckTransportPolicy(url, WQRuntime::get().settings().allowLoopbackHttp, false).allowed) return false;
+    if (!wqCheckTransportPolicy(url, WQRuntime::get().settings().allowLoopbackHttp, false).allowed)
+        return false;
     return wqHostAllowed(url, allowList());
 }
 
-const std::vector<std::pair<std::string, std::string>>& WQSDKUtil::candidates() { return state().candidates; }
+const std::vector<std::pair<std::string, std::string>>& WQSDKUtil::candidates() {
+    return state().candidates;
+}
 
 // ---- best-site test ------------------------------------------------------------------
 
-void WQSDKUtil::testBestSite(Completion completion) { testBestSite(false, std::move(completion)); }
+void WQSDKUtil::testBestSite(Completion completion) {
+    testBestSite(false, std::move(completion));
+}
 
 void WQSDKUtil::testBestSite(bool force, Completion completion) {
     WQSiteState& st = state();
@@ -169,9 +188,13 @@ void WQSDKUtil::testBestSite(bool force, Completion completion) {
     }
 }
 
-bool WQSDKUtil::isTestingBestSiteNow() { return state().testing; }
+bool WQSDKUtil::isTestingBestSiteNow() {
+    return state().testing;
+}
 
-void WQSDKUtil::waitBestSiteFor(std::function<void()> block) { WQRuntime::get().executor().post(std::move(block)); }
+void WQSDKUtil::waitBestSiteFor(std::function<void()> block) {
+    WQRuntime::get().executor().post(std::move(block));
+}
 
 void WQSDKUtil::aTestSiteFinished(bool forced) {
     WQSiteState& st = state();
@@ -287,14 +310,18 @@ std::string WQSDKUtil::udid() {
     b[6] = (b[6] & 0x0f) | 0x40;
     b[8] = (b[8] & 0x3f) | 0x80;
     char text[37];
-    snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-             b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0],
+             b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
     prefs.setString("kWQSDKAdvertisingID", text);
     return text;
 }
 
-std::string WQSDKUtil::MD5(const std::string& text) { return wqMD5Hex(text); }
-std::string WQSDKUtil::SHA1(const std::string& text) { return wqSHA1Hex(text); }
+std::string WQSDKUtil::MD5(const std::string& text) {
+    return wqMD5Hex(text);
+}
+std::string WQSDKUtil::SHA1(const std::string& text) {
+    return wqSHA1Hex(text);
+}
 
 // ---- cache ---------------------------------------------------------------------------
 

@@ -22,9 +22,13 @@ std::string wqLocalTimeText(double seconds) {
 
 namespace {
 
-void post(std::function<void()> task) { WQRuntime::get().executor().post(std::move(task)); }
+void post(std::function<void()> task) {
+    WQRuntime::get().executor().post(std::move(task));
+}
 
-double now() { return WQRuntime::get().clock().now(); }
+double now() {
+    return WQRuntime::get().clock().now();
+}
 
 bool fileExists(const std::string& path) {
     struct stat st;
@@ -116,37 +120,40 @@ void WQSDKAD::onRequest(const std::shared_ptr<WQHttpTaskRequest>& request, const
     onPreloadFailed("", error);
 }
 
-void WQSDKAD::makeAdConfig(const std::string& key, const std::string& kind, const std::string& time, WQJson& info) {
+void WQSDKAD::makeAdConfig(const std::string& key, const std::string& kind, const std::string& time,
+                           WQJson& info) {
     const std::string readKey = WQSDK::sharedInstance().debugEnv ? "Dev" + key : key;
     const std::string list = trimmed(wqjson::text(WQSDK::getSDKConfig(readKey)));
     if (list.empty()) return;
     size_t from = 0;
     while (true) {
         const size_t comma = list.find(',', from);
-        const std::string scene = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-        info[scene] = WQJson{{"id", "-1"},
-                             {"name", scene},
-                             {"starttime", "0000-00-00 00:00:00"},
-                             {"endtime", "0000-00-00 00:00:00"},
-                             {"url", ""},
-                             {"img", ""},
-                             {"info", ""},
-                             {"addtime", time},
-                             {"platform", "1"},
-                             {"appid", getFromLVPROMO("appid")},
-                             {"toappid", ""},
-                             {"scene", scene},
-                             {"status", "0"},
-                             {"ab", "0"},
-                             {"type", kind},
-                             {"cpadnetwork", kind == "1" ? "heyzap_cp" : ""},
-                             {"reward", ""},
-                             {"is_level", "1"},
-                             {"scene_name", scene},
-                             {"status_name", ""},
-                             {"area", WQJson::array({"1"})},
-                             {"adcontent", {{"third_unityads", "40"}, {"third_vungle", "40"}, {"third_adcolony", "20"}}},
-                             {"isab", "1"}};
+        const std::string scene =
+            list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        info[scene] = WQJson{
+            {"id", "-1"},
+            {"name", scene},
+            {"starttime", "0000-00-00 00:00:00"},
+            {"endtime", "0000-00-00 00:00:00"},
+            {"url", ""},
+            {"img", ""},
+            {"info", ""},
+            {"addtime", time},
+            {"platform", "1"},
+            {"appid", getFromLVPROMO("appid")},
+            {"toappid", ""},
+            {"scene", scene},
+            {"status", "0"},
+            {"ab", "0"},
+            {"type", kind},
+            {"cpadnetwork", kind == "1" ? "heyzap_cp" : ""},
+            {"reward", ""},
+            {"is_level", "1"},
+            {"scene_name", scene},
+            {"status_name", ""},
+            {"area", WQJson::array({"1"})},
+            {"adcontent", {{"third_unityads", "40"}, {"third_vungle", "40"}, {"third_adcolony", "20"}}},
+            {"isab", "1"}};
         if (comma == std::string::npos) break;
         from = comma + 1;
     }
@@ -228,12 +235,16 @@ void WQSDKAD::load(const WQJson& response) {
     std::vector<std::string> scenes;
     for (const auto& [key, config] : adConfigMap) scenes.push_back(key);
     WQSDKUtil::debug(
-        "\n+------------------------------+\n|   WQSDK  PRELOAD  FINISHED   |\n+------------------------------+\n| "
-        "SCENE ID :\n| %s\n+------------------------------+\n| SDKS :\n| %s\n+------------------------------+\n",
+        "\n+------------------------------+\n|   WQSDK  PRELOAD  FINISHED   "
+        "|\n+------------------------------+\n| "
+        "SCENE ID :\n| %s\n+------------------------------+\n| SDKS :\n| "
+        "%s\n+------------------------------+\n",
         joined(scenes, "\n| ").c_str(), joined(loaded, "\n| ").c_str());
 }
 
-WQJson WQSDKAD::getFromLVPROMO(const std::string& key) const { return WQSDK::getSDKConfig(key); }
+WQJson WQSDKAD::getFromLVPROMO(const std::string& key) const {
+    return WQSDK::getSDKConfig(key);
+}
 
 // ---- registry ------------------------------------------------------------------------
 
@@ -247,10 +258,13 @@ void WQSDKAD::loadSDK(const std::string& name, const WQADConfigPtr& config) {
             adapter = loadSDK(name);
         }
         if (!adapter) return;
-        adapter->preload(this, config, [this](int32_t code, const std::string& network, const WQOptionalError&) {
-            if (code == kWQADEventVideoCached) onVideoADLoaded(network);
-            else if (code == kWQADEventInterstitialCached) onCPADLoaded(network);
-        });
+        adapter->preload(this, config,
+                         [this](int32_t code, const std::string& network, const WQOptionalError&) {
+                             if (code == kWQADEventVideoCached)
+                                 onVideoADLoaded(network);
+                             else if (code == kWQADEventInterstitialCached)
+                                 onCPADLoaded(network);
+                         });
     });
 }
 
@@ -319,7 +333,8 @@ bool WQSDKAD::isCandidate(const std::string& name, const WQJson& weight, const W
 
 bool WQSDKAD::couldShow(const std::string& scene) {
     if (!hasPreloaded) {
-        WQSDKUtil::debug("Can not to show AD because : You have not preloaded, Please call [WQSDK preloadAD]");
+        WQSDKUtil::debug(
+            "Can not to show AD because : You have not preloaded, Please call [WQSDK preloadAD]");
         return false;
     }
     auto it = adConfigMap.find(scene);
@@ -332,7 +347,8 @@ bool WQSDKAD::couldShow(const std::string& scene) {
     if (c.type == kWQADNetworkCrossPromotion) {
         auto cb = getSDK("chartboost");
         if (cb && cb->couldShowAD(c)) return true;
-        WQSDKUtil::debug("Can not to show AD because : 3rd CP AD but Chartboost %s", cb ? "not ready" : "is nil");
+        WQSDKUtil::debug("Can not to show AD because : 3rd CP AD but Chartboost %s",
+                         cb ? "not ready" : "is nil");
         return false;
     }
     if (c.type == kWQADOwnCrossPromotion) {
@@ -446,8 +462,10 @@ void WQSDKAD::fail(const std::string& scene, const std::string& text) {
 
 void WQSDKAD::failShow(const std::string& text) {
     const WQError error{text, 500};
-    if (auto d = adDelegate) post([d, error] { d->onShowFailed("", error); });
-    else WQSDKUtil::debug("[Waring] : adDelegate is nil.");
+    if (auto d = adDelegate)
+        post([d, error] { d->onShowFailed("", error); });
+    else
+        WQSDKUtil::debug("[Waring] : adDelegate is nil.");
 }
 
 void WQSDKAD::show(const std::string& scene) {
@@ -455,7 +473,8 @@ void WQSDKAD::show(const std::string& scene) {
     adLevelIndex = -1;  // a stale index would remove the wrong level entry
     if (!hasPreloaded) {
         // Not counted (nothing is configured yet), but the host hears of it like any failure.
-        const std::string text = "Can not to show AD because : You have not preloaded, Please call [WQSDK preloadAD]";
+        const std::string text =
+            "Can not to show AD because : You have not preloaded, Please call [WQSDK preloadAD]";
         WQSDKUtil::debug("%s", text.c_str());
         failShow(text);
         return;
@@ -509,13 +528,14 @@ WQADCallback WQSDKAD::showCallback(const std::shared_ptr<IWQSDKAD>& adapter, con
                                    const WQADConfigPtr& config, const std::string& cpid) {
     // The adapter keeps this callback: it holds the adapter weakly, or neither would go.
     std::weak_ptr<IWQSDKAD> weak = adapter;
-    return [this, weak, scene, config, cpid](int32_t code, const std::string& name, const WQOptionalError& error) {
+    return [this, weak, scene, config, cpid](int32_t code, const std::string& name,
+                                             const WQOptionalError& error) {
         if (auto strong = weak.lock()) onShowEvent(code, name, error, strong, scene, config, cpid);
     };
 }
 
-WQJson WQSDKAD::baseMetadata(const std::string& platform, const std::string& scene, const WQSDKADConfig* config,
-                             const std::string& cpid) const {
+WQJson WQSDKAD::baseMetadata(const std::string& platform, const std::string& scene,
+                             const WQSDKADConfig* config, const std::string& cpid) const {
     return {{"platform", platform},
             {"scene", scene},
             {"adtype", config ? config->adType : "0"},
@@ -526,52 +546,66 @@ WQJson WQSDKAD::baseMetadata(const std::string& platform, const std::string& sce
 void WQSDKAD::onShowEvent(int32_t code, const std::string& name, const WQOptionalError& error,
                           const std::shared_ptr<IWQSDKAD>& adapter, const std::string& scene,
                           const WQADConfigPtr& config, const std::string& cpid) {
-    static const char* kNames[] = {"",           "",           "",           "",
-                                   "onShowSuccess", "onShowFailed", "onADComplete", "onADClick",
-                                   "onADClose",  "onADAwardSuccess", "onADAwardFailed"};
+    static const char* kNames[] = {"",
+                                   "",
+                                   "",
+                                   "",
+                                   "onShowSuccess",
+                                   "onShowFailed",
+                                   "onADComplete",
+                                   "onADClick",
+                                   "onADClose",
+                                   "onADAwardSuccess",
+                                   "onADAwardFailed"};
     if (code >= 4 && code <= 10)
         WQSDKUtil::debug("%s( %s, %s)", kNames[code], name.empty() ? "nil" : name.c_str(),
                          error ? error->description().c_str() : "nil");
     auto d = adDelegate;
     if (!d && code >= 4 && code <= 8) WQSDKUtil::debug("[Waring] : adDelegate is nil.");
     switch (code) {
-    case kWQADEventShown:
-        adIsPlaying = true;
-        if (d) post([d, name] { d->onShowSuccess(name); });
-        updateLevelAD(adLevelIndex, true);
-        break;
-    case kWQADEventFailed: {
-        adIsPlaying = false;
-        sdk(adapter, scene, std::string("3rd AD SDK report ERROR"));
-        if (d) post([d, name, error] { d->onShowFailed(name, error); });
-        updateLevelAD(adLevelIndex, false);
-        break;
-    }
-    case kWQADEventCompleted:
-        if (d) post([d, name] { d->onADComplete(name); });
-        WQSDK::sendCounter("ad_adcomplete", baseMetadata(adapter->platformId(), scene, config.get(), cpid));
-        break;
-    case kWQADEventClicked:
-        if (d) post([d, name] { d->onADClick(name); });
-        WQSDK::sendCounter(config->type == kWQADOwnCrossPromotion ? "cp_adclick" : "ad_adclick",
-                           baseMetadata(adapter->platformId(), scene, config.get(), cpid));
-        break;
-    case kWQADEventClosed: {
-        if (d) post([d, name] { d->onADClose(name); });
-        const double elapsed = now() - startShowADTimestamp;
-        if (startShowADTimestamp > 0 && adIsPlaying && elapsed > 0) {
-            WQJson meta = baseMetadata(adapter->platformId(), scene, config.get(), cpid);
-            meta["playtime"] = std::to_string(int64_t(elapsed));
-            meta["bykill"] = "no";
-            if (!name.empty()) meta["adname"] = name;
-            WQSDK::sendCounter("ad_adfinish", meta);
+        case kWQADEventShown:
+            adIsPlaying = true;
+            if (d) post([d, name] { d->onShowSuccess(name); });
+            updateLevelAD(adLevelIndex, true);
+            break;
+        case kWQADEventFailed: {
+            adIsPlaying = false;
+            sdk(adapter, scene, std::string("3rd AD SDK report ERROR"));
+            if (d) post([d, name, error] { d->onShowFailed(name, error); });
+            updateLevelAD(adLevelIndex, false);
+            break;
         }
-        adIsPlaying = false;
-        break;
-    }
-    case kWQADEventRewarded: onADAwardSuccess(name); break;
-    case kWQADEventRewardRefused: onADAwardFailed(name, error); break;
-    default: break;
+        case kWQADEventCompleted:
+            if (d) post([d, name] { d->onADComplete(name); });
+            WQSDK::sendCounter("ad_adcomplete",
+                               baseMetadata(adapter->platformId(), scene, config.get(), cpid));
+            break;
+        case kWQADEventClicked:
+            if (d) post([d, name] { d->onADClick(name); });
+            WQSDK::sendCounter(config->type == kWQADOwnCrossPromotion ? "cp_adclick" : "ad_adclick",
+                               baseMetadata(adapter->platformId(), scene, config.get(), cpid));
+            break;
+        case kWQADEventClosed: {
+            if (d) post([d, name] { d->onADClose(name); });
+            const double elapsed = now() - startShowADTimestamp;
+            if (startShowADTimestamp > 0 && adIsPlaying && elapsed > 0) {
+                WQJson meta = baseMetadata(adapter->platformId(), scene, config.get(), cpid);
+                meta["playtime"] = std::to_string(int64_t(elapsed));
+                meta["bykill"] = "no";
+                if (!name.empty()) meta["adname"] = name;
+                WQSDK::sendCounter("ad_adfinish", meta);
+            }
+            adIsPlaying = false;
+            break;
+        }
+        case kWQADEventRewarded:
+            onADAwardSuccess(name);
+            break;
+        case kWQADEventRewardRefused:
+            onADAwardFailed(name, error);
+            break;
+        default:
+            break;
     }
 }
 
@@ -579,7 +613,8 @@ void WQSDKAD::sdk(const std::shared_ptr<IWQSDKAD>& adapter, const std::string& s
                   const std::optional<std::string>& error) {
     auto it = adConfigMap.find(scene);
     const WQSDKADConfig* config = it == adConfigMap.end() ? nullptr : it->second.get();
-    WQJson meta = baseMetadata(adapter ? adapter->platformId() : "0", scene, config, getCPID(scene).value_or(""));
+    WQJson meta =
+        baseMetadata(adapter ? adapter->platformId() : "0", scene, config, getCPID(scene).value_or(""));
     meta["display"] = error ? "0" : "1";
     meta["error"] = error.value_or("");
     WQSDK::sendCounter(config && config->type == kWQADOwnCrossPromotion ? "cp_adview" : "ad_adview", meta);
@@ -657,9 +692,10 @@ void WQSDKAD::showCPView(const std::string& scene) {
     if (!hasCallPreShow) reportADPreShow(scene, true);
     hasCallPreShow = false;
     if (!hasCallReportCPClick && !hasCallReportCPClose) {
-        WQSDKUtil::debug("[Waring] You need to call [WQSDK reportCPClose:@\"%s\"] or [WQSDK reportCPClick:\"%s\"] "
-                         "when finished CP AD",
-                         scene.c_str(), scene.c_str());
+        WQSDKUtil::debug(
+            "[Waring] You need to call [WQSDK reportCPClose:@\"%s\"] or [WQSDK reportCPClick:\"%s\"] "
+            "when finished CP AD",
+            scene.c_str(), scene.c_str());
         reportCPClose(scene);
     }
     sdk(nullptr, scene, std::nullopt);
@@ -676,9 +712,10 @@ void WQSDKAD::reportCPClick(const std::string& scene) {
     }
     hasCallShowCPView = false;
     if (hasCallReportCPClose) {
-        WQSDKUtil::debug("[Waring] You has called [WQSDK reportCPClose:\"%s\"] do not call [WQSDK "
-                         "reportCPClick:\"%s\"] at same time",
-                         scene.c_str(), scene.c_str());
+        WQSDKUtil::debug(
+            "[Waring] You has called [WQSDK reportCPClose:\"%s\"] do not call [WQSDK "
+            "reportCPClick:\"%s\"] at same time",
+            scene.c_str(), scene.c_str());
         return;
     }
     hasCallReportCPClick = true;
@@ -696,22 +733,24 @@ void WQSDKAD::reportCPClose(const std::string& scene) {
     }
     hasCallShowCPView = false;
     if (hasCallReportCPClick) {
-        WQSDKUtil::debug("[Waring] You has called [WQSDK reportCPClick:\"%s\"] do not call [WQSDK "
-                         "reportCPClose:\"%s\"] at same time",
-                         scene.c_str(), scene.c_str());
+        WQSDKUtil::debug(
+            "[Waring] You has called [WQSDK reportCPClick:\"%s\"] do not call [WQSDK "
+            "reportCPClose:\"%s\"] at same time",
+            scene.c_str(), scene.c_str());
         return;
     }
     hasCallReportCPClose = true;
     auto it = adConfigMap.find(scene);
-    WQSDK::sendCounter("cp_adclose", baseMetadata("0", scene, it == adConfigMap.end() ? nullptr : it->second.get(),
-                                                  getCPID(scene).value_or("")));
+    WQSDK::sendCounter("cp_adclose",
+                       baseMetadata("0", scene, it == adConfigMap.end() ? nullptr : it->second.get(),
+                                    getCPID(scene).value_or("")));
 }
 
 void WQSDKAD::reportAD(const std::string& scene, int) {
     auto it = adConfigMap.find(scene);
     if (it == adConfigMap.end() || it->second->type != kWQADOwnCrossPromotion) return;
-    WQSDK::sendCounter("cp_adclick",
-                       baseMetadata(it->second->platform, scene, it->second.get(), getCPID(scene).value_or("")));
+    WQSDK::sendCounter("cp_adclick", baseMetadata(it->second->platform, scene, it->second.get(),
+                                                  getCPID(scene).value_or("")));
     WQRuntime::get().openURL(it->second->url);
 }
 

@@ -44,7 +44,8 @@ public:
     std::shared_ptr<IWQSDKAD> loadSDK(const std::string& name);
     std::shared_ptr<IWQSDKAD> getSDK(const std::string& name) const;
     void registerSDK(const std::shared_ptr<IWQSDKAD>& sdk, const std::string& name);
-    void loadSDK(const std::string& name, const WQADConfigPtr& config);  // made and preloaded on the SDK thread
+    void loadSDK(const std::string& name,
+                 const WQADConfigPtr& config);  // made and preloaded on the SDK thread
 
     // Preload events.
     void onPreloadSuccess(const std::string& scenes);
@@ -61,7 +62,8 @@ public:
 
     // Show.
     void show(const std::string& scene);
-    void sdk(const std::shared_ptr<IWQSDKAD>& adapter, const std::string& scene, const std::optional<std::string>& error);
+    void sdk(const std::shared_ptr<IWQSDKAD>& adapter, const std::string& scene,
+             const std::optional<std::string>& error);
     void onADAwardSuccess(const std::string& name);
     void onADAwardFailed(const std::string& name, const WQOptionalError& error);
     void onEnterBackground();
@@ -77,7 +79,9 @@ public:
     void reportAD(const std::string& scene, int status);
 
     std::optional<std::string> getCPID(const std::string& scene) const;
-    static std::string getADKeyByScene(const std::string& scene, const std::string& cpid) { return scene + "#" + cpid; }
+    static std::string getADKeyByScene(const std::string& scene, const std::string& cpid) {
+        return scene + "#" + cpid;
+    }
 
     // Cross-promotion counts.
     void loadWQSDKADCount();
@@ -113,8 +117,8 @@ private:
     WQADCallback showCallback(const std::shared_ptr<IWQSDKAD>& adapter, const std::string& scene,
                               const WQADConfigPtr& config, const std::string& cpid);
     void onShowEvent(int32_t code, const std::string& name, const WQOptionalError& error,
-                     const std::shared_ptr<IWQSDKAD>& adapter, const std::string& scene, const WQADConfigPtr& config,
-                     const std::string& cpid);
+                     const std::shared_ptr<IWQSDKAD>& adapter, const std::string& scene,
+                     const WQADConfigPtr& config, const std::string& cpid);
     WQJson baseMetadata(const std::string& platform, const std::string& scene, const WQSDKADConfig* config,
                         const std::string& cpid) const;
     const WQJson* weightsFor(const WQSDKADConfig& config) const;

@@ -8,7 +8,9 @@
 
 namespace {
 
-std::string normalised(const WQJson& config, const char* key) { return wqjson::text(config, key); }
+std::string normalised(const WQJson& config, const char* key) {
+    return wqjson::text(config, key);
+}
 
 // Weight keys arrive as "third_<network>"; Heyzap is not supported.
 void storeWeights(const WQJson& source, WQJson& target) {
@@ -29,7 +31,8 @@ void storeWeights(const WQJson& source, WQJson& target) {
 }  // namespace
 
 int32_t WQSDKADConfig::kindOf(const std::string& adType, const std::string& cpadnetwork) {
-    if (adType == "1") return cpadnetwork == "heyzap_cp" ? kWQADNetworkCrossPromotion : kWQADOwnCrossPromotion;
+    if (adType == "1")
+        return cpadnetwork == "heyzap_cp" ? kWQADNetworkCrossPromotion : kWQADOwnCrossPromotion;
     if (adType == "2") return kWQADRewardedVideo;
     if (adType == "3") return kWQADVideo;
     if (adType == "4") return kWQADInterstitial;
@@ -41,12 +44,13 @@ int64_t WQSDKADConfig::weightOf(const WQJson& weight) {
 }
 
 void WQSDKADConfig::load(const WQJson& config) {
-    std::string* texts[] = {&id,    &name,     &starttime, &endtime, &url,    &img,       &info,
-                            &addtime, &platform, &appid,   &toappid, &scene,  &status,    &ab,
-                            &adType, &cpadnetwork, &scene_name, &status_name, &platform_name};
-    const char* keys[] = {"id",    "name",     "starttime", "endtime", "url",   "img",       "info",
-                          "addtime", "platform", "appid",   "toappid", "scene", "status",    "ab",
-                          "type",  "cpadnetwork", "scene_name", "status_name", "platform_name"};
+    std::string* texts[] = {&id,      &name,        &starttime,  &endtime,     &url,          &img,    &info,
+                            &addtime, &platform,    &appid,      &toappid,     &scene,        &status, &ab,
+                            &adType,  &cpadnetwork, &scene_name, &status_name, &platform_name};
+    const char* keys[] = {"id",          "name",       "starttime",   "endtime",      "url",
+                          "img",         "info",       "addtime",     "platform",     "appid",
+                          "toappid",     "scene",      "status",      "ab",           "type",
+                          "cpadnetwork", "scene_name", "status_name", "platform_name"};
     for (size_t i = 0; i < sizeof keys / sizeof keys[0]; ++i) *texts[i] = normalised(config, keys[i]);
     area = wqjson::member(config, "area");
     hashimg = img.empty() ? "__null__" : WQSDKUtil::MD5(img);

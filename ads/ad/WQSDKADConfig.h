@@ -27,8 +27,8 @@ public:
     int32_t isab = 0;
     int32_t backfill = 0;
     int32_t env = 0;
-    std::string id, name, starttime, endtime, url, img, hashimg, info, addtime, platform, appid, toappid, scene,
-        status, ab, adType, cpadnetwork, scene_name, status_name, platform_name;
+    std::string id, name, starttime, endtime, url, img, hashimg, info, addtime, platform, appid, toappid,
+        scene, status, ab, adType, cpadnetwork, scene_name, status_name, platform_name;
     WQJson adcontent = WQJson::object();  // network -> weight (text or number)
     WQJson adcontent_nowifi;              // null until the first load
     WQJson area;

@@ -51,18 +51,23 @@ void WQSDKADNetwork::logEvent(const std::string& event, const WQJson& details) c
 WQError WQSDKADNetwork::errorFrom(const WQJson& details, const char* fallbackDomain, int fallbackCode) {
     const std::string domain = wqjson::text(details, "domain");
     const WQJson& code = wqjson::member(details, "code");
-    return {domain.empty() ? fallbackDomain : domain, wqjson::isScalar(code) ? int(wqjson::integer(code)) : fallbackCode};
+    return {domain.empty() ? fallbackDomain : domain,
+            wqjson::isScalar(code) ? int(wqjson::integer(code)) : fallbackCode};
 }
 
 namespace {
-bool isVideoKind(int32_t type) { return type == kWQADVideo || type == kWQADRewardedVideo; }
+bool isVideoKind(int32_t type) {
+    return type == kWQADVideo || type == kWQADRewardedVideo;
+}
 }  // namespace
 
 // ---- Chance --------------------------------------------------------------------------
 
 WQSDKADChance::WQSDKADChance(WQSDKAD* ad) : WQSDKADNetwork(ad, "chance", "8") {}
 
-void WQSDKADChance::init() { start({"ChancePublisherId"}); }
+void WQSDKADChance::init() {
+    start({"ChancePublisherId"});
+}
 
 void WQSDKADChance::preload(WQSDKAD*, const WQADConfigPtr&, WQADCallback cb) {
     if (cb) preloadcb = std::move(cb);
@@ -106,8 +111,10 @@ void WQSDKADChance::onNetworkEvent(const std::string& event, const WQJson& detai
     } else if (event == "closeClicked" || event == "playingExited") {
         if (hasCalledClose) return;
         hasCalledClose = true;
-        if (couldReward) emitShow(kWQADEventRewarded);
-        else emitShow(kWQADEventRewardRefused, WQError{"not finish", 404});
+        if (couldReward)
+            emitShow(kWQADEventRewarded);
+        else
+            emitShow(kWQADEventRewardRefused, WQError{"not finish", 404});
         couldReward = false;
         emitShow(kWQADEventClosed);
     }
@@ -117,7 +124,9 @@ void WQSDKADChance::onNetworkEvent(const std::string& event, const WQJson& detai
 
 WQSDKADChartboost::WQSDKADChartboost(WQSDKAD* ad) : WQSDKADNetwork(ad, "chartboost", "3") {}
 
-void WQSDKADChartboost::init() { start({"ChartboostAppId", "ChartboostAppSignature"}); }
+void WQSDKADChartboost::init() {
+    start({"ChartboostAppId", "ChartboostAppSignature"});
+}
 
 void WQSDKADChartboost::fetch() {
     loadSlot("interstitial");
@@ -152,20 +161,34 @@ void WQSDKADChartboost::show(WQSDKAD*, const WQADConfigPtr& config, WQADCallback
 
 const char* WQSDKADChartboost::formatCBLoadError(int64_t code) {
     switch (code) {
-    case 0: return "Unknown internal error";
-    case 1: return "Network is currently unavailable.";
-    case 2: return "Too many requests are pending for that location. ";
-    case 3: return "Interstitial loaded with wrong orientation.";
-    case 4: return "Interstitial disabled, first session.";
-    case 5: return "Network request failed. ";
-    case 6: return "No ad received.";
-    case 7: return "Session not started.";
-    case 8: return "There is an impression already visible.";
-    case 10: return "User manually cancelled the impression.";
-    case 11: return "No location detected.";
-    case 16: return "Error downloading asset.";
-    case 21: return "Video Prefetching is not finished";
-    default: return "unknow";
+        case 0:
+            return "Unknown internal error";
+        case 1:
+            return "Network is currently unavailable.";
+        case 2:
+            return "Too many requests are pending for that location. ";
+        case 3:
+            return "Interstitial loaded with wrong orientation.";
+        case 4:
+            return "Interstitial disabled, first session.";
+        case 5:
+            return "Network request failed. ";
+        case 6:
+            return "No ad received.";
+        case 7:
+            return "Session not started.";
+        case 8:
+            return "There is an impression already visible.";
+        case 10:
+            return "User manually cancelled the impression.";
+        case 11:
+            return "No location detected.";
+        case 16:
+            return "Error downloading asset.";
+        case 21:
+            return "Video Prefetching is not finished";
+        default:
+            return "unknow";
     }
 }
 
@@ -199,11 +222,17 @@ void WQSDKADChartboost::onNetworkEvent(const std::string& event, const WQJson& d
 
 WQSDKADVungle::WQSDKADVungle(WQSDKAD* ad) : WQSDKADNetwork(ad, "vungle", "2") {}
 
-void WQSDKADVungle::init() { start({"VungleAppId"}); }
+void WQSDKADVungle::init() {
+    start({"VungleAppId"});
+}
 
-void WQSDKADVungle::preload(WQSDKAD*, const WQADConfigPtr&, WQADCallback cb) { preloadcb = std::move(cb); }
+void WQSDKADVungle::preload(WQSDKAD*, const WQADConfigPtr&, WQADCallback cb) {
+    preloadcb = std::move(cb);
+}
 
-bool WQSDKADVungle::couldShowAD(const WQSDKADConfig& config) { return isVideoKind(config.type) && ready("video"); }
+bool WQSDKADVungle::couldShowAD(const WQSDKADConfig& config) {
+    return isVideoKind(config.type) && ready("video");
+}
 
 void WQSDKADVungle::show(WQSDKAD*, const WQADConfigPtr& config, WQADCallback cb) {
     if (!isVideoKind(config->type)) {
@@ -249,7 +278,9 @@ void WQSDKADAdcolony::init() {
     start({"AdcolonyAppId", "AdcolonyInterstitialZoneId", "AdcolonyIncentivizedZoneId"});
 }
 
-void WQSDKADAdcolony::preload(WQSDKAD*, const WQADConfigPtr&, WQADCallback cb) { preloadcb = std::move(cb); }
+void WQSDKADAdcolony::preload(WQSDKAD*, const WQADConfigPtr&, WQADCallback cb) {
+    preloadcb = std::move(cb);
+}
 
 bool WQSDKADAdcolony::couldShowAD(const WQSDKADConfig& config) {
     if (config.type >= kWQADNetworkCrossPromotion && config.type <= kWQADVideo) return interstitialCouldShow;
@@ -274,8 +305,10 @@ void WQSDKADAdcolony::onNetworkEvent(const std::string& event, const WQJson& det
     if (event == "started") {
         emitShow(kWQADEventShown);
     } else if (event == "attemptFinished") {
-        if (wqjson::member(details, "shown") == true) emitShow(kWQADEventCompleted);
-        else emitShow(kWQADEventFailed);
+        if (wqjson::member(details, "shown") == true)
+            emitShow(kWQADEventCompleted);
+        else
+            emitShow(kWQADEventFailed);
     } else if (event == "finished") {
         emitShow(kWQADEventClosed);
     } else if (event == "availabilityChanged") {
@@ -289,8 +322,10 @@ void WQSDKADAdcolony::onNetworkEvent(const std::string& event, const WQJson& det
             if (available) emitPreload(kWQADEventInterstitialCached);
         }
     } else if (event == "reward") {
-        if (wqjson::member(details, "success") == true) emitShow(kWQADEventRewarded);
-        else emitShow(kWQADEventRewardRefused);
+        if (wqjson::member(details, "success") == true)
+            emitShow(kWQADEventRewarded);
+        else
+            emitShow(kWQADEventRewardRefused);
     }
 }
 
@@ -298,7 +333,9 @@ void WQSDKADAdcolony::onNetworkEvent(const std::string& event, const WQJson& det
 
 WQSDKADApplovin::WQSDKADApplovin(WQSDKAD* ad) : WQSDKADNetwork(ad, "applovin", "6") {}
 
-void WQSDKADApplovin::init() { start({"ApplovinSDKKey"}); }
+void WQSDKADApplovin::init() {
+    start({"ApplovinSDKKey"});
+}
 
 void WQSDKADApplovin::preload(WQSDKAD*, const WQADConfigPtr&, WQADCallback cb) {
     preloadcb = std::move(cb);
@@ -341,7 +378,8 @@ void WQSDKADApplovin::onNetworkEvent(const std::string& event, const WQJson& det
     } else if (event == "rewardValidated") {
         emitShow(kWQADEventRewarded);
     } else if (event == "rewardQuotaExceeded") {
-        emitShow(kWQADEventRewardRefused, WQError{"applovin user has earned the maximum reward allowed", 500});
+        emitShow(kWQADEventRewardRefused,
+                 WQError{"applovin user has earned the maximum reward allowed", 500});
     } else if (event == "rewardRejected") {
         emitShow(kWQADEventRewardRefused, WQError{"applovin server has rejected a reward request", 500});
     } else if (event == "rewardValidationFailed") {
@@ -350,8 +388,10 @@ void WQSDKADApplovin::onNetworkEvent(const std::string& event, const WQJson& det
                              std::to_string(wqjson::integer(details, "code")),
                          500});
     } else if (event == "userDeclined") {
-        emitShow(kWQADEventRewardRefused,
-                 WQError{"applovin user chooses \u201cNo\u201d when presented with the pre-video modal asking ", 500});
+        emitShow(
+            kWQADEventRewardRefused,
+            WQError{"applovin user chooses \u201cNo\u201d when presented with the pre-video modal asking ",
+                    500});
     }
 }
 
@@ -370,7 +410,9 @@ void WQSDKADNativex::preload(WQSDKAD*, const WQADConfigPtr&, WQADCallback cb) {
     loadSlot(placementName);
 }
 
-bool WQSDKADNativex::couldShowAD(const WQSDKADConfig&) { return ready(placementName); }
+bool WQSDKADNativex::couldShowAD(const WQSDKADConfig&) {
+    return ready(placementName);
+}
 
 void WQSDKADNativex::show(WQSDKAD*, const WQADConfigPtr&, WQADCallback cb) {
     if (cb) callback = std::move(cb);
@@ -402,14 +444,18 @@ void WQSDKADNativex::onNetworkEvent(const std::string& event, const WQJson& deta
 
 WQSDKADUnityads::WQSDKADUnityads(WQSDKAD* ad) : WQSDKADNetwork(ad, "unityads", "5") {}
 
-void WQSDKADUnityads::init() { start({"UnityadsGameId"}); }
+void WQSDKADUnityads::init() {
+    start({"UnityadsGameId"});
+}
 
 void WQSDKADUnityads::preload(WQSDKAD*, const WQADConfigPtr&, WQADCallback cb) {
     preloadcb = std::move(cb);
     loadSlot("video");
 }
 
-bool WQSDKADUnityads::couldShowAD(const WQSDKADConfig& config) { return isVideoKind(config.type) && ready("video"); }
+bool WQSDKADUnityads::couldShowAD(const WQSDKADConfig& config) {
+    return isVideoKind(config.type) && ready("video");
+}
 
 void WQSDKADUnityads::show(WQSDKAD*, const WQADConfigPtr& config, WQADCallback cb) {
     if (!isVideoKind(config->type)) {
@@ -445,13 +491,20 @@ void WQSDKADUnityads::onNetworkEvent(const std::string& event, const WQJson& det
 
 std::shared_ptr<IWQSDKAD> wqMakeNetworkAdapter(const std::string& name, WQSDKAD* ad) {
     std::shared_ptr<WQSDKADNetwork> adapter;
-    if (name == "vungle") adapter = std::make_shared<WQSDKADVungle>(ad);
-    else if (name == "chartboost") adapter = std::make_shared<WQSDKADChartboost>(ad);
-    else if (name == "unityads") adapter = std::make_shared<WQSDKADUnityads>(ad);
-    else if (name == "adcolony") adapter = std::make_shared<WQSDKADAdcolony>(ad);
-    else if (name == "applovin") adapter = std::make_shared<WQSDKADApplovin>(ad);
-    else if (name == "chance") adapter = std::make_shared<WQSDKADChance>(ad);
-    else if (name == "nativex") adapter = std::make_shared<WQSDKADNativex>(ad);
+    if (name == "vungle")
+        adapter = std::make_shared<WQSDKADVungle>(ad);
+    else if (name == "chartboost")
+        adapter = std::make_shared<WQSDKADChartboost>(ad);
+    else if (name == "unityads")
+        adapter = std::make_shared<WQSDKADUnityads>(ad);
+    else if (name == "adcolony")
+        adapter = std::make_shared<WQSDKADAdcolony>(ad);
+    else if (name == "applovin")
+        adapter = std::make_shared<WQSDKADApplovin>(ad);
+    else if (name == "chance")
+        adapter = std::make_shared<WQSDKADChance>(ad);
+    else if (name == "nativex")
+        adapter = std::make_shared<WQSDKADNativex>(ad);
     if (adapter) adapter->init();
     return adapter;
 }

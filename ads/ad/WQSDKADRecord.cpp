@@ -46,9 +46,12 @@ void WQSDKADRecord::initRecord(const WQJson& level) {
     record.erase("start_time");
     record.erase("duration");
     const WQJson& duration = wqjson::member(level, "duration");
-    if (duration.is_number()) record["duration"] = duration;
-    else if (duration.is_string()) record["duration"] = std::strtod(duration.get<std::string>().c_str(), nullptr);
-    else record["duration"] = 0;
+    if (duration.is_number())
+        record["duration"] = duration;
+    else if (duration.is_string())
+        record["duration"] = std::strtod(duration.get<std::string>().c_str(), nullptr);
+    else
+        record["duration"] = 0;
     dump(record);
 }
 
@@ -60,8 +63,8 @@ void WQSDKADRecord::refresh() {
     if (d < 1 || s < 1) return;
     const int64_t now = int64_t(WQRuntime::get().clock().now());
     if (now - s < d) return;
-    WQSDKUtil::debug("Refresh because %lld - %lld = %lld >= %lld", (long long)now, (long long)s, (long long)(now - s),
-                     (long long)d);
+    WQSDKUtil::debug("Refresh because %lld - %lld = %lld >= %lld", (long long)now, (long long)s,
+                     (long long)(now - s), (long long)d);
     record.erase("start_time");
     record.erase("show_list");
     if (adLevelList.is_array() && !adLevelList.empty()) {

@@ -14,7 +14,7 @@ class WQSDKRecord {
 public:
     explicit WQSDKRecord(std::string className) : _className(std::move(className)) {}
     virtual ~WQSDKRecord() = default;
-    WQJson load();                     // the stored object, or null
+    WQJson load();                           // the stored object, or null
     std::string dump(const WQJson& record);  // stores; the text written ("" when not stored)
 
 private:

@@ -146,8 +146,10 @@ void WQSDKADWqcpad::onClick() {
 
 void WQSDKADWqcpad::onClose(bool tapped) {
     if (callback) {
-        if (tapped) callback(kWQADEventRewarded, name(), std::nullopt);
-        else callback(kWQADEventRewardRefused, name(), WQError{"user close ad", 500});
+        if (tapped)
+            callback(kWQADEventRewarded, name(), std::nullopt);
+        else
+            callback(kWQADEventRewardRefused, name(), WQError{"user close ad", 500});
     }
     close();
 }

@@ -23,7 +23,8 @@ public:
     virtual ~WQCPADPresenter() = default;
     // Shows the picture full-screen; the host calls onTap when the picture is tapped and
     // onClose when the close button is pressed.
-    virtual void present(const WQCPADPicture& picture, std::function<void()> onTap, std::function<void()> onClose) = 0;
+    virtual void present(const WQCPADPicture& picture, std::function<void()> onTap,
+                         std::function<void()> onClose) = 0;
     virtual void dismiss() = 0;
 };
 

@@ -4,11 +4,17 @@
 
 #include "core/base/Log.h"
 
-WQResultSet::~WQResultSet() { sqlite3_finalize(_statement); }
+WQResultSet::~WQResultSet() {
+    sqlite3_finalize(_statement);
+}
 
-bool WQResultSet::next() { return sqlite3_step(_statement) == SQLITE_ROW; }
+bool WQResultSet::next() {
+    return sqlite3_step(_statement) == SQLITE_ROW;
+}
 
-int64_t WQResultSet::intForColumnIndex(int index) const { return sqlite3_column_int64(_statement, index); }
+int64_t WQResultSet::intForColumnIndex(int index) const {
+    return sqlite3_column_int64(_statement, index);
+}
 
 int WQResultSet::columnIndex(const std::string& name) const {
     const int n = sqlite3_column_count(_statement);
@@ -33,11 +39,14 @@ std::string WQResultSet::stringForColumn(const std::string& name) const {
 
 WQDatabase::WQDatabase(std::string path) : _path(std::move(path)) {}
 
-WQDatabase::~WQDatabase() { close(); }
+WQDatabase::~WQDatabase() {
+    close();
+}
 
 bool WQDatabase::open() {
     if (_db) return true;
-    if (sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(_path.c_str(), &_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         ge2d::logMessage("WQSDK: cannot open database \"%s\" (%s)", _path.c_str(),
                          _db ? sqlite3_errmsg(_db) : "out of memory");
@@ -96,6 +105,10 @@ std::unique_ptr<WQResultSet> WQDatabase::executeQuery(const std::string& sql, co
     return std::unique_ptr<WQResultSet>(new WQResultSet(statement));
 }
 
-int64_t WQDatabase::lastInsertRowId() const { return _db ? sqlite3_last_insert_rowid(_db) : 0; }
+int64_t WQDatabase::lastInsertRowId() const {
+    return _db ? sqlite3_last_insert_rowid(_db) : 0;
+}
 
-int WQDatabase::changes() const { return _db ? sqlite3_changes(_db) : 0; }
+int WQDatabase::changes() const {
+    return _db ? sqlite3_changes(_db) : 0;
+}

@@ -17,5 +17,9 @@ std::string digestHex(const EVP_MD* md, const std::string& bytes) {
 }
 }  // namespace
 
-std::string wqMD5Hex(const std::string& bytes) { return digestHex(EVP_md5(), bytes); }
-std::string wqSHA1Hex(const std::string& bytes) { return digestHex(EVP_sha1(), bytes); }
+std::string wqMD5Hex(const std::string& bytes) {
+    return digestHex(EVP_md5(), bytes);
+}
+std::string wqSHA1Hex(const std::string& bytes) {
+    return digestHex(EVP_sha1(), bytes);
+}

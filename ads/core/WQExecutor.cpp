@@ -9,7 +9,9 @@ constexpr double kNever = std::numeric_limits<double>::infinity();
 
 WQExecutor::WQExecutor(std::shared_ptr<WQClock> clock) : _clock(std::move(clock)), _nextDeadline(kNever) {}
 
-WQExecutor::~WQExecutor() { clear(); }
+WQExecutor::~WQExecutor() {
+    clear();
+}
 
 void WQExecutor::post(Task task) {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -18,7 +20,8 @@ void WQExecutor::post(Task task) {
 }
 
 WQExecutor::TimerId WQExecutor::schedule(double delay, double interval, Task task) {
-    Timer timer{_nextTimerId++, _clock->now() + std::max(0.0, delay), std::max(0.0, interval), std::move(task)};
+    Timer timer{_nextTimerId++, _clock->now() + std::max(0.0, delay), std::max(0.0, interval),
+                std::move(task)};
     _nextDeadline = std::min(_nextDeadline, timer.deadline);
     _timers.push_back(std::move(timer));
     return _timers.back().id;

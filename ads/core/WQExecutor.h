@@ -52,8 +52,8 @@ private:
 
     std::shared_ptr<WQClock> _clock;
     std::mutex _mutex;
-    std::vector<Task> _posted;      // guarded by _mutex
-    std::vector<Task> _running;     // the batch of the current drain
+    std::vector<Task> _posted;   // guarded by _mutex
+    std::vector<Task> _running;  // the batch of the current drain
     std::atomic<bool> _hasPosted{false};
     std::vector<Timer> _timers;
     double _nextDeadline;

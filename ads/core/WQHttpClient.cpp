@@ -35,14 +35,19 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
 WQError errorForCurl(CURLcode code) {
     const std::string text = curl_easy_strerror(code);
     switch (code) {
-    case CURLE_OPERATION_TIMEDOUT: return {"timed out: " + text, wqerror::kTimedOut};
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_COULDNT_RESOLVE_HOST: return {"cannot connect: " + text, wqerror::kCannotConnect};
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CONNECT_ERROR: return {"untrusted peer: " + text, wqerror::kUntrustedPeer};
-    case CURLE_FILESIZE_EXCEEDED: return {"answer too large", wqerror::kTooLarge};
-    default: return {"transfer failed: " + text, wqerror::kUnknown};
+        case CURLE_OPERATION_TIMEDOUT:
+            return {"timed out: " + text, wqerror::kTimedOut};
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return {"cannot connect: " + text, wqerror::kCannotConnect};
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CONNECT_ERROR:
+            return {"untrusted peer: " + text, wqerror::kUntrustedPeer};
+        case CURLE_FILESIZE_EXCEEDED:
+            return {"answer too large", wqerror::kTooLarge};
+        default:
+            return {"transfer failed: " + text, wqerror::kUnknown};
     }
 }
 
@@ -74,7 +79,8 @@ size_t WQHttpClient::pending() const {
 }
 
 void WQHttpClient::post(Completion completion, WQHttpResponse response) {
-    _executor.post([completion = std::move(completion), response = std::move(response)] { completion(response); });
+    _executor.post(
+        [completion = std::move(completion), response = std::move(response)] { completion(response); });
 }
 
 void WQHttpClient::send(WQHttpRequest request, Completion completion) {
@@ -112,14 +118,15 @@ void WQHttpClient::startTransfer(std::unique_ptr<Transfer> t) {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!_settings.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, _settings.caFile.c_str());
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(_settings.maxBodyBytes));
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) -> size_t {
-        auto* tr = static_cast<Transfer*>(u);
-        if (tr->body.size() + s * n > tr->cap) {
-            tr->tooLarge = true;
-            return 0;  // aborts the transfer
-        }
-        return writeBody(d, s, n, &tr->body);
-    });
+    curl_easy_setopt(
+        e, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) -> size_t {
+            auto* tr = static_cast<Transfer*>(u);
+            if (tr->body.size() + s * n > tr->cap) {
+                tr->tooLarge = true;
+                return 0;  // aborts the transfer
+            }
+            return writeBody(d, s, n, &tr->body);
+        });
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     for (const std::string& h : t->request.headers) t->headers = curl_slist_append(t->headers, h.c_str());
     // No "Expect: 100-continue" round trip for our small bodies.

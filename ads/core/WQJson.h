@@ -30,12 +30,16 @@ bool has(const WQJson& value, const char* key);
 // Text of a value: a string as is, an integer in decimal, a real in its shortest form,
 // a boolean as "1"/"0"; null, containers and missing values give "".
 std::string text(const WQJson& value);
-inline std::string text(const WQJson& object, const char* key) { return text(member(object, key)); }
+inline std::string text(const WQJson& object, const char* key) {
+    return text(member(object, key));
+}
 
 // Integer value as a server sends it: a number (cut to an integer, saturating), a text
 // with a leading integer ("12", " 7x" -> 7), a boolean; anything else 0.
 int64_t integer(const WQJson& value);
-inline int64_t integer(const WQJson& object, const char* key) { return integer(member(object, key)); }
+inline int64_t integer(const WQJson& object, const char* key) {
+    return integer(member(object, key));
+}
 
 // True when the value is a number or a text (the kinds a server may use for numbers).
 bool isScalar(const WQJson& value);

@@ -20,7 +20,8 @@ bool wqDecodePng(const std::string& bytes, int* width, int* height, std::string*
         png_image_free(&image);
         return false;
     }
-    if (image.width == 0 || image.height == 0 || image.width > kWQMaxPictureSide || image.height > kWQMaxPictureSide) {
+    if (image.width == 0 || image.height == 0 || image.width > kWQMaxPictureSide ||
+        image.height > kWQMaxPictureSide) {
         *why = "picture size out of range";
         png_image_free(&image);
         return false;

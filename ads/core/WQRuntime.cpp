@@ -29,7 +29,8 @@ int interfacesNetworkKind() {
     if (getifaddrs(&list) != 0) return kWQNetworkUnknown;
     bool up = false;
     for (ifaddrs* a = list; a; a = a->ifa_next) {
-        if ((a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING) && !(a->ifa_flags & IFF_LOOPBACK)) up = true;
+        if ((a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING) && !(a->ifa_flags & IFF_LOOPBACK))
+            up = true;
     }
     freeifaddrs(list);
     return up ? kWQNetworkWiFi : kWQNetworkUnknown;
@@ -42,7 +43,9 @@ WQRuntime& WQRuntime::get() {
     return *g_runtime;
 }
 
-bool WQRuntime::exists() { return g_runtime != nullptr; }
+bool WQRuntime::exists() {
+    return g_runtime != nullptr;
+}
 
 void WQRuntime::install(WQEnvironment environment) {
     shutdown();
@@ -86,7 +89,9 @@ int WQRuntime::networkKind() {
     return _environment.networkKind ? _environment.networkKind() : interfacesNetworkKind();
 }
 
-uint32_t WQRuntime::random() { return _random(); }
+uint32_t WQRuntime::random() {
+    return _random();
+}
 
 bool WQRuntime::openURL(const std::string& url) {
     if (url.compare(0, 7, "http://") != 0 && url.compare(0, 8, "https://") != 0) {
@@ -126,7 +131,8 @@ WQSiteState& WQRuntime::sites() {
 }
 
 WQCounterHelper& WQRuntime::counterHelper() {
-    if (!_counterHelper) _counterHelper = std::make_unique<WQCounterHelper>(cachesFolder() + "wqsdk_counter.db");
+    if (!_counterHelper)
+        _counterHelper = std::make_unique<WQCounterHelper>(cachesFolder() + "wqsdk_counter.db");
     return *_counterHelper;
 }
 

@@ -30,8 +30,8 @@ struct WQEnvironment {
     WQSettings settings;
     std::shared_ptr<WQClock> clock;              // null: the system clock
     std::shared_ptr<WQPreferences> preferences;  // null: the engine's user defaults
-    std::function<int()> networkKind;            // null: Wi-Fi when a non-loopback interface is up, else unknown
-    std::function<uint32_t()> random;            // null: a generator seeded from the system
+    std::function<int()> networkKind;  // null: Wi-Fi when a non-loopback interface is up, else unknown
+    std::function<uint32_t()> random;  // null: a generator seeded from the system
     std::function<bool(const std::string&)> openURL;  // null: URLs are only logged
 };
 
@@ -67,7 +67,9 @@ public:
     WQBackendRegistry& backends();
     // The host's presenter of the cross-promotion offer (none: the offer cannot show).
     std::shared_ptr<WQCPADPresenter> cpadPresenter() const { return _cpadPresenter; }
-    void setCPADPresenter(std::shared_ptr<WQCPADPresenter> presenter) { _cpadPresenter = std::move(presenter); }
+    void setCPADPresenter(std::shared_ptr<WQCPADPresenter> presenter) {
+        _cpadPresenter = std::move(presenter);
+    }
 
 private:
     explicit WQRuntime(WQEnvironment environment);

@@ -95,7 +95,8 @@ bool wqHostAllowed(const std::string& urlOrSite, const std::vector<std::string>&
     if (!wqSplitUrl(wqSiteWithScheme(urlOrSite), &parts)) return false;
     for (const std::string& allowed : allowList) {
         std::string host = lower(allowed);
-        if (!host.empty() && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+        if (!host.empty() && host.front() == '[' && host.back() == ']')
+            host = host.substr(1, host.size() - 2);
         if (host == parts.host) return true;
     }
     return false;

@@ -14,7 +14,7 @@ struct WQUrlParts {
     std::string scheme;  // lower case
     std::string host;    // lower case, without brackets for IPv6
     std::string port;
-    std::string rest;    // path and query, "" or starting with "/" or "?"
+    std::string rest;  // path and query, "" or starting with "/" or "?"
     bool userInfo = false;
 };
 

@@ -34,7 +34,8 @@ protected:
         if (!db.open()) return names;
         auto rows = db.executeQuery("SELECT id, content FROM counter_queue ORDER BY id;");
         while (rows && rows->next())
-            names.push_back(wqjson::text(WQJson::parse(rows->stringForColumn("content"), nullptr, false), "counterid"));
+            names.push_back(
+                wqjson::text(WQJson::parse(rows->stringForColumn("content"), nullptr, false), "counterid"));
         return names;
     }
 };
@@ -132,15 +133,17 @@ TEST_F(WQCounterTest, HeartbeatsAreNeverQueuedAndBadRowsAreDropped) {
     {
         WQDatabase db(dir + "caches/wqsdk_counter.db");
         ASSERT_TRUE(db.open());
-        ASSERT_TRUE(db.executeUpdate("INSERT INTO counter_queue (content) VALUES (?);", {std::string("{truncated")}));
-        ASSERT_TRUE(db.executeUpdate("INSERT INTO counter_queue (content) VALUES (?);", {std::string("[1]")}));
+        ASSERT_TRUE(
+            db.executeUpdate("INSERT INTO counter_queue (content) VALUES (?);", {std::string("{truncated")}));
+        ASSERT_TRUE(
+            db.executeUpdate("INSERT INTO counter_queue (content) VALUES (?);", {std::string("[1]")}));
     }
     auto good = std::make_shared<WQCounterRequest>("kept", WQJson());
     ASSERT_TRUE(WQCounterHelper::getInstance().pushCounter(good));
     auto popped = WQCounterHelper::getInstance().popCounter();
     ASSERT_TRUE(popped);
     EXPECT_EQ(popped->counterid, "kept");
-    EXPECT_EQ(queued(), (std::vector<std::string>{"kept"}));  // stays until delivered
+    EXPECT_EQ(queued(), (std::vector<std::string>{"kept"}));    // stays until delivered
     EXPECT_FALSE(WQCounterHelper::getInstance().popCounter());  // already on its way
     EXPECT_TRUE(logHas("not a counter body"));
 }

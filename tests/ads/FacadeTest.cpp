@@ -18,7 +18,9 @@ std::string promoList(const std::string& extra = "") {
 
 class WQSDKFacade : public SdkServerTest {
 protected:
-    void writeBundleList(const std::string& extra = "") { writeFile(dir + "bundle/lvpromo.plist", promoList(extra)); }
+    void writeBundleList(const std::string& extra = "") {
+        writeFile(dir + "bundle/lvpromo.plist", promoList(extra));
+    }
     std::vector<std::string> paths() const {
         std::vector<std::string> p;
         for (const auto& r : server.requests()) p.push_back(r.path);
@@ -52,7 +54,8 @@ TEST_F(WQSDKFacade, StartUpCompletesOnceWaitersWhileStartingGetNothingLaterCalls
 TEST_F(WQSDKFacade, KnownSitesCompleteStartUpAtOnceAndArgumentsOverrideTheList) {
     writeBundleList();
     prefs = std::make_shared<WQFilePreferences>(dir + "preferences");
-    for (const char* key : {"wq_public_site", "wq_social_site", "wq_counter_site"}) prefs->setString(key, server.base());
+    for (const char* key : {"wq_public_site", "wq_social_site", "wq_counter_site"})
+        prefs->setString(key, server.base());
     install(serverSettings());
     answerEverything();
     int done = 0;
@@ -83,7 +86,8 @@ TEST_F(WQSDKFacade, OneUserTaskAtATimeAndOnlyItsOwnOutcomeFreesTheSlot) {
               (WQJson{{"kWQSDKServiceResultErrorInfo", {{"domain", "有任务尚未完成"}, {"code", 1001}}}}));
     // A counter failing meanwhile leaves the task's slot alone.
     WQSDK::sendCounter("noise", WQJson());
-    ASSERT_TRUE(pumpUntil([&] { return server.count("/api_client.php") == 1 && WQRuntime::get().http().pending() == 1; }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return server.count("/api_client.php") == 1 && WQRuntime::get().http().pending() == 1; }));
     WQRuntime::get().executor().drain();
     ASSERT_EQ(calls.size(), 1u);
     WQSDK::userPartnerLogin("p3", "game", std::string("third"), record);
@@ -95,7 +99,8 @@ TEST_F(WQSDKFacade, OneUserTaskAtATimeAndOnlyItsOwnOutcomeFreesTheSlot) {
             if (std::get<1>(c) == "first") return true;
         return false;
     }));
-    const auto& firstCall = *std::find_if(calls.begin(), calls.end(), [](auto& c) { return std::get<1>(c) == "first"; });
+    const auto& firstCall =
+        *std::find_if(calls.begin(), calls.end(), [](auto& c) { return std::get<1>(c) == "first"; });
     EXPECT_TRUE(std::get<0>(firstCall));
     EXPECT_EQ(WQSDK::sharedInstance().wqid, "5");
     EXPECT_EQ(prefs->getString("kWQSDKPersistedUserID").value_or(""), "5");
@@ -193,7 +198,8 @@ TEST_F(WQSDKFacade, AWholeRunAgainstEveryEndpoint) {
     clock->advance(300);
     settle();
     ASSERT_EQ(server.count("/api_client.php"), 1u);
-    EXPECT_EQ(wqjson::text(WQJson::parse(server.requests("/api_client.php")[0].body), "counterid"), "heartbeat");
+    EXPECT_EQ(wqjson::text(WQJson::parse(server.requests("/api_client.php")[0].body), "counterid"),
+              "heartbeat");
     // Both queues are empty on disk: everything was delivered.
     for (const char* file : {"caches/wqsdk_counter.db", "caches/reyun_counter.db"}) {
         WQDatabase db(dir + file);

@@ -8,10 +8,11 @@ namespace {
 
 // A list signed the way the server signs: hashed without its own signature entry.
 std::string signedList(const std::string& version, const std::string& key = "kolva-wq-lvpromo") {
-    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-                             "\t<key>appid</key>\n\t<string>kolva</string>\n"
-                             "\t<key>version</key>\n\t<string>" +
-                             version + "</string>\n\t<key>singnature</key>\n\t<string>";
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>appid</key>\n\t<string>kolva</string>\n"
+        "\t<key>version</key>\n\t<string>" +
+        version + "</string>\n\t<key>singnature</key>\n\t<string>";
     const std::string tail = "</string>\n</dict>\n</plist>\n";
     const std::string signature = WQSDK::lvpromoSignature(head + tail, "kolva", key);
     return head + signature + tail;
@@ -66,11 +67,11 @@ TEST_F(WQSDKPromoList, UpdatesComeSignedOverHttpsFromAnAllowedHostAndAreWrittenW
         std::string version, url;
         bool written;
     } cases[] = {
-        {"1", tls.base() + "/good.plist", false},       // same version: nothing downloaded
-        {"2", server.base() + "/good.plist", false},    // plain http
-        {"2", "https://elsewhere.example/l", false},    // host not allowed
-        {"2", tls.base() + "/forged.plist", false},     // signature fails
-        {"2", tls.base() + "/gone.plist", false},       // 404
+        {"1", tls.base() + "/good.plist", false},     // same version: nothing downloaded
+        {"2", server.base() + "/good.plist", false},  // plain http
+        {"2", "https://elsewhere.example/l", false},  // host not allowed
+        {"2", tls.base() + "/forged.plist", false},   // signature fails
+        {"2", tls.base() + "/gone.plist", false},     // 404
         {"2", tls.base() + "/good.plist", true},
     };
     for (const Case& c : cases) {
@@ -94,8 +95,8 @@ TEST_F(WQSDKPromoList, TheCheckRequestSendsTheListVersionAndReadsItsAnswer) {
         std::optional<std::string> url;
         std::string version;
     } cases[] = {
-        {R"({"optcode":"true","data":{"url":"https://l.example/6.plist","version":"6"}})", "https://l.example/6.plist",
-         "6"},
+        {R"({"optcode":"true","data":{"url":"https://l.example/6.plist","version":"6"}})",
+         "https://l.example/6.plist", "6"},
         {R"({"optcode":"true","data":{"url":"","version":7}})", std::nullopt, "7"},
         {R"({"optcode":"true","data":"x"})", std::nullopt, ""},
         {R"({"optcode":"true"})", std::nullopt, ""},
@@ -106,7 +107,9 @@ TEST_F(WQSDKPromoList, TheCheckRequestSendsTheListVersionAndReadsItsAnswer) {
         struct Probe : WQHttpTaskRequestDelegate {
             bool done = false;
             void onRequest(const std::shared_ptr<WQHttpTaskRequest>&, const WQJson&) override { done = true; }
-            void onRequest(const std::shared_ptr<WQHttpTaskRequest>&, const WQError&) override { done = true; }
+            void onRequest(const std::shared_ptr<WQHttpTaskRequest>&, const WQError&) override {
+                done = true;
+            }
         } probe;
         request->delegate = &probe;
         request->run();

@@ -43,12 +43,21 @@ TEST_F(WQHttpTaskRequestTest, AnswersMapToSuccessOrTheirError) {
         WQError error;
     } cases[] = {
         {"404", {404, "{}"}, false, {"HTTP错误", 404}},
-        {"errcode number", {200, R"({"optcode":"false","errcode":7,"message":"bad user"})"}, false, {"bad user", 7}},
-        {"errcode text", {200, R"({"optcode":"no","errcode":"7","message":"bad user"})"}, false, {"bad user", 7}},
+        {"errcode number",
+         {200, R"({"optcode":"false","errcode":7,"message":"bad user"})"},
+         false,
+         {"bad user", 7}},
+        {"errcode text",
+         {200, R"({"optcode":"no","errcode":"7","message":"bad user"})"},
+         false,
+         {"bad user", 7}},
         {"neither", {200, R"({"optcode":"false"})"}, false, {"unknow", -1}},
         {"optcode true", {200, R"({"optcode":"true","user":{}})"}, true, {}},
         {"optcode not text", {200, R"({"optcode":true})"}, false, {"unknow", -1}},
-        {"wrong types", {200, R"({"optcode":"false","errcode":[7],"message":{"a":1}})"}, false, {"unknow", -1}},
+        {"wrong types",
+         {200, R"({"optcode":"false","errcode":[7],"message":{"a":1}})"},
+         false,
+         {"unknow", -1}},
         {"not an object", {200, R"([1,2,3])"}, false, {"unknow", -1}},
         {"redirect", {302, "", 0, "https://elsewhere.example/"}, false, {"HTTP错误", 302}},
     };
@@ -63,8 +72,9 @@ TEST_F(WQHttpTaskRequestTest, AnswersMapToSuccessOrTheirError) {
         }
     }
     // Bodies that are not JSON at all fail with the decoder's reason.
-    for (const char* body : {"{\"optcode\":\"tr", "", "\xff\xfe", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
-                                                           "[[[[[[[[[[[[[[[[[[]]]"}) {
+    for (const char* body : {"{\"optcode\":\"tr", "", "\xff\xfe",
+                             "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                             "[[[[[[[[[[[[[[[[[[]]]"}) {
         server.answer("/api_open.php", 200, body);
         const Outcome out = send(std::make_shared<WQPartnerLoginTaskRequest>());
         EXPECT_FALSE(out.success);
@@ -91,7 +101,8 @@ TEST_F(WQHttpTaskRequestTest, PartnerBindSendsItsParametersAndReadsTheUser) {
         bool isnew;
         WQJson result;
     } cases[] = {
-        {R"({"optcode":"true","user":{"id":12,"join_date":"2024-01-02 10:20:30","is_new":1}})", true,
+        {R"({"optcode":"true","user":{"id":12,"join_date":"2024-01-02 10:20:30","is_new":1}})",
+         true,
          {{"id", "12"}, {"userRegisterDate", "2024-01-02 10:20:30"}}},
         {R"({"optcode":"true","user":{"id":"12","is_new":"1"}})", true, {{"id", "12"}}},
         {R"({"optcode":"true","user":{"id":12,"is_new":0}})", false, {{"id", "12"}}},
@@ -113,10 +124,18 @@ TEST_F(WQHttpTaskRequestTest, PartnerBindSendsItsParametersAndReadsTheUser) {
     const RecordedRequest r = server.requests("/api_open.php").back();
     EXPECT_EQ(r.method, "GET");
     EXPECT_EQ(r.headers.at("User-Agent"), "WQSDK");
-    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
-             {"appid", "app1"}, {"deviceid", "U-1"}, {"version", "1.3.9.0.9"}, {"platform", "ios"}, {"wqid", ""},
-             {"c", "user"}, {"a", "register"}, {"type", "parter"}, {"p_uid", "p&1 x"}, {"p_parter", "default"},
-             {"info", "true"}, {"setserver", "1"}})
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{{"appid", "app1"},
+                                                                               {"deviceid", "U-1"},
+                                                                               {"version", "1.3.9.0.9"},
+                                                                               {"platform", "ios"},
+                                                                               {"wqid", ""},
+                                                                               {"c", "user"},
+                                                                               {"a", "register"},
+                                                                               {"type", "parter"},
+                                                                               {"p_uid", "p&1 x"},
+                                                                               {"p_parter", "default"},
+                                                                               {"info", "true"},
+                                                                               {"setserver", "1"}})
         EXPECT_EQ(r.param(k), v) << k;
     EXPECT_NE(r.query.find("p_uid=p%261%20x"), std::string::npos) << r.query;
 }

@@ -19,10 +19,10 @@ TEST_F(WQSDKUtilSites, AreaAndDefaultSiteFollowTheDeviceLanguage) {
         const char* area;
         const char* site;
     } cases[] = {
-        {"en-US", "2", "https://na.example"},   {"en-GB", "2", "https://eu.example"},
+        {"en-US", "2", "https://na.example"},      {"en-GB", "2", "https://eu.example"},
         {"zh-Hant-TW", "5", "https://cn.example"}, {"zh-Hans-CN", "6", "https://cn.example"},
-        {"sv-SE", "0", "https://na.example"},   {"sv", "0", "https://na.example"},
-        {"pt-BR", "7", "https://eu.example"},   {"ja", "4", "https://asia.example"},
+        {"sv-SE", "0", "https://na.example"},      {"sv", "0", "https://na.example"},
+        {"pt-BR", "7", "https://eu.example"},      {"ja", "4", "https://asia.example"},
         {"es-MX", "8", "https://eu.example"},
     };
     for (const Case& c : cases) {
@@ -75,11 +75,12 @@ TEST_F(WQSDKUtilSites, ServerChoiceWinsEvenAfterAnotherHostAnswered) {
                       server.base() + R"("}]})");
     const std::string chosen = other.base();
     other.on("/area.php", [chosen](const RecordedRequest&) {
-        return Answer(200,
-                      R"({"optcode":"true","server":"2","list":[{"id":1,"lvpublic":"https://x.example","social":"s"},)"
-                      R"({"id":2,"lvpublic":")" + chosen + R"(","social":")" + chosen + R"(","counter":")" + chosen +
-                          R"("}]})",
-                      300);
+        return Answer(
+            200,
+            R"({"optcode":"true","server":"2","list":[{"id":1,"lvpublic":"https://x.example","social":"s"},)"
+            R"({"id":2,"lvpublic":")" +
+                chosen + R"(","social":")" + chosen + R"(","counter":")" + chosen + R"("}]})",
+            300);
     });
     int completions = 0;
     WQSDKUtil::testBestSite([&] { ++completions; });
@@ -135,9 +136,10 @@ TEST_F(WQSDKUtilSites, SitesOffTheAllowListOrOverPlainHttpElsewhereAreRefused) {
     WQSettings s = serverSettings();
     s.siteHostAllowList = {"127.0.0.1", "good.example"};
     install(s);
-    server.answer("/area.php", 200,
-                  R"({"optcode":"true","server":1,"list":[{"id":1,"lvpublic":"https://evil.example",)"
-                  R"("social":"https://evil.example"},{"id":1,"lvpublic":"http://good.example","social":"x"}]})");
+    server.answer(
+        "/area.php", 200,
+        R"({"optcode":"true","server":1,"list":[{"id":1,"lvpublic":"https://evil.example",)"
+        R"("social":"https://evil.example"},{"id":1,"lvpublic":"http://good.example","social":"x"}]})");
     int completions = 0;
     WQSDKUtil::testBestSite([&] { ++completions; });
     settle();

@@ -16,8 +16,9 @@ TEST_F(WQSDKADConfigTest, KindsComeFromTheSentTypeAndNetwork) {
         WQJson type;
         const char* network;
         int32_t kind;
-    } cases[] = {{"1", "heyzap_cp", 2}, {"1", "", 1}, {"1", "other", 1}, {"2", "heyzap_cp", 5}, {"3", "", 4},
-                 {"4", "", 3},          {"5", "", 0}, {nullptr, "", 0},   {2, "", 5}};
+    } cases[] = {{"1", "heyzap_cp", 2}, {"1", "", 1},     {"1", "other", 1},
+                 {"2", "heyzap_cp", 5}, {"3", "", 4},     {"4", "", 3},
+                 {"5", "", 0},          {nullptr, "", 0}, {2, "", 5}};
     install();
     for (const Case& c : cases) {
         WQSDKADConfig config;
@@ -36,7 +37,8 @@ TEST_F(WQSDKADConfigTest, WeightsLoseTheirPrefixHeyzapIsRefusedAndDefaultsFillIn
         {{{"type", "3"}}, {{"unityads", "40"}, {"vungle", "40"}, {"adcolony", "20"}}},
         {{{"type", "4"}}, WQJson::object()},
         {{{"type", "1"}, {"cpadnetwork", "heyzap_cp"}}, {{"chartboost", "100"}}},
-        {{{"type", "2"}, {"adcontent", {{"third_vungle", "0"}, {"third_unityads", 60}, {"third_heyzap", "9"}}}},
+        {{{"type", "2"},
+          {"adcontent", {{"third_vungle", "0"}, {"third_unityads", 60}, {"third_heyzap", "9"}}}},
          {{"vungle", "0"}, {"unityads", 60}}},
         {{{"type", "2"}, {"adcontent", {{"third_heyzap", "9"}}}},
          {{"unityads", "40"}, {"vungle", "40"}, {"adcolony", "20"}}},
@@ -50,7 +52,9 @@ TEST_F(WQSDKADConfigTest, WeightsLoseTheirPrefixHeyzapIsRefusedAndDefaultsFillIn
     // A reload keeps the weights it does not write.
     WQSDKADConfig config;
     config.load({{"type", "2"}, {"adcontent", {{"third_vungle", "10"}, {"third_chance", "5"}}}});
-    config.load({{"type", "2"}, {"adcontent", {{"third_vungle", "70"}}}, {"adcontent_nowifi", {{"third_chance", "1"}}}});
+    config.load({{"type", "2"},
+                 {"adcontent", {{"third_vungle", "70"}}},
+                 {"adcontent_nowifi", {{"third_chance", "1"}}}});
     EXPECT_EQ(config.adcontent, (WQJson{{"vungle", "70"}, {"chance", "5"}}));
     EXPECT_EQ(config.adcontent_nowifi, (WQJson{{"chance", "1"}}));
     // A forced network overrides every weight.
@@ -87,7 +91,8 @@ TEST_F(WQSDKADConfigTest, TextsAreNormalisedAndThePictureHashed) {
 class WQSDKADRecordTest : public SdkTest {
 protected:
     WQJson level(const std::string& lastTime, WQJson duration = 3600) {
-        return {{"level", {"third_unityads", "third_vungle"}}, {"lastTime", lastTime}, {"duration", duration}};
+        return {
+            {"level", {"third_unityads", "third_vungle"}}, {"lastTime", lastTime}, {"duration", duration}};
     }
     WQJson stored() { return WQJson::parse(prefs->getString("WQSDKADRecord").value_or("null")); }
 };
@@ -118,7 +123,11 @@ TEST_F(WQSDKADRecordTest, RefreshRefillsOnlyOnceTheCycleHasRunOut) {
         WQJson duration;
         double after;
         bool refilled;
-    } cases[] = {{3600, 3599, false}, {3600, 3600, true}, {"3600", 3600, true}, {0, 1e6, false}, {nullptr, 1e6, false}};
+    } cases[] = {{3600, 3599, false},
+                 {3600, 3600, true},
+                 {"3600", 3600, true},
+                 {0, 1e6, false},
+                 {nullptr, 1e6, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.duration.dump() + " after " + std::to_string(c.after));
         prefs.reset();

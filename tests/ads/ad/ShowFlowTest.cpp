@@ -46,7 +46,8 @@ TEST_F(WQSDKADLoading, OnlyTheWholeListIsTrimmed) {
 }
 
 TEST_F(WQSDKADLoading, ACachedCopyIsUsedAndNotCachedAgainAndNothingLeftFails) {
-    configure({{"optcode", "true"}, {"country_id", 86}, {"info", {{"s", rewarded({{"third_vungle", "5"}})}}}});
+    configure(
+        {{"optcode", "true"}, {"country_id", 86}, {"info", {{"s", rewarded({{"third_vungle", "5"}})}}}});
     EXPECT_EQ(ad().countryId.value_or(""), "86");
     const std::string cached = prefs->getString("kWQSDKAddInfo").value_or("");
     EXPECT_EQ(WQJson::parse(cached)["__islocal__"], "yes");
@@ -73,7 +74,9 @@ TEST_F(WQSDKADLoading, OnCellularOnlyTheNoWifiNetworksPreload) {
     auto vungle = registerFake("vungle");
     auto unity = registerFake("unityads");
     networkKind = kWQNetworkCellular;
-    configure({{"info", {{"s", rewarded({{"third_unityads", "50"}}, {{"adcontent_nowifi", {{"third_vungle", "100"}}}})}}}});
+    configure(
+        {{"info",
+          {{"s", rewarded({{"third_unityads", "50"}}, {{"adcontent_nowifi", {{"third_vungle", "100"}}}})}}}});
     EXPECT_TRUE(vungle->started);
     EXPECT_FALSE(unity->started);
     EXPECT_TRUE(ad().getSDK("vungle"));
@@ -83,9 +86,10 @@ TEST_F(WQSDKADLoading, OnCellularOnlyTheNoWifiNetworksPreload) {
 TEST_F(WQSDKADLoading, OnlyTheFirstRewardedPlacementPreloadsTheLevelList) {
     auto chance = registerFake("chance");
     auto applovin = registerFake("applovin");
-    configure({{"level", {{"level", {"third_chance"}}, {"lastTime", "1"}, {"duration", 60}}},
-               {"info",
-                {{"r1", rewarded({{"third_applovin", "10"}})}, {"r2", rewarded({{"third_applovin", "10"}})}}}});
+    configure(
+        {{"level", {{"level", {"third_chance"}}, {"lastTime", "1"}, {"duration", 60}}},
+         {"info",
+          {{"r1", rewarded({{"third_applovin", "10"}})}, {"r2", rewarded({{"third_applovin", "10"}})}}}});
     EXPECT_TRUE(chance->started);
     EXPECT_FALSE(applovin->started);  // both rewarded placements follow the level list
 }
@@ -118,10 +122,11 @@ TEST_F(WQSDKADChoice, WeightedDrawSingleCandidateRegistryFallbackAndCellular) {
     auto unity = registerFake("unityads");
     auto adcolony = registerFake("adcolony");
     auto chance = registerFake("chance");
-    configure({{"info",
-                {{"w", rewarded({{"third_vungle", "0"}, {"third_unityads", "100"}})},
-                 {"z", rewarded({{"third_vungle", "0"}, {"third_adcolony", "0"}})},
-                 {"c", rewarded({{"third_vungle", "100"}}, {{"adcontent_nowifi", {{"third_chance", "100"}}}})}}}});
+    configure(
+        {{"info",
+          {{"w", rewarded({{"third_vungle", "0"}, {"third_unityads", "100"}})},
+           {"z", rewarded({{"third_vungle", "0"}, {"third_adcolony", "0"}})},
+           {"c", rewarded({{"third_vungle", "100"}}, {{"adcontent_nowifi", {{"third_chance", "100"}}}})}}}});
     vungle->readyAll = unity->readyAll = true;
     randoms = {0, 9999, 5000, 123456789};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ad().randomAD(*ad().adConfigMap["w"])->name(), "unityads");
@@ -147,8 +152,9 @@ TEST_F(WQSDKADChoice, WeightedDrawSingleCandidateRegistryFallbackAndCellular) {
 TEST_F(WQSDKADChoice, ALevelListIsFollowedAndAdvancedByEachShow) {
     auto unity = registerFake("unityads");
     auto vungle = registerFake("vungle");
-    configure({{"level", {{"level", {"third_unityads", "third_vungle"}}, {"lastTime", "1"}, {"duration", 3600}}},
-               {"info", {{"r", rewarded({{"third_vungle", "100"}})}}}});
+    configure(
+        {{"level", {{"level", {"third_unityads", "third_vungle"}}, {"lastTime", "1"}, {"duration", 3600}}},
+         {"info", {{"r", rewarded({{"third_vungle", "100"}})}}}});
     unity->readyAll = vungle->readyAll = true;
     unity->onShow = {{"willShow", {}}};
     ad().show("r");
@@ -208,12 +214,12 @@ TEST_F(WQSDKADShow, ARewardedShowFromOfferToReward) {
     unity->emit("videoCompleted", {{"skipped", false}});
     unity->emit("hidden");
     settle();
-    EXPECT_EQ(heard->calls, (std::vector<std::string>{"showSuccess:unityads", "complete:unityads", "award:unityads",
-                                                      "close:unityads"}));
+    EXPECT_EQ(heard->calls, (std::vector<std::string>{"showSuccess:unityads", "complete:unityads",
+                                                      "award:unityads", "close:unityads"}));
     EXPECT_EQ(counters("ad_adshow")[0]["is_auto"], "0");
     const WQJson view = counters("ad_adview")[0];
-    const WQJson expected = {{"platform", "5"}, {"scene", "r"},  {"adtype", "2"}, {"cp_appid", "T9"},
-                             {"display", "1"},  {"error", ""},   {"env", "3"}};
+    const WQJson expected = {{"platform", "5"}, {"scene", "r"}, {"adtype", "2"}, {"cp_appid", "T9"},
+                             {"display", "1"},  {"error", ""},  {"env", "3"}};
     for (const auto& [k, v] : expected.items()) EXPECT_EQ(view[k], v) << k;
     EXPECT_EQ(counters("ad_adcomplete").size(), 1u);
     const auto finish = counters("ad_adfinish");
@@ -269,8 +275,9 @@ TEST_F(WQSDKADShow, AnAdapterFailureIsCountedAndReachesTheHost) {
 TEST_F(WQSDKADShow, AStaleLevelIndexNeverRemovesAnotherEntry) {
     auto unity = registerFake("unityads");
     auto vungle = registerFake("vungle");
-    configure({{"level", {{"level", {"third_unityads", "third_vungle"}}, {"lastTime", "1"}, {"duration", 3600}}},
-               {"info", {{"r", rewarded({{"third_vungle", "100"}})}, {"v", {{"type", "4"}, {"isab", 1}}}}}});
+    configure(
+        {{"level", {{"level", {"third_unityads", "third_vungle"}}, {"lastTime", "1"}, {"duration", 3600}}},
+         {"info", {{"r", rewarded({{"third_vungle", "100"}})}, {"v", {{"type", "4"}, {"isab", 1}}}}}});
     vungle->readyAll = true;  // unity not ready: the level rule picks vungle at index 1
     ad().show("r");
     settle();

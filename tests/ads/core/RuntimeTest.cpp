@@ -75,7 +75,7 @@ TEST(WQTransportPolicyTest, DecidesEachUrlBeforeAnyTraffic) {
     } cases[] = {
         {"https://wq.example/api.php?x=1", false, false, true},
         {"https://wq.example/api_open.php?password=p", false, true, true},
-        {"http://wq.example/api.php", true, false, false},       // plain http leaves the machine
+        {"http://wq.example/api.php", true, false, false},        // plain http leaves the machine
         {"http://127.0.0.1:8080/area.php", false, false, false},  // not enabled
         {"http://127.0.0.1:8080/area.php", true, false, true},
         {"http://127.9.8.7/x", true, false, true},
@@ -106,8 +106,10 @@ TEST(WQQueryTest, EncodesEveryKeyAndValueButKeepsPlainIdentifiers) {
     EXPECT_EQ(wqAssembleQuery({}), "");
     EXPECT_EQ(wqAssembleQuery({{"appid", "Ab-9_.~"}, {"deviceid", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}}),
               "appid=Ab-9_.~&deviceid=E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
-    EXPECT_EQ(wqAssembleQuery({{"register_time", "2024-01-02 10:20:30"}}), "register_time=2024-01-02%2010%3A20%3A30");
-    EXPECT_EQ(wqAssembleQuery({{"a&b", "x=y&z"}, {"p", "\xC3\xA9/?#%+"}}), "a%26b=x%3Dy%26z&p=%C3%A9%2F%3F%23%25%2B");
+    EXPECT_EQ(wqAssembleQuery({{"register_time", "2024-01-02 10:20:30"}}),
+              "register_time=2024-01-02%2010%3A20%3A30");
+    EXPECT_EQ(wqAssembleQuery({{"a&b", "x=y&z"}, {"p", "\xC3\xA9/?#%+"}}),
+              "a%26b=x%3Dy%26z&p=%C3%A9%2F%3F%23%25%2B");
 }
 
 TEST(WQDatabaseTest, BindsValuesAndReadsRowsBack) {
@@ -147,8 +149,10 @@ TEST_F(WQHttpClientTest, HttpsIsVerifiedAgainstTheTrustedCAOnly) {
     install(s);
     std::vector<WQHttpResponse> got(2);
     int done = 0;
-    WQRuntime::get().http().send(getRequest(good.base() + "/ok"), [&](const WQHttpResponse& r) { got[0] = r, ++done; });
-    WQRuntime::get().http().send(getRequest(rogue.base() + "/ok"), [&](const WQHttpResponse& r) { got[1] = r, ++done; });
+    WQRuntime::get().http().send(getRequest(good.base() + "/ok"),
+                                 [&](const WQHttpResponse& r) { got[0] = r, ++done; });
+    WQRuntime::get().http().send(getRequest(rogue.base() + "/ok"),
+                                 [&](const WQHttpResponse& r) { got[1] = r, ++done; });
     ASSERT_TRUE(pumpUntil([&] { return done == 2; }));
     EXPECT_FALSE(got[0].error);
     EXPECT_EQ(got[0].status, 200);
@@ -160,7 +164,9 @@ TEST_F(WQHttpClientTest, HttpsIsVerifiedAgainstTheTrustedCAOnly) {
 
 TEST_F(WQHttpClientTest, RedirectsHugeBodiesStallsAndRefusedUrlsFailClearly) {
     TestServer server;
-    server.on("/redirect", [](const RecordedRequest&) { return Answer{302, "", 0, "https://elsewhere.example/"}; });
+    server.on("/redirect", [](const RecordedRequest&) {
+        return Answer{302, "", 0, "https://elsewhere.example/"};
+    });
     server.answer("/huge", 200, std::string(4096, 'x'));
     server.on("/stall", [](const RecordedRequest&) { return Answer{200, "{}", 1500, ""}; });
     WQSettings s = settings();
@@ -181,7 +187,8 @@ TEST_F(WQHttpClientTest, RedirectsHugeBodiesStallsAndRefusedUrlsFailClearly) {
     std::vector<WQHttpResponse> got(std::size(cases));
     std::atomic<int> done{0};
     for (size_t i = 0; i < std::size(cases); ++i)
-        WQRuntime::get().http().send(getRequest(cases[i].url), [&, i](const WQHttpResponse& r) { got[i] = r, ++done; });
+        WQRuntime::get().http().send(getRequest(cases[i].url),
+                                     [&, i](const WQHttpResponse& r) { got[i] = r, ++done; });
     ASSERT_TRUE(pumpUntil([&] { return done == int(std::size(cases)); }));
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].url);

@@ -13,8 +13,9 @@ class SdkServerTest : public SdkTest {
 protected:
     // The site answer naming `base` for all three sites.
     static std::string siteAnswer(const std::string& base, int server = 1) {
-        return "{\"optcode\":\"true\",\"server\":" + std::to_string(server) + ",\"list\":[{\"id\":1,\"lvpublic\":\"" +
-               base + "\",\"social\":\"" + base + "\",\"counter\":\"" + base + "\"}]}";
+        return "{\"optcode\":\"true\",\"server\":" + std::to_string(server) +
+               ",\"list\":[{\"id\":1,\"lvpublic\":\"" + base + "\",\"social\":\"" + base +
+               "\",\"counter\":\"" + base + "\"}]}";
     }
     // Settings whose North America host is the server; sites already known when `known`.
     WQSettings serverSettings() const {
@@ -30,7 +31,8 @@ protected:
     void answerEverything() {
         server.answer("/area.php", 200, siteAnswer(server.base()));
         server.answer("/api_open.php", 200,
-                      "{\"optcode\":\"true\",\"user\":{\"id\":4711,\"join_date\":\"2024-01-02 10:20:30\",\"is_new\":1}}");
+                      "{\"optcode\":\"true\",\"user\":{\"id\":4711,\"join_date\":\"2024-01-02 "
+                      "10:20:30\",\"is_new\":1}}");
         server.answer("/api_client.php", 200, "ok");
         server.answer("/api.php", 200, "{\"optcode\":\"false\"}");
     }

@@ -54,11 +54,13 @@ void SdkTest::install(const WQSettings& s, WQEnvironment env) {
     if (!prefs) prefs = std::make_shared<WQFilePreferences>(dir + "preferences");
     if (!env.preferences) env.preferences = prefs;
     if (!env.networkKind) env.networkKind = [this] { return networkKind; };
-    if (!env.random) env.random = [this] { return randomIndex < randoms.size() ? randoms[randomIndex++] : 0u; };
-    if (!env.openURL) env.openURL = [this](const std::string& url) {
-        openedURLs.push_back(url);
-        return true;
-    };
+    if (!env.random)
+        env.random = [this] { return randomIndex < randoms.size() ? randoms[randomIndex++] : 0u; };
+    if (!env.openURL)
+        env.openURL = [this](const std::string& url) {
+            openedURLs.push_back(url);
+            return true;
+        };
     WQRuntime::install(std::move(env));
 }
 

@@ -13,7 +13,9 @@
 namespace wqtest {
 namespace {
 
-EVP_PKEY* newKey() { return EVP_EC_gen("P-256"); }
+EVP_PKEY* newKey() {
+    return EVP_EC_gen("P-256");
+}
 
 void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
     X509V3_CTX ctx;
@@ -25,7 +27,8 @@ void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
     X509_EXTENSION_free(ext);
 }
 
-X509* newCert(const char* commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey, long serial, bool ca) {
+X509* newCert(const char* commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey, long serial,
+              bool ca) {
     X509* cert = X509_new();
     X509_set_version(cert, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
@@ -33,8 +36,8 @@ X509* newCert(const char* commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* iss
     X509_gmtime_adj(X509_getm_notAfter(cert), 7 * 24 * 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
+                               -1, -1, 0);
     X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
     X509* signer = issuer ? issuer : cert;
     if (ca) {
@@ -74,10 +77,13 @@ TestCA::~TestCA() {
     EVP_PKEY_free(static_cast<EVP_PKEY*>(_caKey));
 }
 
-TestServer::TestServer() : _server(new httplib::Server()) { start(); }
+TestServer::TestServer() : _server(new httplib::Server()) {
+    start();
+}
 
 TestServer::TestServer(const TestCA& ca)
-    : _server(new httplib::SSLServer(static_cast<X509*>(ca.serverCert()), static_cast<EVP_PKEY*>(ca.serverKey()))),
+    : _server(new httplib::SSLServer(static_cast<X509*>(ca.serverCert()),
+                                     static_cast<EVP_PKEY*>(ca.serverKey()))),
       _tls(true) {
     start();
 }
@@ -113,7 +119,8 @@ void TestServer::start() {
     _port = _server->bind_to_any_port("127.0.0.1");
     if (_port <= 0) throw std::runtime_error("test server: cannot bind a loopback port");
     _thread = std::thread([this] { _server->listen_after_bind(); });
-    for (int i = 0; i < 5000 && !_server->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && !_server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TestServer::~TestServer() {
@@ -121,8 +128,12 @@ TestServer::~TestServer() {
     if (_thread.joinable()) _thread.join();
 }
 
-std::string TestServer::hostPort() const { return "127.0.0.1:" + std::to_string(_port); }
-std::string TestServer::base() const { return (_tls ? "https://" : "http://") + hostPort(); }
+std::string TestServer::hostPort() const {
+    return "127.0.0.1:" + std::to_string(_port);
+}
+std::string TestServer::base() const {
+    return (_tls ? "https://" : "http://") + hostPort();
+}
 
 void TestServer::on(const std::string& path, Handler handler) {
     std::lock_guard<std::mutex> lock(_mutex);

@@ -42,8 +42,8 @@ public:
     explicit TestCA(const std::string& folder);
     ~TestCA();
     const std::string& caFile() const { return _caFile; }  // PEM, for the client's trust
-    void* serverCert() const { return _serverCert; }        // X509*
-    void* serverKey() const { return _serverKey; }          // EVP_PKEY*
+    void* serverCert() const { return _serverCert; }       // X509*
+    void* serverKey() const { return _serverKey; }         // EVP_PKEY*
 
 private:
     std::string _caFile;
@@ -57,7 +57,7 @@ class TestServer {
 public:
     using Handler = std::function<Answer(const RecordedRequest&)>;
 
-    TestServer();                          // plain http
+    TestServer();                           // plain http
     explicit TestServer(const TestCA& ca);  // https
     ~TestServer();
 
