@@ -2,6 +2,6 @@
 // stands in for the console's one entry point the log calls (never reached: no console
 // is ever installed).
 
-#include "core/director/Console.h"
+#include "director/Console.h"
 
 void ge2d::Console::log(const char*) {}
