@@ -325,7 +325,7 @@ const WQJson* WQSDKAD::weightsFor(const WQSDKADConfig& c) const {
 bool WQSDKAD::isCandidate(const std::string& name, const WQJson& weight, const WQSDKADConfig& config,
                           std::shared_ptr<IWQSDKAD>* adapter) const {
     *adapter = getSDK(name);
-    if (!*adapter) return false;
+    if (!*adapter || wqjson::integer(weight) < 0) return false;
     const int64_t w = WQSDKADConfig::weightOf(weight);
     const bool counts = w != 0 || wqjson::integer(WQJson((*adapter)->platformId())) != 0;
     return counts && (*adapter)->couldShowAD(config);
