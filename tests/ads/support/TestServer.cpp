@@ -108,13 +108,14 @@ void TestServer::start() {
         Answer a = handler ? handler(r) : Answer{404, "{}"};
         if (a.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
         res.status = a.status;
+        // One request per connection: the client never reuses a connection this server is
+        // about to close, and the server can stop at once.
+        res.set_header("Connection", "close");
         if (!a.location.empty()) res.set_header("Location", a.location);
         res.set_content(a.body, "application/json");
     };
     _server->Get(".*", handle);
     _server->Post(".*", handle);
-    // Short waits on idle connections, so a server can stop at once at the end of a test.
-    _server->set_keep_alive_timeout(0);
     _server->set_read_timeout(1, 0);
     _port = _server->bind_to_any_port("127.0.0.1");
     if (_port <= 0) throw std::runtime_error("test server: cannot bind a loopback port");
