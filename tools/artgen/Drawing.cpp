@@ -148,7 +148,8 @@ private:
     bool setText(XMLElement* text) {
         std::string style = fontFamilyFor(_r.language);
         if (const char* key = text->Attribute("data-key")) {
-            if (_r.language.empty()) return fail(std::string("word \"") + key + "\" in an image without a language");
+            if (_r.language.empty())
+                return fail(std::string("word \"") + key + "\" in an image without a language");
             const std::string word = _r.words ? _r.words->text(key, _r.language) : "";
             if (word.empty()) return fail(std::string("no word \"") + key + "\" for " + _r.language);
             while (text->FirstChild()) text->DeleteChild(text->FirstChild());
@@ -198,8 +199,8 @@ bool prepareDrawing(const DrawingRequest& request, std::string* svg, std::string
     }
     root->SetAttribute("width", request.width);
     root->SetAttribute("height", request.height);
-    root->SetAttribute("viewBox",
-                       ("0 0 " + std::to_string(request.width) + " " + std::to_string(request.height)).c_str());
+    root->SetAttribute(
+        "viewBox", ("0 0 " + std::to_string(request.width) + " " + std::to_string(request.height)).c_str());
     std::string classes = root->Attribute("class") ? root->Attribute("class") : "";
     for (const std::string& c : request.classes) classes += (classes.empty() ? "" : " ") + c;
     root->SetAttribute("class", classes.c_str());

@@ -9,16 +9,16 @@
 namespace artgen {
 
 struct Entry {
-    std::string name;    // a file or frame name, or a printf pattern (%d, %s)
-    std::string place;   // common, lang, loose, sheet, font, sound, runtime
-    int width = 0;       // in points; 0 when this tool does not draw it
+    std::string name;   // a file or frame name, or a printf pattern (%d, %s)
+    std::string place;  // common, lang, loose, sheet, font, sound, runtime
+    int width = 0;      // in points; 0 when this tool does not draw it
     int height = 0;
-    std::string source;  // drawing file, "qrencode", or the producer's name
-    std::string variant; // after ':' in the source
+    std::string source;   // drawing file, "qrencode", or the producer's name
+    std::string variant;  // after ':' in the source
     bool nine = false;
     bool plain = false;
-    bool alsoLoose = false;  // a frame that is also staged as a loose file
-    std::string language;    // lang=en|zh|zht: a single-language drawing
+    bool alsoLoose = false;                      // a frame that is also staged as a loose file
+    std::string language;                        // lang=en|zh|zht: a single-language drawing
     std::vector<std::vector<std::string>> with;  // values of each printf argument
     int line = 0;
 };

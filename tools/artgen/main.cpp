@@ -50,8 +50,8 @@ struct Image {
 };
 
 // QR codes: 4 pixels a module, a quiet zone of 2 modules, the panels' dark plum on white.
-const char* const kQrOptions[] = {"-t", "PNG", "-s", "4", "-m", "2", "-l", "M",
-                                  "--foreground=2F2648", "--background=FFFFFF"};
+const char* const kQrOptions[] = {
+    "-t", "PNG", "-s", "4", "-m", "2", "-l", "M", "--foreground=2F2648", "--background=FFFFFF"};
 
 const char* sheetFolderFor(const std::string& language) {
     if (language == "zh") return "frames/chinese";
@@ -85,13 +85,20 @@ bool parseOptions(int argc, char** argv, Options* o) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const char* value = argv[i + 1];
-        if (key == "--art") o->art = value;
-        else if (key == "--out") o->out = value;
-        else if (key == "--fonts-conf") o->fontsConf = value;
-        else if (key == "--latin-face") o->latinFace = value;
-        else if (key == "--chinese-face") o->chineseFace = value;
-        else if (key == "--jobs") o->jobs = std::atoi(value);
-        else return false;
+        if (key == "--art")
+            o->art = value;
+        else if (key == "--out")
+            o->out = value;
+        else if (key == "--fonts-conf")
+            o->fontsConf = value;
+        else if (key == "--latin-face")
+            o->latinFace = value;
+        else if (key == "--chinese-face")
+            o->chineseFace = value;
+        else if (key == "--jobs")
+            o->jobs = std::atoi(value);
+        else
+            return false;
     }
     return argc % 2 == 1 && !o->art.empty() && !o->out.empty() && !o->fontsConf.empty() &&
            !o->latinFace.empty() && !o->chineseFace.empty();
@@ -110,9 +117,11 @@ bool listImages(const artgen::Manifest& manifest, std::vector<Image>* out, std::
         if (!artgen::expandEntry(entry, &members, error)) return false;
         for (const artgen::Member& m : members) {
             if (entry.place == "lang") {
-                for (const char* language : artgen::kLanguages) out->push_back({&entry, m, sheetFolderFor(language), language});
+                for (const char* language : artgen::kLanguages)
+                    out->push_back({&entry, m, sheetFolderFor(language), language});
             } else {
-                out->push_back({&entry, m, entry.place == "loose" ? "loose" : "frames/common", entry.language});
+                out->push_back(
+                    {&entry, m, entry.place == "loose" ? "loose" : "frames/common", entry.language});
             }
         }
     }
@@ -131,7 +140,8 @@ std::vector<std::string> classesOf(const Image& image) {
 
 class Generator {
 public:
-    Generator(const Options& o, const artgen::Manifest& m, const artgen::Words& w, const artgen::TextMeasure& t)
+    Generator(const Options& o, const artgen::Manifest& m, const artgen::Words& w,
+              const artgen::TextMeasure& t)
         : _o(o), _manifest(m), _words(w), _measure(t) {}
 
     // Draws the images in two rounds: first those that show no other image.
@@ -147,9 +157,11 @@ public:
             for (const Image* image : round) {
                 if (!jobFor(*image, &jobs, error)) return false;
             }
-            const int parallel = _o.jobs > 0 ? _o.jobs : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+            const int parallel =
+                _o.jobs > 0 ? _o.jobs : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
             if (!artgen::runJobs(jobs, parallel, {"FONTCONFIG_FILE=" + _o.fontsConf}, error)) return false;
-            for (const Image* image : round) _drawn[image->folder][image->member.name] = _o.out + "/" + image->path();
+            for (const Image* image : round)
+                _drawn[image->folder][image->member.name] = _o.out + "/" + image->path();
         }
         return true;
     }
@@ -206,8 +218,9 @@ bool checkSizes(const std::vector<Image>& images, const std::string& out, std::s
         if (!artgen::pngSize(out + "/" + image.path(), &w, &h)) {
             wrong += "\n  " + image.path() + ": no PNG written";
         } else if (w != image.entry->width || h != image.entry->height) {
-            wrong += "\n  " + image.path() + ": " + std::to_string(w) + "x" + std::to_string(h) + ", the manifest says " +
-                     std::to_string(image.entry->width) + "x" + std::to_string(image.entry->height);
+            wrong += "\n  " + image.path() + ": " + std::to_string(w) + "x" + std::to_string(h) +
+                     ", the manifest says " + std::to_string(image.entry->width) + "x" +
+                     std::to_string(image.entry->height);
         }
     }
     if (wrong.empty()) return true;
@@ -218,9 +231,9 @@ bool checkSizes(const std::vector<Image>& images, const std::string& out, std::s
 bool prepareFolders(const std::string& out, std::string* error) {
     std::error_code ec;
     for (const char* sub : {"frames", "loose", "svg"}) fs::remove_all(out + "/" + sub, ec);
-    for (const char* sub : {"frames/common", "frames/english", "frames/chinese", "frames/cnt", "loose",
-                            "svg/frames/common", "svg/frames/english", "svg/frames/chinese", "svg/frames/cnt",
-                            "svg/loose"}) {
+    for (const char* sub :
+         {"frames/common", "frames/english", "frames/chinese", "frames/cnt", "loose", "svg/frames/common",
+          "svg/frames/english", "svg/frames/chinese", "svg/frames/cnt", "svg/loose"}) {
         fs::create_directories(out + "/" + sub, ec);
         if (ec) {
             *error = "cannot make \"" + out + "/" + sub + "\" (" + ec.message() + ")";
@@ -255,7 +268,8 @@ int run(const Options& o) {
     artgen::Words words;
     artgen::TextMeasure measure;
     std::vector<Image> images;
-    bool ok = artgen::parseManifest(manifestText, &manifest, &error) && artgen::parseWords(wordsText, &words, &error) &&
+    bool ok = artgen::parseManifest(manifestText, &manifest, &error) &&
+              artgen::parseWords(wordsText, &words, &error) &&
               measure.open(o.latinFace, o.chineseFace, &error) && listImages(manifest, &images, &error) &&
               prepareFolders(o.out, &error);
     Generator generator(o, manifest, words, measure);
