@@ -12,7 +12,7 @@
 
 #include "core/base/Log.h"
 #include "core/base/MissJournal.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "core/files/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "core/base/Log.h"
-#include "core/director/Application.h"
-#include "core/director/Director.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerTouch.h"
 #include "core/files/FileUtils.h"
 #include "core/math/Color.h"
+#include "director/Application.h"
+#include "director/Director.h"
 #include "game/app/HostScene.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrame.h"
 #include "scene/SpriteFrameCache.h"
+#include "scene/events/EventDispatcher.h"
+#include "scene/events/EventListenerTouch.h"
 
 namespace kolva {
 
