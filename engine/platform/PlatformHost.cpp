@@ -15,6 +15,7 @@
 #include "platform/GLViewImpl.h"
 #include "platform/PlatformDefaults.h"
 #include "platform/PlatformScreen.h"
+#include "platform/PlatformServices.h"
 #include "platform/PngWriter.h"
 #include "platform/RunLoop.h"
 #include "platform/SdlInputTranslator.h"
@@ -88,7 +89,9 @@ std::vector<ScriptStep> framesThenScreenshot(int frames, const std::string& path
 
 }  // namespace
 
-PlatformHost::PlatformHost(LaunchOptions options) : _options(std::move(options)) {}
+PlatformHost::PlatformHost(LaunchOptions options) : _options(std::move(options)) {
+    registerPlatformServices();
+}
 
 PlatformHost::~PlatformHost() {
     if (_input) RunLoop::current()->removeSource(_input.get());
