@@ -150,7 +150,7 @@ ssize_t memoryRead(void* handle, void* out, size_t count) {
     auto* cursor = static_cast<MemoryCursor*>(handle);
     const off_t size = static_cast<off_t>(cursor->bytes->size());
     const size_t n = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(count), size - cursor->position));
-    std::memcpy(out, cursor->bytes->data() + cursor->position, n);
+    if (n > 0) std::memcpy(out, cursor->bytes->data() + cursor->position, n);
     cursor->position += static_cast<off_t>(n);
     return static_cast<ssize_t>(n);
 }

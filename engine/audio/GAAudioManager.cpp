@@ -77,6 +77,14 @@ void GAAudioManager::end() {
     s_sharedManager = nullptr;
 }
 
+void GAAudioManager::reset() {
+    end();
+    std::lock_guard<std::recursive_mutex> lock(s_classLock);
+    s_state = kGAStateUninitialised;
+    s_configured = false;
+    s_configuredMode = kGAModeMusicIfNoOtherAudio;
+}
+
 void GAAudioManager::setRetryWait(std::function<void(double)> wait) {
     retryWait() = wait ? std::move(wait) : [](double seconds) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));

@@ -110,6 +110,8 @@ public:
     void cdAudioSourceDidFinishPlaying(GALongAudioSource* source) override;
 
     // --- Test hooks ---
+    // Back to a fresh process: no manager, uninitialised, no configured mode.
+    static void reset();
     // How the interruption end waits between activation tries (default: sleeps).
     static void setRetryWait(std::function<void(double seconds)> wait);
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "audio/AudioDecoder.h"
 #include "audio/AudioDefaults.h"
@@ -100,6 +101,9 @@ bool GASoundEngine::openDevice() {
     }
     const char* name = device.name.empty() ? nullptr : device.name.c_str();
     _loopback = device.kind == GAOutputDevice::Kind::LOOPBACK;
+    // A loopback device needs no sound server: keep OpenAL from probing one (PulseAudio would
+    // start threads and may try to launch a daemon) unless the user chose the drivers.
+    if (_loopback) setenv("ALSOFT_DRIVERS", "null", 0);
     _device = _loopback ? alcLoopbackOpenDeviceSOFT(name) : alcOpenDevice(name);
     if (!_device) {
         logMessage("AUDIO: cannot open the %s audio device%s%s; sound is off",

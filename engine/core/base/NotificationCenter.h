@@ -2,9 +2,11 @@
 // The one notification centre of the engine: named notifications posted by any layer (and
 // any thread) reach the observers registered for that name, on the posting thread, in the
 // order they were added. Observers are identified by an owner pointer so one call removes
-// all of an owner's observations; after removeObserver returns, no callback of that owner
-// runs again, even one being delivered on another thread at that moment.
+// all of an owner's observations; once removeObserver returns, no delivery starts to that
+// owner (one already running on another thread finishes). Callbacks run without the
+// centre's lock, so they may take locks of their own, post, add and remove.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,12 +55,10 @@ private:
         const void* owner;
         std::string name;
         Callback callback;
-        bool removed = false;
+        std::atomic<bool> removed{false};
     };
 
-    // Held while delivering, so a removal on another thread waits for a callback in flight;
-    // recursive, so callbacks may post, add and remove.
-    mutable std::recursive_mutex _mutex;
+    mutable std::mutex _mutex;
     std::vector<std::shared_ptr<Entry>> _entries;
 };
 

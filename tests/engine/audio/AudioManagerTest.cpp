@@ -4,6 +4,9 @@
 
 #include <AL/alc.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "AudioTestSupport.h"
 #include "audio/AudioPlayer.h"
 #include "core/base/NotificationCenter.h"
@@ -82,6 +85,48 @@ TEST_F(AudioManager, TheFirstUseAnnouncesItselfWithTheConfiguredMode) {
     EXPECT_EQ(m->mode(), kGAModeEffectsOnly);
     EXPECT_EQ(GAAudioManager::sharedManagerState(), kGAStateInitialised);
     EXPECT_TRUE(m->soundEngine()->functioning());
+}
+
+TEST_F(AudioManager, ATrackThatDoesNotLoopEndsBackAtTheStartAndSaysSo) {
+    GAAudioManager* m = GAAudioManager::sharedManager();
+    int finished = 0;
+    m->setBackgroundMusicCompletionListener([&] { ++finished; });
+    // 0.1 s of music played twice (one repeat), then the end.
+    const std::string shortTrack = monoWave(dir + "short.wav", chirp(4410));
+    m->playBackgroundMusic(shortTrack, false);
+    m->backgroundMusic()->setNumberOfLoops(1);
+    advance(m, 11);  // 0.187 s: into the repeat
+    EXPECT_TRUE(m->isBackgroundMusicPlaying());
+    EXPECT_EQ(finished, 0);
+    advance(m, 2);
+    EXPECT_FALSE(m->isBackgroundMusicPlaying());
+    EXPECT_EQ(finished, 1);
+    EXPECT_NEAR(m->backgroundMusic()->audioSourcePlayer()->currentTime(), 0.0, 1e-9);
+    advance(m, 5);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(AudioManager, AnAsynchronousStartBuildsTheManagerOnAThreadOfItsOwn) {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool made = false;
+    int owner = 0;
+    ge2d::NotificationCenter::defaultCenter()->addObserver(&owner, kGAN_AudioManagerInitialised,
+                                                           [&](const ge2d::Notification&) {
+                                                               std::lock_guard<std::mutex> l(lock);
+                                                               made = true;
+                                                               cv.notify_all();
+                                                           });
+    ASSERT_EQ(GAAudioManager::sharedManagerState(), kGAStateUninitialised);
+    GAAudioManager::initAsynchronously(kGAModeEffectsAndMusic);
+    GAAudioManager::initAsynchronously(kGAModeEffectsOnly);  // only the first asks
+    {
+        std::unique_lock<std::mutex> l(lock);
+        cv.wait(l, [&] { return made; });
+    }
+    ge2d::NotificationCenter::defaultCenter()->removeObserver(&owner);
+    EXPECT_EQ(GAAudioManager::sharedManagerState(), kGAStateInitialised);
+    EXPECT_EQ(GAAudioManager::sharedManager()->mode(), kGAModeEffectsAndMusic);
 }
 
 TEST_F(AudioManager, LoadingTheSameFileAgainStartsItOver) {

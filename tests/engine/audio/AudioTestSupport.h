@@ -165,7 +165,7 @@ public:
 class LoopbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GAAudioManager::end();
+        GAAudioManager::reset();
         AudioSession::sharedInstance()->reset();
         GASoundEngine::setMixerSampleRate(44100.0f);
         GAOutputDevice device;
