@@ -2,8 +2,8 @@
 
 #include "audio/SimpleAudioEngine.h"
 #include "core/base/Log.h"
-#include "core/director/Director.h"
-#include "core/director/GLView.h"
+#include "director/Director.h"
+#include "director/GLView.h"
 #include "scene/Scene.h"
 
 namespace kolva {

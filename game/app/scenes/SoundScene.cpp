@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/base/Log.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerTouch.h"
+#include "scene/events/EventDispatcher.h"
+#include "scene/events/EventListenerTouch.h"
 #include "core/files/FileUtils.h"
 #include "game/app/HostScene.h"
 #include "game/play/GameDefaults.h"
