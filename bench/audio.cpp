@@ -42,14 +42,18 @@ void BM_BareMpg123Decode(benchmark::State& state) {
         mpg123_getformat(mh, &rate, &channels, &encoding);
         mpg123_format_none(mh);
         mpg123_format(mh, rate, channels, MPG123_ENC_SIGNED_16);
-        pcm.clear();
-        unsigned char chunk[65536];
-        size_t done = 0;
+        // The tightest plain decode: the length from the file's tag, one buffer, no copies.
+        const off_t frames = mpg123_length(mh);
+        pcm.resize(static_cast<size_t>(frames > 0 ? frames : 0) * channels * 2 + 65536);
+        size_t filled = 0, done = 0;
         int rc;
-        while ((rc = mpg123_read(mh, chunk, sizeof chunk, &done)) == MPG123_OK || rc == MPG123_NEW_FORMAT) {
-            pcm.insert(pcm.end(), chunk, chunk + done);
+        while ((rc = mpg123_read(mh, pcm.data() + filled, pcm.size() - filled, &done)) == MPG123_OK ||
+               rc == MPG123_NEW_FORMAT) {
+            filled += done;
+            if (filled == pcm.size()) pcm.resize(pcm.size() * 2);
         }
-        pcm.insert(pcm.end(), chunk, chunk + done);
+        filled += done;
+        pcm.resize(filled);
         benchmark::DoNotOptimize(pcm.data());
         mpg123_close(mh);
         mpg123_delete(mh);
