@@ -329,13 +329,14 @@ std::unique_ptr<AudioDecoder> AudioDecoder::openFile(const std::string& path) {
 
 // --- whole files ----------------------------------------------------------------------------------
 
-bool decodeAudioData(std::vector<unsigned char> bytes, const std::string& name, DecodedAudio* out) {
+bool decodeAudioData(std::vector<unsigned char> bytes, const std::string& name, DecodedAudio* out,
+                     size_t maxBytes) {
     std::unique_ptr<AudioDecoder> decoder = AudioDecoder::openData(std::move(bytes), name);
     if (!decoder) return false;
     out->format = decoder->format();
     out->data.clear();
     const size_t frameBytes = static_cast<size_t>(out->format.bytesPerFrame());
-    const size_t maxFrames = kMaxDecodedBytes / frameBytes;
+    const size_t maxFrames = maxBytes / frameBytes;
     int64_t total = decoder->totalFrames();
     if (total > 0) out->data.reserve(static_cast<size_t>(std::min<int64_t>(total, maxFrames)) * frameBytes);
     constexpr size_t kChunkFrames = 16384;
@@ -343,8 +344,10 @@ bool decodeAudioData(std::vector<unsigned char> bytes, const std::string& name, 
     for (;;) {
         const size_t room = std::min(kChunkFrames, maxFrames - frames);
         if (room == 0) {
-            logMessage("AUDIO: \"%s\" decodes to more than %zu bytes; refused", name.c_str(),
-                       kMaxDecodedBytes);
+            // Full: fine when nothing is left, refused when there is more.
+            unsigned char probe[8];
+            if (decoder->read(probe, 1) == 0 && !decoder->failed()) break;
+            logMessage("AUDIO: \"%s\" decodes to more than %zu bytes; refused", name.c_str(), maxBytes);
             return false;
         }
         out->data.resize((frames + room) * frameBytes);
@@ -361,14 +364,14 @@ bool decodeAudioData(std::vector<unsigned char> bytes, const std::string& name, 
     return true;
 }
 
-bool decodeAudioFile(const std::string& path, DecodedAudio* out) {
+bool decodeAudioFile(const std::string& path, DecodedAudio* out, size_t maxBytes) {
     std::vector<unsigned char> bytes;
     if (path.empty()) {
         logMessage("AUDIO: no file to decode (empty path)");
         return false;
     }
     if (!files::readWholeFile(path, &bytes, "AUDIO")) return false;
-    return decodeAudioData(std::move(bytes), path, out);
+    return decodeAudioData(std::move(bytes), path, out, maxBytes);
 }
 
 }  // namespace ge2d::platform

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioDefaults.h"
+
 namespace ge2d::platform {
 
 struct PcmFormat {
@@ -57,8 +59,10 @@ struct DecodedAudio {
     std::vector<unsigned char> data;
 };
 
-// Decodes all of a file (at most kMaxDecodedBytes); false (logged) when it cannot.
-bool decodeAudioFile(const std::string& path, DecodedAudio* out);
-bool decodeAudioData(std::vector<unsigned char> bytes, const std::string& name, DecodedAudio* out);
+// Decodes all of a file; false (logged) when it cannot, or when it would decode to more than
+// maxBytes (a compressed file's header says nothing trustworthy about its decoded size).
+bool decodeAudioFile(const std::string& path, DecodedAudio* out, size_t maxBytes = kMaxDecodedBytes);
+bool decodeAudioData(std::vector<unsigned char> bytes, const std::string& name, DecodedAudio* out,
+                     size_t maxBytes = kMaxDecodedBytes);
 
 }  // namespace ge2d::platform

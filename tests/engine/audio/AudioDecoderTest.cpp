@@ -123,7 +123,7 @@ TEST_F(AudioDecoding, AnMp3DecodesToAsManySamplesAsItsSourceWave) {
     EXPECT_EQ(stream->totalFrames(), static_cast<int64_t>(source.size()));
 }
 
-TEST_F(AudioDecoding, ACutMp3GivesWhatItHoldsAndAMissingFileFailsWithALine) {
+TEST_F(AudioDecoding, ACutMp3GivesWhatItHoldsTooMuchIsRefusedAndAMissingFileFailsWithALine) {
     const std::string mp3 = mp3From(monoWave(dir + "t.wav", chirp(44100)), dir + "t.mp3");
     std::ifstream in(mp3, std::ios::binary);
     std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -131,6 +131,13 @@ TEST_F(AudioDecoding, ACutMp3GivesWhatItHoldsAndAMissingFileFailsWithALine) {
     ASSERT_TRUE(decodeAudioData(bytesOf(whole.substr(0, whole.size() / 2)), "half.mp3", &out));
     EXPECT_GT(out.data.size(), 0u);
     EXPECT_LT(out.data.size(), 44100u * 2);
+    // The decoded size is bounded whatever the file claims: past the bound it is refused.
+    {
+        LogCapture log;
+        EXPECT_FALSE(decodeAudioFile(mp3, &out, 20000));
+        EXPECT_TRUE(log.contains("decodes to more than 20000 bytes; refused"));
+        EXPECT_TRUE(decodeAudioFile(mp3, &out, 44100 * 2));  // exactly the decoded size
+    }
     LogCapture log;
     EXPECT_FALSE(decodeAudioFile(dir + "nothing-here.mp3", &out));
     EXPECT_TRUE(log.contains("AUDIO:"));
