@@ -2,7 +2,11 @@
 
 #include "core/math/Color.h"
 #include "game/app/HostScene.h"
+<<<<<<< HEAD
 #include "game/app/scenes/SoundScene.h"
+=======
+#include "game/app/scenes/ArtboardScene.h"
+>>>>>>> main
 
 namespace kolva {
 
@@ -12,8 +16,12 @@ namespace {
 const ge2d::Color3B kHostColour(255, 255, 245);
 const ge2d::Color3B kProbeColour(40, 120, 200);
 
-ge2d::Scene* makeHost() { return HostScene::create(kHostColour, false); }
-ge2d::Scene* makeProbe() { return HostScene::create(kProbeColour, true); }
+ge2d::Scene* makeHost() {
+    return HostScene::create(kHostColour, false);
+}
+ge2d::Scene* makeProbe() {
+    return HostScene::create(kProbeColour, true);
+}
 
 }  // namespace
 
@@ -22,7 +30,12 @@ const std::vector<DemoScene>& demoScenes() {
     static const std::vector<DemoScene> table = {
         {"host", "the plain host scene (default)", makeHost},
         {"probe", "the input probe: logs touches and keys (tests)", makeProbe},
+<<<<<<< HEAD
         {"sound", "the game's music, and the click on every tap (with --audio-out)", makeSoundScene},
+=======
+        {"artboard", "every frame of the common and the language's sheet; a touch turns the page",
+         makeArtboardScene},
+>>>>>>> main
     };
     return table;
 }

@@ -12,6 +12,7 @@
 
 #include "audio/AudioOutput.h"
 #include "audio/SimpleAudioEngine.h"
+#include "core/base/MissJournal.h"
 #include "game/app/DemoScenes.h"
 #include "game/app/HostAppDelegate.h"
 #include "platform/LaunchOptions.h"
@@ -121,5 +122,7 @@ int main(int argc, char** argv) {
     ge2d::platform::RunLoop::current()->removeSource(&pump);
     GEAudio::SimpleAudioEngine::end();
     if (!output.finish()) status = 1;
+    // Every name a lookup missed during the run; the end-to-end tests require none.
+    ge2d::logMissJournal();
     return status;
 }
