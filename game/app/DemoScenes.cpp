@@ -2,11 +2,8 @@
 
 #include "core/math/Color.h"
 #include "game/app/HostScene.h"
-<<<<<<< HEAD
-#include "game/app/scenes/SoundScene.h"
-=======
 #include "game/app/scenes/ArtboardScene.h"
->>>>>>> main
+#include "game/app/scenes/SoundScene.h"
 
 namespace kolva {
 
@@ -30,12 +27,9 @@ const std::vector<DemoScene>& demoScenes() {
     static const std::vector<DemoScene> table = {
         {"host", "the plain host scene (default)", makeHost},
         {"probe", "the input probe: logs touches and keys (tests)", makeProbe},
-<<<<<<< HEAD
-        {"sound", "the game's music, and the click on every tap (with --audio-out)", makeSoundScene},
-=======
         {"artboard", "every frame of the common and the language's sheet; a touch turns the page",
          makeArtboardScene},
->>>>>>> main
+        {"sound", "the game's music, and the click on every tap (with --audio-out)", makeSoundScene},
     };
     return table;
 }
