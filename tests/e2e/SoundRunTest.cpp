@@ -104,6 +104,8 @@ TEST(SoundRun, MusicFromTheFirstFrameTheClickInItsFrameAndSilenceInTheBackground
     EXPECT_NE(tapped.output.find("SOUND: click"), std::string::npos) << tapped.output;
     EXPECT_EQ(tapped.output.find("AUDIO:"), std::string::npos) << "the sounds should load cleanly:\n"
                                                                << tapped.output;
+    EXPECT_NE(tapped.output.find("MISSES: 0"), std::string::npos) << "every sound found by name:\n"
+                                                                  << tapped.output;
 
     const std::vector<int16_t> a = readMix(dir + "tap.wav");
     const std::vector<int16_t> b = readMix(dir + "plain.wav");
