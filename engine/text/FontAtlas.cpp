@@ -191,7 +191,8 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16Text) {
             // The row grows to the glyph before it is placed, so the next row starts below it.
             const int rowHeight = static_cast<int>(boxHeight) + 1;
             if (rowHeight > _currentPageLineHeight) _currentPageLineHeight = rowHeight;
-            if (_currentPageOrigY + std::max(_lineHeight, static_cast<float>(_currentPageLineHeight)) >= kPage) {
+            if (_currentPageOrigY > 0 &&
+                _currentPageOrigY + std::max(_lineHeight, static_cast<float>(_currentPageLineHeight)) >= kPage) {
                 uploadRows(startY, kPage - startY);
                 startY = 0;
                 _currentPageOrigY = 0;

@@ -97,7 +97,8 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline) : _distanceFi
     if (outline > 0) {
         _outlineSize = static_cast<float>(outline) * contentScale();
         if (initFreeType() && FT_Stroker_New(s_library, &_stroker) == 0) {
-            FT_Stroker_Set(_stroker, static_cast<FT_Fixed>(_outlineSize * 64), FT_STROKER_LINECAP_ROUND,
+            _strokerRadius = static_cast<int>(_outlineSize * 64);
+            FT_Stroker_Set(_stroker, _strokerRadius, FT_STROKER_LINECAP_ROUND,
                            FT_STROKER_LINEJOIN_ROUND, 0);
         } else {
             _stroker = nullptr;
@@ -213,7 +214,8 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t code, long& outWidth,
     if (!_fontRef) return fail();
     FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT;
     if (_distanceFieldEnabled) flags |= FT_LOAD_NO_HINTING;
-    if (FT_Load_Char(_fontRef, code, flags) != 0) return fail();
+    // A character the face lacks is missing, not its empty-box glyph: it takes no space.
+    if (FT_Get_Char_Index(_fontRef, code) == 0 || FT_Load_Char(_fontRef, code, flags) != 0) return fail();
 
     const FT_GlyphSlot slot = _fontRef->glyph;
     const FT_Glyph_Metrics& metrics = slot->metrics;

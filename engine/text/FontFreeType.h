@@ -74,6 +74,8 @@ public:
     const std::string& getFontName() const { return _fontName; }
     FT_Face getFace() const { return _fontRef; }
     FT_Stroker getStroker() const { return _stroker; }
+    // The stroker's radius in 26.6 units; 0 without an outline.
+    int getStrokerRadius() const { return _strokerRadius; }
     GlyphCollection getUsedGlyphs() const { return _usedGlyphs; }
 
 private:
@@ -84,6 +86,7 @@ private:
 
     FT_Face _fontRef = nullptr;
     FT_Stroker _stroker = nullptr;
+    int _strokerRadius = 0;
     FT_Encoding _encoding = FT_ENCODING_UNICODE;
     std::string _fontName;
     bool _distanceFieldEnabled = false;

@@ -819,7 +819,7 @@ bool Label::getLetterRect(int letterIndex, Rect& rect) {
     if (_contentDirty || _systemFontDirty) updateContent();
     if (!_fontAtlas || letterIndex < 0 || letterIndex >= _lengthOfString) return false;
     const LetterInfo& info = _lettersInfo[letterIndex];
-    if (!info.valid || info.atlasIndex < 0) return false;
+    if (!info.valid) return false;
     FontLetterDefinition def;
     if (!_fontAtlas->getLetterDefinitionForChar(info.utf16Char, def)) return false;
     const float top = info.positionY + _letterOffsetY;

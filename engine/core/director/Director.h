@@ -93,6 +93,10 @@ public:
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
     float getContentScaleFactor() const { return _contentScaleFactor; }
+    // Points to pixels; 1 in this game. Fonts and layouts made afterwards follow it.
+    void setContentScaleFactor(float scaleFactor) {
+        if (scaleFactor > 0.0f) _contentScaleFactor = scaleFactor;
+    }
     // The eye distance of the three-dimensional projection.
     float getZEye() const;
     // View coordinates (y down, design units) to scene coordinates (y up).
