@@ -67,6 +67,8 @@ private:
 
 // The cached configuration of the path, parsed on first use; null on failure.
 BMFontConfiguration* loadBMFontConfiguration(const std::string& fntFile);
+// Releases every cached configuration; the next load parses again.
+void purgeBMFontConfigurations();
 
 class FontFNT : public Font {
 public:
