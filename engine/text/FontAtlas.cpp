@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/base/Log.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "renderer/Texture2D.h"
 #include "text/Font.h"
 #include "text/FontFreeType.h"

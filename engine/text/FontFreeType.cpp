@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "core/base/Log.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "core/files/FileUtils.h"
 #include "core/util/ByteBuffer.h"
 #include "core/util/Utf8.h"

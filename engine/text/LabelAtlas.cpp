@@ -3,7 +3,7 @@
 #include <new>
 
 #include "core/base/Log.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 

@@ -2,7 +2,7 @@
 // wrapped within the maximum width at words or at any letter, the text measured and each
 // line aligned.
 
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "core/util/Utf8.h"
 #include "text/FontAtlas.h"
 #include "text/Label.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TextTestSupport.h"
-#include "core/events/EventDispatcher.h"
+#include "scene/events/EventDispatcher.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/TextureAtlas.h"

@@ -1,7 +1,7 @@
 // The log writes to the director's console when there is one; fuzz targets have no
 // director, so the console here does nothing.
 
-#include "core/director/Console.h"
+#include "director/Console.h"
 
 namespace ge2d {
 
