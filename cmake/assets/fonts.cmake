@@ -60,3 +60,15 @@ add_custom_command(
   COMMENT "Making the test bitmap font"
   VERBATIM)
 ge_add_asset_outputs(${GE_TEST_FONT_STAMP})
+
+# The text showcase's bitmap-font number, packed with the game's resources.
+set(GE_DEMO_NUMBER_STAMP ${PROJECT_BINARY_DIR}/demo_number.stamp)
+add_custom_command(
+  OUTPUT ${GE_DEMO_NUMBER_STAMP} ${GE_STAGE_DIR}/demo_number.fnt ${GE_STAGE_DIR}/demo_number.png
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GE_STAGE_DIR}
+  COMMAND bmfont fnt --font ${GE_FONT_LATIN} --size 56 --chars "0123456789+-., " --out ${GE_STAGE_DIR}/demo_number
+  COMMAND ${CMAKE_COMMAND} -E touch ${GE_DEMO_NUMBER_STAMP}
+  DEPENDS bmfont
+  COMMENT "Making the text showcase's bitmap font"
+  VERBATIM)
+ge_add_asset_outputs(${GE_DEMO_NUMBER_STAMP})

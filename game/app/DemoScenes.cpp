@@ -2,6 +2,7 @@
 
 #include "core/math/Color.h"
 #include "game/app/HostScene.h"
+#include "game/app/scenes/TextScene.h"
 
 namespace kolva {
 
@@ -21,6 +22,7 @@ const std::vector<DemoScene>& demoScenes() {
     static const std::vector<DemoScene> table = {
         {"host", "the plain host scene (default)", makeHost},
         {"probe", "the input probe: logs touches and keys (tests)", makeProbe},
+        {"text", "labels in every kind of font, effects and the statistics; logs letter boxes", makeTextScene},
     };
     return table;
 }
