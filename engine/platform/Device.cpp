@@ -88,8 +88,8 @@ ByteBuffer Device::getTextureDataForText(const char* text, const FontDefinition&
     int maxSide = Configuration::getInstance()->getMaxTextureSize();
     if (maxSide <= 0) maxSide = kMaxTextBitmapSide;
     return renderTextBitmap(text, textDefinition, align,
-                            TextFaceBytes{face->getBytes(), static_cast<size_t>(face->getSize())},
-                            TextFaceBytes{fallback.getBytes(), static_cast<size_t>(fallback.getSize())}, maxSide,
+                            TextFaceBytes{face->getBytes(), static_cast<size_t>(face->getSize()), true},
+                            TextFaceBytes{fallback.getBytes(), static_cast<size_t>(fallback.getSize()), true}, maxSide,
                             width, height, hasPremultipliedAlpha);
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,19 @@ FT_Library library() {
     return lib;
 }
 
+// Faces of permanent bytes stay open between calls; others are closed with the call.
+std::map<const unsigned char*, FT_Face>& keptFaces() {
+    static std::map<const unsigned char*, FT_Face> faces;
+    return faces;
+}
+
 struct Faces {
     FT_Face primary = nullptr;
     FT_Face fallback = nullptr;
+    bool keepPrimary = false, keepFallback = false;
     ~Faces() {
-        if (primary) FT_Done_Face(primary);
-        if (fallback) FT_Done_Face(fallback);
+        if (primary && !keepPrimary) FT_Done_Face(primary);
+        if (fallback && !keepFallback) FT_Done_Face(fallback);
     }
     // The face that has the character (the primary when neither has it) and its glyph.
     FT_Face faceFor(char32_t c, FT_UInt& glyph) const {
@@ -53,8 +61,17 @@ struct Faces {
     }
 };
 
-bool openFace(TextFaceBytes bytes, int pixelSize, FT_Face& face) {
+bool openFace(TextFaceBytes bytes, int pixelSize, FT_Face& face, bool& kept) {
+    kept = false;
     if (!bytes.bytes || bytes.size == 0 || !library()) return false;
+    if (bytes.permanent) {
+        auto it = keptFaces().find(bytes.bytes);
+        if (it != keptFaces().end()) {
+            face = it->second;
+            kept = true;
+            return FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) == 0;
+        }
+    }
     if (FT_New_Memory_Face(library(), bytes.bytes, static_cast<FT_Long>(bytes.size), 0, &face) != 0) {
         face = nullptr;
         return false;
@@ -65,8 +82,54 @@ bool openFace(TextFaceBytes bytes, int pixelSize, FT_Face& face) {
         face = nullptr;
         return false;
     }
+    if (bytes.permanent) {
+        keptFaces()[bytes.bytes] = face;
+        kept = true;
+    }
     return true;
 }
+
+// Each character of the text rendered once: its coverage, placement and advance.
+struct RenderedGlyph {
+    std::vector<unsigned char> pixels;
+    FT_Bitmap bitmap{};
+    int left = 0, top = 0;
+    long advance = 0;  // 26.6
+};
+
+class GlyphSet {
+public:
+    explicit GlyphSet(const Faces& faces) : _faces(faces) {}
+    const RenderedGlyph& get(char32_t c) {
+        auto it = _glyphs.find(c);
+        if (it != _glyphs.end()) return it->second;
+        RenderedGlyph& g = _glyphs[c];
+        FT_UInt index;
+        FT_Face face = _faces.faceFor(c, index);
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) return g;
+        const FT_GlyphSlot slot = face->glyph;
+        g.advance = slot->advance.x;
+        g.left = slot->bitmap_left;
+        g.top = slot->bitmap_top;
+        const FT_Bitmap& b = slot->bitmap;
+        if (b.pixel_mode != FT_PIXEL_MODE_GRAY || b.rows == 0 || b.width == 0) return g;
+        g.pixels.resize(static_cast<size_t>(b.rows) * b.width);
+        for (unsigned row = 0; row < b.rows; ++row) {
+            const unsigned char* src =
+                b.pitch >= 0 ? b.buffer + row * b.pitch : b.buffer + (b.rows - 1 - row) * static_cast<unsigned>(-b.pitch);
+            std::memcpy(&g.pixels[static_cast<size_t>(row) * b.width], src, b.width);
+        }
+        g.bitmap.rows = b.rows;
+        g.bitmap.width = b.width;
+        g.bitmap.pitch = static_cast<int>(b.width);
+        g.bitmap.buffer = g.pixels.data();
+        return g;
+    }
+
+private:
+    const Faces& _faces;
+    std::map<char32_t, RenderedGlyph> _glyphs;
+};
 
 bool isCJK(char32_t c) { return c <= 0xFFFF && isCJKUnicode(static_cast<char16_t>(c)); }
 bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
@@ -78,14 +141,9 @@ struct Line {
 
 class Layout {
 public:
-    Layout(const Faces& faces, long maxWidth) : _faces(faces), _maxWidth(maxWidth) {}
+    Layout(GlyphSet& glyphs, long maxWidth) : _glyphs(glyphs), _maxWidth(maxWidth) {}
 
-    long advance(char32_t c) const {
-        FT_UInt glyph;
-        FT_Face face = _faces.faceFor(c, glyph);
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) return 0;
-        return face->glyph->advance.x;
-    }
+    long advance(char32_t c) const { return _glyphs.get(c).advance; }
 
     // Lines broken at newlines, then at spaces and between CJK characters to fit the
     // width; a word wider than the width stays whole on its own line.
@@ -128,7 +186,7 @@ public:
     }
 
 private:
-    const Faces& _faces;
+    GlyphSet& _glyphs;
     long _maxWidth;
 };
 
@@ -194,17 +252,18 @@ ByteBuffer renderTextBitmap(const char* text, const FontDefinition& def, unsigne
     chars.resize(static_cast<size_t>(target - chars.data()));
 
     Faces faces;
-    if (!openFace(face, def._fontSize, faces.primary)) {
+    if (!openFace(face, def._fontSize, faces.primary, faces.keepPrimary)) {
         logMessage("DEVICE: cannot open the text face (%zu bytes)", face.size);
         return ByteBuffer();
     }
-    openFace(fallback, def._fontSize, faces.fallback);
+    openFace(fallback, def._fontSize, faces.fallback, faces.keepFallback);
+    GlyphSet glyphs(faces);
 
     // Constraint and measure, in whole pixels.
     const double wantW = def._dimensions.width > 0 ? def._dimensions.width : 0.0;
     const double wantH = def._dimensions.height > 0 ? def._dimensions.height : 0.0;
     const long constraint = wantW >= 1 && wantW < INT_MAX ? static_cast<long>(wantW) * 64 : LONG_MAX / 2;
-    const Layout layout(faces, constraint);
+    const Layout layout(glyphs, constraint);
     const std::vector<Line> lines = layout.lines(chars);
     const FT_Size_Metrics& metrics = faces.primary->size->metrics;
     const long lineHeight = (metrics.height + 63) >> 6;
@@ -255,11 +314,16 @@ ByteBuffer renderTextBitmap(const char* text, const FontDefinition& def, unsigne
             long pen26 = static_cast<long>(x) * 64;
             const long baseline = static_cast<long>(pad) + start + static_cast<long>(li) * lineHeight + ascender;
             for (char32_t c : line.chars) {
-                FT_UInt glyph;
-                FT_Face f = faces.faceFor(c, glyph);
-                drawGlyph(f, glyph, pass == 0 ? stroker : nullptr, pen26 >> 6, baseline, pass == 0 ? stroke : fill,
-                          rgba, width, height);
-                pen26 += layout.advance(c);
+                const RenderedGlyph& g = glyphs.get(c);
+                if (pass == 0) {
+                    FT_UInt index;
+                    FT_Face f = faces.faceFor(c, index);
+                    drawGlyph(f, index, stroker, pen26 >> 6, baseline, stroke, rgba, width, height);
+                } else if (g.bitmap.buffer) {
+                    composite(g.bitmap, static_cast<int>((pen26 >> 6) + g.left), static_cast<int>(baseline - g.top),
+                              fill, rgba, width, height);
+                }
+                pen26 += g.advance;
             }
         }
     }

@@ -14,6 +14,8 @@ struct FontDefinition;
 struct TextFaceBytes {
     const unsigned char* bytes = nullptr;
     size_t size = 0;
+    // The bytes live as long as the process: the face made from them is kept open.
+    bool permanent = false;
 };
 
 // The largest side a text bitmap may have; larger texts give the empty result.
