@@ -69,6 +69,8 @@ bool openFace(TextFaceBytes bytes, int pixelSize, FT_Face& face, bool& kept) {
         if (it != keptFaces().end()) {
             face = it->second;
             kept = true;
+            // Setting a size runs the face's hinting set-up: only when it changes.
+            if (face->size && face->size->metrics.y_ppem == static_cast<FT_UShort>(pixelSize)) return true;
             return FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) == 0;
         }
     }

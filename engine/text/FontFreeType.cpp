@@ -231,7 +231,9 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t code, long& outWidth,
     // A blank glyph (a space) has nothing to draw but keeps its advance, outlined or not.
     if (outWidth <= 0 || outHeight <= 0 || !bitmap.buffer) return nullptr;
 
-    // Rows packed tightly, whatever the face's pitch.
+    const bool outlined = _outlineSize > 0 && _stroker;
+    // The face's own rows serve when they are packed tightly (valid until the next load).
+    if (!outlined && bitmap.pitch == static_cast<int>(bitmap.width)) return bitmap.buffer;
     std::vector<unsigned char> fill(static_cast<size_t>(outWidth) * outHeight);
     for (long row = 0; row < outHeight; ++row) {
         const long pitch = bitmap.pitch;
@@ -239,7 +241,7 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t code, long& outWidth,
                                               : bitmap.buffer + (outHeight - 1 - row) * (-pitch);
         std::memcpy(&fill[static_cast<size_t>(row) * outWidth], src, static_cast<size_t>(outWidth));
     }
-    if (_outlineSize <= 0 || !_stroker) {
+    if (!outlined) {
         _glyphImage = std::move(fill);
         return _glyphImage.data();
     }
