@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/base/Log.h"
 #include "director/Director.h"
@@ -21,6 +22,11 @@ namespace {
 
 FT_Library s_library = nullptr;
 bool s_initialized = false;
+// Live fonts: a shutdown takes their faces and strokers away before the library goes.
+std::unordered_set<FontFreeType*>& liveFonts() {
+    static std::unordered_set<FontFreeType*> fonts;
+    return fonts;
+}
 
 // Faces read from these bytes, so they live as long as a face made from them.
 struct FontData {
@@ -61,6 +67,7 @@ FontFreeType* FontFreeType::create(const std::string& fontPath, float fontSize, 
 
 void FontFreeType::shutdownFreeType() {
     if (!s_initialized) return;
+    for (FontFreeType* font : liveFonts()) font->dropFreeTypeObjects();
     FT_Done_FreeType(s_library);
     s_library = nullptr;
     s_initialized = false;
@@ -93,7 +100,15 @@ std::string FontFreeType::glyphCollectionText(GlyphCollection glyphs, const std:
     return text;
 }
 
+void FontFreeType::dropFreeTypeObjects() {
+    if (_stroker) FT_Stroker_Done(_stroker);
+    if (_fontRef) FT_Done_Face(_fontRef);
+    _stroker = nullptr;
+    _fontRef = nullptr;
+}
+
 FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline) : _distanceFieldEnabled(distanceFieldEnabled) {
+    liveFonts().insert(this);
     if (outline > 0) {
         _outlineSize = static_cast<float>(outline) * contentScale();
         if (initFreeType() && FT_Stroker_New(s_library, &_stroker) == 0) {
@@ -107,11 +122,8 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline) : _distanceFi
 }
 
 FontFreeType::~FontFreeType() {
-    // After a shutdown FreeType has already freed its faces and strokers.
-    if (s_initialized) {
-        if (_stroker) FT_Stroker_Done(_stroker);
-        if (_fontRef) FT_Done_Face(_fontRef);
-    }
+    dropFreeTypeObjects();
+    liveFonts().erase(this);
     if (_holdsFontData) {
         auto& cache = fontDataCache();
         auto it = cache.find(_fontName);

@@ -45,6 +45,7 @@ public:
     // Carries its creation reference (not autoreleased); null when the face cannot be used.
     static FontFreeType* create(const std::string& fontPath, float fontSize, GlyphCollection glyphs,
                                 const std::string& customGlyphs, bool distanceFieldEnabled, int outline);
+    // Closes the library; live fonts lose their faces and render nothing from then on.
     static void shutdownFreeType();
     static bool isFreeTypeInitialized();
     // The text each collection pre-renders (empty for DYNAMIC).
@@ -81,6 +82,9 @@ public:
 private:
     FontFreeType(bool distanceFieldEnabled, int outline);
     bool createFontObject(const std::string& fontName, float fontSize);
+    // Frees the face and stroker (a shutdown of the library does this for every live font:
+    // the font then answers as a font without a face).
+    void dropFreeTypeObjects();
     // The stroked outline of the glyph as an 8-bit image and its box in 26.6 units.
     bool getGlyphBitmapWithOutline(uint32_t code, FT_BBox& bbox, std::vector<unsigned char>& out);
 

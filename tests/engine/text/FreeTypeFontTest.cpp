@@ -139,3 +139,24 @@ TEST_F(FreeTypeFont, MissingOrBrokenFacesFailWithALogLine) {
 }
 
 }  // namespace ge2d::test
+
+namespace ge2d::test {
+
+TEST_F(FreeTypeFont, FontsOutliveALibraryShutdown) {
+    FontFreeType* before = FontFreeType::create(gameFont("arlrdbd.ttf"), 20, GlyphCollection::DYNAMIC, "", false, 1);
+    ASSERT_NE(before, nullptr);
+    FontFreeType::shutdownFreeType();
+    EXPECT_FALSE(FontFreeType::isFreeTypeInitialized());
+    // A new library starts for the next font; the old font must not free into it.
+    FontFreeType* after = FontFreeType::create(gameFont("arlrdbd.ttf"), 20, GlyphCollection::DYNAMIC, "", false, 0);
+    ASSERT_NE(after, nullptr);
+    long w = 0, h = 0;
+    Rect rect;
+    int advance = 0;
+    EXPECT_EQ(before->getGlyphBitmap('A', w, h, rect, advance), nullptr) << "its face went with the library";
+    before->release();
+    EXPECT_NE(after->getGlyphBitmap('A', w, h, rect, advance), nullptr);
+    after->release();
+}
+
+}  // namespace ge2d::test
