@@ -30,7 +30,7 @@
 #include "renderer/Renderer.h"
 #include "text/FontAtlas.h"
 #include "text/FontAtlasCache.h"
-#include "text/FontDefinition.h"
+#include "core/services/FontDefinition.h"
 #include "text/FontFreeType.h"
 #include "text/Label.h"
 

@@ -5,7 +5,7 @@
 #include "core/files/FileUtils.h"
 #include "core/util/Configuration.h"
 #include "platform/FreeTypeTextRenderer.h"
-#include "text/FontDefinition.h"
+#include "core/services/FontDefinition.h"
 
 #include "core/base/Log.h"
 #include "director/Director.h"

@@ -16,7 +16,7 @@
 
 #include "core/base/Log.h"
 #include "core/util/Utf8.h"
-#include "text/FontDefinition.h"
+#include "core/services/FontDefinition.h"
 
 namespace ge2d {
 

@@ -14,6 +14,7 @@
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/MatrixStack.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
@@ -967,7 +968,7 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
     const bool visibleByCamera = isVisitableByVisitingCamera();
     if (_children.empty() && !_textSprite && !visibleByCamera) return;
 
-    _director->pushModelView(_modelViewTransform);
+    _matrixStack->pushModelView(_modelViewTransform);
     if (_children.empty()) {
         drawSelf(renderer, flags);
     } else {
@@ -981,7 +982,7 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
         drawSelf(renderer, flags);
         for (; i < _children.size(); ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
     }
-    _director->popModelView();
+    _matrixStack->popModelView();
 }
 
 void Label::drawSelf(Renderer* renderer, uint32_t flags) {

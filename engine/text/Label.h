@@ -22,7 +22,7 @@
 #include "renderer/RenderTypes.h"
 #include "scene/Node.h"
 #include "scene/Sprite.h"
-#include "text/FontDefinition.h"
+#include "core/services/FontDefinition.h"
 #include "text/FontFreeType.h"
 
 namespace ge2d {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/FreeTypeTextRenderer.h"
-#include "text/FontDefinition.h"
+#include "core/services/FontDefinition.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ge2d::FontDefinition def;

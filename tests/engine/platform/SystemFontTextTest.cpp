@@ -10,7 +10,7 @@
 #include "core/files/FileUtils.h"
 #include "platform/Device.h"
 #include "platform/FreeTypeTextRenderer.h"
-#include "text/FontDefinition.h"
+#include "core/services/FontDefinition.h"
 
 namespace ge2d::test {
 
