@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "BunnyScene.h"
-#include "core/director/Director.h"
-#include "core/director/GLView.h"
+#include "director/Director.h"
+#include "director/GLView.h"
 #include "core/files/FileUtils.h"
 #include "core/util/Configuration.h"
 #include "platform/HeadlessGLContext.h"

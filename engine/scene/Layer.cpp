@@ -7,11 +7,11 @@
 #include <new>
 #include <string>
 
-#include "core/director/Director.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerAcceleration.h"
-#include "core/events/EventListenerKeyboard.h"
-#include "core/events/EventListenerTouch.h"
+#include "director/Director.h"
+#include "scene/events/EventDispatcher.h"
+#include "scene/events/EventListenerAcceleration.h"
+#include "scene/events/EventListenerKeyboard.h"
+#include "scene/events/EventListenerTouch.h"
 #include "platform/Device.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"

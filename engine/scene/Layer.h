@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "core/events/EventKeyboard.h"
+#include "scene/events/EventKeyboard.h"
 #include "renderer/CustomCommand.h"
 #include "scene/Node.h"
 #include "scene/TextureProtocol.h"

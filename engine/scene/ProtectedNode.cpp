@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <new>
 
-#include "core/director/Director.h"
+#include "director/Director.h"
 
 namespace ge2d {
 

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "core/base/Log.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "core/files/FileUtils.h"
 #include "core/util/Configuration.h"
 #include "core/util/Utils.h"

@@ -4,7 +4,7 @@
 #include "scene/StencilClipping.h"
 
 #include "core/base/Log.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/actions/ActionInterval.h"
-#include "core/actions/PropertyActions.h"
+#include "scene/actions/ActionInterval.h"
+#include "scene/actions/PropertyActions.h"
 #include "core/base/Log.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "core/math/Color.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"

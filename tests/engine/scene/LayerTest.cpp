@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "NodeTestSupport.h"
-#include "core/events/EventAcceleration.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventKeyboard.h"
-#include "core/events/EventTouch.h"
-#include "core/events/Touch.h"
+#include "scene/events/EventAcceleration.h"
+#include "scene/events/EventDispatcher.h"
+#include "scene/events/EventKeyboard.h"
+#include "scene/events/EventTouch.h"
+#include "scene/events/Touch.h"
 #include "platform/GEAccelerometerDispatcher.h"
 #include "scene/Layer.h"
 #include "scene/Scene.h"

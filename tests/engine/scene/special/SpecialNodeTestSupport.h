@@ -15,8 +15,8 @@
 
 #include "../NodeTestSupport.h"
 #include "core/base/AutoreleasePool.h"
-#include "core/director/Director.h"
-#include "core/director/GLView.h"
+#include "director/Director.h"
+#include "director/GLView.h"
 #include "core/util/Configuration.h"
 #include "platform/PngWriter.h"
 #include "renderer/GLExtensions.h"
