@@ -58,6 +58,37 @@ TEST_F(RenderTextures, TextureAndViewportHaveThePixelSize) {
     EXPECT_EQ(RenderTexture::create(0, 10), nullptr);
 }
 
+// The director's content scale factor is 1 throughout the game; tests reach it through a
+// member pointer taken in a class derived from Director (no object of that class exists).
+struct ContentScale : Director {
+    static void set(float factor) { Director::getInstance()->*(&ContentScale::_contentScaleFactor) = factor; }
+};
+
+TEST_F(RenderTextures, SizesArePointsTimesTheContentScale) {
+    ContentScale::set(2);
+    RenderTexture* rt = RenderTexture::create(720, 1020);
+    ASSERT_NE(rt, nullptr);
+    EXPECT_EQ(rt->getTexture()->getContentSizeInPixels(), Size(1440, 2040));
+    EXPECT_EQ(rt->getFullViewport(), Rect(0, 0, 1440, 2040));
+    // While drawing, the viewport is the texture's; a 360 x 510 point layer fills a quarter.
+    GLint viewport[4] = {};
+    CustomCommand readViewport;
+    readViewport.init(0);
+    readViewport.func = [&] { glGetIntegerv(GL_VIEWPORT, viewport); };
+    LayerColor* quarter = LayerColor::createWithColorAndSize(Color4B(255, 0, 0, 255), 360, 510);
+    rt->beginWithClearColor(0, 0, 0, 0);
+    renderer->addCommand(&readViewport);
+    quarter->visit(renderer, Mat4::IDENTITY, Node::FLAGS_TRANSFORM_DIRTY);
+    rt->end();
+    renderer->render();
+    ContentScale::set(1);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, 0, 1440, 2040}));
+    EXPECT_EQ(texel(rt, 10, 2030), (Pixel{255, 0, 0, 255})) << "bottom left";
+    EXPECT_EQ(texel(rt, 715, 1025), (Pixel{255, 0, 0, 255})) << "the quarter's top right corner";
+    EXPECT_EQ(texel(rt, 725, 1025), (Pixel{0, 0, 0, 0})) << "right of the quarter";
+    EXPECT_EQ(texel(rt, 715, 1015), (Pixel{0, 0, 0, 0})) << "above the quarter";
+}
+
 TEST_F(RenderTextures, DrawsIntoTheTextureUpright) {
     RenderTexture* rt = RenderTexture::create(64, 32);
     // Red over the top half of the window area the texture covers.
