@@ -257,27 +257,30 @@ TEST_F(RenderTextures, OnlyBareFileNamesAreSavedAndAFailedWriteCallsBackWithAnEm
 // Clipping inside a render texture: with a depth-stencil buffer it clips; without one there
 // is no stencil bit to take, so the children draw unclipped and the stencil shape stays hidden.
 TEST_F(RenderTextures, ClippingInsideFollowsTheTexturesStencilBuffer) {
+    const Pixel red{255, 0, 0, 255}, none{0, 0, 0, 0};
     struct Case {
         GLuint depthStencil;
-        Pixel inside, outside;
+        Pixel childInShape, shapeOnly, childOutsideShape;
     } cases[] = {
-        {GL_DEPTH24_STENCIL8_OES, {255, 0, 0, 255}, {0, 0, 0, 0}},
-        {0, {255, 0, 0, 255}, {255, 0, 0, 255}},
+        {GL_DEPTH24_STENCIL8_OES, red, none, none},
+        {0, red, none, red},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.depthStencil ? "with stencil" : "without stencil");
         RenderTexture* rt = RenderTexture::create(64, 64, Texture2D::PixelFormat::RGBA8888, c.depthStencil);
+        // A green square stencil in the middle; a red child over the left half.
         DrawNode* shape = DrawNode::create();
         const Vec2 corners[] = {{16, 16}, {48, 16}, {48, 48}, {16, 48}};
         shape->drawPolygon(corners, 4, Color4F(0, 1, 0, 1), 0, Color4F(0, 0, 0, 0));
         ClippingNode* clip = ClippingNode::create(shape);
-        clip->addChild(LayerColor::createWithColorAndSize(Color4B(255, 0, 0, 255), 64, 64));
+        clip->addChild(LayerColor::createWithColorAndSize(Color4B(255, 0, 0, 255), 32, 64));
         rt->beginWithClearStencil(0, 0, 0, 0, 1, 0);
         clip->visit(renderer, Mat4::IDENTITY, Node::FLAGS_TRANSFORM_DIRTY);
         rt->end();
         renderer->render();
-        EXPECT_EQ(texel(rt, 32, 32), c.inside);
-        EXPECT_EQ(texel(rt, 4, 4), c.outside);
+        EXPECT_EQ(texel(rt, 24, 32), c.childInShape);
+        EXPECT_EQ(texel(rt, 40, 32), c.shapeOnly) << "the stencil shape never shows";
+        EXPECT_EQ(texel(rt, 4, 32), c.childOutsideShape);
         EXPECT_EQ(ClippingNode::getStencilLayer(), -1);
     }
 }
