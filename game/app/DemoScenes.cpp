@@ -2,6 +2,7 @@
 
 #include "core/math/Color.h"
 #include "game/app/HostScene.h"
+#include "game/app/scenes/ArtboardScene.h"
 #include "game/app/scenes/SpecialNodesScene.h"
 
 namespace kolva {
@@ -26,6 +27,8 @@ const std::vector<DemoScene>& demoScenes() {
     static const std::vector<DemoScene> table = {
         {"host", "the plain host scene (default)", makeHost},
         {"probe", "the input probe: logs touches and keys (tests)", makeProbe},
+        {"artboard", "every frame of the common and the language's sheet; a touch turns the page",
+         makeArtboardScene},
         {"special", "layers, progress timers, draw and clipping nodes, a render texture (tests)",
          special::makeScene},
     };
