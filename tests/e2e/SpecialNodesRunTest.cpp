@@ -60,6 +60,7 @@ TEST_F(SpecialNodesRun, ScreenshotShowsEveryNodeAndTheRenderTextureSavesPngAndJp
               (std::vector<std::string>{"SPECIAL: saved " + data + "special_nodes.png",
                                         "SPECIAL: saved " + data + "special_nodes.jpg"}))
         << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
 
     const DecodedImage screen = ge2d::test::decodePng(shot);
     ASSERT_TRUE(screen.ok()) << screen.error;
