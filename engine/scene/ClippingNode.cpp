@@ -5,9 +5,9 @@
 #include <new>
 
 #include "core/base/Log.h"
-#include "director/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
+#include "renderer/MatrixStack.h"
 #include "renderer/Renderer.h"
 
 namespace ge2d {
@@ -140,7 +140,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
         return;
     }
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    _director->pushModelView(_modelViewTransform);
+    _matrixStack->pushModelView(_modelViewTransform);
     _drawRenderer = renderer;
 
     _groupCommand.init(_globalZOrder);
@@ -169,7 +169,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     renderer->addCommand(&_afterVisitCommand);
 
     renderer->popGroup();
-    _director->popModelView();
+    _matrixStack->popModelView();
 }
 
 }  // namespace ge2d

@@ -7,21 +7,27 @@
 #include <new>
 #include <string>
 
-#include "director/Director.h"
-#include "scene/events/EventDispatcher.h"
-#include "scene/events/EventListenerAcceleration.h"
-#include "scene/events/EventListenerKeyboard.h"
-#include "scene/events/EventListenerTouch.h"
-#include "platform/Device.h"
+#include "core/services/PlatformServices.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
+#include "scene/SceneServices.h"
+#include "scene/events/EventDispatcher.h"
+#include "scene/events/EventListenerAcceleration.h"
+#include "scene/events/EventListenerKeyboard.h"
+#include "scene/events/EventListenerTouch.h"
 
 namespace ge2d {
 
 namespace {
+
+// The window in points; empty without a host.
+Size windowSize() {
+    const SceneHost* host = sceneServices().host;
+    return host ? host->getWinSize() : Size::ZERO;
+}
 
 template <class T>
 T* createAutoreleased(T* object, bool ok) {
@@ -48,7 +54,7 @@ Layer* Layer::create() {
 }
 
 bool Layer::init() {
-    setContentSize(_director->getWinSize());
+    setContentSize(windowSize());
     return true;
 }
 
@@ -122,7 +128,7 @@ void Layer::setKeyboardEnabled(bool enabled) {
 void Layer::setAccelerometerEnabled(bool enabled) {
     if (_accelerometerEnabled == enabled) return;
     _accelerometerEnabled = enabled;
-    Device::setAccelerometerEnabled(enabled);
+    if (services::Accelerometer* device = services::platform().accelerometer) device->setEnabled(enabled);
     if (_accelerationListener && _eventDispatcher) _eventDispatcher->removeListener(_accelerationListener);
     _accelerationListener = nullptr;
     if (!enabled) return;
@@ -132,7 +138,8 @@ void Layer::setAccelerometerEnabled(bool enabled) {
 }
 
 void Layer::setAccelerometerInterval(double seconds) {
-    if (_accelerometerEnabled && _running) Device::setAccelerometerInterval(static_cast<float>(seconds));
+    if (!_accelerometerEnabled || !_running) return;
+    if (services::Accelerometer* device = services::platform().accelerometer) device->setInterval(seconds);
 }
 
 // --- LayerColor -------------------------------------------------------------------------------------
@@ -158,12 +165,12 @@ LayerColor* LayerColor::createWithColorAndSize(const Color4B& color, float width
 }
 
 bool LayerColor::init() {
-    const Size& win = _director->getWinSize();
+    const Size win = windowSize();
     return initWithColorAndSize(Color4B(0, 0, 0, 0), win.width, win.height);
 }
 
 bool LayerColor::initWithColor(const Color4B& color) {
-    const Size& win = _director->getWinSize();
+    const Size win = windowSize();
     return initWithColorAndSize(color, win.width, win.height);
 }
 

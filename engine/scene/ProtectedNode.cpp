@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <new>
 
-#include "director/Director.h"
+#include "renderer/MatrixStack.h"
 
 namespace ge2d {
 
@@ -167,7 +167,7 @@ void ProtectedNode::cleanup() {
 void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    _director->pushModelView(_modelViewTransform);
+    _matrixStack->pushModelView(_modelViewTransform);
 
     sortAllChildren();
     sortAllProtectedChildren();
@@ -188,7 +188,7 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     for (size_t k = i; k < _children.size(); ++k)
         _children.at(k)->visit(renderer, _modelViewTransform, flags);
 
-    _director->popModelView();
+    _matrixStack->popModelView();
 }
 
 // --- colour, opacity, camera mask ----------------------------------------------------------------------

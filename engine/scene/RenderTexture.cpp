@@ -10,13 +10,16 @@
 #include <new>
 
 #include "core/base/Log.h"
-#include "director/Director.h"
 #include "core/files/FileUtils.h"
 #include "core/util/Configuration.h"
 #include "core/util/Utils.h"
+#include "renderer/GLStateTracker.h"
+#include "renderer/MatrixStack.h"
+#include "renderer/RenderServices.h"
 #include "renderer/Renderer.h"
 #include "renderer/image/Image.h"
 #include "scene/Camera.h"
+#include "scene/SceneServices.h"
 #include "scene/Sprite.h"
 
 namespace ge2d {
@@ -28,6 +31,18 @@ constexpr const char* kTiledRenderingExtension = "GL_QCOM";
 
 bool hasTiledRenderingQuirk() {
     return Configuration::getInstance()->checkForGLExtension(kTiledRenderingExtension);
+}
+
+constexpr auto kProjection = MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION;
+constexpr auto kModelView = MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW;
+
+MatrixStack& matrices() {
+    return renderServices().matrices;
+}
+
+// Commands queued outside a visit go to the engine's renderer.
+void queue(RenderCommand* command) {
+    if (Renderer* renderer = renderServices().renderer) renderer->addCommand(command);
 }
 
 // A bare file name: the writable folder is the only place a render texture writes to.
@@ -67,12 +82,14 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, Texture2D::Pix
         logMessage("RENDERTEXTURE: cannot make a %d x %d texture", width, height);
         return false;
     }
-    const float scale = _director->getContentScaleFactor();
+    const float scale = renderServices().contentScaleFactor;
     _rtTextureRect = _fullRect = Rect(0, 0, static_cast<float>(width), static_cast<float>(height));
     const int pixelsWide = static_cast<int>(width * scale), pixelsHigh = static_cast<int>(height * scale);
     _fullViewport = Rect(0, 0, static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));
 
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
+    GLStateTracker& gl = glStateTracker();
+    _oldFBO = gl.framebuffer();
+    _oldStencilBits = gl.framebufferStencilBits();
     const bool npot = Configuration::getInstance()->supportsNPOT();
     const int textureWide = npot ? pixelsWide : nextPowerOfTwo(pixelsWide);
     const int textureHigh = npot ? pixelsHigh : nextPowerOfTwo(pixelsHigh);
@@ -96,8 +113,6 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, Texture2D::Pix
     _texture = makeTexture();
     if (!_texture) return false;
 
-    GLint oldRenderBuffer = 0;
-    glGetIntegerv(GL_RENDERBUFFER_BINDING, &oldRenderBuffer);
     if (hasTiledRenderingQuirk()) {
         _textureCopy = makeTexture();
         if (!_textureCopy) {
@@ -107,9 +122,13 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, Texture2D::Pix
     }
 
     glGenFramebuffers(1, &_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+    _stencilBits = depthStencilFormat == GL_DEPTH24_STENCIL8_OES ? 8 : 0;
+    gl.bindFramebuffer(_fbo, _stencilBits);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture->getName(), 0);
     if (depthStencilFormat != 0) {
+        // Made at creation, not in a frame: the render-buffer binding is read back here.
+        GLint oldRenderBuffer = 0;
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &oldRenderBuffer);
         glGenRenderbuffers(1, &_depthRenderBuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, _depthRenderBuffer);
         glRenderbufferStorage(GL_RENDERBUFFER, depthStencilFormat, textureWide, textureHigh);
@@ -117,6 +136,7 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, Texture2D::Pix
         if (depthStencilFormat == GL_DEPTH24_STENCIL8_OES)
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                       _depthRenderBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRenderBuffer));
     }
     _texture->setAliasTexParameters();
 
@@ -125,14 +145,13 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, Texture2D::Pix
     _texture->release();
     if (!_sprite) {
         _texture = nullptr;
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
+        gl.bindFramebuffer(_oldFBO, _oldStencilBits);
         return false;
     }
     _sprite->setFlippedY(true);
     _sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
 
-    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRenderBuffer));
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
+    gl.bindFramebuffer(_oldFBO, _oldStencilBits);
     _autoDraw = false;
     addChild(_sprite);
 
@@ -154,28 +173,32 @@ void RenderTexture::setSprite(Sprite* sprite) {
 // --- begin and end, at call time
 // ----------------------------------------------------------------------------
 
-void RenderTexture::multiplyTextureProjection() const {
-    const Size& win = _director->getWinSize();
-    const float scale = _director->getContentScaleFactor();
+// The window's projection again, times the one that maps the window onto the texture.
+void RenderTexture::setTextureProjection() const {
+    SceneHost* host = sceneServices().host;
+    if (!host) return;
+    host->setProjection(host->getProjection());
+    const Size& win = host->getWinSize();
+    const float scale = renderServices().contentScaleFactor;
     const Size& pixels = _texture->getContentSizeInPixels();
+    if (win.width <= 0 || win.height <= 0) return;
     const float widthRatio = win.width * scale / pixels.width;
     const float heightRatio = win.height * scale / pixels.height;
     Mat4 ortho;
     Mat4::createOrthographicOffCenter(-1.0f / widthRatio, 1.0f / widthRatio, -1.0f / heightRatio,
                                       1.0f / heightRatio, -1, 1, &ortho);
-    _director->multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, ortho);
+    matrices().multiplyMatrix(kProjection, ortho);
 }
 
 void RenderTexture::begin() {
-    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    _projectionMatrix = _director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    _transformMatrix = _director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    if (!_keepMatrix) {
-        _director->setProjection(_director->getProjection());
-        multiplyTextureProjection();
-    }
-    Renderer* renderer = _director->getRenderer();
+    MatrixStack& stack = matrices();
+    stack.pushMatrix(kProjection);
+    _projectionMatrix = stack.getMatrix(kProjection);
+    stack.pushMatrix(kModelView);
+    _transformMatrix = stack.getMatrix(kModelView);
+    if (!_keepMatrix) setTextureProjection();
+    Renderer* renderer = renderServices().renderer;
+    if (!renderer) return;
     _groupCommand.init(_globalZOrder);
     renderer->addCommand(&_groupCommand);
     renderer->pushGroup(_groupCommand.getRenderQueueID());
@@ -204,23 +227,24 @@ void RenderTexture::beginWithClearFull(float r, float g, float b, float a, float
     _clearFlags = flags;
     begin();
     _beginWithClearCommand.init(_globalZOrder);
-    _director->getRenderer()->addCommand(&_beginWithClearCommand);
+    queue(&_beginWithClearCommand);
 }
 
 void RenderTexture::end() {
-    Renderer* renderer = _director->getRenderer();
-    _endCommand.init(_globalZOrder);
-    renderer->addCommand(&_endCommand);
-    renderer->popGroup();
-    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    if (Renderer* renderer = renderServices().renderer) {
+        _endCommand.init(_globalZOrder);
+        renderer->addCommand(&_endCommand);
+        renderer->popGroup();
+    }
+    matrices().popMatrix(kModelView);
+    matrices().popMatrix(kProjection);
 }
 
 // --- render-time callbacks
 // -----------------------------------------------------------------------------------
 
 void RenderTexture::bindOwnFrameBuffer() const {
-    glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+    glStateTracker().bindFramebuffer(_fbo, _stencilBits);
     if (!_textureCopy) return;
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _textureCopy->getName(), 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -228,81 +252,73 @@ void RenderTexture::bindOwnFrameBuffer() const {
 }
 
 void RenderTexture::onBegin() {
-    _oldProjMatrix = _director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, _projectionMatrix);
-    _oldTransMatrix = _director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _transformMatrix);
-    if (!_keepMatrix) {
-        _director->setProjection(_director->getProjection());
-        multiplyTextureProjection();
-    }
+    MatrixStack& stack = matrices();
+    _oldProjMatrix = stack.getMatrix(kProjection);
+    stack.loadMatrix(kProjection, _projectionMatrix);
+    _oldTransMatrix = stack.getMatrix(kModelView);
+    stack.loadMatrix(kModelView, _transformMatrix);
+    if (!_keepMatrix) setTextureProjection();
     const float vw = _fullViewport.size.width, vh = _fullViewport.size.height;
     glViewport(
         static_cast<GLint>(vw / _fullRect.size.width * (_fullRect.origin.x - _rtTextureRect.origin.x)),
         static_cast<GLint>(vh / _fullRect.size.height * (_fullRect.origin.y - _rtTextureRect.origin.y)),
         static_cast<GLsizei>(vw), static_cast<GLsizei>(vh));
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
+    GLStateTracker& gl = glStateTracker();
+    _oldFBO = gl.framebuffer();
+    _oldStencilBits = gl.framebufferStencilBits();
     bindOwnFrameBuffer();
 }
 
 void RenderTexture::onEnd() {
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
-    _director->setViewport();
+    glStateTracker().bindFramebuffer(_oldFBO, _oldStencilBits);
+    if (SceneHost* host = sceneServices().host) host->setViewport();
     const Viewport& viewport = Camera::getDefaultViewport();
     glViewport(static_cast<GLint>(viewport._left), static_cast<GLint>(viewport._bottom),
                static_cast<GLsizei>(viewport._width), static_cast<GLsizei>(viewport._height));
-    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, _oldProjMatrix);
-    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _oldTransMatrix);
+    matrices().loadMatrix(kProjection, _oldProjMatrix);
+    matrices().loadMatrix(kModelView, _oldTransMatrix);
 }
 
 // --- clears
 // ------------------------------------------------------------------------------------------------------
 
-// Each clear value is put back as it was, so the frame's own clears are unaffected.
+// Each clear value is put back as it was (from the tracker's record: this runs in the frame).
 void RenderTexture::onClear() {
-    GLfloat oldColor[4] = {0, 0, 0, 0};
-    GLfloat oldDepth = 0;
-    GLint oldStencil = 0;
-    if (_clearFlags & GL_COLOR_BUFFER_BIT) {
-        glGetFloatv(GL_COLOR_CLEAR_VALUE, oldColor);
-        glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
-    }
-    if (_clearFlags & GL_DEPTH_BUFFER_BIT) {
-        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &oldDepth);
-        glClearDepthf(_clearDepth);
-    }
-    if (_clearFlags & GL_STENCIL_BUFFER_BIT) {
-        glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &oldStencil);
-        glClearStencil(_clearStencil);
-    }
+    GLStateTracker& gl = glStateTracker();
+    const Color4F oldColor = gl.clearColor();
+    const float oldDepth = gl.clearDepth();
+    const GLint oldStencil = gl.clearStencil();
+    if (_clearFlags & GL_COLOR_BUFFER_BIT) gl.setClearColor(_clearColor);
+    if (_clearFlags & GL_DEPTH_BUFFER_BIT) gl.setClearDepth(_clearDepth);
+    if (_clearFlags & GL_STENCIL_BUFFER_BIT) gl.setClearStencil(_clearStencil);
     glClear(_clearFlags);
-    if (_clearFlags & GL_COLOR_BUFFER_BIT) glClearColor(oldColor[0], oldColor[1], oldColor[2], oldColor[3]);
-    if (_clearFlags & GL_DEPTH_BUFFER_BIT) glClearDepthf(oldDepth);
-    if (_clearFlags & GL_STENCIL_BUFFER_BIT) glClearStencil(oldStencil);
+    if (_clearFlags & GL_COLOR_BUFFER_BIT) gl.setClearColor(oldColor);
+    if (_clearFlags & GL_DEPTH_BUFFER_BIT) gl.setClearDepth(oldDepth);
+    if (_clearFlags & GL_STENCIL_BUFFER_BIT) gl.setClearStencil(oldStencil);
 }
 
 void RenderTexture::onClearDepth() {
-    GLfloat oldDepth = 0;
-    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &oldDepth);
-    glClearDepthf(_clearDepth);
+    GLStateTracker& gl = glStateTracker();
+    const float oldDepth = gl.clearDepth();
+    gl.setClearDepth(_clearDepth);
     glClear(GL_DEPTH_BUFFER_BIT);
-    glClearDepthf(oldDepth);
+    gl.setClearDepth(oldDepth);
 }
 
 void RenderTexture::clearDepth(float depth) {
     _clearDepth = depth;
     begin();
     _clearDepthCommand.init(_globalZOrder);
-    _director->getRenderer()->addCommand(&_clearDepthCommand);
+    queue(&_clearDepthCommand);
     end();
 }
 
 void RenderTexture::clearStencil(int stencil) {
-    GLint oldStencil = 0;
-    glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &oldStencil);
-    glClearStencil(stencil);
+    GLStateTracker& gl = glStateTracker();
+    const GLint oldStencil = gl.clearStencil();
+    gl.setClearStencil(stencil);
     glClear(GL_STENCIL_BUFFER_BIT);
-    glClearStencil(oldStencil);
+    gl.setClearStencil(oldStencil);
 }
 
 // --- visit and draw
@@ -311,10 +327,10 @@ void RenderTexture::clearStencil(int stencil) {
 void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    _director->pushModelView(_modelViewTransform);
+    _matrixStack->pushModelView(_modelViewTransform);
     if (_sprite) _sprite->visit(renderer, _modelViewTransform, flags);
     if (isVisitableByVisitingCamera()) draw(renderer, _modelViewTransform, flags);
-    _director->popModelView();
+    _matrixStack->popModelView();
 }
 
 void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
@@ -348,12 +364,13 @@ Image* RenderTexture::newImage(bool flipImage) {
         return nullptr;
     }
 
-    GLint oldFBO = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFBO);
+    GLStateTracker& gl = glStateTracker();
+    const GLuint oldFBO = gl.framebuffer();
+    const int oldStencilBits = gl.framebufferStencilBits();
     bindOwnFrameBuffer();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.get());
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(oldFBO));
+    gl.bindFramebuffer(oldFBO, oldStencilBits);
 
     // GL's rows run bottom-up; flipped, the first row is the top one.
     const unsigned char* result = pixels.get();
@@ -391,7 +408,7 @@ bool RenderTexture::saveToFile(const std::string& fileName, bool isRGBA, const S
         onSaveToFile(fullPath, isRGBA, callback);
         request.done = true;
     };
-    _director->getRenderer()->addCommand(&request.command);
+    queue(&request.command);
     return true;
 }
 

@@ -98,8 +98,8 @@ protected:
     void onClear();
     void onClearDepth();
     void onSaveToFile(const std::string& fullPath, bool isRGBA, const SaveCallback& callback);
-    // The projection that maps the window onto the texture.
-    void multiplyTextureProjection() const;
+    // The window's projection again, times the one that maps the window onto the texture.
+    void setTextureProjection() const;
     // Binds the frame buffer; with the QCOM tiled-rendering quirk, clears through the copy.
     void bindOwnFrameBuffer() const;
 
@@ -109,7 +109,9 @@ protected:
     Rect _fullViewport;
     GLuint _fbo = 0;
     GLuint _depthRenderBuffer = 0;
-    GLint _oldFBO = 0;
+    int _stencilBits = 0;  // of the own frame buffer
+    GLuint _oldFBO = 0;
+    int _oldStencilBits = 0;
     Texture2D* _texture = nullptr;
     Texture2D* _textureCopy = nullptr;
     Texture2D::PixelFormat _pixelFormat = Texture2D::PixelFormat::RGBA8888;

@@ -1,47 +1,33 @@
-// Index: the layer counter; begin, after the stencil, end; saving and restoring GL state;
-// the full-screen quad.
+// Index: the layer counter; begin, after the stencil, end; the full-screen quad. All GL
+// state goes through the GL state tracker: nothing here asks GL.
 
 #include "scene/StencilClipping.h"
 
 #include "core/base/Log.h"
-#include "director/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
-#include "renderer/RenderState.h"
+#include "renderer/MatrixStack.h"
+#include "renderer/RenderServices.h"
 #include "renderer/Renderer.h"
 
 namespace ge2d {
 
 int StencilClipping::s_layer = -1;
 
-namespace {
-
-int boundStencilBits() {
-    GLint bits = 0;
-    glGetIntegerv(GL_STENCIL_BITS, &bits);
-    return bits;
-}
-
-void setDepthWrite(bool enabled) {
-    glDepthMask(enabled ? GL_TRUE : GL_FALSE);
-    if (RenderState::StateBlock* block = RenderState::StateBlock::getDefaultState())
-        block->setDepthWrite(enabled);
-}
-
-}  // namespace
-
 // --- begin, after the stencil, end -----------------------------------------------------------------
 
 void StencilClipping::begin(bool inverted, Renderer* renderer) {
+    GLStateTracker& gl = glStateTracker();
     const int layer = nextLayer();
-    _clipping = layer < boundStencilBits();
+    const int bits = gl.framebufferStencilBits();
+    _clipping = layer < bits;
     if (!_clipping) {
         static bool reported = false;
         if (!reported) {
             reported = true;
             logMessage("CLIPPING: level %d is past the frame buffer's %d stencil bits; it draws unclipped",
-                       layer + 1, boundStencilBits());
+                       layer + 1, bits);
         }
         // The stencil shape must not show: its colour writes are masked until afterStencil.
         _layerMask = 0;
@@ -50,17 +36,18 @@ void StencilClipping::begin(bool inverted, Renderer* renderer) {
     }
     const GLuint bit = 1u << layer;
     _layerMask = bit | (bit - 1);
-    saveState();
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(bit);
-    setDepthWrite(false);
+    _savedStencil = gl.stencil();
+    _savedDepthWriteMask = gl.fixedState().isDepthWrite();
+    gl.setStencilTest(true);
+    gl.setStencilMask(bit);
+    gl.setDepthWrite(false);
     // Clear this level's bit everywhere (set it everywhere when inverted)...
-    glStencilFunc(GL_NEVER, static_cast<GLint>(bit), bit);
-    glStencilOp(inverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
+    gl.setStencilFunc(GL_NEVER, static_cast<GLint>(bit), bit);
+    gl.setStencilOp(inverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
     drawFullScreenQuad(renderer);
     // ...then every pixel of the shape fails the test: no colour, the bit set (cleared).
-    glStencilFunc(GL_NEVER, static_cast<GLint>(bit), bit);
-    glStencilOp(inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
+    gl.setStencilFunc(GL_NEVER, static_cast<GLint>(bit), bit);
+    gl.setStencilOp(inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
 }
 
 void StencilClipping::afterStencil() {
@@ -68,44 +55,15 @@ void StencilClipping::afterStencil() {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         return;
     }
-    setDepthWrite(_savedDepthWriteMask);
-    glStencilFunc(GL_EQUAL, static_cast<GLint>(_layerMask), _layerMask);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    GLStateTracker& gl = glStateTracker();
+    gl.setDepthWrite(_savedDepthWriteMask);
+    gl.setStencilFunc(GL_EQUAL, static_cast<GLint>(_layerMask), _layerMask);
+    gl.setStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 }
 
 void StencilClipping::end() {
-    if (_clipping) restoreState();
+    if (_clipping) glStateTracker().setStencil(_savedStencil);
     releaseLayer();
-}
-
-// --- saving and restoring GL state ---------------------------------------------------------------------
-
-void StencilClipping::saveState() {
-    _savedStencilTestEnabled = glIsEnabled(GL_STENCIL_TEST) == GL_TRUE;
-    GLint value = 0;
-    glGetIntegerv(GL_STENCIL_WRITEMASK, &value);
-    _savedStencilWriteMask = static_cast<GLuint>(value);
-    glGetIntegerv(GL_STENCIL_FUNC, &value);
-    _savedStencilFunc = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_REF, &_savedStencilRef);
-    glGetIntegerv(GL_STENCIL_VALUE_MASK, &value);
-    _savedStencilValueMask = static_cast<GLuint>(value);
-    glGetIntegerv(GL_STENCIL_FAIL, &value);
-    _savedStencilFail = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &value);
-    _savedStencilPassDepthFail = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &value);
-    _savedStencilPassDepthPass = static_cast<GLenum>(value);
-    GLboolean depthWrite = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
-    _savedDepthWriteMask = depthWrite == GL_TRUE;
-}
-
-void StencilClipping::restoreState() const {
-    glStencilFunc(_savedStencilFunc, _savedStencilRef, _savedStencilValueMask);
-    glStencilOp(_savedStencilFail, _savedStencilPassDepthFail, _savedStencilPassDepthPass);
-    glStencilMask(_savedStencilWriteMask);
-    if (!_savedStencilTestEnabled) glDisable(GL_STENCIL_TEST);
 }
 
 // --- the full-screen quad ---------------------------------------------------------------------------------
@@ -113,11 +71,11 @@ void StencilClipping::restoreState() const {
 void StencilClipping::drawFullScreenQuad(Renderer* renderer) {
     GLProgram* program = GLProgramCache::getInstance()->getGLProgram(programkeys::POSITION_U_COLOR);
     if (!program) return;
-    Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    MatrixStack& matrices = renderServices().matrices;
+    matrices.pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    matrices.loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    matrices.pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    matrices.loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
 
     static const GLfloat kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     static const GLfloat kCorners[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
@@ -133,8 +91,8 @@ void StencilClipping::drawFullScreenQuad(Renderer* renderer) {
         renderer->addDrawnVertices(4);
     }
 
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    matrices.popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    matrices.popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 }  // namespace ge2d

@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+#include "renderer/GLStateTracker.h"
+
 namespace ge2d {
 
 class Renderer;
@@ -47,19 +49,11 @@ public:
     static void drawFullScreenQuad(Renderer* renderer);
 
 private:
-    void saveState();
-    void restoreState() const;
-
     uint32_t _layerMask = 0;
     bool _clipping = false;
-    bool _savedStencilTestEnabled = false;
-    GLuint _savedStencilWriteMask = ~0u;
-    GLenum _savedStencilFunc = GL_ALWAYS;
-    GLint _savedStencilRef = 0;
-    GLuint _savedStencilValueMask = ~0u;
-    GLenum _savedStencilFail = GL_KEEP;
-    GLenum _savedStencilPassDepthFail = GL_KEEP;
-    GLenum _savedStencilPassDepthPass = GL_KEEP;
+    // What was in force before the level, read from the GL state tracker (never from GL:
+    // this runs inside the frame).
+    GLStateTracker::Stencil _savedStencil;
     bool _savedDepthWriteMask = true;
 
     static int s_layer;

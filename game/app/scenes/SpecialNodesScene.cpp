@@ -135,7 +135,7 @@ public:
     void update(float delta) override {
         Scene::update(delta);
         _copyTexture->beginWithClearColor(0, 0, 0, 0);
-        _copy->visit(_director->getRenderer(), Mat4::IDENTITY, Node::FLAGS_TRANSFORM_DIRTY);
+        _copy->visit(Director::getInstance()->getRenderer(), Mat4::IDENTITY, Node::FLAGS_TRANSFORM_DIRTY);
         _copyTexture->end();
         if (++_frames != kSaveFrame) return;
         for (const char* name : {"special_nodes.png", "special_nodes.jpg"}) {

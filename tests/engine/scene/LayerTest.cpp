@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "NodeTestSupport.h"
+#include "core/services/PlatformServices.h"
 #include "scene/events/EventAcceleration.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventKeyboard.h"
 #include "scene/events/EventTouch.h"
 #include "scene/events/Touch.h"
-#include "platform/GEAccelerometerDispatcher.h"
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 
@@ -35,9 +35,21 @@ public:
     std::vector<std::string> calls;
 };
 
+// The device's side of the accelerometer switch, as the layer drives it.
+struct FakeAccelerometer : services::Accelerometer {
+    void setEnabled(bool on) override { enabled = on; }
+    void setInterval(double seconds) override { interval = seconds; }
+    bool enabled = false;
+    double interval = 0.5;
+};
+
 class Layers : public NodeFixture {
 protected:
     void SetUp() override {
+        _saved = services::platform();
+        services::PlatformServices withDevice = _saved;
+        withDevice.accelerometer = &device;
+        services::registerPlatform(withDevice);
         scene = Scene::create();
         layer = InputLayer::create();
         scene->addChild(layer);
@@ -48,8 +60,8 @@ protected:
         Director::getInstance()->setNextScene();
     }
     void TearDown() override {
-        GEAccelerometerDispatcher::sharedAccelerometerDispatcher()->setAccelerometerEnabled(false);
         NodeFixture::TearDown();
+        services::registerPlatform(_saved);
     }
 
     // One touch going down, through the dispatcher; then its end, so the next starts afresh.
@@ -66,8 +78,12 @@ protected:
         return layer->calls;
     }
 
+    FakeAccelerometer device;
     Scene* scene = nullptr;
     InputLayer* layer = nullptr;
+
+private:
+    services::PlatformServices _saved;
 };
 
 TEST_F(Layers, ANewLayerCoversTheWindowFromItsBottomLeftCorner) {
@@ -112,33 +128,30 @@ TEST_F(Layers, KeysAndAccelerometerFollowTheirSwitches) {
         Director::getInstance()->getEventDispatcher()->dispatchEvent(&accel);
         return layer->calls;
     };
-    auto* device = GEAccelerometerDispatcher::sharedAccelerometerDispatcher();
     EXPECT_TRUE(deliver().empty());
 
     layer->setKeyboardEnabled(true);
     layer->setAccelerometerEnabled(true);
-    EXPECT_TRUE(device->isAccelerometerEnabled());
+    EXPECT_TRUE(device.enabled);
     EXPECT_EQ(deliver(), (std::vector<std::string>{"key", "accel"}));
 
     layer->setKeyboardEnabledAlias(false);
     layer->setAccelerometerEnabled(false);
-    EXPECT_FALSE(device->isAccelerometerEnabled());
+    EXPECT_FALSE(device.enabled);
     EXPECT_TRUE(deliver().empty());
 }
 
 TEST_F(Layers, AccelerometerIntervalReachesTheDeviceOnlyWhileEnabledAndRunning) {
-    auto* device = GEAccelerometerDispatcher::sharedAccelerometerDispatcher();
-    device->setAccelerometerInterval(0.5);
     InputLayer* idle = InputLayer::create();  // never entered
     idle->setAccelerometerEnabled(true);
     idle->setAccelerometerInterval(0.1);
-    EXPECT_EQ(device->getAccelerometerInterval(), 0.5);
+    EXPECT_EQ(device.interval, 0.5);
 
     layer->setAccelerometerInterval(0.2);  // running, not enabled
-    EXPECT_EQ(device->getAccelerometerInterval(), 0.5);
+    EXPECT_EQ(device.interval, 0.5);
     layer->setAccelerometerEnabled(true);
     layer->setAccelerometerInterval(0.25);
-    EXPECT_EQ(device->getAccelerometerInterval(), 0.25);
+    EXPECT_EQ(device.interval, 0.25);
     idle->setAccelerometerEnabled(false);
     layer->setAccelerometerEnabled(false);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SpecialNodeTestSupport.h"
+#include "renderer/GLStateTracker.h"
 #include "scene/ClippingNode.h"
 #include "scene/DrawNode.h"
 #include "scene/Layer.h"
@@ -142,6 +143,7 @@ TEST_F(ClippingNodes, TheStencilStateInForceBeforeTheNodeIsInForceAfterIt) {
         glStencilOp(static_cast<GLenum>(before.fail), static_cast<GLenum>(before.depthFail),
                     static_cast<GLenum>(before.depthPass));
         glDepthMask(before.depthWrite);
+        glStateTracker().invalidate();  // set behind the engine's back: it reads GL once
 
         ClippingNode* outer = ClippingNode::create(box(40, 40, 200, 200));
         outer->addChild(clipRed(box(60, 60, 180, 180)));

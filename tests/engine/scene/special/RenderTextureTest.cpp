@@ -9,6 +9,7 @@
 #include "SpecialNodeTestSupport.h"
 #include "core/files/FileUtils.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/RenderServices.h"
 #include "renderer/image/Image.h"
 #include "scene/ClippingNode.h"
 #include "scene/DrawNode.h"
@@ -58,14 +59,8 @@ TEST_F(RenderTextures, TextureAndViewportHaveThePixelSize) {
     EXPECT_EQ(RenderTexture::create(0, 10), nullptr);
 }
 
-// The director's content scale factor is 1 throughout the game; tests reach it through a
-// member pointer taken in a class derived from Director (no object of that class exists).
-struct ContentScale : Director {
-    static void set(float factor) { Director::getInstance()->*(&ContentScale::_contentScaleFactor) = factor; }
-};
-
 TEST_F(RenderTextures, SizesArePointsTimesTheContentScale) {
-    ContentScale::set(2);
+    renderServices().contentScaleFactor = 2;  // 1 throughout the game
     RenderTexture* rt = RenderTexture::create(720, 1020);
     ASSERT_NE(rt, nullptr);
     EXPECT_EQ(rt->getTexture()->getContentSizeInPixels(), Size(1440, 2040));
@@ -81,7 +76,7 @@ TEST_F(RenderTextures, SizesArePointsTimesTheContentScale) {
     quarter->visit(renderer, Mat4::IDENTITY, Node::FLAGS_TRANSFORM_DIRTY);
     rt->end();
     renderer->render();
-    ContentScale::set(1);
+    renderServices().contentScaleFactor = 1;
     EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, 0, 1440, 2040}));
     EXPECT_EQ(texel(rt, 10, 2030), (Pixel{255, 0, 0, 255})) << "bottom left";
     EXPECT_EQ(texel(rt, 715, 1025), (Pixel{255, 0, 0, 255})) << "the quarter's top right corner";
