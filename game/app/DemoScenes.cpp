@@ -5,6 +5,7 @@
 #include "game/app/scenes/ArtboardScene.h"
 #include "game/app/scenes/SoundScene.h"
 #include "game/app/scenes/TextScene.h"
+#include "game/app/scenes/SpecialNodesScene.h"
 
 namespace kolva {
 
@@ -32,6 +33,8 @@ const std::vector<DemoScene>& demoScenes() {
          makeArtboardScene},
         {"sound", "the game's music, and the click on every tap (with --audio-out)", makeSoundScene},
         {"text", "labels in every kind of font, effects and the statistics; logs letter boxes", makeTextScene},
+        {"special", "layers, progress timers, draw and clipping nodes, a render texture (tests)",
+         special::makeScene},
     };
     return table;
 }
