@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
+
 #include "core/base/Log.h"
 #include "core/director/Application.h"
 #include "core/director/Director.h"
@@ -121,6 +123,9 @@ bool PlatformHost::launch(Application& app) {
     setUpScreen();
     // The input first: a bad script stops the run before any window opens.
     if (!makeInputSource() || !createView(app)) return false;
+    if (_options.headless || _options.seedGiven) {
+        std::srand(_options.seedGiven ? _options.seed : kDefaultHeadlessSeed);
+    }
     if (_options.headless) {
         // Every frame is exactly one refresh later than the one before, whatever the machine.
         Director::getInstance()->setFrameClock([loop](double* seconds) {

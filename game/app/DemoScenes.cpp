@@ -2,6 +2,7 @@
 
 #include "core/math/Color.h"
 #include "game/app/HostScene.h"
+#include "game/app/scenes/ParticleScene.h"
 
 namespace kolva {
 
@@ -21,6 +22,7 @@ const std::vector<DemoScene>& demoScenes() {
     static const std::vector<DemoScene> table = {
         {"host", "the plain host scene (default)", makeHost},
         {"probe", "the input probe: logs touches and keys (tests)", makeProbe},
+        {"particles", "a burst, a ring of particles and a streak (tests, benchmark)", makeParticleScene},
     };
     return table;
 }
