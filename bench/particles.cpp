@@ -161,7 +161,8 @@ void BM_Emitters(benchmark::State& state) {
 // The same fields and the same arithmetic as a gravity-mode update with no emission and no
 // deaths, in one loop over plain arrays.
 struct PlainParticles {
-    std::vector<float> x, y, dx, dy, radial, tangential, r, g, b, a, dr, dg, db, da, size, dsize, rot, drot, ttl;
+    std::vector<float> x, y, dx, dy, radial, tangential, r, g, b, a, dr, dg, db, da, size, dsize, rot, drot,
+        ttl;
     int count = 0;
 
     explicit PlainParticles(const ParticleData& d, int n) : count(n) {
@@ -261,7 +262,8 @@ void BM_Streaks(benchmark::State& state) {
     auto moveHeads = [&]() {
         for (int i = 0; i < kStreaks; ++i) {
             const float angle = static_cast<float>(frame) * 0.1f + static_cast<float>(i);
-            const Vec2 centre(60.0f + 66.0f * static_cast<float>(i % 10), 100.0f + 120.0f * static_cast<float>(i / 10));
+            const Vec2 centre(60.0f + 66.0f * static_cast<float>(i % 10),
+                              100.0f + 120.0f * static_cast<float>(i / 10));
             streaks[i]->setPosition(centre + Vec2(std::cos(angle), std::sin(angle)) * 50.0f);
         }
         ++frame;

@@ -90,7 +90,8 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* o, std
         } else if (arg == "--seed") {
             if (!value(&v)) return false;
             if (!parseSeed(v, &o->seed)) {
-                *error = "--seed needs a whole number from 0 to " + std::to_string(UINT_MAX) + ", got \"" + v + "\"";
+                *error = "--seed needs a whole number from 0 to " + std::to_string(UINT_MAX) + ", got \"" +
+                         v + "\"";
                 return false;
             }
             o->seedGiven = true;

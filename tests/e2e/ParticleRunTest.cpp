@@ -74,7 +74,9 @@ struct Shot {
         return true;
     }
     // Design points, origin bottom left (the surface is the design area, one pixel a point).
-    const uint8_t* at(int x, int yUp) const { return &rgba[(static_cast<size_t>(height - 1 - yUp) * width + x) * 4]; }
+    const uint8_t* at(int x, int yUp) const {
+        return &rgba[(static_cast<size_t>(height - 1 - yUp) * width + x) * 4];
+    }
     bool isBackground(int x, int yUp) const {
         const uint8_t* p = at(x, yUp);
         return p[0] == fx::kBackground.r && p[1] == fx::kBackground.g && p[2] == fx::kBackground.b;
@@ -104,8 +106,8 @@ Census takeCensus(const Shot& shot) {
                 ++c.burst;
             } else if (toRing >= ringInner && toRing <= ringOuter) {
                 ++c.ring;
-            } else if (std::fabs(py - fx::kStreakFrom.y) <= streakHalf && px >= fx::kStreakFrom.x - streakHalf &&
-                       px <= fx::kStreakTo.x + streakHalf) {
+            } else if (std::fabs(py - fx::kStreakFrom.y) <= streakHalf &&
+                       px >= fx::kStreakFrom.x - streakHalf && px <= fx::kStreakTo.x + streakHalf) {
                 ++c.streak;
             } else {
                 if (c.stray++ == 0) c.firstStray = std::to_string(x) + ", " + std::to_string(y);

@@ -272,7 +272,8 @@ void ParticleSystem::spawnRadiusMode(ParticleRandom& draw, int start, int end) {
 void ParticleSystem::spawnGravityMode(ParticleRandom& draw, int start, int end) {
     ParticleData& d = _particleData;
     for (int i = start; i < end; ++i) d.radialAccel[i] = draw.around(_radialAccel, _radialAccelVar);
-    for (int i = start; i < end; ++i) d.tangentialAccel[i] = draw.around(_tangentialAccel, _tangentialAccelVar);
+    for (int i = start; i < end; ++i)
+        d.tangentialAccel[i] = draw.around(_tangentialAccel, _tangentialAccelVar);
     for (int i = start; i < end; ++i) {
         const float a = draw.around(_angle, _angleVar) * kDegreesToRadians;
         const float s = draw.around(_speed, _speedVar);

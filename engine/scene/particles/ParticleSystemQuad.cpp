@@ -84,7 +84,8 @@ bool ParticleSystemQuad::initWithTotalParticles(int count) {
     if (!allocMemory()) return false;
     initIndices();
     setupBuffers();
-    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(programkeys::POSITION_TEXTURE_COLOR_NO_MVP));
+    setGLProgramState(
+        GLProgramState::getOrCreateWithGLProgramName(programkeys::POSITION_TEXTURE_COLOR_NO_MVP));
     return true;
 }
 
@@ -202,7 +203,8 @@ void ParticleSystemQuad::updateTexCoords() {
 }
 
 void ParticleSystemQuad::setTextureWithRect(Texture2D* texture, const Rect& rect) {
-    if (!_texture || !texture || texture->getName() != _texture->getName()) ParticleSystem::setTexture(texture);
+    if (!_texture || !texture || texture->getName() != _texture->getName())
+        ParticleSystem::setTexture(texture);
     initTexCoordsWithRect(rect);
 }
 
@@ -224,7 +226,8 @@ void ParticleSystemQuad::setTotalParticles(int count) {
         // system as it was.
         ParticleData fresh;
         if (!fresh.init(count)) {
-            logMessage("PARTICLES: no memory for %d particles; capacity stays %d", count, _allocatedParticles);
+            logMessage("PARTICLES: no memory for %d particles; capacity stays %d", count,
+                       _allocatedParticles);
             return;
         }
         auto* quads = static_cast<V3F_C4B_T2F_Quad*>(std::realloc(_quads, count * kQuadBytes));
@@ -335,8 +338,8 @@ void ParticleSystemQuad::draw(Renderer* renderer, const Mat4& transform, uint32_
         }
         return;
     }
-    _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, _quads, _particleCount,
-                      transform, flags);
+    _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, _quads,
+                      _particleCount, transform, flags);
     renderer->addCommand(&_quadCommand);
 }
 

@@ -41,12 +41,13 @@ public:
     // file does not load or the fade time is not a positive number of seconds.
     static MotionStreak* create(float fade, float minSegment, float strokeWidth, const Color3B& color,
                                 const std::string& textureFile);
-    static MotionStreak* createWithTexture(float fade, float minSegment, float strokeWidth, const Color3B& color,
-                                           Texture2D* texture);
+    static MotionStreak* createWithTexture(float fade, float minSegment, float strokeWidth,
+                                           const Color3B& color, Texture2D* texture);
 
     ~MotionStreak() override;
 
-    bool initWithFade(float fade, float minSegment, float strokeWidth, const Color3B& color, Texture2D* texture);
+    bool initWithFade(float fade, float minSegment, float strokeWidth, const Color3B& color,
+                      Texture2D* texture);
 
     // --- the head of the ribbon -------------------------------------------------------------
     void setPosition(const Vec2& position) override;

@@ -65,7 +65,8 @@ inline ge2d::Texture2D* makeDiscTexture() {
     std::vector<uint8_t> pixels(kSide * kSide * 4);
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
-            const float dx = static_cast<float>(x) + 0.5f - kSide / 2, dy = static_cast<float>(y) + 0.5f - kSide / 2;
+            const float dx = static_cast<float>(x) + 0.5f - kSide / 2,
+                        dy = static_cast<float>(y) + 0.5f - kSide / 2;
             const float r = std::sqrt(dx * dx + dy * dy);
             const float alpha = r <= 12 ? 1.0f : r >= 16 ? 0.0f : (16 - r) / 4;
             uint8_t* p = &pixels[(y * kSide + x) * 4];
@@ -153,8 +154,8 @@ inline ge2d::ParticleSystemQuad* makeRing(ge2d::Texture2D* texture, int particle
 
 // A green ribbon fading over kStreakFade seconds.
 inline ge2d::MotionStreak* makeStreak(ge2d::Texture2D* texture) {
-    return ge2d::MotionStreak::createWithTexture(kStreakFade, 2.0f, kStreakStroke, ge2d::Color3B(90, 255, 130),
-                                                 texture);
+    return ge2d::MotionStreak::createWithTexture(kStreakFade, 2.0f, kStreakStroke,
+                                                 ge2d::Color3B(90, 255, 130), texture);
 }
 
 }  // namespace kolva::particles

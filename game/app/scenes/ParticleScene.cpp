@@ -55,7 +55,8 @@ private:
             return false;
         }
         burst->setPosition(particles::kBurstCentre);
-        burst->setOnExitCallback([this]() { logMessage("SHOWCASE: burst left its parent in frame %d", _frame); });
+        burst->setOnExitCallback(
+            [this]() { logMessage("SHOWCASE: burst left its parent in frame %d", _frame); });
         ring->setPosition(particles::kRingCentre);
         _head->setPosition(particles::kStreakFrom);
         _head->runAction(MoveTo::create(particles::kStreakMove, particles::kStreakTo));

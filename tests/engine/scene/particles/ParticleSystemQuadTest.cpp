@@ -96,15 +96,16 @@ TEST_F(ParticleQuad, ColourBytesAreTruncatedLowBits) {
         QuadProbe* s = oneParticle();
         s->setOpacityModifyRGB(c.opacityModifiesRGB);
         const ParticleData& d = s->getParticleData();
-        d.colorR[0] = c.colour.r, d.colorG[0] = c.colour.g, d.colorB[0] = c.colour.b, d.colorA[0] = c.colour.a;
+        d.colorR[0] = c.colour.r, d.colorG[0] = c.colour.g, d.colorB[0] = c.colour.b,
+        d.colorA[0] = c.colour.a;
         d.deltaColorR[0] = d.deltaColorG[0] = d.deltaColorB[0] = d.deltaColorA[0] = 0.0f;
         s->update(0.0f);
         const V3F_C4B_T2F_Quad& q = s->getQuads()[0];
         for (const V3F_C4B_T2F* v : {&q.bl, &q.br, &q.tl, &q.tr}) {
-            EXPECT_EQ(v->colors, c.expected) << c.colour.r << " " << c.colour.g << " " << c.colour.b << " "
-                                             << c.colour.a << " modify " << c.opacityModifiesRGB << ": got "
-                                             << int(v->colors.r) << " " << int(v->colors.g) << " "
-                                             << int(v->colors.b) << " " << int(v->colors.a);
+            EXPECT_EQ(v->colors, c.expected)
+                << c.colour.r << " " << c.colour.g << " " << c.colour.b << " " << c.colour.a << " modify "
+                << c.opacityModifiesRGB << ": got " << int(v->colors.r) << " " << int(v->colors.g) << " "
+                << int(v->colors.b) << " " << int(v->colors.a);
         }
     }
 }
@@ -188,7 +189,8 @@ TEST_F(ParticleQuad, WithoutATextureNothingIsDrawnAndOneLineLogged) {
     LogLines log;
     EXPECT_EQ(renderFrame(s), 0);
     EXPECT_EQ(renderFrame(s), 0);
-    EXPECT_EQ(log.count("PARTICLES: <ParticleSystemQuad | Tag = -1, Total Particles = 10> has no texture"), 1u);
+    EXPECT_EQ(log.count("PARTICLES: <ParticleSystemQuad | Tag = -1, Total Particles = 10> has no texture"),
+              1u);
 }
 
 TEST_F(ParticleQuad, CapacityChanges) {

@@ -114,11 +114,9 @@ TEST_F(MotionStreakTest, RecordsTheHeadOncePerFrameWhenItMovesFarEnough) {
         Vec2 head;
         unsigned int points;
     } steps[] = {
-        {Vec2(0, 0), 1},
-        {Vec2(1, 0), 1},    // closer than the minimum segment of 2
-        {Vec2(3, 0), 2},
-        {Vec2(4.9f, 0), 2},    // 1.9 from the last point
-        {Vec2(1.5f, 2), 2},    // 2.5 from the last point, but also from the last but one (< 2 x 2)
+        {Vec2(0, 0), 1},    {Vec2(1, 0), 1},     // closer than the minimum segment of 2
+        {Vec2(3, 0), 2},    {Vec2(4.9f, 0), 2},  // 1.9 from the last point
+        {Vec2(1.5f, 2), 2},  // 2.5 from the last point, but also from the last but one (< 2 x 2)
         {Vec2(6, 0), 3},
     };
     for (const Step& step : steps) {
@@ -200,7 +198,8 @@ TEST_F(MotionStreakTest, UntanglingKeepsTheSidesApart) {
     const std::vector<Vec2> straight = {Vec2(0, 0), Vec2(10, 0), Vec2(20, 0)};
     std::vector<Vec2> v(6);
     vertexLineToPolygon(straight.data(), 4, v.data(), 0, 3);
-    const std::vector<Vec2> expected = {Vec2(0, -2), Vec2(0, 2), Vec2(10, -2), Vec2(10, 2), Vec2(20, -2), Vec2(20, 2)};
+    const std::vector<Vec2> expected = {Vec2(0, -2), Vec2(0, 2),   Vec2(10, -2),
+                                        Vec2(10, 2), Vec2(20, -2), Vec2(20, 2)};
     for (size_t i = 0; i < v.size(); ++i) expectNear(v[i], expected[i]);
 
     struct Case {
@@ -209,7 +208,8 @@ TEST_F(MotionStreakTest, UntanglingKeepsTheSidesApart) {
     } cases[] = {
         {"straight", straight},
         {"zigzag", {Vec2(0, 0), Vec2(10, 10), Vec2(20, 0), Vec2(30, 10), Vec2(40, 0)}},
-        {"spiral", {Vec2(0, 0), Vec2(20, 0), Vec2(20, 20), Vec2(5, 20), Vec2(5, 5), Vec2(15, 5), Vec2(15, 15)}},
+        {"spiral",
+         {Vec2(0, 0), Vec2(20, 0), Vec2(20, 20), Vec2(5, 20), Vec2(5, 5), Vec2(15, 5), Vec2(15, 15)}},
         {"back and forth", {Vec2(0, 0), Vec2(30, 0), Vec2(0, 3), Vec2(30, 6)}},
     };
     for (const Case& c : cases) {
@@ -219,7 +219,8 @@ TEST_F(MotionStreakTest, UntanglingKeepsTheSidesApart) {
         std::vector<Vec2> whole(2 * n), incremental(2 * n);
         vertexLineToPolygon(c.points.data(), 4, whole.data(), 0, n);
         vertexLineToPolygon(c.points.data(), 4, incremental.data(), 0, 2);
-        for (unsigned int i = 2; i < n; ++i) vertexLineToPolygon(c.points.data(), 4, incremental.data(), i, 1);
+        for (unsigned int i = 2; i < n; ++i)
+            vertexLineToPolygon(c.points.data(), 4, incremental.data(), i, 1);
         for (const std::vector<Vec2>* strip : {&whole, &incremental}) {
             for (unsigned int i = 0; i + 1 < n; ++i) {
                 const std::vector<Vec2>& s = *strip;
