@@ -12,7 +12,8 @@
 //    against a plain struct-of-arrays loop doing the same arithmetic, timed in turns in the
 //    same run; ratio = system / plain, goal 1.5.
 //  - Streaks/100x32: a hundred streaks of 32 points behind heads on circles. engine_cpu_ms:
-//    their updates, the visit and the renderer's run (one strip draw each); goal 0.5 ms.
+//    their updates, the visit and the renderer's run (one strip draw each, straight from
+//    client memory); goal 0.5 ms. render_cpu_ms: the renderer's run alone.
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +27,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "core/base/AutoreleasePool.h"
 #include "core/util/Configuration.h"
 #include "game/app/scenes/ParticleEffects.h"
@@ -288,11 +289,12 @@ void BM_Streaks(benchmark::State& state) {
         const double cpu0 = threadCpuMs();
         for (MotionStreak* s : streaks) s->update(kFrame);
         root->visit(renderer, Mat4::IDENTITY, 0);
-        renderer->render();
         const double cpu1 = threadCpuMs();
+        renderer->render();
+        const double cpu2 = threadCpuMs();
         finishFrame();
-        t.engine.push_back(cpu1 - cpu0);
-        t.render.push_back(0);
+        t.engine.push_back(cpu2 - cpu0);
+        t.render.push_back(cpu2 - cpu1);
         t.frame.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         points = streaks[0]->getPointCount();
     }

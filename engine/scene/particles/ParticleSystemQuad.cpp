@@ -15,7 +15,6 @@
 #include <new>
 
 #include "core/base/Log.h"
-#include "core/director/Director.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -174,7 +173,10 @@ void ParticleSystemQuad::createBuffers() {
 // --- texture and texture coordinates -------------------------------------------------------------
 
 void ParticleSystemQuad::initTexCoordsWithRect(const Rect& pointRect) {
-    const float scale = _director ? _director->getContentScaleFactor() : 1.0f;
+    // Points to pixels: the texture's own ratio is the content scale factor it was made at.
+    float scale = 1.0f;
+    if (_texture && _texture->getContentSize().width > 0.0f)
+        scale = _texture->getContentSizeInPixels().width / _texture->getContentSize().width;
     const Rect rect(pointRect.origin.x * scale, pointRect.origin.y * scale, pointRect.size.width * scale,
                     pointRect.size.height * scale);
     float wide = pointRect.size.width, high = pointRect.size.height;

@@ -14,7 +14,7 @@
 
 #include "core/base/Log.h"
 #include "core/base/Macros.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"

@@ -10,7 +10,7 @@
 
 #include <new>
 
-#include "core/actions/PropertyActions.h"
+#include "scene/actions/PropertyActions.h"
 #include "core/base/Log.h"
 #include "game/app/HostScene.h"
 #include "game/app/scenes/ParticleEffects.h"
