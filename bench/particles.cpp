@@ -10,7 +10,7 @@
 //    read back, so the rasteriser's threads are done.
 //  - UpdatePerParticle/N: ParticleSystem::update (gravity mode, no emission, nobody dies)
 //    against a plain struct-of-arrays loop doing the same arithmetic, timed in turns in the
-//    same run; ratio = system / plain, goal 1.5.
+//    same run (thread CPU time, medians); ratio = system / plain, goal 1.5.
 //  - Streaks/100x32: a hundred streaks of 32 points behind heads on circles. engine_cpu_ms:
 //    their updates, the visit and the renderer's run (one strip draw each, straight from
 //    client memory); goal 0.5 ms. render_cpu_ms: the renderer's run alone.
@@ -183,23 +183,43 @@ struct PlainParticles {
         copy(ttl, d.timeToLive);
     }
 
+    // One fused loop, every array declared unaliased.
     __attribute__((noinline)) int step(float dt, float gx, float gy, float flip) {
+        float* __restrict px_ = x.data();
+        float* __restrict py_ = y.data();
+        float* __restrict vx = dx.data();
+        float* __restrict vy = dy.data();
+        const float* __restrict ra = radial.data();
+        const float* __restrict ta = tangential.data();
+        float* __restrict cr = r.data();
+        float* __restrict cg = g.data();
+        float* __restrict cb = b.data();
+        float* __restrict ca = a.data();
+        const float* __restrict dcr = dr.data();
+        const float* __restrict dcg = dg.data();
+        const float* __restrict dcb = db.data();
+        const float* __restrict dca = da.data();
+        float* __restrict sz = size.data();
+        const float* __restrict dsz = dsize.data();
+        float* __restrict rt = rot.data();
+        const float* __restrict drt = drot.data();
+        float* __restrict life = ttl.data();
         int dead = 0;
         for (int i = 0; i < count; ++i) {
-            ttl[i] -= dt;
-            dead += ttl[i] <= 0.0f;
-            const float px = x[i], py = y[i];
+            life[i] -= dt;
+            dead += life[i] <= 0.0f;
+            const float px = px_[i], py = py_[i];
             const float length = std::sqrt(px * px + py * py);
             const float inverse = 1.0f / length;
             const bool has = length >= 2e-37f;
             const float nx = has ? px * inverse : 0.0f, ny = has ? py * inverse : 0.0f;
-            dx[i] += (nx * radial[i] - ny * tangential[i] + gx) * dt;
-            dy[i] += (ny * radial[i] + nx * tangential[i] + gy) * dt;
-            x[i] = px + dx[i] * dt * flip;
-            y[i] = py + dy[i] * dt * flip;
-            r[i] += dr[i] * dt, g[i] += dg[i] * dt, b[i] += db[i] * dt, a[i] += da[i] * dt;
-            size[i] = std::max(size[i] + dsize[i] * dt, 0.0f);
-            rot[i] += drot[i] * dt;
+            vx[i] += (nx * ra[i] - ny * ta[i] + gx) * dt;
+            vy[i] += (ny * ra[i] + nx * ta[i] + gy) * dt;
+            px_[i] = px + vx[i] * dt * flip;
+            py_[i] = py + vy[i] * dt * flip;
+            cr[i] += dcr[i] * dt, cg[i] += dcg[i] * dt, cb[i] += dcb[i] * dt, ca[i] += dca[i] * dt;
+            sz[i] = std::max(sz[i] + dsz[i] * dt, 0.0f);
+            rt[i] += drt[i] * dt;
         }
         return dead;
     }
@@ -228,14 +248,16 @@ void BM_UpdatePerParticle(benchmark::State& state) {
     const float dt = 1e-4f;  // small steps: the values stay in range however long it runs
     std::vector<double> systemNs, plainNs;
     for (auto _ : state) {
-        auto t0 = Clock::now();
+        // Thread CPU time: the machine is shared, and a turn lost to another process must not
+        // count against either side.
+        const double t0 = threadCpuMs();
         system->update(dt);
-        auto t1 = Clock::now();
+        const double t1 = threadCpuMs();
         benchmark::DoNotOptimize(plain.step(dt, 0, -10, 1.0f));
-        auto t2 = Clock::now();
+        const double t2 = threadCpuMs();
         benchmark::ClobberMemory();
-        systemNs.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / n);
-        plainNs.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / n);
+        systemNs.push_back((t1 - t0) * 1e6 / n);
+        plainNs.push_back((t2 - t1) * 1e6 / n);
     }
     if (system->getParticleCount() != n) state.SkipWithError("particles died");
     const double s = median(systemNs), p = median(plainNs);
