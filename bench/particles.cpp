@@ -13,7 +13,9 @@
 //    same run (thread CPU time, medians); ratio = system / plain, goal 1.5.
 //  - Streaks/100x32: a hundred streaks of 32 points behind heads on circles. engine_cpu_ms:
 //    their updates, the visit and the renderer's run (one strip draw each, straight from
-//    client memory); goal 0.5 ms. render_cpu_ms: the renderer's run alone.
+//    client memory); goal 0.5 ms. Beside it, update_visit_cpu_ms (the engine's own work
+//    before the renderer runs) and render_cpu_ms (the renderer's run, most of it the
+//    driver's vertex processing and triangle setup on this thread).
 
 #include <benchmark/benchmark.h>
 
@@ -80,7 +82,7 @@ double median(std::vector<double> values) {
 // Clear, visit and render a root, as the Director's frame does; the pixel read waits for
 // the rasteriser.
 struct FrameTimes {
-    std::vector<double> engine, render, frame;
+    std::vector<double> engine, updateVisit, render, frame;
 };
 
 void clearFrame(Renderer* renderer) {
@@ -99,6 +101,7 @@ void finishFrame() {
 
 void report(benchmark::State& state, const FrameTimes& t, Renderer* renderer) {
     state.counters["engine_cpu_ms"] = median(t.engine);
+    state.counters["update_visit_cpu_ms"] = median(t.updateVisit);
     state.counters["render_cpu_ms"] = median(t.render);
     state.counters["frame_ms"] = median(t.frame);
     state.counters["draw_calls"] = static_cast<double>(renderer->getDrawnBatches());
@@ -156,6 +159,7 @@ void BM_Emitters(benchmark::State& state) {
         const double cpu2 = threadCpuMs();
         finishFrame();
         t.engine.push_back(cpu1 - cpu0);
+        t.updateVisit.push_back(cpu1 - cpu0);
         t.render.push_back(cpu2 - cpu1);
         t.frame.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
@@ -316,6 +320,7 @@ void BM_Streaks(benchmark::State& state) {
         const double cpu2 = threadCpuMs();
         finishFrame();
         t.engine.push_back(cpu2 - cpu0);
+        t.updateVisit.push_back(cpu1 - cpu0);
         t.render.push_back(cpu2 - cpu1);
         t.frame.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         points = streaks[0]->getPointCount();

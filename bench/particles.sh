@@ -49,7 +49,7 @@ cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.start
 # benchmark -> (measure, goal)
 goals = {"Emitters/10x1000": ("engine_cpu_ms", 1.5), "UpdatePerParticle/1000": ("ratio", 1.5),
          "UpdatePerParticle/10000": ("ratio", 1.5), "Streaks/100x32": ("engine_cpu_ms", 0.5)}
-columns = ["engine_cpu_ms", "render_cpu_ms", "frame_ms", "draw_calls", "vertices", "system_ns_per_particle",
+columns = ["engine_cpu_ms", "update_visit_cpu_ms", "render_cpu_ms", "frame_ms", "draw_calls", "vertices", "system_ns_per_particle",
            "plain_ns_per_particle", "ratio"]
 with open(out_path, "w", newline="") as out:
     w = csv.writer(out)
