@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/base/Log.h"
+#include "core/base/NotificationCenter.h"
 #include "director/Application.h"
 #include "director/Director.h"
 #include "director/GLView.h"
@@ -17,6 +18,7 @@
 #include "platform/GLViewImpl.h"
 #include "platform/PlatformDefaults.h"
 #include "platform/PlatformScreen.h"
+#include "platform/PlatformServices.h"
 #include "platform/PngWriter.h"
 #include "platform/RunLoop.h"
 #include "platform/SdlInputTranslator.h"
@@ -90,7 +92,9 @@ std::vector<ScriptStep> framesThenScreenshot(int frames, const std::string& path
 
 }  // namespace
 
-PlatformHost::PlatformHost(LaunchOptions options) : _options(std::move(options)) {}
+PlatformHost::PlatformHost(LaunchOptions options) : _options(std::move(options)) {
+    registerPlatformServices();
+}
 
 PlatformHost::~PlatformHost() {
     if (_input) RunLoop::current()->removeSource(_input.get());
@@ -241,6 +245,10 @@ void PlatformHost::perform(const InputAction& action) {
         case Kind::SCREENSHOT:
             performScreenshot(action.text);
             break;
+        case Kind::INTERRUPT_BEGIN:
+        case Kind::INTERRUPT_END:
+            postInterruption(action.kind == Kind::INTERRUPT_BEGIN);
+            break;
     }
 }
 
@@ -319,6 +327,7 @@ void PlatformHost::performScreenshot(const std::string& path) {
 void PlatformHost::enterBackground() {
     if (_inBackground || !_app) return;
     _inBackground = true;
+    NotificationCenter::defaultCenter()->postNotification(kApplicationWillResignActiveNotification);
     _app->applicationDidEnterBackground();
 }
 
@@ -326,13 +335,22 @@ void PlatformHost::enterForeground() {
     if (!_inBackground || !_app) return;
     _inBackground = false;
     _app->applicationWillEnterForeground();
+    NotificationCenter::defaultCenter()->postNotification(kApplicationDidBecomeActiveNotification);
 }
 
 void PlatformHost::quit() {
     if (_quit) return;
     enterBackground();
     _quit = true;
+    NotificationCenter::defaultCenter()->postNotification(kApplicationWillTerminateNotification);
     RunLoop::current()->stop();
+}
+
+void PlatformHost::postInterruption(bool began) {
+    Notification n;
+    n.name = kAudioSessionInterruptionNotification;
+    n.userInfo["type"] = Value(began ? kAudioInterruptionBegan : kAudioInterruptionEnded);
+    NotificationCenter::defaultCenter()->postNotification(n);
 }
 
 }  // namespace ge2d::platform
