@@ -14,7 +14,6 @@
 
 #include "core/base/Log.h"
 #include "core/base/Macros.h"
-#include "director/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
@@ -22,6 +21,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "scene/SceneServices.h"
 
 namespace ge2d {
 
@@ -97,7 +97,7 @@ bool vertexLineIntersect(float ax, float ay, float bx, float by, float cx, float
 
 MotionStreak* MotionStreak::create(float fade, float minSegment, float strokeWidth, const Color3B& color,
                                    const std::string& textureFile) {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = sceneServices().textureCache;
     Texture2D* texture = cache ? cache->addImage(textureFile) : nullptr;
     if (!texture) {
         logMessage("STREAK: cannot load the texture \"%s\"; no streak made", textureFile.c_str());
