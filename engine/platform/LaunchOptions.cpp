@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +17,16 @@ bool parsePositive(const std::string& text, int limit, int* out) {
     long v = std::strtol(text.c_str(), &end, 10);
     if (end == text.c_str() || *end != '\0' || errno == ERANGE || v < 0 || v > limit) return false;
     *out = static_cast<int>(v);
+    return true;
+}
+
+bool parseSeed(const std::string& text, unsigned int* out) {
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digitsOnly || *end != '\0' || errno == ERANGE || v > UINT_MAX) return false;
+    *out = static_cast<unsigned int>(v);
     return true;
 }
 
@@ -76,6 +87,14 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* o, std
                 *error = "--frames needs a whole number, got \"" + v + "\"";
                 return false;
             }
+        } else if (arg == "--seed") {
+            if (!value(&v)) return false;
+            if (!parseSeed(v, &o->seed)) {
+                *error = "--seed needs a whole number from 0 to " + std::to_string(UINT_MAX) + ", got \"" +
+                         v + "\"";
+                return false;
+            }
+            o->seedGiven = true;
         } else if (arg == "--size") {
             if (!value(&v)) return false;
             if (!parseSize(v, &o->width, &o->height)) {
@@ -119,7 +138,8 @@ std::string launchUsage(const std::string& program, const std::string& hostOptio
            "  --screenshot FILE     headless without a script: where the last frame goes\n"
            "                        (default kolva-screenshot.png); its path is printed\n"
            "  --size WxH            headless surface in pixels (720x1280) or window in points\n"
-           "                        (405x720)\n" +
+           "                        (405x720)\n"
+           "  --seed N              seed of the random starts of particles (headless default 1)\n" +
            hostOptions +
            "  --help                this text\n"
            "\n"

@@ -31,6 +31,10 @@ constexpr int kRefreshRate = 60;
 constexpr int kDefaultHeadlessFrames = 10;
 constexpr const char* kDefaultScreenshot = "kolva-screenshot.png";
 
+// Seed of rand() in a headless run without --seed: the C library's own starting seed, so a
+// headless run spawns what an unseeded program would.
+constexpr unsigned int kDefaultHeadlessSeed = 1;
+
 // A platform touch call carries at most this many touches (the arrays of the view).
 constexpr int kTouchBatchSize = 10;
 
