@@ -26,6 +26,9 @@ constexpr int kLifeLostEffect = 1;
 constexpr int kRunLostEffect = 7;
 constexpr float kBlinkStep = 0.15f;
 constexpr int kReliveBreak = 30;
+// A countdown this close to zero has run out: a whole number of 1/60 s steps subtracted in
+// float lands a hair above zero, and must not add a frame to every interval.
+constexpr float kTimeEpsilon = 1e-4f;
 }  // namespace
 
 const WaveConfig* GameStage::GetWave(int number) const {
@@ -99,7 +102,7 @@ void GameStage::UpdateSpawner(float dt) {
         if (IsLevelMap() && data->GetRunState().waveIndex >= data->GetWaveCount()) return;
         m_breakCountdown -= dt;
         m_breakLabel->setString(std::to_string(std::max(0, static_cast<int>(std::ceil(m_breakCountdown)))));
-        if (m_breakCountdown > 0) return;
+        if (m_breakCountdown > kTimeEpsilon) return;
         m_arrow->setVisible(true);
         m_breakLabel->setVisible(false);
         m_waveRunning = true;
@@ -109,7 +112,7 @@ void GameStage::UpdateSpawner(float dt) {
         return;
     }
     m_spawnCountdown -= dt;
-    if (m_spawnCountdown > 0) return;
+    if (m_spawnCountdown > kTimeEpsilon) return;
     const WaveConfig* wave = GetCurrentWave();
     m_spawnCountdown = wave->spawnInterval;
     ++m_spawnedInWave;

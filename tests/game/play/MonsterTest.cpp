@@ -16,7 +16,7 @@ using namespace stage_test;
 
 namespace {
 
-constexpr int kId = 902;
+constexpr int kId = 102;
 
 const MapSpec kOpenMap = {{
     "S........",

@@ -32,7 +32,7 @@ const MapSpec kBuildMap = {{
                            10,
                            20,
                            "-1,0,-1"};
-constexpr int kId = 901;
+constexpr int kId = 101;
 
 class StageBuild : public StageTest {
 protected:

@@ -219,7 +219,8 @@ protected:
         ge2d::SpriteFrameCache::destroyInstance();
     }
 
-    // A run of `mapId` on a stage placed and running as the in-play screen does it.
+    // A fresh run of `mapId` on a stage placed, built and running as the in-play screen
+    // does it (pre-placed towers, path marks and stock tags included).
     GameStage* makeStage(int mapId, bool linked = true) {
         data->SetCurrentMapId(mapId);
         data->ResetRun();
@@ -232,6 +233,9 @@ protected:
             stage->SetHud(&screen);
         }
         scene->addChild(stage);
+        stage->PlacePresetTowers();
+        stage->UpdatePathTags();
+        stage->UpdateStockLabels();
         if (director->getRunningScene())
             director->replaceScene(scene);
         else

@@ -19,7 +19,7 @@ using namespace stage_test;
 
 namespace {
 
-constexpr int kId = 904;
+constexpr int kId = 104;
 
 // Start top left, end bottom left: the way runs straight down column 0.
 const MapSpec kColumnMap = {{
@@ -73,9 +73,10 @@ TEST_F(StageFrame, AWaveSendsItsCountOneIntervalApartAndTheBreakFollowsTheLast) 
         if (stage->GetMonsters().size() > before) spawnFrames.push_back(frame);
         if (waveStart > 0 && !stage->IsWaveRunning()) breakFrame = frame;
     }
-    EXPECT_NEAR(waveStart, 600, 1);  // the 10 s break
+    EXPECT_EQ(waveStart, 600);  // the 10 s break
     ASSERT_EQ(spawnFrames.size(), 5u);
-    for (int k = 0; k < 5; ++k) EXPECT_NEAR(spawnFrames[k] - waveStart, 1 + 90 * k, 1) << "monster " << k;
+    // 0, 1.5, 3, 4.5 and 6 s into the wave, the first in the frame after it began.
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(spawnFrames[k] - waveStart, 1 + 90 * k) << "monster " << k;
     EXPECT_EQ(breakFrame, spawnFrames.back());  // the break starts with the last spawn
     EXPECT_EQ(stage->GetBreakCountdown(), 10.0f);
     EXPECT_FALSE(stage->GetArrow()->isVisible());
@@ -96,12 +97,12 @@ TEST_F(StageFrame, TheLastWaveTipComesWhenTheWaveBeforeTheLastEnds) {
 }
 
 TEST_F(StageFrame, ADeadMonsterStaysMarkedUntilTheNextFramesPurge) {
-    ASSERT_TRUE(build(40, 3));
+    ASSERT_TRUE(build(1 + 5 * 9, 3));
     data->GetRunState().waveIndex = 1;
     stage->RestoreMonster(100, 0, 39, 400);
     stage->RestoreMonster(100, 0, 39, 500);
     stage->RepathMonsters();
-    Tower* tower = stage->GetTowerAt(40);
+    Tower* tower = stage->GetTowerAt(1 + 5 * 9);
     step(1);  // the tower takes a target
     ASSERT_NE(tower->GetTarget(), nullptr);
     Monster* target = tower->GetTarget();
@@ -245,12 +246,12 @@ TEST_F(StageFrame, RestoredCountdownsBelowOneRunAWaveOnlyWithMonstersLeft) {
 }
 
 TEST_F(StageFrame, AMapWithoutWavesDoesNotStart) {
-    files["wave905.csv"] = "wave,hp,speed,size,coins,count,interval_ms,type\n";
-    files["map905.csv"] = mapCsv(kColumnMap);
-    makeStage(905);
+    files["wave105.csv"] = "wave,hp,speed,size,coins,count,interval_ms,type\n";
+    files["map105.csv"] = mapCsv(kColumnMap);
+    makeStage(105);
     EXPECT_FALSE(built);
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back(), "wave config not found: wave905.csv");
+    EXPECT_EQ(boxes.back(), "wave config not found: wave105.csv");
     EXPECT_FALSE(build(40, 3));
     step(60);
     EXPECT_EQ(screen.gameOvers, 0);

@@ -13,7 +13,7 @@ using namespace stage_test;
 
 namespace {
 
-constexpr int kId = 906;
+constexpr int kId = 106;
 
 // The way runs along row 0 from the start (0, 0) to the end (8, 0); a wall on row 1 keeps
 // the rest of the grid off it. Cell 60 (6, 6) is a wall with a pre-placed tower.
@@ -161,7 +161,6 @@ TEST_F(StageMerge, DestroyingFreesTheCellAndGivesNoStockBack) {
 }
 
 TEST_F(StageMerge, APrePlacedTowerOnAWallLeavesTheWall) {
-    stage->PlacePresetTowers();
     Tower* preset = stage->GetTowerAt(cell(6, 6));
     ASSERT_NE(preset, nullptr);
     EXPECT_EQ(preset->GetKind(), 2);
@@ -171,7 +170,6 @@ TEST_F(StageMerge, APrePlacedTowerOnAWallLeavesTheWall) {
     EXPECT_FALSE(stage->GetPathFinder()->IsCellFree(6, 6));
     // Merged away, the same.
     makeStage(kId);
-    stage->PlacePresetTowers();
     ASSERT_TRUE(build(cell(6, 5), 2, 2));
     ASSERT_TRUE(build(cell(6, 4), 2, 2));
     ASSERT_TRUE(stage->SelectMergeGroup(6, 4));

@@ -16,7 +16,7 @@ using namespace stage_test;
 
 namespace {
 
-constexpr int kId = 903;
+constexpr int kId = 103;
 
 // Kind 1 speed 600, kind 2 speed 3000, kind 3 splash 60 with factor 0.5; every range 150,
 // attack 10, interval 0.5 s.
@@ -177,13 +177,17 @@ TEST_F(TowerBullet, DamageRoundsAsEachKindDoes) {
     data->GetRunState().waveIndex = 1;
     Tower* t = towerOn(40, 3);
     Monster* target = monsterAt(t->getPositionX() + 100, t->getPositionY());
-    Monster* edge = monsterAt(target->getPositionX() + 80, target->getPositionY());
-    Monster* beyond = monsterAt(target->getPositionX(), target->getPositionY() - 81);
+    // The bullet bursts 20 points short of its target, on the tower's side.
+    Monster* near = monsterAt(target->getPositionX() - 20, target->getPositionY() + 79);
+    Monster* beyond = monsterAt(target->getPositionX() - 20, target->getPositionY() - 82);
     stage->FireBullet(t, target);
     Bullet* b = stage->GetBullets().back();
     for (int i = 0; i < 30 && !b->IsDone(); ++i) b->Move(kDt);
+    ASSERT_TRUE(b->IsDone());
+    ASSERT_LE(near->getPosition().distance(b->getPosition()), 80.0f);
+    ASSERT_GT(beyond->getPosition().distance(b->getPosition()), 80.0f);
     EXPECT_EQ(target->GetHp(), 87);
-    EXPECT_EQ(edge->GetHp(), 94);
+    EXPECT_EQ(near->GetHp(), 94);
     EXPECT_EQ(beyond->GetHp(), 100);
 }
 
