@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace ge2d {
@@ -48,7 +50,8 @@ bool writeRGBAToPNG(const std::string& path, const uint8_t* rows, int width, int
     std::string temp = path + ".temp";
     FILE* fp = std::fopen(temp.c_str(), "wb");
     if (!fp) {
-        std::fprintf(stderr, "IMAGE: cannot open \"%s\" for writing\n", temp.c_str());
+        // The temporary name is ours; the user knows the path they asked for.
+        std::fprintf(stderr, "IMAGE: cannot write \"%s\" (%s)\n", path.c_str(), std::strerror(errno));
         return false;
     }
     bool ok = encode(fp, rows, width, height, bottomUp);

@@ -233,7 +233,7 @@ void spriteSheetSeeds() {
     ge2d::ValueMap f0, f1, f3;
     ge2d::ValueMap a;
     for (const char* k : {"x", "y", "width", "height", "offsetX", "offsetY", "originalWidth", "originalHeight"})
-        a[k] = ge2d::Value(std::strlen(k) + 3);
+        a[k] = ge2d::Value(static_cast<int>(std::strlen(k)) + 3);
     f0["hero.png"] = ge2d::Value(a);
     ge2d::ValueMap b;
     b["frame"] = ge2d::Value("{{2,3},{10,12}}");
@@ -269,8 +269,8 @@ void sheetSources() {
         patch[(0 * 8 + i) * 4 + 3] = 255;  // top row: horizontal stretch
         patch[(i * 8 + 0) * 4 + 3] = 255;  // left column: vertical stretch
     }
-    if (!ge2d::platform::writeRGBAToPNG(folder + "plain.png", plain.data(), 6, 5, false) ||
-        !ge2d::platform::writeRGBAToPNG(folder + "panel.9.png", patch.data(), 8, 8, false))
+    if (!ge2d::writeRGBAToPNG(folder + "plain.png", plain.data(), 6, 5, false) ||
+        !ge2d::writeRGBAToPNG(folder + "panel.9.png", patch.data(), 8, 8, false))
         g_ok = false;
 }
 
@@ -327,7 +327,7 @@ void imageSeeds() {
     const std::string work = g_out + "image-work/";
     makeFolder(work);
     const Bytes rgba = patternRGBA(9, 7, true);
-    if (!ge2d::platform::writeRGBAToPNG(work + "rgba.png", rgba.data(), 9, 7, false)) g_ok = false;
+    if (!ge2d::writeRGBAToPNG(work + "rgba.png", rgba.data(), 9, 7, false)) g_ok = false;
     const Bytes png = readBytes(work + "rgba.png");
     writeSeed("image", "rgba.png", png);
     writeSeed("image", "rgba.png.gz", gzipOf(png));
@@ -338,24 +338,17 @@ void imageSeeds() {
     const struct {
         const char* name;
         const char* options;
-    } converted[] = {{"palette.png", "-type PaletteAlpha"},
-                     {"grey-alpha.png", "-colorspace Gray -define png:color-type=4"},
-                     {"deep.png", "-depth 16 PNG64:"},
-                     {"interlaced.png", "-interlace PNG"},
-                     {"rle.tga", "-compress RLE tga:"},
-                     {"plain.tga", "-alpha off -compress None tga:"},
-                     {"opaque.png", "-alpha off PNG24:"},
-                     {"photo.jpg", "-quality 80 jpg:"}};
+        const char* format;  // convert's output prefix, such as "tga:"
+    } converted[] = {{"palette.png", "-type PaletteAlpha", ""},
+                     {"grey-alpha.png", "-colorspace Gray -define png:color-type=4", ""},
+                     {"deep.png", "-depth 16", "PNG64:"},
+                     {"interlaced.png", "-interlace PNG", ""},
+                     {"rle.tga", "-compress RLE", "tga:"},
+                     {"plain.tga", "-alpha off -compress None", "tga:"},
+                     {"opaque.png", "-alpha off", "PNG24:"},
+                     {"photo.jpg", "-quality 80", "jpg:"}};
     for (const auto& c : converted) {
-        std::string options = c.options;
-        std::string prefix;
-        const size_t colon = options.find(':');
-        if (colon != std::string::npos) {
-            const size_t space = options.rfind(' ', colon);
-            prefix = options.substr(space == std::string::npos ? 0 : space + 1);
-            options = space == std::string::npos ? std::string() : options.substr(0, space);
-        }
-        if (!runTool("convert " + work + "rgba.png " + options + " " + prefix + work + c.name)) {
+        if (!runTool("convert " + work + "rgba.png " + c.options + " " + c.format + work + c.name)) {
             std::fprintf(stderr, "fuzz_seeds: convert failed for %s (scripts/setup installs imagemagick)\n",
                          c.name);
             g_ok = false;
