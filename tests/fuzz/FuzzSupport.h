@@ -7,22 +7,30 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace fuzz {
 
-// A fresh folder under $TMPDIR (or /tmp) for this process, ending in '/'.
+// A fresh folder for this process, ending in '/': under $TMPDIR when set, else in memory
+// (/dev/shm) when there is one, since the writers sync every file they write.
 inline const std::string& scratchFolder() {
     static const std::string folder = [] {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kolva-fuzz-XXXXXX";
+        const char* base = tmp && *tmp ? tmp : ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string pattern = std::string(base) + "/kolva-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data())) {
             std::perror("fuzz: cannot make a scratch folder");
             std::abort();
         }
         return pattern + "/";
     }();
+    static const bool cleanUp = std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratchFolder(), ignored);
+    }) == 0;
+    (void)cleanUp;
     return folder;
 }
 
