@@ -77,8 +77,8 @@ bool parseFrames(const std::string& word, int* out, std::string* why) {
 
 bool expectArgs(const std::vector<std::string>& words, size_t count, std::string* why) {
     if (words.size() == count + 1) return true;
-    *why = escaped(words[0]) + " takes " + std::to_string(count) + " argument" + (count == 1 ? "" : "s") + ", got " +
-           std::to_string(words.size() - 1);
+    *why = escaped(words[0]) + " takes " + std::to_string(count) + " argument" + (count == 1 ? "" : "s") +
+           ", got " + std::to_string(words.size() - 1);
     return false;
 }
 
@@ -116,7 +116,8 @@ bool InputScript::load(const std::string& path, std::string* error) {
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        *error = "\"" + path + "\" is " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file") + ", not a script";
+        *error = "\"" + path + "\" is " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file") +
+                 ", not a script";
         return false;
     }
     if (st.st_size > kMaxScriptBytes) {
@@ -153,8 +154,8 @@ bool InputScript::parse(const std::string& text, std::string* error) {
         }
         if (_steps.size() > kMaxSteps) {
             _steps.clear();
-            *error = "line " + std::to_string(line) + ": the script grows beyond " + std::to_string(kMaxSteps) +
-                     " steps";
+            *error = "line " + std::to_string(line) + ": the script grows beyond " +
+                     std::to_string(kMaxSteps) + " steps";
             return false;
         }
     }

@@ -93,19 +93,25 @@ bool setText(std::string* field, const std::string& v, std::string* why) {
 }
 
 const Option kOptions[] = {
-    {"--headless", nullptr, nullptr, [](LaunchOptions* o, const std::string&, std::string*) {
+    {"--headless", nullptr, nullptr,
+     [](LaunchOptions* o, const std::string&, std::string*) {
          o->headless = true;
          return true;
      }},
-    {"--help", "-h", nullptr, [](LaunchOptions* o, const std::string&, std::string*) {
+    {"--help", "-h", nullptr,
+     [](LaunchOptions* o, const std::string&, std::string*) {
          o->help = true;
          return true;
      }},
     {"--res", nullptr, "DIR", setResources},
     {"--script", nullptr, "FILE",
-     [](LaunchOptions* o, const std::string& v, std::string* why) { return setText(&o->scriptPath, v, why); }},
+     [](LaunchOptions* o, const std::string& v, std::string* why) {
+         return setText(&o->scriptPath, v, why);
+     }},
     {"--screenshot", nullptr, "FILE",
-     [](LaunchOptions* o, const std::string& v, std::string* why) { return setText(&o->screenshot, v, why); }},
+     [](LaunchOptions* o, const std::string& v, std::string* why) {
+         return setText(&o->screenshot, v, why);
+     }},
     {"--frames", nullptr, "N", setFrames},
     {"--size", nullptr, "WxH", setSize},
 };

@@ -181,7 +181,8 @@ bool PlatformHost::createView(Application& app) {
             std::fprintf(stderr, "cannot open a window on %s (%s); run with --headless to draw without one\n",
                          displayName().c_str(), SDL_GetError());
         } else {
-            std::fprintf(stderr, "cannot start headless drawing (EGL on Mesa); see the PLATFORM and GL lines\n");
+            std::fprintf(stderr,
+                         "cannot start headless drawing (EGL on Mesa); see the PLATFORM and GL lines\n");
         }
         return false;
     }

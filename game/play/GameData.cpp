@@ -100,7 +100,8 @@ void GameData::LoadTables() {
     m_towers.clear();
     m_upgrades.clear();
     const int towersOutside = parseTowerTable(splitCsv(m_services.readFile("tower.csv"), ','), m_towers);
-    const int upgradesOutside = parseUpgradeTable(splitCsv(m_services.readFile("upgrade.csv"), ','), m_upgrades);
+    const int upgradesOutside =
+        parseUpgradeTable(splitCsv(m_services.readFile("upgrade.csv"), ','), m_upgrades);
     if (towersOutside > 0)
         ge2d::logMessage("GAMEDATA: \"tower.csv\": %d rows with a type or level out of range left out",
                          towersOutside);

@@ -27,8 +27,8 @@ void GameData::LoadProfile() {
         const std::string aside = m_profilePath + ".bad";
         const bool kept = std::rename(m_profilePath.c_str(), aside.c_str()) == 0;
         ge2d::logMessage("GAMEDATA: profile \"%s\" is damaged (%zu of %zu bytes); starting afresh%s%s",
-                         m_profilePath.c_str(), data.size(), sizeof(m_profile), kept ? ", old file kept as " : "",
-                         kept ? aside.c_str() : "");
+                         m_profilePath.c_str(), data.size(), sizeof(m_profile),
+                         kept ? ", old file kept as " : "", kept ? aside.c_str() : "");
         return;
     }
     std::memcpy(m_profile, data.data(), sizeof(m_profile));

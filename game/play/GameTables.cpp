@@ -150,13 +150,15 @@ bool parseMap(const CsvRows& rows, MapData& out, std::string* why) {
     // The run state takes these over and counts with them.
     if (m.lives < 1 || m.lives > kMaxLives) return fail(why, "lives outside 1.." + std::to_string(kMaxLives));
     for (int t : m.thresholds) {
-        if (t < 0 || t > kMaxLives) return fail(why, "star threshold outside 0.." + std::to_string(kMaxLives));
+        if (t < 0 || t > kMaxLives)
+            return fail(why, "star threshold outside 0.." + std::to_string(kMaxLives));
     }
     if (m.breakSeconds < 0 || m.breakSeconds > kMaxBreakSeconds) {
         return fail(why, "break outside 0.." + std::to_string(kMaxBreakSeconds) + " seconds");
     }
     for (int stock : {m.stockKind1, m.stockKind2, m.stockKind3}) {
-        if (stock < -1 || stock > kMaxStock) return fail(why, "stock outside -1.." + std::to_string(kMaxStock));
+        if (stock < -1 || stock > kMaxStock)
+            return fail(why, "stock outside -1.." + std::to_string(kMaxStock));
     }
     readLayer(rows, 1, m.presetTowers);
     readLayer(rows, 2, m.bonusTags);

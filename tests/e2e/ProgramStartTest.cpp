@@ -46,9 +46,10 @@ std::string readText(const std::string& path) {
 ProgramRun runProgram(const std::string& cwd, const std::string& env, const std::string& args) {
     const std::string program = std::string(GE_BINARY_DIR) + "/bin/kolva";
     const std::string out = cwd + "/.out", err = cwd + "/.err";
-    const std::string command = "cd " + quoted(cwd) + " && env -u DISPLAY -u WAYLAND_DISPLAY KOLVA_HOME=" +
-                                quoted(cwd + "/.home") + " " + env + " timeout -k 5 60 " + quoted(program) +
-                                " " + args + " >" + quoted(out) + " 2>" + quoted(err);
+    const std::string command = "cd " + quoted(cwd) +
+                                " && env -u DISPLAY -u WAYLAND_DISPLAY KOLVA_HOME=" + quoted(cwd + "/.home") +
+                                " " + env + " timeout -k 5 60 " + quoted(program) + " " + args + " >" +
+                                quoted(out) + " 2>" + quoted(err);
     ProgramRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -132,7 +133,8 @@ TEST(ProgramStart, WithoutADisplayOneLineAndNothingWritten) {
 TEST(ProgramStart, ADeadDisplayFailsAtOnceWithAClearError) {
     // A display number no server listens on.
     int number = 90;
-    while (number < 99 && ::access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) ++number;
+    while (number < 99 && ::access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0)
+        ++number;
     const std::string dir = freshFolder("dead-display");
     const auto start = std::chrono::steady_clock::now();
     const ProgramRun run = runProgram(dir, "DISPLAY=:" + std::to_string(number), "");
@@ -157,8 +159,8 @@ public:
         _pid = ::fork();
         if (_pid == 0) {
             const std::string display = ":" + std::to_string(_number);
-            ::execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x1000x24", "-nolisten", "tcp",
-                    static_cast<char*>(nullptr));
+            ::execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x1000x24", "-nolisten",
+                    "tcp", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         for (int i = 0; i < 200 && ::access(socket().c_str(), F_OK) != 0; ++i)
@@ -180,13 +182,16 @@ private:
 };
 
 TEST(ProgramStart, AWindowOnXvfbDrawsAndSaysWhere) {
-    ASSERT_EQ(::access("/usr/bin/Xvfb", X_OK), 0) << "Xvfb is missing (scripts/setup installs the xvfb package)";
+    ASSERT_EQ(::access("/usr/bin/Xvfb", X_OK), 0)
+        << "Xvfb is missing (scripts/setup installs the xvfb package)";
     VirtualDisplay display;
     ASSERT_TRUE(display.ready()) << "Xvfb did not start on " << display.name();
     const std::string dir = freshFolder("window");
-    const ProgramRun run = runProgram(dir, "DISPLAY=" + display.name(), "--frames 20 --screenshot window.png");
+    const ProgramRun run =
+        runProgram(dir, "DISPLAY=" + display.name(), "--frames 20 --screenshot window.png");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("window 405x720 on display \"" + display.name() + "\""), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("window 405x720 on display \"" + display.name() + "\""), std::string::npos)
+        << run.err;
     EXPECT_EQ(run.err.find("no display found"), std::string::npos) << run.err;
 
     // The frame read back from the window is the host scene's colour, edge to edge.

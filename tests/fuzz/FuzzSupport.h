@@ -27,9 +27,9 @@ inline const std::string& scratchFolder() {
         return pattern + "/";
     }();
     static const bool cleanUp = std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratchFolder(), ignored);
-    }) == 0;
+                                    std::error_code ignored;
+                                    std::filesystem::remove_all(scratchFolder(), ignored);
+                                }) == 0;
     (void)cleanUp;
     return folder;
 }

@@ -154,7 +154,7 @@ void legacySeeds() {
     doc.InsertEndChild(doc.NewDeclaration());
     tinyxml2::XMLElement* root = doc.NewElement("userDefaultRoot");
     doc.InsertEndChild(root);
-    const char* items[][2] = {{"b", "true"}, {"i", "42"},    {"f", "1.5"},   {"d", "-2.25e3"},
+    const char* items[][2] = {{"b", "true"},  {"i", "42"},   {"f", "1.5"},   {"d", "-2.25e3"},
                               {"s", "hello"}, {"x", "TWFu"}, {"level", "7"}, {"name", "kolva"}};
     for (const auto& item : items) {
         tinyxml2::XMLElement* e = doc.NewElement(item[0]);
@@ -232,7 +232,8 @@ ge2d::Value sheet(int format, ge2d::ValueMap frames) {
 void spriteSheetSeeds() {
     ge2d::ValueMap f0, f1, f3;
     ge2d::ValueMap a;
-    for (const char* k : {"x", "y", "width", "height", "offsetX", "offsetY", "originalWidth", "originalHeight"})
+    for (const char* k :
+         {"x", "y", "width", "height", "offsetX", "offsetY", "originalWidth", "originalHeight"})
         a[k] = ge2d::Value(static_cast<int>(std::strlen(k)) + 3);
     f0["hero.png"] = ge2d::Value(a);
     ge2d::ValueMap b;

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::writeFile(legacy, data, size);
 
     ge2d::UserDefault* ud = ge2d::UserDefault::getInstance();
-    volatile int64_t sink = ud->getBoolForKey("b") + ud->getIntegerForKey("i") + ud->getIntegerForKey("level");
+    volatile int64_t sink =
+        ud->getBoolForKey("b") + ud->getIntegerForKey("i") + ud->getIntegerForKey("level");
     sink = sink + static_cast<int64_t>(ud->getFloatForKey("f") + ud->getDoubleForKey("d"));
     sink = sink + static_cast<int64_t>(ud->getStringForKey("s").size() + ud->getStringForKey("name").size());
     sink = sink + ud->getDataForKey("x").getSize() + ud->getIntegerForKey("empty", 3);

@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ge2d::PreferenceStore::decode(text, &items) >= 0) {
         const std::string written = ge2d::PreferenceStore::encode(items);
         ge2d::PreferenceStore::Items again;
-        if (ge2d::PreferenceStore::decode(written, &again) != 0) fuzz::broken("written text has malformed lines");
-        if (ge2d::PreferenceStore::encode(again) != written) fuzz::broken("written text reads back different");
+        if (ge2d::PreferenceStore::decode(written, &again) != 0)
+            fuzz::broken("written text has malformed lines");
+        if (ge2d::PreferenceStore::encode(again) != written)
+            fuzz::broken("written text reads back different");
     }
 
     const std::string path = fuzz::scratchFolder() + "preferences";

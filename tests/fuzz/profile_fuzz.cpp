@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     game->SetServices(services);
     game->LoadAll();
 
-    volatile int64_t sink = static_cast<int64_t>(game->GetCoins()) + game->GetBestScore() + game->GetTickets() +
-                            game->GetTicketCap();
+    volatile int64_t sink = static_cast<int64_t>(game->GetCoins()) + game->GetBestScore() +
+                            game->GetTickets() + game->GetTicketCap();
     for (int i = -1; i <= 200; ++i) sink = sink + game->GetLevelState(i);
     sink = sink + game->GetOpenLevelCount() + game->IsEndlessUnlocked() + game->IsUnlockTipDue();
     for (int kind = 1; kind <= 3; ++kind) {

@@ -145,7 +145,8 @@ int removeStaleTemporaries(const std::string& folder, const char* module) {
         if (::unlink(path.c_str()) == 0) ++removed;
     }
     ::closedir(dir);
-    if (removed > 0) logMessage("%s: removed %d unfinished temporary files in \"%s\"", module, removed, folder.c_str());
+    if (removed > 0)
+        logMessage("%s: removed %d unfinished temporary files in \"%s\"", module, removed, folder.c_str());
     return removed;
 }
 

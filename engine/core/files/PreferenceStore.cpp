@@ -197,7 +197,8 @@ void PreferenceStore::load() {
     _items.clear();
     _dirty = false;
     const size_t slash = _path.rfind('/');
-    files::removeStaleTemporaries(slash == std::string::npos ? "./" : _path.substr(0, slash + 1), "USERDEFAULT");
+    files::removeStaleTemporaries(slash == std::string::npos ? "./" : _path.substr(0, slash + 1),
+                                  "USERDEFAULT");
     struct stat st {};
     if (::stat(_path.c_str(), &st) != 0 && errno == ENOENT) return;
     std::vector<unsigned char> bytes;

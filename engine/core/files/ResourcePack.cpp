@@ -153,7 +153,9 @@ void FileUtils::loadResourcePack() {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) {
             logMessage("PACK: cannot use \"%s\" (%s)", path.c_str(),
-                       S_ISDIR(st.st_mode) ? "a folder" : st.st_size == 0 ? "an empty file" : "unreadable");
+                       S_ISDIR(st.st_mode) ? "a folder"
+                       : st.st_size == 0   ? "an empty file"
+                                           : "unreadable");
         }
         return;
     }

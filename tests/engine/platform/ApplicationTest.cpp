@@ -173,8 +173,8 @@ TEST(LaunchOptionsParsing, DisplayDecidesTheModeUnlessHeadlessIsAsked) {
     }
     // Both forms of a value, and options the platform does not know left for the program.
     const std::string res = test::scratchDir();
-    const char* args[] = {"kolva", "--res", res.c_str(), "--size=300x500", "--frames", "7",
-                          "--scene",  "probe",     "--scene=x"};
+    const char* args[] = {"kolva", "--res",   res.c_str(), "--size=300x500", "--frames",
+                          "7",     "--scene", "probe",     "--scene=x"};
     platform::LaunchOptions o;
     std::string error;
     ASSERT_TRUE(platform::parseLaunchOptions(9, args, &o, &error)) << error;

@@ -201,7 +201,8 @@ TEST_F(GameDataTest, TableRowsWithKeysOutOfRangeAreLeftOutAndLogged) {
     // Keys are type * 100 + level and kind * 1000 + step: huge columns used to overflow them.
     files["tower.csv"] = gamedata_test::towerTable() + "9999999999,0,1,5,1,1,1,1,1\n4,0,1,5,1,1,1,1,1\n" +
                          "1,0,10,5,1,1,1,1,1\n-2147483648,0,-2147483648,5,1,1,1,1,1\n";
-    files["upgrade.csv"] = "h\n1,1,5,2,100\n9999999999,1,5,2,100\n1,21,5,2,100\n0,5,5,2,100\n3,-9999999999,1,1,1\n";
+    files["upgrade.csv"] =
+        "h\n1,1,5,2,100\n9999999999,1,5,2,100\n1,21,5,2,100\n0,5,5,2,100\n3,-9999999999,1,1,1\n";
     gamedata_test::LogLines log;
     data->LoadAll();
     EXPECT_TRUE(data->IsTowerTableComplete());
@@ -221,8 +222,8 @@ TEST(GameTables, ConfigDailyMapCountIsBounded) {
     const struct {
         const char* text;
         bool ok;
-    } cases[] = {{"30,7\n", true}, {"30,1000\n", true}, {"30,1001\n", false}, {"30,9999999999\n", false},
-                 {"30,0\n", false}, {"0,7\n", false}, {"201,7\n", false}};
+    } cases[] = {{"30,7\n", true},  {"30,1000\n", true}, {"30,1001\n", false}, {"30,9999999999\n", false},
+                 {"30,0\n", false}, {"0,7\n", false},    {"201,7\n", false}};
     for (const auto& c : cases) {
         int levels = -1, daily = -1;
         EXPECT_EQ(parseCfg(splitCsv(c.text, ','), levels, daily), c.ok) << c.text;

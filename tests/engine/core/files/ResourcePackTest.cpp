@@ -136,7 +136,8 @@ TEST_F(ResourcePackLoad, AnEmptyOrFolderPackIsLogged) {
         loggedLines().clear();
         fu->addSearchPath("res/");
         fu->loadResourcePack();
-        EXPECT_EQ(countLogged(std::string("PACK: cannot use \"") + bundle + "res/game.data\" (" + c.what + ")"), 1)
+        EXPECT_EQ(
+            countLogged(std::string("PACK: cannot use \"") + bundle + "res/game.data\" (" + c.what + ")"), 1)
             << c.what;
     }
 }

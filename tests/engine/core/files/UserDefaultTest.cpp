@@ -133,7 +133,7 @@ TEST_F(UserDefaultStore, UnfinishedTemporaryFilesGoAtStartUp) {
     const struct {
         const char* name;
         bool removed;
-    } files[] = {{".tmp-a1B2c3", true}, {".tmp-ZZZZZZ", true}, {".tmp-abc", false},
+    } files[] = {{".tmp-a1B2c3", true},   {".tmp-ZZZZZZ", true}, {".tmp-abc", false},
                  {".tmp-abcdefg", false}, {"tmp-abcdef", false}, {"notes.txt", false}};
     for (const auto& f : files) writeFile(config + f.name, "partial");
     loggedLines().clear();
