@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "core/actions/ActionInstant.h"
-#include "core/actions/ActionInterval.h"
-#include "core/actions/ActionManager.h"
+#include "scene/actions/ActionInstant.h"
+#include "scene/actions/ActionInterval.h"
+#include "scene/actions/ActionManager.h"
 #include "core/base/AutoreleasePool.h"
 #include "scene/Node.h"
 

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "BunnyScene.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "core/files/FileUtils.h"
 #include "core/math/Geometry.h"
 #include "core/util/Value.h"

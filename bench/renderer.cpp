@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "core/util/Configuration.h"
 #include "platform/HeadlessGLContext.h"
 #include "renderer/GLProgramState.h"

@@ -1,7 +1,7 @@
 // The platform's share of the application object (the core defines getInstance and the
 // destructor of ApplicationProtocol).
 
-#include "core/director/Application.h"
+#include "director/Application.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,8 +1,8 @@
 #include "platform/Device.h"
 
 #include "core/base/Log.h"
-#include "core/director/Director.h"
-#include "core/director/GLView.h"
+#include "director/Director.h"
+#include "director/GLView.h"
 #include "platform/GEAccelerometerDispatcher.h"
 #include "platform/PlatformDefaults.h"
 

@@ -1,8 +1,8 @@
 #include "platform/GEAccelerometerDispatcher.h"
 
 #include "core/base/Log.h"
-#include "core/director/Director.h"
-#include "core/events/EventDispatcher.h"
+#include "director/Director.h"
+#include "scene/events/EventDispatcher.h"
 #include "platform/PlatformDefaults.h"
 
 namespace ge2d {

@@ -3,7 +3,7 @@
 // the director's dispatcher. This platform has no motion sensor of its own; samples come
 // from whoever feeds them (the headless input script's "accel" command) while enabled.
 
-#include "core/events/EventAcceleration.h"
+#include "scene/events/EventAcceleration.h"
 
 namespace ge2d {
 

@@ -1,7 +1,7 @@
 #include "platform/GEDirectorCaller.h"
 
-#include "core/director/Director.h"
-#include "core/director/GLView.h"
+#include "director/Director.h"
+#include "director/GLView.h"
 #include "platform/GEEAGLView.h"
 #include "platform/PlatformDefaults.h"
 #include "platform/RunLoop.h"

@@ -7,9 +7,9 @@
 #include <new>
 
 #include "core/base/Log.h"
-#include "core/director/Director.h"
-#include "core/director/GLView.h"
-#include "core/events/TextInputDispatcher.h"
+#include "director/Director.h"
+#include "director/GLView.h"
+#include "scene/events/TextInputDispatcher.h"
 #include "platform/PlatformDefaults.h"
 #include "platform/PlatformScreen.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/director/GLView.h"
+#include "director/GLView.h"
 
 namespace ge2d {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/director/Application.h"
+#include "director/Application.h"
 
 namespace ge2d::platform {
 

@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include "core/base/Log.h"
-#include "core/director/Application.h"
-#include "core/director/Director.h"
-#include "core/director/GLView.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventKeyboard.h"
+#include "director/Application.h"
+#include "director/Director.h"
+#include "director/GLView.h"
+#include "scene/events/EventDispatcher.h"
+#include "scene/events/EventKeyboard.h"
 #include "core/files/PlatformPaths.h"
 #include "platform/GEAccelerometerDispatcher.h"
 #include "platform/GEDirectorCaller.h"

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "core/base/Log.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "renderer/GLStateCache.h"
 
 namespace ge2d {

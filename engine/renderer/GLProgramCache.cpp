@@ -7,9 +7,9 @@
 
 #include "core/base/Log.h"
 #include "core/base/Macros.h"
-#include "core/director/Director.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerCustom.h"
+#include "director/Director.h"
+#include "scene/events/EventDispatcher.h"
+#include "scene/events/EventListenerCustom.h"
 #include "core/util/Configuration.h"
 #include "renderer/GLProgram.h"
 #include "renderer/Shaders.h"

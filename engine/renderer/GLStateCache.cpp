@@ -1,6 +1,6 @@
 #include "renderer/GLStateCache.h"
 
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/RenderState.h"
 

@@ -1,6 +1,6 @@
 #include "renderer/GroupCommand.h"
 
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "renderer/Renderer.h"
 
 namespace ge2d {

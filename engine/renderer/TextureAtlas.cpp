@@ -10,7 +10,7 @@
 
 #include "core/base/Log.h"
 #include "core/base/Macros.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"

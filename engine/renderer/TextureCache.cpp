@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/base/Scheduler.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "core/files/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/image/Image.h"

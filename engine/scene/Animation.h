@@ -2,7 +2,7 @@
 // Animation: a list of sprite frames, each shown for a number of delay units, the length
 // of one unit in seconds and a loop count. The animate action plays it on a sprite.
 
-#include "core/actions/Action.h"
+#include "scene/actions/Action.h"
 #include "core/base/Ref.h"
 #include "core/base/Vector.h"
 #include "core/util/Value.h"

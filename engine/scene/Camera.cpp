@@ -11,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "renderer/FrameBuffer.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"

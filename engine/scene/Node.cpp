@@ -18,15 +18,15 @@
 
 #include "core/base/Prefetch.h"
 #include "core/base/Scheduler.h"
-#include "core/director/Director.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/Touch.h"
+#include "director/Director.h"
+#include "scene/events/EventDispatcher.h"
+#include "scene/events/Touch.h"
 #include "core/math/MathUtil.h"
 #include "scene/Camera.h"
 #include "scene/Component.h"
 #include "scene/Scene.h"
 
-#include "core/actions/ActionManager.h"
+#include "scene/actions/ActionManager.h"
 #include "renderer/GLProgramState.h"
 
 namespace ge2d {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "core/director/Director.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerCustom.h"
+#include "director/Director.h"
+#include "scene/events/EventDispatcher.h"
+#include "scene/events/EventListenerCustom.h"
 #include "renderer/FrameBuffer.h"
 #include "renderer/Renderer.h"
 #include "scene/Camera.h"

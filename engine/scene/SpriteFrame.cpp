@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 

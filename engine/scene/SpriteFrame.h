@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/actions/Action.h"
+#include "scene/actions/Action.h"
 #include "core/base/Ref.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vec2.h"

@@ -11,7 +11,7 @@
 #include <new>
 
 #include "core/base/Log.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "core/files/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

@@ -1,8 +1,8 @@
 #include "game/app/HostAppDelegate.h"
 
 #include "core/base/Log.h"
-#include "core/director/Director.h"
-#include "core/director/GLView.h"
+#include "director/Director.h"
+#include "director/GLView.h"
 #include "scene/Scene.h"
 
 namespace kolva {

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "core/director/Application.h"
+#include "director/Application.h"
 
 namespace ge2d {
 class Scene;

@@ -5,11 +5,11 @@
 #include <new>
 
 #include "core/base/Log.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventKeyboard.h"
-#include "core/events/EventListenerKeyboard.h"
-#include "core/events/EventListenerTouch.h"
-#include "core/events/Touch.h"
+#include "scene/events/EventDispatcher.h"
+#include "scene/events/EventKeyboard.h"
+#include "scene/events/EventListenerKeyboard.h"
+#include "scene/events/EventListenerTouch.h"
+#include "scene/events/Touch.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/Renderer.h"
 

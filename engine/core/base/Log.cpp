@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "core/director/Console.h"
+#include "director/Console.h"
 
 namespace ge2d {
 

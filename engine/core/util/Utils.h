@@ -11,8 +11,6 @@
 
 namespace ge2d {
 
-class Node;
-
 const char* engineVersion();
 
 // The smallest power of two not below x, for 1 <= x <= 2^30; 0 gives 0.
@@ -31,11 +29,6 @@ int64_t getTimeInMilliseconds();
 // printf into a new string; output beyond kFormatStringLimit - 1 characters is cut.
 constexpr size_t kFormatStringLimit = 100 * 1024;
 std::string formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// The world-space box of the node's content and of its visible descendants; an invisible
-// child hides its whole subtree (the node's own visibility is not consulted). A tree with
-// nothing of positive size gives Rect::ZERO.
-Rect getCascadeBoundingBox(Node* node);
 
 class RandomHelper {
 public:

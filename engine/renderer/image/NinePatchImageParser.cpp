@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "renderer/image/Image.h"
 
 namespace ge2d {

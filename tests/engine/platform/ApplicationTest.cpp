@@ -4,7 +4,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "core/director/Application.h"
+#include "director/Application.h"
 #include "platform/Device.h"
 #include "platform/GEAccelerometerDispatcher.h"
 #include "platform/GEDirectorCaller.h"

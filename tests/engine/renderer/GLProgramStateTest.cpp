@@ -2,8 +2,8 @@
 #include <GLES2/gl2ext.h>
 
 #include "RendererTestSupport.h"
-#include "core/director/Director.h"
-#include "core/events/EventDispatcher.h"
+#include "director/Director.h"
+#include "scene/events/EventDispatcher.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "RendererTestSupport.h"
-#include "core/director/Director.h"
-#include "core/events/EventDispatcher.h"
+#include "director/Director.h"
+#include "scene/events/EventDispatcher.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"

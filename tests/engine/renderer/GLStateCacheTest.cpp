@@ -2,7 +2,7 @@
 #include <GLES2/gl2ext.h>
 
 #include "RendererTestSupport.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"

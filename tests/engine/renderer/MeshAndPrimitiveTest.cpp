@@ -3,7 +3,7 @@
 #include <string>
 
 #include "RendererTestSupport.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/MeshCommand.h"

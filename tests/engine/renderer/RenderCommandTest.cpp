@@ -1,7 +1,7 @@
 #include <GLES2/gl2.h>
 
 #include "RendererTestSupport.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "RendererTestSupport.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "core/base/Log.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "core/util/Configuration.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLStateCache.h"

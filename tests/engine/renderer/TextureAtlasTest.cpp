@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "RendererTestSupport.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"

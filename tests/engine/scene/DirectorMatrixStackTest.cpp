@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/director/Director.h"
+#include "director/Director.h"
 
 namespace ge2d {
 namespace {

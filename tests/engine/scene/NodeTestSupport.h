@@ -10,7 +10,7 @@
 
 #include "core/base/AutoreleasePool.h"
 #include "core/base/Log.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "core/math/Mat4.h"
 #include "core/math/Vec2.h"
 #include "scene/Camera.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "NodeTestSupport.h"
-#include "core/actions/ActionInterval.h"
-#include "core/actions/ActionManager.h"
+#include "scene/actions/ActionInterval.h"
+#include "scene/actions/ActionManager.h"
 #include "core/base/Scheduler.h"
 
 namespace ge2d::test {

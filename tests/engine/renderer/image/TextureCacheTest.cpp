@@ -10,7 +10,7 @@
 
 #include "ImageTestSupport.h"
 #include "core/base/Scheduler.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "core/files/FileUtils.h"
 #include "core/util/Configuration.h"
 #include "renderer/Texture2D.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/director/DirectorTestSupport.h"
+#include "engine/director/DirectorTestSupport.h"
 #include "core/math/Vec4.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"

@@ -19,7 +19,7 @@
 
 #include "core/base/AutoreleasePool.h"
 #include "core/base/Log.h"
-#include "core/director/Director.h"
+#include "director/Director.h"
 #include "core/files/FileUtils.h"
 #include "core/util/Configuration.h"
 #include "platform/PngWriter.h"
