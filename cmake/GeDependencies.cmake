@@ -18,6 +18,10 @@ pkg_check_modules(MPG123    REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(SQLITE3   REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(CURL      REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(CRYPTO    REQUIRED IMPORTED_TARGET libcrypto)
+find_package(nlohmann_json 3 REQUIRED)
+# The ad SDK's tests serve its endpoints from a loopback server (plain and TLS).
+pkg_check_modules(HTTPLIB   IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(OPENSSL   IMPORTED_TARGET openssl)
 find_path(UTHASH_INCLUDE_DIR uthash.h REQUIRED)
 
 add_library(ge2d_deps INTERFACE)

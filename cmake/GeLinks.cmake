@@ -11,6 +11,12 @@ foreach(lib ge2d_renderer ge2d_scene ge2d_director ge2d_text ge2d_ui ge2d_platfo
   target_link_libraries(${lib} PUBLIC ge2d_core)
 endforeach()
 
-target_link_libraries(wqsdk PUBLIC ge2d_core PkgConfig::SQLITE3 PkgConfig::CURL PkgConfig::CRYPTO)
-target_link_libraries(game_play PUBLIC ge2d_core wqsdk)
+# The ad SDK stands beside the game: only it links the network, storage and digest
+# libraries, and the game's play layer does not link it (it reaches adverts through an
+# interface the application fills in).
+target_link_libraries(wqsdk PUBLIC ge2d_core nlohmann_json::nlohmann_json
+  PRIVATE PkgConfig::SQLITE3 PkgConfig::CURL PkgConfig::CRYPTO)
+target_link_libraries(game_play PUBLIC ge2d_core)
 target_link_libraries(game_screens PUBLIC game_play)
+# Cross-promotion pictures are checked by decoding them.
+target_link_libraries(wqsdk PRIVATE PkgConfig::PNG)

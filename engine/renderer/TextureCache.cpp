@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/base/MissJournal.h"
 #include "core/base/Scheduler.h"
 #include "director/Director.h"
 #include "core/files/FileUtils.h"
@@ -60,7 +61,10 @@ Texture2D* TextureCache::makeTexture(Image* image) {
 
 Texture2D* TextureCache::addImage(const std::string& path) {
     std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
-    if (fullPath.empty()) return nullptr;
+    if (fullPath.empty()) {
+        recordMiss("TEXTURE", path);
+        return nullptr;
+    }
     auto found = _textures.find(fullPath);
     if (found != _textures.end()) return found->second;
 
@@ -70,6 +74,8 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     if (texture) {
         _textures.emplace(fullPath, texture);
         parseNinePatchImage(image, texture, path);
+    } else {
+        recordMiss("TEXTURE", path);
     }
     image->release();
     return texture;
@@ -91,6 +97,7 @@ void TextureCache::addImageAsync(const std::string& path, const std::function<vo
         return;
     }
     if (fullPath.empty() || !FileUtils::getInstance()->isFileExist(fullPath)) {
+        recordMiss("TEXTURE", path);
         if (callback) callback(nullptr);
         return;
     }

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "core/base/Log.h"
+#include "core/base/MissJournal.h"
 #include "director/Director.h"
 #include "core/files/FileUtils.h"
 #include "renderer/Texture2D.h"
@@ -266,9 +267,11 @@ SpriteFrame* SpriteFrameCache::makeMeshFrame(const std::string& name, const Valu
 SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
     if (SpriteFrame* frame = _spriteFrames.at(name)) return frame;
     auto alias = _aliases.find(name);
-    if (alias == _aliases.end()) return nullptr;
-    const std::string target = alias->second.asString();
-    return target.empty() ? nullptr : _spriteFrames.at(target);
+    const std::string target = alias == _aliases.end() ? "" : alias->second.asString();
+    SpriteFrame* frame = target.empty() ? nullptr : _spriteFrames.at(target);
+    // The callers log the miss with what they were making; the journal counts it.
+    if (!frame) recordMiss("SPRITEFRAMES", name);
+    return frame;
 }
 
 // --- integer lists and meshes ----------------------------------------------------------------

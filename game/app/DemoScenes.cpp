@@ -2,6 +2,7 @@
 
 #include "core/math/Color.h"
 #include "game/app/HostScene.h"
+#include "game/app/scenes/ArtboardScene.h"
 
 namespace kolva {
 
@@ -11,8 +12,12 @@ namespace {
 const ge2d::Color3B kHostColour(255, 255, 245);
 const ge2d::Color3B kProbeColour(40, 120, 200);
 
-ge2d::Scene* makeHost() { return HostScene::create(kHostColour, false); }
-ge2d::Scene* makeProbe() { return HostScene::create(kProbeColour, true); }
+ge2d::Scene* makeHost() {
+    return HostScene::create(kHostColour, false);
+}
+ge2d::Scene* makeProbe() {
+    return HostScene::create(kProbeColour, true);
+}
 
 }  // namespace
 
@@ -21,6 +26,8 @@ const std::vector<DemoScene>& demoScenes() {
     static const std::vector<DemoScene> table = {
         {"host", "the plain host scene (default)", makeHost},
         {"probe", "the input probe: logs touches and keys (tests)", makeProbe},
+        {"artboard", "every frame of the common and the language's sheet; a touch turns the page",
+         makeArtboardScene},
     };
     return table;
 }

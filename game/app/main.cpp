@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/base/MissJournal.h"
 #include "game/app/DemoScenes.h"
 #include "game/app/HostAppDelegate.h"
 #include "platform/LaunchOptions.h"
@@ -65,5 +66,8 @@ int main(int argc, char** argv) {
     }
     kolva::HostAppDelegate app(scene->make);
     ge2d::platform::PlatformHost host(options);
-    return host.run(app);
+    const int status = host.run(app);
+    // Every name a lookup missed during the run; the end-to-end tests require none.
+    ge2d::logMissJournal();
+    return status;
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "core/base/Log.h"
+#include "core/base/MissJournal.h"
 #include "core/files/FileIO.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/PropertyList.h"
@@ -235,7 +236,9 @@ ByteBuffer FileUtils::readFileData(const std::string& filename, bool text) const
     if (!packed.isNull()) return packed;
     FILE* fp = std::fopen(getSuitableFOpen(fullPath).c_str(), text ? "rt" : "rb");
     if (!fp) {
-        logMessage("FILEUTILS: cannot open \"%s\" (%s)", fullPath.c_str(), std::strerror(errno));
+        const int error = errno;
+        logMessage("FILEUTILS: cannot open \"%s\" (%s)", fullPath.c_str(), std::strerror(error));
+        if (error == ENOENT && !isAbsolutePath(filename)) recordMiss("FILEUTILS", filename);
         return ByteBuffer();
     }
     ByteBuffer data = readOpenFile(fp, text);

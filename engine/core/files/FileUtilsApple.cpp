@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/Log.h"
+#include "core/base/MissJournal.h"
 #include "core/files/FileIO.h"
 #include "core/files/PlatformPaths.h"
 #include "core/files/PropertyList.h"
@@ -103,6 +104,7 @@ ValueMap FileUtilsApple::getValueMapFromFile(const std::string& filename) {
                      filename);
     }
     const std::string fullPath = fullPathForFilename(filename);
+    if (!isAbsolutePath(filename) && !pathExists(fullPath)) recordMiss("FILEUTILS", filename);
     return mapOf(readPlistFromDisk(fullPath), fullPath);
 }
 

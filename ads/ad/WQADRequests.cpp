@@ -1,0 +1,58 @@
+#include "ads/ad/WQADRequests.h"
+
+#include "ads/WQSDK.h"
+#include "ads/WQSDKUtil.h"
+#include "ads/core/WQRuntime.h"
+
+WQParams WQADPreloadRequest::getParameters() {
+    const WQSDK& sdk = WQSDK::sharedInstance();
+    // The query encoder escapes the time's blanks and colons (once).
+    WQParams p = {{"c", "adsense"},
+                  {"a", "api"},
+                  {"scene", scene},
+                  {"appid", sdk.appID},
+                  {"wqid", sdk.wqid},
+                  {"area", WQSDKUtil::areaByLocation()},
+                  {"register_time", userRegisterTime},
+                  {"iswifi", std::to_string(WQSDK::isWIFI())}};
+    if (wqcpadCountMap.is_object()) {
+        for (const auto& [key, count] : wqcpadCountMap.items()) p.emplace_back(key, wqjson::text(count));
+    }
+    return p;
+}
+
+std::optional<std::string> WQADPreloadRequest::baseURL() {
+    std::optional<std::string> site = WQSDKUtil::wqPublicSite();
+    if (!site) site = WQSDKUtil::wqPublicSiteByLocation();
+    if (!site) return std::nullopt;
+    return *site + "/api.php?";
+}
+
+WQParams WQLVPromoPListRequest::getParameters() {
+    const WQSDK& sdk = WQSDK::sharedInstance();
+    return {{"c", "check"},
+            {"a", "plist"},
+            {"appid", sdk.appID},
+            {"publisherid", sdk.publisherID},
+            {"channelid", sdk.channelID},
+            {"platform", "ios"},
+            {"wqid", sdk.wqid},
+            {"bundleid", WQRuntime::get().settings().bundleId},
+            {"version", wqjson::text(WQSDK::getSDKConfig("version"))},
+            {"sdkversion", WQSDKUtil::version()}};
+}
+
+std::optional<std::string> WQLVPromoPListRequest::baseURL() {
+    const std::optional<std::string> site = WQSDKUtil::wqPublicSite();
+    if (!site) return std::nullopt;
+    return *site + "/api.php?";
+}
+
+WQJson WQLVPromoPListRequest::parseResult(const WQJson& answer) {
+    const WQJson& data = wqjson::member(answer, "data");
+    if (!data.is_object()) return nullptr;
+    const std::string link = wqjson::text(data, "url");
+    if (!link.empty()) url = link;
+    version = wqjson::text(data, "version");
+    return data;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The two requests of the ad layer: the advert configuration of every placement, and the
+// check for a newer promotion list.
+
+#include <optional>
+#include <string>
+
+#include "ads/WQHttpTaskRequest.h"
+
+class WQSDKAD;
+
+class WQADPreloadRequest : public WQHttpTaskRequest {
+public:
+    explicit WQADPreloadRequest(WQSDKAD* ad) : wqSDKAD(ad) {}
+
+    WQSDKAD* wqSDKAD;
+    std::string scene;
+    std::string userRegisterTime;
+    WQJson wqcpadCountMap;  // key -> show count
+
+    WQParams getParameters() override;
+    std::optional<std::string> baseURL() override;
+};
+
+class WQLVPromoPListRequest : public WQHttpTaskRequest {
+public:
+    std::optional<std::string> url;
+    std::string version;
+
+    WQParams getParameters() override;
+    std::optional<std::string> baseURL() override;
+    // The answer's "data" (null without one); keeps its "url" and "version".
+    WQJson parseResult(const WQJson& answer) override;
+};

@@ -1,0 +1,130 @@
+#pragma once
+// WQSDKAD: the ad layer. It loads the advert configuration (from the server, a cached
+// copy, or the placement lists of the SDK configuration), keeps one record per placement,
+// makes and preloads the network adapters, answers whether a placement can show an
+// advert, chooses the network (level list, weighted draw, backfill, any ready one), runs
+// the show, turns adapter events into the host's delegate calls and sends the counters
+// of the advert life cycle. It also keeps the show counts of the own cross-promotion.
+//
+// Index: loading; registry; preload events; choice; show and its events; reports;
+// cross-promotion counts.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ads/WQHttpTaskRequest.h"
+#include "ads/WQSDKDelegates.h"
+#include "ads/ad/IWQSDKAD.h"
+#include "ads/ad/WQSDKADConfig.h"
+#include "ads/ad/WQSDKADRecord.h"
+
+class WQSDKADWqcpad;
+
+class WQSDKAD : public WQHttpTaskRequestDelegate {
+public:
+    WQSDKAD();
+    ~WQSDKAD() override;
+
+    // Loading.
+    void preload(std::shared_ptr<WQPreloadADDelegate> delegate);
+    void onRequest(const std::shared_ptr<WQHttpTaskRequest>& request, const WQJson& response) override;
+    void onRequest(const std::shared_ptr<WQHttpTaskRequest>& request, const WQError& error) override;
+    void dumpADConfig(const WQJson& response);
+    WQJson loadAdConfig();
+    void makeAdConfig(const std::string& key, const std::string& kind, const std::string& now, WQJson& info);
+    void load(const WQJson& response);
+    WQJson getFromLVPROMO(const std::string& key) const;
+
+    // Registry of adapters.
+    std::shared_ptr<IWQSDKAD> loadSDK(const std::string& name);
+    std::shared_ptr<IWQSDKAD> getSDK(const std::string& name) const;
+    void registerSDK(const std::shared_ptr<IWQSDKAD>& sdk, const std::string& name);
+    void loadSDK(const std::string& name,
+                 const WQADConfigPtr& config);  // made and preloaded on the SDK thread
+
+    // Preload events.
+    void onPreloadSuccess(const std::string& scenes);
+    void onPreloadFailed(const std::string& text, const WQOptionalError& error);
+    void onCPADLoaded(const std::string& name);
+    void onVideoADLoaded(const std::string& name);
+
+    // Choice.
+    bool couldShow(const std::string& scene);
+    bool couldShowAndReport(const std::string& scene) { return couldShow(scene); }
+    std::shared_ptr<IWQSDKAD> levelAD(const WQSDKADConfig& config);
+    std::shared_ptr<IWQSDKAD> randomAD(const WQSDKADConfig& config);
+    void updateLevelAD(int32_t index, bool success);
+
+    // Show.
+    void show(const std::string& scene);
+    void sdk(const std::shared_ptr<IWQSDKAD>& adapter, const std::string& scene,
+             const std::optional<std::string>& error);
+    void onADAwardSuccess(const std::string& name);
+    void onADAwardFailed(const std::string& name, const WQOptionalError& error);
+    void onEnterBackground();
+
+    // Reports of the host.
+    void reportADPreShow(const std::string& scene, bool isAuto);
+    void reportADPreShow(const std::string& scene) { reportADPreShow(scene, false); }
+    void reportADRejected(const std::string& scene);
+    std::optional<std::string> getCPImagePath(const std::string& scene);
+    void showCPView(const std::string& scene);
+    void reportCPClick(const std::string& scene);
+    void reportCPClose(const std::string& scene);
+    void reportAD(const std::string& scene, int status);
+
+    std::optional<std::string> getCPID(const std::string& scene) const;
+    static std::string getADKeyByScene(const std::string& scene, const std::string& cpid) {
+        return scene + "#" + cpid;
+    }
+
+    // Cross-promotion counts.
+    void loadWQSDKADCount();
+    void dumpWQSDKADCount();
+    uint64_t countWQCPAD(const std::string& key);
+    void setWqcpad(const std::string& key, uint64_t count);
+    uint64_t wqcpadCount(const std::string& key) const;
+
+    bool isPreloading = false;
+    bool hasPreloaded = false;
+    bool hasCallPreShow = false;
+    bool hasCallShowCPView = false;
+    bool hasCallReportCPClick = true;
+    bool hasCallReportCPClose = true;
+    bool adIsPlaying = false;
+    int32_t adLevelIndex = -1;
+    std::shared_ptr<IWQSDKAD> adSDK;
+    WQADConfigPtr adConfig;
+    std::vector<std::pair<std::string, std::shared_ptr<IWQSDKAD>>> adSDKMap;  // in order of registration
+    std::map<std::string, std::shared_ptr<WQSDKADWqcpad>> wqcpSDKMap;
+    std::map<std::string, WQADConfigPtr> adConfigMap;
+    std::unique_ptr<WQSDKADRecord> adRecord;
+    std::shared_ptr<WQPreloadADDelegate> preloadDelegate;
+    std::shared_ptr<WQADDelegate> adDelegate;
+    std::shared_ptr<WQRewardVideoADDelegate> rewardVideoAdDelegate;
+    std::optional<std::string> countryId;
+    WQJson wqcpadCountMap;  // null or key -> count
+    double startShowADTimestamp = 0;
+
+private:
+    void fail(const std::string& scene, const std::string& text);
+    void failShow(const std::string& text);
+    WQADCallback showCallback(const std::shared_ptr<IWQSDKAD>& adapter, const std::string& scene,
+                              const WQADConfigPtr& config, const std::string& cpid);
+    void onShowEvent(int32_t code, const std::string& name, const WQOptionalError& error,
+                     const std::shared_ptr<IWQSDKAD>& adapter, const std::string& scene,
+                     const WQADConfigPtr& config, const std::string& cpid);
+    WQJson baseMetadata(const std::string& platform, const std::string& scene, const WQSDKADConfig* config,
+                        const std::string& cpid) const;
+    const WQJson* weightsFor(const WQSDKADConfig& config) const;
+    bool isCandidate(const std::string& name, const WQJson& weight, const WQSDKADConfig& config,
+                     std::shared_ptr<IWQSDKAD>* adapter) const;
+};
+
+// The current local time as "yyyy-MM-dd HH:mm:ss".
+std::string wqLocalTimeText(double secondsSince1970);

@@ -1,0 +1,114 @@
+#include "ads/core/WQDatabase.h"
+
+#include <sqlite3.h>
+
+#include "core/base/Log.h"
+
+WQResultSet::~WQResultSet() {
+    sqlite3_finalize(_statement);
+}
+
+bool WQResultSet::next() {
+    return sqlite3_step(_statement) == SQLITE_ROW;
+}
+
+int64_t WQResultSet::intForColumnIndex(int index) const {
+    return sqlite3_column_int64(_statement, index);
+}
+
+int WQResultSet::columnIndex(const std::string& name) const {
+    const int n = sqlite3_column_count(_statement);
+    for (int i = 0; i < n; ++i) {
+        if (name == sqlite3_column_name(_statement, i)) return i;
+    }
+    return -1;
+}
+
+int64_t WQResultSet::intForColumn(const std::string& name) const {
+    const int i = columnIndex(name);
+    return i < 0 ? 0 : intForColumnIndex(i);
+}
+
+std::string WQResultSet::stringForColumn(const std::string& name) const {
+    const int i = columnIndex(name);
+    if (i < 0) return "";
+    const auto* text = sqlite3_column_text(_statement, i);
+    if (!text) return "";
+    return std::string(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(_statement, i)));
+}
+
+WQDatabase::WQDatabase(std::string path) : _path(std::move(path)) {}
+
+WQDatabase::~WQDatabase() {
+    close();
+}
+
+bool WQDatabase::open() {
+    if (_db) return true;
+    if (sqlite3_open_v2(_path.c_str(), &_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        ge2d::logMessage("WQSDK: cannot open database \"%s\" (%s)", _path.c_str(),
+                         _db ? sqlite3_errmsg(_db) : "out of memory");
+        sqlite3_close(_db);
+        _db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(_db, 1000);
+    // A write-ahead log keeps the queue consistent across a crash without a sync per row.
+    sqlite3_exec(_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    return true;
+}
+
+void WQDatabase::close() {
+    if (_db) sqlite3_close_v2(_db);
+    _db = nullptr;
+}
+
+sqlite3_stmt* WQDatabase::prepare(const std::string& sql, const WQSqlArgs& args) {
+    if (!_db) return nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(_db, sql.c_str(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        ge2d::logMessage("WQSDK: database \"%s\": %s", _path.c_str(), sqlite3_errmsg(_db));
+        return nullptr;
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        int rc;
+        if (const auto* n = std::get_if<int64_t>(&args[i])) {
+            rc = sqlite3_bind_int64(statement, int(i + 1), *n);
+        } else {
+            const std::string& s = std::get<std::string>(args[i]);
+            rc = sqlite3_bind_text(statement, int(i + 1), s.data(), int(s.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) {
+            ge2d::logMessage("WQSDK: database \"%s\": cannot bind (%s)", _path.c_str(), sqlite3_errmsg(_db));
+            sqlite3_finalize(statement);
+            return nullptr;
+        }
+    }
+    return statement;
+}
+
+bool WQDatabase::executeUpdate(const std::string& sql, const WQSqlArgs& args) {
+    sqlite3_stmt* statement = prepare(sql, args);
+    if (!statement) return false;
+    int rc = sqlite3_step(statement);
+    while (rc == SQLITE_ROW) rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE) ge2d::logMessage("WQSDK: database \"%s\": %s", _path.c_str(), sqlite3_errmsg(_db));
+    sqlite3_finalize(statement);
+    return rc == SQLITE_DONE;
+}
+
+std::unique_ptr<WQResultSet> WQDatabase::executeQuery(const std::string& sql, const WQSqlArgs& args) {
+    sqlite3_stmt* statement = prepare(sql, args);
+    if (!statement) return nullptr;
+    return std::unique_ptr<WQResultSet>(new WQResultSet(statement));
+}
+
+int64_t WQDatabase::lastInsertRowId() const {
+    return _db ? sqlite3_last_insert_rowid(_db) : 0;
+}
+
+int WQDatabase::changes() const {
+    return _db ? sqlite3_changes(_db) : 0;
+}

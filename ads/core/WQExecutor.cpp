@@ -1,0 +1,94 @@
+#include "ads/core/WQExecutor.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+constexpr double kNever = std::numeric_limits<double>::infinity();
+}
+
+WQExecutor::WQExecutor(std::shared_ptr<WQClock> clock) : _clock(std::move(clock)), _nextDeadline(kNever) {}
+
+WQExecutor::~WQExecutor() {
+    clear();
+}
+
+void WQExecutor::post(Task task) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _posted.push_back(std::move(task));
+    _hasPosted.store(true, std::memory_order_release);
+}
+
+WQExecutor::TimerId WQExecutor::schedule(double delay, double interval, Task task) {
+    Timer timer{_nextTimerId++, _clock->now() + std::max(0.0, delay), std::max(0.0, interval),
+                std::move(task)};
+    _nextDeadline = std::min(_nextDeadline, timer.deadline);
+    _timers.push_back(std::move(timer));
+    return _timers.back().id;
+}
+
+void WQExecutor::cancel(TimerId id) {
+    _timers.erase(std::remove_if(_timers.begin(), _timers.end(), [id](const Timer& t) { return t.id == id; }),
+                  _timers.end());
+}
+
+bool WQExecutor::isScheduled(TimerId id) const {
+    return std::any_of(_timers.begin(), _timers.end(), [id](const Timer& t) { return t.id == id; });
+}
+
+size_t WQExecutor::runDueTimers(double now) {
+    // Collect first: a timer's task may schedule or cancel timers.
+    std::vector<TimerId> due;
+    for (const Timer& t : _timers) {
+        if (t.deadline <= now) due.push_back(t.id);
+    }
+    size_t ran = 0;
+    for (TimerId id : due) {
+        auto it = std::find_if(_timers.begin(), _timers.end(), [id](const Timer& t) { return t.id == id; });
+        if (it == _timers.end()) continue;  // cancelled by an earlier task
+        Task task = it->task;
+        if (it->interval > 0) {
+            it->deadline += it->interval;
+            if (it->deadline <= now) it->deadline = now + it->interval;
+        } else {
+            _timers.erase(it);
+        }
+        task();
+        ++ran;
+    }
+    _nextDeadline = kNever;
+    for (const Timer& t : _timers) _nextDeadline = std::min(_nextDeadline, t.deadline);
+    return ran;
+}
+
+size_t WQExecutor::drain() {
+    size_t ran = 0;
+    if (_nextDeadline != kNever) {
+        const double now = _clock->now();
+        if (now >= _nextDeadline) ran += runDueTimers(now);
+    }
+    if (!_hasPosted.load(std::memory_order_acquire)) return ran;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _running.swap(_posted);
+        _hasPosted.store(false, std::memory_order_relaxed);
+    }
+    for (Task& task : _running) {
+        task();
+        ++ran;
+    }
+    _running.clear();
+    return ran;
+}
+
+void WQExecutor::clear() {
+    std::vector<Task> dropped;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        dropped.swap(_posted);
+        _hasPosted.store(false);
+    }
+    _timers.clear();
+    _nextDeadline = kNever;
+    dropped.clear();  // destroyed outside the lock: captures may post
+}

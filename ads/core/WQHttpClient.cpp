@@ -1,0 +1,191 @@
+#include "ads/core/WQHttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+#include "ads/core/WQTransportPolicy.h"
+#include "core/base/Log.h"
+
+struct WQHttpClient::Transfer {
+    WQHttpRequest request;
+    Completion completion;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::string body;
+    bool tooLarge = false;
+    size_t cap = 0;
+
+    ~Transfer() {
+        if (headers) curl_slist_free_all(headers);
+        if (easy) curl_easy_cleanup(easy);
+    }
+};
+
+namespace {
+
+std::once_flag g_curlInit;
+
+size_t writeBody(char* data, size_t size, size_t count, void* user) {
+    auto* body = static_cast<std::string*>(user);
+    body->append(data, size * count);
+    return size * count;
+}
+
+WQError errorForCurl(CURLcode code) {
+    const std::string text = curl_easy_strerror(code);
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return {"timed out: " + text, wqerror::kTimedOut};
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return {"cannot connect: " + text, wqerror::kCannotConnect};
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CONNECT_ERROR:
+            return {"untrusted peer: " + text, wqerror::kUntrustedPeer};
+        case CURLE_FILESIZE_EXCEEDED:
+            return {"answer too large", wqerror::kTooLarge};
+        default:
+            return {"transfer failed: " + text, wqerror::kUnknown};
+    }
+}
+
+}  // namespace
+
+WQHttpClient::WQHttpClient(WQExecutor& executor, WQTransportSettings settings)
+    : _executor(executor), _settings(std::move(settings)) {
+    std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    _multi = curl_multi_init();
+    _worker = std::thread([this] { workerLoop(); });
+}
+
+WQHttpClient::~WQHttpClient() {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _stop = true;
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(_multi));
+    _worker.join();
+    for (auto& t : _active) curl_multi_remove_handle(static_cast<CURLM*>(_multi), t->easy);
+    _active.clear();
+    _incoming.clear();
+    curl_multi_cleanup(static_cast<CURLM*>(_multi));
+}
+
+size_t WQHttpClient::pending() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _pending;
+}
+
+void WQHttpClient::post(Completion completion, WQHttpResponse response) {
+    _executor.post(
+        [completion = std::move(completion), response = std::move(response)] { completion(response); });
+}
+
+void WQHttpClient::send(WQHttpRequest request, Completion completion) {
+    const WQPolicyVerdict verdict =
+        wqCheckTransportPolicy(request.url, _settings.allowLoopbackHttp, request.carriesSecret);
+    if (!verdict.allowed) {
+        ge2d::logMessage("WQSDK: request refused (%s)%s%s", verdict.reason.c_str(),
+                         request.carriesSecret ? "" : ": ", request.carriesSecret ? "" : request.url.c_str());
+        WQHttpResponse refused;
+        refused.error = WQError{"refused: " + verdict.reason, wqerror::kRefusedByPolicy};
+        post(std::move(completion), std::move(refused));
+        return;
+    }
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = std::move(request);
+    transfer->completion = std::move(completion);
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _incoming.push_back(std::move(transfer));
+        ++_pending;
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(_multi));
+}
+
+void WQHttpClient::startTransfer(std::unique_ptr<Transfer> t) {
+    t->easy = curl_easy_init();
+    t->cap = _settings.maxBodyBytes;
+    CURL* e = t->easy;
+    curl_easy_setopt(e, CURLOPT_URL, t->request.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, _settings.timeoutMs);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!_settings.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, _settings.caFile.c_str());
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(_settings.maxBodyBytes));
+    curl_easy_setopt(
+        e, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) -> size_t {
+            auto* tr = static_cast<Transfer*>(u);
+            if (tr->body.size() + s * n > tr->cap) {
+                tr->tooLarge = true;
+                return 0;  // aborts the transfer
+            }
+            return writeBody(d, s, n, &tr->body);
+        });
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    for (const std::string& h : t->request.headers) t->headers = curl_slist_append(t->headers, h.c_str());
+    // No "Expect: 100-continue" round trip for our small bodies.
+    t->headers = curl_slist_append(t->headers, "Expect:");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    if (t->request.method == "POST") {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->request.body.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->request.body.data());
+    } else {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_multi_add_handle(static_cast<CURLM*>(_multi), e);
+    _active.push_back(std::move(t));
+}
+
+void WQHttpClient::finishTransfer(Transfer* t, int curlCode) {
+    WQHttpResponse response;
+    const auto code = CURLcode(curlCode);
+    if (t->tooLarge) {
+        response.error = WQError{"answer too large", wqerror::kTooLarge};
+    } else if (code != CURLE_OK) {
+        response.error = errorForCurl(code);
+    } else {
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &response.status);
+        response.body = std::move(t->body);
+    }
+    if (response.error && !t->request.carriesSecret) {
+        ge2d::logMessage("WQSDK: %s %s failed: %s", t->request.method.c_str(), t->request.url.c_str(),
+                         response.error->domain.c_str());
+    }
+    post(std::move(t->completion), std::move(response));
+    curl_multi_remove_handle(static_cast<CURLM*>(_multi), t->easy);
+    auto it = std::find_if(_active.begin(), _active.end(), [t](const auto& p) { return p.get() == t; });
+    if (it != _active.end()) _active.erase(it);
+    std::lock_guard<std::mutex> lock(_mutex);
+    --_pending;
+}
+
+void WQHttpClient::workerLoop() {
+    auto* multi = static_cast<CURLM*>(_multi);
+    while (true) {
+        std::vector<std::unique_ptr<Transfer>> incoming;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            if (_stop) return;
+            incoming.swap(_incoming);
+        }
+        for (auto& t : incoming) startTransfer(std::move(t));
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+            if (t) finishTransfer(t, int(msg->data.result));
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+}

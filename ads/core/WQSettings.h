@@ -1,0 +1,51 @@
+#pragma once
+// Everything about the SDK that a build or a test sets, with the shipped defaults in one
+// place. The regional hosts and the analytics base are empty by default: an empty host is
+// no site, the site test then completes at once and the SDK runs offline on its shipped
+// promotion list.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct WQSettings {
+    // Regional server hosts tried by the best-site test ("host" or "https://host[:port]").
+    std::string asiaHost;
+    std::string northAmericaHost;
+    std::string europeHost;
+    std::string chinaHost;
+    std::string testHost;  // the only candidate in the test environment
+
+    // Hosts whose sites a site answer may choose (they are kept for later runs). Empty:
+    // the hosts of the regional candidates above.
+    std::vector<std::string> siteHostAllowList;
+
+    // Base URL of the analytics service, e.g. "https://analytics.example"; empty: the
+    // analytics client sends nothing.
+    std::string analyticsBaseURL;
+
+    // Key of the promotion list's signature (16 bytes, shared with whoever signs lists).
+    std::string lvpromoSigningKey = "kolva-wq-lvpromo";
+
+    // Transport.
+    bool allowLoopbackHttp = false;     // tests only: plain http to 127.0.0.0/8 and [::1]
+    std::string caFile;                 // extra trust anchors (tests); empty: the system's
+    long timeoutMs = 60000;             // whole transfer
+    size_t maxBodyBytes = 1024 * 1024;  // answers and downloads larger than this fail
+
+    // Seconds between counter heartbeats.
+    double counterHeartbeatSeconds = 300;
+
+    // Folders; empty: the XDG folders of the files layer. The bundle folder holds the
+    // shipped promotion lists ("lvpromo_ios.plist", "lvpromo.plist").
+    std::string documentsFolder;
+    std::string cachesFolder;
+    std::string bundleFolder;
+
+    // The device language when the preference store has no "AppleLanguages" (the host
+    // passes the engine's setting, e.g. "zh-Hant-TW").
+    std::string preferredLanguage;
+
+    // Bundle identifier sent with the promotion-list check.
+    std::string bundleId = "org.kolva.game";
+};

@@ -1,0 +1,205 @@
+// The own cross-promotion offer: picture download and cache, show limit, the presenter's
+// tap and close, and the picture's drawn size.
+
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "AdLayerTest.h"
+#include "ads/ad/WQSDKADWqcpad.h"
+#include "ads/core/WQDigest.h"
+#include "ads/core/WQPng.h"
+
+namespace wqtest {
+namespace {
+
+std::string makePng(int w, int h) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = w;
+    image.height = h;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> pixels(size_t(w) * h * 4, 0x80);
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::string out(size, '\0');
+    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+    return out;
+}
+
+struct Presenter : WQCPADPresenter {
+    int presented = 0, dismissed = 0;
+    WQCPADPicture picture;
+    std::function<void()> tap, close;
+    void present(const WQCPADPicture& p, std::function<void()> onTap,
+                 std::function<void()> onClose) override {
+        ++presented;
+        picture = p;
+        tap = std::move(onTap);
+        close = std::move(onClose);
+    }
+    void dismiss() override { ++dismissed; }
+};
+
+class WQSDKADCrossPromotion : public AdLayerTest {
+protected:
+    void SetUp() override {
+        AdLayerTest::SetUp();
+        ca = std::make_unique<TestCA>(dir);
+        tls = std::make_unique<TestServer>(*ca);
+        WQSettings s = serverSettings();
+        s.caFile = ca->caFile();
+        s.maxBodyBytes = 64 * 1024;
+        install(s);
+        knowSites();
+        WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
+        ad().adDelegate = heard;
+        ad().rewardVideoAdDelegate = heard;
+        presenter = std::make_shared<Presenter>();
+        WQRuntime::get().setCPADPresenter(presenter);
+        tls->answer("/p.png", 200, makePng(40, 20));
+    }
+    WQJson offer(const std::string& img, const WQJson& extra = WQJson::object()) {
+        WQJson c = {{"type", "1"},
+                    {"isab", 1},
+                    {"scene", "cp"},
+                    {"img", img},
+                    {"url", "https://store.example/app/id123456?mt=8"},
+                    {"toappid", "123456"}};
+        for (const auto& [k, v] : extra.items()) c[k] = v;
+        return c;
+    }
+    std::string cacheFile(const std::string& img) {
+        return dir + "caches/WQSDKCache/" + wqMD5Hex(img) + ".png";
+    }
+
+    std::unique_ptr<TestCA> ca;
+    std::unique_ptr<TestServer> tls;
+    std::shared_ptr<Presenter> presenter;
+};
+
+TEST_F(WQSDKADCrossPromotion, APictureIsDownloadedCheckedCachedAndShown) {
+    const std::string img = tls->base() + "/p.png";
+    configure({{"info", {{"cp", offer(" " + img + "\n")}}}});
+    ASSERT_TRUE(pumpUntil([&] { return ad().couldShow("cp"); }));
+    EXPECT_EQ(readFile(cacheFile(" " + img + "\n")), makePng(40, 20));
+    EXPECT_EQ(counters("cp_adloaded").size(), 1u);
+    ad().show("cp");
+    settle();
+    ASSERT_EQ(presenter->presented, 1);
+    EXPECT_EQ(presenter->picture.width, 40);
+    EXPECT_EQ(ad().wqcpadCount(wqMD5Hex(" " + img + "\n")), 1u);
+    // A tap opens the store page and leaves the offer up; closing then earns the reward.
+    presenter->tap();
+    settle();
+    EXPECT_EQ(openedURLs, (std::vector<std::string>{"https://store.example/app/id123456?mt=8"}));
+    EXPECT_EQ(presenter->dismissed, 0);
+    presenter->close();
+    settle();
+    EXPECT_EQ(presenter->dismissed, 1);
+    EXPECT_EQ(heard->calls,
+              (std::vector<std::string>{"showSuccess:wqcpad", "click:cp", "award:wqcpad", "close:wqcpad"}));
+    EXPECT_EQ(counters("cp_adview").size(), 1u);
+    EXPECT_EQ(counters("cp_adclick").size(), 1u);
+    // Closing without a tap refuses it.
+    heard->calls.clear();
+    ad().show("cp");
+    settle();
+    presenter->close();
+    settle();
+    EXPECT_EQ(heard->calls,
+              (std::vector<std::string>{"showSuccess:wqcpad", "awardFailed:wqcpad:user close ad:500",
+                                        "close:wqcpad"}));
+    auto cp = ad().wqcpSDKMap.at("cp");
+    EXPECT_EQ(cp->storeId.value_or(""), "123456");
+}
+
+TEST_F(WQSDKADCrossPromotion, ShowLimitAndMissingPictures) {
+    struct Case {
+        const char* limit;
+        uint64_t count;
+        bool shows;
+    } cases[] = {{"0", 0, true}, {"0", 50, true}, {"3", 2, true}, {"3", 3, false}};
+    const std::string img = tls->base() + "/p.png";
+    configure({{"info", {{"cp", offer(img, {{"showlimit", "0"}})}}}});
+    ASSERT_TRUE(pumpUntil([&] { return ad().wqcpSDKMap.at("cp")->imageData.has_value(); }));
+    auto cp = ad().wqcpSDKMap.at("cp");
+    for (const Case& c : cases) {
+        cp->adconfig->showlimit = std::stoull(c.limit);
+        ad().wqcpadCountMap = WQJson{{wqMD5Hex(img), c.count}};
+        EXPECT_EQ(cp->couldShowAD(*cp->adconfig), c.shows) << c.limit << " " << c.count;
+    }
+    // No picture: event 5 without an error.
+    cp->imageData.reset();
+    std::string codes;
+    cp->show(&ad(), cp->adconfig, [&](int32_t code, const std::string&, const WQOptionalError& e) {
+        codes += std::to_string(code) + (e ? "!" : "");
+    });
+    EXPECT_EQ(codes, "5");
+}
+
+TEST_F(WQSDKADCrossPromotion, PicturesComeOnlyOverHttpsAsWholePngsWithinTheCap) {
+    tls->answer("/notpng", 200, "GIF89a....");
+    tls->answer("/huge.png", 200, std::string(100 * 1024, 'x'));  // beyond the body cap
+    tls->answer("/cut.png", 200, makePng(40, 20).substr(0, 60));
+    server.answer("/plain.png", 200, makePng(4, 4));
+    struct Case {
+        std::string img;
+    } cases[] = {{tls->base() + "/notpng"},
+                 {tls->base() + "/huge.png"},
+                 {tls->base() + "/cut.png"},
+                 {server.base() + "/plain.png"},
+                 {"ftp://x/p.png"}};
+    WQJson info = WQJson::object();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        info["cp" + std::to_string(i)] = offer(cases[i].img, {{"scene", "cp" + std::to_string(i)}});
+    configure({{"info", info}});
+    settle();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].img);
+        EXPECT_FALSE(ad().wqcpSDKMap.at("cp" + std::to_string(i))->imageData);
+        struct stat st;
+        EXPECT_NE(stat(cacheFile(cases[i].img).c_str(), &st), 0);
+    }
+    EXPECT_EQ(server.count("/plain.png"), 0u);
+    EXPECT_TRUE(logHas("cross-promotion picture"));
+}
+
+TEST_F(WQSDKADCrossPromotion, ACachedPictureThatDoesNotDecodeIsReplaced) {
+    const std::string img = tls->base() + "/p.png";
+    ASSERT_EQ(mkdir((dir + "caches/WQSDKCache").c_str(), 0700), 0);
+    writeFile(cacheFile(img), makePng(40, 20).substr(0, 50));  // half written
+    configure({{"info", {{"cp", offer(img)}}}});
+    ASSERT_TRUE(pumpUntil([&] { return ad().wqcpSDKMap.at("cp")->imageData.has_value(); }));
+    settle();
+    EXPECT_EQ(tls->count("/p.png"), 1u);
+    EXPECT_EQ(readFile(cacheFile(img)), makePng(40, 20));
+    EXPECT_EQ(ad().getCPImagePath("cp").value_or(""), cacheFile(img));
+    // A later start finds the good copy and asks nothing.
+    WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
+    configure({{"info", {{"cp", offer(img)}}}});
+    EXPECT_TRUE(ad().wqcpSDKMap.at("cp")->imageData);
+    EXPECT_EQ(tls->count("/p.png"), 1u);
+}
+
+TEST(WQScaleImageSizeTest, BothSidesShrinkByTheSameFactor) {
+    struct Case {
+        double w, h, frameW, frameH, outW, outH;
+    } cases[] = {
+        {2000, 1000, 1024, 768, 1024, 512},
+        {2000, 500, 1024, 768, 1024, 256},
+        {500, 2000, 1024, 768, 192, 768},
+        {300, 200, 1024, 768, 300, 200},
+    };
+    for (const Case& c : cases) {
+        double w = 0, h = 0;
+        wqScaleImageSize(c.w, c.h, c.frameW, c.frameH, &w, &h);
+        EXPECT_DOUBLE_EQ(w, c.outW) << c.w << "x" << c.h;
+        EXPECT_DOUBLE_EQ(h, c.outH) << c.w << "x" << c.h;
+    }
+}
+
+}  // namespace
+}  // namespace wqtest

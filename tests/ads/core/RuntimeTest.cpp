@@ -1,0 +1,208 @@
+// The SDK's runtime: the executor and its timers on the injected clock, the transport
+// policy, query encoding, the SQLite wrapper and the curl worker against loopback servers.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "SdkTestEnv.h"
+#include "TestServer.h"
+#include "ads/core/WQDatabase.h"
+#include "ads/core/WQExecutor.h"
+#include "ads/core/WQQuery.h"
+#include "ads/core/WQTransportPolicy.h"
+#include "support/TestEnv.h"
+
+namespace wqtest {
+namespace {
+
+WQHttpRequest getRequest(const std::string& url) {
+    WQHttpRequest r;
+    r.url = url;
+    return r;
+}
+
+TEST(WQExecutorTest, TasksRunInOrderAtTheNextDrainAndLaterPostsWait) {
+    auto clock = std::make_shared<WQManualClock>();
+    WQExecutor ex(clock);
+    std::vector<int> order;
+    ex.post([&] {
+        order.push_back(1);
+        ex.post([&] { order.push_back(3); });
+    });
+    ex.post([&] { order.push_back(2); });
+    std::thread other([&] { ex.post([&] { order.push_back(4); }); });
+    other.join();
+    EXPECT_EQ(ex.drain(), 3u);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 4}));
+    EXPECT_EQ(ex.drain(), 1u);
+    EXPECT_EQ(order.back(), 3);
+    EXPECT_EQ(ex.drain(), 0u);
+}
+
+TEST(WQExecutorTest, TimersFollowTheClockFireOncePerDrainAndCancel) {
+    auto clock = std::make_shared<WQManualClock>(1000);
+    WQExecutor ex(clock);
+    int beats = 0, once = 0;
+    const auto beat = ex.schedule(0, 300, [&] { ++beats; });
+    ex.schedule(10, 0, [&] { ++once; });
+    ex.drain();
+    EXPECT_EQ(beats, 1);  // fires at once
+    clock->advance(299.5);
+    ex.drain();
+    EXPECT_EQ(beats, 1);
+    EXPECT_EQ(once, 1);
+    clock->advance(0.5);
+    ex.drain();
+    EXPECT_EQ(beats, 2);
+    clock->advance(3000);  // a jump fires once and keeps the rhythm from now
+    ex.drain();
+    ex.drain();
+    EXPECT_EQ(beats, 3);
+    EXPECT_EQ(once, 1);
+    ex.cancel(beat);
+    clock->advance(300);
+    ex.drain();
+    EXPECT_EQ(beats, 3);
+    EXPECT_FALSE(ex.isScheduled(beat));
+}
+
+TEST(WQTransportPolicyTest, DecidesEachUrlBeforeAnyTraffic) {
+    struct Case {
+        const char* url;
+        bool loopbackHttp, secret, allowed;
+    } cases[] = {
+        {"https://wq.example/api.php?x=1", false, false, true},
+        {"https://wq.example/api_open.php?password=p", false, true, true},
+        {"http://wq.example/api.php", true, false, false},        // plain http leaves the machine
+        {"http://127.0.0.1:8080/area.php", false, false, false},  // not enabled
+        {"http://127.0.0.1:8080/area.php", true, false, true},
+        {"http://127.9.8.7/x", true, false, true},
+        {"http://[::1]:99/x", true, false, true},
+        {"http://127.0.0.1/api_open.php?password=p", true, true, false},  // a secret never over http
+        {"http://localhost/x", true, false, false},                       // names could resolve anywhere
+        {"http://127.0.0.1.evil.example/x", true, false, false},
+        {"http://128.0.0.1/x", true, false, false},
+        {"ftp://wq.example/x", true, false, false},
+        {"file:///etc/passwd", true, false, false},
+        {"https://user:pw@wq.example/x", false, false, false},
+        {"https://wq.example/a b", false, false, false},
+        {"wq.example/api.php", false, false, false},
+        {"", false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wqCheckTransportPolicy(c.url, c.loopbackHttp, c.secret).allowed, c.allowed)
+            << c.url << " loopback=" << c.loopbackHttp << " secret=" << c.secret;
+    }
+    EXPECT_EQ(wqSiteWithScheme("wq.example"), "https://wq.example");
+    EXPECT_EQ(wqSiteWithScheme("http://127.0.0.1:5"), "http://127.0.0.1:5");
+    EXPECT_TRUE(wqHostAllowed("https://Site.Example:444/x", {"site.example"}));
+    EXPECT_TRUE(wqHostAllowed("site.example/x", {"site.example"}));
+    EXPECT_FALSE(wqHostAllowed("https://site.example.evil/x", {"site.example"}));
+}
+
+TEST(WQQueryTest, EncodesEveryKeyAndValueButKeepsPlainIdentifiers) {
+    EXPECT_EQ(wqAssembleQuery({}), "");
+    EXPECT_EQ(wqAssembleQuery({{"appid", "Ab-9_.~"}, {"deviceid", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}}),
+              "appid=Ab-9_.~&deviceid=E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    EXPECT_EQ(wqAssembleQuery({{"register_time", "2024-01-02 10:20:30"}}),
+              "register_time=2024-01-02%2010%3A20%3A30");
+    EXPECT_EQ(wqAssembleQuery({{"a&b", "x=y&z"}, {"p", "\xC3\xA9/?#%+"}}),
+              "a%26b=x%3Dy%26z&p=%C3%A9%2F%3F%23%25%2B");
+}
+
+TEST(WQDatabaseTest, BindsValuesAndReadsRowsBack) {
+    const std::string dir = ge2d::test::scratchDir();
+    WQDatabase db(dir + "t.db");
+    ASSERT_TRUE(db.open());
+    EXPECT_TRUE(db.open());
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE q (id INTEGER PRIMARY KEY AUTOINCREMENT, content TEXT);"));
+    const std::string hostile = "x'); DROP TABLE q; --";
+    ASSERT_TRUE(db.executeUpdate("INSERT INTO q (content) VALUES (?);", {hostile}));
+    EXPECT_EQ(db.lastInsertRowId(), 1);
+    ASSERT_TRUE(db.executeUpdate("INSERT INTO q (content) VALUES (?);", {std::string("second")}));
+    EXPECT_TRUE(db.executeUpdate("DELETE FROM q WHERE id = ?;", {int64_t(2)}));
+    EXPECT_EQ(db.changes(), 1);
+    auto rows = db.executeQuery("SELECT * FROM q ORDER BY id;");
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(rows->next());
+    EXPECT_EQ(rows->intForColumn("id"), 1);
+    EXPECT_EQ(rows->stringForColumn("content"), hostile);
+    EXPECT_FALSE(rows->next());
+    EXPECT_FALSE(db.executeUpdate("NOT SQL"));
+    EXPECT_EQ(db.executeQuery("SELECT * FROM missing;"), nullptr);
+    WQDatabase unusable(dir + "no/such/folder/t.db");
+    EXPECT_FALSE(unusable.open());
+}
+
+class WQHttpClientTest : public SdkTest {};
+
+TEST_F(WQHttpClientTest, HttpsIsVerifiedAgainstTheTrustedCAOnly) {
+    TestCA trusted(dir), other(dir + "caches");
+    TestServer good(trusted), rogue(other);
+    good.answer("/ok", 200, "{\"optcode\":\"true\"}");
+    rogue.answer("/ok", 200, "{}");
+    WQSettings s = settings();
+    s.allowLoopbackHttp = false;
+    s.caFile = trusted.caFile();
+    install(s);
+    std::vector<WQHttpResponse> got(2);
+    int done = 0;
+    WQRuntime::get().http().send(getRequest(good.base() + "/ok"),
+                                 [&](const WQHttpResponse& r) { got[0] = r, ++done; });
+    WQRuntime::get().http().send(getRequest(rogue.base() + "/ok"),
+                                 [&](const WQHttpResponse& r) { got[1] = r, ++done; });
+    ASSERT_TRUE(pumpUntil([&] { return done == 2; }));
+    EXPECT_FALSE(got[0].error);
+    EXPECT_EQ(got[0].status, 200);
+    EXPECT_EQ(got[0].body, "{\"optcode\":\"true\"}");
+    ASSERT_TRUE(got[1].error);
+    EXPECT_EQ(got[1].error->code, wqerror::kUntrustedPeer);
+    EXPECT_EQ(rogue.count("/ok"), 0u);
+}
+
+TEST_F(WQHttpClientTest, RedirectsHugeBodiesStallsAndRefusedUrlsFailClearly) {
+    TestServer server;
+    server.on("/redirect", [](const RecordedRequest&) {
+        return Answer{302, "", 0, "https://elsewhere.example/"};
+    });
+    server.answer("/huge", 200, std::string(4096, 'x'));
+    server.on("/stall", [](const RecordedRequest&) { return Answer{200, "{}", 1500, ""}; });
+    WQSettings s = settings();
+    s.maxBodyBytes = 1024;
+    s.timeoutMs = 300;
+    install(s);
+    struct Case {
+        std::string url;
+        long status;
+        int errorCode;  // 0: no error
+    } cases[] = {
+        {server.base() + "/redirect", 302, 0},  // not followed: the caller sees a non-200 status
+        {server.base() + "/huge", 0, wqerror::kTooLarge},
+        {server.base() + "/stall", 0, wqerror::kTimedOut},
+        {"http://192.0.2.1/x", 0, wqerror::kRefusedByPolicy},
+        {"http://127.0.0.1:1/closed", 0, wqerror::kCannotConnect},
+    };
+    std::vector<WQHttpResponse> got(std::size(cases));
+    std::atomic<int> done{0};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        WQRuntime::get().http().send(getRequest(cases[i].url),
+                                     [&, i](const WQHttpResponse& r) { got[i] = r, ++done; });
+    ASSERT_TRUE(pumpUntil([&] { return done == int(std::size(cases)); }));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].url);
+        if (cases[i].errorCode) {
+            ASSERT_TRUE(got[i].error);
+            EXPECT_EQ(got[i].error->code, cases[i].errorCode) << got[i].error->domain;
+        } else {
+            EXPECT_FALSE(got[i].error);
+            EXPECT_EQ(got[i].status, cases[i].status);
+        }
+    }
+    EXPECT_TRUE(logHas("plain http to a non-loopback host"));
+    EXPECT_EQ(server.count("/redirect"), 1u);
+}
+
+}  // namespace
+}  // namespace wqtest

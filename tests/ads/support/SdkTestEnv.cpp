@@ -1,0 +1,117 @@
+#include "SdkTestEnv.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/base/Log.h"
+#include "support/TestEnv.h"
+
+namespace wqtest {
+namespace {
+
+std::mutex g_logMutex;
+std::vector<std::string> g_log;
+
+void captureLine(const char* line) {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_log.emplace_back(line);
+}
+
+}  // namespace
+
+void SdkTest::SetUp() {
+    dir = ge2d::test::scratchDir();
+    mkdir((dir + "documents").c_str(), 0700);
+    mkdir((dir + "caches").c_str(), 0700);
+    mkdir((dir + "bundle").c_str(), 0700);
+    clock = std::make_shared<WQManualClock>(1700000000.0);
+    clearLog();
+    ge2d::setLogForwarder(captureLine);
+}
+
+void SdkTest::TearDown() {
+    WQRuntime::shutdown();
+    ge2d::setLogForwarder(nullptr);
+}
+
+WQSettings SdkTest::settings() const {
+    WQSettings s;
+    s.documentsFolder = dir + "documents";
+    s.cachesFolder = dir + "caches";
+    s.bundleFolder = dir + "bundle";
+    s.allowLoopbackHttp = true;
+    s.timeoutMs = 5000;
+    return s;
+}
+
+void SdkTest::install(const WQSettings& s, WQEnvironment env) {
+    env.settings = s;
+    if (!env.clock) env.clock = clock;
+    if (!prefs) prefs = std::make_shared<WQFilePreferences>(dir + "preferences");
+    if (!env.preferences) env.preferences = prefs;
+    if (!env.networkKind) env.networkKind = [this] { return networkKind; };
+    if (!env.random)
+        env.random = [this] { return randomIndex < randoms.size() ? randoms[randomIndex++] : 0u; };
+    if (!env.openURL)
+        env.openURL = [this](const std::string& url) {
+            openedURLs.push_back(url);
+            return true;
+        };
+    WQRuntime::install(std::move(env));
+}
+
+bool SdkTest::pumpUntil(const std::function<bool()>& done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+        WQRuntime::get().executor().drain();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void SdkTest::settle() {
+    int quiet = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (quiet < 3 && std::chrono::steady_clock::now() < end) {
+        const size_t ran = WQRuntime::get().executor().drain();
+        quiet = ran == 0 && WQRuntime::get().http().pending() == 0 ? quiet + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(quiet, 3) << "the SDK did not settle within 10 s";
+}
+
+std::vector<std::string> SdkTest::log() const {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    return g_log;
+}
+
+bool SdkTest::logHas(const std::string& part) const {
+    for (const auto& line : log())
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+void SdkTest::clearLog() {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_log.clear();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace wqtest

@@ -1,0 +1,52 @@
+#pragma once
+// A fresh SDK runtime per test: a manual clock, a preference file and folders of its own
+// under the test's scratch folder, loopback plain http allowed, and helpers that drain the
+// SDK's executor until something happened (bounded in wall time, for loopback traffic).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ads/core/WQRuntime.h"
+
+namespace wqtest {
+
+class SdkTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Settings with this test's folders and loopback http allowed.
+    WQSettings settings() const;
+    // Installs a runtime; hooks the caller leaves empty get test defaults.
+    void install(const WQSettings& s, WQEnvironment env = {});
+    void install() { install(settings()); }
+
+    // Drains until done() holds; false after `seconds` of wall time.
+    bool pumpUntil(const std::function<bool()>& done, double seconds = 10);
+    // Drains until no transfer is pending and a drain runs nothing.
+    void settle();
+
+    // Log lines seen since the test started (or since clearLog).
+    std::vector<std::string> log() const;
+    bool logHas(const std::string& part) const;
+    void clearLog();
+
+    std::string dir;
+    std::shared_ptr<WQManualClock> clock;
+    std::shared_ptr<WQPreferences> prefs;
+    int networkKind = kWQNetworkWiFi;
+    std::vector<uint32_t> randoms;  // handed out in turn, then 0
+    size_t randomIndex = 0;
+    std::vector<std::string> openedURLs;
+};
+
+// Writes a file (folders must exist); fails the test when it cannot.
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+
+}  // namespace wqtest

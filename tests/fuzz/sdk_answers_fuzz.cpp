@@ -1,0 +1,90 @@
+// Fuzz target for everything the ad SDK reads from its servers: the answer of a task
+// request and each parser behind it (user tasks, partner bind, site test, promotion-list
+// check, advert configuration and level list), stored counter bodies, analytics answers,
+// the promotion list's signature check and cross-promotion pictures. Nothing is sent:
+// the runtime's queue is emptied after each input, before any transfer could start.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "ads/WQCounter.h"
+#include "ads/WQReyun.h"
+#include "ads/WQSDK.h"
+#include "ads/WQSDKUtil.h"
+#include "ads/ad/WQADRequests.h"
+#include "ads/ad/WQSDKAD.h"
+#include "ads/core/WQPng.h"
+#include "ads/core/WQRuntime.h"
+
+namespace {
+
+class MemoryPreferences : public WQPreferences {
+public:
+    std::optional<std::string> getString(const std::string& key) override {
+        auto it = _values.find(key);
+        if (it == _values.end()) return std::nullopt;
+        return it->second;
+    }
+    bool setString(const std::string& key, const std::string& value) override {
+        _values[key] = value;
+        return true;
+    }
+    void remove(const std::string& key) override { _values.erase(key); }
+    void clear() { _values.clear(); }
+
+private:
+    std::map<std::string, std::string> _values;
+};
+
+std::shared_ptr<MemoryPreferences> g_prefs;
+
+void setUp() {
+    if (g_prefs) return;
+    g_prefs = std::make_shared<MemoryPreferences>();
+    WQEnvironment env;
+    env.preferences = g_prefs;
+    env.clock = std::make_shared<WQManualClock>();
+    env.networkKind = [] { return int(kWQNetworkWiFi); };
+    env.random = [] { return 7u; };
+    env.settings.cachesFolder = "/nonexistent-wqsdk-fuzz";
+    env.settings.northAmericaHost = "127.0.0.1";
+    WQRuntime::install(std::move(env));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    setUp();
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+    WQHttpResponse response;
+    response.status = 200;
+    response.body = bytes;
+    const WQAnswerOutcome outcome = WQHttpTaskRequest::decideAnswer(response);
+    if (outcome.success) {
+        WQPartnerBindTaskRequest bind;
+        bind.parseResult(outcome.decoded);
+        auto site = std::make_shared<WQSiteTestRequest>("127.0.0.1", false);
+        site->parseResult(outcome.decoded);
+        WQLVPromoPListRequest list;
+        list.parseResult(outcome.decoded);
+        {
+            WQSDKAD ad;
+            ad.load(outcome.decoded);
+            ad.couldShow("0");
+            WQRuntime::get().executor().clear();  // adapters would be made here: not in a fuzz run
+        }
+    }
+    WQCounterRequest rebuilt(bytes);
+    WQReyunHelper::judgeAnswer(response);
+    WQSDK::verifyLVPromoPList(bytes);
+    int w = 0, h = 0;
+    std::string why;
+    wqDecodePng(bytes, &w, &h, &why);
+
+    WQRuntime::get().executor().clear();
+    g_prefs->clear();
+    WQRuntime::get().sites() = WQSiteState();
+    return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Runs the rasterising commands, several at a time.
+
+#include <string>
+#include <vector>
+
+namespace artgen {
+
+struct Job {
+    std::vector<std::string> argv;  // argv[0] is looked up on PATH
+    std::string label;              // what failed, in the error text
+};
+
+// Runs every job with at most `parallel` at once; `environment` entries ("NAME=value") are
+// added to the program's own. False with the failed jobs listed in *error.
+bool runJobs(const std::vector<Job>& jobs, int parallel, const std::vector<std::string>& environment,
+             std::string* error);
+
+// The size recorded in a PNG file's header; false when it is not a PNG.
+bool pngSize(const std::string& path, int* width, int* height);
+
+}  // namespace artgen

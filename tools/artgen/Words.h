@@ -1,0 +1,24 @@
+#pragma once
+// The words drawn into art, per language (assets/art/words.txt): one key a line,
+// "key|english|chinese|traditional chinese".
+
+#include <map>
+#include <string>
+
+namespace artgen {
+
+// The three languages of the language sheets, by the suffix the drawings see ("lang-en").
+const char* const kLanguages[] = {"en", "zh", "zht"};
+
+struct Words {
+    // key -> language -> text
+    std::map<std::string, std::map<std::string, std::string>> texts;
+
+    // Empty when the key or the language is unknown.
+    std::string text(const std::string& key, const std::string& language) const;
+};
+
+// False with "words:LINE: reason" in *error.
+bool parseWords(const std::string& text, Words* out, std::string* error);
+
+}  // namespace artgen
