@@ -1,44 +1,17 @@
 #pragma once
 // The application object: the platform's entry into the engine and the game's delegate base.
-//
-// Split of the work between the engine core and the platform layer:
-// - defined in the core (engine/director/Application.cpp): ~ApplicationProtocol (it
-//   destroys the autorelease pool manager), ApplicationProtocol::initGLContextAttrs (does
-//   nothing), Application::getInstance and the instance pointer s_sharedApplication;
-// - defined by the platform layer (engine/platform/Application.cpp): the Application
-//   constructor (sets s_sharedApplication = this), its destructor (clears it) and every
-//   other Application operation declared below.
-// The director only calls Application::getInstance and, through the virtual table,
-// setAnimationInterval; it copes with no application (getInstance answers null), as in the
-// engine's unit tests.
+// Its platform work (the frame driver, the language, opening a web address) goes to the
+// platform's registered application host; without one (the engine's unit tests) run only
+// launches, the language is English and no address is opened. The director only calls
+// Application::getInstance and, through the virtual table, setAnimationInterval; it copes
+// with no application (getInstance answers null).
 
 #include <cstdint>
 #include <string>
 
-namespace ge2d {
+#include "core/services/PlatformServices.h"
 
-enum class LanguageType : int32_t {
-    ENGLISH = 0,
-    CHINESE = 1,
-    FRENCH = 2,
-    ITALIAN = 3,
-    GERMAN = 4,
-    SPANISH = 5,
-    DUTCH = 6,
-    RUSSIAN = 7,
-    KOREAN = 8,
-    JAPANESE = 9,
-    HUNGARIAN = 10,
-    PORTUGUESE = 11,
-    ARABIC = 12,
-    NORWEGIAN = 13,
-    POLISH = 14,
-    TURKISH = 15,
-    UKRAINIAN = 16,
-    ROMANIAN = 17,
-    BULGARIAN = 18,
-    CHINESE_TRADITIONAL = 19,
-};
+namespace ge2d {
 
 class ApplicationProtocol {
 public:

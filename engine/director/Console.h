@@ -22,13 +22,14 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/Log.h"
 #include "core/base/Ref.h"
 
 namespace ge2d {
 
 class Node;
 
-class Console : public Ref {
+class Console : public Ref, public LogSink {
 public:
     using Callback = std::function<void(int fd, const std::string& args)>;
 
@@ -50,7 +51,7 @@ public:
     const std::map<std::string, Command>& getCommands() const { return _commands; }
 
     // Queues a copy of the text when debug messages are forwarded; otherwise nothing.
-    void log(const char* text);
+    void log(const char* text) override;
     bool isSendDebugMessages() const { return _sendDebugStrings; }
     // Hands the queued debug messages over (to a transport) and empties the queue.
     std::vector<std::string> takeDebugMessages();

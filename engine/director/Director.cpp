@@ -20,6 +20,7 @@
 #include "director/GLView.h"
 #include "scene/events/EventCustom.h"
 #include "scene/events/EventDispatcher.h"
+#include "scene/events/EventListenerCustom.h"
 #include "core/files/FileUtils.h"
 #include "core/files/UserDefault.h"
 #include "core/util/Configuration.h"
@@ -40,7 +41,6 @@ namespace ge2d {
 
 namespace {
 constexpr size_t kSceneStackCapacity = 15;
-constexpr size_t kMatrixStackCapacity = 32;
 constexpr float kPausedAnimationInterval = 0.25f;
 constexpr float kZEyeDivisor = 1.1566f;
 constexpr float kPerspectiveFieldOfView = 60.0f;
@@ -59,7 +59,7 @@ bool monotonicSeconds(double* seconds) {
 }
 }  // namespace
 
-const char* const Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
+const char* const Director::EVENT_PROJECTION_CHANGED = kEventProjectionChanged;
 const char* const Director::EVENT_AFTER_DRAW = "director_after_draw";
 const char* const Director::EVENT_AFTER_VISIT = "director_after_visit";
 const char* const Director::EVENT_BEFORE_UPDATE = "director_before_update";
@@ -99,8 +99,44 @@ bool Director::init() {
     initMatrixStack();
     _renderer = new (std::nothrow) Renderer();
     RenderState::initialize();
-    setLogConsole(_console);
+    setLogSink(_console);
+    publishServices();
+    listenForConfigFiles();
     return true;
+}
+
+void Director::publishServices() {
+    RenderServices& render = renderServices();
+    render.renderer = _renderer;
+    render.scheduler = _scheduler;
+    render.contentScaleFactor = _contentScaleFactor;
+    render.shaderTime = static_cast<float>(_totalFrames) * _animationInterval;
+    SceneServices& scene = sceneServices();
+    scene.scheduler = _scheduler;
+    scene.actionManager = _actionManager;
+    scene.eventDispatcher = _eventDispatcher;
+    scene.textureCache = _textureCache;
+    scene.host = this;
+}
+
+void Director::withdrawServices() {
+    if (sceneServices().host != this) return;  // another director's
+    renderServices().renderer = nullptr;
+    renderServices().scheduler = nullptr;
+    renderServices().contentScaleFactor = 1.0f;
+    renderServices().shaderTime = 0.0f;
+    sceneServices() = SceneServices();
+}
+
+void Director::listenForConfigFiles() {
+    // A loaded configuration may change the light counts the lit programs are built for.
+    _eventDispatcher->addListenerWithFixedPriority(
+        EventListenerCustom::create("config_file_loaded",
+                                    [](EventCustom*) {
+                                        if (GLProgramCache::hasInstance())
+                                            GLProgramCache::getInstance()->reloadDefaultGLProgramsRelativeToLights();
+                                    }),
+        -1);
 }
 
 void Director::createServices() {
@@ -151,7 +187,8 @@ void Director::applyPixelFormatDefault() {
 }
 
 Director::~Director() {
-    setLogConsole(nullptr);
+    setLogSink(nullptr);
+    withdrawServices();
     GE_SAFE_RELEASE(_runningScene);
     GE_SAFE_RELEASE(_notificationNode);
     GE_SAFE_RELEASE(_scheduler);
@@ -261,80 +298,13 @@ Vec2 Director::convertToGL(const Vec2& point) const {
     // Without a design area there is no view to map from.
     if (design.width <= 0.0f || design.height <= 0.0f) return point;
     Mat4 transform;
-    Mat4::multiply(_projectionMatrixStack.back(), _modelViewMatrixStack.back(), &transform);
+    Mat4::multiply(_matrices->projection(), _matrices->modelView(), &transform);
     Mat4 inverse = transform.getInversed();
     float zClip = transform.m[14] / transform.m[15];
     Vec4 clip(2.0f * point.x / design.width - 1.0f, 1.0f - 2.0f * point.y / design.height, zClip, 1.0f);
     Vec4 glCoord;
     inverse.transformVector(clip, &glCoord);
     return Vec2(glCoord.x / glCoord.w, glCoord.y / glCoord.w);
-}
-
-// --- matrix stacks ----------------------------------------------------------------------------
-
-std::vector<Mat4>* Director::stackFor(MATRIX_STACK_TYPE type) {
-    return const_cast<std::vector<Mat4>*>(static_cast<const Director*>(this)->stackFor(type));
-}
-
-const std::vector<Mat4>* Director::stackFor(MATRIX_STACK_TYPE type) const {
-    switch (type) {
-        case MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW:
-            return &_modelViewMatrixStack;
-        case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
-            return &_projectionMatrixStack;
-        case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
-            return &_textureMatrixStack;
-    }
-    return nullptr;
-}
-
-void Director::initMatrixStack() {
-    for (auto* stack : {&_modelViewMatrixStack, &_projectionMatrixStack, &_textureMatrixStack}) {
-        stack->clear();
-        stack->reserve(kMatrixStackCapacity);
-        stack->push_back(Mat4::IDENTITY);
-    }
-}
-
-void Director::pushMatrix(MATRIX_STACK_TYPE type) {
-    if (auto* stack = stackFor(type)) {
-        Mat4 top = stack->back();  // copied first: push_back may reallocate
-        stack->push_back(top);
-    }
-}
-
-void Director::popMatrix(MATRIX_STACK_TYPE type) {
-    auto* stack = stackFor(type);
-    if (!stack) return;
-    // An unbalanced pop must not leave the stack empty: every reader takes its top.
-    if (stack->size() <= 1) {
-        GE_ASSERT(false, "popMatrix on a stack holding only its base matrix");
-        return;
-    }
-    stack->pop_back();
-}
-
-void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type) {
-    if (auto* stack = stackFor(type)) stack->back() = Mat4::IDENTITY;
-}
-
-void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) {
-    if (auto* stack = stackFor(type)) stack->back() = mat;
-}
-
-void Director::multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) {
-    if (auto* stack = stackFor(type)) stack->back().multiply(mat);
-}
-
-const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const {
-    if (type == MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) return _projectionMatrixStack.back();
-    if (type == MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE) return _textureMatrixStack.back();
-    return _modelViewMatrixStack.back();
-}
-
-size_t Director::getMatrixStackDepth(MATRIX_STACK_TYPE type) const {
-    const auto* stack = stackFor(type);
-    return stack ? stack->size() : 0;
 }
 
 // --- scenes --------------------------------------------------------------------------------------
@@ -456,6 +426,7 @@ void Director::drawScene() {
     dispatchDirectorEvent(_eventAfterDraw);
     popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     _totalFrames++;
+    renderServices().shaderTime = static_cast<float>(_totalFrames) * _animationInterval;
     if (_openGLView) _openGLView->swapBuffers();
     if (_displayStats) calculateMPF();
 }
@@ -528,17 +499,20 @@ void Director::restartDirector() {
     RenderState::initialize();
     initTextureCache();
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
+    listenForConfigFiles();
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 void Director::destroyTextureCache() {
     if (!_textureCache) return;
     _textureCache->waitForQuit();
+    if (sceneServices().textureCache == _textureCache) sceneServices().textureCache = nullptr;
     GE_SAFE_RELEASE_NULL(_textureCache);
 }
 
 void Director::initTextureCache() {
-    _textureCache = new (std::nothrow) TextureCache();
+    _textureCache = new (std::nothrow) TextureCache(_scheduler);
+    if (sceneServices().host == this) sceneServices().textureCache = _textureCache;
 }
 
 // --- DisplayLinkDirector -------------------------------------------------------------------------
@@ -558,6 +532,7 @@ void DisplayLinkDirector::stopAnimation() {
 
 void DisplayLinkDirector::setAnimationInterval(float interval) {
     _animationInterval = interval;
+    renderServices().shaderTime = static_cast<float>(_totalFrames) * _animationInterval;
     if (!_invalid) {
         stopAnimation();
         startAnimation();

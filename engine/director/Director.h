@@ -21,6 +21,9 @@
 #include "core/math/Geometry.h"
 #include "core/math/Mat4.h"
 #include "core/math/Vec2.h"
+#include "renderer/MatrixStack.h"
+#include "renderer/RenderServices.h"
+#include "scene/SceneServices.h"
 
 namespace ge2d {
 
@@ -38,15 +41,11 @@ namespace experimental {
 class FrameBuffer;
 }
 
-enum class MATRIX_STACK_TYPE : int32_t {
-    MATRIX_STACK_MODELVIEW = 0,
-    MATRIX_STACK_PROJECTION = 1,
-    MATRIX_STACK_TEXTURE = 2,
-};
-
-class Director : public Ref {
+// The scenes' host: it answers for the window, the projection and the running scene
+// (SceneServices), and hands the layers below their services when it starts.
+class Director : public Ref, public SceneHost {
 public:
-    enum class Projection : int32_t { _2D = 0, _3D = 1, CUSTOM = 2, DEFAULT = _3D };
+    using Projection = ge2d::Projection;
 
     // Names of the director's custom events.
     static const char* const EVENT_PROJECTION_CHANGED;
@@ -84,46 +83,39 @@ public:
     void setGLView(GLView* glView);
     void setGLDefaultValues();
     void setProjection(Projection projection);
-    Projection getProjection() const { return _projection; }
+    Projection getProjection() const override { return _projection; }
     void setViewport();
     // The window size in points (the design resolution once a GL view is set).
-    const Size& getWinSize() const { return _winSizeInPoints; }
+    const Size& getWinSize() const override { return _winSizeInPoints; }
     Size getWinSizeInPixels() const { return _winSizeInPoints * _contentScaleFactor; }
     // The visible part of the design area (the whole window without a GL view).
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
     float getContentScaleFactor() const { return _contentScaleFactor; }
     // The eye distance of the three-dimensional projection.
-    float getZEye() const;
+    float getZEye() const override;
     // View coordinates (y down, design units) to scene coordinates (y up).
-    Vec2 convertToGL(const Vec2& point) const;
+    Vec2 convertToGL(const Vec2& point) const override;
 
-    // --- matrix stacks: an unknown kind changes nothing (getMatrix answers model-view) -------
-    void pushMatrix(MATRIX_STACK_TYPE type);
+    // --- matrix stacks (the renderer's, see MatrixStack): an unknown kind changes nothing ---
+    MatrixStack& getMatrixStack() const { return *_matrices; }
+    void pushMatrix(MATRIX_STACK_TYPE type) { _matrices->pushMatrix(type); }
     // Never pops a stack's last matrix: the stacks are never empty.
-    void popMatrix(MATRIX_STACK_TYPE type);
-    void loadIdentityMatrix(MATRIX_STACK_TYPE type);
-    void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    void popMatrix(MATRIX_STACK_TYPE type) { _matrices->popMatrix(type); }
+    void loadIdentityMatrix(MATRIX_STACK_TYPE type) { _matrices->loadIdentityMatrix(type); }
+    void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) { _matrices->loadMatrix(type, mat); }
     // top = top * mat, in place.
-    void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
-    const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
-    // pushMatrix + loadMatrix on the model-view stack in one step, and its pop: what every
-    // node's visit does.
-    void pushModelView(const Mat4& mat) { _modelViewMatrixStack.push_back(mat); }
-    void popModelView() {
-        if (_modelViewMatrixStack.size() > 1) {
-            _modelViewMatrixStack.pop_back();
-        } else {
-            popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);  // refuses, and says so
-        }
-    }
+    void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) { _matrices->multiplyMatrix(type, mat); }
+    const Mat4& getMatrix(MATRIX_STACK_TYPE type) const { return _matrices->getMatrix(type); }
+    void pushModelView(const Mat4& mat) { _matrices->pushModelView(mat); }
+    void popModelView() { _matrices->popModelView(); }
     // Empties the three stacks and pushes one identity on each.
-    void initMatrixStack();
+    void initMatrixStack() { _matrices->reset(); }
     void resetMatrixStack() { initMatrixStack(); }
-    size_t getMatrixStackDepth(MATRIX_STACK_TYPE type) const;
+    size_t getMatrixStackDepth(MATRIX_STACK_TYPE type) const { return _matrices->getDepth(type); }
 
     // --- scenes ---------------------------------------------------------------------------------
-    Scene* getRunningScene() const { return _runningScene; }
+    Scene* getRunningScene() const override { return _runningScene; }
     Scene* getNextScene() const { return _nextScene; }
     size_t getSceneStackSize() const { return _scenesStack.size(); }
     // For the first scene: pushes it, makes it the next scene and starts the animation.
@@ -175,20 +167,21 @@ protected:
     friend class GLView;
 
     Director() = default;
-    std::vector<Mat4>* stackFor(MATRIX_STACK_TYPE type);
-    const std::vector<Mat4>* stackFor(MATRIX_STACK_TYPE type) const;
     void dispatchDirectorEvent(EventCustom* event);
     // The GL view's design size changed: follow it.
     void onDesignSizeChanged();
     bool readClock(double* seconds) const;
     void createServices();
+    // Hands the services to the layers below (RenderServices, SceneServices), or takes
+    // them back (only when they are still this director's).
+    void publishServices();
+    void withdrawServices();
+    void listenForConfigFiles();
     void applyPixelFormatDefault();
 
     bool _purgeDirectorInNextLoop = false;
     bool _restartDirectorInNextLoop = false;
-    std::vector<Mat4> _modelViewMatrixStack;
-    std::vector<Mat4> _projectionMatrixStack;
-    std::vector<Mat4> _textureMatrixStack;
+    MatrixStack* _matrices = &renderServices().matrices;
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;

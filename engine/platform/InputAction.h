@@ -24,6 +24,8 @@ struct InputAction {
         QUIT,          // background, then terminate
         ACCELERATION,  // x, y, z in `x`, `y`, `z`
         SCREENSHOT,    // write the last frame to `text`
+        INTERRUPT_BEGIN,  // the audio session is interrupted (the window lost focus)
+        INTERRUPT_END,    // the interruption is over
     };
 
     Kind kind = Kind::QUIT;

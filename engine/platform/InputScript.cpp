@@ -299,6 +299,15 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
         addAction(a, line);
         return true;
     }
+    if (cmd == "interrupt") {
+        if (!expectArgs(words, 1, why)) return false;
+        if (words[1] != "begin" && words[1] != "end") {
+            *why = "interrupt takes \"begin\" or \"end\", got \"" + words[1] + "\"";
+            return false;
+        }
+        addAction(action(words[1] == "begin" ? Kind::INTERRUPT_BEGIN : Kind::INTERRUPT_END), line);
+        return true;
+    }
     if (cmd == "screenshot") {
         if (!expectArgs(words, 1, why)) return false;
         InputAction a = action(Kind::SCREENSHOT);

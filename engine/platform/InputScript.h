@@ -20,6 +20,7 @@
 //   accel X Y Z             one accelerometer sample (delivered while the engine listens)
 //   text WORDS...           typed text (the rest of the line) for the engine's text input
 //   screenshot FILE         the last drawn frame, as a PNG file
+//   interrupt begin|end     an audio interruption begins or ends (as focus loss does)
 //   quit                    background, then the run ends (also done at the script's end)
 //
 // Parsing stops at the first bad line with "line N: reason" (bytes outside printable ASCII

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "director/Application.h"
+#include "core/services/PlatformServices.h"
 
 namespace ge2d::platform {
 

@@ -223,6 +223,7 @@ std::string launchUsage(const std::string& program, const std::string& hostOptio
            "  accel X Y Z            an accelerometer sample\n"
            "  text WORDS             typed text, when a text field is open\n"
            "  screenshot FILE        the last drawn frame as PNG\n"
+           "  interrupt begin|end    an audio interruption (as when the window loses focus)\n"
            "  quit                   background, then end (also at the script's end)\n";
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/base/Log.h"
+#include "core/base/NotificationCenter.h"
 #include "director/Application.h"
 #include "director/Director.h"
 #include "director/GLView.h"
@@ -18,6 +19,7 @@
 #include "platform/GLViewImpl.h"
 #include "platform/PlatformDefaults.h"
 #include "platform/PlatformScreen.h"
+#include "platform/PlatformServices.h"
 #include "platform/PngWriter.h"
 #include "platform/RunLoop.h"
 #include "platform/SdlInputTranslator.h"
@@ -107,7 +109,9 @@ std::string displayName() {
 
 }  // namespace
 
-PlatformHost::PlatformHost(LaunchOptions options) : _options(std::move(options)) {}
+PlatformHost::PlatformHost(LaunchOptions options) : _options(std::move(options)) {
+    registerPlatformServices();
+}
 
 PlatformHost::~PlatformHost() {
     if (_input) RunLoop::current()->removeSource(_input.get());
@@ -273,6 +277,10 @@ void PlatformHost::perform(const InputAction& action) {
         case Kind::SCREENSHOT:
             performScreenshot(action.text);
             break;
+        case Kind::INTERRUPT_BEGIN:
+        case Kind::INTERRUPT_END:
+            postInterruption(action.kind == Kind::INTERRUPT_BEGIN);
+            break;
     }
 }
 
@@ -351,6 +359,7 @@ void PlatformHost::performScreenshot(const std::string& path) {
 void PlatformHost::enterBackground() {
     if (_inBackground || !_app) return;
     _inBackground = true;
+    NotificationCenter::defaultCenter()->postNotification(kApplicationWillResignActiveNotification);
     _app->applicationDidEnterBackground();
 }
 
@@ -358,13 +367,22 @@ void PlatformHost::enterForeground() {
     if (!_inBackground || !_app) return;
     _inBackground = false;
     _app->applicationWillEnterForeground();
+    NotificationCenter::defaultCenter()->postNotification(kApplicationDidBecomeActiveNotification);
 }
 
 void PlatformHost::quit() {
     if (_quit) return;
     enterBackground();
     _quit = true;
+    NotificationCenter::defaultCenter()->postNotification(kApplicationWillTerminateNotification);
     RunLoop::current()->stop();
+}
+
+void PlatformHost::postInterruption(bool began) {
+    Notification n;
+    n.name = kAudioSessionInterruptionNotification;
+    n.userInfo["type"] = Value(began ? kAudioInterruptionBegan : kAudioInterruptionEnded);
+    NotificationCenter::defaultCenter()->postNotification(n);
 }
 
 }  // namespace ge2d::platform

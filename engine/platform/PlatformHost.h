@@ -7,6 +7,9 @@
 // Life cycle: minimise (or the script's "background") calls the application's
 // applicationDidEnterBackground once; restore ("foreground") applicationWillEnterForeground;
 // quit enters the background when not there yet, then purges the director and ends the loop.
+// Each step is also posted on the notification centre (will resign active, did become
+// active, will terminate), and focus loss and gain (the script's "interrupt begin|end") post
+// an audio interruption, for the sound stack.
 
 #include <memory>
 #include <vector>
@@ -63,6 +66,7 @@ private:
     void enterBackground();
     void enterForeground();
     void quit();
+    void postInterruption(bool began);
 
     LaunchOptions _options;
     Application* _app = nullptr;

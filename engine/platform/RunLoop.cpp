@@ -91,14 +91,19 @@ void RunLoop::removeLink(DisplayLink* link) {
                  _links.end());
 }
 
-void RunLoop::runOnce() {
+void RunLoop::performSources(bool afterLinks) {
     // Copies: a source or a link may add or remove sources and links while it runs.
     std::vector<SourceEntry> sources = _sources;
     for (const auto& entry : sources) {
+        if ((entry.order >= kAfterDisplayLinks) != afterLinks) continue;
         bool stillThere = std::any_of(_sources.begin(), _sources.end(),
                                       [&](const SourceEntry& e) { return e.source == entry.source; });
         if (stillThere) entry.source->perform(*this);
     }
+}
+
+void RunLoop::runOnce() {
+    performSources(false);
     if (_stopped) {  // a source ended the loop: this pass draws nothing more
         ++_refreshes;
         return;
@@ -107,6 +112,7 @@ void RunLoop::runOnce() {
     for (const auto& link : links) {
         if (link->isValid() && link->_loop == this) link->refresh();
     }
+    performSources(true);
     ++_refreshes;
 }
 

@@ -3,7 +3,8 @@
 // loop and screen-refresh timer.
 //
 // One pass of the loop is one screen refresh (1/60 s): first the sources run in their order
-// (input, then view layout), then every display link that is due fires, then the refresh
+// (input, then view layout), then every display link that is due fires, then the sources of
+// order kAfterDisplayLinks and above (sound, which must follow the frame), then the refresh
 // count goes up. A display link with frame interval N fires on every N-th refresh from the
 // one after it was added (an interval below 1 counts as 1).
 //
@@ -57,6 +58,8 @@ public:
 class RunLoop {
 public:
     enum class Clock { REAL, VIRTUAL };
+    // Sources of this order or above run after the display links of the pass.
+    static constexpr int kAfterDisplayLinks = 1000;
 
     // The loop of the engine thread.
     static RunLoop* current();
@@ -97,6 +100,7 @@ private:
     void addLink(const std::shared_ptr<DisplayLink>& link);
     void removeLink(DisplayLink* link);
     void waitForRefresh();
+    void performSources(bool afterLinks);
 
     std::vector<SourceEntry> _sources;
     std::vector<std::shared_ptr<DisplayLink>> _links;

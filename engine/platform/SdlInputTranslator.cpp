@@ -139,6 +139,10 @@ void SdlInputTranslator::translateWindow(const SDL_WindowEvent& e, std::vector<I
             // No end will arrive for a finger or button that is down now; free its slot.
             _source = Source::NONE;
             out->push_back(simple(InputAction::Kind::CANCEL_ALL_TOUCHES));
+            out->push_back(simple(InputAction::Kind::INTERRUPT_BEGIN));
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            out->push_back(simple(InputAction::Kind::INTERRUPT_END));
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             out->push_back(simple(InputAction::Kind::ENTER_BACKGROUND));

@@ -2,7 +2,8 @@
 // Turns SDL events into the platform's input actions: the mouse and fingers as one single
 // touch at a time (view points, origin top left), Escape and the Android back key as the
 // back key, window minimise and restore as background and foreground, quit as quit, focus
-// loss as the cancel of every live touch, and typed text while the engine's text input is
+// loss as the cancel of every live touch and the start of an audio interruption (focus gain
+// ends it), and typed text while the engine's text input is
 // open. Pure: it touches no window and no engine object, so it is tested with made-up events.
 
 #include <SDL2/SDL.h>

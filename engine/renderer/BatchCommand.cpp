@@ -24,14 +24,14 @@ void BatchCommand::init(float globalOrder, GLProgram* program, const BlendFunc& 
     _mv = modelView;
 }
 
-void BatchCommand::execute() {
+void BatchCommand::execute(Renderer& renderer) {
     if (_shader) {
         _shader->use();
         _shader->setUniformsForBuiltinsWithMatrix(_mv);
     }
     bindGLTexture2D(_textureID);
     setGLBlendFunc(_blendType.src, _blendType.dst);
-    if (_textureAtlas) _textureAtlas->drawQuads();
+    if (_textureAtlas) _textureAtlas->drawQuads(&renderer);
 }
 
 }  // namespace ge2d

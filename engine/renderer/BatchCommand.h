@@ -9,6 +9,7 @@
 namespace ge2d {
 
 class GLProgram;
+class Renderer;
 class TextureAtlas;
 
 class BatchCommand : public RenderCommand {
@@ -18,7 +19,8 @@ public:
 
     void init(float globalOrder, GLProgram* program, const BlendFunc& blendType, TextureAtlas* textureAtlas,
               const Mat4& modelView, uint32_t flags);
-    void execute();
+    // Draws the atlas; the draw is counted in `renderer`.
+    void execute(Renderer& renderer);
 
     GLuint getTextureID() const { return _textureID; }
     TextureAtlas* getTextureAtlas() const { return _textureAtlas; }

@@ -16,7 +16,7 @@ void CustomCommand::init(float globalOrder) {
     _globalOrder = globalOrder;
 }
 
-void CustomCommand::execute() {
+void CustomCommand::execute(Renderer&) {
     if (func) func();
 }
 

@@ -7,6 +7,8 @@
 
 namespace ge2d {
 
+class Renderer;
+
 class CustomCommand : public RenderCommand {
 public:
     CustomCommand();
@@ -17,7 +19,8 @@ public:
     void init(float globalOrder);
     void initWithGlobalOrder(float globalOrder) { init(globalOrder); }
 
-    void execute();
+    // Run by `renderer`, the one drawing the queue.
+    void execute(Renderer& renderer);
 
     std::function<void()> func;
 };

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "core/base/Log.h"
-#include "director/Director.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/RenderServices.h"
 
 namespace ge2d {
 
@@ -395,12 +395,11 @@ void GLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat* m
 // --- Built-ins.
 
 void GLProgram::setUniformsForBuiltins() {
-    setUniformsForBuiltinsWithMatrix(
-        Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW));
+    setUniformsForBuiltinsWithMatrix(renderServices().matrices.modelView());
 }
 
 void GLProgram::setUniformsForBuiltinsWithMatrix(const Mat4& modelView) {
-    const Mat4& projection = Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    const Mat4& projection = renderServices().matrices.projection();
     if (_flags.usesP) setUniformLocationWithMatrix4fv(_builtInUniforms[UNIFORM_P_MATRIX], projection.m, 1);
     if (_flags.usesMV) setUniformLocationWithMatrix4fv(_builtInUniforms[UNIFORM_MV_MATRIX], modelView.m, 1);
     if (_flags.usesMVP) {
@@ -430,8 +429,7 @@ void GLProgram::sendNormalMatrix(const Mat4& modelView) {
 }
 
 void GLProgram::sendTimeUniforms() {
-    Director* director = Director::getInstance();
-    const float t = static_cast<float>(director->getTotalFrames()) * director->getAnimationInterval();
+    const float t = renderServices().shaderTime;
     setUniformLocationWith4f(_builtInUniforms[UNIFORM_TIME], t / 10.0f, t, t * 2.0f, t * 4.0f);
     setUniformLocationWith4f(_builtInUniforms[UNIFORM_SIN_TIME], t / 8.0f, t / 4.0f, t / 2.0f, std::sin(t));
     setUniformLocationWith4f(_builtInUniforms[UNIFORM_COS_TIME], t / 8.0f, t / 4.0f, t / 2.0f, std::cos(t));

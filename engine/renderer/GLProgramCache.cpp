@@ -7,9 +7,6 @@
 
 #include "core/base/Log.h"
 #include "core/base/Macros.h"
-#include "director/Director.h"
-#include "scene/events/EventDispatcher.h"
-#include "scene/events/EventListenerCustom.h"
 #include "core/util/Configuration.h"
 #include "renderer/GLProgram.h"
 #include "renderer/Shaders.h"
@@ -115,23 +112,10 @@ void GLProgramCache::destroyInstance() {
 
 GLProgramCache::~GLProgramCache() {
     for (auto& entry : _programs) entry.second->release();
-    if (_configListener) {
-        // The dispatcher must not call back into a cache that is gone.
-        if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
-            dispatcher->removeListener(_configListener);
-        _configListener->release();
-    }
 }
 
 bool GLProgramCache::init() {
     loadDefaultGLPrograms();
-    _configListener = EventListenerCustom::create(
-        "config_file_loaded", [this](EventCustom*) { reloadDefaultGLProgramsRelativeToLights(); });
-    if (_configListener) {
-        _configListener->retain();
-        if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
-            dispatcher->addListenerWithFixedPriority(_configListener, -1);
-    }
     return true;
 }
 

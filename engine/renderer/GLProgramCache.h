@@ -11,7 +11,6 @@
 namespace ge2d {
 
 class GLProgram;
-class EventListenerCustom;
 
 // Keys of the default programs, by row of the default table.
 namespace programkeys {
@@ -51,6 +50,8 @@ public:
 
     static GLProgramCache* getInstance();
     static void destroyInstance();
+    // Whether the cache exists, without making it.
+    static bool hasInstance() { return s_instance != nullptr; }
 
     ~GLProgramCache() override;
 
@@ -60,6 +61,8 @@ public:
     // False (logged with the row's key) when it does not compile or link, or for a row
     // outside the table.
     bool loadDefaultGLProgram(GLProgram* program, int row);
+    // Relinks the lit programs in place with the current light counts; the director calls
+    // it when a configuration file has been loaded.
     void reloadDefaultGLProgramsRelativeToLights();
 
     GLProgram* getGLProgram(const std::string& key) const;
@@ -76,7 +79,6 @@ private:
     GLProgramCache() = default;
 
     std::unordered_map<std::string, GLProgram*> _programs;
-    EventListenerCustom* _configListener = nullptr;
     static GLProgramCache* s_instance;
 };
 

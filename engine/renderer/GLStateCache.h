@@ -1,7 +1,7 @@
 #pragma once
-// The GL state cache: remembers the last program, textures per unit, blend pair, VAO and
-// enabled vertex-attribute arrays set through it, and skips GL calls that change nothing.
-// Every such change in the engine goes through these functions.
+// The GL state cache: the engine's calls for programs, textures per unit, the blend pair,
+// VAOs and enabled vertex-attribute arrays. They go through the GL state tracker
+// (GLStateTracker.h), which skips the ones that change nothing.
 
 #include <GLES2/gl2.h>
 
@@ -25,7 +25,9 @@ void deleteGLTexture(GLuint texture);
 void bindGLVAO(GLuint vao);
 // Enables the arrays whose bit is set, disables the others; unbinds the VAO first.
 void enableGLVertexAttribs(uint32_t mask);
-// Forgets everything cached (after a reset of the director or a new context).
+// Forgets everything cached and reads the switches back from GL (after a reset of the
+// director, a new context, or GL calls made behind the engine's back); resets the matrix
+// stacks.
 void invalidateGLStateCache();
 void setGLProjectionMatrixDirty();
 

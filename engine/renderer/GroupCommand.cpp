@@ -1,14 +1,18 @@
 #include "renderer/GroupCommand.h"
 
-#include "director/Director.h"
+#include "core/base/Macros.h"
+#include "renderer/RenderServices.h"
 #include "renderer/Renderer.h"
 
 namespace ge2d {
 
 namespace {
 
+// Queue ids belong to the renderer that will draw the group: the director's.
 GroupCommandManager* directorGroupManager() {
-    return Director::getInstance()->getRenderer()->getGroupCommandManager();
+    Renderer* renderer = renderServices().renderer;
+    GE_ASSERT(renderer != nullptr, "a group command needs the director's renderer");
+    return renderer ? renderer->getGroupCommandManager() : nullptr;
 }
 
 }  // namespace
@@ -38,16 +42,18 @@ void GroupCommandManager::releaseGroupID(int groupID) {
 
 GroupCommand::GroupCommand() {
     _type = Type::GROUP_COMMAND;
-    _renderQueueID = directorGroupManager()->getGroupID();
+    GroupCommandManager* manager = directorGroupManager();
+    _renderQueueID = manager ? manager->getGroupID() : 0;
 }
 
 GroupCommand::~GroupCommand() {
-    directorGroupManager()->releaseGroupID(_renderQueueID);
+    if (GroupCommandManager* manager = directorGroupManager()) manager->releaseGroupID(_renderQueueID);
 }
 
 void GroupCommand::init(float globalOrder) {
     _globalOrder = globalOrder;
     GroupCommandManager* manager = directorGroupManager();
+    if (!manager) return;
     manager->releaseGroupID(_renderQueueID);
     _renderQueueID = manager->getGroupID();
 }

@@ -1,6 +1,5 @@
 #include "renderer/MeshCommand.h"
 
-#include "director/Director.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Material.h"
@@ -49,11 +48,10 @@ void MeshCommand::init(float globalOrder, GLuint textureId, GLProgramState* prog
     _stateBlock = stateBlock;
 }
 
-void MeshCommand::drawElements() {
+void MeshCommand::drawElements(Renderer& renderer) {
     glDrawElements(_primitive, static_cast<GLsizei>(_indexCount), _indexFormat, nullptr);
-    Renderer* renderer = Director::getInstance()->getRenderer();
-    renderer->addDrawnBatches(1);
-    renderer->addDrawnVertices(_indexCount);
+    renderer.addDrawnBatches(1);
+    renderer.addDrawnVertices(_indexCount);
 }
 
 void MeshCommand::preBatchDraw() {
@@ -107,17 +105,17 @@ void MeshCommand::bindWithoutMaterial(bool withAttributes) {
     if (_stateBlock) _stateBlock->bind();
 }
 
-void MeshCommand::batchDraw() {
+void MeshCommand::batchDraw(Renderer& renderer) {
     if (!_material) {
         bindWithoutMaterial(false);
-        drawElements();
+        drawElements(renderer);
         return;
     }
     Technique* technique = _material->getTechnique();
     if (!technique) return;
     for (Pass* pass : technique->getPasses()) {
         pass->bind(_mv);
-        drawElements();
+        drawElements(renderer);
         pass->unbind();
     }
 }
@@ -133,19 +131,19 @@ void MeshCommand::postBatchDraw() {
     RenderState::StateBlock::restore(0);
 }
 
-void MeshCommand::execute() {
+void MeshCommand::execute(Renderer& renderer) {
     glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
     Technique* technique = _material ? _material->getTechnique() : nullptr;
     if (technique) {
         for (Pass* pass : technique->getPasses()) {
             pass->bindWithAttributes(_mv, true);
-            drawElements();
+            drawElements(renderer);
             pass->unbind();
         }
     } else if (!_material) {
         bindWithoutMaterial(true);
-        drawElements();
+        drawElements(renderer);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

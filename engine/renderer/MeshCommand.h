@@ -13,6 +13,7 @@ namespace ge2d {
 
 class GLProgramState;
 class Material;
+class Renderer;
 
 class MeshCommand : public RenderCommand {
 public:
@@ -26,10 +27,11 @@ public:
               RenderState::StateBlock* stateBlock, GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive,
               GLenum indexFormat, ssize_t indexCount, const Mat4& modelView, uint32_t flags);
 
+    // The draws are counted in `renderer`, the one running the command.
     void preBatchDraw();
-    void batchDraw();
+    void batchDraw(Renderer& renderer);
     void postBatchDraw();
-    void execute();
+    void execute(Renderer& renderer);
 
     int32_t getMaterialID() const { return _materialID; }
     void setMaterialID(int32_t id) { _materialID = id; }
@@ -38,7 +40,7 @@ public:
 protected:
     void buildVAO();
     void releaseVAO();
-    void drawElements();
+    void drawElements(Renderer& renderer);
     void bindWithoutMaterial(bool withAttributes);
 
     int32_t _materialID = 0;

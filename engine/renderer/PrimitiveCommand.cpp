@@ -1,6 +1,5 @@
 #include "renderer/PrimitiveCommand.h"
 
-#include "director/Director.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Primitive.h"
@@ -25,15 +24,14 @@ void PrimitiveCommand::init(float globalOrder, GLuint textureId, GLProgramState*
     _mv = modelView;
 }
 
-void PrimitiveCommand::execute() const {
+void PrimitiveCommand::execute(Renderer& renderer) const {
     bindGLTexture2D(_textureID);
     setGLBlendFunc(_blendType.src, _blendType.dst);
     if (_glProgramState) _glProgramState->apply(_mv);
     if (!_primitive) return;
     _primitive->draw();
-    Renderer* renderer = Director::getInstance()->getRenderer();
-    renderer->addDrawnBatches(1);
-    renderer->addDrawnVertices(_primitive->getCount());
+    renderer.addDrawnBatches(1);
+    renderer.addDrawnVertices(_primitive->getCount());
 }
 
 }  // namespace ge2d

@@ -10,6 +10,7 @@ namespace ge2d {
 
 class GLProgramState;
 class Primitive;
+class Renderer;
 
 class PrimitiveCommand : public RenderCommand {
 public:
@@ -18,7 +19,8 @@ public:
 
     void init(float globalOrder, GLuint textureId, GLProgramState* programState, const BlendFunc& blendType,
               Primitive* primitive, const Mat4& modelView, uint32_t flags);
-    void execute() const;
+    // Draws the primitive; the draw is counted in `renderer`.
+    void execute(Renderer& renderer) const;
 
     GLuint getTextureID() const { return _textureID; }
     Primitive* getPrimitive() const { return _primitive; }

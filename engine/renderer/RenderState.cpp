@@ -6,22 +6,11 @@
 
 #include "core/base/Macros.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/GLStateTracker.h"
 
 namespace ge2d {
 
-RenderState::StateBlock* RenderState::StateBlock::s_defaultState = nullptr;
-
-namespace {
-
-void setSwitch(GLenum capability, bool on) {
-    if (on) {
-        glEnable(capability);
-    } else {
-        glDisable(capability);
-    }
-}
-
-}  // namespace
+bool RenderState::StateBlock::s_initialized = false;
 
 // --- StateBlock setters: store, then mark the entry as changed when it is not the default.
 
@@ -32,7 +21,7 @@ RenderState::StateBlock* RenderState::StateBlock::create() {
 }
 
 RenderState::StateBlock* RenderState::StateBlock::getDefaultState() {
-    return s_defaultState;
+    return s_initialized ? &glStateTracker().fixedState() : nullptr;
 }
 
 void RenderState::StateBlock::setBlend(bool enabled) {
@@ -85,94 +74,36 @@ void RenderState::StateBlock::setDepthFunction(GLenum function) {
     setBit(RS_DEPTH_FUNC, function != GL_LESS);
 }
 
-// --- Restore and bind.
+// --- Restore and bind: through the tracker, which updates the default block.
 
 void RenderState::StateBlock::restore(uint64_t overrideBits) {
-    StateBlock* d = s_defaultState;
-    if (!d || (d->_bits & ~overrideBits) == 0) return;
-    auto due = [&](uint64_t bit) { return (d->_bits & bit) && !(overrideBits & bit); };
-    if (due(RS_BLEND)) {
-        glEnable(GL_BLEND);
-        d->_blendEnabled = true;
-        d->_bits &= ~RS_BLEND;
-    }
-    if (due(RS_BLEND_FUNC)) {
-        // Through the cache, which records blending off in the default block again.
-        setGLBlendFunc(GL_ONE, GL_ZERO);
-        d->_blendSrc = GL_ONE;
-        d->_blendDst = GL_ZERO;
-        d->_bits &= ~RS_BLEND_FUNC;
-    }
-    if (due(RS_CULL_FACE)) {
-        glDisable(GL_CULL_FACE);
-        d->_cullFaceEnabled = false;
-        d->_bits &= ~RS_CULL_FACE;
-    }
-    if (due(RS_CULL_FACE_SIDE)) {
-        glCullFace(GL_BACK);
-        d->_cullFaceSide = GL_BACK;
-        d->_bits &= ~RS_CULL_FACE_SIDE;
-    }
-    if (due(RS_FRONT_FACE)) {
-        glFrontFace(GL_CCW);
-        d->_frontFace = GL_CCW;
-        d->_bits &= ~RS_FRONT_FACE;
-    }
-    if (due(RS_DEPTH_TEST)) {
-        glEnable(GL_DEPTH_TEST);
-        d->_depthTestEnabled = true;
-        d->_bits &= ~RS_DEPTH_TEST;
-    }
-    if (due(RS_DEPTH_WRITE)) {
-        glDepthMask(GL_FALSE);
-        d->_depthWriteEnabled = false;
-        d->_bits &= ~RS_DEPTH_WRITE;
-    }
-    if (due(RS_DEPTH_FUNC)) {
-        glDepthFunc(GL_LESS);
-        d->_depthFunction = GL_LESS;
-        d->_bits &= ~RS_DEPTH_FUNC;
-    }
+    if (!s_initialized) return;
+    GLStateTracker& gl = glStateTracker();
+    const uint64_t bits = gl.fixedState()._bits;
+    if ((bits & ~overrideBits) == 0) return;
+    auto due = [&](uint64_t bit) { return (bits & bit) && !(overrideBits & bit); };
+    if (due(RS_BLEND)) gl.setBlend(true);
+    if (due(RS_BLEND_FUNC)) gl.setBlendFunc(GL_ONE, GL_ZERO);
+    if (due(RS_CULL_FACE)) gl.setCullFace(false);
+    if (due(RS_CULL_FACE_SIDE)) gl.setCullFaceSide(GL_BACK);
+    if (due(RS_FRONT_FACE)) gl.setFrontFace(GL_CCW);
+    if (due(RS_DEPTH_TEST)) gl.setDepthTest(true);
+    if (due(RS_DEPTH_WRITE)) gl.setDepthWrite(false);
+    if (due(RS_DEPTH_FUNC)) gl.setDepthFunc(GL_LESS);
 }
 
 void RenderState::StateBlock::bindNoRestore() {
-    StateBlock* d = s_defaultState;
-    GE_ASSERT(d, "RenderState::initialize must run before a state block is bound");
-    if (!d) return;
-    if ((_bits & RS_BLEND) && _blendEnabled != d->_blendEnabled) {
-        setSwitch(GL_BLEND, _blendEnabled);
-        d->_blendEnabled = _blendEnabled;
-    }
-    if ((_bits & RS_BLEND_FUNC) && (_blendSrc != d->_blendSrc || _blendDst != d->_blendDst)) {
-        setGLBlendFunc(_blendSrc, _blendDst);
-        d->_blendSrc = _blendSrc;
-        d->_blendDst = _blendDst;
-    }
-    if ((_bits & RS_CULL_FACE) && _cullFaceEnabled != d->_cullFaceEnabled) {
-        setSwitch(GL_CULL_FACE, _cullFaceEnabled);
-        d->_cullFaceEnabled = _cullFaceEnabled;
-    }
-    if ((_bits & RS_CULL_FACE_SIDE) && _cullFaceSide != d->_cullFaceSide) {
-        glCullFace(_cullFaceSide);
-        d->_cullFaceSide = _cullFaceSide;
-    }
-    if ((_bits & RS_FRONT_FACE) && _frontFace != d->_frontFace) {
-        glFrontFace(_frontFace);
-        d->_frontFace = _frontFace;
-    }
-    if ((_bits & RS_DEPTH_TEST) && _depthTestEnabled != d->_depthTestEnabled) {
-        setSwitch(GL_DEPTH_TEST, _depthTestEnabled);
-        d->_depthTestEnabled = _depthTestEnabled;
-    }
-    if ((_bits & RS_DEPTH_WRITE) && _depthWriteEnabled != d->_depthWriteEnabled) {
-        glDepthMask(_depthWriteEnabled ? GL_TRUE : GL_FALSE);
-        d->_depthWriteEnabled = _depthWriteEnabled;
-    }
-    if ((_bits & RS_DEPTH_FUNC) && _depthFunction != d->_depthFunction) {
-        glDepthFunc(_depthFunction);
-        d->_depthFunction = _depthFunction;
-    }
-    d->_bits |= _bits;
+    GE_ASSERT(s_initialized, "RenderState::initialize must run before a state block is bound");
+    if (!s_initialized) return;
+    GLStateTracker& gl = glStateTracker();
+    if (_bits & RS_BLEND) gl.setBlend(_blendEnabled);
+    if (_bits & RS_BLEND_FUNC) gl.setBlendFunc(_blendSrc, _blendDst);
+    if (_bits & RS_CULL_FACE) gl.setCullFace(_cullFaceEnabled);
+    if (_bits & RS_CULL_FACE_SIDE) gl.setCullFaceSide(_cullFaceSide);
+    if (_bits & RS_FRONT_FACE) gl.setFrontFace(_frontFace);
+    if (_bits & RS_DEPTH_TEST) gl.setDepthTest(_depthTestEnabled);
+    if (_bits & RS_DEPTH_WRITE) gl.setDepthWrite(_depthWriteEnabled);
+    if (_bits & RS_DEPTH_FUNC) gl.setDepthFunc(_depthFunction);
 }
 
 void RenderState::StateBlock::bind() {
@@ -183,13 +114,11 @@ void RenderState::StateBlock::bind() {
 // --- RenderState.
 
 void RenderState::initialize() {
-    if (StateBlock::s_defaultState) return;
-    StateBlock::s_defaultState = StateBlock::create();
-    GE_SAFE_RETAIN(StateBlock::s_defaultState);
+    StateBlock::s_initialized = true;
 }
 
 void RenderState::finalize() {
-    GE_SAFE_RELEASE_NULL(StateBlock::s_defaultState);
+    StateBlock::s_initialized = false;
 }
 
 RenderState::~RenderState() {

@@ -1,8 +1,9 @@
 #pragma once
 // Fixed-function render state: a StateBlock records blend, cull and depth settings with a
-// mask of the entries that differ from the engine's defaults. One process-wide default
-// block mirrors what the engine last set in GL, so a block can restore exactly what it
-// changed. RenderState is the base of material passes (a block, a parent, a texture).
+// mask of the entries that differ from the engine's defaults. The default block is the GL
+// state tracker's record of what GL holds (GLStateTracker::fixedState), so a block can
+// restore exactly what it changed. RenderState is the base of material passes (a block, a
+// parent, a texture).
 
 #include <GLES2/gl2.h>
 
@@ -29,7 +30,7 @@ public:
         };
 
         static StateBlock* create();
-        // The process-wide block mirroring GL; null outside initialize/finalize.
+        // What GL holds (the tracker's record); null outside initialize/finalize.
         static StateBlock* getDefaultState();
         // Puts every entry the default block marks as changed, except those in
         // overrideBits, back to its default in GL and in the default block.
@@ -62,6 +63,7 @@ public:
 
     private:
         friend class RenderState;
+        friend class GLStateTracker;
         StateBlock() = default;
         void setBit(uint64_t bit, bool on) { _bits = on ? (_bits | bit) : (_bits & ~bit); }
 
@@ -85,10 +87,10 @@ public:
         GLenum _stencilOpDppass = GL_KEEP;
         uint64_t _bits = 0;
 
-        static StateBlock* s_defaultState;
+        static bool s_initialized;
     };
 
-    // Creates the default block (once); finalize drops it.
+    // Makes the default block available; finalize withdraws it (GL keeps its state).
     static void initialize();
     static void finalize();
 

@@ -15,6 +15,7 @@
 #include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/GLStateTracker.h"
 #include "renderer/GroupCommand.h"
 #include "renderer/MeshCommand.h"
 #include "renderer/PrimitiveCommand.h"
@@ -41,18 +42,6 @@ void setBatchAttribPointers() {
 constexpr uint32_t kBatchAttribMask = (1u << GLProgram::VERTEX_ATTRIB_POSITION) |
                                       (1u << GLProgram::VERTEX_ATTRIB_COLOR) |
                                       (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD);
-
-RenderState::StateBlock* defaultBlock() {
-    return RenderState::StateBlock::getDefaultState();
-}
-
-void setCapability(GLenum capability, bool on) {
-    if (on) {
-        glEnable(capability);
-    } else {
-        glDisable(capability);
-    }
-}
 
 // Copies a vertex with its position moved to world space by the column-major matrix m.
 inline void copyTransformed(const V3F_C4B_T2F& in, const float* m, V3F_C4B_T2F* out) {
@@ -119,21 +108,19 @@ void RenderQueue::clear() {
     for (auto& list : _commands) list.clear();
 }
 
+// Read from the tracker, not from GL: a frame never asks GL for its state.
 void RenderQueue::saveRenderState() {
-    _isDepthEnabled = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
-    _isCullEnabled = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &_isDepthWrite);
+    const RenderState::StateBlock& gl = glStateTracker().fixedState();
+    _isDepthEnabled = gl.isDepthTest();
+    _isCullEnabled = gl.isCullFace();
+    _isDepthWrite = gl.isDepthWrite();
 }
 
 void RenderQueue::restoreRenderState() {
-    setCapability(GL_CULL_FACE, _isCullEnabled);
-    setCapability(GL_DEPTH_TEST, _isDepthEnabled);
-    glDepthMask(_isDepthWrite);
-    if (RenderState::StateBlock* block = defaultBlock()) {
-        block->setCullFace(_isCullEnabled);
-        block->setDepthTest(_isDepthEnabled);
-        block->setDepthWrite(_isDepthWrite == GL_TRUE);
-    }
+    GLStateTracker& gl = glStateTracker();
+    gl.setCullFace(_isCullEnabled);
+    gl.setDepthTest(_isDepthEnabled);
+    gl.setDepthWrite(_isDepthWrite);
 }
 
 // --- Lifetime and GL buffers.
@@ -309,16 +296,11 @@ void Renderer::processGroupState(RenderQueue::QUEUE_GROUP group) {
     } else {
         depthTest = _isDepthTestFor2D, depthWrite = _isDepthTestFor2D, blend = true, cull = false;
     }
-    setCapability(GL_DEPTH_TEST, depthTest);
-    glDepthMask(depthWrite ? GL_TRUE : GL_FALSE);
-    setCapability(GL_BLEND, blend);
-    setCapability(GL_CULL_FACE, cull);
-    if (RenderState::StateBlock* block = defaultBlock()) {
-        block->setDepthTest(depthTest);
-        block->setDepthWrite(depthWrite);
-        block->setBlend(blend);
-        block->setCullFace(cull);
-    }
+    GLStateTracker& gl = glStateTracker();
+    gl.setDepthTest(depthTest);
+    gl.setDepthWrite(depthWrite);
+    gl.setBlend(blend);
+    gl.setCullFace(cull);
 }
 
 void Renderer::processRenderCommand(RenderCommand* command) {
@@ -331,11 +313,11 @@ void Renderer::processRenderCommand(RenderCommand* command) {
             break;
         case RenderCommand::Type::CUSTOM_COMMAND:
             flush();
-            static_cast<CustomCommand*>(command)->execute();
+            static_cast<CustomCommand*>(command)->execute(*this);
             break;
         case RenderCommand::Type::BATCH_COMMAND:
             flush();
-            static_cast<BatchCommand*>(command)->execute();
+            static_cast<BatchCommand*>(command)->execute(*this);
             break;
         case RenderCommand::Type::GROUP_COMMAND:
             processGroupCommand(command);
@@ -345,7 +327,7 @@ void Renderer::processRenderCommand(RenderCommand* command) {
             break;
         case RenderCommand::Type::PRIMITIVE_COMMAND:
             flush();
-            static_cast<PrimitiveCommand*>(command)->execute();
+            static_cast<PrimitiveCommand*>(command)->execute(*this);
             break;
         default:
             break;
@@ -415,16 +397,16 @@ void Renderer::processMeshCommand(MeshCommand* command) {
     flush2D();
     if (!command->isSkipBatching() && _lastBatchedMeshCommand &&
         _lastBatchedMeshCommand->getMaterialID() == command->getMaterialID()) {
-        command->batchDraw();
+        command->batchDraw(*this);
         return;
     }
     endMeshBatch();
     if (command->isSkipBatching()) {
-        command->execute();
+        command->execute(*this);
         return;
     }
     command->preBatchDraw();
-    command->batchDraw();
+    command->batchDraw(*this);
     _lastBatchedMeshCommand = command;
 }
 
@@ -620,24 +602,21 @@ void Renderer::submitToGL() {
 // --- Clear and depth test.
 
 void Renderer::clear() {
-    glDepthMask(GL_TRUE);
+    GLStateTracker& gl = glStateTracker();
+    gl.setDepthWrite(true);
     glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDepthMask(GL_FALSE);
-    if (RenderState::StateBlock* block = defaultBlock()) block->setDepthWrite(false);
+    gl.setDepthWrite(false);
 }
 
 void Renderer::setDepthTest(bool enabled) {
+    GLStateTracker& gl = glStateTracker();
     if (enabled) {
         glClearDepthf(1.0f);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
+        gl.setDepthTest(true);
+        gl.setDepthFunc(GL_LEQUAL);
     } else {
-        glDisable(GL_DEPTH_TEST);
-    }
-    if (RenderState::StateBlock* block = defaultBlock()) {
-        block->setDepthTest(enabled);
-        if (enabled) block->setDepthFunction(GL_LEQUAL);
+        gl.setDepthTest(false);
     }
     _isDepthTestFor2D = enabled;
 }

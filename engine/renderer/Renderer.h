@@ -66,7 +66,7 @@ private:
     std::vector<RenderCommand*> _commands[QUEUE_COUNT];
     bool _isCullEnabled = false;
     bool _isDepthEnabled = false;
-    GLboolean _isDepthWrite = GL_FALSE;
+    bool _isDepthWrite = false;
 };
 
 class Renderer {

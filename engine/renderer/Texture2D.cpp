@@ -7,11 +7,11 @@
 #include <cstdio>
 
 #include "core/base/Log.h"
-#include "director/Director.h"
 #include "core/util/Configuration.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/RenderServices.h"
 #include "renderer/image/Image.h"
 
 namespace ge2d {
@@ -242,7 +242,7 @@ void Texture2D::setGLProgram(GLProgram* program) {
 }
 
 Size Texture2D::getContentSize() const {
-    float scale = Director::getInstance()->getContentScaleFactor();
+    float scale = renderServices().contentScaleFactor;
     return Size(_contentSize.width / scale, _contentSize.height / scale);
 }
 

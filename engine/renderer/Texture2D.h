@@ -88,8 +88,8 @@ public:
     bool initWithImage(Image* image);
     // False for a null image, one larger than the GL takes, or a failed upload.
     bool initWithImage(Image* image, PixelFormat format);
-    // Text rendered by the platform's text renderer (see Device::getTextureDataForText).
-    // Defined with the text subsystem, which owns FontDefinition and the device call.
+    // Text drawn by the platform's system font (core/services). Defined by the text layer
+    // (engine/text/Texture2DText.cpp): link ge2d_text to call it.
     bool initWithString(const char* text, const FontDefinition& textDefinition);
     // The last steps of initWithString: an RGBA8888 bitmap of rendered text, converted to
     // the default alpha pixel format unless that is AUTO or RGBA8888, uploaded as one level.

@@ -10,10 +10,10 @@
 
 #include "core/base/Log.h"
 #include "core/base/Macros.h"
-#include "director/Director.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/RenderServices.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 
@@ -248,7 +248,7 @@ void TextureAtlas::uploadQuads() {
     _dirty = false;
 }
 
-void TextureAtlas::drawNumberOfQuads(ssize_t count, ssize_t start) {
+void TextureAtlas::drawNumberOfQuads(ssize_t count, ssize_t start, Renderer* renderer) {
     if (count <= 0 || start < 0 || start >= _capacity) return;
     // Never read past the buffers: they hold exactly the capacity.
     count = std::min(count, _capacity - start);
@@ -274,9 +274,11 @@ void TextureAtlas::drawNumberOfQuads(ssize_t count, ssize_t start) {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
-    Renderer* renderer = Director::getInstance()->getRenderer();
-    renderer->addDrawnBatches(1);
-    renderer->addDrawnVertices(count * 6);
+    if (!renderer) renderer = renderServices().renderer;
+    if (renderer) {
+        renderer->addDrawnBatches(1);
+        renderer->addDrawnVertices(count * 6);
+    }
 }
 
 }  // namespace ge2d

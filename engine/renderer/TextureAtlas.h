@@ -14,6 +14,7 @@
 
 namespace ge2d {
 
+class Renderer;
 class Texture2D;
 
 class TextureAtlas : public Ref {
@@ -48,8 +49,9 @@ public:
     // capacity is above kMaxCapacity (the atlas is unchanged).
     bool resizeCapacity(ssize_t newCapacity);
 
-    void drawQuads() { drawNumberOfQuads(_totalQuads, 0); }
-    void drawNumberOfQuads(ssize_t count, ssize_t start = 0);
+    // The draw is counted in `renderer`, or in the director's when it is null.
+    void drawQuads(Renderer* renderer = nullptr) { drawNumberOfQuads(_totalQuads, 0, renderer); }
+    void drawNumberOfQuads(ssize_t count, ssize_t start = 0, Renderer* renderer = nullptr);
 
     std::string getDescription() const;
 

@@ -4,8 +4,8 @@
 
 #include "core/base/MissJournal.h"
 #include "core/base/Scheduler.h"
-#include "director/Director.h"
 #include "core/files/FileUtils.h"
+#include "renderer/RenderServices.h"
 #include "renderer/Texture2D.h"
 #include "renderer/image/Image.h"
 #include "renderer/image/NinePatchImageParser.h"
@@ -16,13 +16,11 @@ namespace {
 
 constexpr size_t kInfoLineSize = 4096;
 
-Scheduler* engineScheduler() {
-    return Director::getInstance()->getScheduler();
-}
-
 }  // namespace
 
-TextureCache::TextureCache() {
+TextureCache::TextureCache() : TextureCache(renderServices().scheduler) {}
+
+TextureCache::TextureCache(Scheduler* scheduler) : _scheduler(scheduler) {
     _textures.max_load_factor(1.0f);
 }
 
@@ -30,7 +28,7 @@ TextureCache::~TextureCache() {
     // A cache dropped without waitForQuit must still not leave a joinable thread behind.
     if (_loadingThread) waitForQuit();
     if (_asyncRefCount > 0)
-        engineScheduler()->unscheduleSelector(GE_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallback),
+        _scheduler->unscheduleSelector(GE_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallback),
                                               this);
     for (AsyncStruct* request : _responseQueue) {
         if (request->image) request->image->release();
@@ -101,6 +99,11 @@ void TextureCache::addImageAsync(const std::string& path, const std::function<vo
         if (callback) callback(nullptr);
         return;
     }
+    if (!_scheduler) {
+        logMessage("TEXTURE: cannot load \"%s\" in the background (no scheduler to finish it)", path.c_str());
+        if (callback) callback(nullptr);
+        return;
+    }
     if (!_loadingThread) {
         {
             std::lock_guard<std::mutex> lock(_requestMutex);
@@ -109,7 +112,7 @@ void TextureCache::addImageAsync(const std::string& path, const std::function<vo
         _loadingThread = std::make_unique<std::thread>(&TextureCache::loadImage, this);
     }
     if (_asyncRefCount == 0)
-        engineScheduler()->scheduleSelector(GE_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallback), this,
+        _scheduler->scheduleSelector(GE_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallback), this,
                                             0, Scheduler::kRepeatForever, 0, false);
     ++_asyncRefCount;
 
@@ -173,7 +176,7 @@ void TextureCache::addImageAsyncCallback(float /*dt*/) {
     }
     lock.unlock();
     if (_asyncRefCount == 0)
-        engineScheduler()->unscheduleSelector(GE_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallback),
+        _scheduler->unscheduleSelector(GE_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallback),
                                               this);
 }
 

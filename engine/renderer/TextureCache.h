@@ -24,11 +24,14 @@
 namespace ge2d {
 
 class Image;
+class Scheduler;
 class Texture2D;
 
 class TextureCache : public Ref {
 public:
+    // Finished asynchronous loads are completed by `scheduler`; by default the director's.
     TextureCache();
+    explicit TextureCache(Scheduler* scheduler);
     ~TextureCache() override;
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
@@ -90,6 +93,7 @@ private:
     std::condition_variable _sleepCondition;
     bool _needQuit = false;
     int _asyncRefCount = 0;
+    Scheduler* _scheduler = nullptr;
     std::unordered_map<std::string, Texture2D*> _textures;
 };
 

@@ -4,13 +4,13 @@
 #include <new>
 
 #include "core/base/Log.h"
-#include "director/Director.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
+#include "scene/SceneServices.h"
 
 namespace ge2d {
 
@@ -49,7 +49,7 @@ AtlasNode::~AtlasNode() {
 
 bool AtlasNode::initWithTileFile(const std::string& tileFile, int itemWidth, int itemHeight,
                                  int itemsToRender) {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = sceneServices().textureCache;
     Texture2D* texture = cache ? cache->addImage(tileFile) : nullptr;
     return initWithTexture(texture, itemWidth, itemHeight, itemsToRender);
 }

@@ -11,13 +11,14 @@
 #include <cstring>
 #include <new>
 
-#include "director/Director.h"
 #include "renderer/FrameBuffer.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/GLStateTracker.h"
 #include "scene/Scene.h"
+#include "scene/SceneServices.h"
 
 namespace ge2d {
 
@@ -79,15 +80,15 @@ void CameraBackgroundDepthBrush::drawBackground(Camera*) {
     const GLboolean colorWrite = _clearColor ? GL_TRUE : GL_FALSE;
     glColorMask(colorWrite, colorWrite, colorWrite, colorWrite);
     glStencilMask(0);
-    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
-    GLint depthFunc = GL_LESS;
-    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-    GLboolean depthWrite = GL_FALSE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    // Saved from the tracker, not read from GL: this runs inside the frame.
+    GLStateTracker& gl = glStateTracker();
+    const bool depthTest = gl.fixedState().isDepthTest();
+    const GLenum depthFunc = gl.fixedState().getDepthFunction();
+    const bool depthWrite = gl.fixedState().isDepthWrite();
 
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
+    gl.setDepthWrite(true);
+    gl.setDepthTest(true);
+    gl.setDepthFunc(GL_ALWAYS);
     _glProgramState->setUniformFloat("depth", _depth);
     _glProgramState->apply(Mat4::IDENTITY);
 
@@ -106,9 +107,9 @@ void CameraBackgroundDepthBrush::drawBackground(Camera*) {
     static const GLushort kIndices[6] = {0, 1, 2, 3, 2, 1};
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kIndices);
 
-    if (!depthTest) glDisable(GL_DEPTH_TEST);
-    glDepthFunc(static_cast<GLenum>(depthFunc));
-    if (!depthWrite) glDepthMask(GL_FALSE);
+    gl.setDepthTest(depthTest);
+    gl.setDepthFunc(depthFunc);
+    gl.setDepthWrite(depthWrite);
     glStencilMask(kRestoredStencilMask);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
@@ -135,22 +136,22 @@ Camera::~Camera() {
 }
 
 bool Camera::initDefault() {
-    Director* director = Director::getInstance();
-    const Size& size = director->getWinSize();
+    const SceneHost* host = sceneServices().host;
+    const Size size = host ? host->getWinSize() : Size::ZERO;
     const float w = size.width;
     const float h = size.height;
     // No window yet: nothing to project onto (the projection event updates the camera later).
     if (w <= 0.0f || h <= 0.0f) return true;
-    switch (director->getProjection()) {
-        case Director::Projection::_3D: {
-            const float zeye = director->getZEye();
+    switch (host->getProjection()) {
+        case Projection::_3D: {
+            const float zeye = host->getZEye();
             Mat4::createPerspective(kFieldOfView, w / h, kNearPlane, zeye + h / 2, &_projection);
             _viewProjectionDirty = true;
             setPosition3D(Vec3(w / 2, h / 2, zeye));
             lookAt(Vec3(w / 2, h / 2, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
             break;
         }
-        case Director::Projection::_2D:
+        case Projection::_2D:
             Mat4::createOrthographicOffCenter(0, w, 0, h, kOrthoNear, kOrthoFar, &_projection);
             _viewProjectionDirty = true;
             setPosition3D(Vec3::ZERO);
@@ -210,7 +211,8 @@ const Mat4& Camera::getViewProjectionMatrix() const {
 // --- projection helpers ----------------------------------------------------------------------
 
 Vec3 Camera::unprojectGL(const Vec3& src) const {
-    return unprojectGL(Director::getInstance()->getWinSize(), src);
+    const SceneHost* host = sceneServices().host;
+    return unprojectGL(host ? host->getWinSize() : Size::ZERO, src);
 }
 
 Vec3 Camera::unprojectGL(const Size& size, const Vec3& src) const {

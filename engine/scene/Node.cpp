@@ -18,7 +18,6 @@
 
 #include "core/base/Prefetch.h"
 #include "core/base/Scheduler.h"
-#include "director/Director.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/Touch.h"
 #include "core/math/MathUtil.h"
@@ -28,6 +27,8 @@
 
 #include "scene/actions/ActionManager.h"
 #include "renderer/GLProgramState.h"
+#include "renderer/RenderServices.h"
+#include "scene/SceneServices.h"
 
 namespace ge2d {
 
@@ -71,10 +72,11 @@ bool nodeOrderLess(const Node* a, const Node* b) {
 
 // --- creation, destruction, description ---------------------------------------------------
 
-Node::Node() : _director(Director::getInstance()) {
-    _scheduler = _director->getScheduler();
-    _actionManager = _director->getActionManager();
-    _eventDispatcher = _director->getEventDispatcher();
+Node::Node() : _matrixStack(&renderServices().matrices) {
+    const SceneServices& services = sceneServices();
+    _scheduler = services.scheduler;
+    _actionManager = services.actionManager;
+    _eventDispatcher = services.eventDispatcher;
     GE_SAFE_RETAIN(_scheduler);
     GE_SAFE_RETAIN(_actionManager);
     GE_SAFE_RETAIN(_eventDispatcher);
@@ -865,12 +867,12 @@ void Node::cleanup() {
 void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {}
 
 void Node::drawWithDirectorRenderer() {
-    draw(_director->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
+    if (Renderer* renderer = renderServices().renderer) draw(renderer, _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
 }
 
 void Node::visitWithDirectorRenderer() {
-    visit(_director->getRenderer(), _director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW),
-          FLAGS_TRANSFORM_DIRTY);
+    if (Renderer* renderer = renderServices().renderer)
+        visit(renderer, _matrixStack->modelView(), FLAGS_TRANSFORM_DIRTY);
 }
 
 namespace {
@@ -888,7 +890,7 @@ constexpr int kPrefetchNodeLines = 16;
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    _director->pushModelView(_modelViewTransform);
+    _matrixStack->pushModelView(_modelViewTransform);
     const bool visibleByCamera = isVisitableByVisitingCamera();
 
     if (!_children.empty()) {
@@ -910,7 +912,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     } else if (visibleByCamera) {
         draw(renderer, _modelViewTransform, flags);
     }
-    _director->popModelView();
+    _matrixStack->popModelView();
 }
 
 bool Node::isVisitableByVisitingCamera() const {

@@ -37,10 +37,10 @@ class Action;
 class ActionManager;
 class Component;
 class ComponentContainer;
-class Director;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
+class MatrixStack;
 class Renderer;
 class Scene;
 class Scheduler;
@@ -347,7 +347,7 @@ protected:
     Quaternion _rotationQuat;
     Vec2 _anchorPointInPoints;
     Vector<Node*> _children;
-    Director* _director = nullptr;
+    MatrixStack* _matrixStack = nullptr;  // the model-view stack every visit pushes onto
     Mat4 _modelViewTransform;
     mutable Mat4 _transform;
     GLProgramState* _glProgramState = nullptr;

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <new>
 
-#include "director/Director.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventListenerCustom.h"
 #include "renderer/FrameBuffer.h"
 #include "renderer/Renderer.h"
+#include "renderer/RenderServices.h"
 #include "scene/Camera.h"
+#include "scene/SceneServices.h"
 
 namespace ge2d {
 
@@ -31,7 +32,7 @@ Scene::Scene() {
     addChild(_defaultCamera);
     if (_eventDispatcher) {
         _event = _eventDispatcher->addCustomListener(
-            Director::EVENT_PROJECTION_CHANGED, [this](EventCustom* event) { onProjectionChanged(event); });
+            kEventProjectionChanged, [this](EventCustom* event) { onProjectionChanged(event); });
         GE_SAFE_RETAIN(_event);
     }
     Camera::_visitingCamera = nullptr;
@@ -48,7 +49,8 @@ Scene::~Scene() {
 }
 
 bool Scene::init() {
-    setContentSize(_director->getWinSize());
+    SceneHost* host = sceneServices().host;
+    setContentSize(host ? host->getWinSize() : Size::ZERO);
     return true;
 }
 
@@ -82,17 +84,17 @@ void Scene::removeAllChildren() {
 
 void Scene::render(Renderer* renderer) {
     const Mat4 transform = getNodeToParentTransform();
-    Director* director = _director;
+    MatrixStack* matrices = _matrixStack;
     for (Camera* camera : getCameras()) {
         if (!camera->isVisible()) continue;
         Camera::_visitingCamera = camera;
-        director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-        director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, camera->getViewProjectionMatrix());
+        matrices->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        matrices->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, camera->getViewProjectionMatrix());
         camera->apply();
         camera->clearBackground();
         visit(renderer, transform, 0);
         renderer->render();
-        director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        matrices->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     }
     Camera::_visitingCamera = nullptr;
     experimental::FrameBuffer::applyDefaultFBO();

@@ -12,13 +12,13 @@
 #include <new>
 
 #include "core/base/Log.h"
-#include "director/Director.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
+#include "scene/SceneServices.h"
 #include "renderer/image/Image.h"
 #include "scene/Animation.h"
 #include "scene/AnimationCache.h"
@@ -45,7 +45,7 @@ Sprite* makeSprite(Init init) {
 }
 
 TextureCache* textureCache() {
-    return Director::getInstance()->getTextureCache();
+    return sceneServices().textureCache;
 }
 
 Texture2D* loadTexture(const std::string& filename) {

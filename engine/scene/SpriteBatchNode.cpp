@@ -7,13 +7,14 @@
 #include <new>
 
 #include "core/base/Log.h"
-#include "director/Director.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
+#include "renderer/RenderServices.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
+#include "scene/SceneServices.h"
 #include "scene/Sprite.h"
 
 namespace ge2d {
@@ -60,7 +61,7 @@ SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* texture, ssize_t 
 }
 
 SpriteBatchNode* SpriteBatchNode::createWithFile(const std::string& filename, ssize_t capacity) {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = sceneServices().textureCache;
     Texture2D* texture = cache ? cache->addImage(filename) : nullptr;
     return texture ? createWithTexture(texture, capacity) : nullptr;
 }
@@ -301,10 +302,9 @@ void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uin
     sortAllChildren();
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     if (!isVisitableByVisitingCamera()) return;
-    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    _matrixStack->pushModelView(_modelViewTransform);
     draw(renderer, _modelViewTransform, flags);
-    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _matrixStack->popModelView();
 }
 
 void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {

@@ -2,14 +2,15 @@
 
 #include <new>
 
-#include "director/Director.h"
+#include "renderer/RenderServices.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "scene/SceneServices.h"
 
 namespace ge2d {
 
 float contentScaleFactor() {
-    return Director::getInstance()->getContentScaleFactor();
+    return renderServices().contentScaleFactor;
 }
 
 Rect rectInPoints(const Rect& pixels) {
@@ -106,7 +107,7 @@ SpriteFrame* SpriteFrame::clone() const {
 Texture2D* SpriteFrame::getTexture() const {
     if (_texture) return _texture;
     if (_textureFilename.empty()) return nullptr;
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = sceneServices().textureCache;
     return cache ? cache->addImage(_textureFilename) : nullptr;
 }
 

@@ -12,10 +12,10 @@
 
 #include "core/base/Log.h"
 #include "core/base/MissJournal.h"
-#include "director/Director.h"
 #include "core/files/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "scene/SceneServices.h"
 #include "renderer/image/Image.h"
 #include "renderer/image/NinePatchImageParser.h"
 #include "scene/PolygonInfo.h"
@@ -65,7 +65,7 @@ std::string defaultTexturePath(const std::string& plist) {
 }
 
 TextureCache* textureCache() {
-    return Director::getInstance()->getTextureCache();
+    return sceneServices().textureCache;
 }
 
 bool isNinePatchName(const std::string& name) {

@@ -1,10 +1,10 @@
-// Texture2D from text drawn by the platform's text renderer.
+// Texture2D from text drawn by the platform's system font.
 
 #include "core/base/Log.h"
+#include "core/services/FontDefinition.h"
+#include "core/services/PlatformServices.h"
 #include "director/Director.h"
-#include "platform/Device.h"
 #include "renderer/Texture2D.h"
-#include "text/FontDefinition.h"
 
 namespace ge2d {
 
@@ -24,8 +24,9 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
 
     int width = 0, height = 0;
     bool premultiplied = false;
-    ByteBuffer bitmap = Device::getTextureDataForText(text, def, static_cast<unsigned char>(align), width,
-                                                      height, premultiplied);
+    ByteBuffer bitmap;
+    if (services::SystemFont* font = services::platform().systemFont)
+        bitmap = font->renderText(text, def, static_cast<unsigned char>(align), width, height, premultiplied);
     if (bitmap.isNull()) {
         logMessage("TEXTURE: cannot render text \"%.32s\"", text);
         return false;

@@ -3,6 +3,7 @@
 #include "core/math/Color.h"
 #include "game/app/HostScene.h"
 #include "game/app/scenes/ArtboardScene.h"
+#include "game/app/scenes/SoundScene.h"
 
 namespace kolva {
 
@@ -28,6 +29,7 @@ const std::vector<DemoScene>& demoScenes() {
         {"probe", "the input probe: logs touches and keys (tests)", makeProbe},
         {"artboard", "every frame of the common and the language's sheet; a touch turns the page",
          makeArtboardScene},
+        {"sound", "the game's music, and the click on every tap (with --audio-out)", makeSoundScene},
     };
     return table;
 }

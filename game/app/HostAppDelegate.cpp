@@ -1,5 +1,6 @@
 #include "game/app/HostAppDelegate.h"
 
+#include "audio/SimpleAudioEngine.h"
 #include "core/base/Log.h"
 #include "director/Director.h"
 #include "director/GLView.h"
@@ -41,11 +42,14 @@ bool HostAppDelegate::applicationDidFinishLaunching() {
 void HostAppDelegate::applicationDidEnterBackground() {
     logMessage("APP: background");
     Director::getInstance()->stopAnimation();
+    // As the game does: the music waits in the background (only when something made sound).
+    if (GEAudio::SimpleAudioEngine::hasInstance()) GEAudio::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
 }
 
 void HostAppDelegate::applicationWillEnterForeground() {
     logMessage("APP: foreground");
     Director::getInstance()->startAnimation();
+    if (GEAudio::SimpleAudioEngine::hasInstance()) GEAudio::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
 }
 
 }  // namespace kolva

@@ -3,23 +3,59 @@
 // Until the game's screens exist, the delegate shows a plain host scene; "--scene NAME" picks
 // another (game/app/DemoScenes.cpp), such as the input probe the end-to-end tests use. Run
 // with --help for the options and the input-script format.
+//
+// Sound: headless runs play on a loopback device advanced once a refresh, after the frame;
+// "--audio-out FILE" records that mix as a wave file.
 
 #include <cstdio>
 #include <string>
 
+#include "audio/AudioOutput.h"
+#include "audio/SimpleAudioEngine.h"
 #include "core/base/MissJournal.h"
 #include "game/app/DemoScenes.h"
 #include "game/app/HostAppDelegate.h"
 #include "platform/LaunchOptions.h"
+#include "platform/PlatformDefaults.h"
 #include "platform/PlatformHost.h"
+#include "platform/RunLoop.h"
 
 namespace {
 
-// Picks the scene from the options the platform left over: "--scene NAME" or "--scene=NAME".
-bool pickScene(const std::vector<std::string>& extra, const kolva::DemoScene** scene, std::string* error) {
+struct HostOptions {
+    const kolva::DemoScene* scene = nullptr;
+    std::string audioOut;
+};
+
+// Feeds the sound once a refresh, after the frame, so what a frame starts is in its mix.
+class AudioPump : public ge2d::platform::RunLoopSource {
+public:
+    explicit AudioPump(ge2d::platform::AudioOutput* output) : _output(output) {}
+    void perform(ge2d::platform::RunLoop&) override { _output->tick(ge2d::platform::kRefreshRate); }
+
+private:
+    ge2d::platform::AudioOutput* _output;
+};
+
+// Reads the options the platform left over: "--scene NAME" (or "--scene=NAME") and
+// "--audio-out FILE" (or "--audio-out=FILE").
+bool pickScene(const std::vector<std::string>& extra, HostOptions* host, std::string* error) {
+    const kolva::DemoScene** scene = &host->scene;
     *scene = kolva::findDemoScene("host");
     for (size_t i = 0; i < extra.size(); ++i) {
         std::string name;
+        if (extra[i] == "--audio-out" || extra[i].rfind("--audio-out=", 0) == 0) {
+            if (extra[i] == "--audio-out") {
+                if (i + 1 >= extra.size()) {
+                    *error = "--audio-out needs a file";
+                    return false;
+                }
+                host->audioOut = extra[++i];
+            } else {
+                host->audioOut = extra[i].substr(12);
+            }
+            continue;
+        }
         if (extra[i] == "--scene") {
             if (i + 1 >= extra.size()) {
                 *error = "--scene needs a value (one of: " + kolva::demoSceneNames() + ")";
@@ -42,7 +78,10 @@ bool pickScene(const std::vector<std::string>& extra, const kolva::DemoScene** s
 }
 
 std::string sceneUsage() {
-    std::string text = "  --scene NAME          show a scene instead of the game:\n";
+    std::string text =
+        "  --audio-out FILE      headless: record the sound as a 16-bit stereo wave file,\n"
+        "                        735 frames (44,100 Hz) a refresh\n"
+        "  --scene NAME          show a scene instead of the game:\n";
     for (const kolva::DemoScene& row : kolva::demoScenes()) {
         text += "                          " + std::string(row.name) + ": " + row.summary + "\n";
     }
@@ -54,9 +93,9 @@ std::string sceneUsage() {
 int main(int argc, char** argv) {
     ge2d::platform::LaunchOptions options;
     std::string error;
-    const kolva::DemoScene* scene = nullptr;
+    HostOptions host;
     if (!ge2d::platform::parseLaunchOptions(argc, argv, &options, &error) ||
-        !pickScene(options.extra, &scene, &error)) {
+        !pickScene(options.extra, &host, &error)) {
         std::fprintf(stderr, "kolva: %s (see --help)\n", error.c_str());
         return 2;
     }
@@ -64,9 +103,25 @@ int main(int argc, char** argv) {
         std::fputs(ge2d::platform::launchUsage("kolva", sceneUsage()).c_str(), stdout);
         return 0;
     }
-    kolva::HostAppDelegate app(scene->make);
-    ge2d::platform::PlatformHost host(options);
-    const int status = host.run(app);
+    if (!host.audioOut.empty() && !options.headless) {
+        std::fprintf(stderr, "kolva: --audio-out records the headless mix; add --headless (see --help)\n");
+        return 2;
+    }
+    ge2d::platform::AudioOutput::configure(options.headless);
+    ge2d::platform::AudioOutput output;
+    if (!host.audioOut.empty() && !output.startRecording(host.audioOut)) return 1;
+    AudioPump pump(&output);
+    ge2d::platform::RunLoop::current()->addSource(&pump, ge2d::platform::RunLoop::kAfterDisplayLinks);
+
+    int status;
+    {
+        kolva::HostAppDelegate app(host.scene->make);
+        ge2d::platform::PlatformHost platformHost(options);
+        status = platformHost.run(app);
+    }
+    ge2d::platform::RunLoop::current()->removeSource(&pump);
+    GEAudio::SimpleAudioEngine::end();
+    if (!output.finish()) status = 1;
     // Every name a lookup missed during the run; the end-to-end tests require none.
     ge2d::logMissJournal();
     return status;

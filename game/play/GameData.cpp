@@ -8,6 +8,7 @@
 #include "core/base/Log.h"
 #include "platform/Language.h"
 #include "core/files/FileUtils.h"
+#include "game/play/SoundManager.h"
 
 using namespace gamedefaults;
 
@@ -35,7 +36,7 @@ GameDataServices GameDataServices::Defaults() {
     s.now = [] { return getCurrentSeconds(); };
     s.dayOfMonth = [] { return getDayOfMonth(); };
     s.showRatePrompt = [] {};
-    s.setMusicOn = [](bool) {};
+    s.setMusicOn = [](bool on) { SoundManager::GetInstance()->SetMusicOn(on); };
     return s;
 }
 

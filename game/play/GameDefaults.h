@@ -59,6 +59,11 @@ constexpr const char* kStageShareImage = "stage_share_image.png";
 // A snapshot never holds more monsters than this; a larger count marks a damaged file.
 constexpr int kMaxSnapshotMonsters = 4096;
 
+// Sounds: effects 0 to 10 are the files "201.mp3" to "211.mp3"; the one music track.
+constexpr int kEffectCount = 11;
+constexpr int kFirstEffectFile = 201;
+constexpr const char* kMusicFile = "101.mp3";
+
 // Path search.
 constexpr int kPathStepCost = 10;
 constexpr int kPathMaxExpansions = 1000;

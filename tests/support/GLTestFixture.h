@@ -1,6 +1,9 @@
 #pragma once
 // Tests that need GL derive from GLTest: one headless OpenGL ES 2.0 context per test
-// program, current on the test's thread, cleared to transparent black before each test.
+// program, current on the test's thread. Before each test the context is put back to the
+// state of a new one (switches off, no program, buffer or texture bound, cleared to
+// transparent black) and the engine's GL state tracker is reset to match, so a test that
+// fails half-way cannot leave depth testing or culling on for the next.
 
 #include <gtest/gtest.h>
 #include <GLES2/gl2.h>

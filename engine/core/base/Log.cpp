@@ -5,13 +5,11 @@
 #include <cstdlib>
 #include <new>
 
-#include "director/Console.h"
-
 namespace ge2d {
 
 namespace {
 std::atomic<LogForwarder> g_forwarder{nullptr};
-std::atomic<Console*> g_console{nullptr};
+std::atomic<LogSink*> g_sink{nullptr};
 constexpr size_t kLogBufferSize = 16 * 1024;
 constexpr const char* kFallbackLine = "LOG: message could not be formatted\n";
 static_assert(kLogLineLimit == kLogBufferSize - 4, "room for the newline and the terminating zero");
@@ -21,8 +19,8 @@ void setLogForwarder(LogForwarder forwarder) {
     g_forwarder.store(forwarder);
 }
 
-void setLogConsole(Console* console) {
-    g_console.store(console);
+void setLogSink(LogSink* sink) {
+    g_sink.store(sink);
 }
 
 void logMessageV(const char* format, va_list args) {
@@ -43,7 +41,7 @@ void logMessageV(const char* format, va_list args) {
     }
     std::fputs(line, stdout);
     std::fflush(stdout);
-    if (Console* console = g_console.load()) console->log(line);
+    if (LogSink* sink = g_sink.load()) sink->log(line);
     if (LogForwarder f = g_forwarder.load()) f(line);
     delete[] buf;
 }

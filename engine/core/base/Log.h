@@ -1,12 +1,10 @@
 #pragma once
 // The engine's printf-style log: one line to standard output per call, then to the
-// director's console and to an optional forwarder. Safe from any thread.
+// registered sink (the director's console) and to an optional forwarder. Safe from any thread.
 
 #include <cstdarg>
 
 namespace ge2d {
-
-class Console;
 
 // Writes the formatted text and a newline; text beyond kLogLineLimit characters is cut.
 // A format that cannot be rendered (an encoding error) writes a fixed fallback line.
@@ -19,8 +17,17 @@ constexpr unsigned kLogLineLimit = 16380;
 using LogForwarder = void (*)(const char* line);
 void setLogForwarder(LogForwarder forwarder);
 
-// The console that receives every line. The director installs its own console when it is
+// Receives every logged line, newline included.
+class LogSink {
+public:
+    virtual void log(const char* line) = 0;
+
+protected:
+    ~LogSink() = default;
+};
+
+// The sink that receives every line, or null. The director installs its console when it is
 // made and removes it when it goes, so logging never creates the director.
-void setLogConsole(Console* console);
+void setLogSink(LogSink* sink);
 
 }  // namespace ge2d

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "director/Director.h"
+#include "renderer/RenderServices.h"
 #include "renderer/image/Image.h"
 
 namespace ge2d {
@@ -61,7 +61,7 @@ Vec2 NinePatchImageParser::parseVerticalMargin() const {
 }
 
 Rect NinePatchImageParser::parseCapInset() const {
-    return parseCapInset(Director::getInstance()->getContentScaleFactor());
+    return parseCapInset(renderServices().contentScaleFactor);
 }
 
 Rect NinePatchImageParser::parseCapInset(float contentScaleFactor) const {

@@ -5,11 +5,11 @@
 #include <new>
 
 #include "core/base/Log.h"
-#include "director/Director.h"
 #include "scene/events/EventCustom.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrame.h"
+#include "scene/SceneServices.h"
 
 namespace ge2d {
 
@@ -129,7 +129,7 @@ void Animate::postFrameDisplayed(AnimationFrame* frame) {
     _frameShownInfo.target = _target;
     _frameShownInfo.userInfo = &frame->getUserInfo();
     _frameShownEvent->setUserData(&_frameShownInfo);
-    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+    if (EventDispatcher* dispatcher = sceneServices().eventDispatcher)
         dispatcher->dispatchEvent(_frameShownEvent);
 }
 

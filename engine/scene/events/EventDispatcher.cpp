@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "director/Director.h"
 #include "scene/events/EventCustom.h"
 #include "scene/events/EventListenerAcceleration.h"
 #include "scene/events/EventListenerCustom.h"
@@ -16,8 +15,16 @@
 #include "scene/Camera.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/SceneServices.h"
 
 namespace ge2d {
+
+namespace {
+Scene* runningScene() {
+    const SceneHost* host = sceneServices().host;
+    return host ? host->getRunningScene() : nullptr;
+}
+}  // namespace
 
 namespace {
 constexpr size_t kListenerListCapacity = 100;
@@ -478,7 +485,7 @@ void EventDispatcher::dispatchTouchEventToListeners(EventListenerVector* listene
 // the listeners whose node it can see. True when a step stopped the walk.
 bool EventDispatcher::walkCameras(EventListenerVector* listeners, const Step& onEvent) {
     EventListenerVector::List* sceneGraph = listeners->getSceneGraphPriorityListeners();
-    Scene* scene = Director::getInstance()->getRunningScene();
+    Scene* scene = runningScene();
     if (!sceneGraph || !scene) return false;
 
     std::vector<EventListener*> eligible;
@@ -641,7 +648,7 @@ void EventDispatcher::sortEventListeners(const EventListener::ListenerID& listen
     it->second = NONE;
     if (flags & FIXED_PRIORITY) sortEventListenersOfFixedPriority(listenerID);
     if (flags & SCENE_GRAPH_PRIORITY) {
-        if (Scene* scene = Director::getInstance()->getRunningScene())
+        if (Scene* scene = runningScene())
             sortEventListenersOfSceneGraphPriority(listenerID, scene);
         else
             _priorityDirtyFlagMap[listenerID] = SCENE_GRAPH_PRIORITY;  // sort once a scene runs

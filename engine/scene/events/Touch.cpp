@@ -1,8 +1,16 @@
 #include "scene/events/Touch.h"
 
-#include "director/Director.h"
+#include "scene/SceneServices.h"
 
 namespace ge2d {
+
+namespace {
+// Without a host there is no view to map from: points stay as they are.
+Vec2 toGL(const Vec2& point) {
+    const SceneHost* host = sceneServices().host;
+    return host ? host->convertToGL(point) : point;
+}
+}  // namespace
 
 void Touch::setTouchInfo(int id, float x, float y) {
     _id = id;
@@ -16,15 +24,15 @@ void Touch::setTouchInfo(int id, float x, float y) {
 }
 
 Vec2 Touch::getLocation() const {
-    return Director::getInstance()->convertToGL(_point);
+    return toGL(_point);
 }
 
 Vec2 Touch::getPreviousLocation() const {
-    return Director::getInstance()->convertToGL(_prevPoint);
+    return toGL(_prevPoint);
 }
 
 Vec2 Touch::getStartLocation() const {
-    return Director::getInstance()->convertToGL(_startPoint);
+    return toGL(_startPoint);
 }
 
 }  // namespace ge2d

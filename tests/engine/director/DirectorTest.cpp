@@ -11,7 +11,10 @@
 #include "director/Application.h"
 #include "director/Console.h"
 #include "core/math/Vec4.h"
+#include "renderer/RenderServices.h"
 #include "renderer/TextureCache.h"
+#include "scene/SceneServices.h"
+#include "scene/events/Touch.h"
 
 namespace ge2d::test {
 namespace {
@@ -341,6 +344,43 @@ TEST_F(DirectorTest, RestartKeepsTheViewAndRenewsTheTextureCache) {
     EXPECT_EQ(director->getConsole(), console);
     EXPECT_NE(director->getTextureCache(), nullptr);
     EXPECT_TRUE(director->getScheduler()->isUpdateScheduled(director->getActionManager()));
+}
+
+// The layers below the director reach it only through the records it fills.
+TEST_F(DirectorTest, ServicesAreHandedDownAndTakenBackWithTheDirector) {
+    const SceneServices& scene = sceneServices();
+    const RenderServices& render = renderServices();
+    EXPECT_EQ(scene.host, director);
+    EXPECT_EQ(scene.scheduler, director->getScheduler());
+    EXPECT_EQ(scene.actionManager, director->getActionManager());
+    EXPECT_EQ(scene.eventDispatcher, director->getEventDispatcher());
+    EXPECT_EQ(scene.textureCache, director->getTextureCache());
+    EXPECT_EQ(render.renderer, director->getRenderer());
+    EXPECT_EQ(render.scheduler, director->getScheduler());
+    EXPECT_EQ(&render.matrices, &director->getMatrixStack());
+
+    Node* node = Node::create();
+    EXPECT_EQ(node->getScheduler(), director->getScheduler());
+    EXPECT_EQ(node->getActionManager(), director->getActionManager());
+    EXPECT_EQ(node->getEventDispatcher(), director->getEventDispatcher());
+
+    director->restartDirector();
+    EXPECT_EQ(scene.textureCache, director->getTextureCache()) << "the new cache is handed down";
+    director->runWithScene(JournalScene::create("A", &journal));
+    director->mainLoop();
+    EXPECT_FLOAT_EQ(render.shaderTime, director->getTotalFrames() * director->getAnimationInterval());
+
+    director->end();
+    director->mainLoop();
+    EXPECT_EQ(scene.host, nullptr);
+    EXPECT_EQ(scene.scheduler, nullptr);
+    EXPECT_EQ(scene.textureCache, nullptr);
+    EXPECT_EQ(render.renderer, nullptr);
+    Touch touch;
+    touch.setTouchInfo(0, 10, 20);
+    EXPECT_EQ(touch.getLocation(), Vec2(10, 20)) << "no view to map from";
+    director = Director::getInstance();  // a new one, for the fixture's teardown
+    EXPECT_EQ(scene.host, director);
 }
 
 TEST_F(DirectorTest, ResetDropsScenesTimersAndListeners) {

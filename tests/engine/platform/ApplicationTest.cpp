@@ -9,6 +9,7 @@
 #include "platform/GEAccelerometerDispatcher.h"
 #include "platform/GEDirectorCaller.h"
 #include "platform/LaunchOptions.h"
+#include "platform/PlatformServices.h"
 #include "platform/RunLoop.h"
 #include "support/TestEnv.h"
 
@@ -32,7 +33,10 @@ private:
 
 class ApplicationFixture : public ::testing::Test {
 protected:
-    void SetUp() override { GEDirectorCaller::destroy(); }
+    void SetUp() override {
+        platform::registerPlatformServices();
+        GEDirectorCaller::destroy();
+    }
     void TearDown() override {
         GEDirectorCaller::destroy();
         platform::RunLoop::current()->reset();

@@ -38,10 +38,12 @@ TEST(InputScriptParsing, CommandsBecomeActionsInDesignUnits) {
         "foreground\n"
         "accel 0.1 0.2 0.3\n"
         "text hello  world \n"
-        "screenshot out/shot.png\n");
+        "screenshot out/shot.png\n"
+        "interrupt begin\n"
+        "interrupt end\n");
     ASSERT_EQ(frames.size(), 1u);
     const auto& a = frames[0];
-    ASSERT_EQ(a.size(), 11u);
+    ASSERT_EQ(a.size(), 13u);
     EXPECT_EQ(a[0].kind, Kind::TOUCH_BEGIN);
     EXPECT_TRUE(a[0].inDesignUnits);
     EXPECT_EQ(a[0].touchId, InputScript::kScriptTouchId);
@@ -63,8 +65,10 @@ TEST(InputScriptParsing, CommandsBecomeActionsInDesignUnits) {
     EXPECT_EQ(a[8].text, "hello  world");
     EXPECT_EQ(a[9].kind, Kind::SCREENSHOT);
     EXPECT_EQ(a[9].text, "out/shot.png");
+    EXPECT_EQ(a[10].kind, Kind::INTERRUPT_BEGIN);
+    EXPECT_EQ(a[11].kind, Kind::INTERRUPT_END);
     // The end of a script ends the run.
-    EXPECT_EQ(a[10].kind, Kind::QUIT);
+    EXPECT_EQ(a[12].kind, Kind::QUIT);
 }
 
 TEST(InputScriptParsing, MalformedLinesNameTheirLine) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/NotificationCenter.h"
 #include "director/Application.h"
 #include "director/Director.h"
 #include "director/GLView.h"
@@ -245,6 +246,28 @@ TEST_F(PlatformHostLifeCycle, BackgroundOnceForegroundAndQuitThroughBackground) 
     // The quit purged the director, ended the view and the frame driver.
     EXPECT_FALSE(Director::hasInstance());
     EXPECT_EQ(RunLoop::current()->getDisplayLinkCount(), 0u);
+}
+
+TEST_F(PlatformHostLifeCycle, StepsAndInterruptionsArePostedForTheSoundStack) {
+    std::vector<std::string> heard;
+    int owner = 0;
+    auto* center = NotificationCenter::defaultCenter();
+    for (const char* name :
+         {kApplicationWillResignActiveNotification, kApplicationDidBecomeActiveNotification,
+          kApplicationWillTerminateNotification}) {
+        center->addObserver(&owner, name, [&heard](const Notification& n) { heard.push_back(n.name); });
+    }
+    center->addObserver(&owner, kAudioSessionInterruptionNotification, [&heard](const Notification& n) {
+        heard.push_back(n.userInfo.at("type").asInt() == kAudioInterruptionBegan ? "began" : "ended");
+    });
+    int status = runScript("wait 1\ninterrupt begin\nbackground\nwait 1\nforeground\ninterrupt end\n");
+    center->removeObserver(&owner);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{
+                  "began", kApplicationWillResignActiveNotification, kApplicationDidBecomeActiveNotification,
+                  "ended", kApplicationWillResignActiveNotification, kApplicationWillTerminateNotification}));
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"background", "foreground", "background"}));
 }
 
 TEST_F(PlatformHostClock, FramesAreOneSixtiethApartAndStopInTheBackground) {

@@ -89,9 +89,10 @@ TEST_F(DisplayLinkFiring, LinkAddedDuringAPassFiresFromTheNext) {
     second->invalidate();
 }
 
-TEST_F(VirtualClock, SourcesRunInOrderBeforeLinksAndTimeIsRefreshesOverSixty) {
+TEST_F(VirtualClock, SourcesRunInOrderAroundLinksAndTimeIsRefreshesOverSixty) {
     std::vector<std::string> log;
-    RecordingSource late(&log, "layout"), early(&log, "input");
+    RecordingSource late(&log, "layout"), early(&log, "input"), sound(&log, "sound");
+    loop.addSource(&sound, RunLoop::kAfterDisplayLinks);
     loop.addSource(&late, 100);
     loop.addSource(&early, 0);
     std::vector<double> times;
@@ -101,8 +102,9 @@ TEST_F(VirtualClock, SourcesRunInOrderBeforeLinksAndTimeIsRefreshesOverSixty) {
     });
     link->addToRunLoop(&loop);
     for (int i = 0; i < 3; ++i) loop.runOnce();
-    EXPECT_EQ(log, (std::vector<std::string>{"input@0", "layout@0", "frame@0", "input@1", "layout@1",
-                                             "frame@1", "input@2", "layout@2", "frame@2"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"input@0", "layout@0", "frame@0", "sound@0", "input@1", "layout@1",
+                                        "frame@1", "sound@1", "input@2", "layout@2", "frame@2", "sound@2"}));
     EXPECT_EQ(times, (std::vector<double>{0.0, 1.0 / 60, 2.0 / 60}));
     EXPECT_EQ(loop.now(), 3.0 / 60);
     link->invalidate();

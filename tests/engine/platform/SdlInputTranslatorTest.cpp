@@ -132,12 +132,13 @@ TEST(SdlInputTranslation, EventSequencesBecomeActions) {
           finger(SDL_FINGERUP, 1, 0.5f, 0.5f), finger(SDL_FINGERDOWN, 2, 0.25f, 0.25f)},
          {touch(Kind::TOUCH_BEGIN, 1, 200, 400), touch(Kind::TOUCH_END, 1, 200, 400),
           touch(Kind::TOUCH_BEGIN, 2, 100, 200)}},
-        {"losing focus cancels the live touch; its later end is ignored",
+        {"losing focus cancels the live touch and interrupts the sound; its later end is ignored",
          false,
          {mouseButton(SDL_MOUSEBUTTONDOWN, 10, 20), window(SDL_WINDOWEVENT_FOCUS_LOST),
-          mouseButton(SDL_MOUSEBUTTONUP, 10, 20), mouseButton(SDL_MOUSEBUTTONDOWN, 4, 4)},
+          mouseButton(SDL_MOUSEBUTTONUP, 10, 20), window(SDL_WINDOWEVENT_FOCUS_GAINED),
+          mouseButton(SDL_MOUSEBUTTONDOWN, 4, 4)},
          {touch(Kind::TOUCH_BEGIN, kMouse, 10, 20), only(Kind::CANCEL_ALL_TOUCHES),
-          touch(Kind::TOUCH_BEGIN, kMouse, 4, 4)}},
+          only(Kind::INTERRUPT_BEGIN), only(Kind::INTERRUPT_END), touch(Kind::TOUCH_BEGIN, kMouse, 4, 4)}},
         {"Escape and the Android back key are the back key; a held key presses once",
          false,
          {key(SDL_KEYDOWN, SDLK_ESCAPE), key(SDL_KEYDOWN, SDLK_ESCAPE, 1), key(SDL_KEYUP, SDLK_ESCAPE),
@@ -189,10 +190,11 @@ TEST(SdlInputTranslation, EventsFromTheSdlQueue) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) translator.translate(e, &actions);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
-    ASSERT_EQ(actions.size(), 3u);
+    ASSERT_EQ(actions.size(), 4u);
     EXPECT_TRUE(actions[0] == touch(Kind::TOUCH_BEGIN, kMouse, 3, 4));
     EXPECT_EQ(actions[1].kind, Kind::CANCEL_ALL_TOUCHES);
-    EXPECT_TRUE(actions[2] == backKey(true));
+    EXPECT_EQ(actions[2].kind, Kind::INTERRUPT_BEGIN);
+    EXPECT_TRUE(actions[3] == backKey(true));
     EXPECT_FALSE(translator.hasLiveTouch());
 }
 

@@ -6,6 +6,7 @@
 #include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/GLStateTracker.h"
 #include "renderer/RenderState.h"
 
 namespace ge2d::test {
@@ -169,6 +170,34 @@ TEST_F(GLStateCache, InvalidateLetsEveryCallReachGL) {
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(glInteger(GL_BLEND_DST_RGB), GL_ONE);
     deleteGLTexture(texture);
+}
+
+// Whatever a test leaves on, the next one starts from a new context's state, and the
+// engine's tracker agrees with GL.
+class GLTestStart : public GLTest {};
+
+TEST_F(GLTestStart, SwitchesLeftOnAreOffForTheNextTest) {
+    for (GLenum capability : {GL_BLEND, GL_CULL_FACE, GL_DEPTH_TEST, GL_SCISSOR_TEST}) glEnable(capability);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_GEQUAL);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    useGLProgram(0);
+    glStateTracker().setCullFace(true);  // known to the tracker as well
+    GLTest::SetUp();
+    for (GLenum capability : {GL_BLEND, GL_CULL_FACE, GL_DEPTH_TEST, GL_SCISSOR_TEST})
+        EXPECT_FALSE(glIsEnabled(capability)) << capability;
+    GLboolean depthWrite = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    EXPECT_EQ(depthWrite, GL_TRUE);
+    EXPECT_EQ(glInteger(GL_DEPTH_FUNC), GL_LESS);
+    const RenderState::StateBlock& tracked = glStateTracker().fixedState();
+    EXPECT_FALSE(tracked.isBlend());
+    EXPECT_FALSE(tracked.isCullFace());
+    EXPECT_FALSE(tracked.isDepthTest());
+    EXPECT_TRUE(tracked.isDepthWrite());
+    EXPECT_EQ(tracked.getDepthFunction(), static_cast<GLenum>(GL_LESS));
+    EXPECT_EQ(tracked.getBlendSrc(), static_cast<GLenum>(GL_ONE));
+    EXPECT_EQ(tracked.getBlendDst(), static_cast<GLenum>(GL_ZERO));
 }
 
 TEST(GLExtensions, ListsWholeExtensionNamesOnly) {

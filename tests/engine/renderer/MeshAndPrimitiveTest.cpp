@@ -131,6 +131,58 @@ TEST_P(MeshAndPrimitiveTest, MeshesOfOneMaterialShareTheirSetup) {
     glDeleteBuffers(2, buffers);
 }
 
+// Draws are counted by the renderer that runs the commands, not by the director's.
+TEST_P(MeshAndPrimitiveTest, CountsLandInTheRendererThatRunsTheCommands) {
+    ColouredVertex vertices[4];
+    square(0, Color4B(0, 0, 255, 255), vertices);
+    GLuint buffers[2];
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kSquareIndices, kSquareIndices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    state->setVertexAttribPointer("a_position", 3, GL_FLOAT, GL_FALSE, sizeof(ColouredVertex), nullptr);
+    state->setVertexAttribPointer("a_color", 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ColouredVertex),
+                                  reinterpret_cast<GLvoid*>(12));
+    VertexBuffer* vbo = VertexBuffer::create(sizeof(ColouredVertex), 4);
+    IndexBuffer* ibo = IndexBuffer::create(IndexBuffer::IndexType::INDEX_TYPE_SHORT_16, 6);
+    VertexData* data = VertexData::create();
+    ASSERT_TRUE(vbo && ibo && data);
+    ASSERT_TRUE(vbo->updateVertices(vertices, 4, 0));
+    ASSERT_TRUE(ibo->updateIndices(kSquareIndices, 6, 0));
+    VertexStreamAttribute position;
+    position.semantic = 0, position.size = 3, position.type = GL_FLOAT, position.offset = 0;
+    ASSERT_TRUE(data->setStream(vbo, position));
+    Primitive* primitive = Primitive::create(data, ibo, GL_TRIANGLES);
+    ASSERT_NE(primitive, nullptr);
+    primitive->setCount(6);
+
+    Renderer second;
+    second.initGLView();
+    PrimitiveCommand drawPrimitive;
+    drawPrimitive.init(0, 0, state, BlendFunc::DISABLE, primitive, Mat4::IDENTITY, 0);
+    MeshCommand drawMesh;
+    drawMesh.init(0, 0, state, nullptr, buffers[0], buffers[1], GL_TRIANGLES, GL_UNSIGNED_SHORT, 6,
+                  Mat4::IDENTITY, 0);
+    drawMesh.setMaterialID(3);
+    MeshCommand drawAlone;  // not batched: run with execute
+    drawAlone.init(0, 0, state, nullptr, buffers[0], buffers[1], GL_TRIANGLES, GL_UNSIGNED_SHORT, 6,
+                   Mat4::IDENTITY, 0);
+    drawAlone.setSkipBatching(true);
+    for (RenderCommand* command : std::initializer_list<RenderCommand*>{&drawPrimitive, &drawMesh, &drawAlone})
+        second.addCommand(command);
+    second.render();
+    EXPECT_EQ(second.getDrawnBatches(), 3);
+    EXPECT_EQ(second.getDrawnVertices(), 18);
+    EXPECT_EQ(renderer->getDrawnBatches(), 0) << "the director's renderer ran nothing";
+    EXPECT_EQ(renderer->getDrawnVertices(), 0);
+    EXPECT_EQ(readPixel(10, 10), (Pixel{0, 0, 255, 255}));
+    enableGLVertexAttribs(0);
+    glDeleteBuffers(2, buffers);
+}
+
 INSTANTIATE_TEST_SUITE_P(BufferPaths, MeshAndPrimitiveTest, ::testing::ValuesIn(allBufferPaths()),
                          bufferPathTestName);
 

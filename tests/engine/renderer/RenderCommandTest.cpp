@@ -148,16 +148,17 @@ TEST_F(RenderCommandTest, RenderAs3DFlagSetsAndClears3D) {
 }
 
 TEST_F(RenderCommandTest, GroupIdsAreUniqueWhileAliveAndReusedAfter) {
+    Renderer* renderer = Director::getInstance()->getRenderer();  // the queues' owner
     auto* first = new GroupCommand();
     auto* second = new GroupCommand();
     const int secondId = second->getRenderQueueID();
     EXPECT_NE(first->getRenderQueueID(), secondId);
     EXPECT_GT(first->getRenderQueueID(), 0) << "queue 0 is the main queue";
     delete second;
-    const size_t queues = Director::getInstance()->getRenderer()->getRenderQueueCount();
+    const size_t queues = renderer->getRenderQueueCount();
     auto* third = new GroupCommand();
     EXPECT_EQ(third->getRenderQueueID(), secondId);
-    EXPECT_EQ(Director::getInstance()->getRenderer()->getRenderQueueCount(), queues) << "no new queue";
+    EXPECT_EQ(renderer->getRenderQueueCount(), queues) << "no new queue";
     const int firstId = first->getRenderQueueID();
     first->init(5);
     EXPECT_EQ(first->getRenderQueueID(), firstId);
@@ -167,11 +168,12 @@ TEST_F(RenderCommandTest, GroupIdsAreUniqueWhileAliveAndReusedAfter) {
 }
 
 TEST_F(RenderCommandTest, CustomCommandRunsItsCallbackIfAny) {
+    Renderer renderer;
     CustomCommand command;
-    command.execute();  // nothing set: nothing happens
+    command.execute(renderer);  // nothing set: nothing happens
     int runs = 0;
     command.func = [&] { ++runs; };
-    command.execute();
+    command.execute(renderer);
     EXPECT_EQ(runs, 1);
 }
 

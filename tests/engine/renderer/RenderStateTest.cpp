@@ -13,17 +13,17 @@ protected:
     void SetUp() override {
         GLTest::SetUp();
         RenderState::initialize();
-        invalidateGLStateCache();
-        // GL as the default block describes it.
+        // GL as the engine's defaults describe it, then read back by the tracker.
         glDisable(GL_CULL_FACE);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         glDepthFunc(GL_LESS);
         glEnable(GL_BLEND);
+        invalidateGLStateCache();
+        ASSERT_EQ(Block::getDefaultState()->getModifiedBits(), 0u);
     }
     void TearDown() override {
         Block::restore(0);
-        glDisable(GL_DEPTH_TEST);
         RenderState::finalize();
     }
     static GLboolean depthWrite() {

@@ -12,6 +12,7 @@
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/GLStateTracker.h"
 #include "renderer/GroupCommand.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/RenderState.h"
@@ -321,9 +322,10 @@ TEST_P(RendererTest, GroupDrawsItsQueueInPlace) {
 
 TEST_P(RendererTest, TwoDListsKeepDepthWritesOffAndTheQueueRestoresState) {
     renderer->setDepthTest(false);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glDepthMask(GL_TRUE);
+    // State the queue finds and must put back (set through the engine, which knows it).
+    glStateTracker().setDepthTest(true);
+    glStateTracker().setCullFace(true);
+    glStateTracker().setDepthWrite(true);
     GLboolean writesInside = GL_TRUE;
     bool depthInside = true, cullInside = true, blendInside = false;
     addCustom(0, [&] {
@@ -345,8 +347,8 @@ TEST_P(RendererTest, TwoDListsKeepDepthWritesOffAndTheQueueRestoresState) {
     RenderState::StateBlock* mirror = RenderState::StateBlock::getDefaultState();
     EXPECT_TRUE(mirror->isDepthWrite());
     EXPECT_TRUE(mirror->isCullFace());
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    glStateTracker().setDepthTest(false);
+    glStateTracker().setCullFace(false);
 }
 
 TEST_P(RendererTest, DepthTestFor2DTurnsDepthWritesOn) {

@@ -30,7 +30,7 @@ protected:
         _dir = scratchDir();
         FileUtils::getInstance()->purgeCachedEntries();
         FileUtils::getInstance()->setSearchPaths({_dir});
-        _cache = new TextureCache();
+        _cache = new TextureCache(Director::getInstance()->getScheduler());
     }
 
     void TearDown() override {

@@ -13,6 +13,7 @@
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/GLStateTracker.h"
 #include "renderer/Renderer.h"
 #include "scene/Camera.h"
 
@@ -224,20 +225,20 @@ void drawDepthProbe() {
     enableGLVertexAttribs(1u << GLProgram::VERTEX_ATTRIB_POSITION);
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0, corners);
     glVertexAttrib4f(GLProgram::VERTEX_ATTRIB_COLOR, 0, 1, 0, 1);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
+    glStateTracker().setDepthTest(true);
+    glStateTracker().setDepthFunc(GL_LESS);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisable(GL_DEPTH_TEST);
+    glStateTracker().setDepthTest(false);
 }
 
 TEST_F(SceneRender, DepthBrushFillsTheDepthBufferAndLeavesColoursAlone) {
     Scene* scene = enteredScene(256, 256);
     const auto clearTo = [](float depth) {
-        glDepthMask(GL_TRUE);
+        glStateTracker().setDepthWrite(true);
         glClearColor(1, 0, 0, 1);
         glClearDepthf(depth);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDepthMask(GL_FALSE);
+        glStateTracker().setDepthWrite(false);
     };
     const std::array<uint8_t, 4> red = {255, 0, 0, 255};
     const std::array<uint8_t, 4> green = {0, 255, 0, 255};

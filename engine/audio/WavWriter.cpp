@@ -1,0 +1,109 @@
+#include "audio/WavWriter.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/base/Log.h"
+
+namespace ge2d::platform {
+
+namespace {
+
+void putLe32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void putLe16(unsigned char* p, uint16_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+// A wave file's sizes are 32-bit.
+constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
+
+}  // namespace
+
+WavWriter::~WavWriter() {
+    if (_file) abandon();
+}
+
+bool WavWriter::open(const std::string& path, int channels, int sampleRate) {
+    if (_file) abandon();
+    _path = path;
+    _partPath = path + ".part";
+    _channels = channels;
+    _sampleRate = sampleRate;
+    _frames = 0;
+    _failed = false;
+    _file = std::fopen(_partPath.c_str(), "wb");
+    if (!_file) {
+        logMessage("AUDIO: cannot write \"%s\" (%s)", _partPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (!writeHeader()) {
+        logMessage("AUDIO: cannot write \"%s\" (%s)", _partPath.c_str(), std::strerror(errno));
+        abandon();
+        return false;
+    }
+    return true;
+}
+
+bool WavWriter::writeHeader() {
+    const uint64_t dataBytes = _frames * static_cast<uint64_t>(_channels) * 2;
+    unsigned char h[44];
+    std::memcpy(h, "RIFF", 4);
+    putLe32(h + 4, static_cast<uint32_t>(36 + dataBytes));
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    putLe32(h + 16, 16);
+    putLe16(h + 20, 1);
+    putLe16(h + 22, static_cast<uint16_t>(_channels));
+    putLe32(h + 24, static_cast<uint32_t>(_sampleRate));
+    putLe32(h + 28, static_cast<uint32_t>(_sampleRate * _channels * 2));
+    putLe16(h + 32, static_cast<uint16_t>(_channels * 2));
+    putLe16(h + 34, 16);
+    std::memcpy(h + 36, "data", 4);
+    putLe32(h + 40, static_cast<uint32_t>(dataBytes));
+    return std::fseek(_file, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, _file) == sizeof h;
+}
+
+bool WavWriter::append(const int16_t* samples, size_t frames) {
+    if (!_file || _failed) return false;
+    const size_t count = frames * static_cast<size_t>(_channels);
+    const uint64_t bytesAfter = (_frames + frames) * static_cast<uint64_t>(_channels) * 2;
+    if (bytesAfter > kMaxDataBytes) {
+        logMessage("AUDIO: \"%s\" is full (4 GiB); the rest of the mix is dropped", _path.c_str());
+        _failed = true;
+        return false;
+    }
+    // Little-endian on disk, as the machine is.
+    if (std::fwrite(samples, sizeof(int16_t), count, _file) != count) {
+        logMessage("AUDIO: cannot write \"%s\" (%s)", _partPath.c_str(), std::strerror(errno));
+        _failed = true;
+        return false;
+    }
+    _frames += frames;
+    return true;
+}
+
+bool WavWriter::finish() {
+    if (!_file) return false;
+    bool ok = !_failed && writeHeader() && std::fflush(_file) == 0 && fsync(fileno(_file)) == 0;
+    ok = std::fclose(_file) == 0 && ok;
+    _file = nullptr;
+    if (ok && std::rename(_partPath.c_str(), _path.c_str()) != 0) ok = false;
+    if (!ok) {
+        logMessage("AUDIO: cannot finish \"%s\" (%s)", _path.c_str(), std::strerror(errno));
+        std::remove(_partPath.c_str());
+    }
+    return ok;
+}
+
+void WavWriter::abandon() {
+    std::fclose(_file);
+    _file = nullptr;
+    std::remove(_partPath.c_str());
+}
+
+}  // namespace ge2d::platform

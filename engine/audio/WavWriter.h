@@ -1,0 +1,38 @@
+#pragma once
+// Writes 16-bit PCM as a RIFF wave file, a block at a time. The samples go to "<path>.part"
+// and the finished file is renamed into place, so a run that dies leaves no half file
+// under the real name.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace ge2d::platform {
+
+class WavWriter {
+public:
+    ~WavWriter();
+
+    // False (logged) when the file cannot be made.
+    bool open(const std::string& path, int channels, int sampleRate);
+    // Appends interleaved frames; false (logged once) when the disk refuses.
+    bool append(const int16_t* samples, size_t frames);
+    // Writes the sizes, flushes and renames; the real result.
+    bool finish();
+    bool isOpen() const { return _file != nullptr; }
+    uint64_t framesWritten() const { return _frames; }
+
+private:
+    bool writeHeader();
+    void abandon();
+
+    std::FILE* _file = nullptr;
+    std::string _path;
+    std::string _partPath;
+    int _channels = 0;
+    int _sampleRate = 0;
+    uint64_t _frames = 0;
+    bool _failed = false;
+};
+
+}  // namespace ge2d::platform

@@ -1,0 +1,60 @@
+#include "platform/PlatformServices.h"
+
+#include <SDL2/SDL.h>
+
+#include "core/base/Log.h"
+#include "core/services/PlatformServices.h"
+#include "platform/Device.h"
+#include "platform/GEDirectorCaller.h"
+#include "platform/Language.h"
+#include "platform/PlatformScreen.h"
+
+namespace ge2d::platform {
+
+namespace {
+
+class LinuxApplicationHost : public services::ApplicationHost {
+public:
+    void startMainLoop() override { GEDirectorCaller::sharedDirectorCaller()->startMainLoop(); }
+    void setAnimationInterval(double seconds) override {
+        GEDirectorCaller::sharedDirectorCaller()->setAnimationInterval(seconds);
+    }
+    LanguageType getCurrentLanguage() override { return languageTypeForLocale(preferredLocale()); }
+    std::string getCurrentLanguageCode() override { return languageCodeForLocale(preferredLocale()); }
+    bool openURL(const std::string& url) override {
+        if (!PlatformScreen::main().hasDisplay) {
+            logMessage("PLATFORM: open URL %s", url.c_str());
+            return true;
+        }
+        // Handed to the desktop's opener as one argument, never through a shell.
+        if (SDL_OpenURL(url.c_str()) != 0) {
+            logMessage("PLATFORM: cannot open \"%s\" (%s)", url.c_str(), SDL_GetError());
+            return false;
+        }
+        return true;
+    }
+};
+
+class LinuxSystemFont : public services::SystemFont {
+public:
+    ByteBuffer renderText(const char* text, const FontDefinition& definition, unsigned char align, int& width,
+                          int& height, bool& hasPremultipliedAlpha) override {
+        return Device::getTextureDataForText(text, definition, align, width, height, hasPremultipliedAlpha);
+    }
+};
+
+class LinuxDeviceFacts : public services::DeviceFacts {
+public:
+    int getDPI() override { return Device::getDPI(); }
+};
+
+}  // namespace
+
+void registerPlatformServices() {
+    static LinuxApplicationHost application;
+    static LinuxSystemFont systemFont;
+    static LinuxDeviceFacts device;
+    services::registerPlatform({&application, &systemFont, &device});
+}
+
+}  // namespace ge2d::platform

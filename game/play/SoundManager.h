@@ -1,0 +1,40 @@
+#pragma once
+// SoundManager: the game's one sound object. Effects are played by number (0 to 10, files
+// "201.mp3" to "211.mp3"), the music by name ("101.mp3"), both through the engine's audio
+// facade, and nothing sounds while the profile's sound switch is off. GameData's setMusicOn
+// service reaches SetMusicOn when the player flips the switch.
+
+#include <string>
+#include <unordered_map>
+
+namespace GEAudio {
+class SimpleAudioEngine;
+}
+
+class SoundManager {
+public:
+    static SoundManager* GetInstance();
+    static void DestroyInstance();
+
+    // Fills the effect table and preloads every effect.
+    void PreloadEffects();
+    // Starts the name as looping music unless it is the music already playing or sound is off.
+    void PlayMusic(const std::string& name);
+    // Plays effect `number` once; nothing when sound is off or the number is not in the table.
+    void PlayEffect(int number);
+    // On: forget the music and start "101.mp3"; off: stop every effect and the music.
+    void SetMusicOn(bool on);
+
+    const std::string& GetMusicName() const { return m_music; }
+    // The facade to play through; null goes back to the engine's own.
+    void SetAudioEngine(GEAudio::SimpleAudioEngine* engine) { m_engine = engine; }
+
+private:
+    SoundManager() = default;
+    GEAudio::SimpleAudioEngine* Audio() const;
+    bool IsSoundOn() const;
+
+    std::unordered_map<int, std::string> m_effects;
+    std::string m_music;
+    GEAudio::SimpleAudioEngine* m_engine = nullptr;
+};

@@ -1,0 +1,4 @@
+#pragma once
+#include "scene/Node.h"
+#include "core/Log.h"
+struct Console {};

@@ -1,0 +1,3 @@
+#include "renderer/Texture.h"
+#include "Texture.h"
+#include "scene/Node.h"

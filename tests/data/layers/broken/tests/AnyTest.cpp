@@ -1,0 +1,2 @@
+#include "ads/Sdk.h"
+#include "director/Console.h"

@@ -1,0 +1,2 @@
+#include "renderer/Texture.h"
+#include "Texture.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "renderer/Texture.h"
+struct Node {};

@@ -1,0 +1,2 @@
+#include "scene/Node.h"
+#include "unknown/Elsewhere.h"
