@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <new>
 
 #include "scene/actions/ActionManager.h"
 #include "core/base/AutoreleasePool.h"
@@ -71,8 +70,7 @@ Director* Director::s_sharedDirector = nullptr;
 
 Director* Director::getInstance() {
     if (!s_sharedDirector) {
-        s_sharedDirector = new (std::nothrow) DisplayLinkDirector();
-        GE_ASSERT(s_sharedDirector != nullptr, "cannot allocate the director");
+        s_sharedDirector = new DisplayLinkDirector();
         s_sharedDirector->init();
     }
     return s_sharedDirector;
@@ -97,7 +95,7 @@ bool Director::init() {
     createServices();
     initTextureCache();
     initMatrixStack();
-    _renderer = new (std::nothrow) Renderer();
+    _renderer = new Renderer();
     RenderState::initialize();
     setLogSink(_console);
     publishServices();
@@ -130,23 +128,26 @@ void Director::withdrawServices() {
 
 void Director::listenForConfigFiles() {
     // A loaded configuration may change the light counts the lit programs are built for.
-    _eventDispatcher->addListenerWithFixedPriority(
-        EventListenerCustom::create("config_file_loaded",
-                                    [](EventCustom*) {
-                                        if (GLProgramCache::hasInstance())
-                                            GLProgramCache::getInstance()->reloadDefaultGLProgramsRelativeToLights();
-                                    }),
-        -1);
+    EventListenerCustom* listener = EventListenerCustom::create("config_file_loaded", [](EventCustom*) {
+        if (GLProgramCache::hasInstance())
+            GLProgramCache::getInstance()->reloadDefaultGLProgramsRelativeToLights();
+    });
+    if (!listener) {
+        logMessage("DIRECTOR: cannot listen for loaded configuration files (out of memory)");
+        return;
+    }
+    _eventDispatcher->addListenerWithFixedPriority(listener, -1);
 }
 
+// The engine's lifelong objects come from plain new: without them there is no engine.
 void Director::createServices() {
-    _console = new (std::nothrow) Console();
-    _scheduler = new (std::nothrow) Scheduler();
-    _actionManager = new (std::nothrow) ActionManager();
+    _console = new Console();
+    _scheduler = new Scheduler();
+    _actionManager = new ActionManager();
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
-    _eventDispatcher = new (std::nothrow) EventDispatcher();
+    _eventDispatcher = new EventDispatcher();
     auto makeEvent = [this](const char* name) {
-        auto* event = new (std::nothrow) EventCustom(name);
+        auto* event = new EventCustom(name);
         event->setUserData(this);
         return event;
     };
@@ -439,8 +440,7 @@ void Director::showStats() {
         _isStatusLabelUpdated = false;
     }
     _accumDt += _deltaTime;
-    // The labels come with the text subsystem's atlas label; until then there is nothing to
-    // draw and the display only accumulates the delta.
+    if (_statsDisplay) _statsDisplay->show(*_renderer, _deltaTime, _secondsPerFrame, _accumDt);
 }
 
 void Director::calculateMPF() {
@@ -451,7 +451,7 @@ void Director::calculateMPF() {
 }
 
 void Director::createStatsLabel() {
-    // Needs the atlas label of the text subsystem; no labels are made before it exists.
+    if (_statsDisplay) _statsDisplay->rebuild();
 }
 
 // --- teardown --------------------------------------------------------------------------------------
@@ -469,6 +469,7 @@ void Director::reset() {
     _scenesStack.clear();
     stopAnimation();
     GE_SAFE_RELEASE_NULL(_notificationNode);
+    if (_statsDisplay) _statsDisplay->release();
     // The loader thread reads through the file utilities: it stops before they go.
     if (_textureCache) _textureCache->waitForQuit();
     // The text subsystem's font caches are purged here too once it exists.
@@ -511,7 +512,7 @@ void Director::destroyTextureCache() {
 }
 
 void Director::initTextureCache() {
-    _textureCache = new (std::nothrow) TextureCache(_scheduler);
+    _textureCache = new TextureCache(_scheduler);
     if (sceneServices().host == this) sceneServices().textureCache = _textureCache;
 }
 

@@ -20,7 +20,7 @@
 #include "platform/PlatformDefaults.h"
 #include "platform/PlatformScreen.h"
 #include "platform/PlatformServices.h"
-#include "platform/PngWriter.h"
+#include "renderer/image/ImageWriter.h"
 #include "platform/RunLoop.h"
 #include "platform/SdlInputTranslator.h"
 
@@ -348,7 +348,8 @@ void PlatformHost::performScreenshot(const std::string& path) {
         return;
     }
     if (!writeRGBAToPNG(path, pixels.data(), w, h, true)) {
-        _failed = true;  // the writer logged why
+        std::fprintf(stderr, "screenshot: cannot write \"%s\"\n", path.c_str());
+        _failed = true;
         return;
     }
     logMessage("screenshot: %s", path.c_str());

@@ -24,7 +24,7 @@
 #include "engine/renderer/image/ImageTestSupport.h"
 #include "game/play/GameData.h"
 #include "game/play/RunSnapshot.h"
-#include "platform/PngWriter.h"
+#include "renderer/image/ImageWriter.h"
 #include "renderer/image/ImageContainers.h"
 
 using ge2d::test::Bytes;

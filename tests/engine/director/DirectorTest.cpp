@@ -12,6 +12,7 @@
 #include "director/Console.h"
 #include "core/math/Vec4.h"
 #include "renderer/RenderServices.h"
+#include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 #include "scene/SceneServices.h"
 #include "scene/events/Touch.h"
@@ -381,6 +382,47 @@ TEST_F(DirectorTest, ServicesAreHandedDownAndTakenBackWithTheDirector) {
     EXPECT_EQ(touch.getLocation(), Vec2(10, 20)) << "no view to map from";
     director = Director::getInstance();  // a new one, for the fixture's teardown
     EXPECT_EQ(scene.host, director);
+}
+
+// The statistics labels come from the installed display; the director drives it.
+class ProbeStats : public StatsDisplay {
+public:
+    void rebuild() override { calls.push_back("rebuild"); }
+    void show(Renderer& renderer, float deltaTime, float secondsPerFrame, float& accumulatedDelta) override {
+        calls.push_back("show " + std::to_string(renderer.getDrawnBatches()));
+        deltas.push_back(deltaTime);
+        accumulated.push_back(accumulatedDelta);
+        if (accumulatedDelta > 0.15f) accumulatedDelta = 0;  // as a rate text update does
+    }
+    void release() override { calls.push_back("release"); }
+    Journal calls;
+    std::vector<float> deltas, accumulated;
+};
+
+TEST_F(DirectorTest, StatisticsDrawThroughTheInstalledDisplay) {
+    ManualClock clock;
+    director->setFrameClock(clock.function());
+    director->runWithScene(JournalScene::create("A", &journal));
+    director->mainLoop();
+    ProbeStats stats;
+    director->setStatsDisplay(&stats);
+    director->setDisplayStats(true);
+    for (int frame = 0; frame < 3; ++frame) {
+        clock.now += 0.1;
+        director->mainLoop();
+    }
+    EXPECT_EQ(stats.calls, (Journal{"rebuild", "show 0", "show 0", "show 0"}))
+        << "rebuilt once, after the view was set";
+    ASSERT_EQ(stats.deltas.size(), 3u);
+    EXPECT_NEAR(stats.deltas[0], 0.1f, 1e-4f);
+    EXPECT_NEAR(stats.accumulated[1], 0.2f, 1e-4f);
+    EXPECT_NEAR(stats.accumulated[2], 0.1f, 1e-4f) << "the display's reset of the sum holds";
+    director->setDisplayStats(false);
+    director->mainLoop();
+    EXPECT_EQ(stats.calls.size(), 4u) << "nothing while the flag is clear";
+    director->reset();
+    EXPECT_EQ(stats.calls.back(), "release");
+    director->setStatsDisplay(nullptr);
 }
 
 TEST_F(DirectorTest, ResetDropsScenesTimersAndListeners) {
