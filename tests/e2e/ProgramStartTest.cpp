@@ -105,7 +105,8 @@ TEST(ProgramStart, OptionErrorsNameTheRealProblem) {
         {"--res=", 2, "--res names no folder \"\""},
         {"--script " + quoted(folder), 1, "\" is a folder, not a script"},
         {"--script=missing.txt", 1, "cannot read \"missing.txt\" (No such file or directory)"},
-        {"--frames 2 --screenshot /nonexistent/shots/x.png", 1, "cannot write \"/nonexistent/shots/x.png\""},
+        {"--frames 2 --screenshot /nonexistent/shots/x.png", 1,
+         "screenshot: cannot write \"/nonexistent/shots/x.png\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
