@@ -64,8 +64,8 @@ using FrameGLQueries = DirectorTest;
 Texture2D* whiteTexture() {
     const std::vector<uint8_t> pixels(4 * 4 * 4, 255);
     auto* texture = new Texture2D();
-    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), Texture2D::PixelFormat::RGBA8888,
-                          4, 4, Size(4, 4));
+    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()),
+                          Texture2D::PixelFormat::RGBA8888, 4, 4, Size(4, 4));
     texture->autorelease();
     return texture;
 }
