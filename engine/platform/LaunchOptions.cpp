@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -74,6 +75,20 @@ bool setSize(LaunchOptions* o, const std::string& v, std::string* why) {
     return true;
 }
 
+bool setSeed(LaunchOptions* o, const std::string& v, std::string* why) {
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+    const bool digitsOnly = !v.empty() && v.find_first_not_of("0123456789") == std::string::npos;
+    if (!digitsOnly || *end != '\0' || errno == ERANGE || n > UINT_MAX) {
+        *why = "needs a whole number from 0 to " + std::to_string(UINT_MAX) + ", got \"" + v + "\"";
+        return false;
+    }
+    o->seed = static_cast<unsigned int>(n);
+    o->seedGiven = true;
+    return true;
+}
+
 bool setResources(LaunchOptions* o, const std::string& v, std::string* why) {
     if (v.empty() || !isDirectory(v)) {
         *why = "names no folder \"" + v + "\"";
@@ -114,6 +129,7 @@ const Option kOptions[] = {
      }},
     {"--frames", nullptr, "N", setFrames},
     {"--size", nullptr, "WxH", setSize},
+    {"--seed", nullptr, "N", setSeed},
 };
 
 const Option* findOption(const std::string& name) {
@@ -202,7 +218,8 @@ std::string launchUsage(const std::string& program, const std::string& hostOptio
            "  --screenshot FILE     without a script: write the last frame there as PNG (only\n"
            "                        when given); its path is printed\n"
            "  --size WxH            headless surface in pixels (720x1280) or window in points\n"
-           "                        (405x720)\n" +
+           "                        (405x720)\n"
+           "  --seed N              seed of the random starts of particles (headless default 1)\n" +
            hostOptions +
            "  --help                this text\n"
            "Every option takes its value as --opt VALUE or --opt=VALUE. Exit status: 0 done,\n"

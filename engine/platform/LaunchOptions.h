@@ -23,6 +23,11 @@ struct LaunchOptions {
     // Headless surface in pixels, or window in points; 0: the defaults.
     int width = 0;
     int height = 0;
+    // Seed of the C library's rand(), which particle spawns draw from. Headless runs always
+    // seed it (kDefaultHeadlessSeed unless --seed gives one), so a replay spawns the same
+    // particles; a window run seeds it only when --seed is given.
+    bool seedGiven = false;
+    unsigned int seed = 0;
     std::vector<std::string> extra;
 };
 

@@ -30,6 +30,10 @@ constexpr int kRefreshRate = 60;
 // Frames a headless run without a script draws (then its screenshot, when one is asked for).
 constexpr int kDefaultHeadlessFrames = 10;
 
+// Seed of rand() in a headless run without --seed: the C library's own starting seed, so a
+// headless run spawns what an unseeded program would.
+constexpr unsigned int kDefaultHeadlessSeed = 1;
+
 // A platform touch call carries at most this many touches (the arrays of the view).
 constexpr int kTouchBatchSize = 10;
 

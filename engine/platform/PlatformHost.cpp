@@ -151,6 +151,9 @@ bool PlatformHost::launch(Application& app) {
     text::registerTextServices();
     // The input first: a bad script stops the run before any window opens.
     if (!makeInputSource() || !createView(app)) return false;
+    if (_options.headless || _options.seedGiven) {
+        std::srand(_options.seedGiven ? _options.seed : kDefaultHeadlessSeed);
+    }
     if (_options.headless) {
         // Every frame is exactly one refresh later than the one before, whatever the machine.
         Director::getInstance()->setFrameClock([loop](double* seconds) {
