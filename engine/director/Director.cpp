@@ -8,6 +8,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include "scene/actions/ActionManager.h"
@@ -17,6 +18,7 @@
 #include "director/Application.h"
 #include "director/Console.h"
 #include "director/GLView.h"
+#include "director/StatsDisplay.h"
 #include "scene/events/EventCustom.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventListenerCustom.h"
@@ -434,13 +436,51 @@ void Director::drawScene() {
 
 // --- statistics ----------------------------------------------------------------------------------
 
+namespace {
+StatsDisplay* s_statsDisplay = nullptr;
+// The counts last shown, shared by every director of the process.
+float s_smoothedDelta = 0.016f;
+uint64_t s_shownDrawCalls = 0;
+uint64_t s_shownVertices = 0;
+}  // namespace
+
+void StatsDisplay::set(StatsDisplay* display) { s_statsDisplay = display; }
+StatsDisplay* StatsDisplay::get() { return s_statsDisplay; }
+
 void Director::showStats() {
     if (_isStatusLabelUpdated) {
         createStatsLabel();
         _isStatusLabelUpdated = false;
     }
     _accumDt += _deltaTime;
-    if (_statsDisplay) _statsDisplay->show(*_renderer, _deltaTime, _secondsPerFrame, _accumDt);
+    StatsDisplay* display = s_statsDisplay;
+    if (!_displayStats || !display || !display->hasLabels()) return;
+
+    s_smoothedDelta = _deltaTime * 0.1f + s_smoothedDelta * 0.9f;
+    _frameRate = 1.0f / s_smoothedDelta;
+    char text[64];
+    if (_accumDt > 0.1f) {
+        std::snprintf(text, sizeof text, "%.1f / %.3f", static_cast<double>(_frameRate),
+                      static_cast<double>(_secondsPerFrame));
+        display->setString(StatsDisplay::FRAME_RATE, text);
+        _accumDt = 0.0f;
+    }
+    // The renderer's counts were cleared before the scene: they are the scene's alone.
+    const auto drawCalls = static_cast<uint64_t>(_renderer->getDrawnBatches());
+    const auto vertices = static_cast<uint64_t>(_renderer->getDrawnVertices());
+    if (drawCalls != s_shownDrawCalls) {
+        std::snprintf(text, sizeof text, "GL calls:%6lu", static_cast<unsigned long>(drawCalls));
+        display->setString(StatsDisplay::DRAW_CALLS, text);
+        s_shownDrawCalls = drawCalls;
+    }
+    if (vertices != s_shownVertices) {
+        std::snprintf(text, sizeof text, "GL verts:%6lu", static_cast<unsigned long>(vertices));
+        display->setString(StatsDisplay::VERTICES, text);
+        s_shownVertices = vertices;
+    }
+    display->visit(StatsDisplay::VERTICES, _renderer);
+    display->visit(StatsDisplay::DRAW_CALLS, _renderer);
+    display->visit(StatsDisplay::FRAME_RATE, _renderer);
 }
 
 void Director::calculateMPF() {
@@ -451,7 +491,22 @@ void Director::calculateMPF() {
 }
 
 void Director::createStatsLabel() {
-    if (_statsDisplay) _statsDisplay->rebuild();
+    StatsDisplay* display = s_statsDisplay;
+    if (!display) return;
+    StatsDisplay::Texts texts = {"00.0", "000", "00000"};
+    if (display->hasLabels()) {
+        // A rebuild keeps what was shown.
+        texts = {display->getString(StatsDisplay::FRAME_RATE), display->getString(StatsDisplay::DRAW_CALLS),
+                 display->getString(StatsDisplay::VERTICES)};
+        display->releaseLabels();
+        FileUtils::getInstance()->purgeCachedEntries();
+    }
+    if (!display->createLabels(texts, 1.0f / _contentScaleFactor)) return;
+    const int spacing = static_cast<int>(22.0f / _contentScaleFactor);
+    const Vec2 origin = _openGLView ? _openGLView->getVisibleOrigin() : Vec2::ZERO;
+    display->setPosition(StatsDisplay::VERTICES, origin + Vec2(0, static_cast<float>(2 * spacing)));
+    display->setPosition(StatsDisplay::DRAW_CALLS, origin + Vec2(0, static_cast<float>(spacing)));
+    display->setPosition(StatsDisplay::FRAME_RATE, origin);
 }
 
 // --- teardown --------------------------------------------------------------------------------------
@@ -469,10 +524,12 @@ void Director::reset() {
     _scenesStack.clear();
     stopAnimation();
     GE_SAFE_RELEASE_NULL(_notificationNode);
-    if (_statsDisplay) _statsDisplay->release();
     // The loader thread reads through the file utilities: it stops before they go.
     if (_textureCache) _textureCache->waitForQuit();
-    // The text subsystem's font caches are purged here too once it exists.
+    if (s_statsDisplay) {
+        s_statsDisplay->releaseLabels();
+        s_statsDisplay->purgeCaches();
+    }
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();

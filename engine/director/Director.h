@@ -41,21 +41,6 @@ namespace experimental {
 class FrameBuffer;
 }
 
-// The statistics display: the frame-rate, draw-call and vertex labels. The director has
-// no labels of its own; the text layer installs a display (Director::setStatsDisplay).
-class StatsDisplay {
-public:
-    virtual ~StatsDisplay() = default;
-    // Builds or rebuilds the labels, keeping the texts shown (Director::createStatsLabel).
-    virtual void rebuild() = 0;
-    // One frame, after the scene was queued: updates the texts from the frame's delta, the
-    // seconds per frame and the renderer's counts of the scene's draws, and queues the
-    // labels into the renderer. It sets accumulatedDelta to 0 when it changes the rate text.
-    virtual void show(Renderer& renderer, float deltaTime, float secondsPerFrame, float& accumulatedDelta) = 0;
-    // Drops the labels (the director's reset).
-    virtual void release() = 0;
-};
-
 // The scenes' host: it answers for the window, the projection and the running scene
 // (SceneServices), and hands the layers below their services when it starts.
 class Director : public Ref, public SceneHost {
@@ -108,6 +93,10 @@ public:
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
     float getContentScaleFactor() const { return _contentScaleFactor; }
+    // Points to pixels; 1 in this game. Fonts and layouts made afterwards follow it.
+    void setContentScaleFactor(float scaleFactor) {
+        if (scaleFactor > 0.0f) _contentScaleFactor = scaleFactor;
+    }
     // The eye distance of the three-dimensional projection.
     float getZEye() const override;
     // View coordinates (y down, design units) to scene coordinates (y up).
@@ -165,10 +154,6 @@ public:
 
     // --- statistics -----------------------------------------------------------------------------
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
-    // The labels that show the statistics (see StatsDisplay); null shows nothing, and the
-    // frame only accumulates its delta. Not owned: it must outlive its installation.
-    void setStatsDisplay(StatsDisplay* display) { _statsDisplay = display; }
-    StatsDisplay* getStatsDisplay() const { return _statsDisplay; }
     bool isDisplayStats() const { return _displayStats; }
     float getSecondsPerFrame() const { return _secondsPerFrame; }
     float getFrameRate() const { return _frameRate; }
@@ -237,7 +222,6 @@ protected:
     Console* _console = nullptr;
     bool _isStatusLabelUpdated = true;
     FrameClock _frameClock;
-    StatsDisplay* _statsDisplay = nullptr;
 
     static Director* s_sharedDirector;
 };

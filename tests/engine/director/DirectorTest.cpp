@@ -10,6 +10,7 @@
 #include "core/base/Scheduler.h"
 #include "director/Application.h"
 #include "director/Console.h"
+#include "director/StatsDisplay.h"
 #include "core/math/Vec4.h"
 #include "renderer/RenderServices.h"
 #include "renderer/Renderer.h"
@@ -387,16 +388,26 @@ TEST_F(DirectorTest, ServicesAreHandedDownAndTakenBackWithTheDirector) {
 // The statistics labels come from the installed display; the director drives it.
 class ProbeStats : public StatsDisplay {
 public:
-    void rebuild() override { calls.push_back("rebuild"); }
-    void show(Renderer& renderer, float deltaTime, float secondsPerFrame, float& accumulatedDelta) override {
-        calls.push_back("show " + std::to_string(renderer.getDrawnBatches()));
-        deltas.push_back(deltaTime);
-        accumulated.push_back(accumulatedDelta);
-        if (accumulatedDelta > 0.15f) accumulatedDelta = 0;  // as a rate text update does
+    bool createLabels(const Texts& texts, float) override {
+        calls.push_back("create " + texts[0]);
+        made = true;
+        return true;
     }
-    void release() override { calls.push_back("release"); }
+    void releaseLabels() override {
+        calls.push_back("release");
+        made = false;
+    }
+    bool hasLabels() const override { return made; }
+    std::string getString(Line line) const override { return shown[line]; }
+    void setString(Line line, const std::string& text) override { shown[line] = text; }
+    void setPosition(Line, const Vec2&) override {}
+    void visit(Line line, Renderer*) override {
+        if (line == FRAME_RATE) calls.push_back("show " + shown[FRAME_RATE]);
+    }
+    void purgeCaches() override { calls.push_back("purge"); }
     Journal calls;
-    std::vector<float> deltas, accumulated;
+    Texts shown;
+    bool made = false;
 };
 
 TEST_F(DirectorTest, StatisticsDrawThroughTheInstalledDisplay) {
@@ -405,24 +416,23 @@ TEST_F(DirectorTest, StatisticsDrawThroughTheInstalledDisplay) {
     director->runWithScene(JournalScene::create("A", &journal));
     director->mainLoop();
     ProbeStats stats;
-    director->setStatsDisplay(&stats);
+    StatsDisplay::set(&stats);
     director->setDisplayStats(true);
     for (int frame = 0; frame < 3; ++frame) {
         clock.now += 0.1;
         director->mainLoop();
     }
-    EXPECT_EQ(stats.calls, (Journal{"rebuild", "show 0", "show 0", "show 0"}))
-        << "rebuilt once, after the view was set";
-    ASSERT_EQ(stats.deltas.size(), 3u);
-    EXPECT_NEAR(stats.deltas[0], 0.1f, 1e-4f);
-    EXPECT_NEAR(stats.accumulated[1], 0.2f, 1e-4f);
-    EXPECT_NEAR(stats.accumulated[2], 0.1f, 1e-4f) << "the display's reset of the sum holds";
+    ASSERT_EQ(stats.calls.size(), 4u) << "made once, then shown every frame";
+    EXPECT_EQ(stats.calls[0], "create 00.0") << "made with the zero texts";
+    EXPECT_EQ(stats.calls[3].rfind("show ", 0), 0u);
+    EXPECT_NE(stats.calls[3], "show ") << "the rate text was filled in";
     director->setDisplayStats(false);
     director->mainLoop();
     EXPECT_EQ(stats.calls.size(), 4u) << "nothing while the flag is clear";
     director->reset();
-    EXPECT_EQ(stats.calls.back(), "release");
-    director->setStatsDisplay(nullptr);
+    EXPECT_EQ(stats.calls.back(), "purge");
+    EXPECT_EQ(stats.calls[stats.calls.size() - 2], "release");
+    StatsDisplay::set(nullptr);
 }
 
 TEST_F(DirectorTest, ResetDropsScenesTimersAndListeners) {
