@@ -31,7 +31,7 @@ TEST(LaunchOptionsSeed, ReadsAWholeNumberOrRefusesWithAReason) {
         {{"--seed", "+3"}, false, false, 0, "--seed needs a whole number from 0 to 4294967295, got \"+3\""},
         {{"--seed", "12x"}, false, false, 0, "--seed needs a whole number from 0 to 4294967295, got \"12x\""},
         {{"--seed", ""}, false, false, 0, "--seed needs a whole number from 0 to 4294967295, got \"\""},
-        {{"--seed"}, false, false, 0, "--seed needs a value"},
+        {{"--seed"}, false, false, 0, "--seed needs a value (N)"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"kolva"};

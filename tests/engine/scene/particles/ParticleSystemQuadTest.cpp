@@ -13,7 +13,7 @@
 
 #include "ParticleTestSupport.h"
 #include "engine/scene/sprites/SpriteTestSupport.h"
-#include "platform/PngWriter.h"
+#include "renderer/image/ImageWriter.h"
 #include "scene/Node.h"
 
 namespace ge2d::test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/scene/sprites/SpriteTestSupport.h"
-#include "platform/PngWriter.h"
+#include "renderer/image/ImageWriter.h"
 #include "scene/streak/MotionStreak.h"
 
 namespace ge2d::test {
