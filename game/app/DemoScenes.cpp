@@ -4,6 +4,7 @@
 #include "game/app/HostScene.h"
 #include "game/app/scenes/ArtboardScene.h"
 #include "game/app/scenes/SoundScene.h"
+#include "game/app/scenes/SpecialNodesScene.h"
 
 namespace kolva {
 
@@ -30,6 +31,8 @@ const std::vector<DemoScene>& demoScenes() {
         {"artboard", "every frame of the common and the language's sheet; a touch turns the page",
          makeArtboardScene},
         {"sound", "the game's music, and the click on every tap (with --audio-out)", makeSoundScene},
+        {"special", "layers, progress timers, draw and clipping nodes, a render texture (tests)",
+         special::makeScene},
     };
     return table;
 }
