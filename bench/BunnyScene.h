@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/math/Color.h"
-#include "platform/PngWriter.h"
+#include "renderer/image/ImageWriter.h"
 #include "scene/Node.h"
 #include "scene/Sprite.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/files/FileUtils.h"
-#include "core/files/FileUtilsApple.h"
+#include "core/files/FileUtilsLinux.h"
 #include "core/files/ResourcePackBuilder.h"
 
 namespace {
@@ -51,7 +51,7 @@ Corpus& corpus() {
 
 ge2d::FileUtils* freshFileUtils(const std::string& resourceRoot, bool withPack) {
     ge2d::FileUtils::destroyInstance();
-    ge2d::FileUtilsApple::setResourceRoot(resourceRoot);
+    ge2d::FileUtilsLinux::setResourceRoot(resourceRoot);
     ge2d::FileUtils* fu = ge2d::FileUtils::getInstance();
     fu->addSearchPath("res/");
     if (withPack) fu->loadResourcePack();

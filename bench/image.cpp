@@ -15,7 +15,7 @@
 
 #include "core/util/Configuration.h"
 #include "platform/HeadlessGLContext.h"
-#include "platform/PngWriter.h"
+#include "renderer/image/ImageWriter.h"
 #include "renderer/Texture2D.h"
 #include "renderer/image/Image.h"
 

@@ -8,8 +8,8 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
-#include <new>
 
 #include "scene/actions/ActionManager.h"
 #include "core/base/AutoreleasePool.h"
@@ -18,6 +18,7 @@
 #include "director/Application.h"
 #include "director/Console.h"
 #include "director/GLView.h"
+#include "director/StatsDisplay.h"
 #include "scene/events/EventCustom.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventListenerCustom.h"
@@ -71,8 +72,7 @@ Director* Director::s_sharedDirector = nullptr;
 
 Director* Director::getInstance() {
     if (!s_sharedDirector) {
-        s_sharedDirector = new (std::nothrow) DisplayLinkDirector();
-        GE_ASSERT(s_sharedDirector != nullptr, "cannot allocate the director");
+        s_sharedDirector = new DisplayLinkDirector();
         s_sharedDirector->init();
     }
     return s_sharedDirector;
@@ -97,7 +97,7 @@ bool Director::init() {
     createServices();
     initTextureCache();
     initMatrixStack();
-    _renderer = new (std::nothrow) Renderer();
+    _renderer = new Renderer();
     RenderState::initialize();
     setLogSink(_console);
     publishServices();
@@ -130,23 +130,26 @@ void Director::withdrawServices() {
 
 void Director::listenForConfigFiles() {
     // A loaded configuration may change the light counts the lit programs are built for.
-    _eventDispatcher->addListenerWithFixedPriority(
-        EventListenerCustom::create("config_file_loaded",
-                                    [](EventCustom*) {
-                                        if (GLProgramCache::hasInstance())
-                                            GLProgramCache::getInstance()->reloadDefaultGLProgramsRelativeToLights();
-                                    }),
-        -1);
+    EventListenerCustom* listener = EventListenerCustom::create("config_file_loaded", [](EventCustom*) {
+        if (GLProgramCache::hasInstance())
+            GLProgramCache::getInstance()->reloadDefaultGLProgramsRelativeToLights();
+    });
+    if (!listener) {
+        logMessage("DIRECTOR: cannot listen for loaded configuration files (out of memory)");
+        return;
+    }
+    _eventDispatcher->addListenerWithFixedPriority(listener, -1);
 }
 
+// The engine's lifelong objects come from plain new: without them there is no engine.
 void Director::createServices() {
-    _console = new (std::nothrow) Console();
-    _scheduler = new (std::nothrow) Scheduler();
-    _actionManager = new (std::nothrow) ActionManager();
+    _console = new Console();
+    _scheduler = new Scheduler();
+    _actionManager = new ActionManager();
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
-    _eventDispatcher = new (std::nothrow) EventDispatcher();
+    _eventDispatcher = new EventDispatcher();
     auto makeEvent = [this](const char* name) {
-        auto* event = new (std::nothrow) EventCustom(name);
+        auto* event = new EventCustom(name);
         event->setUserData(this);
         return event;
     };
@@ -433,14 +436,51 @@ void Director::drawScene() {
 
 // --- statistics ----------------------------------------------------------------------------------
 
+namespace {
+StatsDisplay* s_statsDisplay = nullptr;
+// The counts last shown, shared by every director of the process.
+float s_smoothedDelta = 0.016f;
+uint64_t s_shownDrawCalls = 0;
+uint64_t s_shownVertices = 0;
+}  // namespace
+
+void StatsDisplay::set(StatsDisplay* display) { s_statsDisplay = display; }
+StatsDisplay* StatsDisplay::get() { return s_statsDisplay; }
+
 void Director::showStats() {
     if (_isStatusLabelUpdated) {
         createStatsLabel();
         _isStatusLabelUpdated = false;
     }
     _accumDt += _deltaTime;
-    // The labels come with the text subsystem's atlas label; until then there is nothing to
-    // draw and the display only accumulates the delta.
+    StatsDisplay* display = s_statsDisplay;
+    if (!_displayStats || !display || !display->hasLabels()) return;
+
+    s_smoothedDelta = _deltaTime * 0.1f + s_smoothedDelta * 0.9f;
+    _frameRate = 1.0f / s_smoothedDelta;
+    char text[64];
+    if (_accumDt > 0.1f) {
+        std::snprintf(text, sizeof text, "%.1f / %.3f", static_cast<double>(_frameRate),
+                      static_cast<double>(_secondsPerFrame));
+        display->setString(StatsDisplay::FRAME_RATE, text);
+        _accumDt = 0.0f;
+    }
+    // The renderer's counts were cleared before the scene: they are the scene's alone.
+    const auto drawCalls = static_cast<uint64_t>(_renderer->getDrawnBatches());
+    const auto vertices = static_cast<uint64_t>(_renderer->getDrawnVertices());
+    if (drawCalls != s_shownDrawCalls) {
+        std::snprintf(text, sizeof text, "GL calls:%6lu", static_cast<unsigned long>(drawCalls));
+        display->setString(StatsDisplay::DRAW_CALLS, text);
+        s_shownDrawCalls = drawCalls;
+    }
+    if (vertices != s_shownVertices) {
+        std::snprintf(text, sizeof text, "GL verts:%6lu", static_cast<unsigned long>(vertices));
+        display->setString(StatsDisplay::VERTICES, text);
+        s_shownVertices = vertices;
+    }
+    display->visit(StatsDisplay::VERTICES, _renderer);
+    display->visit(StatsDisplay::DRAW_CALLS, _renderer);
+    display->visit(StatsDisplay::FRAME_RATE, _renderer);
 }
 
 void Director::calculateMPF() {
@@ -451,7 +491,22 @@ void Director::calculateMPF() {
 }
 
 void Director::createStatsLabel() {
-    // Needs the atlas label of the text subsystem; no labels are made before it exists.
+    StatsDisplay* display = s_statsDisplay;
+    if (!display) return;
+    StatsDisplay::Texts texts = {"00.0", "000", "00000"};
+    if (display->hasLabels()) {
+        // A rebuild keeps what was shown.
+        texts = {display->getString(StatsDisplay::FRAME_RATE), display->getString(StatsDisplay::DRAW_CALLS),
+                 display->getString(StatsDisplay::VERTICES)};
+        display->releaseLabels();
+        FileUtils::getInstance()->purgeCachedEntries();
+    }
+    if (!display->createLabels(texts, 1.0f / _contentScaleFactor)) return;
+    const int spacing = static_cast<int>(22.0f / _contentScaleFactor);
+    const Vec2 origin = _openGLView ? _openGLView->getVisibleOrigin() : Vec2::ZERO;
+    display->setPosition(StatsDisplay::VERTICES, origin + Vec2(0, static_cast<float>(2 * spacing)));
+    display->setPosition(StatsDisplay::DRAW_CALLS, origin + Vec2(0, static_cast<float>(spacing)));
+    display->setPosition(StatsDisplay::FRAME_RATE, origin);
 }
 
 // --- teardown --------------------------------------------------------------------------------------
@@ -471,7 +526,10 @@ void Director::reset() {
     GE_SAFE_RELEASE_NULL(_notificationNode);
     // The loader thread reads through the file utilities: it stops before they go.
     if (_textureCache) _textureCache->waitForQuit();
-    // The text subsystem's font caches are purged here too once it exists.
+    if (s_statsDisplay) {
+        s_statsDisplay->releaseLabels();
+        s_statsDisplay->purgeCaches();
+    }
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
@@ -511,7 +569,7 @@ void Director::destroyTextureCache() {
 }
 
 void Director::initTextureCache() {
-    _textureCache = new (std::nothrow) TextureCache(_scheduler);
+    _textureCache = new TextureCache(_scheduler);
     if (sceneServices().host == this) sceneServices().textureCache = _textureCache;
 }
 

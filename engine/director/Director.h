@@ -57,6 +57,7 @@ public:
     // Reads a monotonic time in seconds; false when the clock cannot be read.
     using FrameClock = std::function<bool(double* seconds)>;
 
+
     // --- lifetime ------------------------------------------------------------------------
     // The single director (a DisplayLinkDirector), made and initialised on first use.
     static Director* getInstance();
@@ -92,6 +93,10 @@ public:
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
     float getContentScaleFactor() const { return _contentScaleFactor; }
+    // Points to pixels; 1 in this game. Fonts and layouts made afterwards follow it.
+    void setContentScaleFactor(float scaleFactor) {
+        if (scaleFactor > 0.0f) _contentScaleFactor = scaleFactor;
+    }
     // The eye distance of the three-dimensional projection.
     float getZEye() const override;
     // View coordinates (y down, design units) to scene coordinates (y up).

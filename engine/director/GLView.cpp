@@ -199,6 +199,11 @@ void GLView::handleTouchesBegin(int num, const intptr_t ids[], const float xs[],
     if (!touches.empty()) dispatchTouches(EventTouch::EventCode::BEGAN, touches);
 }
 
+Touch*& GLView::touchInSlot(int slot) {
+    return s_touches[slot];
+}
+
+// A finger whose slot has lost its touch is skipped; the others of the call still count.
 void GLView::handleTouchesMove(int num, const intptr_t ids[], const float xs[], const float ys[]) {
     const int count = usableCount(num, ids, xs, ys);
     std::vector<Touch*> touches;
@@ -206,7 +211,7 @@ void GLView::handleTouchesMove(int num, const intptr_t ids[], const float xs[], 
         auto it = idMap().find(ids[i]);
         if (it == idMap().end()) continue;
         Touch* touch = s_touches[it->second];
-        if (!touch) return;
+        if (!touch) continue;
         const Vec2 p = toDesign(xs[i], ys[i]);
         touch->setTouchInfo(it->second, p.x, p.y);
         touches.push_back(touch);
@@ -223,7 +228,12 @@ void GLView::handleTouchesOfEndOrCancel(EventTouch::EventCode code, int num, con
         if (it == idMap().end()) continue;
         const int slot = it->second;
         Touch* touch = s_touches[slot];
-        if (!touch) return;
+        if (!touch) {
+            // Nothing to report for it, but its slot and id are given back all the same.
+            freeSlot(slot);
+            idMap().erase(it);
+            continue;
+        }
         const Vec2 p = toDesign(xs[i], ys[i]);
         touch->setTouchInfo(slot, p.x, p.y);
         touches.push_back(touch);
@@ -231,6 +241,7 @@ void GLView::handleTouchesOfEndOrCancel(EventTouch::EventCode code, int num, con
         idMap().erase(it);
     }
     if (touches.empty()) return;
+    // Every touch freed above is dispatched and then released.
     dispatchTouches(code, touches);
     for (Touch* touch : touches) touch->release();
 }

@@ -114,6 +114,8 @@ protected:
     Vec2 toDesign(float x, float y) const;
     void handleTouchesOfEndOrCancel(EventTouch::EventCode code, int num, const intptr_t ids[],
                                     const float xs[], const float ys[]);
+    // The touch held in a slot (null when none); the slot table is shared by every view.
+    static Touch*& touchInSlot(int slot);
 
     Size _screenSize;
     Size _designResolutionSize;

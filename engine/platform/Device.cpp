@@ -1,5 +1,12 @@
 #include "platform/Device.h"
 
+#include <map>
+
+#include "core/files/FileUtils.h"
+#include "core/util/Configuration.h"
+#include "platform/FreeTypeTextRenderer.h"
+#include "core/services/FontDefinition.h"
+
 #include "core/base/Log.h"
 #include "director/Director.h"
 #include "director/GLView.h"
@@ -38,16 +45,52 @@ void Device::setAccelerometerInterval(float interval) {
     GEAccelerometerDispatcher::sharedAccelerometerDispatcher()->setAccelerometerInterval(interval);
 }
 
-ByteBuffer Device::getTextureDataForText(const char* text, const FontDefinition&, unsigned char, int&, int&,
-                                         bool&) {
-    // Logged once: a label would otherwise repeat it every time its text changes.
-    static bool reported = false;
-    if (!reported) {
-        reported = true;
-        logMessage("DEVICE: system-font text is not available yet; \"%s\" and later texts stay empty",
-                   text ? text : "");
+namespace {
+
+// Font files read once: the faces are made from these bytes on every call.
+const ByteBuffer& fontBytes(const std::string& file) {
+    static std::map<std::string, ByteBuffer> cache;
+    static const ByteBuffer none;
+    auto it = cache.find(file);
+    if (it != cache.end()) return it->second;
+    // A font not found now may be found once the search paths change: only hits are kept.
+    if (!FileUtils::getInstance()->isFileExist(file)) return none;
+    ByteBuffer bytes = FileUtils::getInstance()->getDataFromFile(file);
+    if (bytes.isNull()) return none;
+    return cache.emplace(file, std::move(bytes)).first->second;
+}
+
+// The font name's file stem as "<stem>.ttf".
+std::string fontFileFor(const std::string& fontName) {
+    std::string stem = fontName.substr(fontName.find_last_of('/') == std::string::npos ? 0
+                                                                                        : fontName.find_last_of('/') + 1);
+    const size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0) stem.resize(dot);
+    return stem + ".ttf";
+}
+
+}  // namespace
+
+const char* const Device::kDefaultFontFile = "arlrdbd.ttf";
+const char* const Device::kFallbackFontFile = "tecuyuanti.ttf";
+
+ByteBuffer Device::getTextureDataForText(const char* text, const FontDefinition& textDefinition, unsigned char align,
+                                         int& width, int& height, bool& hasPremultipliedAlpha) {
+    if (!text) return ByteBuffer();
+    // Only the project's own fonts: text renders the same on every machine.
+    const ByteBuffer* face = &fontBytes(fontFileFor(textDefinition._fontName));
+    if (face->isNull()) face = &fontBytes(kDefaultFontFile);
+    if (face->isNull()) {
+        logMessage("DEVICE: no font for \"%s\" and no \"%s\"", textDefinition._fontName.c_str(), kDefaultFontFile);
+        return ByteBuffer();
     }
-    return ByteBuffer();
+    const ByteBuffer& fallback = fontBytes(kFallbackFontFile);
+    int maxSide = Configuration::getInstance()->getMaxTextureSize();
+    if (maxSide <= 0) maxSide = kMaxTextBitmapSide;
+    return renderTextBitmap(text, textDefinition, align,
+                            TextFaceBytes{face->getBytes(), static_cast<size_t>(face->getSize()), true},
+                            TextFaceBytes{fallback.getBytes(), static_cast<size_t>(fallback.getSize()), true}, maxSide,
+                            width, height, hasPremultipliedAlpha);
 }
 
 void messageBox(const char* message, const char* title) {

@@ -13,12 +13,17 @@ struct FontDefinition;
 
 class Device {
 public:
+    static const char* const kDefaultFontFile;
+    static const char* const kFallbackFontFile;
+
     // Dots per inch: a phone's 163 times the screen's content scale; computed once.
     static int getDPI();
     static void setAccelerometerEnabled(bool isEnabled);
     static void setAccelerometerInterval(float interval);
-    // Text drawn into an RGBA bitmap (premultiplied, first row on top). Not available yet on
-    // this platform: answers an empty buffer and leaves the outputs untouched.
+    // Text drawn into an RGBA bitmap (premultiplied, first row on top) with FreeType over the
+    // project's own fonts: "<stem of the font name>.ttf" through FileUtils, else
+    // kDefaultFontFile; characters the face lacks come from kFallbackFontFile. Font size and
+    // dimensions in pixels. On failure: an empty buffer, the outputs untouched.
     static ByteBuffer getTextureDataForText(const char* text, const FontDefinition& textDefinition,
                                             unsigned char align, int& width, int& height,
                                             bool& hasPremultipliedAlpha);

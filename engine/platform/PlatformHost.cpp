@@ -17,9 +17,10 @@
 #include "platform/PlatformDefaults.h"
 #include "platform/PlatformScreen.h"
 #include "platform/PlatformServices.h"
-#include "platform/PngWriter.h"
+#include "renderer/image/ImageWriter.h"
 #include "platform/RunLoop.h"
 #include "platform/SdlInputTranslator.h"
+#include "text/StatsLabels.h"
 
 namespace ge2d::platform {
 
@@ -123,6 +124,7 @@ bool PlatformHost::launch(Application& app) {
     loop->setClock(_options.headless ? RunLoop::Clock::VIRTUAL : RunLoop::Clock::REAL);
     loop->restartClock();
     setUpScreen();
+    text::registerTextServices();
     // The input first: a bad script stops the run before any window opens.
     if (!makeInputSource() || !createView(app)) return false;
     if (_options.headless) {

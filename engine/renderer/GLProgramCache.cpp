@@ -100,8 +100,8 @@ const int kLightRows[] = {20, 21, 22};
 
 GLProgramCache* GLProgramCache::getInstance() {
     if (!s_instance) {
-        s_instance = new (std::nothrow) GLProgramCache();
-        if (s_instance) s_instance->init();
+        s_instance = new GLProgramCache();
+        s_instance->init();
     }
     return s_instance;
 }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "core/base/Log.h"
 #include "core/base/Macros.h"
@@ -136,7 +135,7 @@ Renderer::Renderer()
     // writes no indices at all.
     fillQuadIndices(_indices.get(), static_cast<size_t>(INDEX_VBO_SIZE / 6));
     _queuedTriangleRuns.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
-    _groupCommandManager = new (std::nothrow) GroupCommandManager(this);
+    _groupCommandManager = new GroupCommandManager(this);
 }
 
 Renderer::~Renderer() {
@@ -279,7 +278,8 @@ void Renderer::visitRenderQueue(RenderQueue& queue) {
         // By index: a command may queue more commands while it runs.
         auto& list = queue.getSubQueue(group);
         for (size_t i = 0; i < list.size(); ++i) {
-            if (i + kPrefetchAhead < list.size()) prefetchLines(list[i + kPrefetchAhead], kPrefetchCommandLines);
+            if (i + kPrefetchAhead < list.size())
+                prefetchLines(list[i + kPrefetchAhead], kPrefetchCommandLines);
             processRenderCommand(list[i]);
         }
         flush();

@@ -170,9 +170,10 @@ void main() {
 }
 )";
 
-// --- Labels (quads already in eye space).
+// --- Labels. A label draws its page atlases itself with its own model-view matrix, so its
+// quads are in the label's space.
 
-const char* const labelVert = positionTextureColorNoMVPVert;
+const char* const labelVert = positionTextureColorVert;
 
 const char* const labelDistanceFieldNormalFrag = R"(
 varying vec4 v_fragmentColor;

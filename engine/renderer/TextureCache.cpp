@@ -28,8 +28,7 @@ TextureCache::~TextureCache() {
     // A cache dropped without waitForQuit must still not leave a joinable thread behind.
     if (_loadingThread) waitForQuit();
     if (_asyncRefCount > 0)
-        _scheduler->unscheduleSelector(GE_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallback),
-                                              this);
+        _scheduler->unscheduleSelector(GE_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallback), this);
     for (AsyncStruct* request : _responseQueue) {
         if (request->image) request->image->release();
         delete request;
@@ -112,8 +111,8 @@ void TextureCache::addImageAsync(const std::string& path, const std::function<vo
         _loadingThread = std::make_unique<std::thread>(&TextureCache::loadImage, this);
     }
     if (_asyncRefCount == 0)
-        _scheduler->scheduleSelector(GE_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallback), this,
-                                            0, Scheduler::kRepeatForever, 0, false);
+        _scheduler->scheduleSelector(GE_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallback), this, 0,
+                                     Scheduler::kRepeatForever, 0, false);
     ++_asyncRefCount;
 
     auto* request = new AsyncStruct();
@@ -176,8 +175,7 @@ void TextureCache::addImageAsyncCallback(float /*dt*/) {
     }
     lock.unlock();
     if (_asyncRefCount == 0)
-        _scheduler->unscheduleSelector(GE_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallback),
-                                              this);
+        _scheduler->unscheduleSelector(GE_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallback), this);
 }
 
 void TextureCache::unbindImageAsync(const std::string& filename) {

@@ -867,7 +867,8 @@ void Node::cleanup() {
 void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {}
 
 void Node::drawWithDirectorRenderer() {
-    if (Renderer* renderer = renderServices().renderer) draw(renderer, _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
+    if (Renderer* renderer = renderServices().renderer)
+        draw(renderer, _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
 }
 
 void Node::visitWithDirectorRenderer() {

@@ -5,6 +5,7 @@
 #include "game/app/scenes/ArtboardScene.h"
 #include "game/app/scenes/SoundScene.h"
 #include "game/app/scenes/SpecialNodesScene.h"
+#include "game/app/scenes/TextScene.h"
 
 namespace kolva {
 
@@ -33,6 +34,7 @@ const std::vector<DemoScene>& demoScenes() {
         {"sound", "the game's music, and the click on every tap (with --audio-out)", makeSoundScene},
         {"special", "layers, progress timers, draw and clipping nodes, a render texture (tests)",
          special::makeScene},
+        {"text", "labels in every kind of font, effects and the statistics; logs letter boxes", makeTextScene},
     };
     return table;
 }

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "core/files/FileUtils.h"
-#include "core/files/FileUtilsApple.h"
+#include "core/files/FileUtilsLinux.h"
 #include "core/util/Value.h"
 
 namespace rescheck {
@@ -247,7 +247,7 @@ bool collectBuilt(const std::string& binDir, const std::vector<Entry>& manifest,
         return false;
     }
     ge2d::FileUtils::destroyInstance();
-    ge2d::FileUtilsApple::setResourceRoot(binDir + "/");
+    ge2d::FileUtilsLinux::setResourceRoot(binDir + "/");
     ge2d::FileUtils* files = ge2d::FileUtils::getInstance();
     files->addSearchPath("res/");
     files->loadResourcePack();

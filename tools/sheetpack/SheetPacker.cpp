@@ -13,7 +13,7 @@
 
 #include "core/files/PropertyList.h"
 #include "core/util/Value.h"
-#include "platform/PngWriter.h"
+#include "renderer/image/ImageWriter.h"
 
 namespace sheetpack {
 

@@ -38,7 +38,7 @@ PoolManager* PoolManager::s_singleInstance = nullptr;
 
 PoolManager* PoolManager::getInstance() {
     if (!s_singleInstance) {
-        s_singleInstance = new (std::nothrow) PoolManager();
+        s_singleInstance = new PoolManager();
         // Stored before the first pool is made, so the pool's constructor finds it.
         new AutoreleasePool("ge2d autorelease pool");
     }

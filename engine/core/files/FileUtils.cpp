@@ -1,6 +1,6 @@
 // FileUtils, the base class: search lists, the full-path lookup and its cache, whole-file
 // reads, writes, and files and folders. The pack lives in ResourcePack.cpp, the platform
-// class (bundle stand-in, property lists, writable path) in FileUtilsApple.cpp.
+// class (bundle stand-in, property lists, writable path) in FileUtilsLinux.cpp.
 
 #include "core/files/FileUtils.h"
 

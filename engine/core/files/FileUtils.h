@@ -1,6 +1,6 @@
 #pragma once
 // FileUtils: the engine's single gateway to files. One process-wide instance (a
-// FileUtilsApple, the platform class) turns names into full paths and reads and writes.
+// FileUtilsLinux, the platform class) turns names into full paths and reads and writes.
 //
 // Index:
 //   instance ............. getInstance, destroyInstance

@@ -31,8 +31,8 @@ int glInteger(GLenum name) {
 
 Configuration* Configuration::getInstance() {
     if (!s_sharedConfiguration) {
-        s_sharedConfiguration = new (std::nothrow) Configuration();
-        if (s_sharedConfiguration) s_sharedConfiguration->init();
+        s_sharedConfiguration = new Configuration();
+        s_sharedConfiguration->init();
     }
     return s_sharedConfiguration;
 }

@@ -1,5 +1,6 @@
-// Saving an Image as PNG (libpng) or JPEG (libjpeg at full quality), through a temporary
-// file that is flushed, synced and renamed over the target; the result is the real one.
+// Saving an Image as PNG (libpng) or JPEG (libjpeg at full quality), and raw RGBA pixels as
+// PNG, through a temporary file that is flushed, synced and renamed over the target; the
+// result is the real one. The engine's one image writer.
 
 #include <png.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include "core/base/Log.h"
 #include "renderer/image/Image.h"
+#include "renderer/image/ImageWriter.h"
 
 namespace ge2d {
 
@@ -143,6 +145,26 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB) {
     EncodedPixels px = preparePixels(_data, _width, _height, channels, keepAlpha, _hasPremultipliedAlpha);
     if (!writeThroughTemporary(filename, px, png)) {
         logMessage("IMAGE: cannot write \"%s\"", filename.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool writeRGBAToPNG(const std::string& path, const uint8_t* rows, int width, int height, bool bottomUp) {
+    if (!rows || width <= 0 || height <= 0) {
+        logMessage("IMAGE: cannot write \"%s\" (empty image)", path.c_str());
+        return false;
+    }
+    // Always PNG, whatever the name says.
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    EncodedPixels px{std::vector<unsigned char>(rowBytes * static_cast<size_t>(height)), width, height, 4};
+    for (int y = 0; y < height; ++y) {
+        const int src = bottomUp ? height - 1 - y : y;
+        std::copy_n(rows + static_cast<size_t>(src) * rowBytes, rowBytes,
+                    px.bytes.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * rowBytes));
+    }
+    if (!writeThroughTemporary(path, px, true)) {
+        logMessage("IMAGE: cannot write \"%s\"", path.c_str());
         return false;
     }
     return true;

@@ -607,7 +607,7 @@ bool EventDispatcher::allAtOnceStep(EventListener* base, EventTouch* event,
     auto* listener = static_cast<EventListenerTouchAllAtOnce*>(base);
     if (!listener->isRegistered()) return false;
     event->setCurrentTarget(listener->getAssociatedNode());
-    const EventListenerTouchAllAtOnce::ccTouchesCallback* callback = nullptr;
+    const EventListenerTouchAllAtOnce::TouchesCallback* callback = nullptr;
     switch (event->getEventCode()) {
         case EventTouch::EventCode::BEGAN:
             callback = &listener->onTouchesBegan;

@@ -16,8 +16,8 @@ class EventListenerTouchOneByOne : public EventListener {
 public:
     static inline const std::string LISTENER_ID = "__ge_touch_one_by_one";
 
-    using ccTouchBeganCallback = std::function<bool(Touch*, Event*)>;
-    using ccTouchCallback = std::function<void(Touch*, Event*)>;
+    using TouchBeganCallback = std::function<bool(Touch*, Event*)>;
+    using TouchCallback = std::function<void(Touch*, Event*)>;
 
     static EventListenerTouchOneByOne* create();
 
@@ -27,10 +27,10 @@ public:
     bool checkAvailable() override;
     EventListenerTouchOneByOne* clone() override;
 
-    ccTouchBeganCallback onTouchBegan;
-    ccTouchCallback onTouchMoved;
-    ccTouchCallback onTouchEnded;
-    ccTouchCallback onTouchCancelled;
+    TouchBeganCallback onTouchBegan;
+    TouchCallback onTouchMoved;
+    TouchCallback onTouchEnded;
+    TouchCallback onTouchCancelled;
 
     // The touches whose BEGAN this listener claimed; kept by the dispatcher, not retained.
     const std::vector<Touch*>& getClaimedTouches() const { return _claimedTouches; }
@@ -48,17 +48,17 @@ class EventListenerTouchAllAtOnce : public EventListener {
 public:
     static inline const std::string LISTENER_ID = "__ge_touch_all_at_once";
 
-    using ccTouchesCallback = std::function<void(const std::vector<Touch*>&, Event*)>;
+    using TouchesCallback = std::function<void(const std::vector<Touch*>&, Event*)>;
 
     static EventListenerTouchAllAtOnce* create();
 
     bool checkAvailable() override;
     EventListenerTouchAllAtOnce* clone() override;
 
-    ccTouchesCallback onTouchesBegan;
-    ccTouchesCallback onTouchesMoved;
-    ccTouchesCallback onTouchesEnded;
-    ccTouchesCallback onTouchesCancelled;
+    TouchesCallback onTouchesBegan;
+    TouchesCallback onTouchesMoved;
+    TouchesCallback onTouchesEnded;
+    TouchesCallback onTouchesCancelled;
 
     EventListenerTouchAllAtOnce() = default;
     bool init();

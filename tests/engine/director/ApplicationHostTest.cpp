@@ -15,7 +15,9 @@ namespace {
 class ProbeHost : public services::ApplicationHost {
 public:
     void startMainLoop() override { calls.push_back("start"); }
-    void setAnimationInterval(double seconds) override { calls.push_back("interval " + std::to_string(seconds)); }
+    void setAnimationInterval(double seconds) override {
+        calls.push_back("interval " + std::to_string(seconds));
+    }
     LanguageType getCurrentLanguage() override { return LanguageType::KOREAN; }
     std::string getCurrentLanguageCode() override { return "kor"; }
     bool openURL(const std::string& url) override {
@@ -60,7 +62,8 @@ TEST_F(ApplicationHostUse, PlatformWorkGoesToTheRegisteredHost) {
     app.setAnimationInterval(0.5f);
     EXPECT_TRUE(app.openURL("https://example.org/x"));
     EXPECT_FALSE(app.openURL("file:///etc/passwd")) << "refused before it reaches the platform";
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"start", "interval 0.500000", "open https://example.org/x"}));
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"start", "interval 0.500000", "open https://example.org/x"}));
     EXPECT_EQ(app.getCurrentLanguage(), LanguageType::KOREAN);
     EXPECT_STREQ(app.getCurrentLanguageCode(), "ko") << "two letters at most";
 }

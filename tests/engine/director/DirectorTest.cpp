@@ -10,8 +10,10 @@
 #include "core/base/Scheduler.h"
 #include "director/Application.h"
 #include "director/Console.h"
+#include "director/StatsDisplay.h"
 #include "core/math/Vec4.h"
 #include "renderer/RenderServices.h"
+#include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 #include "scene/SceneServices.h"
 #include "scene/events/Touch.h"
@@ -381,6 +383,56 @@ TEST_F(DirectorTest, ServicesAreHandedDownAndTakenBackWithTheDirector) {
     EXPECT_EQ(touch.getLocation(), Vec2(10, 20)) << "no view to map from";
     director = Director::getInstance();  // a new one, for the fixture's teardown
     EXPECT_EQ(scene.host, director);
+}
+
+// The statistics labels come from the installed display; the director drives it.
+class ProbeStats : public StatsDisplay {
+public:
+    bool createLabels(const Texts& texts, float) override {
+        calls.push_back("create " + texts[0]);
+        made = true;
+        return true;
+    }
+    void releaseLabels() override {
+        calls.push_back("release");
+        made = false;
+    }
+    bool hasLabels() const override { return made; }
+    std::string getString(Line line) const override { return shown[line]; }
+    void setString(Line line, const std::string& text) override { shown[line] = text; }
+    void setPosition(Line, const Vec2&) override {}
+    void visit(Line line, Renderer*) override {
+        if (line == FRAME_RATE) calls.push_back("show " + shown[FRAME_RATE]);
+    }
+    void purgeCaches() override { calls.push_back("purge"); }
+    Journal calls;
+    Texts shown;
+    bool made = false;
+};
+
+TEST_F(DirectorTest, StatisticsDrawThroughTheInstalledDisplay) {
+    ManualClock clock;
+    director->setFrameClock(clock.function());
+    director->runWithScene(JournalScene::create("A", &journal));
+    director->mainLoop();
+    ProbeStats stats;
+    StatsDisplay::set(&stats);
+    director->setDisplayStats(true);
+    for (int frame = 0; frame < 3; ++frame) {
+        clock.now += 0.1;
+        director->mainLoop();
+    }
+    ASSERT_EQ(stats.calls.size(), 4u) << "made once, then shown every frame";
+    EXPECT_EQ(stats.calls[0], "create 00.0") << "made with the zero texts";
+    EXPECT_EQ(stats.calls[3].rfind("show ", 0), 0u);
+    EXPECT_NE(stats.calls[3], "show ") << "the rate text was filled in";
+    director->setDisplayStats(false);
+    director->mainLoop();
+    EXPECT_EQ(stats.calls.size(), 4u) << "nothing while the flag is clear";
+    director->reset();
+    EXPECT_EQ(stats.calls.back(), "purge");
+    EXPECT_EQ(stats.calls[stats.calls.size() - 2], "release");
+    StatsDisplay::set(nullptr);
 }
 
 TEST_F(DirectorTest, ResetDropsScenesTimersAndListeners) {

@@ -291,6 +291,36 @@ protected:
     std::vector<Seen> seen;
 };
 
+// The shared slot table, opened for the test that loses a touch from it.
+struct TouchSlots : GLView {
+    using GLView::touchInSlot;
+};
+
+// A slot that has lost its touch (as a platform fault would leave it) costs only that
+// finger: the others of the call are still moved, ended and released, and every slot and
+// id is given back.
+TEST_F(GLViewTouches, ALostTouchCostsOnlyItsOwnFinger) {
+    begin({1, 2, 3});
+    ASSERT_EQ(GLView::getLiveTouchCount(), 3);
+    Touch*& lost = TouchSlots::touchInSlot(1);
+    ASSERT_NE(lost, nullptr);
+    lost->release();
+    lost = nullptr;
+
+    move({1, 2, 3});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].code, EventTouch::EventCode::MOVED);
+    EXPECT_EQ(seen[1].slots, (std::vector<int>{0, 2}));
+    end({1, 2, 3});
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].code, EventTouch::EventCode::ENDED);
+    EXPECT_EQ(seen[2].slots, (std::vector<int>{0, 2}));
+    EXPECT_EQ(GLView::getLiveTouchCount(), 0) << "the lost finger's slot is free again";
+    begin({4});
+    EXPECT_EQ(seen.back().slots, (std::vector<int>{0}));
+    end({4});
+}
+
 TEST_F(GLViewTouches, RawPixelsBecomeDesignUnits) {
     const intptr_t id = 7;
     const float x = 100, y = 50;

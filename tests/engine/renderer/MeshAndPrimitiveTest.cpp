@@ -52,6 +52,23 @@ protected:
         RenderState::finalize();
     }
 
+    // A square at the origin in one colour, in a vertex and an index buffer, with the
+    // state's attributes pointing into it.
+    void meshBuffers(Color4B colour, GLuint buffers[2]) {
+        ColouredVertex vertices[4];
+        square(0, colour, vertices);
+        glGenBuffers(2, buffers);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kSquareIndices, kSquareIndices, GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        state->setVertexAttribPointer("a_position", 3, GL_FLOAT, GL_FALSE, sizeof(ColouredVertex), nullptr);
+        state->setVertexAttribPointer("a_color", 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ColouredVertex),
+                                      reinterpret_cast<GLvoid*>(12));
+    }
+
     Renderer* renderer = nullptr;
     GLProgramState* state = nullptr;
 };
@@ -90,19 +107,8 @@ TEST_P(MeshAndPrimitiveTest, PrimitiveDrawsIndexedStreams) {
 }
 
 TEST_P(MeshAndPrimitiveTest, MeshesOfOneMaterialShareTheirSetup) {
-    ColouredVertex vertices[4];
-    square(0, Color4B(0, 255, 0, 255), vertices);
     GLuint buffers[2];
-    glGenBuffers(2, buffers);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kSquareIndices, kSquareIndices, GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    state->setVertexAttribPointer("a_position", 3, GL_FLOAT, GL_FALSE, sizeof(ColouredVertex), nullptr);
-    state->setVertexAttribPointer("a_color", 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ColouredVertex),
-                                  reinterpret_cast<GLvoid*>(12));
+    meshBuffers(Color4B(0, 255, 0, 255), buffers);
 
     MeshCommand meshes[3];
     const float xs[3] = {0, 40, 80};
@@ -136,16 +142,7 @@ TEST_P(MeshAndPrimitiveTest, CountsLandInTheRendererThatRunsTheCommands) {
     ColouredVertex vertices[4];
     square(0, Color4B(0, 0, 255, 255), vertices);
     GLuint buffers[2];
-    glGenBuffers(2, buffers);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kSquareIndices, kSquareIndices, GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    state->setVertexAttribPointer("a_position", 3, GL_FLOAT, GL_FALSE, sizeof(ColouredVertex), nullptr);
-    state->setVertexAttribPointer("a_color", 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ColouredVertex),
-                                  reinterpret_cast<GLvoid*>(12));
+    meshBuffers(Color4B(0, 0, 255, 255), buffers);
     VertexBuffer* vbo = VertexBuffer::create(sizeof(ColouredVertex), 4);
     IndexBuffer* ibo = IndexBuffer::create(IndexBuffer::IndexType::INDEX_TYPE_SHORT_16, 6);
     VertexData* data = VertexData::create();
@@ -171,7 +168,8 @@ TEST_P(MeshAndPrimitiveTest, CountsLandInTheRendererThatRunsTheCommands) {
     drawAlone.init(0, 0, state, nullptr, buffers[0], buffers[1], GL_TRIANGLES, GL_UNSIGNED_SHORT, 6,
                    Mat4::IDENTITY, 0);
     drawAlone.setSkipBatching(true);
-    for (RenderCommand* command : std::initializer_list<RenderCommand*>{&drawPrimitive, &drawMesh, &drawAlone})
+    for (RenderCommand* command :
+         std::initializer_list<RenderCommand*>{&drawPrimitive, &drawMesh, &drawAlone})
         second.addCommand(command);
     second.render();
     EXPECT_EQ(second.getDrawnBatches(), 3);

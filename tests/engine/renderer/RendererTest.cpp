@@ -417,8 +417,8 @@ TEST_P(RendererTest, EachFrameAndBatchDrawsItsOwnIndicesAndVertices) {
         lone.indexCount = 3;
         if (f.lead) {
             triangleCommands.push_back(std::make_unique<TrianglesCommand>());
-            triangleCommands.back()->init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED, lone, Mat4::IDENTITY,
-                                          0);
+            triangleCommands.back()->init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED, lone,
+                                          Mat4::IDENTITY, 0);
             renderer->addCommand(triangleCommands.back().get());
         }
         if (f.collapsed) std::fill(std::begin(a.indices), std::end(a.indices), 0);

@@ -1,6 +1,6 @@
-// The shipped data set (made into <build>/res by the build): every level and daily map
-// loads through GameData, passes the map design check, has waves, and every text the game
-// looks up exists in the three languages.
+// The shipped data set (made by the build into its resource staging folder, from which the
+// pack is built): every level and daily map loads through GameData, passes the map design
+// check, has waves, and every text the game looks up exists in the three languages.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace {
 
 std::string resDir() {
-    return std::string(GE_BINARY_DIR) + "/res/";
+    return std::string(GE_RES_STAGE_DIR) + "/";
 }
 
 std::string readRes(const std::string& name) {
@@ -26,8 +26,8 @@ std::string readRes(const std::string& name) {
 class GameDataSet : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (readRes("cfg.csv").empty())
-            GTEST_SKIP() << "no data set in " << resDir() << " (build target assets)";
+        ASSERT_FALSE(readRes("cfg.csv").empty())
+            << "no data set in " << resDir() << ": build the target assets first";
         GameData::DestroyInstance();
         data = GameData::GetInstance();
         GameDataServices s;

@@ -101,6 +101,31 @@ TEST_F(FileUtilsLookup, FullPathLookupAndItsCache) {
     for (const auto& c : cases) EXPECT_EQ(fu->fullPathForFilename(c.name), c.later) << "purged: " << c.name;
 }
 
+// One name under several search paths and resolution folders: the earlier entry wins.
+TEST_F(FileUtilsLookup, EarlierSearchPathsAndResolutionsWin) {
+    for (const char* f : {"one/same.txt", "two/same.txt", "same.txt", "one/sd/both.txt", "one/hd/both.txt"})
+        writeFile(bundle + f, "x");
+    struct Case {
+        std::vector<std::string> paths, resolutions;
+        std::string name, found;
+    } cases[] = {
+        {{"one", "two"}, {}, "same.txt", "one/same.txt"},
+        {{"two", "one"}, {}, "same.txt", "two/same.txt"},
+        {{"", "one"}, {}, "same.txt", "same.txt"},  // the root given first is searched first
+        {{"one"}, {"hd", "sd"}, "both.txt", "one/hd/both.txt"},
+        {{"one"}, {"sd", "hd"}, "both.txt", "one/sd/both.txt"},
+    };
+    for (const Case& c : cases) {
+        fu->setSearchPaths(c.paths);
+        fu->setSearchResolutionsOrder(c.resolutions);
+        EXPECT_EQ(fu->fullPathForFilename(c.name), bundle + c.found) << c.paths[0] << " " << c.name;
+    }
+    fu->setSearchPaths({"two"});
+    fu->setSearchResolutionsOrder({});
+    fu->addSearchPath("one", true);
+    EXPECT_EQ(fu->fullPathForFilename("same.txt"), bundle + "one/same.txt") << "added at the front";
+}
+
 TEST_F(FileUtilsLookup, CacheIsClearedBySettersOnly) {
     EXPECT_EQ(fu->fullPathForFilename("late.txt"), "late.txt");
     writeFile(bundle + "res/late.txt", "x");

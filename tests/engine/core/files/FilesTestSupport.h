@@ -13,7 +13,7 @@
 #include "support/TestEnv.h"
 #include "core/base/Log.h"
 #include "core/files/FileUtils.h"
-#include "core/files/FileUtilsApple.h"
+#include "core/files/FileUtilsLinux.h"
 #include "core/files/UserDefault.h"
 
 namespace ge2d::test {
@@ -77,7 +77,7 @@ protected:
         home = scratch + "home/";
         ::mkdir(bundle.c_str(), 0755);
         ::setenv("KOLVA_HOME", home.c_str(), 1);
-        FileUtilsApple::setResourceRoot(bundle);
+        FileUtilsLinux::setResourceRoot(bundle);
         loggedLines().clear();
         setLogForwarder(recordLogLine);
         fu = FileUtils::getInstance();
@@ -88,7 +88,7 @@ protected:
         UserDefault::destroyInstance();
         FileUtils::destroyInstance();
         setLogForwarder(nullptr);
-        FileUtilsApple::setResourceRoot("");
+        FileUtilsLinux::setResourceRoot("");
     }
 
     std::string scratch;  // the test's own folder

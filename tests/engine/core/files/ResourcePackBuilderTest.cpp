@@ -135,7 +135,8 @@ int runPackres(const std::vector<std::string>& args) {
 }
 
 TEST_F(ResourcePackBuilderTest, PackresToolBuildsFromAFolder) {
-    if (!existsOnDisk(std::string(GE_BINARY_DIR) + "/bin/packres")) GTEST_SKIP() << "packres is not built";
+    ASSERT_TRUE(existsOnDisk(std::string(GE_BINARY_DIR) + "/bin/packres"))
+        << "bin/packres is missing: build the target packres first";
     writeFile(src + "res/cfg.csv", "k,v\n");
     writeFile(src + "res/201.mp3", "sound");
     ASSERT_EQ(runPackres({src + "res", src + "res/game.data"}), 0);

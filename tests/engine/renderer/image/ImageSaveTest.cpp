@@ -8,6 +8,7 @@
 #include "ImageTestSupport.h"
 #include "support/TestEnv.h"
 #include "renderer/image/Image.h"
+#include "renderer/image/ImageWriter.h"
 
 namespace ge2d::test {
 namespace {
@@ -59,6 +60,29 @@ TEST(ImageSave, PngKeepsStraightAlphaUnlessRGBOnly) {
 
     ASSERT_TRUE(image->saveToFile(dir + "rgb.png", true));
     EXPECT_EQ(decodeWithImageMagick(dir + "rgb.png"), (Bytes{100, 50, 0, 255, 10, 20, 30, 255}));
+}
+
+// Raw frames (bottom row first, as GL reads them) and top-down pixels go out as PNG, top row
+// first, whatever the file's name.
+TEST(ImageSave, RawPixelsAsPngInEitherRowOrder) {
+    std::string dir = scratchDir();
+    const Bytes bottomRow = {255, 0, 0, 255}, topRow = {0, 0, 255, 128};
+    Bytes bottomUp = bottomRow, topDown = topRow;
+    bottomUp.insert(bottomUp.end(), topRow.begin(), topRow.end());
+    topDown.insert(topDown.end(), bottomRow.begin(), bottomRow.end());
+    ASSERT_TRUE(writeRGBAToPNG(dir + "frame.shot", bottomUp.data(), 1, 2, true));
+    ASSERT_TRUE(writeRGBAToPNG(dir + "sheet.png", topDown.data(), 1, 2, false));
+    for (const char* name : {"frame.shot", "sheet.png"}) {
+        Bytes written = readFileBytes(dir + name);
+        EXPECT_EQ(Image::detectFormat(written.data(), static_cast<ssize_t>(written.size())),
+                  Image::Format::PNG)
+            << name;
+        EXPECT_EQ(decodeWithImageMagick(dir + name), topDown) << name;
+    }
+    LogCapture log;
+    EXPECT_FALSE(writeRGBAToPNG(dir + "none.png", nullptr, 1, 1, false));
+    EXPECT_FALSE(writeRGBAToPNG(dir + "no-such-folder/x.png", topDown.data(), 1, 2, false));
+    EXPECT_EQ(log.count("IMAGE: cannot write"), 2);
 }
 
 TEST(ImageSave, ReportsFailures) {

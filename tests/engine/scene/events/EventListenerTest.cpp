@@ -127,7 +127,10 @@ TEST_F(EventListeners, AccelerationCallbackSeesTheEventsSample) {
 TEST_F(EventListeners, CloneCopiesCallbacksAndClaimsButNotRegistration) {
     auto* source = EventListenerTouchOneByOne::create();
     int began = 0;
-    source->onTouchBegan = [&](Touch*, Event*) { return ++began > 0; };
+    const EventListenerTouchOneByOne::TouchBeganCallback counting = [&](Touch*, Event*) {
+        return ++began > 0;
+    };
+    source->onTouchBegan = counting;
     source->setSwallowTouches(true);
     // Let a dispatcher register the listener and record a claimed touch on it.
     EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();

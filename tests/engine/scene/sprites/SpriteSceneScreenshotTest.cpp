@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "SpriteTestSupport.h"
-#include "platform/PngWriter.h"
+#include "renderer/image/ImageWriter.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteBatchNode.h"

@@ -22,7 +22,7 @@
 #include "director/Director.h"
 #include "core/files/FileUtils.h"
 #include "core/util/Configuration.h"
-#include "platform/PngWriter.h"
+#include "renderer/image/ImageWriter.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/RenderState.h"

@@ -1,5 +1,5 @@
 #pragma once
-// FileUtilsApple: the one concrete FileUtils. On the desktop the application bundle is the
+// FileUtilsLinux: the one concrete FileUtils. On the desktop the application bundle is the
 // resource root (the folder that holds "res/": the executable's folder, or the one the
 // program sets with setResourceRoot, e.g. from --res DIR); the documents directory is
 // $XDG_DATA_HOME/kolva/; property lists are XML, read and written on tinyxml2.
@@ -8,10 +8,10 @@
 
 namespace ge2d {
 
-class FileUtilsApple : public FileUtils {
+class FileUtilsLinux : public FileUtils {
 public:
-    FileUtilsApple();
-    ~FileUtilsApple() override;
+    FileUtilsLinux();
+    ~FileUtilsLinux() override;
 
     // The bundle stand-in, process-wide (it outlives instances); "" = the executable's
     // folder. Clears the current instance's full-path cache.

@@ -2,7 +2,7 @@
 // the documents folder, in-process tree removal and XML property lists. Also the instance
 // factory, since this is the class it makes.
 
-#include "core/files/FileUtilsApple.h"
+#include "core/files/FileUtilsLinux.h"
 
 #include <sys/stat.h>
 
@@ -50,7 +50,7 @@ Value readPlistFromDisk(const std::string& path) {
 
 FileUtils* FileUtils::getInstance() {
     if (s_instance) return s_instance;
-    s_instance = new (std::nothrow) FileUtilsApple();
+    s_instance = new (std::nothrow) FileUtilsLinux();
     if (s_instance && !s_instance->init()) {
         delete s_instance;
         s_instance = nullptr;
@@ -58,34 +58,34 @@ FileUtils* FileUtils::getInstance() {
     return s_instance;
 }
 
-FileUtilsApple::FileUtilsApple() = default;
-FileUtilsApple::~FileUtilsApple() = default;
+FileUtilsLinux::FileUtilsLinux() = default;
+FileUtilsLinux::~FileUtilsLinux() = default;
 
-void FileUtilsApple::setResourceRoot(const std::string& path) {
+void FileUtilsLinux::setResourceRoot(const std::string& path) {
     files::setResourceRoot(path);
     if (s_instance) s_instance->purgeCachedEntries();
 }
 
-std::string FileUtilsApple::getResourceRoot() {
+std::string FileUtilsLinux::getResourceRoot() {
     return files::resourceRoot();
 }
 
-std::string FileUtilsApple::getWritablePath() const {
+std::string FileUtilsLinux::getWritablePath() const {
     return _writablePath.empty() ? files::documentsFolder() : _writablePath;
 }
 
-bool FileUtilsApple::isFileExistInternal(const std::string& path) const {
+bool FileUtilsLinux::isFileExistInternal(const std::string& path) const {
     if (path.empty()) return false;
     if (path[0] == '/') return pathExists(path);
     return pathExists(files::resourceRoot() + path);
 }
 
-bool FileUtilsApple::isDirectoryExistInternal(const std::string& path) const {
+bool FileUtilsLinux::isDirectoryExistInternal(const std::string& path) const {
     if (path.empty()) return false;
     return FileUtils::isDirectoryExistInternal(path[0] == '/' ? path : files::resourceRoot() + path);
 }
 
-std::string FileUtilsApple::getFullPathForDirectoryAndFilename(const std::string& directory,
+std::string FileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& directory,
                                                                const std::string& filename) const {
     std::string path =
         (directory.empty() || directory[0] != '/') ? files::resourceRoot() + directory : directory;
@@ -93,11 +93,11 @@ std::string FileUtilsApple::getFullPathForDirectoryAndFilename(const std::string
     return pathExists(path) ? path : "";
 }
 
-bool FileUtilsApple::removeDirectory(const std::string& path) {
+bool FileUtilsLinux::removeDirectory(const std::string& path) {
     return files::removeFolderTree(path);
 }
 
-ValueMap FileUtilsApple::getValueMapFromFile(const std::string& filename) {
+ValueMap FileUtilsLinux::getValueMapFromFile(const std::string& filename) {
     ByteBuffer packed = readPackedFile(filename);
     if (!packed.isNull()) {
         return mapOf(parseOrLog(packed.getBytes(), static_cast<size_t>(packed.getSize()), filename),
@@ -108,14 +108,14 @@ ValueMap FileUtilsApple::getValueMapFromFile(const std::string& filename) {
     return mapOf(readPlistFromDisk(fullPath), fullPath);
 }
 
-ValueMap FileUtilsApple::getValueMapFromData(const char* data, int size) {
+ValueMap FileUtilsLinux::getValueMapFromData(const char* data, int size) {
     if (!data || size <= 0) return ValueMap();
     return mapOf(
         parseOrLog(reinterpret_cast<const unsigned char*>(data), static_cast<size_t>(size), "<data>"),
         "<data>");
 }
 
-ValueVector FileUtilsApple::getValueVectorFromFile(const std::string& filename) {
+ValueVector FileUtilsLinux::getValueVectorFromFile(const std::string& filename) {
     const std::string fullPath = fullPathForFilename(filename);
     Value root = readPlistFromDisk(fullPath);
     if (root.getType() == Value::Type::VECTOR) return std::move(root.asValueVector());
@@ -124,7 +124,7 @@ ValueVector FileUtilsApple::getValueVectorFromFile(const std::string& filename) 
     return ValueVector();
 }
 
-bool FileUtilsApple::writeToFile(const ValueMap& dict, const std::string& fullPath) {
+bool FileUtilsLinux::writeToFile(const ValueMap& dict, const std::string& fullPath) {
     return writeValueMapToFile(dict, fullPath);
 }
 

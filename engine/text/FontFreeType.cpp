@@ -1,0 +1,358 @@
+#include "text/FontFreeType.h"
+
+#include FT_GLYPH_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/base/Log.h"
+#include "director/Director.h"
+#include "core/files/FileUtils.h"
+#include "core/util/ByteBuffer.h"
+#include "core/util/Utf8.h"
+#include "text/FontAtlas.h"
+
+namespace ge2d {
+
+namespace {
+
+FT_Library s_library = nullptr;
+bool s_initialized = false;
+// Live fonts: a shutdown takes their faces and strokers away before the library goes.
+std::unordered_set<FontFreeType*>& liveFonts() {
+    static std::unordered_set<FontFreeType*> fonts;
+    return fonts;
+}
+
+// Faces read from these bytes, so they live as long as a face made from them.
+struct FontData {
+    ByteBuffer bytes;
+    int references = 0;
+};
+std::unordered_map<std::string, FontData>& fontDataCache() {
+    static std::unordered_map<std::string, FontData> cache;
+    return cache;
+}
+
+bool initFreeType() {
+    if (s_initialized) return true;
+    if (FT_Init_FreeType(&s_library) != 0) {
+        logMessage("FONT: cannot start FreeType");
+        return false;
+    }
+    s_initialized = true;
+    return true;
+}
+
+float contentScale() { return Director::getInstance()->getContentScaleFactor(); }
+
+}  // namespace
+
+FontFreeType* FontFreeType::create(const std::string& fontPath, float fontSize, GlyphCollection glyphs,
+                                   const std::string& customGlyphs, bool distanceFieldEnabled, int outline) {
+    auto* font = new (std::nothrow) FontFreeType(distanceFieldEnabled, outline);
+    if (!font) return nullptr;
+    font->_usedGlyphs = glyphs;
+    if (glyphs == GlyphCollection::CUSTOM) font->_customGlyphs = customGlyphs;
+    if (!font->createFontObject(fontPath, fontSize)) {
+        delete font;
+        return nullptr;
+    }
+    return font;
+}
+
+void FontFreeType::shutdownFreeType() {
+    if (!s_initialized) return;
+    for (FontFreeType* font : liveFonts()) font->dropFreeTypeObjects();
+    FT_Done_FreeType(s_library);
+    s_library = nullptr;
+    s_initialized = false;
+}
+
+bool FontFreeType::isFreeTypeInitialized() { return s_initialized; }
+
+std::string FontFreeType::glyphCollectionText(GlyphCollection glyphs, const std::string& custom) {
+    std::string text;
+    switch (glyphs) {
+        case GlyphCollection::DYNAMIC:
+            break;
+        case GlyphCollection::PRINTABLE_ASCII:
+            for (char c = '!'; c <= '~'; ++c) text += c;
+            text += ' ';
+            break;
+        case GlyphCollection::LATIN1:
+            text = "\"!";
+            for (char c = '#'; c <= '~'; ++c) text += c;
+            for (unsigned c = 0xA1; c <= 0xFE; ++c) {
+                text += static_cast<char>(0xC0 | (c >> 6));
+                text += static_cast<char>(0x80 | (c & 0x3F));
+            }
+            text += ' ';
+            break;
+        case GlyphCollection::CUSTOM:
+            text = custom;
+            break;
+    }
+    return text;
+}
+
+void FontFreeType::dropFreeTypeObjects() {
+    if (_stroker) FT_Stroker_Done(_stroker);
+    if (_fontRef) FT_Done_Face(_fontRef);
+    _stroker = nullptr;
+    _fontRef = nullptr;
+}
+
+FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline) : _distanceFieldEnabled(distanceFieldEnabled) {
+    liveFonts().insert(this);
+    if (outline > 0) {
+        _outlineSize = static_cast<float>(outline) * contentScale();
+        if (initFreeType() && FT_Stroker_New(s_library, &_stroker) == 0) {
+            _strokerRadius = static_cast<int>(_outlineSize * 64);
+            FT_Stroker_Set(_stroker, _strokerRadius, FT_STROKER_LINECAP_ROUND,
+                           FT_STROKER_LINEJOIN_ROUND, 0);
+        } else {
+            _stroker = nullptr;
+        }
+    }
+}
+
+FontFreeType::~FontFreeType() {
+    dropFreeTypeObjects();
+    liveFonts().erase(this);
+    if (_holdsFontData) {
+        auto& cache = fontDataCache();
+        auto it = cache.find(_fontName);
+        if (it != cache.end() && --it->second.references <= 0) cache.erase(it);
+    }
+}
+
+bool FontFreeType::createFontObject(const std::string& fontName, float fontSize) {
+    _fontName = fontName;
+    auto& cache = fontDataCache();
+    auto it = cache.find(fontName);
+    if (it != cache.end()) {
+        ++it->second.references;
+    } else {
+        ByteBuffer bytes = FileUtils::getInstance()->getDataFromFile(fontName);
+        if (bytes.isNull()) {
+            logMessage("FONT: cannot read \"%s\"", fontName.c_str());
+            return false;
+        }
+        it = cache.emplace(fontName, FontData{std::move(bytes), 1}).first;
+    }
+    _holdsFontData = true;
+    if (!initFreeType()) return false;
+
+    FT_Face face = nullptr;
+    const ByteBuffer& bytes = it->second.bytes;
+    if (FT_New_Memory_Face(s_library, bytes.getBytes(), static_cast<FT_Long>(bytes.getSize()), 0, &face) != 0) {
+        logMessage("FONT: \"%s\" is not a face FreeType can open", fontName.c_str());
+        return false;
+    }
+    _fontRef = face;
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+        FT_Encoding found = FT_ENCODING_NONE;
+        for (int i = 0; i < face->num_charmaps; ++i) {
+            if (face->charmaps[i]->encoding != FT_ENCODING_NONE) {
+                found = face->charmaps[i]->encoding;
+                break;
+            }
+        }
+        if (found == FT_ENCODING_NONE || FT_Select_Charmap(face, found) != 0) {
+            logMessage("FONT: \"%s\" has no usable character map", fontName.c_str());
+            return false;
+        }
+        _encoding = found;
+    }
+    const auto size26_6 = static_cast<FT_F26Dot6>(static_cast<int>(fontSize * 64 * contentScale()));
+    if (size26_6 <= 0 || FT_Set_Char_Size(face, size26_6, size26_6, 72, 72) != 0) {
+        logMessage("FONT: \"%s\" cannot be set to size %g", fontName.c_str(), static_cast<double>(fontSize));
+        return false;
+    }
+    _lineHeight = static_cast<int>(face->size->metrics.height >> 6);
+    return true;
+}
+
+FontAtlas* FontFreeType::createFontAtlas() {
+    if (_fontAtlas) return _fontAtlas;
+    _fontAtlas = new (std::nothrow) FontAtlas(*this);
+    if (_fontAtlas && _usedGlyphs != GlyphCollection::DYNAMIC) {
+        std::u16string utf16;
+        if (utf8ToUtf16(glyphCollectionText(_usedGlyphs, _customGlyphs), utf16))
+            _fontAtlas->prepareLetterDefinitions(utf16);
+    }
+    FontAtlas* atlas = _fontAtlas;
+    // The atlas holds the font from now on; this may be the font's last reference only
+    // when the atlas could not be made.
+    release();
+    return atlas;
+}
+
+int FontFreeType::getFontAscender() const {
+    return _fontRef ? static_cast<int>(_fontRef->size->metrics.ascender >> 6) : 0;
+}
+
+std::vector<int> FontFreeType::getHorizontalKerningForTextUTF16(const std::u16string& text) const {
+    if (!_fontRef || text.empty()) return {};
+    std::vector<int> kernings(text.size(), 0);
+    if (FT_HAS_KERNING(_fontRef) && text.size() > 1) {
+        for (size_t i = 1; i < text.size(); ++i) kernings[i] = getHorizontalKerningForChars(text[i - 1], text[i]);
+    }
+    return kernings;
+}
+
+int FontFreeType::getHorizontalKerningForChars(uint32_t first, uint32_t second) const {
+    if (!_fontRef) return 0;
+    const FT_UInt left = FT_Get_Char_Index(_fontRef, first);
+    const FT_UInt right = FT_Get_Char_Index(_fontRef, second);
+    if (left == 0 || right == 0) return 0;
+    FT_Vector kerning;
+    if (FT_Get_Kerning(_fontRef, left, right, FT_KERNING_DEFAULT, &kerning) != 0) return 0;
+    return static_cast<int>(kerning.x >> 6);
+}
+
+const unsigned char* FontFreeType::getGlyphBitmap(uint32_t code, long& outWidth, long& outHeight, Rect& outRect,
+                                                  int& xAdvance) {
+    auto fail = [&]() -> const unsigned char* {
+        outRect.size.width = outRect.size.height = 0;
+        xAdvance = 0;
+        return nullptr;
+    };
+    if (!_fontRef) return fail();
+    FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT;
+    if (_distanceFieldEnabled) flags |= FT_LOAD_NO_HINTING;
+    // A character the face lacks is missing, not its empty-box glyph: it takes no space.
+    if (FT_Get_Char_Index(_fontRef, code) == 0 || FT_Load_Char(_fontRef, code, flags) != 0) return fail();
+
+    const FT_GlyphSlot slot = _fontRef->glyph;
+    const FT_Glyph_Metrics& metrics = slot->metrics;
+    outRect.origin.x = static_cast<float>(metrics.horiBearingX >> 6);
+    outRect.origin.y = static_cast<float>(-(metrics.horiBearingY >> 6));
+    outRect.size.width = static_cast<float>(metrics.width >> 6);
+    outRect.size.height = static_cast<float>(metrics.height >> 6);
+    xAdvance = static_cast<int>(metrics.horiAdvance >> 6);
+
+    const FT_Bitmap& bitmap = slot->bitmap;
+    outWidth = static_cast<long>(bitmap.width);
+    outHeight = static_cast<long>(bitmap.rows);
+    // A blank glyph (a space) has nothing to draw but keeps its advance, outlined or not.
+    if (outWidth <= 0 || outHeight <= 0 || !bitmap.buffer) return nullptr;
+
+    const bool outlined = _outlineSize > 0 && _stroker;
+    // The face's own rows serve when they are packed tightly (valid until the next load).
+    if (!outlined && bitmap.pitch == static_cast<int>(bitmap.width)) return bitmap.buffer;
+    std::vector<unsigned char> fill(static_cast<size_t>(outWidth) * outHeight);
+    for (long row = 0; row < outHeight; ++row) {
+        const long pitch = bitmap.pitch;
+        const unsigned char* src = pitch >= 0 ? bitmap.buffer + row * pitch
+                                              : bitmap.buffer + (outHeight - 1 - row) * (-pitch);
+        std::memcpy(&fill[static_cast<size_t>(row) * outWidth], src, static_cast<size_t>(outWidth));
+    }
+    if (!outlined) {
+        _glyphImage = std::move(fill);
+        return _glyphImage.data();
+    }
+
+    FT_BBox bbox;
+    std::vector<unsigned char> outline;
+    if (!getGlyphBitmapWithOutline(code, bbox, outline)) return fail();
+
+    const long glyphMinX = static_cast<long>(outRect.origin.x);
+    const long glyphMaxX = glyphMinX + outWidth;
+    const long glyphMinY = -outHeight - static_cast<long>(outRect.origin.y);
+    const long glyphMaxY = -static_cast<long>(outRect.origin.y);
+    const long outlineMinX = bbox.xMin >> 6, outlineMaxX = bbox.xMax >> 6;
+    const long outlineMinY = bbox.yMin >> 6, outlineMaxY = bbox.yMax >> 6;
+    const long outlineWidth = outlineMaxX - outlineMinX;
+    const long outlineHeight = outlineMaxY - outlineMinY;
+    const long blendMinX = std::min(outlineMinX, glyphMinX);
+    const long blendMaxY = std::max(outlineMaxY, glyphMaxY);
+    const long blendWidth = std::max(outlineMaxX, glyphMaxX) - blendMinX;
+    const long blendHeight = blendMaxY - std::min(outlineMinY, glyphMinY);
+
+    std::vector<unsigned char> blend(static_cast<size_t>(blendWidth) * blendHeight * 2, 0);
+    long px = outlineMinX - blendMinX, py = blendMaxY - outlineMaxY;
+    for (long y = 0; y < outlineHeight; ++y) {
+        for (long x = 0; x < outlineWidth; ++x) {
+            const size_t index = static_cast<size_t>(px + x + (y + py) * blendWidth);
+            blend[2 * index] = outline[static_cast<size_t>(x + y * outlineWidth)];
+        }
+    }
+    px = glyphMinX - blendMinX, py = blendMaxY - glyphMaxY;
+    for (long y = 0; y < outHeight; ++y) {
+        for (long x = 0; x < outWidth; ++x) {
+            const size_t index = static_cast<size_t>(px + x + (y + py) * blendWidth);
+            blend[2 * index + 1] = fill[static_cast<size_t>(x + y * outWidth)];
+        }
+    }
+    outRect.origin.x = static_cast<float>(blendMinX);
+    outRect.origin.y = static_cast<float>(-blendMaxY) + _outlineSize;
+    outRect.size.width = static_cast<float>(blendWidth);
+    outRect.size.height = static_cast<float>(blendHeight);
+    outWidth = blendWidth;
+    outHeight = blendHeight;
+    // The fill copy and the outline image go with their vectors here.
+    _glyphImage = std::move(blend);
+    return _glyphImage.data();
+}
+
+bool FontFreeType::getGlyphBitmapWithOutline(uint32_t code, FT_BBox& bbox, std::vector<unsigned char>& out) {
+    if (FT_Load_Char(_fontRef, code, FT_LOAD_NO_BITMAP) != 0) return false;
+    if (_fontRef->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+    FT_Glyph glyph = nullptr;
+    if (FT_Get_Glyph(_fontRef->glyph, &glyph) != 0) return false;
+    bool ok = false;
+    if (FT_Glyph_StrokeBorder(&glyph, _stroker, 0, 1) == 0 && glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_Outline* outline = &reinterpret_cast<FT_OutlineGlyph>(glyph)->outline;
+        FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_GRIDFIT, &bbox);
+        const long width = (bbox.xMax - bbox.xMin) >> 6;
+        const long rows = (bbox.yMax - bbox.yMin) >> 6;
+        if (width > 0 && rows > 0) {
+            out.assign(static_cast<size_t>(width) * rows, 0);
+            FT_Bitmap bitmap;
+            std::memset(&bitmap, 0, sizeof bitmap);
+            bitmap.buffer = out.data();
+            bitmap.width = static_cast<unsigned>(width);
+            bitmap.rows = static_cast<unsigned>(rows);
+            bitmap.pitch = static_cast<int>(width);
+            bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+            bitmap.num_grays = 256;
+            FT_Raster_Params params;
+            std::memset(&params, 0, sizeof params);
+            params.source = outline;
+            params.target = &bitmap;
+            params.flags = FT_RASTER_FLAG_AA;
+            FT_Outline_Translate(outline, -bbox.xMin, -bbox.yMin);
+            ok = FT_Outline_Render(s_library, outline, &params) == 0;
+        }
+    }
+    FT_Done_Glyph(glyph);
+    return ok;
+}
+
+void FontFreeType::renderCharAt(unsigned char* dest, int posX, int posY, const unsigned char* bitmap, long width,
+                                long height) const {
+    constexpr long page = FontAtlas::kPageSize;
+    if (_distanceFieldEnabled) {
+        const std::vector<unsigned char> map = makeDistanceMap(bitmap, width, height);
+        const long mapWidth = width + 2 * kDistanceMapSpread, mapHeight = height + 2 * kDistanceMapSpread;
+        if (map.empty()) return;
+        for (long row = 0; row < mapHeight; ++row)
+            std::memcpy(dest + posX + (posY + row) * page, &map[static_cast<size_t>(row * mapWidth)],
+                        static_cast<size_t>(mapWidth));
+    } else if (_outlineSize > 0) {
+        for (long row = 0; row < height; ++row)
+            std::memcpy(dest + 2 * (posX + (posY + row) * page), bitmap + 2 * row * width,
+                        static_cast<size_t>(2 * width));
+    } else {
+        for (long row = 0; row < height; ++row)
+            std::memcpy(dest + posX + (posY + row) * page, bitmap + row * width, static_cast<size_t>(width));
+    }
+}
+
+}  // namespace ge2d

@@ -1,0 +1,110 @@
+#pragma once
+// FontFreeType: a TrueType/OpenType face opened through FreeType at one size. It renders
+// single glyphs for its atlas, optionally with a stroked outline in a second channel or as
+// a distance map, and answers kerning and metrics.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_STROKER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/math/Geometry.h"
+#include "text/Font.h"
+
+namespace ge2d {
+
+enum class GlyphCollection : int32_t { DYNAMIC = 0, PRINTABLE_ASCII = 1, LATIN1 = 2, CUSTOM = 3 };
+
+// A TrueType label's settings; also the atlas cache's key.
+struct TTFConfig {
+    std::string fontFilePath;
+    float fontSize = 12.0f;  // points
+    GlyphCollection glyphs = GlyphCollection::DYNAMIC;
+    std::string customGlyphs;  // UTF-8, used with CUSTOM
+    bool distanceFieldEnabled = false;
+    int outlineSize = 0;  // points
+
+    TTFConfig() = default;
+    TTFConfig(const std::string& path, float size = 12.0f, GlyphCollection collection = GlyphCollection::DYNAMIC,
+              const std::string& custom = {}, bool distanceField = false, int outline = 0)
+        : fontFilePath(path),
+          fontSize(size),
+          glyphs(collection),
+          customGlyphs(custom),
+          distanceFieldEnabled(distanceField),
+          outlineSize(outline) {}
+};
+
+class FontFreeType : public Font {
+public:
+    static constexpr int kDistanceMapSpread = 3;
+
+    // Carries its creation reference (not autoreleased); null when the face cannot be used.
+    static FontFreeType* create(const std::string& fontPath, float fontSize, GlyphCollection glyphs,
+                                const std::string& customGlyphs, bool distanceFieldEnabled, int outline);
+    // Closes the library; live fonts lose their faces and render nothing from then on.
+    static void shutdownFreeType();
+    static bool isFreeTypeInitialized();
+    // The text each collection pre-renders (empty for DYNAMIC).
+    static std::string glyphCollectionText(GlyphCollection glyphs, const std::string& custom);
+
+    ~FontFreeType() override;
+
+    FontAtlas* createFontAtlas() override;
+    std::vector<int> getHorizontalKerningForTextUTF16(const std::u16string& text) const override;
+    int getHorizontalKerningForChars(uint32_t first, uint32_t second) const;
+    int getFontMaxHeight() const override { return _lineHeight; }
+    int getFontAscender() const;
+
+    // The glyph's image: 8-bit, or two bytes a pixel (outline, fill) with an outline. Fills
+    // the size of the image, the glyph box (bearing X, minus bearing Y, size) and the
+    // advance. The image belongs to the font until the next call; null for no image.
+    const unsigned char* getGlyphBitmap(uint32_t code, long& outWidth, long& outHeight, Rect& outRect,
+                                        int& xAdvance);
+    // Copies an image from getGlyphBitmap into a page of kPageSize columns at (x, y); a
+    // distance-field font writes the glyph's distance map, (width + 6) x (height + 6).
+    void renderCharAt(unsigned char* dest, int posX, int posY, const unsigned char* bitmap, long width,
+                      long height) const;
+
+    FT_Encoding getEncoding() const { return _encoding; }
+    bool isDistanceFieldEnabled() const { return _distanceFieldEnabled; }
+    float getOutlineSize() const { return _outlineSize; }
+    const std::string& getFontName() const { return _fontName; }
+    FT_Face getFace() const { return _fontRef; }
+    FT_Stroker getStroker() const { return _stroker; }
+    // The stroker's radius in 26.6 units; 0 without an outline.
+    int getStrokerRadius() const { return _strokerRadius; }
+    GlyphCollection getUsedGlyphs() const { return _usedGlyphs; }
+
+private:
+    FontFreeType(bool distanceFieldEnabled, int outline);
+    bool createFontObject(const std::string& fontName, float fontSize);
+    // Frees the face and stroker (a shutdown of the library does this for every live font:
+    // the font then answers as a font without a face).
+    void dropFreeTypeObjects();
+    // The stroked outline of the glyph as an 8-bit image and its box in 26.6 units.
+    bool getGlyphBitmapWithOutline(uint32_t code, FT_BBox& bbox, std::vector<unsigned char>& out);
+
+    FT_Face _fontRef = nullptr;
+    FT_Stroker _stroker = nullptr;
+    int _strokerRadius = 0;
+    FT_Encoding _encoding = FT_ENCODING_UNICODE;
+    std::string _fontName;
+    bool _distanceFieldEnabled = false;
+    float _outlineSize = 0.0f;
+    int _lineHeight = 0;
+    FontAtlas* _fontAtlas = nullptr;
+    GlyphCollection _usedGlyphs = GlyphCollection::LATIN1;
+    std::string _customGlyphs;
+    bool _holdsFontData = false;
+    std::vector<unsigned char> _glyphImage;  // the last outlined glyph
+};
+
+// The signed distance map of an 8-bit glyph image: (width + 6) x (height + 6) bytes, the
+// glyph three pixels in from every side, 128 on the edge. Empty for an empty image.
+std::vector<unsigned char> makeDistanceMap(const unsigned char* image, long width, long height);
+
+}  // namespace ge2d

@@ -1,0 +1,174 @@
+// System-font text: Device::getTextureDataForText on FreeType over the game's own fonts.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/files/FileUtils.h"
+#include "platform/Device.h"
+#include "platform/FreeTypeTextRenderer.h"
+#include "core/services/FontDefinition.h"
+
+namespace ge2d::test {
+
+namespace {
+
+struct Bitmap {
+    ByteBuffer bytes;
+    int width = -7, height = -7;
+    bool premultiplied = false;
+    const unsigned char* at(int x, int y) const { return bytes.getBytes() + (static_cast<size_t>(y) * width + x) * 4; }
+    // First and last rows and columns holding ink; -1 without ink.
+    int firstInkRow() const {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (at(x, y)[3] > 0) return y;
+        return -1;
+    }
+    int lastInkColumn() const {
+        for (int x = width - 1; x >= 0; --x)
+            for (int y = 0; y < height; ++y)
+                if (at(x, y)[3] > 0) return x;
+        return -1;
+    }
+};
+
+class SystemFontText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string stage = std::string(GE_BINARY_DIR) + "/res-stage/";
+        for (const char* font : {"arlrdbd.ttf", "tecuyuanti.ttf"})
+            ASSERT_TRUE(std::filesystem::exists(stage + font)) << "missing " << stage << font
+                                                               << ": build the 'assets' target first";
+        saved = FileUtils::getInstance()->getSearchPaths();
+        FileUtils::getInstance()->addSearchPath(stage);
+    }
+    void TearDown() override { FileUtils::getInstance()->setSearchPaths(saved); }
+
+    static Bitmap render(const char* text, const FontDefinition& def, unsigned char align = 0x11) {
+        Bitmap b;
+        b.bytes = Device::getTextureDataForText(text, def, align, b.width, b.height, b.premultiplied);
+        return b;
+    }
+    static FontDefinition font(int size, const char* name = "arlrdbd") {
+        FontDefinition def;
+        def._fontName = name;
+        def._fontSize = size;
+        def._fontFillColor = Color3B(255, 200, 0);
+        def._fontAlpha = 200;
+        return def;
+    }
+    std::vector<std::string> saved;
+};
+
+}  // namespace
+
+TEST_F(SystemFontText, SizeIsTheTextsRaisedToTheDimensionsPlusTheStroke) {
+    const Bitmap plain = render("Kolva 42", font(24));
+    ASSERT_FALSE(plain.bytes.isNull());
+    EXPECT_TRUE(plain.premultiplied);
+    EXPECT_GT(plain.width, 60);
+    EXPECT_GT(plain.height, 24);
+    EXPECT_EQ(plain.bytes.getSize(), static_cast<int64_t>(plain.width) * plain.height * 4);
+    int ink = 0;
+    for (int y = 0; y < plain.height; ++y)
+        for (int x = 0; x < plain.width; ++x) {
+            const unsigned char* p = plain.at(x, y);
+            ASSERT_LE(p[0], p[3]) << "premultiplied: no channel above alpha";
+            ASSERT_LE(p[1], p[3]);
+            ASSERT_LE(p[2], p[3]);
+            ink += p[3] > 0;
+        }
+    EXPECT_GT(ink, 50);
+
+    FontDefinition stroked = font(24);
+    stroked._stroke._strokeEnabled = true;
+    stroked._stroke._strokeSize = 1.5f;
+    const Bitmap s = render("Kolva 42", stroked);
+    EXPECT_EQ(s.width, plain.width + 4);
+    EXPECT_EQ(s.height, plain.height + 4);
+
+    FontDefinition narrow = font(24);
+    narrow._dimensions = Size(10, 0);  // smaller than one word: the word's width
+    const Bitmap n = render("Kolva", narrow);
+    EXPECT_EQ(n.width, render("Kolva", font(24)).width);
+
+    FontDefinition wide = font(24);
+    wide._dimensions = Size(300, 0);
+    EXPECT_EQ(render("Kolva", wide).width, 300);
+}
+
+TEST_F(SystemFontText, VerticalAlignmentPlacesTheTextInTheWantedHeight) {
+    // A size whose text is 40 pixels high, as in the usual example.
+    int size = 0;
+    Bitmap top;
+    for (int s = 30; s <= 40 && size == 0; ++s) {
+        top = render("Hg", font(s));
+        if (top.height == 40) size = s;
+    }
+    ASSERT_NE(size, 0) << "no size gives a 40-pixel text";
+    struct Case {
+        unsigned char align;
+        int start;
+    } cases[] = {{0x11, 0}, {0x31, 30}, {0x21, 60}};
+    const int inkTop = top.firstInkRow();
+    for (const Case& c : cases) {
+        FontDefinition def = font(size);
+        def._dimensions = Size(0, 100);
+        const Bitmap b = render("Hg", def, c.align);
+        EXPECT_EQ(b.height, 100);
+        EXPECT_EQ(b.firstInkRow(), inkTop + c.start) << std::hex << static_cast<int>(c.align);
+    }
+}
+
+TEST_F(SystemFontText, WrapsAlignsAndFallsBackForMissingGlyphs) {
+    const Bitmap oneLine = render("alpha beta", font(20));
+    FontDefinition narrow = font(20);
+    narrow._dimensions = Size(static_cast<float>(oneLine.width - 10), 0);
+    const Bitmap wrapped = render("alpha beta", narrow, 0x12);
+    EXPECT_EQ(wrapped.height, 2 * oneLine.height) << "wrapped at the space";
+    EXPECT_EQ(wrapped.width, oneLine.width - 10);
+    EXPECT_GE(wrapped.lastInkColumn(), wrapped.width - 3) << "right-aligned lines end at the right edge";
+
+    const Bitmap cjk = render("中文中文", [] {
+        FontDefinition d = font(20);
+        d._dimensions = Size(45, 0);
+        return d;
+    }());
+    ASSERT_FALSE(cjk.bytes.isNull());
+    EXPECT_GT(cjk.height, render("中", font(20)).height) << "wraps between CJK characters";
+    EXPECT_GE(cjk.firstInkRow(), 0) << "Chinese comes from the fallback face";
+
+    // An unknown name lands on the default face: the same pixels as asking for it.
+    const Bitmap helvetica = render("Same", font(20, "fonts/Helvetica.ttf"));
+    const Bitmap own = render("Same", font(20, "arlrdbd"));
+    ASSERT_EQ(helvetica.bytes.getSize(), own.bytes.getSize());
+    EXPECT_EQ(std::memcmp(helvetica.bytes.getBytes(), own.bytes.getBytes(), static_cast<size_t>(own.bytes.getSize())), 0);
+}
+
+TEST_F(SystemFontText, FailuresLeaveTheOutputsUntouched) {
+    FontDefinition huge = font(20);
+    huge._dimensions = Size(70000, 70000);  // far past any texture, and past an int of bytes
+    FontDefinition sizeless = font(0);
+    struct Case {
+        const char* what;
+        const char* text;
+        FontDefinition def;
+    } cases[] = {{"null text", nullptr, font(20)}, {"huge dimensions", "x", huge}, {"no size", "x", sizeless}};
+    for (const Case& c : cases) {
+        const Bitmap b = render(c.text, c.def);
+        EXPECT_TRUE(b.bytes.isNull()) << c.what;
+        EXPECT_EQ(b.width, -7) << c.what;
+        EXPECT_EQ(b.height, -7) << c.what;
+        EXPECT_FALSE(b.premultiplied) << c.what;
+    }
+    int w = -7, h = -7;
+    bool p = false;
+    EXPECT_TRUE(renderTextBitmap("x", font(20), 0x11, TextFaceBytes{}, TextFaceBytes{}, 4096, w, h, p).isNull());
+    EXPECT_EQ(w, -7);
+}
+
+}  // namespace ge2d::test

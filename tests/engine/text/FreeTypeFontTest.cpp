@@ -1,0 +1,162 @@
+// TrueType fonts through FreeType: sizes and outlines at a content scale, the pre-rendered
+// glyph sets, kerning, outlined glyphs, distance maps and a face with only a GB2312 map.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "TextTestSupport.h"
+#include "core/util/Utf8.h"
+
+namespace ge2d::test {
+
+using FreeTypeFont = TextGLTest;
+
+namespace {
+struct FontRef {
+    FontFreeType* font;
+    explicit FontRef(FontFreeType* f) : font(f) {}
+    ~FontRef() {
+        if (font) font->release();
+    }
+};
+}  // namespace
+
+TEST_F(FreeTypeFont, SizeAndOutlineFollowTheContentScale) {
+    director->setContentScaleFactor(2.0f);
+    FontRef plain(FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
+    ASSERT_NE(plain.font, nullptr);
+    EXPECT_EQ(plain.font->getFace()->size->metrics.x_ppem, 48) << "3072 in 26.6 units";
+    EXPECT_EQ(plain.font->getStrokerRadius(), 0);
+    FontRef outlined(FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 2));
+    ASSERT_NE(outlined.font, nullptr);
+    EXPECT_EQ(outlined.font->getStrokerRadius(), 256);
+    EXPECT_FLOAT_EQ(outlined.font->getOutlineSize(), 4);
+}
+
+TEST_F(FreeTypeFont, GlyphCollectionsPreRenderTheirCharacters) {
+    struct Case {
+        GlyphCollection glyphs;
+        size_t count;
+    } cases[] = {{GlyphCollection::PRINTABLE_ASCII, 95}, {GlyphCollection::LATIN1, 189}, {GlyphCollection::DYNAMIC, 0}};
+    for (const Case& c : cases) {
+        FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(TTFConfig(gameFont("arlrdbd.ttf"), 14, c.glyphs));
+        ASSERT_NE(atlas, nullptr);
+        EXPECT_EQ(atlas->getLetterDefinitions().size(), c.count) << static_cast<int>(c.glyphs);
+        FontAtlasCache::releaseFontAtlas(atlas);
+    }
+    EXPECT_EQ(FontFreeType::glyphCollectionText(GlyphCollection::LATIN1, "").size(), 283u) << "UTF-8 bytes";
+}
+
+TEST_F(FreeTypeFont, KerningComesFromTheLatinFaceOnly) {
+    FontRef latin(FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
+    FontRef chinese(FontFreeType::create(gameFont("tecuyuanti.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
+    ASSERT_NE(latin.font, nullptr);
+    ASSERT_NE(chinese.font, nullptr);
+    const std::vector<int> av = latin.font->getHorizontalKerningForTextUTF16(u"AVA");
+    ASSERT_EQ(av.size(), 3u);
+    EXPECT_EQ(av[0], 0);
+    EXPECT_LT(av[1], 0);
+    EXPECT_EQ(chinese.font->getHorizontalKerningForTextUTF16(u"AV中文"), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_TRUE(latin.font->getHorizontalKerningForTextUTF16(u"").empty());
+}
+
+TEST_F(FreeTypeFont, OutlinedGlyphsCarryOutlineAndFillChannels) {
+    FontRef font(FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 2));
+    ASSERT_NE(font.font, nullptr);
+    long w = 0, h = 0;
+    Rect rect;
+    int advance = 0;
+    const unsigned char* image = font.font->getGlyphBitmap('O', w, h, rect, advance);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(rect.size.width, w);
+    // The stroke lies outside the fill: the outer column has outline and no fill, the
+    // middle of the ring has fill.
+    int outlineOnly = 0, fill = 0;
+    for (long i = 0; i < w * h; ++i) {
+        outlineOnly += image[2 * i] > 128 && image[2 * i + 1] == 0;
+        fill += image[2 * i + 1] > 128;
+    }
+    EXPECT_GT(outlineOnly, 0);
+    EXPECT_GT(fill, 0);
+
+    // A blank glyph keeps its advance when outlined too: outlined text keeps its spaces.
+    const unsigned char* space = font.font->getGlyphBitmap(' ', w, h, rect, advance);
+    EXPECT_EQ(space, nullptr);
+    EXPECT_GT(advance, 0);
+}
+
+TEST_F(FreeTypeFont, DistanceMapCentresTheGlyphAndMarksItsEdge) {
+    // A 4 x 4 solid square: inside above 128, outside below, the border of three pixels
+    // on every side far outside.
+    const std::vector<unsigned char> square(16, 255);
+    const std::vector<unsigned char> map = makeDistanceMap(square.data(), 4, 4);
+    ASSERT_EQ(map.size(), 100u);
+    auto at = [&](int x, int y) { return static_cast<int>(map[static_cast<size_t>(y * 10 + x)]); };
+    EXPECT_GT(at(4, 4), 128);
+    EXPECT_GT(at(5, 5), 128);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_LT(at(i, 0), 128) << "top row " << i;
+        EXPECT_LT(at(0, i), 128) << "left column " << i;
+        EXPECT_LT(at(i, 9), 128) << "bottom row " << i;
+        EXPECT_LT(at(9, i), 128) << "right column " << i;
+    }
+    // Symmetric: rows start at the same offset as columns.
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) EXPECT_EQ(at(x, y), at(y, x)) << x << "," << y;
+    EXPECT_TRUE(makeDistanceMap(nullptr, 0, 0).empty());
+}
+
+TEST_F(FreeTypeFont, Gb2312OnlyFaceRendersThroughIconv) {
+    const std::string face = dir + "gb2312.ttf";
+    const std::string script = std::string(GE_SOURCE_DIR) + "/tests/engine/text/make_gb2312_face.py";
+    const std::string command = "/usr/bin/python3 '" + script + "' '" + gameFont("tecuyuanti.ttf") + "' '" + face +
+                                "' '中文A' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "making the GB2312 face needs python3-fonttools (scripts/setup)";
+
+    FontRef font(FontFreeType::create(face, 24, GlyphCollection::DYNAMIC, "", false, 0));
+    ASSERT_NE(font.font, nullptr);
+    EXPECT_EQ(font.font->getEncoding(), FT_ENCODING_GB2312);
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(TTFConfig(face, 24));
+    ASSERT_NE(atlas, nullptr);
+    ASSERT_TRUE(atlas->prepareLetterDefinitions(u"中文A"));
+    for (char16_t c : std::u16string(u"中文A")) {
+        FontLetterDefinition def;
+        EXPECT_TRUE(atlas->getLetterDefinitionForChar(c, def)) << static_cast<int>(c);
+        EXPECT_GT(def.width, 0) << "stored under the character, rendered from its GB2312 code";
+    }
+    FontAtlasCache::releaseFontAtlas(atlas);
+}
+
+TEST_F(FreeTypeFont, MissingOrBrokenFacesFailWithALogLine) {
+    writeText(dir + "broken.ttf", "not a font at all");
+    for (const std::string& path : {dir + "broken.ttf", dir + "absent.ttf"}) {
+        LogLines log;
+        EXPECT_EQ(FontFreeType::create(path, 24, GlyphCollection::DYNAMIC, "", false, 0), nullptr) << path;
+        EXPECT_EQ(log.count("FONT:"), 1u) << path;
+        EXPECT_EQ(Label::createWithTTF("a", path, 24), nullptr);
+    }
+}
+
+}  // namespace ge2d::test
+
+namespace ge2d::test {
+
+TEST_F(FreeTypeFont, FontsOutliveALibraryShutdown) {
+    FontFreeType* before = FontFreeType::create(gameFont("arlrdbd.ttf"), 20, GlyphCollection::DYNAMIC, "", false, 1);
+    ASSERT_NE(before, nullptr);
+    FontFreeType::shutdownFreeType();
+    EXPECT_FALSE(FontFreeType::isFreeTypeInitialized());
+    // A new library starts for the next font; the old font must not free into it.
+    FontFreeType* after = FontFreeType::create(gameFont("arlrdbd.ttf"), 20, GlyphCollection::DYNAMIC, "", false, 0);
+    ASSERT_NE(after, nullptr);
+    long w = 0, h = 0;
+    Rect rect;
+    int advance = 0;
+    EXPECT_EQ(before->getGlyphBitmap('A', w, h, rect, advance), nullptr) << "its face went with the library";
+    before->release();
+    EXPECT_NE(after->getGlyphBitmap('A', w, h, rect, advance), nullptr);
+    after->release();
+}
+
+}  // namespace ge2d::test

@@ -1,0 +1,328 @@
+// bmfont: makes bitmap fonts and checks faces, with FreeType.
+//
+//   bmfont fnt  --font F.ttf --size PX --chars TEXT|--chars-file FILE --out DIR/NAME
+//       renders the characters (UTF-8) into NAME.png (white, alpha = coverage) and writes
+//       the text control file NAME.fnt beside it, with the face's kerning pairs.
+//   bmfont grid --font F.ttf --size PX --cell WxH --first CODE --image WxH --out FILE.png
+//               [--source FILE.cpp --symbol NAME]
+//       one row of fixed cells holding consecutive characters from CODE, centred, the
+//       border of the image left transparent; optionally the PNG as a C++ byte array.
+//   bmfont check --font F.ttf --table FILE.csv
+//       fails (status 1) listing the characters of the table's texts the face lacks.
+//
+// A collection (.ttc) is read at face 0.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Args {
+    std::map<std::string, std::string> values;
+    std::string get(const std::string& key, const std::string& fallback = "") const {
+        auto it = values.find(key);
+        return it == values.end() ? fallback : it->second;
+    }
+    bool has(const std::string& key) const { return values.count(key) != 0; }
+};
+
+int fail(const char* format, const std::string& detail) {
+    std::fprintf(stderr, "bmfont: ");
+    std::fprintf(stderr, format, detail.c_str());
+    std::fprintf(stderr, "\n");
+    return 1;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+// Code points of UTF-8 text; false on a malformed sequence.
+bool decodeUtf8(const std::string& text, std::vector<uint32_t>& out) {
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) return false;
+        uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            if ((b & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        out.push_back(cp);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
+bool writePng(const std::string& path, const std::vector<unsigned char>& rgba, int width, int height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+}
+
+struct Face {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ~Face() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+    bool open(const std::string& path) {
+        return FT_Init_FreeType(&library) == 0 && FT_New_Face(library, path.c_str(), 0, &face) == 0;
+    }
+};
+
+// Copies the rendered glyph into the RGBA image at (x, y), white with alpha = coverage.
+void blit(const FT_Bitmap& bitmap, std::vector<unsigned char>& rgba, int imageWidth, int imageHeight, int x, int y) {
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+        for (unsigned col = 0; col < bitmap.width; ++col) {
+            const int px = x + static_cast<int>(col), py = y + static_cast<int>(row);
+            if (px < 0 || py < 0 || px >= imageWidth || py >= imageHeight) continue;
+            const unsigned char a = bitmap.buffer[row * bitmap.pitch + col];
+            unsigned char* p = &rgba[(static_cast<size_t>(py) * imageWidth + px) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = std::max(p[3], a);
+        }
+    }
+}
+
+int makeFnt(const Args& args) {
+    const std::string fontPath = args.get("--font"), out = args.get("--out");
+    const int size = std::atoi(args.get("--size", "0").c_str());
+    std::string chars = args.get("--chars");
+    if (args.has("--chars-file") && !readFile(args.get("--chars-file"), chars))
+        return fail("cannot read \"%s\"", args.get("--chars-file"));
+    if (fontPath.empty() || out.empty() || size <= 0 || chars.empty())
+        return fail("%s", "fnt needs --font, --size, --chars or --chars-file, --out");
+    std::vector<uint32_t> codes;
+    if (!decodeUtf8(chars, codes)) return fail("%s", "the characters are not valid UTF-8");
+    std::set<uint32_t> unique;
+    std::vector<uint32_t> ordered;
+    for (uint32_t c : codes)
+        if (c >= 32 && unique.insert(c).second) ordered.push_back(c);
+
+    Face f;
+    if (!f.open(fontPath)) return fail("cannot open face \"%s\"", fontPath);
+    FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(size));
+    const int lineHeight = static_cast<int>(f.face->size->metrics.height >> 6);
+    const int base = static_cast<int>(f.face->size->metrics.ascender >> 6);
+
+    struct Glyph {
+        uint32_t code;
+        int x = 0, y = 0, w = 0, h = 0, xoffset = 0, yoffset = 0, xadvance = 0;
+        std::vector<unsigned char> pixels;
+        int pitch = 0;
+    };
+    std::vector<Glyph> glyphs;
+    for (uint32_t code : ordered) {
+        if (FT_Get_Char_Index(f.face, code) == 0) {
+            std::fprintf(stderr, "bmfont: the face lacks U+%04X\n", code);
+            return 1;
+        }
+        if (FT_Load_Char(f.face, code, FT_LOAD_RENDER) != 0) return fail("cannot render a character of \"%s\"", fontPath);
+        const FT_GlyphSlot slot = f.face->glyph;
+        Glyph g;
+        g.code = code;
+        g.w = static_cast<int>(slot->bitmap.width);
+        g.h = static_cast<int>(slot->bitmap.rows);
+        g.xoffset = slot->bitmap_left;
+        g.yoffset = base - slot->bitmap_top;
+        g.xadvance = static_cast<int>(slot->advance.x >> 6);
+        g.pitch = g.w;
+        g.pixels.resize(static_cast<size_t>(g.w) * g.h);
+        for (int row = 0; row < g.h; ++row)
+            std::memcpy(&g.pixels[static_cast<size_t>(row) * g.w], slot->bitmap.buffer + row * slot->bitmap.pitch,
+                        static_cast<size_t>(g.w));
+        glyphs.push_back(std::move(g));
+    }
+    // Shelves in a square-ish image, one pixel apart.
+    size_t area = 0;
+    for (const Glyph& g : glyphs) area += static_cast<size_t>(g.w + 2) * (g.h + 2);
+    int width = 64;
+    while (static_cast<size_t>(width) * width < area * 2) width *= 2;
+    int x = 1, y = 1, shelf = 0;
+    for (Glyph& g : glyphs) {
+        if (x + g.w + 1 > width) {
+            x = 1;
+            y += shelf + 1;
+            shelf = 0;
+        }
+        g.x = x;
+        g.y = y;
+        x += g.w + 1;
+        shelf = std::max(shelf, g.h);
+    }
+    int height = 64;
+    while (height < y + shelf + 1) height *= 2;
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 0);
+    for (const Glyph& g : glyphs) {
+        FT_Bitmap bitmap{};
+        bitmap.rows = static_cast<unsigned>(g.h);
+        bitmap.width = static_cast<unsigned>(g.w);
+        bitmap.pitch = g.pitch;
+        bitmap.buffer = const_cast<unsigned char*>(g.pixels.data());
+        blit(bitmap, rgba, width, height, g.x, g.y);
+    }
+    const size_t slash = out.rfind('/');
+    const std::string name = slash == std::string::npos ? out : out.substr(slash + 1);
+    if (!writePng(out + ".png", rgba, width, height)) return fail("cannot write \"%s.png\"", out);
+
+    std::ostringstream fnt;
+    fnt << "info face=\"" << (f.face->family_name ? f.face->family_name : "font") << "\" size=" << size
+        << " bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing=1,1\n";
+    fnt << "common lineHeight=" << lineHeight << " base=" << base << " scaleW=" << width << " scaleH=" << height
+        << " pages=1 packed=0\n";
+    fnt << "page id=0 file=\"" << name << ".png\"\n";
+    fnt << "chars count=" << glyphs.size() << "\n";
+    for (const Glyph& g : glyphs)
+        fnt << "char id=" << g.code << " x=" << g.x << " y=" << g.y << " width=" << g.w << " height=" << g.h
+            << " xoffset=" << g.xoffset << " yoffset=" << g.yoffset << " xadvance=" << g.xadvance
+            << " page=0 chnl=15\n";
+    std::vector<std::string> kernings;
+    if (FT_HAS_KERNING(f.face)) {
+        for (const Glyph& a : glyphs) {
+            for (const Glyph& b : glyphs) {
+                FT_Vector k;
+                if (FT_Get_Kerning(f.face, FT_Get_Char_Index(f.face, a.code), FT_Get_Char_Index(f.face, b.code),
+                                   FT_KERNING_DEFAULT, &k) == 0 &&
+                    (k.x >> 6) != 0)
+                    kernings.push_back("kerning first=" + std::to_string(a.code) + " second=" + std::to_string(b.code) +
+                                       " amount=" + std::to_string(k.x >> 6) + "\n");
+            }
+        }
+    }
+    fnt << "kernings count=" << kernings.size() << "\n";
+    for (const std::string& k : kernings) fnt << k;
+    std::ofstream file(out + ".fnt", std::ios::binary | std::ios::trunc);
+    file << fnt.str();
+    if (!file.flush()) return fail("cannot write \"%s.fnt\"", out);
+    return 0;
+}
+
+bool parseSize(const std::string& text, int& w, int& h) {
+    return std::sscanf(text.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0;
+}
+
+int makeGrid(const Args& args) {
+    const std::string fontPath = args.get("--font"), out = args.get("--out");
+    const int size = std::atoi(args.get("--size", "0").c_str());
+    int cellW, cellH, imageW, imageH;
+    if (fontPath.empty() || out.empty() || size <= 0 || !parseSize(args.get("--cell"), cellW, cellH) ||
+        !parseSize(args.get("--image"), imageW, imageH) || !args.has("--first"))
+        return fail("%s", "grid needs --font, --size, --cell WxH, --first CODE, --image WxH, --out");
+    const int first = std::atoi(args.get("--first").c_str());
+    Face f;
+    if (!f.open(fontPath)) return fail("cannot open face \"%s\"", fontPath);
+    FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(size));
+    const int ascender = static_cast<int>(f.face->size->metrics.ascender >> 6);
+    const int descender = static_cast<int>(-(f.face->size->metrics.descender >> 6));
+    const int baseline = (cellH - (ascender + descender)) / 2 + ascender;
+
+    std::vector<unsigned char> rgba(static_cast<size_t>(imageW) * imageH * 4, 0);
+    const int columns = imageW / cellW;
+    for (int i = 0; i < columns; ++i) {
+        const auto code = static_cast<uint32_t>(first + i);
+        if (FT_Get_Char_Index(f.face, code) == 0 || FT_Load_Char(f.face, code, FT_LOAD_RENDER) != 0) continue;
+        const FT_GlyphSlot slot = f.face->glyph;
+        const int x = i * cellW + (cellW - static_cast<int>(slot->bitmap.width)) / 2;
+        const int y = baseline - slot->bitmap_top;
+        // Nothing may touch the image's outer rows and columns: texts read past the grid
+        // sample them.
+        std::vector<unsigned char> cell(static_cast<size_t>(imageW) * imageH * 4, 0);
+        blit(slot->bitmap, cell, imageW, imageH, x, y);
+        for (int py = 1; py < std::min(cellH, imageH - 1); ++py)
+            for (int px = std::max(i * cellW, 1); px < std::min((i + 1) * cellW, imageW - 1); ++px)
+                for (int c = 0; c < 4; ++c) {
+                    const size_t k = (static_cast<size_t>(py) * imageW + px) * 4 + c;
+                    rgba[k] = std::max(rgba[k], cell[k]);
+                }
+    }
+    if (!writePng(out, rgba, imageW, imageH)) return fail("cannot write \"%s\"", out);
+    if (args.has("--source")) {
+        std::string png;
+        if (!readFile(out, png)) return fail("cannot read back \"%s\"", out);
+        const std::string symbol = args.get("--symbol", "gridImage");
+        std::ostringstream src;
+        src << "// Made by tools/bmfont from " << fontPath.substr(fontPath.rfind('/') + 1) << "; do not edit.\n"
+            << "#include <cstddef>\n\nnamespace ge2d {\n\nnamespace {\nconst unsigned char kBytes[] = {";
+        for (size_t i = 0; i < png.size(); ++i) {
+            if (i % 24 == 0) src << "\n   ";
+            src << " " << static_cast<int>(static_cast<unsigned char>(png[i])) << ",";
+        }
+        src << "\n};\n}  // namespace\n\nconst unsigned char* " << symbol << "() { return kBytes; }\nsize_t " << symbol
+            << "Size() { return sizeof kBytes; }\n\n}  // namespace ge2d\n";
+        std::ofstream file(args.get("--source"), std::ios::binary | std::ios::trunc);
+        file << src.str();
+        if (!file.flush()) return fail("cannot write \"%s\"", args.get("--source"));
+    }
+    return 0;
+}
+
+int checkTable(const Args& args) {
+    const std::string fontPath = args.get("--font"), table = args.get("--table");
+    std::string text;
+    if (fontPath.empty() || table.empty()) return fail("%s", "check needs --font and --table");
+    if (!readFile(table, text)) return fail("cannot read \"%s\"", table);
+    Face f;
+    if (!f.open(fontPath)) return fail("cannot open face \"%s\"", fontPath);
+    std::set<uint32_t> missing;
+    std::istringstream lines(text);
+    std::string line;
+    int lineNumber = 0, bad = 0;
+    while (std::getline(lines, line)) {
+        ++lineNumber;
+        const size_t bar = line.find('|');
+        const std::string value = bar == std::string::npos ? line : line.substr(bar + 1);
+        std::vector<uint32_t> codes;
+        if (!decodeUtf8(value, codes)) {
+            std::fprintf(stderr, "bmfont: %s line %d is not valid UTF-8\n", table.c_str(), lineNumber);
+            ++bad;
+            continue;
+        }
+        for (uint32_t c : codes) {
+            if (c < 32 || c == 0x7F) continue;
+            if (FT_Get_Char_Index(f.face, c) == 0 && missing.insert(c).second) {
+                std::fprintf(stderr, "bmfont: %s line %d: the face %s lacks U+%04X\n", table.c_str(), lineNumber,
+                             fontPath.c_str(), c);
+            }
+        }
+    }
+    return missing.empty() && bad == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bmfont fnt|grid|check --font F.ttf ... (see the source's head)\n");
+        return 2;
+    }
+    Args args;
+    for (int i = 2; i + 1 < argc; i += 2) args.values[argv[i]] = argv[i + 1];
+    if ((argc - 2) % 2 != 0) return fail("option \"%s\" has no value", argv[argc - 1]);
+    const std::string command = argv[1];
+    if (command == "fnt") return makeFnt(args);
+    if (command == "grid") return makeGrid(args);
+    if (command == "check") return checkTable(args);
+    return fail("unknown command \"%s\"", command);
+}
