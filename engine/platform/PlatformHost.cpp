@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
+
 #include "core/base/Log.h"
 #include "core/base/NotificationCenter.h"
 #include "director/Application.h"
@@ -21,6 +23,7 @@
 #include "platform/RunLoop.h"
 #include "platform/SdlInputTranslator.h"
 #include "text/StatsLabels.h"
+#include "ui/ScrollView.h"
 
 namespace ge2d::platform {
 
@@ -133,6 +136,9 @@ bool PlatformHost::launch(Application& app) {
             *seconds = loop->now();
             return true;
         });
+        // Scroll views time the finger on the same clock, so a scripted drag coasts alike.
+        ui::ScrollView::setMillisecondClock(
+            [loop]() { return static_cast<int64_t>(std::llround(loop->now() * 1000.0)); });
     }
     app.run();
     return true;
@@ -197,6 +203,7 @@ void PlatformHost::finish() {
         director->mainLoop();  // the purge: the GL view ends, the frame driver goes
     }
     GEDirectorCaller::destroy();
+    ui::ScrollView::setMillisecondClock(nullptr);
     RunLoop::current()->stop();
 }
 

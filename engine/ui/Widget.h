@@ -134,7 +134,6 @@ public:
     void applyParentSize(const Size& parentSize);
     void updateContentSizeForRenderer(const Size& rendererSize);
     void setPosition(const Vec2& position) override;
-    void setPositionXY(float x, float y) override { setPosition(Vec2(x, y)); }
 
     // Edges of the unscaled content rectangle in the parent's space.
     float leftEdge() const { return _position.x - _anchorPoint.x * _contentSize.width; }
