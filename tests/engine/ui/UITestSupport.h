@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/base/AutoreleasePool.h"
+#include "core/base/Log.h"
 #include "core/base/Scheduler.h"
 #include "director/Director.h"
 #include "director/GLView.h"
@@ -153,6 +154,26 @@ inline Texture2D* makeTexture(int width, int height, const std::function<Color4B
     texture->autorelease();
     return texture;
 }
+
+// Collects the log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        lines().clear();
+        setLogForwarder([](const char* line) { lines().push_back(line); });
+    }
+    ~LogCapture() { setLogForwarder(nullptr); }
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> captured;
+        return captured;
+    }
+    static bool has(const std::string& text) {
+        for (const std::string& line : lines()) {
+            if (line.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+};
 
 inline std::string describe(const Pixel& p) {
     return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ", " +
