@@ -1,7 +1,8 @@
 // Special nodes, headless on Mesa at 720 x 1280, each frame ended by reading back one pixel:
-//  - Sprites/Unclipped and Sprites/Clipped: the bunnymark's 1,000 moving 26 x 37 sprites,
-//    bare and inside a clipping node whose stencil is a disc over the middle of the screen
-//    (a draw node). Goal: the clipped frame at most 1.3 x the unclipped one.
+//  - Sprites/Unclipped, Sprites/Clipped and Sprites/ClippedWhole: the bunnymark's 1,000
+//    moving 26 x 37 sprites, bare and inside a clipping node whose stencil (a draw node) is a
+//    disc over the middle of the screen, or the whole screen (every sprite inside: the
+//    clipping's full cost, nothing culled). Goal: a clipped frame at most 1.3 x the unclipped.
 //  - Save/RenderTexture and Save/Bare: a 720 x 1020 render texture read back and saved as
 //    PNG (RenderTexture::saveToFile, run by the renderer: read-back, row flip, Image, libpng,
 //    temporary file, flush, sync, rename) against a bare glReadPixels of the same frame buffer
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,16 @@ constexpr int kSprites = 1000;
 constexpr int kSaveWidth = 720;
 constexpr int kSaveHeight = 1020;
 constexpr int kWarmup = 10;
+
+// SPECIAL_NODES_FRAMES=n: n iterations of each benchmark and no warm-up (for counted runs).
+int iterations(int fallback) {
+    const char* text = std::getenv("SPECIAL_NODES_FRAMES");
+    return text ? std::max(1, std::atoi(text)) : fallback;
+}
+
+int warmup(int fallback) {
+    return std::getenv("SPECIAL_NODES_FRAMES") ? 0 : fallback;
+}
 
 // The headless surface as the director's view.
 class SurfaceView : public GLView {
@@ -160,7 +172,16 @@ __attribute__((noinline)) void spriteFrame(Field* field, Node* root, Renderer* r
     finishFrame();
 }
 
-void BM_Sprites(benchmark::State& state, bool clipped) {
+enum class Clip { NONE, DISC, WHOLE };
+
+DrawNode* wholeScreen() {
+    const Vec2 corners[] = {{0, 0}, {kWidth, 0}, {kWidth, kHeight}, {0, kHeight}};
+    DrawNode* node = DrawNode::create();
+    node->drawPolygon(corners, 4, Color4F(1, 1, 1, 1), 0, Color4F());
+    return node;
+}
+
+void BM_Sprites(benchmark::State& state, Clip clipping) {
     Director* director = engine();
     if (!director) {
         state.SkipWithError("no headless GL context");
@@ -169,13 +190,14 @@ void BM_Sprites(benchmark::State& state, bool clipped) {
     Renderer* renderer = director->getRenderer();
     Field* field = Field::create();
     Node* root = field;
-    if (clipped) {
-        ClippingNode* clip = ClippingNode::create(disc(kWidth / 2.0f, kHeight / 2.0f, 340));
+    if (clipping != Clip::NONE) {
+        ClippingNode* clip = ClippingNode::create(
+            clipping == Clip::DISC ? disc(kWidth / 2.0f, kHeight / 2.0f, 340) : wholeScreen());
         clip->addChild(field);
         root = clip;
     }
     root->retain();
-    for (int i = 0; i < kWarmup; ++i) spriteFrame(field, root, renderer);
+    for (int i = 0; i < warmup(kWarmup); ++i) spriteFrame(field, root, renderer);
     std::vector<double> ms;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -268,7 +290,7 @@ void BM_Save(benchmark::State& state, bool bare) {
             renderer->render();
         }
     };
-    for (int i = 0; i < 2; ++i) once();
+    for (int i = 0; i < warmup(2); ++i) once();
     std::vector<double> ms;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -280,18 +302,25 @@ void BM_Save(benchmark::State& state, bool bare) {
     rt->release();
 }
 
-BENCHMARK_CAPTURE(BM_Sprites, Unclipped, false)
+BENCHMARK_CAPTURE(BM_Sprites, Unclipped, Clip::NONE)
     ->Name("Sprites/Unclipped")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(200);
-BENCHMARK_CAPTURE(BM_Sprites, Clipped, true)
+    ->Iterations(iterations(200));
+BENCHMARK_CAPTURE(BM_Sprites, Clipped, Clip::DISC)
     ->Name("Sprites/Clipped")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(200);
-BENCHMARK_CAPTURE(BM_Save, Bare, true)->Name("Save/Bare")->Unit(benchmark::kMillisecond)->Iterations(20);
+    ->Iterations(iterations(200));
+BENCHMARK_CAPTURE(BM_Sprites, ClippedWhole, Clip::WHOLE)
+    ->Name("Sprites/ClippedWhole")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(iterations(200));
+BENCHMARK_CAPTURE(BM_Save, Bare, true)
+    ->Name("Save/Bare")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(iterations(20));
 BENCHMARK_CAPTURE(BM_Save, RenderTexture, false)
     ->Name("Save/RenderTexture")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+    ->Iterations(iterations(20));
 
 }  // namespace

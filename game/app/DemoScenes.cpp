@@ -3,6 +3,7 @@
 #include "core/math/Color.h"
 #include "game/app/HostScene.h"
 #include "game/app/scenes/ArtboardScene.h"
+#include "game/app/scenes/ParticleScene.h"
 #include "game/app/scenes/SoundScene.h"
 #include "game/app/scenes/SpecialNodesScene.h"
 #include "game/app/scenes/TextScene.h"
@@ -32,6 +33,7 @@ const std::vector<DemoScene>& demoScenes() {
         {"probe", "the input probe: logs touches and keys (tests)", makeProbe},
         {"artboard", "every frame of the common and the language's sheet; a touch turns the page",
          makeArtboardScene},
+        {"particles", "a burst, a ring of particles and a streak (tests, benchmark)", makeParticleScene},
         {"sound", "the game's music, and the click on every tap (with --audio-out)", makeSoundScene},
         {"special", "layers, progress timers, draw and clipping nodes, a render texture (tests)",
          special::makeScene},

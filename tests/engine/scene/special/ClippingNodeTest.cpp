@@ -176,7 +176,7 @@ TEST_F(ClippingNodes, ChildrenWithoutAStencilDrawUnclippedAndSaySoOnce) {
     }
     size_t said = 0;
     for (const std::string& line : LogCapture::lines()) said += line.find("no stencil") != std::string::npos;
-    EXPECT_LE(said, 1u);  // once per process: an earlier test in this program may have said it
+    EXPECT_EQ(said, 1u);  // once per process, and no other test here leaves a clip without a stencil
 }
 
 TEST_F(ClippingNodes, LevelsPastTheStencilBitsClipNothingButTheEnclosingLevelsStillDo) {

@@ -18,7 +18,7 @@
 #include "director/Director.h"
 #include "director/GLView.h"
 #include "core/util/Configuration.h"
-#include "platform/PngWriter.h"
+#include "renderer/image/ImageWriter.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/RenderState.h"
