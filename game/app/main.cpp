@@ -1,6 +1,7 @@
 // Program entry: reads the command line, makes the application delegate and hands both to
 // the platform host, which runs a window when a display exists and headless otherwise.
-// Until the game's screens exist, the delegate shows a plain host scene; "--scene NAME" picks
+// Until the game's start-up screens exist, the delegate shows a plain host scene, or a run
+// with "--play MAP" (game/app/PlayStart.cpp); "--scene NAME" picks
 // another (game/app/DemoScenes.cpp), such as the input probe the end-to-end tests use. Run
 // with --help for the options and the input-script format.
 //
@@ -15,6 +16,7 @@
 #include "core/base/MissJournal.h"
 #include "game/app/DemoScenes.h"
 #include "game/app/HostAppDelegate.h"
+#include "game/app/PlayStart.h"
 #include "platform/LaunchOptions.h"
 #include "platform/PlatformDefaults.h"
 #include "platform/PlatformHost.h"
@@ -25,7 +27,28 @@ namespace {
 struct HostOptions {
     const kolva::DemoScene* scene = nullptr;
     std::string audioOut;
+    kolva::PlayOptions play;
 };
+
+// "--name VALUE" or "--name=VALUE" at extra[*i]: true when it is that option (the value read,
+// or an error when it has none).
+bool takeValue(const std::vector<std::string>& extra, size_t* i, const std::string& name, std::string* value,
+               std::string* error) {
+    const std::string& word = extra[*i];
+    if (word == name) {
+        if (*i + 1 >= extra.size()) {
+            *error = name + " needs a value";
+            return true;
+        }
+        *value = extra[++*i];
+        return true;
+    }
+    if (word.rfind(name + "=", 0) == 0) {
+        *value = word.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
 
 // Feeds the sound once a refresh, after the frame, so what a frame starts is in its mix.
 class AudioPump : public ge2d::platform::RunLoopSource {
@@ -44,6 +67,11 @@ bool pickScene(const std::vector<std::string>& extra, HostOptions* host, std::st
     *scene = kolva::findDemoScene("host");
     for (size_t i = 0; i < extra.size(); ++i) {
         std::string name;
+        if (takeValue(extra, &i, "--play", &host->play.map, error) ||
+            takeValue(extra, &i, "--ads", &host->play.ads, error)) {
+            if (!error->empty()) return false;
+            continue;
+        }
         if (extra[i] == "--audio-out" || extra[i].rfind("--audio-out=", 0) == 0) {
             if (extra[i] == "--audio-out") {
                 if (i + 1 >= extra.size()) {
@@ -74,13 +102,16 @@ bool pickScene(const std::vector<std::string>& extra, HostOptions* host, std::st
             return false;
         }
     }
-    return true;
+    return kolva::checkPlayOptions(host->play, error);
 }
 
 std::string sceneUsage() {
     std::string text =
         "  --audio-out FILE      headless: record the sound as a 16-bit stereo wave file,\n"
         "                        735 frames (44,100 Hz) a refresh\n"
+        "  --play MAP            start a run of map MAP (an id, or \"daily\"); a saved run\n"
+        "                        is resumed instead, as at start-up\n"
+        "  --ads MODE            adverts of a run: ready (default), none, fail\n"
         "  --scene NAME          show a scene instead of the game:\n";
     for (const kolva::DemoScene& row : kolva::demoScenes()) {
         text += "                          " + std::string(row.name) + ": " + row.summary + "\n";
@@ -115,7 +146,12 @@ int main(int argc, char** argv) {
 
     int status;
     {
-        kolva::HostAppDelegate app(host.scene->make);
+        kolva::HostAppDelegate::SceneFactory factory = host.scene->make;
+        if (!host.play.map.empty()) {
+            const kolva::PlayOptions play = host.play;
+            factory = [play] { return kolva::startPlay(play); };
+        }
+        kolva::HostAppDelegate app(factory);
         ge2d::platform::PlatformHost platformHost(options);
         status = platformHost.run(app);
     }
