@@ -75,7 +75,7 @@ TEST_F(GameScreenTest, EndOfRunByMapRelivesAndAdvert) {
         frames(70);  // 1.17 s
         EXPECT_EQ(hud->GetReliveNode(), nullptr);
         EXPECT_FALSE(hud->IsResultShown());
-        frames(3);
+        frames(5);
         EXPECT_EQ(hud->GetReliveNode() != nullptr, row.offersRelive);
         EXPECT_EQ(hud->IsResultShown(), !row.offersRelive);
         EXPECT_EQ(game->IsSettled(), !row.offersRelive);

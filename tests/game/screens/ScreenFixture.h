@@ -32,6 +32,10 @@ protected:
     void SetUp() override {
         StageTest::SetUp();
         if (HasFatalFailure()) return;
+        // The panels' worded buttons and banners are on the language's sheet.
+        ge2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("english.plist");
+        ASSERT_NE(ge2d::SpriteFrameCache::getInstance()->getSpriteFrameByName("btn_video_ad.png"), nullptr)
+            << "english.plist in " << stage_test::resDir() << " lacks the panels' buttons";
         stage_test::MapSpec map;
         map.grid = OpenGrid();
         defineMap(kLevelMap, map, std::vector<stage_test::WaveSpec>(12, stage_test::WaveSpec{100, 100, 100, 10, 1}));
