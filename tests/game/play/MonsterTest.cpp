@@ -28,7 +28,7 @@ const MapSpec kOpenMap = {{
     ".........",
     ".........",
     "........E",
-}};
+}, 10, 20, "-1,-1,-1", {}, {}, {}};
 
 class MonsterTest : public StageTest {
 protected:

@@ -31,7 +31,10 @@ const MapSpec kBuildMap = {{
                            },
                            10,
                            20,
-                           "-1,0,-1"};
+                           "-1,0,-1",
+                           {},
+                           {},
+                           {}};
 constexpr int kId = 101;
 
 class StageBuild : public StageTest {

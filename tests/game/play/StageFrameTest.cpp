@@ -32,7 +32,7 @@ const MapSpec kColumnMap = {{
     ".........",
     ".........",
     "E........",
-}};
+}, 10, 20, "-1,-1,-1", {}, {}, {}};
 
 class StageFrame : public StageTest {
 protected:

@@ -31,7 +31,9 @@ const MapSpec kMergeMap = {{
                            10,
                            20,
                            "5,5,-1",
-                           {60, 37}};
+                           {60, 37},
+                           {},
+                           {}};
 
 class StageMerge : public StageTest {
 protected:
