@@ -1,4 +1,5 @@
-// Index: images drawn in code (the panel and the bar, put in the frame cache); the scene
+// Index: images drawn in code (the panel and the bar, put in the frame cache under names
+// without a file extension: no file holds them); the scene
 // (page, list, rows, bar) and its per-frame log.
 
 #include "game/app/scenes/WidgetsScene.h"
@@ -25,8 +26,8 @@ using namespace ge2d;
 
 namespace {
 
-const char* const kPanelFrame = "widgets_panel.png";
-const char* const kBarFrame = "widgets_bar.png";
+const char* const kPanelFrame = "widgets panel";
+const char* const kBarFrame = "widgets bar";
 constexpr int kPanelSize = 48, kPanelRadius = 12, kPanelBorder = 4;
 
 Color3B colour(const Rgb& c) {
