@@ -1,8 +1,11 @@
 #include "platform/InputScript.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +17,27 @@ namespace {
 constexpr long kMaxWaitFrames = 10000000;
 constexpr double kMaxCoordinate = 1.0e6;
 constexpr int kDefaultDragFrames = 10;
+// What one script may expand to (a drag is two steps a frame) and read: a run of play is
+// far shorter, and a few bytes must not ask for gigabytes.
+constexpr size_t kMaxSteps = 1000000;
+constexpr long long kMaxScriptBytes = 16 << 20;
+
+// A word of the script as an error message shows it: printable ASCII as it is, anything
+// else as \xNN, so that no raw byte reaches the terminal.
+std::string escaped(const std::string& word) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : word) {
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
 
 using Kind = InputAction::Kind;
 
@@ -31,7 +55,7 @@ bool parseNumber(const std::string& word, float* out, std::string* why) {
     double v = std::strtod(word.c_str(), &end);
     if (end == word.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v) ||
         std::fabs(v) > kMaxCoordinate) {
-        *why = "bad number \"" + word + "\"";
+        *why = "bad number \"" + escaped(word) + "\"";
         return false;
     }
     *out = static_cast<float>(v);
@@ -43,7 +67,7 @@ bool parseFrames(const std::string& word, int* out, std::string* why) {
     char* end = nullptr;
     long v = std::strtol(word.c_str(), &end, 10);
     if (end == word.c_str() || *end != '\0' || errno == ERANGE || v < 0 || v > kMaxWaitFrames) {
-        *why = "bad frame count \"" + word + "\" (a whole number from 0 to " +
+        *why = "bad frame count \"" + escaped(word) + "\" (a whole number from 0 to " +
                std::to_string(kMaxWaitFrames) + ")";
         return false;
     }
@@ -53,8 +77,8 @@ bool parseFrames(const std::string& word, int* out, std::string* why) {
 
 bool expectArgs(const std::vector<std::string>& words, size_t count, std::string* why) {
     if (words.size() == count + 1) return true;
-    *why = words[0] + " takes " + std::to_string(count) + " argument" + (count == 1 ? "" : "s") + ", got " +
-           std::to_string(words.size() - 1);
+    *why = escaped(words[0]) + " takes " + std::to_string(count) + " argument" + (count == 1 ? "" : "s") +
+           ", got " + std::to_string(words.size() - 1);
     return false;
 }
 
@@ -85,14 +109,27 @@ InputAction action(Kind kind) {
 }  // namespace
 
 bool InputScript::load(const std::string& path, std::string* error) {
+    _steps.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        *error = "cannot read \"" + path + "\" (" + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = "\"" + path + "\" is " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file") +
+                 ", not a script";
+        return false;
+    }
+    if (st.st_size > kMaxScriptBytes) {
+        *error = "\"" + path + "\" is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        _steps.clear();
+    std::ostringstream text;
+    if (!in || !(text << in.rdbuf()) || in.bad()) {
         *error = "cannot read \"" + path + "\"";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     if (!parse(text.str(), error)) {
         *error = "\"" + path + "\" " + *error;
         return false;
@@ -113,6 +150,12 @@ bool InputScript::parse(const std::string& text, std::string* error) {
         if (!parseLine(words, restAfterCommand(body), line, &why)) {
             _steps.clear();
             *error = "line " + std::to_string(line) + ": " + why;
+            return false;
+        }
+        if (_steps.size() > kMaxSteps) {
+            _steps.clear();
+            *error = "line " + std::to_string(line) + ": the script grows beyond " +
+                     std::to_string(kMaxSteps) + " steps";
             return false;
         }
     }
@@ -150,7 +193,7 @@ bool InputScript::parseTouch(const std::vector<std::string>& words, Kind kind, i
     }
     bool opens = kind == Kind::TOUCH_BEGIN;
     if (opens == _touchDown) {
-        *why = opens ? words[0] + " while a finger is already down" : words[0] + " without a finger down";
+        *why = escaped(words[0]) + (opens ? " while a finger is already down" : " without a finger down");
         return false;
     }
     if (kind == Kind::TOUCH_BEGIN && words[0] == "tap") {
@@ -181,6 +224,12 @@ bool InputScript::parseDrag(const std::vector<std::string>& words, int line, std
     }
     if (_touchDown) {
         *why = "drag while a finger is already down";
+        return false;
+    }
+    // Checked before the steps are made: the expansion is what a short line can blow up.
+    if (_steps.size() + 2 * static_cast<size_t>(frames) + 2 > kMaxSteps) {
+        *why = "a drag of " + std::to_string(frames) + " frames grows the script beyond " +
+               std::to_string(kMaxSteps) + " steps";
         return false;
     }
     addTouch(Kind::TOUCH_BEGIN, p[0], p[1], line);
@@ -221,7 +270,7 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
     if (cmd == "key") {
         if (!expectArgs(words, 1, why)) return false;
         if (words[1] != "back") {
-            *why = "unknown key \"" + words[1] + "\" (only \"back\")";
+            *why = "unknown key \"" + escaped(words[1]) + "\" (only \"back\")";
             return false;
         }
         InputAction a = action(Kind::KEY_BACK);
@@ -278,7 +327,7 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
         addAction(action(s.kind), line);
         return true;
     }
-    *why = "unknown command \"" + cmd + "\"";
+    *why = "unknown command \"" + escaped(cmd) + "\"";
     return false;
 }
 

@@ -23,7 +23,9 @@
 //   interrupt begin|end     an audio interruption begins or ends (as focus loss does)
 //   quit                    background, then the run ends (also done at the script's end)
 //
-// Parsing stops at the first bad line with "line N: reason".
+// Parsing stops at the first bad line with "line N: reason" (bytes outside printable ASCII
+// shown as \xNN). A script may expand to at most a million steps (a drag is two a frame)
+// and be at most 16 MiB long.
 
 #include <string>
 #include <vector>
@@ -46,7 +48,7 @@ public:
 
     // Parses text; on failure returns false, leaves `steps` empty and sets error.
     bool parse(const std::string& text, std::string* error);
-    // Reads and parses a file; errors name the file.
+    // Reads and parses a file; errors name the file (a folder or other non-file is refused).
     bool load(const std::string& path, std::string* error);
 
     const std::vector<ScriptStep>& getSteps() const { return _steps; }

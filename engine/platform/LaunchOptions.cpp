@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,21 +11,16 @@ namespace ge2d::platform {
 
 namespace {
 
-bool parsePositive(const std::string& text, int limit, int* out) {
+constexpr int kMaxSide = 16384;
+constexpr int kMaxFrames = 10000000;
+
+bool parseWhole(const std::string& text, long limit, long* out) {
     errno = 0;
     char* end = nullptr;
     long v = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != '\0' || errno == ERANGE || v < 0 || v > limit) return false;
-    *out = static_cast<int>(v);
+    if (text.empty() || end == text.c_str() || *end != '\0' || errno == ERANGE || v < 0) return false;
+    *out = v > limit ? limit + 1 : v;  // over the limit: the caller names it
     return true;
-}
-
-bool parseSize(const std::string& text, int* w, int* h) {
-    size_t x = text.find('x');
-    if (x == std::string::npos) return false;
-    constexpr int kMaxSide = 16384;
-    return parsePositive(text.substr(0, x), kMaxSide, w) && parsePositive(text.substr(x + 1), kMaxSide, h) &&
-           *w > 0 && *h > 0;
 }
 
 bool isDirectory(const std::string& path) {
@@ -43,50 +39,152 @@ std::string stripSlashes(std::string path) {
     return path;
 }
 
+// One option of the table: its names, whether it takes a value, and what it does with it
+// (false with the reason for a bad value).
+struct Option {
+    const char* name;
+    const char* alias;
+    const char* valueName;  // null: a flag
+    bool (*apply)(LaunchOptions* o, const std::string& value, std::string* why);
+};
+
+bool setFrames(LaunchOptions* o, const std::string& v, std::string* why) {
+    long n = 0;
+    if (!parseWhole(v, kMaxFrames, &n) || n > kMaxFrames) {
+        *why = "needs a whole number from 0 to " + std::to_string(kMaxFrames) + ", got \"" + v + "\"";
+        return false;
+    }
+    o->frames = static_cast<int>(n);
+    return true;
+}
+
+bool setSize(LaunchOptions* o, const std::string& v, std::string* why) {
+    const size_t x = v.find('x');
+    long w = 0, h = 0;
+    if (x == std::string::npos || !parseWhole(v.substr(0, x), kMaxSide, &w) ||
+        !parseWhole(v.substr(x + 1), kMaxSide, &h) || w == 0 || h == 0) {
+        *why = "needs WIDTHxHEIGHT in whole pixels (such as 720x1280), got \"" + v + "\"";
+        return false;
+    }
+    if (w > kMaxSide || h > kMaxSide) {
+        *why = "\"" + v + "\" is over the limit of " + std::to_string(kMaxSide) + " on a side";
+        return false;
+    }
+    o->width = static_cast<int>(w);
+    o->height = static_cast<int>(h);
+    return true;
+}
+
+bool setSeed(LaunchOptions* o, const std::string& v, std::string* why) {
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+    const bool digitsOnly = !v.empty() && v.find_first_not_of("0123456789") == std::string::npos;
+    if (!digitsOnly || *end != '\0' || errno == ERANGE || n > UINT_MAX) {
+        *why = "needs a whole number from 0 to " + std::to_string(UINT_MAX) + ", got \"" + v + "\"";
+        return false;
+    }
+    o->seed = static_cast<unsigned int>(n);
+    o->seedGiven = true;
+    return true;
+}
+
+bool setResources(LaunchOptions* o, const std::string& v, std::string* why) {
+    if (v.empty() || !isDirectory(v)) {
+        *why = "names no folder \"" + v + "\"";
+        return false;
+    }
+    o->resourceRoot = v;
+    return true;
+}
+
+bool setText(std::string* field, const std::string& v, std::string* why) {
+    if (v.empty()) {
+        *why = "needs a value";
+        return false;
+    }
+    *field = v;
+    return true;
+}
+
+const Option kOptions[] = {
+    {"--headless", nullptr, nullptr,
+     [](LaunchOptions* o, const std::string&, std::string*) {
+         o->headless = true;
+         return true;
+     }},
+    {"--help", "-h", nullptr,
+     [](LaunchOptions* o, const std::string&, std::string*) {
+         o->help = true;
+         return true;
+     }},
+    {"--res", nullptr, "DIR", setResources},
+    {"--script", nullptr, "FILE",
+     [](LaunchOptions* o, const std::string& v, std::string* why) {
+         return setText(&o->scriptPath, v, why);
+     }},
+    {"--screenshot", nullptr, "FILE",
+     [](LaunchOptions* o, const std::string& v, std::string* why) {
+         return setText(&o->screenshot, v, why);
+     }},
+    {"--frames", nullptr, "N", setFrames},
+    {"--size", nullptr, "WxH", setSize},
+    {"--seed", nullptr, "N", setSeed},
+};
+
+const Option* findOption(const std::string& name) {
+    for (const Option& option : kOptions) {
+        if (name == option.name || (option.alias && name == option.alias)) return &option;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* o, std::string* error) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    o->headless = !(display && *display) && !(wayland && *wayland);
+    o->noDisplay = !(display && *display) && !(wayland && *wayland);
+    o->headless = o->noDisplay;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= argc) {
-                *error = arg + " needs a value";
-                return false;
-            }
-            *out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--headless") {
-            o->headless = true;
-        } else if (arg == "--help" || arg == "-h") {
-            o->help = true;
-        } else if (arg == "--res") {
-            if (!value(&o->resourceRoot)) return false;
-        } else if (arg == "--script") {
-            if (!value(&o->scriptPath)) return false;
-        } else if (arg == "--screenshot") {
-            if (!value(&o->screenshot)) return false;
-        } else if (arg == "--frames") {
-            if (!value(&v)) return false;
-            if (!parsePositive(v, 10000000, &o->frames)) {
-                *error = "--frames needs a whole number, got \"" + v + "\"";
-                return false;
-            }
-        } else if (arg == "--size") {
-            if (!value(&v)) return false;
-            if (!parseSize(v, &o->width, &o->height)) {
-                *error = "--size needs WIDTHxHEIGHT, got \"" + v + "\"";
-                return false;
-            }
-        } else {
+        const std::string arg = argv[i];
+        const size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+        const std::string name = equals == std::string::npos ? arg : arg.substr(0, equals);
+        const Option* option = findOption(name);
+        if (!option) {
             o->extra.push_back(arg);
+            continue;
+        }
+        std::string value;
+        if (!option->valueName) {
+            if (equals != std::string::npos) {
+                *error = name + " takes no value";
+                return false;
+            }
+        } else if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            *error = name + " needs a value (" + option->valueName + ")";
+            return false;
+        }
+        std::string why;
+        if (!option->apply(o, value, &why)) {
+            *error = name + " " + why;
+            return false;
         }
     }
+    if (o->frames == 0 && !o->screenshot.empty()) {
+        *error = "--frames 0 draws no frame for --screenshot to take; give 1 or more";
+        return false;
+    }
     return true;
+}
+
+std::string noDisplayLine(int frames) {
+    return "no display found: running headless, " + std::to_string(frames) +
+           " frames; use --frames/--screenshot/--script";
 }
 
 std::string resolveResourceRoot(const std::string& option, const std::string& executableFolder) {
@@ -115,13 +213,17 @@ std::string launchUsage(const std::string& program, const std::string& hostOptio
            "                        the executable, or one folder up\n"
            "  --script FILE         headless: play an input script (format below); the run ends\n"
            "                        with the script\n"
-           "  --frames N            headless without a script: frames to draw (default 10)\n"
-           "  --screenshot FILE     headless without a script: where the last frame goes\n"
-           "                        (default kolva-screenshot.png); its path is printed\n"
+           "  --frames N            frames to draw, then end (headless default 10; a window runs\n"
+           "                        until closed unless it is given)\n"
+           "  --screenshot FILE     without a script: write the last frame there as PNG (only\n"
+           "                        when given); its path is printed\n"
            "  --size WxH            headless surface in pixels (720x1280) or window in points\n"
-           "                        (405x720)\n" +
+           "                        (405x720)\n"
+           "  --seed N              seed of the random starts of particles (headless default 1)\n" +
            hostOptions +
            "  --help                this text\n"
+           "Every option takes its value as --opt VALUE or --opt=VALUE. Exit status: 0 done,\n"
+           "1 a run that failed (no window, unreadable script, screenshot not written), 2 usage.\n"
            "\n"
            "Environment: KOLVA_LANGUAGE (a locale such as zh_TW or zh-Hant) overrides LC_ALL,\n"
            "LC_MESSAGES and LANG for the game's language; KOLVA_HOME moves saves and preferences.\n"

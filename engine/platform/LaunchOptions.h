@@ -9,22 +9,36 @@ namespace ge2d::platform {
 
 struct LaunchOptions {
     bool headless = false;
+    // Headless because neither DISPLAY nor WAYLAND_DISPLAY is set (not asked for).
+    bool noDisplay = false;
     bool help = false;
     // The folder that holds "res/"; empty: found next to the executable.
     std::string resourceRoot;
-    // Headless input script; empty: draw `frames` frames and write `screenshot`.
+    // Headless input script; empty: draw `frames` frames and write `screenshot` when given.
+    // In a window, `frames` (when given) ends the run after that many frames, after the
+    // screenshot.
     std::string scriptPath;
     int frames = -1;
     std::string screenshot;
     // Headless surface in pixels, or window in points; 0: the defaults.
     int width = 0;
     int height = 0;
+    // Seed of the C library's rand(), which particle spawns draw from. Headless runs always
+    // seed it (kDefaultHeadlessSeed unless --seed gives one), so a replay spawns the same
+    // particles; a window run seeds it only when --seed is given.
+    bool seedGiven = false;
+    unsigned int seed = 0;
     std::vector<std::string> extra;
 };
 
-// Reads argv. Window mode when DISPLAY or WAYLAND_DISPLAY is set, headless otherwise or with
-// --headless. False with an error text for a bad or missing value.
+// Reads argv. Every option takes its value as "--opt value" or "--opt=value". Window mode
+// when DISPLAY or WAYLAND_DISPLAY is set, headless otherwise or with --headless. False with
+// an error text that names the option and what is wrong with its value (a usage error).
+// Options it does not know go to `extra` as they came ("--name=value" stays one word).
 bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options, std::string* error);
+
+// The one line a run without a display prints on standard error.
+std::string noDisplayLine(int frames);
 
 // The --help text: the options (with the host program's own lines, each ending in a
 // newline) and the input-script format.

@@ -27,9 +27,12 @@ constexpr const char* kWindowTitle = "kolva";
 // The screen refresh the run loop stands in for; a display link fires every N refreshes.
 constexpr int kRefreshRate = 60;
 
-// Frames a headless run without a script draws before its screenshot.
+// Frames a headless run without a script draws (then its screenshot, when one is asked for).
 constexpr int kDefaultHeadlessFrames = 10;
-constexpr const char* kDefaultScreenshot = "kolva-screenshot.png";
+
+// Seed of rand() in a headless run without --seed: the C library's own starting seed, so a
+// headless run spawns what an unseeded program would.
+constexpr unsigned int kDefaultHeadlessSeed = 1;
 
 // A platform touch call carries at most this many touches (the arrays of the view).
 constexpr int kTouchBatchSize = 10;

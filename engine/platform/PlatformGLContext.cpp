@@ -2,6 +2,9 @@
 
 #include <EGL/egl.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "core/base/Log.h"
 #include "platform/FrameHeap.h"
 
@@ -70,6 +73,15 @@ namespace {
 bool startVideo(std::string* error) {
     static bool started = false;
     if (started) return true;
+    // A window goes on the display the environment names. Left to itself SDL falls through
+    // to drivers that show nothing (offscreen, KMS) when that display is dead, and the run
+    // would go on unseen; a driver the user chose with SDL_VIDEODRIVER still wins.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    std::string drivers;
+    if (wayland && *wayland) drivers = "wayland";
+    if (x11 && *x11) drivers += drivers.empty() ? "x11" : ",x11";
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = std::string("SDL video: ") + SDL_GetError();
         return false;

@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/base/Log.h"
 #include "core/base/NotificationCenter.h"
 #include "director/Application.h"
@@ -52,7 +55,10 @@ private:
 
 class WindowInput : public HostInput {
 public:
-    WindowInput(PlatformHost* host, const Size& windowPoints) : HostInput(host) {
+    // `steps` (may be empty) play beside the window's events: a run of a set number of
+    // frames ends with them.
+    WindowInput(PlatformHost* host, const Size& windowPoints, std::vector<ScriptStep> steps)
+        : HostInput(host), _timed(!steps.empty()), _player(std::move(steps)) {
         _translator.setWindowSize(windowPoints.width, windowPoints.height);
     }
 
@@ -62,10 +68,13 @@ protected:
         _translator.setTextInputActive(view && view->isFirstResponder());
         SDL_Event event;
         while (SDL_PollEvent(&event)) _translator.translate(event, out);
+        if (_timed) _player.tick(out);
     }
 
 private:
     SdlInputTranslator _translator;
+    bool _timed;
+    InputScriptPlayer _player;
 };
 
 class ScriptInput : public HostInput {
@@ -80,13 +89,23 @@ private:
     InputScriptPlayer _player;
 };
 
-// Without a script: draw some frames, keep the last one, end.
+// Without a script: draw some frames, keep the last one when asked to, end.
 std::vector<ScriptStep> framesThenScreenshot(int frames, const std::string& path) {
-    std::vector<ScriptStep> steps(2);
+    std::vector<ScriptStep> steps(1);
     steps[0].waitFrames = frames;
-    steps[1].action.kind = InputAction::Kind::SCREENSHOT;
-    steps[1].action.text = path;
+    if (!path.empty()) {
+        steps.emplace_back();
+        steps[1].action.kind = InputAction::Kind::SCREENSHOT;
+        steps[1].action.text = path;
+    }
     return steps;
+}
+
+std::string displayName() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland && *wayland) return std::string("Wayland display \"") + wayland + "\"";
+    return std::string("display \"") + (x ? x : "") + "\"";
 }
 
 }  // namespace
@@ -112,6 +131,11 @@ int PlatformHost::run(Application& app) {
         finish();
         return 1;
     }
+    if (!_options.headless) {
+        const Size& size = PlatformScreen::main().bounds;
+        std::fprintf(stderr, "window %dx%d on %s\n", static_cast<int>(size.width),
+                     static_cast<int>(size.height), displayName().c_str());
+    }
     RunLoop::current()->run();
     finish();
     return _failed ? 1 : 0;
@@ -127,6 +151,9 @@ bool PlatformHost::launch(Application& app) {
     text::registerTextServices();
     // The input first: a bad script stops the run before any window opens.
     if (!makeInputSource() || !createView(app)) return false;
+    if (_options.headless || _options.seedGiven) {
+        std::srand(_options.seedGiven ? _options.seed : kDefaultHeadlessSeed);
+    }
     if (_options.headless) {
         // Every frame is exactly one refresh later than the one before, whatever the machine.
         Director::getInstance()->setFrameClock([loop](double* seconds) {
@@ -158,6 +185,14 @@ bool PlatformHost::createView(Application& app) {
                                   GLViewImpl::getDepthFormat(), false, nullptr, false, 0);
     if (!view) {
         logMessage("PLATFORM: cannot make the GL view; nothing to draw into");
+        if (!_options.headless) {
+            // A display that is named but not there (or refuses GL) ends the run at once.
+            std::fprintf(stderr, "cannot open a window on %s (%s); run with --headless to draw without one\n",
+                         displayName().c_str(), SDL_GetError());
+        } else {
+            std::fprintf(stderr,
+                         "cannot start headless drawing (EGL on Mesa); see the PLATFORM and GL lines\n");
+        }
         return false;
     }
     view->addToSuperview();
@@ -167,19 +202,24 @@ bool PlatformHost::createView(Application& app) {
 
 bool PlatformHost::makeInputSource() {
     if (!_options.headless) {
-        _input = std::make_unique<WindowInput>(this, PlatformScreen::main().bounds);
+        std::vector<ScriptStep> steps;
+        if (_options.frames >= 0 || !_options.screenshot.empty()) {
+            steps = framesThenScreenshot(_options.frames >= 0 ? _options.frames : kDefaultHeadlessFrames,
+                                         _options.screenshot);
+        }
+        _input = std::make_unique<WindowInput>(this, PlatformScreen::main().bounds, std::move(steps));
     } else if (!_options.scriptPath.empty()) {
         InputScript script;
         std::string error;
         if (!script.load(_options.scriptPath, &error)) {
-            logMessage("INPUT: %s", error.c_str());
+            std::fprintf(stderr, "INPUT: %s\n", error.c_str());
             return false;
         }
         _input = std::make_unique<ScriptInput>(this, script.getSteps());
     } else {
         int frames = _options.frames >= 0 ? _options.frames : kDefaultHeadlessFrames;
-        std::string path = _options.screenshot.empty() ? kDefaultScreenshot : _options.screenshot;
-        _input = std::make_unique<ScriptInput>(this, framesThenScreenshot(frames, path));
+        if (_options.noDisplay) std::fprintf(stderr, "%s\n", noDisplayLine(frames).c_str());
+        _input = std::make_unique<ScriptInput>(this, framesThenScreenshot(frames, _options.screenshot));
     }
     RunLoop::current()->addSource(_input.get(), kInputSourceOrder);
     return true;
@@ -308,12 +348,13 @@ void PlatformHost::performScreenshot(const std::string& path) {
     std::vector<uint8_t> pixels;
     int w = 0, h = 0;
     if (!view || !view->readPixels(&pixels, &w, &h)) {
-        logMessage("PLATFORM: cannot read the frame for \"%s\"", path.c_str());
+        std::fprintf(stderr, "screenshot: cannot read the frame for \"%s\"\n", path.c_str());
         _failed = true;
         return;
     }
     if (!writeRGBAToPNG(path, pixels.data(), w, h, true)) {
-        _failed = true;  // the writer logged why
+        std::fprintf(stderr, "screenshot: cannot write \"%s\"\n", path.c_str());
+        _failed = true;
         return;
     }
     logMessage("screenshot: %s", path.c_str());

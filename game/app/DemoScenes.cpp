@@ -4,6 +4,7 @@
 #include "game/app/HostScene.h"
 #include "game/app/scenes/AdCardScene.h"
 #include "game/app/scenes/ArtboardScene.h"
+#include "game/app/scenes/ParticleScene.h"
 #include "game/app/scenes/SoundScene.h"
 #include "game/app/scenes/TextScene.h"
 
@@ -32,6 +33,7 @@ const std::vector<DemoScene>& demoScenes() {
         {"adcard", "a button that plays a rewarded advert: the demo card, then the reward", makeAdCardScene},
         {"artboard", "every frame of the common and the language's sheet; a touch turns the page",
          makeArtboardScene},
+        {"particles", "a burst, a ring of particles and a streak (tests, benchmark)", makeParticleScene},
         {"sound", "the game's music, and the click on every tap (with --audio-out)", makeSoundScene},
         {"text", "labels in every kind of font, effects and the statistics; logs letter boxes", makeTextScene},
     };

@@ -3,6 +3,8 @@
 
 #include "game/play/GameData.h"
 
+#include <cstdio>
+
 #include "core/base/Log.h"
 #include "platform/Language.h"
 #include "core/files/FileUtils.h"
@@ -70,6 +72,11 @@ void GameData::LoadAll() {
     m_snapshotPath = folder + kSnapshotName;
     m_bestShareImage = kBestShareImage;
     m_stageShareImage = kStageShareImage;
+    // Writes that a crash or a kill cut short leave their temporary files behind.
+    for (const std::string& temp : {m_profilePath + ".temp", m_snapshotPath + ".temp"}) {
+        if (std::remove(temp.c_str()) == 0)
+            ge2d::logMessage("GAMEDATA: removed the unfinished save \"%s\"", temp.c_str());
+    }
     LoadProfile();
     LoadConfig();
     LoadTables();
@@ -93,8 +100,15 @@ void GameData::LoadConfig() {
 void GameData::LoadTables() {
     m_towers.clear();
     m_upgrades.clear();
-    parseTowerTable(splitCsv(m_services.readFile("tower.csv"), ','), m_towers);
-    parseUpgradeTable(splitCsv(m_services.readFile("upgrade.csv"), ','), m_upgrades);
+    const int towersOutside = parseTowerTable(splitCsv(m_services.readFile("tower.csv"), ','), m_towers);
+    const int upgradesOutside =
+        parseUpgradeTable(splitCsv(m_services.readFile("upgrade.csv"), ','), m_upgrades);
+    if (towersOutside > 0)
+        ge2d::logMessage("GAMEDATA: \"tower.csv\": %d rows with a type or level out of range left out",
+                         towersOutside);
+    if (upgradesOutside > 0)
+        ge2d::logMessage("GAMEDATA: \"upgrade.csv\": %d rows with a kind or step out of range left out",
+                         upgradesOutside);
     m_towersComplete = isTowerTableComplete(m_towers);
     if (!m_towersComplete) ge2d::logMessage("GAMEDATA: \"tower.csv\" lacks some of the 27 towers");
 }
@@ -150,11 +164,13 @@ bool GameData::LoadMap(int mapId, std::vector<int>& cellCodes, std::vector<int>&
 }
 
 const TowerConfig* GameData::GetTowerConfig(int type, int level) const {
+    if (!isTowerKey(type, level)) return nullptr;
     const auto it = m_towers.find(towerKey(type, level));
     return it == m_towers.end() ? nullptr : &it->second;
 }
 
 const UpgradeConfig* GameData::GetUpgradeConfig(int kind, int step) const {
+    if (!isUpgradeKey(kind, step)) return nullptr;
     const auto it = m_upgrades.find(upgradeKey(kind, step));
     return it == m_upgrades.end() ? nullptr : &it->second;
 }

@@ -2,11 +2,21 @@
 // tickets, level results, scores, upgrades, flags.
 
 #include <algorithm>
+#include <cstdint>
 
 #include "game/play/GameData.h"
 #include "game/play/ProfileLayout.h"
 
 using namespace gamedefaults;
+
+namespace {
+
+// Counters add without leaving their range, whatever a save file held.
+int32_t saturatingAdd(int32_t value, int64_t delta, int64_t low = INT32_MIN, int64_t high = INT32_MAX) {
+    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(value) + delta, low, high));
+}
+
+}  // namespace
 
 // --- Run state ---
 
@@ -20,23 +30,23 @@ void GameData::NotifyRun() {
 }
 
 void GameData::NextWave() {
-    ++m_run.waveIndex;
+    m_run.waveIndex = saturatingAdd(m_run.waveIndex, 1);
     NotifyRun();
 }
 
 void GameData::LoseLife() {
-    --m_run.lives;
+    m_run.lives = saturatingAdd(m_run.lives, -1);
     NotifyRun();
 }
 
 void GameData::AddRunCoins(int count) {
-    m_run.runCoins += count;
+    m_run.runCoins = saturatingAdd(m_run.runCoins, count);
     NotifyRun();
 }
 
 void GameData::Relive() {
     m_run.lives = kReliveLives;
-    ++m_run.relives;
+    m_run.relives = saturatingAdd(m_run.relives, 1);
 }
 
 bool GameData::CanRelive() const {
@@ -77,11 +87,11 @@ bool GameData::HasStock(int kind) const {
 
 void GameData::UseStock(int kind) {
     int32_t* s = StockOf(kind);
-    if (s && *s != -1) --*s;
+    if (s && *s > 0) --*s;
 }
 
 void GameData::AddStock(int kind, int count, int cell) {
-    if (int32_t* s = StockOf(kind)) *s += count;
+    if (int32_t* s = StockOf(kind)) *s = saturatingAdd(*s, count, -1, kMaxStock);
     if (cell >= 0 && cell < kBonusCells) m_run.bonusTaken[cell] = 2;
 }
 
@@ -132,12 +142,12 @@ int GameData::GetCoins() const {
 
 void GameData::AddCoins(int count) {
     if (count <= 0) return;
-    SetProfileInt(profile::kCoins, static_cast<int32_t>(static_cast<int64_t>(GetCoins()) + count));
+    SetProfileInt(profile::kCoins, saturatingAdd(GetCoins(), count));
     Notify(m_coinListeners);
 }
 
 void GameData::SpendCoins(int count) {
-    SetProfileInt(profile::kCoins, static_cast<int32_t>(static_cast<int64_t>(GetCoins()) - count));
+    SetProfileInt(profile::kCoins, saturatingAdd(GetCoins(), -static_cast<int64_t>(count)));
     Notify(m_coinListeners);
 }
 
@@ -265,7 +275,7 @@ void GameData::SetBestScore(int score) {
 }
 
 void GameData::CountUnratedDailyRun() {
-    SetProfileInt(profile::kUnratedDailyRuns, ProfileInt(profile::kUnratedDailyRuns) + 1);
+    SetProfileInt(profile::kUnratedDailyRuns, saturatingAdd(ProfileInt(profile::kUnratedDailyRuns), 1));
 }
 
 int GameData::GetUnratedDailyRuns() const {

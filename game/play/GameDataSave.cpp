@@ -21,7 +21,17 @@ void GameData::LoadProfile() {
     ResetProfile();
     if (m_profilePath.empty()) return;
     const std::string data = m_services.readFile(m_profilePath);
-    std::memcpy(m_profile, data.data(), std::min(data.size(), sizeof(m_profile)));
+    if (data.empty()) return;
+    if (data.size() < sizeof(m_profile)) {
+        // A cut-off profile is damaged: start afresh, but keep the old bytes for the player.
+        const std::string aside = m_profilePath + ".bad";
+        const bool kept = std::rename(m_profilePath.c_str(), aside.c_str()) == 0;
+        ge2d::logMessage("GAMEDATA: profile \"%s\" is damaged (%zu of %zu bytes); starting afresh%s%s",
+                         m_profilePath.c_str(), data.size(), sizeof(m_profile),
+                         kept ? ", old file kept as " : "", kept ? aside.c_str() : "");
+        return;
+    }
+    std::memcpy(m_profile, data.data(), sizeof(m_profile));
     SanitizeProfile();
 }
 

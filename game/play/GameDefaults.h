@@ -15,6 +15,7 @@ constexpr int kCellSize = 78;
 constexpr int kMaxLevels = 200;
 constexpr int kDailyMapBase = 10000;
 constexpr int kDefaultLevelCount = 5;
+constexpr int kMaxDailyMaps = 1000;
 
 // Towers and upgrades.
 constexpr int kTowerKinds = 3;
@@ -39,6 +40,15 @@ constexpr int kUpgradeTipQuota = 5;
 constexpr int kBonusCells = 100;
 constexpr int kRatePromptMap = 9;
 constexpr int kRatePromptDailyRuns = 2;
+
+// Bounds of the values read from data and save files: far above anything the shipped data
+// or a run produces, low enough that the rules' arithmetic never leaves the int range.
+constexpr int kMaxLives = 1000;
+constexpr int kMaxBreakSeconds = 3600;
+constexpr int kMaxStock = 1000;
+constexpr int kMaxWaveIndex = 1000000;
+constexpr int kMaxRunCoins = 1000000000;
+constexpr int kMaxSpawned = 1000000;
 
 // Save files.
 constexpr int kProfileSize = 259;

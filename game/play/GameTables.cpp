@@ -2,6 +2,8 @@
 
 #include "game/play/GameTables.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "game/play/PathFinder.h"
@@ -12,7 +14,7 @@ bool parseCfg(const CsvRows& rows, int& levelCount, int& dailyMapCount) {
     if (rows.empty() || rows[0].size() < 2) return false;
     const int levels = parseIntField(rows[0][0]);
     const int daily = parseIntField(rows[0][1]);
-    if (levels < 1 || levels > kMaxLevels || daily < 1) return false;
+    if (levels < 1 || levels > kMaxLevels || daily < 1 || daily > kMaxDailyMaps) return false;
     levelCount = levels;
     dailyMapCount = daily;
     return true;
@@ -23,7 +25,16 @@ int dailyMapIdFor(int dailyMapCount, int dayOfMonth) {
     return kDailyMapBase + (dayOfMonth - 1) % dailyMapCount;
 }
 
-void parseTowerTable(const CsvRows& rows, TowerTable& out) {
+bool isTowerKey(int type, int level) {
+    return type >= 1 && type <= kTowerKinds && level >= 1 && level <= kTowerLevels;
+}
+
+bool isUpgradeKey(int kind, int step) {
+    return kind >= 1 && kind <= kTowerKinds && step >= 1 && step <= kUpgradeSteps;
+}
+
+int parseTowerTable(const CsvRows& rows, TowerTable& out) {
+    int outside = 0;
     for (size_t i = 1; i < rows.size(); ++i) {
         const CsvRow& r = rows[i];
         if (r.size() < 9) continue;
@@ -37,21 +48,34 @@ void parseTowerTable(const CsvRows& rows, TowerTable& out) {
         t.effectFactor = parseFloatField(r[6]);
         t.bulletSpeed = parseIntField(r[7]);
         t.splashRadius = parseIntField(r[8]);
+        if (!isTowerKey(t.type, t.level)) {
+            ++outside;
+            continue;
+        }
         out.emplace(towerKey(t.type, t.level), t);
     }
+    return outside;
 }
 
-void parseUpgradeTable(const CsvRows& rows, UpgradeTable& out) {
+int parseUpgradeTable(const CsvRows& rows, UpgradeTable& out) {
+    int outside = 0;
     for (size_t i = 1; i < rows.size(); ++i) {
         const CsvRow& r = rows[i];
         if (r.size() < 5) continue;
+        const int kind = parseIntField(r[0]);
+        const int step = parseIntField(r[1]);
+        if (!isUpgradeKey(kind, step)) {
+            ++outside;
+            continue;
+        }
         UpgradeConfig u;
         // The tiny addend keeps a whole percentage from rounding just below itself.
         u.attackBonus = static_cast<float>(parseIntField(r[2])) * 0.01f + 0.0000001f;
         u.rangeBonus = static_cast<float>(parseIntField(r[3])) * 0.01f + 0.0000001f;
         u.price = parseIntField(r[4]);
-        out.emplace(upgradeKey(parseIntField(r[0]), parseIntField(r[1])), u);
+        out.emplace(upgradeKey(kind, step), u);
     }
+    return outside;
 }
 
 void parseTextTable(const CsvRows& rows, TextTable& out) {
@@ -123,6 +147,19 @@ bool parseMap(const CsvRows& rows, MapData& out, std::string* why) {
     if (head.size() > 8) m.stockKind3 = parseIntField(head[8]);
     if (head.size() > 9) m.stockKind2 = parseIntField(head[9]);
     if (head.size() > 10) m.stockKind1 = parseIntField(head[10]);
+    // The run state takes these over and counts with them.
+    if (m.lives < 1 || m.lives > kMaxLives) return fail(why, "lives outside 1.." + std::to_string(kMaxLives));
+    for (int t : m.thresholds) {
+        if (t < 0 || t > kMaxLives)
+            return fail(why, "star threshold outside 0.." + std::to_string(kMaxLives));
+    }
+    if (m.breakSeconds < 0 || m.breakSeconds > kMaxBreakSeconds) {
+        return fail(why, "break outside 0.." + std::to_string(kMaxBreakSeconds) + " seconds");
+    }
+    for (int stock : {m.stockKind1, m.stockKind2, m.stockKind3}) {
+        if (stock < -1 || stock > kMaxStock)
+            return fail(why, "stock outside -1.." + std::to_string(kMaxStock));
+    }
     readLayer(rows, 1, m.presetTowers);
     readLayer(rows, 2, m.bonusTags);
     readLayer(rows, 3, m.bonusRewards);
@@ -155,9 +192,10 @@ bool presetTowerAt(int value, int& kind, int& level) {
 }
 
 int bonusRewardFor(int v) {
-    const int extra = v - 65;
+    const int64_t extra = static_cast<int64_t>(v) - 65;
     if (extra < 1) return 0;
-    return extra <= 100 ? extra : v * 10 - 1550;
+    const int64_t reward = extra <= 100 ? extra : static_cast<int64_t>(v) * 10 - 1550;
+    return static_cast<int>(std::min<int64_t>(reward, kMaxStock));
 }
 
 namespace {

@@ -21,14 +21,19 @@ inline int upgradeKey(int kind, int step) {
     return kind * 1000 + step;
 }
 
-// First row of "cfg.csv": level count (1..200) and daily map count (at least 1).
+// First row of "cfg.csv": level count (1..200) and daily map count (1..1000).
 bool parseCfg(const CsvRows& rows, int& levelCount, int& dailyMapCount);
 // Today's daily map id for `dailyMapCount` maps on day `dayOfMonth` (1..31).
 int dailyMapIdFor(int dailyMapCount, int dayOfMonth);
 
-// Row 0 is a header; the first row of a key stays.
-void parseTowerTable(const CsvRows& rows, TowerTable& out);
-void parseUpgradeTable(const CsvRows& rows, UpgradeTable& out);
+// Keys the tables hold: tower type 1..3 and level 1..9; upgrade kind 1..3 and step 1..20.
+bool isTowerKey(int type, int level);
+bool isUpgradeKey(int kind, int step);
+
+// Row 0 is a header; the first row of a key stays. Rows whose key columns are outside the
+// ranges above are left out; the answer is how many were.
+int parseTowerTable(const CsvRows& rows, TowerTable& out);
+int parseUpgradeTable(const CsvRows& rows, UpgradeTable& out);
 // Every row is key|text; the first row of a key stays.
 void parseTextTable(const CsvRows& rows, TextTable& out);
 // True when every kind 1..3 has all levels 1..9.
@@ -38,7 +43,8 @@ bool isTowerTableComplete(const TowerTable& table);
 void parseWaves(const CsvRows& rows, std::vector<WaveConfig>& out);
 
 // Reads a map file's rows; false (with the reason) when the map cannot be played: row 0
-// shorter than eight fields, not 81 cell codes, start or end outside the grid or equal.
+// shorter than eight fields, not 81 cell codes, start or end outside the grid or equal,
+// lives, thresholds, break or stocks outside the bounds of GameDefaults.h.
 // Layers that are present are padded or cut to 81 cells.
 bool parseMap(const CsvRows& rows, MapData& out, std::string* why = nullptr);
 
@@ -47,7 +53,7 @@ bool isWalkableCode(int code);
 bool isBuildableCode(int code);
 // Pre-placed tower value of a cell: kind 1..3 and level 1..9, or false for none.
 bool presetTowerAt(int value, int& kind, int& level);
-// Extra stock a bonus cell pays for reward value v (0 for none).
+// Extra stock a bonus cell pays for reward value v (0 for none, at most kMaxStock).
 int bonusRewardFor(int v);
 
 // The whole design check of a shipped map: walkable start and end, a way from start to end

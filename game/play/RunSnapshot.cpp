@@ -86,6 +86,20 @@ bool validMapId(int32_t id, int dailyMapCount) {
     return inRange(id, 1, kMaxLevels) || inRange(id, kDailyMapBase, kDailyMapBase + dailyMapCount - 1);
 }
 
+// The run state's numbers, within what a run can reach: the rules count on from them.
+bool checkRun(const PassStage_s& r, std::string* why) {
+    if (!inRange(r.lives, 0, kMaxLives)) return fail(why, "lives out of range");
+    if (!inRange(r.runCoins, 0, kMaxRunCoins)) return fail(why, "run coins out of range");
+    if (!inRange(r.relives, 0, kMaxRelives)) return fail(why, "relives out of range");
+    for (int32_t t : r.thresholds) {
+        if (!inRange(t, 0, kMaxLives)) return fail(why, "star threshold out of range");
+    }
+    for (int32_t stock : {r.stockKind1, r.stockKind2, r.stockKind3}) {
+        if (!inRange(stock, -1, kMaxStock)) return fail(why, "stock out of range");
+    }
+    return true;
+}
+
 // The header and run state: ids and cells index grids; the wave number indexes the waves
 // (a wave in progress needs one already begun).
 bool checkHead(const RunSnapshot& s, int dailyMapCount, std::string* why) {
@@ -94,10 +108,11 @@ bool checkHead(const RunSnapshot& s, int dailyMapCount, std::string* why) {
         s.startCell == s.endCell) {
         return fail(why, "start or end cell out of range");
     }
-    if (s.spawned < 0 || s.run.waveIndex < 0 || (s.countdown < 1 && s.run.waveIndex < 1)) {
+    if (!inRange(s.spawned, 0, kMaxSpawned) || !inRange(s.run.waveIndex, 0, kMaxWaveIndex) ||
+        !inRange(s.countdown, 0, kMaxBreakSeconds) || (s.countdown < 1 && s.run.waveIndex < 1)) {
         return fail(why, "wave out of range");
     }
-    return true;
+    return checkRun(s.run, why);
 }
 
 bool readMonsters(const uint8_t*& p, int32_t count, RunSnapshot& out, std::string* why) {

@@ -62,8 +62,9 @@ std::vector<uint8_t> encodeRunSnapshot(const RunSnapshot& s);
 // The map id of the first four bytes; false for fewer than four bytes.
 bool peekSnapshotMapId(const uint8_t* data, size_t size, int32_t& mapId);
 // Fills `out` from a whole file; false (with the reason) when the length does not match
-// its counts or any map id, cell, kind, level, type or wave number is out of range. Map
-// ids are levels 1..200 and daily maps 10000..10000 + dailyMapCount - 1.
+// its counts or any map id, cell, kind, level, type, wave number, countdown, count, lives,
+// coins, relives, threshold or stock is out of range (GameDefaults.h). Map ids are levels
+// 1..200 and daily maps 10000..10000 + dailyMapCount - 1.
 bool decodeRunSnapshot(const uint8_t* data, size_t size, int dailyMapCount, RunSnapshot& out,
                        std::string* why = nullptr);
 

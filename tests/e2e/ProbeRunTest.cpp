@@ -159,8 +159,9 @@ TEST_F(HostRun, UnknownOptionsAndBadValuesAreRefused) {
         const char* message;
     } cases[] = {
         {"--fly", "kolva: unknown option \"--fly\" (see --help)"},
-        {"--size 12", "kolva: --size needs WIDTHxHEIGHT, got \"12\" (see --help)"},
-        {"--frames", "kolva: --frames needs a value (see --help)"},
+        {"--size 12",
+         "kolva: --size needs WIDTHxHEIGHT in whole pixels (such as 720x1280), got \"12\" (see --help)"},
+        {"--frames", "kolva: --frames needs a value (N) (see --help)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

@@ -1,5 +1,6 @@
 #include "core/files/FileIO.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -109,7 +110,7 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>* out, con
 
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
                          unsigned mode) {
-    std::string tmpl = directoryOf(path) + ".tmp-XXXXXX";
+    std::string tmpl = directoryOf(path) + kTemporaryPrefix + "XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
@@ -118,6 +119,45 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
         return false;
     }
     return finishTemporary(fd, name.data(), path, data, size, module, mode);
+}
+
+bool isTemporaryName(const char* name) {
+    if (std::strncmp(name, kTemporaryPrefix, std::strlen(kTemporaryPrefix)) != 0) return false;
+    const char* tail = name + std::strlen(kTemporaryPrefix);
+    if (std::strlen(tail) != 6) return false;
+    for (const char* p = tail; *p; ++p) {
+        const bool alnum = (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+int removeStaleTemporaries(const std::string& folder, const char* module) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name)) continue;
+        const std::string path = base + entry->d_name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    if (removed > 0)
+        logMessage("%s: removed %d unfinished temporary files in \"%s\"", module, removed, folder.c_str());
+    return removed;
+}
+
+bool keepAside(const std::string& path, const char* module) {
+    const std::string aside = path + ".bad";
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        logMessage("%s: cannot keep \"%s\" aside (%s)", module, path.c_str(), std::strerror(errno));
+        return false;
+    }
+    logMessage("%s: old \"%s\" kept as \"%s\"", module, path.c_str(), aside.c_str());
+    return true;
 }
 
 bool writeFileThrough(const std::string& temp, const std::string& path, const void* data, size_t size,

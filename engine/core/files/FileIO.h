@@ -12,6 +12,21 @@ namespace ge2d::files {
 bool readWholeFile(const std::string& path, std::vector<unsigned char>* out, const char* module,
                    bool logMissing = true);
 
+// Temporary files of writeFileAtomically are named this prefix plus six letters or digits.
+constexpr const char* kTemporaryPrefix = ".tmp-";
+
+// True for a name of that pattern.
+bool isTemporaryName(const char* name);
+
+// Removes the regular files of that pattern in a folder, left by writes that a crash or a
+// kill interrupted; call it at start-up, before this process writes there. Logs one line
+// when it removed any; answers how many.
+int removeStaleTemporaries(const std::string& folder, const char* module);
+
+// Renames a file that cannot be used to "<path>.bad" (replacing an older one), so that what
+// replaces it does not destroy the player's bytes. One log line either way.
+bool keepAside(const std::string& path, const char* module);
+
 // Writes the bytes to a temporary file beside the path, flushes and syncs it, then renames
 // it over the path. True only when every step succeeded; on failure the old file is left
 // as it was, the temporary file is removed and one line is logged.

@@ -272,6 +272,10 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* m
     return block;
 }
 
+namespace {
+constexpr size_t kZipFirstChunk = 64 * 1024;
+}  // namespace
+
 unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, const std::string& filename,
                                              ssize_t* size) {
     if (size) *size = 0;
@@ -286,12 +290,21 @@ unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, con
               static_cast<int64_t>(info.uncompressed_size) <= files::kZipMaxEntryBytes &&
               unzOpenCurrentFile(zip) == UNZ_OK;
     if (ok) {
+        // The size in the entry's header is a claim: the buffer grows with what really
+        // inflates, so a lying header costs no more memory than the data behind it.
         const size_t expected = static_cast<size_t>(info.uncompressed_size);
-        block = static_cast<unsigned char*>(std::malloc(expected ? expected : 1));
+        size_t capacity = std::min<size_t>(expected ? expected : 1, kZipFirstChunk);
+        block = static_cast<unsigned char*>(std::malloc(capacity));
         size_t got = 0;
         while (block && got < expected) {
-            unsigned chunk = static_cast<unsigned>(std::min<size_t>(expected - got, 1u << 30));
-            int n = unzReadCurrentFile(zip, block + got, chunk);
+            if (got == capacity) {
+                const size_t grown = std::min(expected, capacity * 2);
+                auto* bigger = static_cast<unsigned char*>(std::realloc(block, grown));
+                if (!bigger) break;
+                block = bigger;
+                capacity = grown;
+            }
+            int n = unzReadCurrentFile(zip, block + got, static_cast<unsigned>(capacity - got));
             if (n <= 0) break;
             got += static_cast<size_t>(n);
         }

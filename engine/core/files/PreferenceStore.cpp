@@ -1,5 +1,8 @@
 #include "core/files/PreferenceStore.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 #include <sstream>
 
@@ -193,11 +196,22 @@ int PreferenceStore::decode(const std::string& text, Items* items) {
 void PreferenceStore::load() {
     _items.clear();
     _dirty = false;
+    const size_t slash = _path.rfind('/');
+    files::removeStaleTemporaries(slash == std::string::npos ? "./" : _path.substr(0, slash + 1),
+                                  "USERDEFAULT");
+    struct stat st {};
+    if (::stat(_path.c_str(), &st) != 0 && errno == ENOENT) return;
     std::vector<unsigned char> bytes;
-    if (!files::readWholeFile(_path, &bytes, "USERDEFAULT", false)) return;
+    if (!S_ISREG(st.st_mode) || !files::readWholeFile(_path, &bytes, "USERDEFAULT", true)) {
+        // The next save would replace it: keep the player's file aside first.
+        logMessage("USERDEFAULT: \"%s\" cannot be read; starting empty", _path.c_str());
+        files::keepAside(_path, "USERDEFAULT");
+        return;
+    }
     int bad = decode(std::string(bytes.begin(), bytes.end()), &_items);
     if (bad < 0) {
         logMessage("USERDEFAULT: \"%s\" is not a preference file; starting empty", _path.c_str());
+        files::keepAside(_path, "USERDEFAULT");
     } else if (bad > 0) {
         logMessage("USERDEFAULT: \"%s\": skipped %d malformed lines", _path.c_str(), bad);
     }

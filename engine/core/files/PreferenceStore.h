@@ -25,7 +25,9 @@ public:
     explicit PreferenceStore(std::string path);
 
     // Reads the file. A missing file gives an empty store; malformed lines are skipped and
-    // counted in one log line; a file that is not a preference file is ignored whole.
+    // counted in one log line; a file that cannot be read or is not a preference file is
+    // ignored whole and kept aside as "<path>.bad". Unfinished temporary files of earlier
+    // writes in the folder are removed first.
     void load();
     // Writes the whole store when it changed since the last load or save. True when the
     // file now holds the store.

@@ -3,6 +3,7 @@
 
 #include "core/files/ResourcePack.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "core/base/Macros.h"
 #include "core/files/FileUtils.h"
 #include "core/files/FilesConfig.h"
+#include "core/files/PlatformPaths.h"
 
 namespace ge2d {
 
@@ -145,7 +147,18 @@ ByteBuffer readEntry(const ByteBuffer& body, const PackEntry& entry, bool withPn
 void FileUtils::loadResourcePack() {
     GE_ASSERT(_packIndex.empty() && _packBody.isNull(), "the resource pack is loaded once per instance");
     ByteBuffer file = getDataFromFile(files::kResourcePackPath);
-    if (file.isNull()) return;
+    if (file.isNull() || file.getSize() == 0) {
+        // No pack at all is a loose-file install; one that is there but unusable is a fault.
+        const std::string path = files::resourceRoot() + files::kResourcePackPath;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            logMessage("PACK: cannot use \"%s\" (%s)", path.c_str(),
+                       S_ISDIR(st.st_mode) ? "a folder"
+                       : st.st_size == 0   ? "an empty file"
+                                           : "unreadable");
+        }
+        return;
+    }
     const std::string source = fullPathForFilename(files::kResourcePackPath);
     ByteBuffer body;
     if (!pack::inflateBody(file.getBytes(), file.getSize(), &body, source.c_str())) return;

@@ -74,10 +74,6 @@ bool itemAsDouble(const PreferenceStore::Item& item, double* out) {
 
 UserDefault* UserDefault::s_instance = nullptr;
 
-UserDefault::LegacyNode::LegacyNode() = default;
-UserDefault::LegacyNode::~LegacyNode() = default;
-UserDefault::LegacyNode::LegacyNode(LegacyNode&&) noexcept = default;
-
 UserDefault* UserDefault::getInstance() {
     if (!s_instance) s_instance = new (std::nothrow) UserDefault();
     return s_instance;
@@ -100,59 +96,63 @@ UserDefault::~UserDefault() {
 
 // ---- legacy file -------------------------------------------------------------------------
 
-UserDefault::LegacyNode UserDefault::findLegacyNode(const char* key) {
-    LegacyNode node;
+tinyxml2::XMLDocument* UserDefault::legacyDocument() {
+    if (_legacyRead) return _legacyDoc.get();
+    _legacyRead = true;
     FileUtils* fu = FileUtils::getInstance();
-    if (!key || !fu || !fu->isFileExist(_legacyPath)) return node;
-    node.doc = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (!fu || !fu->isFileExist(_legacyPath)) return nullptr;
     const std::string text = fu->getStringFromFile(_legacyPath);
     if (text.empty()) {
         logMessage("USERDEFAULT: can not read xml file \"%s\"", _legacyPath.c_str());
-        return node;
+        return nullptr;
     }
-    node.doc->Parse(text.c_str(), text.size());
-    tinyxml2::XMLElement* root = node.doc->RootElement();
-    if (!root) {
+    auto doc = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
+    doc->Parse(text.c_str(), text.size());
+    if (!doc->RootElement()) {
         logMessage("USERDEFAULT: read root node error in \"%s\"", _legacyPath.c_str());
-        return node;
+        return nullptr;
     }
-    if (!root->FirstChildElement()) {
-        std::remove(_legacyPath.c_str());  // nothing left to migrate
-        return node;
-    }
-    for (tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
-        if (std::strcmp(e->Name(), key) == 0) {
-            node.element = e;
-            break;
-        }
-    }
-    return node;
+    _legacyDoc = std::move(doc);
+    return _legacyDoc.get();
 }
 
-void UserDefault::removeLegacyNode(LegacyNode& node) {
-    if (!node.element) return;
-    node.element->Parent()->DeleteChild(node.element);
-    node.element = nullptr;
+tinyxml2::XMLElement* UserDefault::findLegacyElement(const char* key) {
+    tinyxml2::XMLDocument* doc = key ? legacyDocument() : nullptr;
+    if (!doc) return nullptr;
+    tinyxml2::XMLElement* root = doc->RootElement();
+    if (!root->FirstChildElement()) {
+        std::remove(_legacyPath.c_str());  // nothing left to migrate
+        _legacyDoc.reset();
+        return nullptr;
+    }
+    for (tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        if (std::strcmp(e->Name(), key) == 0) return e;
+    }
+    return nullptr;
+}
+
+void UserDefault::removeLegacyElement(tinyxml2::XMLElement* element) {
+    if (!element || !_legacyDoc) return;
+    element->Parent()->DeleteChild(element);
     tinyxml2::XMLPrinter printer(nullptr, false);
-    node.doc->Print(&printer);
+    _legacyDoc->Print(&printer);
     // The value is in the store already; a failed save only means it migrates again.
     files::writeFileAtomically(_legacyPath, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1),
                                "USERDEFAULT", 0600);
 }
 
 void UserDefault::removeLegacyKey(const char* key) {
-    LegacyNode node = findLegacyNode(key);
-    removeLegacyNode(node);
+    removeLegacyElement(findLegacyElement(key));
 }
 
 template <typename Adopt>
 bool UserDefault::migrateLegacy(const char* key, Adopt adopt) {
-    LegacyNode node = findLegacyNode(key);
-    if (!node.element) return false;
-    const tinyxml2::XMLNode* child = node.element->FirstChild();
+    tinyxml2::XMLElement* element = findLegacyElement(key);
+    if (!element) return false;
+    const tinyxml2::XMLNode* child = element->FirstChild();
     if (child && !adopt(child->Value())) return false;
     if (child) flush();
-    removeLegacyNode(node);
+    removeLegacyElement(element);
     return child != nullptr;
 }
 

@@ -4,7 +4,8 @@
 // ($XDG_CONFIG_HOME/kolva/preferences). A legacy settings file, "UserDefault.xml" in the
 // caches folder, may still hold values in the old XML form: each access to a key first
 // moves that key's legacy value into the store and removes it from the file, which so
-// empties itself over time. The legacy file is only read and shrunk, never written anew.
+// empties itself over time. The legacy file is read once per instance, then only shrunk,
+// never written anew.
 //
 // Setters do not write the file; flush does (atomically), and so does destroyInstance for
 // whatever was left unflushed. Engine thread only.
@@ -57,16 +58,12 @@ public:
 private:
     UserDefault();
 
-    struct LegacyNode {
-        std::unique_ptr<tinyxml2::XMLDocument> doc;
-        tinyxml2::XMLElement* element = nullptr;
-        LegacyNode();
-        ~LegacyNode();
-        LegacyNode(LegacyNode&&) noexcept;
-    };
-
-    LegacyNode findLegacyNode(const char* key);
-    void removeLegacyNode(LegacyNode& node);
+    // The legacy document, read and parsed on first use and kept for the instance's life
+    // (a broken file is logged once, not on every getter); null when absent or unusable.
+    tinyxml2::XMLDocument* legacyDocument();
+    tinyxml2::XMLElement* findLegacyElement(const char* key);
+    // Drops the element from the document and writes the shrunk file.
+    void removeLegacyElement(tinyxml2::XMLElement* element);
     void removeLegacyKey(const char* key);
     // Moves the key's legacy text into the store through `adopt`, which returns false when
     // the text cannot be used (the element then stays). True when a value was moved.
@@ -77,6 +74,8 @@ private:
 
     std::string _legacyPath;
     PreferenceStore _store;
+    std::unique_ptr<tinyxml2::XMLDocument> _legacyDoc;
+    bool _legacyRead = false;
 
     static UserDefault* s_instance;
 };

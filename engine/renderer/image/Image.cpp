@@ -53,7 +53,14 @@ Image::~Image() {
 
 void Image::clearPixels() {
     if (_unpack) {
-        for (int i = 0; i < _numberOfMipmaps; ++i) std::free(_mipmaps[i].address);
+        // Decoded levels own their buffers; the packed copy they came from is freed too when
+        // a failure stopped the walk before the first level took its place.
+        bool dataIsALevel = false;
+        for (int i = 0; i < _numberOfMipmaps; ++i) {
+            dataIsALevel = dataIsALevel || _mipmaps[i].address == _data;
+            std::free(_mipmaps[i].address);
+        }
+        if (!dataIsALevel) std::free(_data);
     } else {
         std::free(_data);
     }

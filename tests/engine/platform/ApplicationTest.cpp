@@ -175,15 +175,18 @@ TEST(LaunchOptionsParsing, DisplayDecidesTheModeUnlessHeadlessIsAsked) {
     } else {
         unsetenv("DISPLAY");
     }
-    const char* args[] = {"kolva", "--res", "data", "--size", "300x500", "--frames", "7", "--scene", "probe"};
+    // Both forms of a value, and options the platform does not know left for the program.
+    const std::string res = test::scratchDir();
+    const char* args[] = {"kolva", "--res",   res.c_str(), "--size=300x500", "--frames",
+                          "7",     "--scene", "probe",     "--scene=x"};
     platform::LaunchOptions o;
     std::string error;
     ASSERT_TRUE(platform::parseLaunchOptions(9, args, &o, &error)) << error;
-    EXPECT_EQ(o.resourceRoot, "data");
+    EXPECT_EQ(o.resourceRoot, res);
     EXPECT_EQ(o.width, 300);
     EXPECT_EQ(o.height, 500);
     EXPECT_EQ(o.frames, 7);
-    EXPECT_EQ(o.extra, (std::vector<std::string>{"--scene", "probe"}));
+    EXPECT_EQ(o.extra, (std::vector<std::string>{"--scene", "probe", "--scene=x"}));
 }
 
 }  // namespace

@@ -98,6 +98,15 @@ TEST(InputScriptParsing, MalformedLinesNameTheirLine) {
         {"text\n", "line 1: text needs the text to type"},
         {"screenshot\n", "line 1: screenshot takes 1 argument, got 0"},
         {"quit now\n", "line 1: quit takes 0 arguments, got 1"},
+        // Raw bytes never reach the terminal.
+        {"\x1b[2Jwipe\n", "line 1: unknown command \"\\x1b[2Jwipe\""},
+        {"key \xff\\\n", "line 1: unknown key \"\\xff\\x5c\" (only \"back\")"},
+        {"down \x07 2\n", "line 1: bad number \"\\x07\""},
+        // 44 bytes used to expand to twenty million steps.
+        {"drag 100 100 200 200 10000000\n",
+         "line 1: a drag of 10000000 frames grows the script beyond 1000000 steps"},
+        {"drag 1 2 3 4 300000\ndrag 1 2 3 4 300000\n",
+         "line 2: a drag of 300000 frames grows the script beyond 1000000 steps"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -118,7 +127,20 @@ TEST(InputScriptParsing, LoadNamesTheFile) {
     EXPECT_FALSE(script.load(path, &error));
     EXPECT_EQ(error, "\"" + path + "\" line 3: unknown command \"fly\"");
     EXPECT_FALSE(script.load(dir + "missing.txt", &error));
-    EXPECT_EQ(error, "cannot read \"" + dir + "missing.txt\"");
+    EXPECT_EQ(error, "cannot read \"" + dir + "missing.txt\" (No such file or directory)");
+    // A folder opens as a stream that reads nothing: it used to run as an empty script.
+    EXPECT_FALSE(script.load(dir, &error));
+    EXPECT_EQ(error, "\"" + dir + "\" is a folder, not a script");
+}
+
+TEST(InputScriptParsing, ManyLinesAreBoundedToo) {
+    std::string text;
+    for (int i = 0; i < 1000001; ++i) text += "tap 1 1\n";  // two steps a line
+    InputScript script;
+    std::string error;
+    EXPECT_FALSE(script.parse(text, &error));
+    EXPECT_EQ(error, "line 500001: the script grows beyond 1000000 steps");
+    EXPECT_TRUE(script.getSteps().empty());
 }
 
 TEST(InputScriptPlaying, WaitsCountFrames) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "game/play/GameTables.h"
 #include "GameDataFixture.h"
 
@@ -144,6 +146,12 @@ TEST_F(GameDataTest, UnplayableMapsAreRefusedWithTheMessageBox) {
         {"start equals end", full.substr(0, full.find(",10,")) + ",10,20,5,12,18,4,4\n"},
         {"end outside", full.substr(0, full.find(",10,")) + ",10,20,5,12,18,0,81\n"},
         {"start negative", full.substr(0, full.find(",10,")) + ",10,20,5,12,18,-1,80\n"},
+        {"lives beyond the int range", full.substr(0, full.find(",10,")) + ",10,9999999999,5,12,18,0,80\n"},
+        {"no lives", full.substr(0, full.find(",10,")) + ",10,0,0,0,0,0,80\n"},
+        {"threshold above the bound", full.substr(0, full.find(",10,")) + ",10,20,5,12,5000,0,80\n"},
+        {"negative break", full.substr(0, full.find(",10,")) + ",-5,20,5,12,18,0,80\n"},
+        {"stock at the int limit", plainMap(",2147483647")},
+        {"stock below -1", plainMap(",5,-2")},
     };
     data->LoadAll();
     for (const auto& c : cases) {
@@ -187,6 +195,39 @@ TEST(GameTables, TowerRowsKeepTheFirstOfAKeyAndSkipShortRows) {
     EXPECT_FLOAT_EQ(c.effectFactor, 0.25f);
     EXPECT_EQ(c.bulletSpeed, 500);
     EXPECT_FALSE(isTowerTableComplete(t));
+}
+
+TEST_F(GameDataTest, TableRowsWithKeysOutOfRangeAreLeftOutAndLogged) {
+    // Keys are type * 100 + level and kind * 1000 + step: huge columns used to overflow them.
+    files["tower.csv"] = gamedata_test::towerTable() + "9999999999,0,1,5,1,1,1,1,1\n4,0,1,5,1,1,1,1,1\n" +
+                         "1,0,10,5,1,1,1,1,1\n-2147483648,0,-2147483648,5,1,1,1,1,1\n";
+    files["upgrade.csv"] =
+        "h\n1,1,5,2,100\n9999999999,1,5,2,100\n1,21,5,2,100\n0,5,5,2,100\n3,-9999999999,1,1,1\n";
+    gamedata_test::LogLines log;
+    data->LoadAll();
+    EXPECT_TRUE(data->IsTowerTableComplete());
+    EXPECT_NE(data->GetUpgradeConfig(1, 1), nullptr);
+    const struct {
+        int a, b;
+    } outside[] = {{9999, 1}, {4, 1}, {1, 10}, {0, 0}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}};
+    for (const auto& o : outside) {
+        EXPECT_EQ(data->GetTowerConfig(o.a, o.b), nullptr) << o.a << " " << o.b;
+        EXPECT_EQ(data->GetUpgradeConfig(o.a, o.b), nullptr) << o.a << " " << o.b;
+    }
+    EXPECT_EQ(log.count("\"tower.csv\": 4 rows with a type or level out of range"), 1);
+    EXPECT_EQ(log.count("\"upgrade.csv\": 4 rows with a kind or step out of range"), 1);
+}
+
+TEST(GameTables, ConfigDailyMapCountIsBounded) {
+    const struct {
+        const char* text;
+        bool ok;
+    } cases[] = {{"30,7\n", true},  {"30,1000\n", true}, {"30,1001\n", false}, {"30,9999999999\n", false},
+                 {"30,0\n", false}, {"0,7\n", false},    {"201,7\n", false}};
+    for (const auto& c : cases) {
+        int levels = -1, daily = -1;
+        EXPECT_EQ(parseCfg(splitCsv(c.text, ','), levels, daily), c.ok) << c.text;
+    }
 }
 
 TEST(GameTables, DailyMapFollowsTheDayOfMonth) {

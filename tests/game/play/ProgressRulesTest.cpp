@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "GameDataFixture.h"
 
 namespace {
@@ -274,6 +276,43 @@ TEST_F(ProgressRules, RunStateChangesAndRelives) {
     data->NextWave();
     EXPECT_EQ(waves.size(), 3u);  // the reset drops the callback
     EXPECT_EQ(data->GetRunState().stockKind3, -1);
+}
+
+TEST_F(ProgressRules, CountersSaturateInsteadOfOverflowing) {
+    PassStage_s& run = data->GetRunState();
+    run.lives = INT32_MIN;
+    data->LoseLife();
+    EXPECT_EQ(run.lives, INT32_MIN);
+    run.waveIndex = INT32_MAX;
+    data->NextWave();
+    EXPECT_EQ(run.waveIndex, INT32_MAX);
+    run.runCoins = INT32_MAX;
+    data->AddRunCoins(5);
+    EXPECT_EQ(run.runCoins, INT32_MAX);
+    run.stockKind1 = 999;
+    data->AddStock(1, INT32_MAX, -1);
+    EXPECT_EQ(run.stockKind1, 1000);
+    run.stockKind2 = 0;
+    data->UseStock(2);  // an empty stock stays empty, never turns unlimited
+    EXPECT_EQ(run.stockKind2, 0);
+
+    // The profile's counters, as an edited profile may hold them.
+    std::string profile(259, '\0');
+    profile[13] = 1;
+    for (int i = 0; i < 4; ++i) profile[9 + i] = i == 3 ? '\x7f' : '\xff';    // unrated daily runs INT_MAX
+    for (int i = 0; i < 4; ++i) profile[223 + i] = i == 3 ? '\x7f' : '\xff';  // coins INT_MAX
+    writeDisk(folder + "kolva.data", profile);
+    data->LoadAll();
+    data->CountUnratedDailyRun();
+    EXPECT_EQ(data->GetUnratedDailyRuns(), INT32_MAX);
+    data->AddCoins(10);
+    EXPECT_EQ(data->GetCoins(), INT32_MAX);
+    data->SpendCoins(INT32_MIN);
+    EXPECT_EQ(data->GetCoins(), INT32_MAX);
+    data->SpendCoins(INT32_MAX);
+    data->SpendCoins(INT32_MAX);
+    data->SpendCoins(INT32_MAX);
+    EXPECT_EQ(data->GetCoins(), INT32_MIN);
 }
 
 TEST_F(ProgressRules, FlagsSaveAndSwitchTheMusic) {

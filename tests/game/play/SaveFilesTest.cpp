@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
+
 #include "game/play/ProfileLayout.h"
 #include "game/play/RunSnapshot.h"
 #include "GameDataFixture.h"
@@ -96,16 +98,23 @@ TEST_F(GameDataTest, ProfileGoldenBytes) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->GetProfileBlock()), 259), file);
 }
 
-TEST_F(GameDataTest, ShortAndLongProfilesOverlayTheStartValues) {
+TEST_F(GameDataTest, ShortProfileIsDamagedAndKeptAsideLongOneOverlays) {
+    // A cut-off file used to be loaded in part without a word.
     std::string shortFile(100, '\0');
     shortFile[13] = 3;
     shortFile[14] = 1;
     writeDisk(folder + "kolva.data", shortFile);
-    data->LoadAll();
-    EXPECT_EQ(data->GetLevelState(0), 3);
-    EXPECT_EQ(data->GetLevelState(1), 1);
+    {
+        gamedata_test::LogLines log;
+        data->LoadAll();
+        EXPECT_EQ(log.count("is damaged (100 of 259 bytes)"), 1);
+    }
+    EXPECT_EQ(data->GetLevelState(0), 1);  // the start values
+    EXPECT_EQ(data->GetLevelState(1), 0);
     EXPECT_EQ(data->GetTickets(), 5);
     EXPECT_EQ(data->GetTicketCap(), 5);
+    EXPECT_FALSE(fileExists(folder + "kolva.data"));
+    EXPECT_EQ(readDisk(folder + "kolva.data.bad"), shortFile);
 
     std::string longFile(300, '\0');
     longFile[213] = 2;
@@ -120,6 +129,16 @@ TEST_F(GameDataTest, ShortAndLongProfilesOverlayTheStartValues) {
     EXPECT_EQ(data->GetTicketCap(), 7);
     EXPECT_EQ(data->GetCoins(), 9);
     EXPECT_EQ(data->GetProfileBlock()[258], 1);
+}
+
+TEST_F(GameDataTest, UnfinishedSaveTemporariesGoAtStartUp) {
+    writeDisk(folder + "kolva.data.temp", "half a profile");
+    writeDisk(folder + "kolva4.data.temp", "half a snapshot");
+    writeDisk(folder + "other.temp", "not ours");
+    data->LoadAll();
+    EXPECT_FALSE(fileExists(folder + "kolva.data.temp"));
+    EXPECT_FALSE(fileExists(folder + "kolva4.data.temp"));
+    EXPECT_TRUE(fileExists(folder + "other.temp"));
 }
 
 TEST_F(GameDataTest, EditedTiersAndStepsAreHeldToReachableValues) {
@@ -205,6 +224,18 @@ TEST(SaveFiles, DamagedSnapshotsAreRefused) {
         {"tower cell 81", 208, 81},
         {"two towers on a cell", 208 + 12, 20},
         {"tower on the start", 208, 9},
+        // Values the rules count on from: LoseLife, NextWave and AddRunCoins overflowed.
+        {"lives INT_MIN", 24, INT32_MIN},
+        {"lives beyond any map", 24, 1001},
+        {"wave index INT_MAX", 20, INT32_MAX},
+        {"run coins INT_MAX", 28, INT32_MAX},
+        {"negative run coins", 28, -1},
+        {"relives 3", 32, 3},
+        {"threshold -1", 36, -1},
+        {"stock -2", 48, -2},
+        {"stock INT_MAX", 56, INT32_MAX},
+        {"countdown INT_MAX", 4, INT32_MAX},
+        {"spawned INT_MAX", 8, INT32_MAX},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes = good;

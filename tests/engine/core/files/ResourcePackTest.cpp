@@ -115,6 +115,31 @@ TEST_F(ResourcePackLoad, AMissingPackLeavesReadsOnDisk) {
     writeFile(bundle + "res/a.txt", "disk");
     fu->loadResourcePack();
     EXPECT_EQ(fu->getStringFromFile("a.txt"), "disk");
+    EXPECT_EQ(countLogged("PACK:"), 0);
+}
+
+TEST_F(ResourcePackLoad, AnEmptyOrFolderPackIsLogged) {
+    const struct {
+        const char* what;
+        bool folder;
+    } cases[] = {{"an empty file", false}, {"a folder", true}};
+    for (const auto& c : cases) {
+        FileUtils::destroyInstance();
+        fu = FileUtils::getInstance();
+        std::remove((bundle + "res/game.data/x").c_str());
+        std::remove((bundle + "res/game.data").c_str());
+        if (c.folder) {
+            writeFile(bundle + "res/game.data/x", "x");
+        } else {
+            writeFile(bundle + "res/game.data", Bytes());
+        }
+        loggedLines().clear();
+        fu->addSearchPath("res/");
+        fu->loadResourcePack();
+        EXPECT_EQ(
+            countLogged(std::string("PACK: cannot use \"") + bundle + "res/game.data\" (" + c.what + ")"), 1)
+            << c.what;
+    }
 }
 
 class ResourcePackRead : public ResourcePackLoad {};

@@ -94,6 +94,54 @@ TEST_F(UserDefaultStore, MalformedStoreLinesAreSkippedWithOneLine) {
     EXPECT_EQ(countLogged("is not a preference file"), 1);
 }
 
+TEST_F(UserDefaultStore, UnusableStoreIsKeptAsideBeforeTheNextFlushReplacesIt) {
+    struct Case {
+        const char* name;
+        bool folder;  // the store path is a folder instead of a file
+        const char* text;
+    } cases[] = {{"not a preference file", false, "junk \x01\x02 from another program\n"},
+                 {"a folder", true, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefault::destroyInstance();
+        std::remove((storePath() + ".bad/x").c_str());
+        std::remove((storePath() + ".bad").c_str());
+        std::remove(storePath().c_str());
+        if (c.folder) {
+            writeFile(storePath() + "/x", "x");
+        } else {
+            writeFile(storePath(), c.text);
+        }
+        loggedLines().clear();
+        UserDefault* ud = UserDefault::getInstance();
+        EXPECT_EQ(countLogged("kept as"), 1);
+        ud->setIntegerForKey("k", 3);
+        EXPECT_TRUE(ud->flush());
+        EXPECT_EQ(fresh()->getIntegerForKey("k", 0), 3);
+        if (c.folder) {
+            EXPECT_TRUE(existsOnDisk(storePath() + ".bad/x"));
+        } else {
+            EXPECT_EQ(readDisk(storePath() + ".bad"), bytesOf(c.text));
+        }
+    }
+}
+
+TEST_F(UserDefaultStore, UnfinishedTemporaryFilesGoAtStartUp) {
+    UserDefault::getInstance()->setIntegerForKey("k", 1);
+    UserDefault::getInstance()->flush();
+    const std::string config = home + "config/";
+    const struct {
+        const char* name;
+        bool removed;
+    } files[] = {{".tmp-a1B2c3", true},   {".tmp-ZZZZZZ", true}, {".tmp-abc", false},
+                 {".tmp-abcdefg", false}, {"tmp-abcdef", false}, {"notes.txt", false}};
+    for (const auto& f : files) writeFile(config + f.name, "partial");
+    loggedLines().clear();
+    EXPECT_EQ(fresh()->getIntegerForKey("k", 0), 1);
+    for (const auto& f : files) EXPECT_EQ(existsOnDisk(config + f.name), !f.removed) << f.name;
+    EXPECT_EQ(countLogged("removed 2 unfinished temporary files"), 1);
+}
+
 TEST_F(UserDefaultStore, FlushReportsAFailedWrite) {
     UserDefault* ud = UserDefault::getInstance();
     ::mkdir(storePath().c_str(), 0755);  // a folder where the file should go
@@ -154,10 +202,10 @@ TEST_F(UserDefaultLegacy, SettersAndDeletesTouchTheLegacyFileAsDocumented) {
     ud->setIntegerForKey("score", 20);  // a setter drops the legacy element
     EXPECT_EQ(legacyText().find("<score>"), std::string::npos);
     EXPECT_EQ(ud->getIntegerForKey("score", 0), 20);
-    ud->setIntegerForKey("level", 5);
-    writeLegacy("<level>3</level>");
-    ud->deleteValueForKey("level");  // the store only; the legacy value comes back once
+    ud->deleteValueForKey("level");  // the store only; the legacy value still migrates once
+    EXPECT_NE(legacyText().find("<level>3</level>"), std::string::npos);
     EXPECT_EQ(ud->getIntegerForKey("level", 0), 3);
+    EXPECT_EQ(legacyText().find("<level>"), std::string::npos);
 }
 
 TEST_F(UserDefaultLegacy, ExhaustedOrBrokenLegacyFiles) {
@@ -172,7 +220,11 @@ TEST_F(UserDefaultLegacy, ExhaustedOrBrokenLegacyFiles) {
     for (const auto& c : cases) {
         writeFile(legacyPath(), c.text);
         loggedLines().clear();
+        ud = fresh();
+        // Read and logged once, however many getters ask.
         EXPECT_EQ(ud->getIntegerForKey("any", 4), 4);
+        EXPECT_EQ(ud->getStringForKey("other", "d"), "d");
+        ud->setBoolForKey("third", true);
         EXPECT_EQ(countLogged(c.logged), 1) << c.logged;
         EXPECT_TRUE(existsOnDisk(legacyPath()));
     }

@@ -157,6 +157,8 @@ TEST(ImageCompressedFormats, PVRHeadersThatLieFailCleanly) {
         {"v3 S3TC pixel format", makePVRv3(4, 4, 7, 1, rgba4x4)},
         {"v3 levels cut short", makePVRv3(4, 4, kPVRv3RGBA8888, 3, rgba4x4)},
         {"v3 PVRTC level cut short", makePVRv3(8, 8, 3, 1, filled(16, 0))},
+        // The first level decodes, the second is cut: the packed copy used to leak.
+        {"v3 PVRTC second level cut short", makePVRv3(8, 8, 3, 3, filled(50, 0x5a))},
         {"v3 huge width", makePVRv3(1 << 20, 4, kPVRv3RGBA8888, 1, rgba4x4)},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,5 @@
 // libFuzzer target: Image::initWithImageData over arbitrary bytes (every container and
-// reader behind it). Built and run by scripts/fuzz-image, never by ctest.
+// reader behind it). Built and run by scripts/fuzz; scripts/test runs it over its seeds.
 
 #include <cstddef>
 #include <cstdint>

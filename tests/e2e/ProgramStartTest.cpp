@@ -1,0 +1,215 @@
+// Runs the program as a new user would: option errors that name the real problem, the exit
+// codes (2 usage, 1 a failed run), the line a run without a display prints, a display that
+// is named but dead, and a real window on Xvfb.
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TestEnv.h"
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Runs the program in `cwd` with `env` (assignments or "-u NAME") and `args`; a run that
+// takes more than a minute is killed and counts as a hang (status 124).
+ProgramRun runProgram(const std::string& cwd, const std::string& env, const std::string& args) {
+    const std::string program = std::string(GE_BINARY_DIR) + "/bin/kolva";
+    const std::string out = cwd + "/.out", err = cwd + "/.err";
+    const std::string command = "cd " + quoted(cwd) +
+                                " && env -u DISPLAY -u WAYLAND_DISPLAY KOLVA_HOME=" + quoted(cwd + "/.home") +
+                                " " + env + " timeout -k 5 60 " + quoted(program) + " " + args + " >" +
+                                quoted(out) + " 2>" + quoted(err);
+    ProgramRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = readText(out);
+    run.err = readText(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return run;
+}
+
+// Names in a folder, hidden ones (our own capture files, the saves) left out.
+std::string visibleEntries(const std::string& dir) {
+    std::string names;
+    std::unique_ptr<FILE, int (*)(FILE*)> ls(popen(("ls " + quoted(dir)).c_str(), "r"), pclose);
+    char buf[512];
+    while (ls && std::fgets(buf, sizeof buf, ls.get())) names += buf;
+    return names;
+}
+
+// A folder in the test's scratch folder (which scratchDir empties on every call).
+std::string freshFolder(const std::string& name) {
+    static std::string base;
+    static const void* test = nullptr;
+    const void* current = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (current != test) {
+        base = ge2d::test::scratchDir();
+        test = current;
+    }
+    const std::string dir = base + name;
+    ::mkdir(dir.c_str(), 0755);
+    return dir;
+}
+
+TEST(ProgramStart, OptionErrorsNameTheRealProblem) {
+    const std::string dir = freshFolder("options");
+    const std::string folder = freshFolder("a-folder");
+    struct Case {
+        std::string args;
+        int status;
+        std::string err;  // must appear on standard error
+    } cases[] = {
+        {"--scene nope", 2, "unknown scene \"nope\" (one of: host, probe"},
+        {"--scene=nope", 2, "unknown scene \"nope\" (one of: host, probe"},
+        {"--scene", 2, "--scene needs a value (one of: host, probe"},
+        {"--bogus", 2, "unknown option \"--bogus\""},
+        {"--size 99999x99999", 2, "--size \"99999x99999\" is over the limit of 16384 on a side"},
+        {"--size=12by4", 2, "--size needs WIDTHxHEIGHT in whole pixels (such as 720x1280), got \"12by4\""},
+        {"--frames 0 --screenshot x.png", 2, "--frames 0 draws no frame for --screenshot to take"},
+        {"--frames=-3", 2, "--frames needs a whole number from 0 to 10000000, got \"-3\""},
+        {"--frames", 2, "--frames needs a value (N)"},
+        {"--headless=yes", 2, "--headless takes no value"},
+        {"--res /nonexistent/kolva", 2, "--res names no folder \"/nonexistent/kolva\""},
+        {"--res=", 2, "--res names no folder \"\""},
+        {"--script " + quoted(folder), 1, "\" is a folder, not a script"},
+        {"--script=missing.txt", 1, "cannot read \"missing.txt\" (No such file or directory)"},
+        {"--frames 2 --screenshot /nonexistent/shots/x.png", 1,
+         "screenshot: cannot write \"/nonexistent/shots/x.png\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ProgramRun run = runProgram(dir, "", "--headless " + c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << "stderr: " << run.err;
+        EXPECT_EQ(run.err.find(".temp"), std::string::npos) << "an internal name: " << run.err;
+        EXPECT_EQ(run.out.find(c.err), std::string::npos) << "the error went to standard output too";
+    }
+}
+
+TEST(ProgramStart, WithoutADisplayOneLineAndNothingWritten) {
+    const std::string dir = freshFolder("no-display");
+    ProgramRun run = runProgram(dir, "", "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "no display found: running headless, 10 frames; use --frames/--screenshot/--script\n");
+    EXPECT_EQ(visibleEntries(dir), "");  // no screenshot unless asked for
+
+    run = runProgram(dir, "", "--frames=3 --screenshot=shot.png");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("3 frames"), std::string::npos) << run.err;
+    EXPECT_EQ(visibleEntries(dir), "shot.png\n");
+}
+
+TEST(ProgramStart, ADeadDisplayFailsAtOnceWithAClearError) {
+    // A display number no server listens on.
+    int number = 90;
+    while (number < 99 && ::access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0)
+        ++number;
+    const std::string dir = freshFolder("dead-display");
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun run = runProgram(dir, "DISPLAY=:" + std::to_string(number), "");
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.status, 1) << run.err;  // 124 would be the hang this used to be
+    EXPECT_NE(run.err.find("cannot open a window on display \":" + std::to_string(number) + "\""),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("run with --headless"), std::string::npos) << run.err;
+    EXPECT_LT(seconds, 30);
+}
+
+// Xvfb on a free display number, for as long as the object lives.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
+        for (_number = 80; _number < 90; ++_number) {
+            if (::access(socket().c_str(), F_OK) != 0) break;
+        }
+        _pid = ::fork();
+        if (_pid == 0) {
+            const std::string display = ":" + std::to_string(_number);
+            ::execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x1000x24", "-nolisten",
+                    "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200 && ::access(socket().c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~VirtualDisplay() {
+        if (_pid > 0) {
+            ::kill(_pid, SIGTERM);
+            ::waitpid(_pid, nullptr, 0);
+        }
+    }
+    bool ready() const { return _pid > 0 && ::access(socket().c_str(), F_OK) == 0; }
+    std::string name() const { return ":" + std::to_string(_number); }
+
+private:
+    std::string socket() const { return "/tmp/.X11-unix/X" + std::to_string(_number); }
+    int _number = 80;
+    pid_t _pid = -1;
+};
+
+TEST(ProgramStart, AWindowOnXvfbDrawsAndSaysWhere) {
+    ASSERT_EQ(::access("/usr/bin/Xvfb", X_OK), 0)
+        << "Xvfb is missing (scripts/setup installs the xvfb package)";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ready()) << "Xvfb did not start on " << display.name();
+    const std::string dir = freshFolder("window");
+    const ProgramRun run =
+        runProgram(dir, "DISPLAY=" + display.name(), "--frames 20 --screenshot window.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("window 405x720 on display \"" + display.name() + "\""), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("no display found"), std::string::npos) << run.err;
+
+    // The frame read back from the window is the host scene's colour, edge to edge.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + "/window.png").c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_EQ(image.width, 405u);
+    EXPECT_EQ(image.height, 720u);
+    for (const auto& [x, y] : {std::pair<unsigned, unsigned>{0, 0}, {404, 719}, {202, 360}}) {
+        const uint8_t* p = &pixels[(y * image.width + x) * 4];
+        EXPECT_EQ(p[0], 255) << x << "," << y;
+        EXPECT_EQ(p[1], 255) << x << "," << y;
+        EXPECT_EQ(p[2], 245) << x << "," << y;
+    }
+}
+
+}  // namespace

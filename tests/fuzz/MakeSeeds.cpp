@@ -1,0 +1,408 @@
+// fuzz_seeds: writes the seed corpora of the fuzz targets, each a small valid file made by
+// the engine's and the game's own writers (or, for image formats the engine only reads, by
+// the builders the image tests use and by Debian's convert and etc1tool).
+//
+//   fuzz_seeds OUT_DIR        writes OUT_DIR/<target>/... and OUT_DIR/sheet-source/*.png
+//
+// scripts/fuzz adds what the build's tools make (the data set, a sprite sheet, a pack).
+
+#include <minizip/zip.h>
+#include <squish.h>
+#include <sys/stat.h>
+#include <tinyxml2.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/files/PreferenceStore.h"
+#include "core/files/PropertyList.h"
+#include "engine/renderer/image/ImageTestSupport.h"
+#include "game/play/GameData.h"
+#include "game/play/RunSnapshot.h"
+#include "renderer/image/ImageWriter.h"
+#include "renderer/image/ImageContainers.h"
+
+using ge2d::test::Bytes;
+
+namespace {
+
+std::string g_out;
+bool g_ok = true;
+
+void makeFolder(const std::string& path) {
+    ::mkdir(path.c_str(), 0755);
+}
+
+void writeSeed(const std::string& target, const std::string& name, const void* data, size_t size) {
+    makeFolder(g_out + target);
+    const std::string path = g_out + target + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) {
+        std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", path.c_str());
+        g_ok = false;
+    }
+}
+
+void writeSeed(const std::string& target, const std::string& name, const std::string& text) {
+    writeSeed(target, name, text.data(), text.size());
+}
+
+void writeSeed(const std::string& target, const std::string& name, const Bytes& bytes) {
+    writeSeed(target, name, bytes.data(), bytes.size());
+}
+
+Bytes readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// --- save files, through GameData's own writers ------------------------------------------
+
+void profileSeeds() {
+    const std::string folder = g_out + "profile-work/";
+    makeFolder(folder);
+    GameDataServices s;
+    s.readFile = [](const std::string& name) {
+        if (name.empty() || name[0] != '/') return std::string();
+        const Bytes b = readBytes(name);
+        return std::string(b.begin(), b.end());
+    };
+    s.writablePath = [folder] { return folder; };
+    s.now = [] { return 1700000000; };
+    s.dayOfMonth = [] { return 3; };
+    GameData* data = GameData::GetInstance();
+    data->SetServices(s);
+    data->LoadAll();
+    data->SaveProfile();
+    writeSeed("profile", "fresh.data", readBytes(data->GetProfilePath()));
+
+    // A profile some way into the game: levels, coins, tickets, upgrades and flags.
+    data->SetCurrentMapId(4);
+    data->UseTicket();
+    data->AddCoins(12345);
+    data->SetBestScore(777);
+    data->SetUpgradeStep(2, 7);
+    data->SetTowerTier(3, 1);
+    data->CountUnratedDailyRun();
+    data->TakeUpgradeTip1();
+    for (int id = 1; id <= 9; ++id) {
+        data->SetCurrentMapId(id);
+        data->GetRunState().lives = 20;
+        data->GetRunState().thresholds[0] = 5;
+        data->GetRunState().thresholds[1] = 10;
+        data->GetRunState().thresholds[2] = 15 + id;
+        data->SaveLevelResult();
+    }
+    data->SetSoundOn(false);
+    data->SaveProfile();
+    writeSeed("profile", "played.data", readBytes(data->GetProfilePath()));
+    GameData::DestroyInstance();
+}
+
+void snapshotSeeds() {
+    RunSnapshot a;
+    a.mapId = 3;
+    a.countdown = 0;
+    a.spawned = 4;
+    a.startCell = 9;
+    a.endCell = 71;
+    a.run.waveIndex = 5;
+    a.run.lives = 14;
+    a.run.runCoins = 230;
+    a.run.relives = 1;
+    a.run.thresholds[0] = 5;
+    a.run.thresholds[1] = 10;
+    a.run.thresholds[2] = 18;
+    a.run.stockKind1 = 2;
+    a.run.bonusTaken[40] = 2;
+    for (int i = 0; i < 5; ++i) a.monsters.push_back({300 - 20 * i, i % 9, 40 + 78 * i, 117 + 9 * i});
+    for (int i = 0; i < 4; ++i) a.towers.push_back({1 + i % 3, 1 + 2 * i, 20 + 3 * i});
+    writeSeed("snapshot", "level.data", encodeRunSnapshot(a));
+
+    RunSnapshot b;
+    b.mapId = 10002;  // a daily map
+    b.countdown = 6;
+    b.startCell = 0;
+    b.endCell = 80;
+    writeSeed("snapshot", "daily-break.data", encodeRunSnapshot(b));
+}
+
+// --- preferences and the legacy settings file -------------------------------------------
+
+void preferenceSeeds() {
+    const std::string path = g_out + "prefs-work";
+    ge2d::PreferenceStore store(path);
+    store.set("sound", true);
+    store.set("level", int32_t{-42});
+    store.set("volume", 0.75f);
+    store.set("ratio", 1.0 / 3.0);
+    store.set("name with spaces", std::string("Ann %1\n\tB\x01"));
+    store.set("blob", ge2d::PreferenceStore::Bytes{0, 1, 0xfe, 0xff});
+    store.set("empty", std::string());
+    if (!store.save()) g_ok = false;
+    writeSeed("prefs", "preferences", readBytes(path));
+}
+
+void legacySeeds() {
+    tinyxml2::XMLDocument doc;
+    doc.InsertEndChild(doc.NewDeclaration());
+    tinyxml2::XMLElement* root = doc.NewElement("userDefaultRoot");
+    doc.InsertEndChild(root);
+    const char* items[][2] = {{"b", "true"},  {"i", "42"},   {"f", "1.5"},   {"d", "-2.25e3"},
+                              {"s", "hello"}, {"x", "TWFu"}, {"level", "7"}, {"name", "kolva"}};
+    for (const auto& item : items) {
+        tinyxml2::XMLElement* e = doc.NewElement(item[0]);
+        e->SetText(item[1]);
+        root->InsertEndChild(e);
+    }
+    root->InsertEndChild(doc.NewElement("empty"));
+    tinyxml2::XMLPrinter printer;
+    doc.Print(&printer);
+    writeSeed("legacy", "UserDefault.xml", printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
+}
+
+// --- input scripts ------------------------------------------------------------------------
+
+void scriptSeeds() {
+    writeSeed("script", "every-command.txt",
+              "# every command once\n"
+              "wait 2\n"
+              "down 100 200\nmove 110.5 210\nup 120 220\n"
+              "down 5 5\ncancel\n"
+              "tap 202.5 640\n"
+              "drag 10 10 300 400 3\n"
+              "drag 1 2 3 4\n"
+              "key back\n"
+              "background\nwait 1\nforeground\n"
+              "accel 0.1 -0.98 0\n"
+              "text hello wide world\n"
+              "screenshot shot.png\n"
+              "quit\n");
+    writeSeed("script", "short.txt", "tap 10 10  # a comment\r\nwait 0\n\n");
+}
+
+// --- zip archives, through minizip's writer -----------------------------------------------
+
+void zipSeeds() {
+    const std::string path = g_out + "zip-work.zip";
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zip) {
+        g_ok = false;
+        return;
+    }
+    const struct {
+        const char* name;
+        std::string text;
+        int method;
+    } entries[] = {{"res/a.txt", "hello zip", 0},
+                   {"res/deflated.csv", std::string(300, 'x') + "1,2,3\n", Z_DEFLATED},
+                   {"empty", "", Z_DEFLATED}};
+    for (const auto& e : entries) {
+        zip_fileinfo info{};
+        if (zipOpenNewFileInZip64(zip, e.name, &info, nullptr, 0, nullptr, 0, nullptr, e.method,
+                                  Z_DEFAULT_COMPRESSION, 0) != ZIP_OK ||
+            zipWriteInFileInZip(zip, e.text.data(), static_cast<unsigned>(e.text.size())) != ZIP_OK ||
+            zipCloseFileInZip(zip) != ZIP_OK) {
+            g_ok = false;
+        }
+    }
+    zipClose(zip, nullptr);
+    writeSeed("zip", "three.zip", readBytes(path));
+}
+
+// --- sprite sheets: list formats 0, 1 and 3 (format 2 comes from sheetpack) ---------------
+
+ge2d::Value sheet(int format, ge2d::ValueMap frames) {
+    ge2d::ValueMap metadata;
+    metadata["format"] = ge2d::Value(format);
+    metadata["size"] = ge2d::Value("{64,32}");
+    metadata["textureFileName"] = ge2d::Value("sheet.png");
+    ge2d::ValueMap root;
+    root["frames"] = ge2d::Value(std::move(frames));
+    root["metadata"] = ge2d::Value(std::move(metadata));
+    return ge2d::Value(std::move(root));
+}
+
+void spriteSheetSeeds() {
+    ge2d::ValueMap f0, f1, f3;
+    ge2d::ValueMap a;
+    for (const char* k :
+         {"x", "y", "width", "height", "offsetX", "offsetY", "originalWidth", "originalHeight"})
+        a[k] = ge2d::Value(static_cast<int>(std::strlen(k)) + 3);
+    f0["hero.png"] = ge2d::Value(a);
+    ge2d::ValueMap b;
+    b["frame"] = ge2d::Value("{{2,3},{10,12}}");
+    b["offset"] = ge2d::Value("{1,-1}");
+    b["sourceSize"] = ge2d::Value("{12,14}");
+    f1["button.9.png"] = ge2d::Value(b);
+    f1["icon.png"] = ge2d::Value(b);
+    ge2d::ValueMap c;
+    c["spriteSize"] = ge2d::Value("{10,10}");
+    c["spriteSourceSize"] = ge2d::Value("{12,12}");
+    c["spriteOffset"] = ge2d::Value("{0,0}");
+    c["textureRect"] = ge2d::Value("{{4,4},{10,10}}");
+    c["textureRotated"] = ge2d::Value(true);
+    c["aliases"] = ge2d::Value(ge2d::ValueVector{ge2d::Value("alias.png")});
+    c["vertices"] = ge2d::Value("0 0 10 0 10 10 0 10");
+    c["verticesUV"] = ge2d::Value("4 4 14 4 14 14 4 14");
+    c["triangles"] = ge2d::Value("0 1 2 0 2 3");
+    f3["mesh.png"] = ge2d::Value(c);
+    writeSeed("spritesheet", "format0.plist", ge2d::plist::writeDictionary(sheet(0, f0).asValueMap()));
+    writeSeed("spritesheet", "format1.plist", ge2d::plist::writeDictionary(sheet(1, f1).asValueMap()));
+    writeSeed("spritesheet", "format3.plist", ge2d::plist::writeDictionary(sheet(3, f3).asValueMap()));
+}
+
+// Frames for sheetpack: two small images, one a nine-patch with its marker pixels.
+void sheetSources() {
+    const std::string folder = g_out + "sheet-source/";
+    makeFolder(folder);
+    Bytes plain = ge2d::test::patternRGBA(6, 5, true);
+    Bytes patch(8 * 8 * 4, 0);
+    for (int y = 1; y < 8; ++y)
+        for (int x = 1; x < 8; ++x) patch[(y * 8 + x) * 4 + 1] = patch[(y * 8 + x) * 4 + 3] = 200;
+    for (int i = 3; i <= 5; ++i) {
+        patch[(0 * 8 + i) * 4 + 3] = 255;  // top row: horizontal stretch
+        patch[(i * 8 + 0) * 4 + 3] = 255;  // left column: vertical stretch
+    }
+    if (!ge2d::writeRGBAToPNG(folder + "plain.png", plain.data(), 6, 5, false) ||
+        !ge2d::writeRGBAToPNG(folder + "panel.9.png", patch.data(), 8, 8, false))
+        g_ok = false;
+}
+
+// --- nine-patch parser: the target's own layout (see ninepatch_fuzz.cpp) -------------------
+
+void ninePatchSeeds() {
+    const int w = 8, h = 8;
+    Bytes seed = {w, h, 0, 0, w, h, 0};
+    Bytes pixels(w * h * 4, 0);
+    for (int i = 2; i <= 5; ++i) {
+        pixels[(0 * w + i) * 4 + 3] = 255;
+        pixels[(i * w + 0) * 4 + 3] = 255;
+    }
+    seed.insert(seed.end(), pixels.begin(), pixels.end());
+    writeSeed("ninepatch", "whole.bin", seed);
+    seed[2] = 1;
+    seed[3] = 1;
+    seed[4] = 6;
+    seed[5] = 5;
+    seed[6] = 1;  // a rotated frame inside the image
+    writeSeed("ninepatch", "rotated-frame.bin", seed);
+}
+
+// --- images: every container and compressed format the decoder reads ----------------------
+
+Bytes gezOf(const Bytes& input, char kind) {
+    uLongf size = compressBound(static_cast<uLong>(input.size()));
+    Bytes out(16 + size, 0);
+    compress(out.data() + 16, &size, input.data(), static_cast<uLong>(input.size()));
+    out.resize(16 + size);
+    std::memcpy(out.data(), "GEZ", 3);
+    out[3] = static_cast<unsigned char>(kind);
+    ge2d::test::putBE32(out, 12, static_cast<uint32_t>(input.size()));
+    if (kind == 'p') ge2d::applyGEZKeyStream(out.data(), out.size(), ge2d::getGEZKey());
+    return out;
+}
+
+Bytes gzipOf(const Bytes& input) {
+    Bytes out(compressBound(static_cast<uLong>(input.size())) + 64);
+    z_stream s{};
+    deflateInit2(&s, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    s.next_in = const_cast<Bytef*>(input.data());
+    s.avail_in = static_cast<uInt>(input.size());
+    s.next_out = out.data();
+    s.avail_out = static_cast<uInt>(out.size());
+    deflate(&s, Z_FINISH);
+    out.resize(s.total_out);
+    deflateEnd(&s);
+    return out;
+}
+
+void imageSeeds() {
+    using namespace ge2d::test;
+    const std::string work = g_out + "image-work/";
+    makeFolder(work);
+    const Bytes rgba = patternRGBA(9, 7, true);
+    if (!ge2d::writeRGBAToPNG(work + "rgba.png", rgba.data(), 9, 7, false)) g_ok = false;
+    const Bytes png = readBytes(work + "rgba.png");
+    writeSeed("image", "rgba.png", png);
+    writeSeed("image", "rgba.png.gz", gzipOf(png));
+    writeSeed("image", "rgba.gez", gezOf(png, '!'));
+    writeSeed("image", "rgba-keyed.gez", gezOf(png, 'p'));
+
+    // Variants the engine does not write: Debian's convert and etc1tool make them.
+    const struct {
+        const char* name;
+        const char* options;
+        const char* format;  // convert's output prefix, such as "tga:"
+    } converted[] = {{"palette.png", "-type PaletteAlpha", ""},
+                     {"grey-alpha.png", "-colorspace Gray -define png:color-type=4", ""},
+                     {"deep.png", "-depth 16", "PNG64:"},
+                     {"interlaced.png", "-interlace PNG", ""},
+                     {"rle.tga", "-compress RLE", "tga:"},
+                     {"plain.tga", "-alpha off -compress None", "tga:"},
+                     {"opaque.png", "-alpha off", "PNG24:"},
+                     {"photo.jpg", "-quality 80", "jpg:"}};
+    for (const auto& c : converted) {
+        if (!runTool("convert " + work + "rgba.png " + c.options + " " + c.format + work + c.name)) {
+            std::fprintf(stderr, "fuzz_seeds: convert failed for %s (scripts/setup installs imagemagick)\n",
+                         c.name);
+            g_ok = false;
+            continue;
+        }
+        writeSeed("image", c.name, readBytes(work + c.name));
+    }
+    if (runTool("etc1tool " + work + "opaque.png --encode -o " + work + "etc1.pkm >/dev/null")) {
+        writeSeed("image", "etc1.pkm", readBytes(work + "etc1.pkm"));
+    } else {
+        std::fprintf(stderr, "fuzz_seeds: etc1tool failed (scripts/setup installs etc1tool)\n");
+        g_ok = false;
+    }
+
+    // Compressed-texture containers, from the builders the image tests use.
+    Bytes rgba4x4(4 * 4 * 4);
+    for (size_t i = 0; i < rgba4x4.size(); ++i) rgba4x4[i] = static_cast<unsigned char>(i * 37);
+    writeSeed("image", "rgba8888-v2.pvr", makePVRv2(4, 4, 0x12, rgba4x4));
+    writeSeed("image", "rgba8888-v3.pvr", makePVRv3(4, 4, 0x0808080861626772ULL, 1, rgba4x4));
+    Bytes pvrtc(32, 0x5a);
+    writeSeed("image", "pvrtc-v3.pvr", makePVRv3(8, 8, 3, 1, pvrtc));
+    const Bytes dxt1 = squishCompress(patternRGBA(8, 8, false), 8, 8, squish::kDxt1);
+    const Bytes dxt5 = squishCompress(patternRGBA(8, 8, true), 8, 8, squish::kDxt5);
+    writeSeed("image", "dxt1.dds", makeDDS(8, 8, "DXT1", 1, dxt1));
+    writeSeed("image", "dxt5.dds", makeDDS(8, 8, "DXT5", 1, dxt5));
+    Bytes etc1Block(8, 0x33);
+    writeSeed("image", "etc1.ktx", makeKTX(4, 4, 0x8D64, {etc1Block}));
+    writeSeed("image", "etc1-mips.ktx", makeKTX(8, 8, 0x8D64, {Bytes(32, 0x44), etc1Block}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds OUT_DIR\n");
+        return 2;
+    }
+    g_out = argv[1];
+    if (g_out.back() != '/') g_out += '/';
+    makeFolder(g_out);
+    profileSeeds();
+    snapshotSeeds();
+    preferenceSeeds();
+    legacySeeds();
+    scriptSeeds();
+    zipSeeds();
+    spriteSheetSeeds();
+    sheetSources();
+    ninePatchSeeds();
+    imageSeeds();
+    if (!g_ok) {
+        std::fprintf(stderr, "fuzz_seeds: some seeds could not be made\n");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,33 @@
+// Fuzz target for the input script: parse, then play the steps frame by frame the way the
+// host does (waits are skipped over rather than ticked through, so one input stays fast).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "platform/InputScript.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ge2d::platform::InputScript script;
+    std::string error;
+    if (!script.parse(std::string(reinterpret_cast<const char*>(data), size), &error)) {
+        if (error.empty()) fuzz::broken("a refused script without a reason");
+        if (!script.getSteps().empty()) fuzz::broken("a refused script kept steps");
+        for (unsigned char c : error) {
+            if (c < 0x20 || c == 0x7f) fuzz::broken("a raw control byte in an error message");
+        }
+        return 0;
+    }
+    std::vector<ge2d::platform::ScriptStep> steps = script.getSteps();
+    for (auto& step : steps) step.waitFrames = step.waitFrames > 0 ? 1 : 0;
+    ge2d::platform::InputScriptPlayer player(std::move(steps));
+    std::vector<ge2d::platform::InputAction> actions;
+    size_t frames = 0;
+    while (!player.isFinished()) {
+        actions.clear();
+        player.tick(&actions);
+        if (++frames > 4 * script.getSteps().size() + 4) fuzz::broken("the player does not finish");
+    }
+    return 0;
+}
