@@ -90,17 +90,20 @@ protected:
     void SetUp() override {
         dir = ge2d::test::scratchDir();
         std::ifstream program(std::string(GE_BINARY_DIR) + "/bin/kolva");
-        ASSERT_TRUE(program.good()) << "build the program first: " << GE_BINARY_DIR << "/bin/kolva is missing";
+        ASSERT_TRUE(program.good()) << "build the program first: " << GE_BINARY_DIR
+                                    << "/bin/kolva is missing";
     }
     std::string dir;
 };
 
 TEST_F(AdCardRun, ATapPlaysTheDemoCardAndOnlyAWatchedOneRewards) {
     const Case cases[] = {
-        {"watched", 320,
+        {"watched",
+         320,
          {"ADS: demo advert watched to the end", "ADS: completed unityads", "ADS: reward unityads",
           "ADCARD: rewards 1", "ADS: demo advert closed after the countdown", "ADS: closed unityads"}},
-        {"closed-early", 90,
+        {"closed-early",
+         90,
          {"ADS: demo advert closed early", "ADS: reward refused unityads (no error)", "ADCARD: refusals 1",
           "ADS: closed unityads"}},
     };
@@ -111,10 +114,12 @@ TEST_F(AdCardRun, ATapPlaysTheDemoCardAndOnlyAWatchedOneRewards) {
         // The button is at (360, 560); the card's close button at (652, 1212). 540 x 960
         // pixels: the design area at three quarters, so pixels and points differ.
         std::ofstream(script) << "wait 10\ntap 360 560\nwait 60\nscreenshot " << card << "\nwait "
-                              << c.closeAfterFrames - 60 << "\ntap 652 1212\nwait 5\nscreenshot " << after << "\n";
+                              << c.closeAfterFrames - 60 << "\ntap 652 1212\nwait 5\nscreenshot " << after
+                              << "\n";
         const RunResult run = runProgram("--scene adcard --size 540x960 --script " + script, dir + "home");
         ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
+        EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"})
+            << run.output;
         EXPECT_EQ(linesStartingWith(run.output, "ADCARD: advert ready"),
                   std::vector<std::string>{"ADCARD: advert ready for slot 3"});
         EXPECT_EQ(linesStartingWith(run.output, "ADCARD: showing"),

@@ -4,22 +4,24 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "game/app/adverts/AdPlacements.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kolva::AdPlacements read;
     std::string why;
     if (!kolva::adplacements::parse(std::string(reinterpret_cast<const char*>(data), size), &read, &why)) {
-        if (why.empty()) __builtin_trap();
+        if (why.empty()) fuzz::broken("a refused settings file without a reason");
         return 0;
     }
     std::string text;
     for (int slot = 1; slot <= kolva::AdPlacements::kSlots; ++slot) {
         const std::string& id = read.idForSlot(slot);
-        if (!kolva::adplacements::isPlacementId(id)) __builtin_trap();
+        if (!kolva::adplacements::isPlacementId(id)) fuzz::broken("an accepted placement id is malformed");
         text += std::to_string(slot) + "," + id + "\n";
     }
     kolva::AdPlacements again;
-    if (!kolva::adplacements::parse(text, &again, &why) || again.ids != read.ids) __builtin_trap();
+    if (!kolva::adplacements::parse(text, &again, &why) || again.ids != read.ids)
+        fuzz::broken("accepted placements do not read back the same");
     return 0;
 }

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
         return fail(templatePath + " needs exactly one " + kMarker);
     list.replace(at, std::string(kMarker).size(), placements.joined());
     ge2d::Value root;
-    if (!ge2d::plist::parse(list.data(), list.size(), &root, &why) || root.getType() != ge2d::Value::Type::MAP)
+    if (!ge2d::plist::parse(list.data(), list.size(), &root, &why) ||
+        root.getType() != ge2d::Value::Type::MAP)
         return fail(templatePath + " does not make a property-list dictionary (" + why + ")");
     if (!ge2d::files::writeFileAtomically(outPath, list, "promolist")) return fail("cannot write " + outPath);
     std::printf("promolist: %s with the placements of %s\n", outPath.c_str(), placementsPath.c_str());

@@ -16,8 +16,9 @@ namespace {
 Texture2D* makeTexture(const std::vector<uint8_t>& rgba, int width, int height) {
     auto* texture = new (std::nothrow) Texture2D();
     if (!texture) return nullptr;
-    if (!texture->initWithData(rgba.data(), static_cast<ssize_t>(rgba.size()), Texture2D::PixelFormat::RGBA8888,
-                               width, height, Size(float(width), float(height)))) {
+    if (!texture->initWithData(rgba.data(), static_cast<ssize_t>(rgba.size()),
+                               Texture2D::PixelFormat::RGBA8888, width, height,
+                               Size(float(width), float(height)))) {
         texture->release();
         return nullptr;
     }

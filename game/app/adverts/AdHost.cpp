@@ -25,14 +25,18 @@ const char* nameOrNone(const std::string& name) {
 // Hears the SDK, logs each call and passes the rewards on.
 class Listener : public WQADDelegate, public WQRewardVideoADDelegate, public WQPreloadADDelegate {
 public:
-    void onShowSuccess(const std::string& name) override { ge2d::logMessage("ADS: shown %s", nameOrNone(name)); }
+    void onShowSuccess(const std::string& name) override {
+        ge2d::logMessage("ADS: shown %s", nameOrNone(name));
+    }
     void onShowFailed(const std::string& name, const WQOptionalError& error) override {
         ge2d::logMessage("ADS: show failed %s (%s)", nameOrNone(name), errorText(error).c_str());
     }
     void onADComplete(const std::string& name) override {
         ge2d::logMessage("ADS: completed %s", nameOrNone(name));
     }
-    void onADClick(const std::string& name) override { ge2d::logMessage("ADS: clicked %s", nameOrNone(name)); }
+    void onADClick(const std::string& name) override {
+        ge2d::logMessage("ADS: clicked %s", nameOrNone(name));
+    }
     void onADClose(const std::string& name) override { ge2d::logMessage("ADS: closed %s", nameOrNone(name)); }
     void onADAwardSuccess(const std::string& name) override {
         ge2d::logMessage("ADS: reward %s", nameOrNone(name));
@@ -93,7 +97,8 @@ void AdHost::start(WQEnvironment environment) {
             return app && app->openURL(url);
         };
     }
-    if (environment.settings.preferredLanguage.empty()) environment.settings.preferredLanguage = engineLanguage();
+    if (environment.settings.preferredLanguage.empty())
+        environment.settings.preferredLanguage = engineLanguage();
     WQRuntime::install(std::move(environment));
     WQRuntime& runtime = WQRuntime::get();
     DemoAdBackend::registerWith(runtime.backends());
@@ -101,7 +106,7 @@ void AdHost::start(WQEnvironment environment) {
     s.running = true;
     if (ge2d::Director::hasInstance()) {
         ge2d::Director::getInstance()->getScheduler()->schedulePerFrame([](float) { WQSDK::drain(); }, &s, 0,
-                                                                         false);
+                                                                        false);
     }
     WQSDK::initSDK([](bool ok) {
         if (!state().running) return;

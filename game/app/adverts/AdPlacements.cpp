@@ -8,7 +8,8 @@ namespace kolva {
 bool loadAdPlacements(AdPlacements* out) {
     const ge2d::ByteBuffer data = ge2d::FileUtils::getInstance()->getDataFromFile(kAdPlacementsFile);
     if (data.isNull()) {
-        ge2d::logMessage("ADS: \"%s\" is missing or empty: no advert slot has a placement", kAdPlacementsFile);
+        ge2d::logMessage("ADS: \"%s\" is missing or empty: no advert slot has a placement",
+                         kAdPlacementsFile);
         return false;
     }
     const std::string text(reinterpret_cast<const char*>(data.getBytes()), size_t(data.getSize()));

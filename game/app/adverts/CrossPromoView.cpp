@@ -64,10 +64,10 @@ Node* makeView(const CrossPromoLayout& layout, const Rect& screen, const WQCPADP
     const Rect& f = layout.frame;
     const float b = layout.border;
     // The border lies over the frame's edge, inside it.
-    for (const Rect& strip : {Rect(f.origin.x, f.origin.y, f.size.width, b),
-                              Rect(f.origin.x, f.getMaxY() - b, f.size.width, b),
-                              Rect(f.origin.x, f.origin.y, b, f.size.height),
-                              Rect(f.getMaxX() - b, f.origin.y, b, f.size.height)})
+    for (const Rect& strip :
+         {Rect(f.origin.x, f.origin.y, f.size.width, b), Rect(f.origin.x, f.getMaxY() - b, f.size.width, b),
+          Rect(f.origin.x, f.origin.y, b, f.size.height),
+          Rect(f.getMaxX() - b, f.origin.y, b, f.size.height)})
         addIf(view, adart::rectangle(strip, Color3B::WHITE));
     if (Sprite* close = adart::closeButton(layout.closeDiameter)) {
         close->setPosition(layout.closeCentre);

@@ -42,7 +42,8 @@ public:
     explicit CrossPromoPresenter(Stage stage = {});
     ~CrossPromoPresenter() override;
 
-    void present(const WQCPADPicture& picture, std::function<void()> onTap, std::function<void()> onClose) override;
+    void present(const WQCPADPicture& picture, std::function<void()> onTap,
+                 std::function<void()> onClose) override;
     void dismiss() override;
 
     // The offer on screen, or null.

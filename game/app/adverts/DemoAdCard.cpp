@@ -30,7 +30,8 @@ constexpr const char* kFont = "arlrdbd.ttf";
 Label* makeLabel(const std::string& text, float size, const Color3B& colour, const Vec2& at) {
     if (!FileUtils::getInstance()->isPackedFile(kFont)) {
         static bool told = false;
-        if (!told) logMessage("ADS: the demo advert draws no text: \"%s\" is not in a loaded resource pack", kFont);
+        if (!told)
+            logMessage("ADS: the demo advert draws no text: \"%s\" is not in a loaded resource pack", kFont);
         told = true;
         return nullptr;
     }
@@ -77,8 +78,9 @@ void DemoAdCard::build() {
     addIf(this, makeLabel("Demo advert", 64, kTitle, Vec2(cx, y(0.76f))));
     addIf(this, makeLabel("A stand-in for a rewarded video", 30, kCaption, Vec2(cx, y(0.76f) - 70)));
     const Size panel(size.width * 0.6f, size.height * 0.2f);
-    addIf(this, adart::rectangle(Rect(cx - panel.width / 2, y(0.48f) - panel.height / 2, panel.width, panel.height),
-                                 kPanel));
+    addIf(this,
+          adart::rectangle(Rect(cx - panel.width / 2, y(0.48f) - panel.height / 2, panel.width, panel.height),
+                           kPanel));
     _count = makeLabel("5", 150, kCount, Vec2(cx, y(0.48f)));
     addIf(this, _count);
     _caption = makeLabel("Watch to the end for the reward", 32, kCaption, Vec2(cx, y(0.38f) - 50));

@@ -84,8 +84,8 @@ private:
         const Vec2 origin = director->getVisibleOrigin();
         const Size size = director->getVisibleSize();
         const Vec2 centre(origin.x + size.width / 2, origin.y + kAdCardButtonY);
-        _button = Rect(centre.x - kAdCardButtonWidth / 2, centre.y - kAdCardButtonHeight / 2, kAdCardButtonWidth,
-                       kAdCardButtonHeight);
+        _button = Rect(centre.x - kAdCardButtonWidth / 2, centre.y - kAdCardButtonHeight / 2,
+                       kAdCardButtonWidth, kAdCardButtonHeight);
         if (Sprite* button = adart::rectangle(_button, kButton)) addChild(button);
         addLabel("Watch an advert", 44, kButtonText, centre);
         addLabel("Rewarded advert, slot " + std::to_string(kSlot), 40, kText,

@@ -51,7 +51,8 @@ TEST_P(AdCardSession, ATapShowsTheDemoCardAndItsOutcomeReachesTheGameAndTheServe
     EXPECT_EQ(logLines("ADCARD: re"), std::vector<std::string>{o.sceneLine});
     EXPECT_EQ(logLines("ADCARD: showing").size(), 1u);
 
-    ASSERT_TRUE(pumpUntil([&] { return !counters("ad_adfinish").empty(); })) << "no ad_adfinish reached the server";
+    ASSERT_TRUE(pumpUntil([&] { return !counters("ad_adfinish").empty(); }))
+        << "no ad_adfinish reached the server";
     settle();
     const auto shows = counters("ad_adshow");
     ASSERT_EQ(shows.size(), 1u);
@@ -69,11 +70,12 @@ TEST_P(AdCardSession, ATapShowsTheDemoCardAndItsOutcomeReachesTheGameAndTheServe
     EXPECT_EQ(finishes[0]["playtime"], o.playtime);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, AdCardSession,
-                         ::testing::Values(Outcome{"watched", 320, "ADS: reward unityads", "ADCARD: rewards 1", 1, "5"},
-                                           Outcome{"closedEarly", 90, "ADS: reward refused unityads (no error)",
-                                                   "ADCARD: refusals 1", 0, "1"}),
-                         [](const ::testing::TestParamInfo<Outcome>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, AdCardSession,
+    ::testing::Values(Outcome{"watched", 320, "ADS: reward unityads", "ADCARD: rewards 1", 1, "5"},
+                      Outcome{"closedEarly", 90, "ADS: reward refused unityads (no error)",
+                              "ADCARD: refusals 1", 0, "1"}),
+    [](const ::testing::TestParamInfo<Outcome>& info) { return std::string(info.param.name); });
 
 using AdCardOffline = AppSession;
 

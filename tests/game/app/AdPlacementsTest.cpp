@@ -42,19 +42,24 @@ TEST(AdPlacementsTest, ABadFileIsRefusedWithItsLineAndLeavesThePlacementsAlone) 
     struct Case {
         std::string text, why;
     } cases[] = {
-        {"1,Pq4RtmUe7WbNcXs2Lk\n" + rest, "line 1: placement id \"Pq4RtmUe7WbNcXs2Lk\" is not 19 letters and digits"},
-        {"1,Pq4RtmUe7WbNcXs2Lk9x\n", "line 1: placement id \"Pq4RtmUe7WbNcXs2Lk9x\" is not 19 letters and digits"},
-        {"1,Pq4RtmUe7WbNc-s2Lk9\n", "line 1: placement id \"Pq4RtmUe7WbNc-s2Lk9\" is not 19 letters and digits"},
+        {"1,Pq4RtmUe7WbNcXs2Lk\n" + rest,
+         "line 1: placement id \"Pq4RtmUe7WbNcXs2Lk\" is not 19 letters and digits"},
+        {"1,Pq4RtmUe7WbNcXs2Lk9x\n",
+         "line 1: placement id \"Pq4RtmUe7WbNcXs2Lk9x\" is not 19 letters and digits"},
+        {"1,Pq4RtmUe7WbNc-s2Lk9\n",
+         "line 1: placement id \"Pq4RtmUe7WbNc-s2Lk9\" is not 19 letters and digits"},
         {"7,Pq4RtmUe7WbNcXs2Lk9\n", "line 1: slot \"7\" is not 1 to 6"},
         {"01,Pq4RtmUe7WbNcXs2Lk9\n", "line 1: slot \"01\" is not 1 to 6"},
         {"1 Pq4RtmUe7WbNcXs2Lk9\n", "line 1: expected \"slot,placement id\""},
         {"1,Pq4RtmUe7WbNcXs2Lk9,x\n", "line 1: expected \"slot,placement id\""},
         {"# a\n1,Pq4RtmUe7WbNcXs2Lk9\n1,Zd6HwEy1ToGfKa8VnRc\n", "line 3: slot 1 appears twice"},
-        {"1,Pq4RtmUe7WbNcXs2Lk9\n6,Pq4RtmUe7WbNcXs2Lk9\n", "line 2: placement id Pq4RtmUe7WbNcXs2Lk9 is given to two slots"},
+        {"1,Pq4RtmUe7WbNcXs2Lk9\n6,Pq4RtmUe7WbNcXs2Lk9\n",
+         "line 2: placement id Pq4RtmUe7WbNcXs2Lk9 is given to two slots"},
         {"1,Pq4RtmUe7WbNcXs2Lk9\n" + rest, "slot 6 has no placement id"},
         {"", "slot 1 has no placement id"},
         {std::string("1,Pq4RtmUe7WbNcXs2Lk9\0\n", 23),
-         std::string("line 1: placement id \"Pq4RtmUe7WbNcXs2Lk9") + '\0' + "\" is not 19 letters and digits"},
+         std::string("line 1: placement id \"Pq4RtmUe7WbNcXs2Lk9") + '\0' +
+             "\" is not 19 letters and digits"},
         {std::string(70000, '#'), "larger than 65536 bytes"},
     };
     for (const Case& c : cases) {
@@ -80,7 +85,8 @@ std::string readBuilt(const std::string& path) {
 TEST(AdPlacementsTest, TheShippedListHoldsThePackedSettingsAsRewardedScenes) {
     AdPlacements packed;
     std::string why;
-    ASSERT_TRUE(adplacements::parse(readBuilt(std::string(GE_RES_STAGE_DIR) + "/adplacements.csv"), &packed, &why))
+    ASSERT_TRUE(
+        adplacements::parse(readBuilt(std::string(GE_RES_STAGE_DIR) + "/adplacements.csv"), &packed, &why))
         << why;
     const std::string list = readBuilt(std::string(GE_BINARY_DIR) + "/bin/res/lvpromo.plist");
     ge2d::Value root;
@@ -90,7 +96,8 @@ TEST(AdPlacementsTest, TheShippedListHoldsThePackedSettingsAsRewardedScenes) {
     ASSERT_TRUE(map.count("IncentivizedAdScenes"));
     EXPECT_EQ(map.at("IncentivizedAdScenes").asString(), packed.joined());
     // The other lists would give the same placements a second, different kind.
-    for (const char* other : {"CPAdScenes", "VideoADScenes", "InterstitialAdScenes"}) EXPECT_FALSE(map.count(other));
+    for (const char* other : {"CPAdScenes", "VideoADScenes", "InterstitialAdScenes"})
+        EXPECT_FALSE(map.count(other));
     EXPECT_EQ(map.at("appid").asString(), "kolva");
 }
 

@@ -77,8 +77,9 @@ protected:
         ASSERT_TRUE(host->launch(*app));
         auto sdkClock = clock;
         ge2d::Director::getInstance()->getEventDispatcher()->addCustomListener(
-            ge2d::Director::EVENT_AFTER_DRAW,
-            [sdkClock](ge2d::EventCustom*) { sdkClock->advance(ge2d::Director::getInstance()->getDeltaTime()); });
+            ge2d::Director::EVENT_AFTER_DRAW, [sdkClock](ge2d::EventCustom*) {
+                sdkClock->advance(ge2d::Director::getInstance()->getDeltaTime());
+            });
         frames(1);
     }
 
@@ -134,7 +135,8 @@ protected:
         const int px = int(std::floor(p.x)), py = int(std::floor(p.y));
         std::array<int, 4> out{-1, -1, -1, -1};
         if (px < 0 || py < 0 || px >= shotWidth || py >= shotHeight) return out;
-        for (int i = 0; i < 4; ++i) out[size_t(i)] = shot[(size_t(py) * size_t(shotWidth) + size_t(px)) * 4 + size_t(i)];
+        for (int i = 0; i < 4; ++i)
+            out[size_t(i)] = shot[(size_t(py) * size_t(shotWidth) + size_t(px)) * 4 + size_t(i)];
         return out;
     }
 
@@ -167,7 +169,8 @@ protected:
 
 // True when each channel is within `tolerance` of the colour.
 inline bool near(const std::array<int, 4>& px, int r, int g, int b, int tolerance = 2) {
-    return std::abs(px[0] - r) <= tolerance && std::abs(px[1] - g) <= tolerance && std::abs(px[2] - b) <= tolerance;
+    return std::abs(px[0] - r) <= tolerance && std::abs(px[1] - g) <= tolerance &&
+           std::abs(px[2] - b) <= tolerance;
 }
 
 }  // namespace kolva::test

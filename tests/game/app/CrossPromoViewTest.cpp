@@ -17,8 +17,8 @@ TEST(CrossPromoLayoutTest, TheFrameIsThreeQuartersThePictureKeepsItsShapeTheClos
         float w, h;
         ge2d::Rect picture;
     } cases[] = {
-        {200, 100, ge2d::Rect(90, 505, 540, 270)},    // widened to the frame's width
-        {100, 400, ge2d::Rect(240, 160, 240, 960)},   // raised to the frame's height
+        {200, 100, ge2d::Rect(90, 505, 540, 270)},      // widened to the frame's width
+        {100, 400, ge2d::Rect(240, 160, 240, 960)},     // raised to the frame's height
         {2000, 500, ge2d::Rect(90, 572.5f, 540, 135)},  // shrunk to the screen first, shape kept
         {0, 0, ge2d::Rect()},
     };
@@ -50,7 +50,8 @@ std::string solidPng(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     image.height = uint32_t(h);
     image.format = PNG_FORMAT_RGBA;
     std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = r, pixels[i + 1] = g, pixels[i + 2] = b, pixels[i + 3] = 255;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        pixels[i] = r, pixels[i + 1] = g, pixels[i + 2] = b, pixels[i + 3] = 255;
     png_alloc_size_t size = 0;
     png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
     std::string out(size, '\0');
@@ -66,7 +67,8 @@ TEST_F(CrossPromoViewRun, TheOfferIsDrawnOverTheDimmedSceneAndOnlyItsFrameAndClo
     CrossPromoPresenter presenter;
     int taps = 0, closes = 0;
     WQCPADPicture picture{solidPng(200, 100, 220, 30, 30), 200, 100};
-    presenter.present(picture, [&] { ++taps; }, [&] { ++closes; });
+    presenter.present(
+        picture, [&] { ++taps; }, [&] { ++closes; });
     ASSERT_NE(presenter.view(), nullptr);
     frames(1);
     screenshot("offer.png");
@@ -102,10 +104,12 @@ TEST_F(CrossPromoViewRun, ACloseThatDismissesFromInsideTheTouchAndAPictureThatCa
     int closes = 0;
     // As the SDK does: the close dismisses the view while its touch is being handled.
     WQCPADPicture broken{"not a png", 40, 20};
-    presenter.present(broken, [] {}, [&] {
-        ++closes;
-        presenter.dismiss();
-    });
+    presenter.present(
+        broken, [] {},
+        [&] {
+            ++closes;
+            presenter.dismiss();
+        });
     ASSERT_NE(presenter.view(), nullptr) << "the frame and its close button show without the picture";
     frames(1);
     screenshot("broken.png");
@@ -119,7 +123,8 @@ TEST_F(CrossPromoViewRun, ACloseThatDismissesFromInsideTheTouchAndAPictureThatCa
     // With no scene to show on, the offer closes at once so the SDK does not wait for ever.
     CrossPromoPresenter nowhere([] { return static_cast<ge2d::Node*>(nullptr); });
     int gone = 0;
-    nowhere.present(WQCPADPicture{solidPng(4, 4, 0, 0, 0), 4, 4}, [] {}, [&] { ++gone; });
+    nowhere.present(
+        WQCPADPicture{solidPng(4, 4, 0, 0, 0), 4, 4}, [] {}, [&] { ++gone; });
     EXPECT_EQ(gone, 1);
     EXPECT_EQ(nowhere.view(), nullptr);
 }

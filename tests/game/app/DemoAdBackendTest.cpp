@@ -36,10 +36,19 @@ TEST_F(DemoAdBackendRun, EachEndOfTheCardSendsItsEvents) {
         std::vector<std::string> events;
     } cases[] = {
         {"closed early", 60, End::Close, {"willShow", "videoCompleted {\"skipped\":true}", "hidden"}},
-        {"closed at the last frame", 299, End::Close, {"willShow", "videoCompleted {\"skipped\":true}", "hidden"}},
+        {"closed at the last frame",
+         299,
+         End::Close,
+         {"willShow", "videoCompleted {\"skipped\":true}", "hidden"}},
         {"watched", 300, End::Close, {"willShow", "videoCompleted {\"skipped\":false}", "hidden"}},
-        {"scene replaced", 60, End::ReplaceScene, {"willShow", "videoCompleted {\"skipped\":true}", "hidden"}},
-        {"scene replaced after", 400, End::ReplaceScene, {"willShow", "videoCompleted {\"skipped\":false}", "hidden"}},
+        {"scene replaced",
+         60,
+         End::ReplaceScene,
+         {"willShow", "videoCompleted {\"skipped\":true}", "hidden"}},
+        {"scene replaced after",
+         400,
+         End::ReplaceScene,
+         {"willShow", "videoCompleted {\"skipped\":false}", "hidden"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
