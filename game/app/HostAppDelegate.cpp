@@ -4,6 +4,7 @@
 #include "core/base/Log.h"
 #include "director/Director.h"
 #include "director/GLView.h"
+#include "game/app/adverts/AdHost.h"
 #include "game/play/GameData.h"
 #include "scene/Scene.h"
 
@@ -14,6 +15,10 @@ using namespace ge2d;
 namespace {
 constexpr float kDesignHeight = 1280.0f;
 }  // namespace
+
+HostAppDelegate::~HostAppDelegate() {
+    AdHost::stop();
+}
 
 void HostAppDelegate::initGLContextAttrs() {
     GLView::setGLContextAttrs(GLContextAttrs{8, 8, 8, 8, 24, 8});
@@ -37,6 +42,7 @@ bool HostAppDelegate::applicationDidFinishLaunching() {
         return false;
     }
     director->runWithScene(scene);
+    AdHost::start(_adverts);
     return true;
 }
 
@@ -45,6 +51,7 @@ void HostAppDelegate::applicationDidEnterBackground() {
     Director::getInstance()->stopAnimation();
     // A run on screen is kept, to be resumed at the next start.
     if (GameData::GetInstance()->GetCurrentStage()) GameData::GetInstance()->SaveRunSnapshot();
+    AdHost::enterBackground();
     // As the game does: the music waits in the background (only when something made sound).
     if (GEAudio::SimpleAudioEngine::hasInstance()) GEAudio::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
 }
@@ -52,6 +59,7 @@ void HostAppDelegate::applicationDidEnterBackground() {
 void HostAppDelegate::applicationWillEnterForeground() {
     logMessage("APP: foreground");
     Director::getInstance()->startAnimation();
+    AdHost::enterForeground();
     if (GEAudio::SimpleAudioEngine::hasInstance()) GEAudio::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
 }
 

@@ -5,6 +5,7 @@
 #include "core/base/Log.h"
 #include "core/files/FileUtils.h"
 #include "director/Application.h"
+#include "game/app/adverts/SdkAdService.h"
 #include "game/play/GameData.h"
 #include "game/play/SoundManager.h"
 #include "game/play/zuDisplay.h"
@@ -42,8 +43,8 @@ bool checkPlayOptions(const PlayOptions& options, std::string* error) {
         return false;
     }
     ScriptedAdService probe;
-    if (!probe.Configure(options.ads)) {
-        *error = "--ads is one of ready, none, fail, not \"" + options.ads + "\"";
+    if (options.ads != "sdk" && !probe.Configure(options.ads)) {
+        *error = "--ads is one of sdk, ready, none, fail, not \"" + options.ads + "\"";
         return false;
     }
     return true;
@@ -62,8 +63,12 @@ Scene* startPlay(const PlayOptions& options) {
     GameData* data = GameData::GetInstance();
     data->LoadAll();
     SoundManager::GetInstance()->PreloadEffects();
-    adverts().Configure(options.ads);
-    zuAgent::SetAdService(&adverts());
+    if (options.ads == "sdk") {
+        SdkAdService::install();
+    } else {
+        adverts().Configure(options.ads);
+        zuAgent::SetAdService(&adverts());
+    }
 
     int id = 0;
     if (options.map == "daily")

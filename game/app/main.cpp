@@ -111,7 +111,7 @@ std::string sceneUsage() {
         "                        735 frames (44,100 Hz) a refresh\n"
         "  --play MAP            start a run of map MAP (an id, or \"daily\"); a saved run\n"
         "                        is resumed instead, as at start-up\n"
-        "  --ads MODE            adverts of a run: ready (default), none, fail\n"
+        "  --ads MODE            adverts of a run: sdk (default), or scripted: ready, none, fail\n"
         "  --scene NAME          show a scene instead of the game:\n";
     for (const kolva::DemoScene& row : kolva::demoScenes()) {
         text += "                          " + std::string(row.name) + ": " + row.summary + "\n";
