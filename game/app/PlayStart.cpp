@@ -29,7 +29,8 @@ ScriptedAdService& adverts() {
 }
 
 bool parseMapId(const std::string& text, int* id) {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     *id = std::atoi(text.c_str());
     return *id >= 1;
 }

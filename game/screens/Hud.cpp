@@ -46,7 +46,8 @@ std::string Format(const char* format, int value) {
 // "<text><n>", with " +<p>%" when the upgrade adds more than a hundred-thousandth.
 std::string BonusLine(const std::string& text, int value, bool hasBonus, float fraction) {
     std::string line = text + std::to_string(value);
-    if (hasBonus && fraction > 0.00001f) line += " +" + std::to_string(static_cast<int>(fraction * 100.0f)) + "%";
+    if (hasBonus && fraction > 0.00001f)
+        line += " +" + std::to_string(static_cast<int>(fraction * 100.0f)) + "%";
     return line;
 }
 
@@ -90,7 +91,8 @@ bool Hud::init() {
     m_top->setPosition(Vec2(0, cy + 70));
     addChild(m_top);
     if (level) {
-        m_top->runAction(Sequence::create(DelayTime::create(2.3f), MoveTo::create(0.3f, Vec2(0, cy - 68)), nullptr));
+        m_top->runAction(
+            Sequence::create(DelayTime::create(2.3f), MoveTo::create(0.3f, Vec2(0, cy - 68)), nullptr));
     }
     m_top->addChild(NewFrameSprite("top_panel.png"));
     zuButton* pause = zuButton::create("pause_1.png", [this] {
@@ -164,7 +166,8 @@ void Hud::UpdateWaveLabel() {
     m_mainLabel->setString(Format("%d", run.runCoins));
     m_mainLabel->stopAllActions();
     m_mainLabel->setScale(1.0f);
-    m_mainLabel->runAction(Sequence::create(ScaleTo::create(0.05f, 1.2f), ScaleTo::create(0.1f, 1.0f), nullptr));
+    m_mainLabel->runAction(
+        Sequence::create(ScaleTo::create(0.05f, 1.2f), ScaleTo::create(0.1f, 1.0f), nullptr));
 }
 
 void Hud::ShowTopPanel() {
@@ -173,11 +176,16 @@ void Hud::ShowTopPanel() {
 
 Label* Hud::GetInfoLabel(int which) const {
     switch (which) {
-    case 0: return m_infoLevel;
-    case 1: return m_infoAttack;
-    case 2: return m_infoRange;
-    case 3: return m_infoText;
-    default: return nullptr;
+        case 0:
+            return m_infoLevel;
+        case 1:
+            return m_infoAttack;
+        case 2:
+            return m_infoRange;
+        case 3:
+            return m_infoText;
+        default:
+            return nullptr;
     }
 }
 
@@ -229,15 +237,15 @@ void Hud::ShowTowerStockBonus(const Vec2& from, const Vec2& to, int kind, int le
     tower->setPosition(convertToNodeSpace(from));
     addChildWithZOrder(tower, -1);
     const Vec2 target = convertToNodeSpace(to);
-    tower->runAction(Sequence::create(EaseSineOut::create(MoveTo::create(0.8f, target)), FadeOut::create(0.15f),
-                                      RemoveSelf::create(), nullptr));
+    tower->runAction(Sequence::create(EaseSineOut::create(MoveTo::create(0.8f, target)),
+                                      FadeOut::create(0.15f), RemoveSelf::create(), nullptr));
     Label* plus = zuDisplay::GetInstance()->NewLabel(Format("+%d", count), 35);
     plus->setTextColor(Color4B(0, 200, 0, 255));
     plus->setOpacity(0);
     plus->setPosition(target + Vec2(60, 95));
     addChildWithZOrder(plus, -1);
-    plus->runAction(Sequence::create(DelayTime::create(0.5f), FadeIn::create(0.3f), MoveBy::create(3.0f, Vec2(0, 20)),
-                                     RemoveSelf::create(), nullptr));
+    plus->runAction(Sequence::create(DelayTime::create(0.5f), FadeIn::create(0.3f),
+                                     MoveBy::create(3.0f, Vec2(0, 20)), RemoveSelf::create(), nullptr));
 }
 
 // --- pause menu, cover, banner, back key ---------------------------------------------------
@@ -311,9 +319,9 @@ void Hud::OnResume() {
     if (!m_pausePanel) return;
     EventListenerTouchOneByOne* listener = m_pauseCoverListener;
     m_pausePanel->stopAllActions();
-    m_pausePanel->runAction(Sequence::create(MoveTo::create(0.5f, Vec2(0, -100 - Cy())),
-                                             CallFunc::create([listener] { listener->setSwallowTouches(false); }),
-                                             nullptr));
+    m_pausePanel->runAction(
+        Sequence::create(MoveTo::create(0.5f, Vec2(0, -100 - Cy())),
+                         CallFunc::create([listener] { listener->setSwallowTouches(false); }), nullptr));
     m_pauseCover->stopAllActions();
     m_pauseCover->runAction(FadeOut::create(0.3f));
     m_pausingTag->stopAllActions();
@@ -345,7 +353,8 @@ void Hud::OnAdBannerChange(bool bannerShown) {
     m_infoPanel->setPositionY(bannerShown ? cy - 950 : cy - 1035);
     if (m_bestTag) m_bestTag->setPositionY(bannerShown ? cy - 160 : cy - 190);
     if (m_bestLabel) m_bestLabel->setPositionY(bannerShown ? cy - 160 : cy - 190);
-    if (bannerShown && m_pauseShown && m_pausePanel) m_pausePanel->runAction(MoveTo::create(0.3f, Vec2(0, 192 - cy)));
+    if (bannerShown && m_pauseShown && m_pausePanel)
+        m_pausePanel->runAction(MoveTo::create(0.3f, Vec2(0, 192 - cy)));
 }
 
 void Hud::OnKeyPressed(int key, Event* event) {

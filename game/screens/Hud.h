@@ -40,7 +40,8 @@ public:
     void ShowTopPanel();
     void ShowTowerInfo(Tower* tower) override;
     void HideTowerInfo() override;
-    void ShowTowerStockBonus(const ge2d::Vec2& from, const ge2d::Vec2& to, int kind, int level, int count) override;
+    void ShowTowerStockBonus(const ge2d::Vec2& from, const ge2d::Vec2& to, int kind, int level,
+                             int count) override;
 
     // --- pause menu, cover, banner, back key ---
     void InitPauseMenu();

@@ -75,8 +75,8 @@ Sprite* Hud::NewPulsingTag(const Vec2& at) {
     Sprite* tag = NewFrameSprite("tip_tag.png");
     tag->setAnchorPoint(Vec2(0, 0));
     tag->setPosition(at);
-    tag->runAction(
-        RepeatForever::create(Sequence::create(ScaleTo::create(0.3f, 0.9f), ScaleTo::create(0.3f, 1.0f), nullptr)));
+    tag->runAction(RepeatForever::create(
+        Sequence::create(ScaleTo::create(0.3f, 0.9f), ScaleTo::create(0.3f, 1.0f), nullptr)));
     return tag;
 }
 
@@ -84,8 +84,8 @@ Sprite* Hud::NewShine(const std::string& pattern) {
     Sprite* shine = Sprite::create();
     Animate* frames = zuDisplay::GetInstance()->NewFrameAnimate(pattern, 4);
     if (frames) {
-        shine->runAction(RepeatForever::create(Sequence::create(frames, FadeOut::create(0), DelayTime::create(1.5f),
-                                                                FadeIn::create(0), nullptr)));
+        shine->runAction(RepeatForever::create(Sequence::create(
+            frames, FadeOut::create(0), DelayTime::create(1.5f), FadeIn::create(0), nullptr)));
     }
     return shine;
 }
@@ -119,17 +119,19 @@ void Hud::ShowReadyGo() {
     ready->setScale(1.5f);
     banner->addChild(ready);
     ready->runAction(Sequence::create(DelayTime::create(0.1f), MoveTo::create(0.3f, Vec2(0, 100)), nullptr));
-    ready->runAction(Sequence::create(DelayTime::create(0.1f), ScaleTo::create(0.3f, 1.0f), CallFunc::create(ding),
-                                      DelayTime::create(0.8f), FadeOut::create(0.2f), nullptr));
+    ready->runAction(Sequence::create(DelayTime::create(0.1f), ScaleTo::create(0.3f, 1.0f),
+                                      CallFunc::create(ding), DelayTime::create(0.8f), FadeOut::create(0.2f),
+                                      nullptr));
     Sprite* go = NewFrameSprite("go.png");
     go->setPosition(Vec2(0, 200));
     go->setScale(1.5f);
     go->setOpacity(0);
     banner->addChild(go);
-    go->runAction(Sequence::create(DelayTime::create(1.2f), FadeIn::create(0), MoveTo::create(0.3f, Vec2(0, 100)),
+    go->runAction(Sequence::create(DelayTime::create(1.2f), FadeIn::create(0),
+                                   MoveTo::create(0.3f, Vec2(0, 100)), nullptr));
+    go->runAction(Sequence::create(DelayTime::create(1.2f), ScaleTo::create(0.3f, 1.0f),
+                                   CallFunc::create(ding), DelayTime::create(0.6f), FadeOut::create(0.3f),
                                    nullptr));
-    go->runAction(Sequence::create(DelayTime::create(1.2f), ScaleTo::create(0.3f, 1.0f), CallFunc::create(ding),
-                                   DelayTime::create(0.6f), FadeOut::create(0.3f), nullptr));
 }
 
 void Hud::ShowEndlessReady() {
@@ -137,12 +139,13 @@ void Hud::ShowEndlessReady() {
     zuDisplay* display = zuDisplay::GetInstance();
     const float cy = Cy();
     m_waitingForStart = true;
-    runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([this] {
-                                   EventListenerTouchOneByOne* listener = EventListenerTouchOneByOne::create();
-                                   listener->onTouchBegan = [this](Touch* t, Event* e) { return OnEndlessTouch(t, e); };
-                                   getEventDispatcher()->addListenerWithSceneGraphPriority(listener, this);
-                               }),
-                               nullptr));
+    runAction(Sequence::create(
+        DelayTime::create(0.5f), CallFunc::create([this] {
+            EventListenerTouchOneByOne* listener = EventListenerTouchOneByOne::create();
+            listener->onTouchBegan = [this](Touch* t, Event* e) { return OnEndlessTouch(t, e); };
+            getEventDispatcher()->addListenerWithSceneGraphPriority(listener, this);
+        }),
+        nullptr));
 
     m_endlessTop = Node::create();
     m_endlessTop->setPosition(Vec2(0, cy + 70));
@@ -236,14 +239,15 @@ void Hud::ShowVideoAdBtn() {
     close->hitAreaScale = 1.5f;
     m_videoButton->addChild(close);
     m_videoButton->addChild(NewPulsingTag(Vec2(190, -25)));
-    m_videoButton->runAction(Sequence::create(MoveTo::create(0.3f, Vec2(0, -400)), DelayTime::create(kVideoOfferSeconds),
-                                              MoveTo::create(0.3f, Vec2(-100 - cx, -400)), CallFunc::create([this] {
-                                                  // Only an offer nobody took is declined.
-                                                  if (m_videoOfferUp) zuAgent::ReportAdRejected(kVideoSlot);
-                                                  m_videoOfferUp = false;
-                                                  m_videoButton = nullptr;
-                                              }),
-                                              RemoveSelf::create(), nullptr));
+    m_videoButton->runAction(
+        Sequence::create(MoveTo::create(0.3f, Vec2(0, -400)), DelayTime::create(kVideoOfferSeconds),
+                         MoveTo::create(0.3f, Vec2(-100 - cx, -400)), CallFunc::create([this] {
+                             // Only an offer nobody took is declined.
+                             if (m_videoOfferUp) zuAgent::ReportAdRejected(kVideoSlot);
+                             m_videoOfferUp = false;
+                             m_videoButton = nullptr;
+                         }),
+                         RemoveSelf::create(), nullptr));
     m_videoOfferUp = true;
     zuAgent::ShowAdScene(kVideoSlot);
 }
@@ -357,7 +361,8 @@ void Hud::InitGameResultNode() {
         panel->addChild(l);
         return l;
     };
-    label(std::to_string(std::max(best, runCoins)), 35, Vec2(0, 248))->setTextColor(Color4B(148, 148, 148, 255));
+    label(std::to_string(std::max(best, runCoins)), 35, Vec2(0, 248))
+        ->setTextColor(Color4B(148, 148, 148, 255));
     label(data->GetText("stage_score"), 30, Vec2(0, 183));
     label(std::to_string(runCoins), 100, Vec2(0, 105));
     label(data->GetTextWithNumber("n_wave", data->GetRunState().waveIndex), 35, Vec2(0, 18));
@@ -502,5 +507,6 @@ void Hud::ShowRewardCoins(int count) {
     if (m_coinOfferButton) m_coinOfferButton->setVisible(false);
     if (!m_rewardCoinLabel) return;
     m_rewardCoinLabel->setString(std::to_string(count + TenthOfRunCoins()));
-    m_rewardCoinLabel->runAction(Sequence::create(ScaleTo::create(0.1f, 1.3f), ScaleTo::create(0.3f, 1.0f), nullptr));
+    m_rewardCoinLabel->runAction(
+        Sequence::create(ScaleTo::create(0.1f, 1.3f), ScaleTo::create(0.3f, 1.0f), nullptr));
 }

@@ -55,8 +55,9 @@ void zuAgent::OnLevelFinished(int) {}
 
 std::string zuAgent::GetAdSceneId(int slot) {
     // The placements of the game's advert configuration, one per slot.
-    static const char* const kPlacements[] = {"Pq4RtmUe7WbNcXs2Lk9", "Zd6HwEy1ToGfKa8VnRc", "Bk3NpQv5MsJd7XeLh2F",
-                                              "Yf9CuTx4GrWm1DoHs6K", "Ej2KsNa8VcPb5ZtQw3M", "Gt7LmXh3RdYe9SuBn1P"};
+    static const char* const kPlacements[] = {"Pq4RtmUe7WbNcXs2Lk9", "Zd6HwEy1ToGfKa8VnRc",
+                                              "Bk3NpQv5MsJd7XeLh2F", "Yf9CuTx4GrWm1DoHs6K",
+                                              "Ej2KsNa8VcPb5ZtQw3M", "Gt7LmXh3RdYe9SuBn1P"};
     if (slot < 1 || slot > 6) return "";
     return kPlacements[slot - 1];
 }
@@ -88,31 +89,31 @@ void zuAgent::OnAdAwardSuccess() {
     GameData* data = GameData::GetInstance();
     const int slot = data->GetPendingAdSlot();
     switch (slot) {
-    case kBuildLevelSlot:
-        if (s_game && s_game->GetStage()) s_game->GetStage()->SetAllBuildLevels(kRewardBuildLevel);
-        break;
-    case kReliveSlot:
-        if (s_game) s_game->Relive();
-        break;
-    case kCoinOfferSlot:
-        data->AddCoins(kCoinOfferReward);
-        break;
-    case kLevelCoinsSlot:
-        data->AddCoins(kLevelCoinsReward);
-        if (s_game && s_game->GetHud()) s_game->GetHud()->ShowRewardCoins(kLevelCoinsReward);
-        break;
-    case kDailyCoinsSlot: {
-        // Cut toward zero from the single-precision tenth, as the result panel shows it.
-        const int reward = static_cast<int>(static_cast<float>(data->GetRunState().runCoins) * 0.1f);
-        data->AddCoins(reward);
-        if (s_game && s_game->GetHud()) s_game->GetHud()->ShowRewardCoins(reward);
-        break;
-    }
-    case kTicketSlot:
-        data->AddTickets(kTicketReward);
-        break;
-    default:
-        break;
+        case kBuildLevelSlot:
+            if (s_game && s_game->GetStage()) s_game->GetStage()->SetAllBuildLevels(kRewardBuildLevel);
+            break;
+        case kReliveSlot:
+            if (s_game) s_game->Relive();
+            break;
+        case kCoinOfferSlot:
+            data->AddCoins(kCoinOfferReward);
+            break;
+        case kLevelCoinsSlot:
+            data->AddCoins(kLevelCoinsReward);
+            if (s_game && s_game->GetHud()) s_game->GetHud()->ShowRewardCoins(kLevelCoinsReward);
+            break;
+        case kDailyCoinsSlot: {
+            // Cut toward zero from the single-precision tenth, as the result panel shows it.
+            const int reward = static_cast<int>(static_cast<float>(data->GetRunState().runCoins) * 0.1f);
+            data->AddCoins(reward);
+            if (s_game && s_game->GetHud()) s_game->GetHud()->ShowRewardCoins(reward);
+            break;
+        }
+        case kTicketSlot:
+            data->AddTickets(kTicketReward);
+            break;
+        default:
+            break;
     }
     data->SetPendingAdSlot(0);
     data->SaveProfile();

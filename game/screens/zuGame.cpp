@@ -72,7 +72,8 @@ bool zuGame::init() {
     addChildWithZOrder(LayerColor::createWithColor(display->GetBackgroundColor()), -2);
 
     m_stage = GameStage::create();
-    const float gridW = GameStage::kColumns * GameStage::kCellSize, gridH = GameStage::kRows * GameStage::kCellSize;
+    const float gridW = GameStage::kColumns * GameStage::kCellSize,
+                gridH = GameStage::kRows * GameStage::kCellSize;
     m_stage->setPosition(Vec2((visible.width - gridW) * 0.5f, visible.height - gridH - kStageTopMargin));
     m_stage->BuildMap(mapId);
     data->SetCurrentStage(m_stage, m_stage);
@@ -161,7 +162,8 @@ void zuGame::DoGameOver() {
     m_hud->SetCoverTouch(true);
     runAction(Sequence::create(DelayTime::create(kGameOverDelay), CallFunc::create([this] {
                                    GameData* data = GameData::GetInstance();
-                                   if (data->IsDailyMap() && data->CanRelive() && zuAgent::CanShowVideoAd(kReliveSlot))
+                                   if (data->IsDailyMap() && data->CanRelive() &&
+                                       zuAgent::CanShowVideoAd(kReliveSlot))
                                        m_hud->ShowRelive();
                                    else
                                        FinishRun();

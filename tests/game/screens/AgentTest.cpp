@@ -27,7 +27,8 @@ TEST_F(AgentTest, PlacementsBySlot) {
     EXPECT_EQ(zuAgent::GetAdSceneId(7), "");
     for (int slot = 1; slot <= 6; ++slot) {
         EXPECT_EQ(zuAgent::GetAdSceneId(slot).size(), 19u);
-        for (int other = 1; other < slot; ++other) EXPECT_NE(zuAgent::GetAdSceneId(slot), zuAgent::GetAdSceneId(other));
+        for (int other = 1; other < slot; ++other)
+            EXPECT_NE(zuAgent::GetAdSceneId(slot), zuAgent::GetAdSceneId(other));
     }
 }
 
@@ -40,9 +41,9 @@ TEST_F(AgentTest, RewardsBySlot) {
         int tickets;  // after, from 4 of 5
     };
     const Row rows[] = {
-        {0, 0, true, 0, 4},      {3, 0, true, 666, 4},  {4, 0, true, 888, 4},   {4, 0, false, 888, 4},
-        {5, 57, true, 5, 4},     {5, 9, true, 0, 4},    {5, 57, false, 5, 4},   {6, 0, true, 0, 5},
-        {7, 0, true, 0, 4},
+        {0, 0, true, 0, 4},    {3, 0, true, 666, 4}, {4, 0, true, 888, 4},
+        {4, 0, false, 888, 4}, {5, 57, true, 5, 4},  {5, 9, true, 0, 4},
+        {5, 57, false, 5, 4},  {6, 0, true, 0, 5},   {7, 0, true, 0, 4},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("slot " + std::to_string(row.slot) + (row.withScreen ? "" : " without a screen"));

@@ -17,8 +17,8 @@ TEST_F(HudPanelTest, LivesPickTheStarsOrTheFailedPanel) {
     const struct {
         int lives;
         const char* shows;
-    } rows[] = {{18, "level_res_5.png"}, {12, "level_res_4.png"}, {11, "level_res_3.png"}, {5, "level_res_3.png"},
-                {4, "gameover"}, {0, "gameover"}};
+    } rows[] = {{18, "level_res_5.png"}, {12, "level_res_4.png"}, {11, "level_res_3.png"},
+                {5, "level_res_3.png"},  {4, "gameover"},         {0, "gameover"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.lives);
         ASSERT_NE(startRun(kLevelMap), nullptr);

@@ -115,7 +115,8 @@ TEST_F(HudTest, DailyCoinLabelPopsOnlyWhenTheRunCoinsChange) {
     ge2d::Label* coins = hud->GetMainLabel();
     data->NextWave();
     EXPECT_EQ(hud->GetWaveLabel()->getString(), data->GetText("wave") + " 1");
-    EXPECT_EQ(coins->getActionManager()->getNumberOfRunningActionsInTarget(coins), 0) << "a wave alone must not pop the label";
+    EXPECT_EQ(coins->getActionManager()->getNumberOfRunningActionsInTarget(coins), 0)
+        << "a wave alone must not pop the label";
     data->AddRunCoins(25);
     EXPECT_EQ(coins->getString(), "25");
     EXPECT_EQ(coins->getActionManager()->getNumberOfRunningActionsInTarget(coins), 1);

@@ -38,7 +38,8 @@ protected:
             << "english.plist in " << stage_test::resDir() << " lacks the panels' buttons";
         stage_test::MapSpec map;
         map.grid = OpenGrid();
-        defineMap(kLevelMap, map, std::vector<stage_test::WaveSpec>(12, stage_test::WaveSpec{100, 100, 100, 10, 1}));
+        defineMap(kLevelMap, map,
+                  std::vector<stage_test::WaveSpec>(12, stage_test::WaveSpec{100, 100, 100, 10, 1}));
         defineMap(data->dailyMapId, map, std::vector<stage_test::WaveSpec>(3, stage_test::WaveSpec{}));
         zuAgent::SetAdService(&ads);
         AgentGlue glue;
