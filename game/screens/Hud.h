@@ -66,6 +66,10 @@ public:
     void InitLevelModelSuccess();
     void InitLevelModelFaile();
     void ShowRewardCoins(int count);
+    // The replay buttons: a ticket for the current map, or the ticket shop without one.
+    void Restart();
+    // "next_level.png": the next level for a ticket, or today's daily map after the last one.
+    void NextMap();
 
     // Filled by the in-play screen.
     Callback pauseCallback, resumeCallback, reliveCallback, giveUpCallback, helpCallback, startCallback;
@@ -102,8 +106,6 @@ private:
     ge2d::Sprite* NewShine(const std::string& pattern);
     void ShowTicketShop();
     void AddUpgradeScreen();
-    void Restart();
-    void NextMap();
     void WatchUpgradeTip(bool startShown);
 
     ge2d::Label* m_waveLabel = nullptr;

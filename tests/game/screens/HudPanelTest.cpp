@@ -174,3 +174,78 @@ TEST_F(HudPanelTest, VideoOfferNotReadyStaysUp) {
 
 }  // namespace
 }  // namespace screen_test
+
+namespace screen_test {
+namespace {
+
+class HudTicketTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        if (HasFatalFailure()) return;
+        stage_test::MapSpec map;
+        map.grid = OpenGrid();
+        defineMap(5, map, {stage_test::WaveSpec{}});
+        ScreenRoutes::Get().makeTicketShop = [this] {
+            ++shops;
+            return ge2d::Node::create();
+        };
+    }
+    // Spends every ticket on a map that costs one.
+    void spendAllTickets() {
+        const int id = data->GetCurrentMapId();
+        data->SetCurrentMapId(4);
+        while (data->UseTicket()) {
+        }
+        data->SetCurrentMapId(id);
+    }
+    int shops = 0;
+};
+
+TEST_F(HudTicketTest, NextLevelSpendsATicketOrOpensTheShop) {
+    data->levelCount = 7;
+    const struct {
+        const char* name;
+        int map;
+        bool broke;
+        int nextMap;  // 0: today's daily map
+        bool starts;
+    } rows[] = {
+        {"a ticket", 5, false, 6, true},
+        {"no ticket", 5, true, 5, false},
+        {"the last level, no ticket", 7, true, 0, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        data->AddTickets(10);
+        if (row.broke) spendAllTickets();
+        const int tickets = data->GetTickets();
+        ASSERT_NE(startRun(5), nullptr);
+        data->SetCurrentMapId(row.map);
+        mapStarts = shops = 0;
+        hud->NextMap();
+        EXPECT_EQ(data->GetCurrentMapId(), row.nextMap ? row.nextMap : dailyMap());
+        EXPECT_EQ(mapStarts, row.starts ? 1 : 0);
+        EXPECT_EQ(shops, row.starts ? 0 : 1);
+        EXPECT_EQ(data->GetTickets(), tickets - (row.nextMap == 6 ? 1 : 0));
+        leave();
+    }
+}
+
+TEST_F(HudTicketTest, RestartSpendsATicketOrOpensTheShop) {
+    for (bool broke : {false, true}) {
+        SCOPED_TRACE(broke ? "no ticket" : "a ticket");
+        data->AddTickets(10);
+        if (broke) spendAllTickets();
+        ASSERT_NE(startRun(5), nullptr);
+        mapStarts = shops = 0;
+        hud->Restart();
+        EXPECT_EQ(mapStarts, broke ? 0 : 1);
+        EXPECT_EQ(shops, broke ? 1 : 0);
+        EXPECT_EQ(data->GetCurrentMapId(), 5);
+        leave();
+    }
+}
+
+}  // namespace
+}  // namespace screen_test
