@@ -55,9 +55,11 @@ protected:
         const bool daily = id >= gamedefaults::kDailyMapBase;
         for (int frame = 0; frame < 60 * 60 * 60; ++frame) {
             if (screen.gameOvers > 0) break;
-            if (daily && data->GetRunState().waveIndex >= dataset::kReferenceDailyWaves && !stage->IsWaveRunning() &&
-                stage->GetMonsters().empty()) {
-                break;
+            if (daily && data->GetRunState().waveIndex >= dataset::kReferenceDailyWaves && !stage->IsWaveRunning()) {
+                if (stage->GetMonsters().empty()) break;
+                // The generator plays no wave past these: the break is held while the last
+                // wave's monsters walk out.
+                stage->RestoreBreak(1000, stage->GetSpawnedInWave(), stage->GetStartCell(), stage->GetEndCell());
             }
             step(1);
         }
