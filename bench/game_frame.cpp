@@ -7,9 +7,9 @@
 // tower fires, so bullets, sparks, explosions and slows are all in play.
 //
 //  - Frame: the engine thread's CPU time of one GameStage::UpdateStage plus the scene's
-//    visit (render commands filled, then dropped: nothing rasterised); goal 1 ms. Beside it
-//    the draw calls and vertices of one rendered frame of the same board, and the counts of
-//    monsters, towers and bullets.
+//    visit (render commands filled; they are drawn outside the measure); goal 1 ms. Beside
+//    it the draw calls and vertices of the last frame, and the mean counts of monsters,
+//    towers and bullets.
 //  - BuildTower: one GameStage::BuildTower on a free cell beside the way, with the monsters
 //    walking (the way and trap searches, the re-path of every monster, the path marks); goal
 //    50 us. Each built tower is taken down again outside the timing.
@@ -92,7 +92,8 @@ public:
 };
 
 // The way: rows 0, 2, 4, 6 left and right in turn, joined at the ends; start at cell 0,
-// end at the far end of row 6. Every other cell takes a tower.
+// end at the left end of row 6. Every other cell takes a tower; row 8, two rows from the way,
+// keeps the last free cells.
 bool onWay(int cell) {
     const int column = cell % 9, row = cell / 9;
     if (row % 2 == 0) return row <= 6;
@@ -106,7 +107,7 @@ std::string mapCsv() {
         codes += (i ? "|" : "") + std::to_string(onWay(i) ? 3 : 7);
         zeros += i ? "|0" : "0";
     }
-    const int end = 6 * 9 + 8;  // row 6 runs left to right
+    const int end = 6 * 9;  // row 6 runs right to left
     return codes + ",0,1000,5,12,18,0," + std::to_string(end) + ",-1,-1,-1\n" + zeros + "\n" + zeros + "\n" + zeros +
            "\n";
 }
@@ -184,7 +185,7 @@ struct Board {
             director->runWithScene(scene);
         director->setNextScene();
         int built = 0;
-        for (int cell = 80; cell >= 0; --cell) {
+        for (int cell = 0; cell < 81; ++cell) {
             if (onWay(cell)) continue;
             if (built >= towers) {
                 freeCells.push_back(cell);
@@ -219,7 +220,7 @@ double median(std::vector<double> values) {
 
 void BM_Frame(benchmark::State& state) {
     if (!engineReady()) {
-        state.SkipWithError("no headless GL context or no game resources in " + resDir());
+        state.SkipWithError(("no headless GL context or no game resources in " + resDir()).c_str());
         return;
     }
     Board board;
@@ -231,25 +232,24 @@ void BM_Frame(benchmark::State& state) {
     Renderer* renderer = director->getRenderer();
     std::vector<double> cpu;
     double monsters = 0, bullets = 0;
+    glViewport(0, 0, kWidth, kHeight);
     for (auto _ : state) {
         const double begin = threadCpuMs();
         board.stage->UpdateStage(kFrame);
         board.scene->visit(renderer, Mat4::IDENTITY, 0);
         cpu.push_back(threadCpuMs() - begin);
-        // Drop the commands unrasterised; actions and particles run as the frame's scheduler.
+        // The commands are drawn outside the measure (the renderer keeps no others); actions
+        // and particles run as the frame's scheduler does.
         state.PauseTiming();
         renderer->clearDrawStats();
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer->render();
         director->getScheduler()->update(kFrame);
         monsters += static_cast<double>(board.stage->GetMonsters().size());
         bullets += board.bullets();
         state.ResumeTiming();
     }
-    // One real frame of the same board for its draw calls.
-    renderer->clearDrawStats();
-    glViewport(0, 0, kWidth, kHeight);
-    glClear(GL_COLOR_BUFFER_BIT);
-    board.scene->visit(renderer, Mat4::IDENTITY, 0);
-    renderer->render();
+    // The draw calls of the last frame.
     uint8_t pixel[4];
     glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     benchmark::DoNotOptimize(pixel);
@@ -266,7 +266,7 @@ BENCHMARK(BM_Frame)->Name("Frame/50x40")->Iterations(1200)->Unit(benchmark::kMil
 
 void BM_BuildTower(benchmark::State& state) {
     if (!engineReady()) {
-        state.SkipWithError("no headless GL context or no game resources in " + resDir());
+        state.SkipWithError(("no headless GL context or no game resources in " + resDir()).c_str());
         return;
     }
     Board board;

@@ -95,8 +95,9 @@ protected:
     int thresholdOne = 0;
 };
 
-// Three suites, so ctest runs them side by side.
+// Four suites, so ctest runs them side by side.
 using ReferenceDefenceEarly = ReferenceDefence;
+using ReferenceDefenceMiddle = ReferenceDefence;
 using ReferenceDefenceLate = ReferenceDefence;
 using ReferenceDefenceDaily = ReferenceDefence;
 
@@ -104,8 +105,12 @@ TEST_F(ReferenceDefenceEarly, WinsLevels1To15) {
     expectWins(levels(1, 15));
 }
 
-TEST_F(ReferenceDefenceLate, WinsLevels16To30) {
-    expectWins(levels(16, 30));
+TEST_F(ReferenceDefenceMiddle, WinsLevels16To23) {
+    expectWins(levels(16, 23));
+}
+
+TEST_F(ReferenceDefenceLate, WinsLevels24To30) {
+    expectWins(levels(24, 30));
 }
 
 TEST_F(ReferenceDefenceDaily, WinsEveryDailyMapThroughItsWaves) {
