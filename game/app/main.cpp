@@ -17,6 +17,8 @@
 #include "game/app/DemoScenes.h"
 #include "game/app/HostAppDelegate.h"
 #include "game/app/PlayStart.h"
+#include "game/app/scenes/StageScene.h"
+#include "core/util/Utils.h"
 #include "platform/LaunchOptions.h"
 #include "platform/PlatformDefaults.h"
 #include "platform/PlatformHost.h"
@@ -28,6 +30,7 @@ struct HostOptions {
     const kolva::DemoScene* scene = nullptr;
     std::string audioOut;
     kolva::PlayOptions play;
+    int stageMap = 0;  // --stage MAP: the bare stage screen on that map
 };
 
 // "--name VALUE" or "--name=VALUE" at extra[*i]: true when it is that option (the value read,
@@ -50,6 +53,20 @@ bool takeValue(const std::vector<std::string>& extra, size_t* i, const std::stri
     return false;
 }
 
+int g_stageMap = 0;
+
+ge2d::Scene* makeStage() {
+    return kolva::makeStageScene(g_stageMap);
+}
+
+// A map id: a whole positive number.
+bool parseMapId(const std::string& text, int* id) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *id = std::stoi(text);
+    return *id > 0;
+}
+
 // Feeds the sound once a refresh, after the frame, so what a frame starts is in its mix.
 class AudioPump : public ge2d::platform::RunLoopSource {
 public:
@@ -70,6 +87,23 @@ bool pickScene(const std::vector<std::string>& extra, HostOptions* host, std::st
         if (takeValue(extra, &i, "--play", &host->play.map, error) ||
             takeValue(extra, &i, "--ads", &host->play.ads, error)) {
             if (!error->empty()) return false;
+            continue;
+        }
+        if (extra[i] == "--stage" || extra[i].rfind("--stage=", 0) == 0) {
+            std::string value;
+            if (extra[i] == "--stage") {
+                if (i + 1 >= extra.size()) {
+                    *error = "--stage needs a map id";
+                    return false;
+                }
+                value = extra[++i];
+            } else {
+                value = extra[i].substr(8);
+            }
+            if (!parseMapId(value, &host->stageMap)) {
+                *error = "--stage needs a map id, not \"" + value + "\"";
+                return false;
+            }
             continue;
         }
         if (extra[i] == "--audio-out" || extra[i].rfind("--audio-out=", 0) == 0) {
@@ -112,6 +146,7 @@ std::string sceneUsage() {
         "  --play MAP            start a run of map MAP (an id, or \"daily\"); a saved run\n"
         "                        is resumed instead, as at start-up\n"
         "  --ads MODE            adverts of a run: sdk (default), or scripted: ready, none, fail\n"
+        "  --stage MAP           a bare stage: one run of map MAP, stepped until its end\n"
         "  --scene NAME          show a scene instead of the game:\n";
     for (const kolva::DemoScene& row : kolva::demoScenes()) {
         text += "                          " + std::string(row.name) + ": " + row.summary + "\n";
@@ -138,6 +173,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kolva: --audio-out records the headless mix; add --headless (see --help)\n");
         return 2;
     }
+    if (host.stageMap > 0) g_stageMap = host.stageMap;
+    // The game's shared generator follows --seed too, so a replay of a run is exact.
+    if (options.headless || options.seedGiven) {
+        ge2d::RandomHelper::getEngine().seed(options.seedGiven ? options.seed
+                                                               : ge2d::platform::kDefaultHeadlessSeed);
+    }
     ge2d::platform::AudioOutput::configure(options.headless);
     ge2d::platform::AudioOutput output;
     if (!host.audioOut.empty() && !output.startRecording(host.audioOut)) return 1;
@@ -146,7 +187,7 @@ int main(int argc, char** argv) {
 
     int status;
     {
-        kolva::HostAppDelegate::SceneFactory factory = host.scene->make;
+        kolva::HostAppDelegate::SceneFactory factory = host.stageMap > 0 ? makeStage : host.scene->make;
         if (!host.play.map.empty()) {
             const kolva::PlayOptions play = host.play;
             factory = [play] { return kolva::startPlay(play); };

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "StageFixture.h"
 #include "game/play/GameTables.h"
@@ -55,36 +57,67 @@ protected:
         const bool daily = id >= gamedefaults::kDailyMapBase;
         for (int frame = 0; frame < 60 * 60 * 60; ++frame) {
             if (screen.gameOvers > 0) break;
-            if (daily && data->GetRunState().waveIndex >= dataset::kReferenceDailyWaves && !stage->IsWaveRunning() &&
-                stage->GetMonsters().empty()) {
-                break;
+            if (daily && data->GetRunState().waveIndex >= dataset::kReferenceDailyWaves && !stage->IsWaveRunning()) {
+                if (stage->GetMonsters().empty()) break;
+                // The generator plays no wave past these: the break is held while the last
+                // wave's monsters walk out.
+                stage->RestoreBreak(1000, stage->GetSpawnedInWave(), stage->GetStartCell(), stage->GetEndCell());
             }
             step(1);
         }
         return data->GetRunState().lives;
     }
 
+    // Plays the defence on each map of `ids` and expects a win with a star.
+    void expectWins(const std::vector<int>& ids) {
+        for (int id : ids) {
+            if (!buildDefence(id)) continue;
+            const int lives = playOut(id);
+            const dataset::BalanceResult model = dataset::playReference(designOf(id), dataset::towerTable());
+            std::printf("map %5d: the stage keeps %2d lives, the generator's model %2d (one star from %d)\n", id, lives,
+                        model.lives, thresholdOne);
+            EXPECT_TRUE(lives > 0 && lives >= thresholdOne) << "map " << id << " lost: " << lives << " lives";
+            if (id < gamedefaults::kDailyMapBase) {
+                EXPECT_EQ(screen.gameOvers, 1) << id;
+                EXPECT_EQ(data->GetRunState().waveIndex, data->GetWaveCount()) << id;
+            }
+            screen.gameOvers = 0;
+        }
+    }
+    // Level ids from `first` to `last`, which the shipped data set must hold.
+    std::vector<int> levels(int first, int last) {
+        EXPECT_GE(data->levelCount, last) << "the data set in " << resDir() << " is not the shipped one";
+        std::vector<int> ids;
+        for (int id = first; id <= std::min(last, data->levelCount); ++id) ids.push_back(id);
+        return ids;
+    }
+
     int thresholdOne = 0;
 };
 
-TEST_F(ReferenceDefence, WinsEveryShippedMap) {
+// Four suites, so ctest runs them side by side.
+using ReferenceDefenceEarly = ReferenceDefence;
+using ReferenceDefenceMiddle = ReferenceDefence;
+using ReferenceDefenceLate = ReferenceDefence;
+using ReferenceDefenceDaily = ReferenceDefence;
+
+TEST_F(ReferenceDefenceEarly, WinsLevels1To15) {
+    expectWins(levels(1, 15));
+}
+
+TEST_F(ReferenceDefenceMiddle, WinsLevels16To23) {
+    expectWins(levels(16, 23));
+}
+
+TEST_F(ReferenceDefenceLate, WinsLevels24To30) {
+    expectWins(levels(24, 30));
+}
+
+TEST_F(ReferenceDefenceDaily, WinsEveryDailyMapThroughItsWaves) {
+    ASSERT_GE(data->dailyMapCount, 7) << "the data set in " << resDir() << " is not the shipped one";
     std::vector<int> ids;
-    for (int id = 1; id <= data->levelCount; ++id) ids.push_back(id);
     for (int i = 0; i < data->dailyMapCount; ++i) ids.push_back(gamedefaults::kDailyMapBase + i);
-    ASSERT_GE(ids.size(), 37u) << "the data set in " << resDir() << " is not the shipped one";
-    for (int id : ids) {
-        if (!buildDefence(id)) continue;
-        const int lives = playOut(id);
-        const dataset::BalanceResult model = dataset::playReference(designOf(id), dataset::towerTable());
-        std::printf("map %5d: the stage keeps %2d lives, the generator's model %2d (one star from %d)\n", id, lives,
-                    model.lives, thresholdOne);
-        EXPECT_TRUE(lives > 0 && lives >= thresholdOne) << "map " << id << " lost: " << lives << " lives";
-        if (id < gamedefaults::kDailyMapBase) {
-            EXPECT_EQ(screen.gameOvers, 1) << id;
-            EXPECT_EQ(data->GetRunState().waveIndex, data->GetWaveCount()) << id;
-        }
-        screen.gameOvers = 0;
-    }
+    expectWins(ids);
 }
 
 TEST_F(ReferenceDefence, TwoRunsOfOneMapAgreeAtEveryFrame) {
