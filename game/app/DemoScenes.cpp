@@ -8,6 +8,7 @@
 #include "game/app/scenes/SoundScene.h"
 #include "game/app/scenes/SpecialNodesScene.h"
 #include "game/app/scenes/TextScene.h"
+#include "game/app/scenes/WidgetsScene.h"
 
 namespace kolva {
 
@@ -38,7 +39,10 @@ const std::vector<DemoScene>& demoScenes() {
         {"sound", "the game's music, and the click on every tap (with --audio-out)", makeSoundScene},
         {"special", "layers, progress timers, draw and clipping nodes, a render texture (tests)",
          special::makeScene},
-        {"text", "labels in every kind of font, effects and the statistics; logs letter boxes", makeTextScene},
+        {"text", "labels in every kind of font, effects and the statistics; logs letter boxes",
+         makeTextScene},
+        {"widgets", "a clipping scroll list of nine-slice rows and a loading bar; logs clicks and moves",
+         widgets::makeScene},
     };
     return table;
 }
