@@ -1,9 +1,9 @@
 // Program entry: reads the command line, makes the application delegate and hands both to
 // the platform host, which runs a window when a display exists and headless otherwise.
-// Until the game's start-up screens exist, the delegate shows a plain host scene, or a run
-// with "--play MAP" (game/app/PlayStart.cpp); "--scene NAME" picks
-// another (game/app/DemoScenes.cpp), such as the input probe the end-to-end tests use. Run
-// with --help for the options and the input-script format.
+// Without options it runs the game from its logo; "--play MAP" starts a run at once
+// (game/app/PlayStart.cpp), "--stage MAP" a bare stage, and "--scene NAME" a showcase scene
+// (game/app/DemoScenes.cpp), such as the input probe the end-to-end tests use. Run with
+// --help for the options and the input-script format.
 //
 // Sound: headless runs play on a loopback device advanced once a refresh, after the frame;
 // "--audio-out FILE" records that mix as a wave file.
@@ -14,6 +14,7 @@
 #include "audio/AudioOutput.h"
 #include "audio/SimpleAudioEngine.h"
 #include "core/base/MissJournal.h"
+#include "game/app/AppDelegate.h"
 #include "game/app/DemoScenes.h"
 #include "game/app/HostAppDelegate.h"
 #include "game/app/PlayStart.h"
@@ -28,6 +29,7 @@ namespace {
 
 struct HostOptions {
     const kolva::DemoScene* scene = nullptr;
+    bool sceneGiven = false;
     std::string audioOut;
     kolva::PlayOptions play;
     int stageMap = 0;  // --stage MAP: the bare stage screen on that map
@@ -131,6 +133,7 @@ bool pickScene(const std::vector<std::string>& extra, HostOptions* host, std::st
             return false;
         }
         *scene = kolva::findDemoScene(name);
+        host->sceneGiven = true;
         if (!*scene) {
             *error = "unknown scene \"" + name + "\" (one of: " + kolva::demoSceneNames() + ")";
             return false;
@@ -192,9 +195,14 @@ int main(int argc, char** argv) {
             const kolva::PlayOptions play = host.play;
             factory = [play] { return kolva::startPlay(play); };
         }
-        kolva::HostAppDelegate app(factory);
         ge2d::platform::PlatformHost platformHost(options);
-        status = platformHost.run(app);
+        if (!host.sceneGiven && host.stageMap == 0 && host.play.map.empty()) {
+            kolva::AppDelegate game;
+            status = platformHost.run(game);
+        } else {
+            kolva::HostAppDelegate app(factory);
+            status = platformHost.run(app);
+        }
     }
     ge2d::platform::RunLoop::current()->removeSource(&pump);
     GEAudio::SimpleAudioEngine::end();
