@@ -12,6 +12,8 @@
 #include "game/play/zuDisplay.h"
 #include "game/screens/LevelLayer.h"
 #include "game/screens/MainScene.h"
+#include "game/screens/OfferLayers.h"
+#include "game/screens/SettingLayer.h"
 #include "game/screens/ScreenRoutes.h"
 #include "game/screens/ShellClock.h"
 #include "game/screens/UpgradeLayer.h"
@@ -63,6 +65,10 @@ void AppDelegate::InstallRoutes() {
     if (!routes.startCurrentMap) routes.startCurrentMap = LevelLayer::StartCurrentMap;
     if (!routes.makeUpgradeScreen)
         routes.makeUpgradeScreen = [] { return static_cast<Node*>(UpgradeLayer::create()); };
+    if (!routes.makeSettings) routes.makeSettings = [] { return static_cast<Node*>(SettingLayer::create()); };
+    if (!routes.makeTicketShop)
+        routes.makeTicketShop = [] { return static_cast<Node*>(TicketBuyLayer::create()); };
+    if (!routes.makeCoinShop) routes.makeCoinShop = [] { return static_cast<Node*>(CoinBuyLayer::create()); };
     if (!routes.makeLevelList) routes.makeLevelList = [] { return static_cast<Node*>(LevelLayer::create()); };
 }
 
