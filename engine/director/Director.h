@@ -83,9 +83,9 @@ public:
     GLView* getOpenGLView() const { return _openGLView; }
     void setGLView(GLView* glView);
     void setGLDefaultValues();
-    void setProjection(Projection projection);
+    void setProjection(Projection projection) override;
     Projection getProjection() const override { return _projection; }
-    void setViewport();
+    void setViewport() override;
     // The window size in points (the design resolution once a GL view is set).
     const Size& getWinSize() const override { return _winSizeInPoints; }
     Size getWinSizeInPixels() const { return _winSizeInPoints * _contentScaleFactor; }

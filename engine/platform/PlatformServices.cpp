@@ -5,6 +5,7 @@
 #include "core/base/Log.h"
 #include "core/services/PlatformServices.h"
 #include "platform/Device.h"
+#include "platform/GEAccelerometerDispatcher.h"
 #include "platform/GEDirectorCaller.h"
 #include "platform/Language.h"
 #include "platform/PlatformScreen.h"
@@ -48,13 +49,26 @@ public:
     int getDPI() override { return Device::getDPI(); }
 };
 
+// Samples come from the input script's "accel" lines while delivery is on.
+class LinuxAccelerometer : public services::Accelerometer {
+public:
+    void setEnabled(bool enabled) override { dispatcher()->setAccelerometerEnabled(enabled); }
+    void setInterval(double seconds) override { dispatcher()->setAccelerometerInterval(seconds); }
+
+private:
+    static GEAccelerometerDispatcher* dispatcher() {
+        return GEAccelerometerDispatcher::sharedAccelerometerDispatcher();
+    }
+};
+
 }  // namespace
 
 void registerPlatformServices() {
     static LinuxApplicationHost application;
     static LinuxSystemFont systemFont;
     static LinuxDeviceFacts device;
-    services::registerPlatform({&application, &systemFont, &device});
+    static LinuxAccelerometer accelerometer;
+    services::registerPlatform({&application, &systemFont, &device, &accelerometer});
 }
 
 }  // namespace ge2d::platform

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/base/Macros.h"
+#include "renderer/GLStateTracker.h"
 #include "renderer/Texture2D.h"
 
 namespace ge2d {
@@ -145,9 +146,10 @@ void FrameBuffer::applyFBO() {
 
 void FrameBuffer::clearFBO() {
     applyFBO();
-    glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
-    glClearDepthf(_clearDepth);
-    glClearStencil(_clearStencil);
+    GLStateTracker& gl = glStateTracker();
+    gl.setClearColor(_clearColor);
+    gl.setClearDepth(_clearDepth);
+    gl.setClearStencil(_clearStencil);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     applyDefaultFBO();
 }

@@ -63,6 +63,8 @@ const std::pair<const char*, GLuint> kPredefinedAttribs[] = {
     {"a_position", GLProgram::VERTEX_ATTRIB_POSITION},
     {"a_color", GLProgram::VERTEX_ATTRIB_COLOR},
     {"a_texCoord", GLProgram::VERTEX_ATTRIB_TEX_COORD},
+    // The draw node's round-shape program spells it in lower case; its vertices feed slot 2.
+    {"a_texcoord", GLProgram::VERTEX_ATTRIB_TEX_COORD},
     {"a_texCoord1", GLProgram::VERTEX_ATTRIB_TEX_COORD1},
     {"a_texCoord2", GLProgram::VERTEX_ATTRIB_TEX_COORD2},
     {"a_texCoord3", GLProgram::VERTEX_ATTRIB_TEX_COORD3},

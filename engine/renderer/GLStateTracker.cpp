@@ -90,6 +90,86 @@ void GLStateTracker::setDepthFunc(GLenum function) {
     _fixed.setDepthFunction(function);
 }
 
+// --- stencil
+
+void GLStateTracker::setStencilTest(bool enabled) {
+    if (_stencil.test == enabled) return;
+    setSwitch(GL_STENCIL_TEST, enabled);
+    _stencil.test = enabled;
+}
+
+void GLStateTracker::setStencilMask(GLuint mask) {
+    if (_stencil.writeMask == mask) return;
+    glStencilMask(mask);
+    _stencil.writeMask = mask;
+}
+
+void GLStateTracker::setStencilFunc(GLenum func, GLint ref, GLuint valueMask) {
+    if (_stencil.func == func && _stencil.ref == ref && _stencil.valueMask == valueMask) return;
+    glStencilFunc(func, ref, valueMask);
+    _stencil.func = func;
+    _stencil.ref = ref;
+    _stencil.valueMask = valueMask;
+}
+
+void GLStateTracker::setStencilOp(GLenum fail, GLenum depthFail, GLenum depthPass) {
+    if (_stencil.fail == fail && _stencil.depthFail == depthFail && _stencil.depthPass == depthPass) return;
+    glStencilOp(fail, depthFail, depthPass);
+    _stencil.fail = fail;
+    _stencil.depthFail = depthFail;
+    _stencil.depthPass = depthPass;
+}
+
+void GLStateTracker::setStencil(const Stencil& stencil) {
+    setStencilFunc(stencil.func, stencil.ref, stencil.valueMask);
+    setStencilOp(stencil.fail, stencil.depthFail, stencil.depthPass);
+    setStencilMask(stencil.writeMask);
+    setStencilTest(stencil.test);
+}
+
+// --- frame buffer
+
+void GLStateTracker::bindFramebuffer(GLuint framebuffer, int stencilBits) {
+    _framebufferStencilBits = stencilBits;
+    if (_framebufferKnown && _framebuffer == framebuffer) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    _framebuffer = framebuffer;
+    _framebufferKnown = true;
+}
+
+GLuint GLStateTracker::framebuffer() {
+    if (!_framebufferKnown) readFramebufferFromGL();
+    return _framebuffer;
+}
+
+int GLStateTracker::framebufferStencilBits() {
+    if (!_framebufferKnown) readFramebufferFromGL();
+    return _framebufferStencilBits;
+}
+
+void GLStateTracker::readFramebufferFromGL() {
+    _framebuffer = static_cast<GLuint>(readEnum(GL_FRAMEBUFFER_BINDING, 0));
+    _framebufferStencilBits = static_cast<int>(readEnum(GL_STENCIL_BITS, 0));
+    _framebufferKnown = true;
+}
+
+// --- clear values
+
+void GLStateTracker::setClearColor(const Color4F& color) {
+    glClearColor(color.r, color.g, color.b, color.a);
+    _clearColor = color;
+}
+
+void GLStateTracker::setClearDepth(float depth) {
+    glClearDepthf(depth);
+    _clearDepth = depth;
+}
+
+void GLStateTracker::setClearStencil(GLint stencil) {
+    glClearStencil(stencil);
+    _clearStencil = stencil;
+}
+
 // --- bindings
 
 void GLStateTracker::useProgram(GLuint program) {
@@ -159,6 +239,7 @@ void GLStateTracker::invalidate() {
     for (GLint& t : _textures) t = -1;
     _vao = 0;
     _attribMask = 0;
+    _framebufferKnown = false;
     readSwitchesFromGL();
 }
 
@@ -173,6 +254,19 @@ void GLStateTracker::readSwitchesFromGL() {
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
     _fixed.setDepthWrite(depthWrite == GL_TRUE);
     _fixed.setDepthFunction(readEnum(GL_DEPTH_FUNC, GL_LESS));
+    _stencil.test = glIsEnabled(GL_STENCIL_TEST) == GL_TRUE;
+    _stencil.writeMask = readEnum(GL_STENCIL_WRITEMASK, ~0u);
+    _stencil.func = readEnum(GL_STENCIL_FUNC, GL_ALWAYS);
+    _stencil.ref = static_cast<GLint>(readEnum(GL_STENCIL_REF, 0));
+    _stencil.valueMask = readEnum(GL_STENCIL_VALUE_MASK, ~0u);
+    _stencil.fail = readEnum(GL_STENCIL_FAIL, GL_KEEP);
+    _stencil.depthFail = readEnum(GL_STENCIL_PASS_DEPTH_FAIL, GL_KEEP);
+    _stencil.depthPass = readEnum(GL_STENCIL_PASS_DEPTH_PASS, GL_KEEP);
+    GLfloat colour[4] = {_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+    _clearColor = Color4F(colour[0], colour[1], colour[2], colour[3]);
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &_clearDepth);
+    _clearStencil = static_cast<GLint>(readEnum(GL_STENCIL_CLEAR_VALUE, 0));
 }
 
 }  // namespace ge2d

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "core/math/Color.h"
 #include "renderer/RenderState.h"
 
 namespace ge2d {
@@ -39,6 +40,40 @@ public:
     const RenderState::StateBlock& fixedState() const { return _fixed; }
     RenderState::StateBlock& fixedState() { return _fixed; }
 
+    // --- stencil (clipping): each call reaches GL only when it changes the value -------------
+    struct Stencil {
+        bool test = false;
+        GLuint writeMask = ~0u;
+        GLenum func = GL_ALWAYS;
+        GLint ref = 0;
+        GLuint valueMask = ~0u;
+        GLenum fail = GL_KEEP;
+        GLenum depthFail = GL_KEEP;
+        GLenum depthPass = GL_KEEP;
+    };
+    void setStencilTest(bool enabled);
+    void setStencilMask(GLuint mask);
+    void setStencilFunc(GLenum func, GLint ref, GLuint valueMask);
+    void setStencilOp(GLenum fail, GLenum depthFail, GLenum depthPass);
+    // All of it at once, e.g. a saved state put back.
+    void setStencil(const Stencil& stencil);
+    const Stencil& stencil() const { return _stencil; }
+
+    // --- the bound frame buffer and its stencil bits (0 without a stencil buffer) ------------
+    // Render textures bind through here, so clipping knows how deep it can nest. After a new
+    // context or an invalidate, the first question reads both from GL, once.
+    void bindFramebuffer(GLuint framebuffer, int stencilBits);
+    GLuint framebuffer();
+    int framebufferStencilBits();
+
+    // --- clear values: always set in GL (some clears set GL directly), and remembered --------
+    void setClearColor(const Color4F& color);
+    void setClearDepth(float depth);
+    void setClearStencil(GLint stencil);
+    const Color4F& clearColor() const { return _clearColor; }
+    float clearDepth() const { return _clearDepth; }
+    GLint clearStencil() const { return _clearStencil; }
+
     // --- bindings: skipped when GL already has them -----------------------------------------
     void useProgram(GLuint program);
     // Forgets the program when it is the current one (GL drops it too).
@@ -56,6 +91,7 @@ public:
 private:
     void activateUnit(GLuint unit);
     void readSwitchesFromGL();
+    void readFramebufferFromGL();
 
     RenderState::StateBlock _fixed;
     GLint _program = -1;
@@ -63,6 +99,13 @@ private:
     GLint _textures[kTextureUnits];
     GLuint _vao = 0;
     uint32_t _attribMask = 0;
+    Stencil _stencil;
+    bool _framebufferKnown = false;
+    GLuint _framebuffer = 0;
+    int _framebufferStencilBits = 0;
+    Color4F _clearColor = Color4F(0, 0, 0, 0);
+    float _clearDepth = 1.0f;
+    GLint _clearStencil = 0;
 };
 
 // The process's tracker (one GL context at a time).

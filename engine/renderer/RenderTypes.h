@@ -37,6 +37,14 @@ struct V3F_C4B_T2F_Quad {
     V3F_C4B_T2F br;
 };
 
+// A 2D vertex of nodes that keep their own vertex lists (draw node, progress timer):
+// position, colour (normalised bytes), texture coordinates; 20 bytes.
+struct V2F_C4B_T2F {
+    Vec2 vertices;
+    Color4B colors;
+    Tex2F texCoords;
+};
+
 struct BlendFunc {
     GLenum src;
     GLenum dst;
@@ -89,6 +97,9 @@ static_assert(sizeof(Vec3) == 12, "Vec3 must be three packed floats");
 static_assert(sizeof(V3F_C4B_T2F) == 24, "batch vertex layout is 24 bytes");
 static_assert(offsetof(V3F_C4B_T2F, colors) == 12, "colour at byte 12");
 static_assert(offsetof(V3F_C4B_T2F, texCoords) == 16, "texture coordinates at byte 16");
+static_assert(sizeof(V2F_C4B_T2F) == 20, "2D vertex layout is 20 bytes");
+static_assert(offsetof(V2F_C4B_T2F, colors) == 8, "2D vertex colour at byte 8");
+static_assert(offsetof(V2F_C4B_T2F, texCoords) == 12, "2D vertex texture coordinates at byte 12");
 static_assert(sizeof(V3F_C4B_T2F_Quad) == 96, "a quad is 96 bytes");
 static_assert(sizeof(BlendFunc) == 8, "blend pair is two 32-bit enums");
 

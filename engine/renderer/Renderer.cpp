@@ -604,7 +604,7 @@ void Renderer::submitToGL() {
 void Renderer::clear() {
     GLStateTracker& gl = glStateTracker();
     gl.setDepthWrite(true);
-    glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
+    gl.setClearColor(_clearColor);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl.setDepthWrite(false);
 }
@@ -612,7 +612,7 @@ void Renderer::clear() {
 void Renderer::setDepthTest(bool enabled) {
     GLStateTracker& gl = glStateTracker();
     if (enabled) {
-        glClearDepthf(1.0f);
+        gl.setClearDepth(1.0f);
         gl.setDepthTest(true);
         gl.setDepthFunc(GL_LEQUAL);
     } else {

@@ -79,9 +79,9 @@ void CameraBackgroundDepthBrush::drawBackground(Camera*) {
     if (!acquireProgramState()) return;
     const GLboolean colorWrite = _clearColor ? GL_TRUE : GL_FALSE;
     glColorMask(colorWrite, colorWrite, colorWrite, colorWrite);
-    glStencilMask(0);
     // Saved from the tracker, not read from GL: this runs inside the frame.
     GLStateTracker& gl = glStateTracker();
+    gl.setStencilMask(0);
     const bool depthTest = gl.fixedState().isDepthTest();
     const GLenum depthFunc = gl.fixedState().getDepthFunction();
     const bool depthWrite = gl.fixedState().isDepthWrite();
@@ -110,7 +110,7 @@ void CameraBackgroundDepthBrush::drawBackground(Camera*) {
     gl.setDepthTest(depthTest);
     gl.setDepthFunc(depthFunc);
     gl.setDepthWrite(depthWrite);
-    glStencilMask(kRestoredStencilMask);
+    gl.setStencilMask(kRestoredStencilMask);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 

@@ -3,7 +3,6 @@
 #include <new>
 #include <vector>
 
-#include "core/base/Vector.h"
 #include "scene/Node.h"
 
 namespace ge2d {
@@ -20,10 +19,17 @@ Component* Component::create() {
 
 namespace {
 // The walks go over a retained copy: a component's callback may add or remove components.
-Vector<Component*> snapshot(const std::unordered_map<std::string, Component*>& map) {
-    Vector<Component*> components(map.size());
-    for (const auto& entry : map) components.pushBack(entry.second);
+// Each entry keeps its key, so a component removed during the walk can be recognised.
+using Snapshot = std::vector<std::pair<std::string, Component*>>;
+
+Snapshot snapshot(const std::unordered_map<std::string, Component*>& map) {
+    Snapshot components(map.begin(), map.end());
+    for (auto& entry : components) entry.second->retain();
     return components;
+}
+
+void releaseAll(const Snapshot& components) {
+    for (const auto& entry : components) entry.second->release();
 }
 }  // namespace
 
@@ -70,20 +76,39 @@ void ComponentContainer::removeAll() {
     if (_owner) _owner->unscheduleUpdate();
 }
 
+// A component removed by an earlier one's callback in the same walk is skipped: it has no
+// owner any more.
+bool ComponentContainer::holds(const std::string& key, const Component* component) const {
+    auto it = _componentMap.find(key);
+    return it != _componentMap.end() && it->second == component;
+}
+
 void ComponentContainer::visit(float delta) {
     if (_componentMap.empty()) return;
     Node* owner = _owner;
     GE_SAFE_RETAIN(owner);
-    for (Component* component : snapshot(_componentMap)) component->update(delta);
+    const Snapshot components = snapshot(_componentMap);
+    for (const auto& [key, component] : components) {
+        if (holds(key, component)) component->update(delta);
+    }
+    releaseAll(components);
     GE_SAFE_RELEASE(owner);
 }
 
 void ComponentContainer::onEnter() {
-    for (Component* component : snapshot(_componentMap)) component->onEnter();
+    const Snapshot components = snapshot(_componentMap);
+    for (const auto& [key, component] : components) {
+        if (holds(key, component)) component->onEnter();
+    }
+    releaseAll(components);
 }
 
 void ComponentContainer::onExit() {
-    for (Component* component : snapshot(_componentMap)) component->onExit();
+    const Snapshot components = snapshot(_componentMap);
+    for (const auto& [key, component] : components) {
+        if (holds(key, component)) component->onExit();
+    }
+    releaseAll(components);
 }
 
 }  // namespace ge2d

@@ -66,6 +66,8 @@ public:
     bool isEmpty() const { return _componentMap.empty(); }
 
 private:
+    bool holds(const std::string& key, const Component* component) const;
+
     std::unordered_map<std::string, Component*> _componentMap;
     Node* _owner;
 };

@@ -27,6 +27,11 @@ public:
     // The window size in points (the design resolution once a GL view is set).
     virtual const Size& getWinSize() const = 0;
     virtual Projection getProjection() const = 0;
+    // Loads the window's projection of that kind (the projection stack's top, the model-view
+    // top to identity) and the window's viewport; render textures set it again over theirs.
+    virtual void setProjection(Projection projection) = 0;
+    // The window's viewport.
+    virtual void setViewport() = 0;
     // The eye distance of the three-dimensional projection.
     virtual float getZEye() const = 0;
     virtual Scene* getRunningScene() const = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// The texture-and-blend interface of nodes that draw one texture (sprites, batch and
-// atlas nodes).
+// The blend interface of nodes that blend what they draw (colour layers...), and the
+// texture-and-blend interface of nodes that draw one texture (sprites, batch and atlas nodes).
 
 #include "renderer/RenderTypes.h"
 
@@ -8,11 +8,15 @@ namespace ge2d {
 
 class Texture2D;
 
-class TextureProtocol {
+class BlendProtocol {
 public:
-    virtual ~TextureProtocol() = default;
+    virtual ~BlendProtocol() = default;
     virtual void setBlendFunc(const BlendFunc& blendFunc) = 0;
     virtual const BlendFunc& getBlendFunc() const = 0;
+};
+
+class TextureProtocol : public BlendProtocol {
+public:
     virtual Texture2D* getTexture() const = 0;
     virtual void setTexture(Texture2D* texture) = 0;
 };

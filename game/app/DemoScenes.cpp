@@ -5,6 +5,7 @@
 #include "game/app/scenes/ArtboardScene.h"
 #include "game/app/scenes/ParticleScene.h"
 #include "game/app/scenes/SoundScene.h"
+#include "game/app/scenes/SpecialNodesScene.h"
 #include "game/app/scenes/TextScene.h"
 
 namespace kolva {
@@ -33,6 +34,8 @@ const std::vector<DemoScene>& demoScenes() {
          makeArtboardScene},
         {"particles", "a burst, a ring of particles and a streak (tests, benchmark)", makeParticleScene},
         {"sound", "the game's music, and the click on every tap (with --audio-out)", makeSoundScene},
+        {"special", "layers, progress timers, draw and clipping nodes, a render texture (tests)",
+         special::makeScene},
         {"text", "labels in every kind of font, effects and the statistics; logs letter boxes", makeTextScene},
     };
     return table;

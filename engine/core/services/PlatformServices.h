@@ -72,10 +72,19 @@ public:
     virtual int getDPI() = 0;
 };
 
+// The device's motion sensor: whether it delivers samples, and how often.
+class Accelerometer {
+public:
+    virtual ~Accelerometer() = default;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual void setInterval(double seconds) = 0;
+};
+
 struct PlatformServices {
     ApplicationHost* application = nullptr;
     SystemFont* systemFont = nullptr;
     DeviceFacts* device = nullptr;
+    Accelerometer* accelerometer = nullptr;
 };
 
 // The registered services (all null before the platform registers them). The objects are

@@ -4,6 +4,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "core/services/PlatformServices.h"
 #include "director/Application.h"
 #include "platform/Device.h"
 #include "platform/GEAccelerometerDispatcher.h"
@@ -121,6 +122,19 @@ TEST(DeviceServices, AccelerometerAxesFollowTheInterfaceOrientation) {
     Device::setAccelerometerInterval(0.1f);
     EXPECT_DOUBLE_EQ(dispatcher->getAccelerometerInterval(), 0.1f);
     Device::setAccelerometerInterval(0.02f);
+}
+
+TEST_F(ApplicationServices, TheAccelerometerServiceSwitchesTheSampleSource) {
+    services::Accelerometer* accelerometer = services::platform().accelerometer;
+    ASSERT_NE(accelerometer, nullptr);
+    auto* dispatcher = GEAccelerometerDispatcher::sharedAccelerometerDispatcher();
+    accelerometer->setEnabled(true);
+    accelerometer->setInterval(0.25);
+    EXPECT_TRUE(dispatcher->isAccelerometerEnabled());
+    EXPECT_DOUBLE_EQ(dispatcher->getAccelerometerInterval(), 0.25);
+    accelerometer->setEnabled(false);
+    accelerometer->setInterval(0.02);
+    EXPECT_FALSE(dispatcher->isAccelerometerEnabled());
 }
 
 TEST(LaunchOptionsResourceRoot, FindsTheFolderThatHoldsRes) {

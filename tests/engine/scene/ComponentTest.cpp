@@ -1,5 +1,6 @@
 // Components on a node: adding, updating with the node, entering, removing.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,56 @@ TEST_F(NodeComponents, UpdateSurvivesComponentsThatRemoveEachOtherAndTheOwner) {
     owner->update(0.1f);
     EXPECT_EQ(parent->getChildrenCount(), 0);
     parent->release();
+}
+
+// Removes its partner from the owner at each callback, and notes whether it still had an
+// owner when called.
+class PartnerRemover : public Component {
+public:
+    static PartnerRemover* create(const std::string& name, const std::string& partner,
+                                  std::vector<std::string>* log) {
+        auto* component = new PartnerRemover();
+        component->init();
+        component->autorelease();
+        component->setName(name);
+        component->_partner = partner;
+        component->_log = log;
+        return component;
+    }
+    void update(float) override { called("update"); }
+    void onEnter() override { called("enter"); }
+    void onExit() override { called("exit"); }
+
+private:
+    void called(const std::string& what) {
+        _log->push_back(what + (getOwner() ? "" : " without owner"));
+        if (getOwner()) getOwner()->removeComponentByName(_partner);
+    }
+    std::string _partner;
+    std::vector<std::string>* _log = nullptr;
+};
+
+TEST_F(NodeComponents, AComponentRemovedDuringAWalkIsNotCalledInThatWalk) {
+    struct Case {
+        const char* walk;
+        std::function<void(Node*)> run;
+    } cases[] = {
+        {"update", [](Node* n) { n->update(0.1f); }},
+        {"enter", [](Node* n) { n->onEnter(); }},
+        {"exit", [](Node* n) { n->onExit(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.walk);
+        Node* node = Node::create();
+        if (std::string(c.walk) == "exit") node->onEnter();
+        std::vector<std::string> calls;
+        node->addComponent(PartnerRemover::create("a", "b", &calls));
+        node->addComponent(PartnerRemover::create("b", "a", &calls));
+        calls.clear();
+        c.run(node);
+        // Whichever runs first removes the other, which must not run with no owner.
+        EXPECT_EQ(calls, std::vector<std::string>{c.walk});
+    }
 }
 
 }  // namespace

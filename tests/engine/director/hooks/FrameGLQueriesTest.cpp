@@ -18,6 +18,11 @@
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "scene/Camera.h"
+#include "scene/ClippingNode.h"
+#include "scene/DrawNode.h"
+#include "scene/Layer.h"
+#include "scene/ProgressTimer.h"
+#include "scene/RenderTexture.h"
 #include "scene/Sprite.h"
 
 namespace {
@@ -98,6 +103,48 @@ TEST_F(FrameGLQueries, AFrameAsksGLNothing) {
     invalidateGLStateCache();
     EXPECT_GT(g_queries.load(), 0);
     director->getRenderer()->setDepthTest(false);
+    RenderState::finalize();
+}
+
+// Clipping saves and restores the stencil, render textures the frame buffer and the clear
+// values: all from the tracker, inside the frame.
+TEST_F(FrameGLQueries, ClippingAndRenderTexturesAskGLNothingEither) {
+    RenderState::initialize();
+    Scene* scene = Scene::create();
+    auto square = [](float x0, float x1) {
+        DrawNode* node = DrawNode::create();
+        const Vec2 corners[] = {{x0, x0}, {x1, x0}, {x1, x1}, {x0, x1}};
+        node->drawPolygon(corners, 4, Color4F(1, 1, 1, 1), 2, Color4F(0, 0, 1, 1));
+        return node;
+    };
+    ClippingNode* outer = ClippingNode::create(square(20, 200));
+    ClippingNode* inner = ClippingNode::create(square(60, 120));
+    inner->setInverted(true);
+    inner->addChild(LayerColor::createWithColor(Color4B(255, 0, 0, 255)));
+    outer->addChild(inner);
+    scene->addChild(outer);
+    ProgressTimer* timer = ProgressTimer::create(Sprite::createWithTexture(whiteTexture()));
+    timer->setPercentage(40);
+    timer->setPosition(Vec2(200, 200));
+    scene->addChild(timer);
+    // A render texture with a depth-stencil buffer, drawing a clipped child every frame.
+    RenderTexture* rt =
+        RenderTexture::create(64, 64, Texture2D::PixelFormat::RGBA8888, GL_DEPTH24_STENCIL8_OES);
+    ClippingNode* inTexture = ClippingNode::create(square(8, 40));
+    inTexture->addChild(LayerColor::createWithColor(Color4B(0, 255, 0, 255)));
+    rt->addChild(inTexture);
+    rt->setAutoDraw(true);
+    rt->setClearFlags(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    rt->setPosition(Vec2(220, 40));
+    scene->addChild(rt);
+    director->runWithScene(scene);
+    director->mainLoop();  // the scene enters; programs, buffers, and the frame buffer read once
+
+    g_queries = 0;
+    for (int frame = 0; frame < 3; ++frame) director->mainLoop();
+    EXPECT_EQ(g_queries.load(), 0);
+    // Clipping, a fan, the texture's clear and clipping, its sprite: all drawn.
+    EXPECT_GE(director->getRenderer()->getDrawnBatches(), 10);
     RenderState::finalize();
 }
 
