@@ -1,6 +1,8 @@
 // The ad layer: loading the configuration, choosing a network and the show flow with its
 // counters and delegate calls, driven through fake networks.
 
+#include <algorithm>
+
 #include "AdLayerTest.h"
 
 namespace wqtest {
@@ -266,8 +268,13 @@ TEST_F(WQSDKADShow, AnAdapterFailureIsCountedAndReachesTheHost) {
     ad().show("r");
     settle();
     EXPECT_EQ(heard->calls, (std::vector<std::string>{"showFailed:unityads:UnityAds not ready:500"}));
-    const auto views = counters("ad_adview");
+    // Both views travel as separate requests, so the server may see them in either order.
+    auto views = counters("ad_adview");
     ASSERT_EQ(views.size(), 2u);
+    std::sort(views.begin(), views.end(),
+              [](const WQJson& a, const WQJson& b) { return a["display"] > b["display"]; });
+    EXPECT_EQ(views[0]["display"], "1");
+    EXPECT_EQ(views[0]["error"], "");
     EXPECT_EQ(views[1]["error"], "3rd AD SDK report ERROR");
     EXPECT_EQ(views[1]["display"], "0");
 }
