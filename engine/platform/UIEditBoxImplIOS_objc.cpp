@@ -212,10 +212,9 @@ bool UIEditBoxImplIOS_objc::shouldBeginEditing() {
     _editState = true;
     GEEAGLView* gl = glPlatformView();
     if (gl && gl->isKeyboardShown() && Director::hasInstance()) {
-        retain();  // kept alive until the next pass has run
-        Director::getInstance()->getScheduler()->performFunctionInEngineThread([this] {
-            animationSelector();
-            release();
+        std::weak_ptr<bool> alive = _alive;  // a controller gone by then does nothing
+        Director::getInstance()->getScheduler()->performFunctionInEngineThread([this, alive] {
+            if (!alive.expired()) animationSelector();
         });
     }
     if (_editBox) ui::editBoxEditingDidBegin(_editBox);

@@ -9,6 +9,7 @@
 // autocorrection; 2 capitalise words; 3 sentences; 4 all characters. Return kinds: 1 done,
 // 2 send, 3 search, 4 go, others default.
 
+#include <memory>
 #include <string>
 
 #include "core/base/Ref.h"
@@ -93,6 +94,7 @@ private:
     UITextInputView* _textInput = nullptr;
     ui::EditBoxImpl* _editBox = nullptr;
     Rect _frameRect;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace ge2d

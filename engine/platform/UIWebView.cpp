@@ -109,9 +109,12 @@ bool UIWebView::loadFileURL(const std::string& url, std::string* reason) {
 
 void UIWebView::report(const std::string& url, bool finished, const std::string& reason) {
     if (!Director::hasInstance()) return;
-    retain();  // kept until the report is delivered
+    // A view gone before the next frame hears nothing.
+    std::weak_ptr<bool> alive = _alive;
     unsigned generation = _generation;
-    Director::getInstance()->getScheduler()->performFunctionInEngineThread([this, url, finished, reason, generation] {
+    Director::getInstance()->getScheduler()->performFunctionInEngineThread([this, alive, url, finished, reason,
+                                                                            generation] {
+        if (alive.expired()) return;
         if (generation == _generation && _delegate) {
             if (finished) {
                 _delegate->webViewDidFinishLoad(this, url);
@@ -119,7 +122,6 @@ void UIWebView::report(const std::string& url, bool finished, const std::string&
                 _delegate->webViewDidFailLoadWithError(this, NSError{"WebKitErrorDomain", -1, url, reason});
             }
         }
-        release();
     });
 }
 

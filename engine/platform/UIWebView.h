@@ -10,6 +10,7 @@
 // Script is recorded and runs nothing. navigate() stands for a link the page follows: it
 // asks the delegate first, as every load does. The view draws as an empty panel.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,8 @@ private:
     size_t _current = 0;
     std::vector<std::string> _scripts;
     bool _scalesPageToFit = false;
-    unsigned _generation = 0;  // bumped by stopLoading: older reports are dropped
+    unsigned _generation = 0;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // bumped by stopLoading: older reports are dropped
 };
 
 }  // namespace ge2d
