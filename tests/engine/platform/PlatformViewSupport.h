@@ -7,8 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "core/files/FileUtils.h"
 #include "director/Application.h"
 #include "director/Director.h"
 #include "director/GLView.h"
@@ -56,10 +59,21 @@ protected:
         frames(1);
     }
     void TearDown() override {
+        if (!savedSearchPaths.empty()) FileUtils::getInstance()->setSearchPaths(savedSearchPaths);
         if (host) host->finish();
         host.reset();
         GEDirectorCaller::destroy();
         platform::RunLoop::current()->reset();
+    }
+    // The project's fonts for the views' text, from the build's resource stage.
+    void useProjectFonts() {
+        const std::string stage = std::string(GE_BINARY_DIR) + "/res-stage/";
+        for (const char* font : {"arlrdbd.ttf", "tecuyuanti.ttf"}) {
+            ASSERT_TRUE(std::filesystem::exists(stage + font))
+                << "missing " << stage << font << ": build the 'assets' target first";
+        }
+        savedSearchPaths = FileUtils::getInstance()->getSearchPaths();
+        FileUtils::getInstance()->addSearchPath(stage);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) platform::RunLoop::current()->runOnce();
@@ -83,6 +97,7 @@ protected:
 
     ViewHostApp app;
     std::unique_ptr<platform::PlatformHost> host;
+    std::vector<std::string> savedSearchPaths;
 };
 
 }  // namespace ge2d::test

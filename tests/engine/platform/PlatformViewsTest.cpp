@@ -96,6 +96,7 @@ TEST_F(PlatformViews, ViewsDrawAfterTheSceneInTheirOrder) {
 }
 
 TEST_F(MessageBoxPanel, BoxesShowOneAfterTheOtherAndCloseWithOKOrTheBackKey) {
+    useProjectFonts();
     setMessageBoxPanelsForced(true);
     clearMessageBoxJournal();
     std::vector<int> keys;
@@ -118,6 +119,22 @@ TEST_F(MessageBoxPanel, BoxesShowOneAfterTheOtherAndCloseWithOKOrTheBackKey) {
     Rect ok = UIAlertView::current()->buttonFrame();
     auto panel = pixelAt(static_cast<int>(ok.origin.x + 4), static_cast<int>(ok.origin.y - 4));
     EXPECT_GT(panel[0], 200);
+    // Ink in the title's row, the message's rows and on the button: dark pixels on light.
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(view()->readPixels(&rgba, &w, &h));
+    auto darkPixels = [&](int top, int bottom, int left, int right) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) n += rgba[(static_cast<size_t>(h - 1 - y) * w + x) * 4] < 120;
+        return n;
+    };
+    const int panelTop = static_cast<int>(ok.origin.y) - 150;
+    const int left = static_cast<int>(ok.origin.x), right = static_cast<int>(ok.getMaxX());
+    EXPECT_GT(darkPixels(panelTop, panelTop + 45, left, right), 30) << "no title";
+    EXPECT_GT(darkPixels(panelTop + 45, static_cast<int>(ok.origin.y), left, right), 30) << "no message";
+    EXPECT_GT(darkPixels(static_cast<int>(ok.origin.y), static_cast<int>(ok.getMaxY()), left, right), 10)
+        << "no OK";
 
     // A touch outside OK stays with the box; OK closes it and the next shows.
     tap(5, 5);
