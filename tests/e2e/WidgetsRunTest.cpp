@@ -77,13 +77,13 @@ TEST_F(WidgetsRun, ATapClicksOnceAFastDragCoastsToRestAndTwoRunsAgreeFrameForFra
     for (int run = 0; run < 2; ++run) {
         const std::string prefix = dir + "run" + std::to_string(run) + "_";
         const std::string script = writeScript(
-            "wait 10\nscreenshot " + prefix + "top.png\n" +
-            "tap 360 " + std::to_string(row2) + "\nwait 5\n" +
+            "wait 10\nscreenshot " + prefix + "top.png\n" + "tap 360 " + std::to_string(row2) + "\nwait 5\n" +
             // 180 points up in six frames, lifted while moving: a throw.
             "drag 360 " + std::to_string(row4) + " 360 " + std::to_string(row4 + 180) + " 6\n" +
-            "wait 20\nscreenshot " + prefix + "coasting.png\n" +
-            "wait 400\nscreenshot " + prefix + "rest.png\n");
-        RunResult result = runProgram("--scene widgets --script " + script, dir + "home" + std::to_string(run));
+            "wait 20\nscreenshot " + prefix + "coasting.png\n" + "wait 400\nscreenshot " + prefix +
+            "rest.png\n");
+        RunResult result =
+            runProgram("--scene widgets --script " + script, dir + "home" + std::to_string(run));
         ASSERT_EQ(result.status, 0) << result.output;
         outputs.push_back(result.output);
         std::vector<DecodedImage> images;
@@ -102,7 +102,8 @@ TEST_F(WidgetsRun, ATapClicksOnceAFastDragCoastsToRestAndTwoRunsAgreeFrameForFra
         EXPECT_TRUE(shots[0][i].rgba == shots[1][i].rgba) << "screenshot " << i << " differs between runs";
     EXPECT_EQ(linesStartingWith(outputs[0], "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << outputs[0];
 
-    EXPECT_EQ(linesStartingWith(outputs[0], "WIDGETS: click"), std::vector<std::string>{"WIDGETS: click row 2"})
+    EXPECT_EQ(linesStartingWith(outputs[0], "WIDGETS: click"),
+              std::vector<std::string>{"WIDGETS: click row 2"})
         << "one click for the tap, none for the row the drag began on";
     const std::vector<std::string> rests = linesStartingWith(outputs[0], "WIDGETS: rest");
     ASSERT_EQ(rests.size(), 1u) << outputs[0];

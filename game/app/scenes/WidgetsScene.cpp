@@ -1,4 +1,5 @@
-// Index: images drawn in code (the panel and the bar, put in the frame cache); the scene
+// Index: images drawn in code (the panel and the bar, put in the frame cache under names
+// without a file extension: no file holds them); the scene
 // (page, list, rows, bar) and its per-frame log.
 
 #include "game/app/scenes/WidgetsScene.h"
@@ -25,8 +26,8 @@ using namespace ge2d;
 
 namespace {
 
-const char* const kPanelFrame = "widgets_panel.png";
-const char* const kBarFrame = "widgets_bar.png";
+const char* const kPanelFrame = "widgets panel";
+const char* const kBarFrame = "widgets bar";
 constexpr int kPanelSize = 48, kPanelRadius = 12, kPanelBorder = 4;
 
 Color3B colour(const Rgb& c) {
@@ -37,7 +38,10 @@ Color3B colour(const Rgb& c) {
 
 // A white rounded square with a dark grey border, transparent outside the rounding.
 Color4B panelPixel(int x, int y) {
-    auto inset = [](int v) { return v < kPanelRadius ? kPanelRadius - v : (v >= kPanelSize - kPanelRadius ? v - (kPanelSize - kPanelRadius - 1) : 0); };
+    auto inset = [](int v) {
+        return v < kPanelRadius ? kPanelRadius - v
+                                : (v >= kPanelSize - kPanelRadius ? v - (kPanelSize - kPanelRadius - 1) : 0);
+    };
     const int dx = inset(x), dy = inset(y);
     const int distanceSquared = dx * dx + dy * dy;
     if (distanceSquared > kPanelRadius * kPanelRadius) return Color4B(0, 0, 0, 0);
@@ -48,8 +52,9 @@ Color4B panelPixel(int x, int y) {
 }
 
 Color4B barPixel(int, int y) {
-    return y < 2 || y >= static_cast<int>(kBarHeight) - 2 ? Color4B(40, 90, 50, 255)
-                                                          : Color4B(kBarColour.r, kBarColour.g, kBarColour.b, 255);
+    return y < 2 || y >= static_cast<int>(kBarHeight) - 2
+               ? Color4B(40, 90, 50, 255)
+               : Color4B(kBarColour.r, kBarColour.g, kBarColour.b, 255);
 }
 
 bool addFrame(const char* name, int width, int height, Color4B (*pixel)(int, int)) {
@@ -64,19 +69,21 @@ bool addFrame(const char* name, int width, int height, Color4B (*pixel)(int, int
     auto* texture = new (std::nothrow) Texture2D();
     if (!texture) return false;
     const Size size(static_cast<float>(width), static_cast<float>(height));
-    if (!texture->initWithData(bytes.data(), static_cast<ssize_t>(bytes.size()), Texture2D::PixelFormat::RGBA8888,
-                               width, height, size)) {
+    if (!texture->initWithData(bytes.data(), static_cast<ssize_t>(bytes.size()),
+                               Texture2D::PixelFormat::RGBA8888, width, height, size)) {
         texture->release();
         return false;
     }
     texture->autorelease();
-    SpriteFrame* frame = SpriteFrame::createWithTexture(texture, Rect(Vec2::ZERO, size), false, Vec2::ZERO, size);
+    SpriteFrame* frame =
+        SpriteFrame::createWithTexture(texture, Rect(Vec2::ZERO, size), false, Vec2::ZERO, size);
     if (!frame) return false;
     SpriteFrameCache::getInstance()->addSpriteFrame(frame, name);
     return true;
 }
 
-// --- the scene ----------------------------------------------------------------------------------------------
+// --- the scene
+// ----------------------------------------------------------------------------------------------
 
 class WidgetsScene : public Scene {
 public:
@@ -145,7 +152,8 @@ private:
         row->setContentSize(Size(kRowWidth, kRowHeight));
         row->setBackGroundImageScale9Enabled(true);
         row->setBackGroundImage(kPanelFrame, ui::Widget::TextureResType::PLIST);
-        row->setBackGroundImageCapInsets(Rect(kPanelRadius + 4, kPanelRadius + 4, kPanelSize - 2 * (kPanelRadius + 4),
+        row->setBackGroundImageCapInsets(Rect(kPanelRadius + 4, kPanelRadius + 4,
+                                              kPanelSize - 2 * (kPanelRadius + 4),
                                               kPanelSize - 2 * (kPanelRadius + 4)));
         row->setBackGroundImageColor(colour(rowColour(index)));
         auto* parameter = ui::LinearLayoutParameter::create();
