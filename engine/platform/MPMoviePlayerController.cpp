@@ -53,7 +53,8 @@ void MPMoviePlayerController::schedule(bool on) {
 void MPMoviePlayerController::setState(MPMoviePlaybackState state) {
     if (state == _state) return;
     _state = state;
-    NotificationCenter::defaultCenter()->postNotification(kMPMoviePlayerPlaybackStateDidChangeNotification, this);
+    NotificationCenter::defaultCenter()->postNotification(kMPMoviePlayerPlaybackStateDidChangeNotification,
+                                                          this);
 }
 
 void MPMoviePlayerController::finish(MPMovieFinishReason reason, const std::string& error) {

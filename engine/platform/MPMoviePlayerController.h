@@ -22,11 +22,13 @@ enum class MPMovieControlStyle { NONE, EMBEDDED, FULLSCREEN, DEFAULT };
 enum class MPMovieFinishReason { PLAYBACK_ENDED = 0, PLAYBACK_ERROR = 1, USER_EXITED = 2 };
 
 // Notices (object: the player).
-constexpr const char* kMPMoviePlayerPlaybackDidFinishNotification = "MPMoviePlayerPlaybackDidFinishNotification";
+constexpr const char* kMPMoviePlayerPlaybackDidFinishNotification =
+    "MPMoviePlayerPlaybackDidFinishNotification";
 constexpr const char* kMPMoviePlayerPlaybackStateDidChangeNotification =
     "MPMoviePlayerPlaybackStateDidChangeNotification";
 // userInfo keys of the did-finish notice.
-constexpr const char* kMPMoviePlayerPlaybackDidFinishReasonUserInfoKey = "MPMoviePlayerPlaybackDidFinishReasonUserInfoKey";
+constexpr const char* kMPMoviePlayerPlaybackDidFinishReasonUserInfoKey =
+    "MPMoviePlayerPlaybackDidFinishReasonUserInfoKey";
 constexpr const char* kMPMoviePlayerErrorUserInfoKey = "error";
 
 class MPMoviePlayerController : public Ref {

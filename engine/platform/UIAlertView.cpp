@@ -39,8 +39,8 @@ GEEAGLView* glPlatformView() {
     return glView ? static_cast<GEEAGLView*>(glView->getEAGLView()) : nullptr;
 }
 
-UILabel* addLabel(UIView* parent, const Rect& frame, const std::string& text, float size, const Color4F& colour,
-                  bool wrap) {
+UILabel* addLabel(UIView* parent, const Rect& frame, const std::string& text, float size,
+                  const Color4F& colour, bool wrap) {
     UILabel* label = UILabel::labelWithFrame(frame);
     label->setText(text);
     label->setFont(UIFont::systemFontOfSize(size));
@@ -120,14 +120,15 @@ void UIAlertView::build() {
     float y = kMargin;
     addLabel(_panel, Rect(kMargin, y, inner, kTitleSize * 1.3f), _title, kTitleSize, Color4F::BLACK, false);
     y += kTitleSize * 1.3f + kMargin / 2;
-    addLabel(_panel, Rect(kMargin, y, inner, messageHeight), _message, kMessageSize, Color4F(0.2f, 0.2f, 0.2f, 1),
-             true);
+    addLabel(_panel, Rect(kMargin, y, inner, messageHeight), _message, kMessageSize,
+             Color4F(0.2f, 0.2f, 0.2f, 1), true);
     _button = UIView::viewWithFrame(Rect(0, height - kButtonHeight, width, kButtonHeight));
     _button->setBackgroundColor(Color4F(0.85f, 0.9f, 1.0f, 1.0f));
     _button->setUserInteractionEnabled(false);
     _panel->addSubview(_button);
-    UILabel* ok = addLabel(_button, Rect(width / 2 - 20, (kButtonHeight - kTitleSize * 1.2f) / 2, 60, kTitleSize * 1.2f),
-                           kButtonTitle, kTitleSize, Color4F(0.1f, 0.35f, 0.9f, 1.0f), false);
+    UILabel* ok = addLabel(
+        _button, Rect(width / 2 - 20, (kButtonHeight - kTitleSize * 1.2f) / 2, 60, kTitleSize * 1.2f),
+        kButtonTitle, kTitleSize, Color4F(0.1f, 0.35f, 0.9f, 1.0f), false);
     (void)ok;
 }
 

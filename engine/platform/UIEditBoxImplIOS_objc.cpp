@@ -131,8 +131,9 @@ void UIEditBoxImplIOS_objc::setInputFlag(int flag) {
 void UIEditBoxImplIOS_objc::setReturnType(int returnType) {
     _keyboardReturnType = returnType;
     if (!_textInput) return;
-    static const UIReturnKeyType kinds[] = {UIReturnKeyType::DEFAULT, UIReturnKeyType::DONE, UIReturnKeyType::SEND,
-                                            UIReturnKeyType::SEARCH, UIReturnKeyType::GO};
+    static const UIReturnKeyType kinds[] = {UIReturnKeyType::DEFAULT, UIReturnKeyType::DONE,
+                                            UIReturnKeyType::SEND, UIReturnKeyType::SEARCH,
+                                            UIReturnKeyType::GO};
     _textInput->traits().returnKeyType =
         returnType >= 1 && returnType <= 4 ? kinds[returnType] : UIReturnKeyType::DEFAULT;
 }
@@ -261,7 +262,8 @@ bool UIEditBoxImplIOS_objc::textFieldShouldChangeCharacters(UITextField* field, 
     return shouldChange(field->text(), range, text);
 }
 
-bool UIEditBoxImplIOS_objc::textViewShouldChangeText(UITextView* view, NSRange range, const std::string& text) {
+bool UIEditBoxImplIOS_objc::textViewShouldChangeText(UITextView* view, NSRange range,
+                                                     const std::string& text) {
     return shouldChange(view->text(), range, text);
 }
 

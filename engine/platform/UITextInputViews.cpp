@@ -39,8 +39,8 @@ T* makeView(const Rect& frame) {
 }  // namespace
 
 size_t utf8CharacterCount(const std::string& text) {
-    return static_cast<size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+    return static_cast<size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
 }
 
 size_t utf8ByteOffset(const std::string& text, size_t characters) {
@@ -236,7 +236,8 @@ GEUISingleLineTextField* GEUISingleLineTextField::fieldWithFrame(const Rect& fra
 
 Rect GEUISingleLineTextField::textRectForBounds(const Rect& bounds) const {
     float d = textFieldInset();
-    return Rect(bounds.origin.x + d, bounds.origin.y + d, bounds.size.width - 2 * d, bounds.size.height - 2 * d);
+    return Rect(bounds.origin.x + d, bounds.origin.y + d, bounds.size.width - 2 * d,
+                bounds.size.height - 2 * d);
 }
 
 GEUIMultilineTextField* GEUIMultilineTextField::textViewWithFrame(const Rect& frame) {
@@ -258,7 +259,8 @@ GEUIMultilineTextField::~GEUIMultilineTextField() {
 
 Rect GEUIMultilineTextField::textRectForBounds(const Rect& bounds) const {
     float d = textFieldInset();
-    return Rect(bounds.origin.x + d, bounds.origin.y + d, bounds.size.width - 2 * d, bounds.size.height - 2 * d);
+    return Rect(bounds.origin.x + d, bounds.origin.y + d, bounds.size.width - 2 * d,
+                bounds.size.height - 2 * d);
 }
 
 UILabel* GEUIMultilineTextField::placeHolderLabel() {

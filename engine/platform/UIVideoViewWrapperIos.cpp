@@ -47,7 +47,8 @@ void UIVideoViewWrapperIos::setURL(int sourceKind, const std::string& text) {
     }
     _moviePlayer = MPMoviePlayerController::create(url);
     _moviePlayer->retain();
-    _moviePlayer->setMovieSourceType(sourceKind == 1 ? MPMovieSourceType::STREAMING : MPMovieSourceType::FILE);
+    _moviePlayer->setMovieSourceType(sourceKind == 1 ? MPMovieSourceType::STREAMING
+                                                     : MPMovieSourceType::FILE);
     _moviePlayer->setAllowsAirPlay(false);
     _moviePlayer->setControlStyle(MPMovieControlStyle::EMBEDDED);
     UIView* view = _moviePlayer->view();
@@ -61,16 +62,19 @@ void UIVideoViewWrapperIos::setURL(int sourceKind, const std::string& text) {
     setKeepRatioEnabled(_keepRatioEnabled);
     if (Director::hasInstance()) {
         GLView* glView = Director::getInstance()->getOpenGLView();
-        if (auto* gl = glView ? static_cast<GEEAGLView*>(glView->getEAGLView()) : nullptr) gl->addSubview(view);
+        if (auto* gl = glView ? static_cast<GEEAGLView*>(glView->getEAGLView()) : nullptr)
+            gl->addSubview(view);
     }
     NotificationCenter* centre = NotificationCenter::defaultCenter();
     const void* player = _moviePlayer;
-    centre->addObserver(this, kMPMoviePlayerPlaybackDidFinishNotification, [this, player](const Notification& n) {
-        if (n.object == player) videoFinished(n);
-    });
-    centre->addObserver(this, kMPMoviePlayerPlaybackStateDidChangeNotification, [this, player](const Notification& n) {
-        if (n.object == player) playStateChange();
-    });
+    centre->addObserver(this, kMPMoviePlayerPlaybackDidFinishNotification,
+                        [this, player](const Notification& n) {
+                            if (n.object == player) videoFinished(n);
+                        });
+    centre->addObserver(this, kMPMoviePlayerPlaybackStateDidChangeNotification,
+                        [this, player](const Notification& n) {
+                            if (n.object == player) playStateChange();
+                        });
 }
 
 void UIVideoViewWrapperIos::setFrame(int left, int top, int width, int height) {

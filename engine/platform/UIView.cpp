@@ -174,7 +174,8 @@ UIView* UIView::hitTest(const Vec2& pointInSuperview) {
 
 Vec2 UIView::convertFromRoot(const Vec2& pointInRoot) const {
     Vec2 p = pointInRoot;
-    for (const UIView* view = this; view && view->_superview; view = view->_superview) p = p - view->_frame.origin;
+    for (const UIView* view = this; view && view->_superview; view = view->_superview)
+        p = p - view->_frame.origin;
     return p;
 }
 
@@ -198,8 +199,8 @@ void UIView::drawContent(float alpha) {
     DrawNode* fill = fillNode();
     fill->clear();
     if (_backgroundColor.a <= 0.0f) return;
-    const Vec2 corners[] = {Vec2(0, 0), Vec2(_frame.size.width, 0), Vec2(_frame.size.width, _frame.size.height),
-                            Vec2(0, _frame.size.height)};
+    const Vec2 corners[] = {Vec2(0, 0), Vec2(_frame.size.width, 0),
+                            Vec2(_frame.size.width, _frame.size.height), Vec2(0, _frame.size.height)};
     Color4F colour = _backgroundColor;
     colour.a *= alpha;
     fill->drawPolygon(corners, 4, colour, 0, Color4F(0, 0, 0, 0));
@@ -231,7 +232,8 @@ void UIView::syncDrawing(Node* parent, float parentHeight, float parentAlpha) {
     for (UIView* view : _subviews) view->_node->setLocalZOrder(order++);
 }
 
-// --- UILabel ------------------------------------------------------------------------------------------------
+// --- UILabel
+// ------------------------------------------------------------------------------------------------
 
 UILabel* UILabel::labelWithFrame(const Rect& frame) {
     auto* label = new (std::nothrow) UILabel();

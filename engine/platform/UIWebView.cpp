@@ -112,8 +112,8 @@ void UIWebView::report(const std::string& url, bool finished, const std::string&
     // A view gone before the next frame hears nothing.
     std::weak_ptr<bool> alive = _alive;
     unsigned generation = _generation;
-    Director::getInstance()->getScheduler()->performFunctionInEngineThread([this, alive, url, finished, reason,
-                                                                            generation] {
+    Director::getInstance()->getScheduler()->performFunctionInEngineThread([this, alive, url, finished,
+                                                                            reason, generation] {
         if (alive.expired()) return;
         if (generation == _generation && _delegate) {
             if (finished) {

@@ -20,7 +20,14 @@ namespace ge2d {
 
 class UIWebView;
 
-enum class UIWebViewNavigationType { LINK_CLICKED, FORM_SUBMITTED, BACK_FORWARD, RELOAD, FORM_RESUBMITTED, OTHER };
+enum class UIWebViewNavigationType {
+    LINK_CLICKED,
+    FORM_SUBMITTED,
+    BACK_FORWARD,
+    RELOAD,
+    FORM_RESUBMITTED,
+    OTHER
+};
 
 struct NSError {
     std::string domain;
@@ -94,7 +101,8 @@ private:
     std::vector<std::string> _scripts;
     bool _scalesPageToFit = false;
     unsigned _generation = 0;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // bumped by stopLoading: older reports are dropped
+    std::shared_ptr<bool> _alive =
+        std::make_shared<bool>(true);  // bumped by stopLoading: older reports are dropped
 };
 
 }  // namespace ge2d

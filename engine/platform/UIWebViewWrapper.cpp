@@ -32,7 +32,8 @@ void UIWebViewWrapper::setupWebView() {
     }
     if (_uiWebView->superview() || !Director::hasInstance()) return;
     GLView* glView = Director::getInstance()->getOpenGLView();
-    if (auto* gl = glView ? static_cast<GEEAGLView*>(glView->getEAGLView()) : nullptr) gl->addSubview(_uiWebView);
+    if (auto* gl = glView ? static_cast<GEEAGLView*>(glView->getEAGLView()) : nullptr)
+        gl->addSubview(_uiWebView);
 }
 
 void UIWebViewWrapper::setVisible(bool visible) {
@@ -45,9 +46,10 @@ void UIWebViewWrapper::setFrameWithX(float x, float y, float width, float height
     if (!_uiWebView->frame().equals(frame)) _uiWebView->setFrame(frame);
 }
 
-void UIWebViewWrapper::loadData(const std::string& data, const std::string& mimeType, const std::string& encoding,
-                                const std::string& baseURL) {
-    if (_uiWebView) _uiWebView->loadData(data, mimeType, encoding, web::baseURLFor(baseURL, files::resourceRoot()));
+void UIWebViewWrapper::loadData(const std::string& data, const std::string& mimeType,
+                                const std::string& encoding, const std::string& baseURL) {
+    if (_uiWebView)
+        _uiWebView->loadData(data, mimeType, encoding, web::baseURLFor(baseURL, files::resourceRoot()));
 }
 
 void UIWebViewWrapper::loadHTMLString(const std::string& html, const std::string& baseURL) {
@@ -103,7 +105,8 @@ void UIWebViewWrapper::setScalesPageToFit(bool on) {
 
 // --- navigation ---------------------------------------------------------------------------------
 
-bool UIWebViewWrapper::shouldStartLoadWithRequest(UIWebView*, const std::string& url, UIWebViewNavigationType) {
+bool UIWebViewWrapper::shouldStartLoadWithRequest(UIWebView*, const std::string& url,
+                                                  UIWebViewNavigationType) {
     std::string scheme = web::urlScheme(url);
     if (!_jsScheme.empty() && scheme == web::urlScheme(_jsScheme + ":")) {
         if (_onJsCallback) _onJsCallback(url);

@@ -54,7 +54,8 @@ public:
     void setScalesPageToFit(bool on);
 
     // UIWebViewDelegate
-    bool shouldStartLoadWithRequest(UIWebView* view, const std::string& url, UIWebViewNavigationType type) override;
+    bool shouldStartLoadWithRequest(UIWebView* view, const std::string& url,
+                                    UIWebViewNavigationType type) override;
     void webViewDidFinishLoad(UIWebView* view, const std::string& url) override;
     void webViewDidFailLoadWithError(UIWebView* view, const NSError& error) override;
 

@@ -41,9 +41,9 @@ size_t indexOf(const std::vector<std::string>& lines, const std::string& line) {
 
 TEST_F(PlatformViewsRun, TheFieldTakesTypingAndTheWebAndMovieViewsReport) {
     const std::string typed = dir + "typed.png";
-    const std::string script = writeScript("wait 2\ntap 360 " + std::to_string(static_cast<int>(pv::kFieldCentreY)) +
-                                           "\nwait 1\ntext h\xc3\xa9llo\nwait 2\nscreenshot " + typed +
-                                           "\nkey return\nwait 3\n");
+    const std::string script =
+        writeScript("wait 2\ntap 360 " + std::to_string(static_cast<int>(pv::kFieldCentreY)) +
+                    "\nwait 1\ntext h\xc3\xa9llo\nwait 2\nscreenshot " + typed + "\nkey return\nwait 3\n");
     RunResult run = runProgram("--scene platform --size 540x960 --script " + script, dir + "home");
     ASSERT_EQ(run.status, 0) << run.output;
 

@@ -54,7 +54,8 @@ Rect toViewPoints(float centreX, float centreY, float width, float height) {
     float scale = glView->getContentScaleFactor();
     float left = centreX - width / 2, top = centreY + height / 2;
     float x = (left * glView->getScaleX() + viewport.origin.x) / scale;
-    float y = ((glView->getDesignResolutionSize().height - top) * glView->getScaleY() + viewport.origin.y) / scale;
+    float y =
+        ((glView->getDesignResolutionSize().height - top) * glView->getScaleY() + viewport.origin.y) / scale;
     return Rect(x, y, width * glView->getScaleX() / scale, height * glView->getScaleY() / scale);
 }
 
@@ -112,8 +113,10 @@ private:
         _web = UIWebViewWrapper::webViewWrapper();
         _web->retain();
         _web->setFrameWithX(frame.origin.x, frame.origin.y, frame.size.width, frame.size.height);
-        _web->setDidFinishLoading([](const std::string& url) { logMessage("WEBVIEW: finished %s", url.c_str()); });
-        _web->setDidFailLoading([](const std::string& url) { logMessage("WEBVIEW: failed %s", url.c_str()); });
+        _web->setDidFinishLoading(
+            [](const std::string& url) { logMessage("WEBVIEW: finished %s", url.c_str()); });
+        _web->setDidFailLoading(
+            [](const std::string& url) { logMessage("WEBVIEW: failed %s", url.c_str()); });
         _web->loadUrl(kWebAddress);
     }
 

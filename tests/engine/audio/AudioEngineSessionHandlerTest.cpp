@@ -49,30 +49,30 @@ protected:
 
 TEST_F(AudioEngineSession, AnInterruptionLeavesNoContextAndItsEndRestoresNone) {
     ASSERT_NE(context, nullptr) << "the loopback device gave no OpenAL context";
-    handler->handleInterruption(Notification{kAudioSessionInterruptionNotification, nullptr,
-                                             {{"type", Value(kAudioInterruptionBegan)}}});
+    handler->handleInterruption(Notification{
+        kAudioSessionInterruptionNotification, nullptr, {{"type", Value(kAudioInterruptionBegan)}}});
     EXPECT_EQ(alcGetCurrentContext(), nullptr);
     // Active application: the session is activated, and with no kept context none is made
     // current, whatever is current now.
     alcMakeContextCurrent(context);
-    handler->handleInterruption(Notification{kAudioSessionInterruptionNotification, nullptr,
-                                             {{"type", Value(kAudioInterruptionEnded)}}});
+    handler->handleInterruption(Notification{
+        kAudioSessionInterruptionNotification, nullptr, {{"type", Value(kAudioInterruptionEnded)}}});
     EXPECT_TRUE(platform::AudioSession::sharedInstance()->isActive());
     EXPECT_EQ(alcGetCurrentContext(), context);
     EXPECT_FALSE(AudioEngineSessionHandler::resumeOnBecomingActive());
     // A kept context is what an end restores.
     AudioEngineSessionHandler::setKeptContext(context);
     alcMakeContextCurrent(nullptr);
-    handler->handleInterruption(Notification{kAudioSessionInterruptionNotification, nullptr,
-                                             {{"type", Value(kAudioInterruptionEnded)}}});
+    handler->handleInterruption(Notification{
+        kAudioSessionInterruptionNotification, nullptr, {{"type", Value(kAudioInterruptionEnded)}}});
     EXPECT_EQ(alcGetCurrentContext(), context);
 }
 
 TEST_F(AudioEngineSession, AnEndWhileInactiveWaitsForTheApplicationToBecomeActive) {
     post(kApplicationWillResignActiveNotification);
     platform::AudioSession::sharedInstance()->setActive(false);
-    handler->handleInterruption(Notification{kAudioSessionInterruptionNotification, nullptr,
-                                             {{"type", Value(kAudioInterruptionEnded)}}});
+    handler->handleInterruption(Notification{
+        kAudioSessionInterruptionNotification, nullptr, {{"type", Value(kAudioInterruptionEnded)}}});
     EXPECT_TRUE(AudioEngineSessionHandler::resumeOnBecomingActive());
     EXPECT_FALSE(platform::AudioSession::sharedInstance()->isActive());
     post(kApplicationDidBecomeActiveNotification);
@@ -84,8 +84,8 @@ TEST_F(AudioEngineSession, AnEndWhileInactiveWaitsForTheApplicationToBecomeActiv
 TEST_F(AudioEngineSession, ACategoryThatCannotBeSetIsReported) {
     platform::AudioSession::sharedInstance()->setCategoryHook([](const std::string&) { return false; });
     post(kApplicationWillResignActiveNotification);
-    handler->handleInterruption(Notification{kAudioSessionInterruptionNotification, nullptr,
-                                             {{"type", Value(kAudioInterruptionEnded)}}});
+    handler->handleInterruption(Notification{
+        kAudioSessionInterruptionNotification, nullptr, {{"type", Value(kAudioInterruptionEnded)}}});
     LogCapture log;
     post(kApplicationDidBecomeActiveNotification);
     EXPECT_TRUE(log.contains("Fail to set audio session."));

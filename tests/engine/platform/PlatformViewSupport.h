@@ -31,7 +31,8 @@ public:
         GLView* glView = director->getOpenGLView();
         director->setAnimationInterval(1.0f / 60);
         director->setProjection(Director::Projection::_2D);
-        experimental::FrameBuffer::getOrCreateDefaultFBO(glView)->setClearColor(Color4F(0.2f, 0.4f, 0.6f, 1.0f));
+        experimental::FrameBuffer::getOrCreateDefaultFBO(glView)->setClearColor(
+            Color4F(0.2f, 0.4f, 0.6f, 1.0f));
         const Size& frame = glView->getFrameSize();
         glView->setDesignResolutionSize(frame.width, frame.height, ResolutionPolicy::NO_BORDER);
         director->runWithScene(Scene::create());

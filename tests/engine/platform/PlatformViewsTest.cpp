@@ -69,12 +69,12 @@ TEST_F(PlatformViews, ViewsDrawAfterTheSceneInTheirOrder) {
         int x, y;
         std::array<uint8_t, 4> rgba;
     } probes[] = {
-        {50, 60, {255, 0, 0, 255}},     // red alone
-        {40, 50, {0, 0, 255, 255}},     // its subview
-        {110, 70, {0, 255, 0, 255}},    // the later view covers the earlier
-        {150, 100, {0, 255, 0, 255}},   // green alone
-        {225, 325, kBackground},        // hidden
-        {10, 10, kBackground},          // no view
+        {50, 60, {255, 0, 0, 255}},    // red alone
+        {40, 50, {0, 0, 255, 255}},    // its subview
+        {110, 70, {0, 255, 0, 255}},   // the later view covers the earlier
+        {150, 100, {0, 255, 0, 255}},  // green alone
+        {225, 325, kBackground},       // hidden
+        {10, 10, kBackground},         // no view
     };
     for (const auto& p : probes) EXPECT_EQ(pixelAt(p.x, p.y), p.rgba) << p.x << "," << p.y;
 

@@ -26,7 +26,9 @@ public:
     void editBoxEditingDidEnd(const std::string& text) override { log.push_back("end step " + text); }
     void editBoxEditingDidBegin(ui::EditBox*) override { log.push_back("began"); }
     void editBoxEditingDidEnd(ui::EditBox*) override { log.push_back("ended " + stored); }
-    void editBoxTextChanged(ui::EditBox*, const std::string& text) override { log.push_back("changed " + text); }
+    void editBoxTextChanged(ui::EditBox*, const std::string& text) override {
+        log.push_back("changed " + text);
+    }
     void editBoxReturn(ui::EditBox*) override { log.push_back("return"); }
 
     int maxLength = -1;
@@ -55,13 +57,13 @@ TEST_F(EditBoxController, TheLengthLimitCountsCharactersAndRefusesRangesPastTheT
         const char* replacement;
         bool allowed;
     } cases[] = {
-        {{4, 0}, "e", true},                   // one more character
-        {{4, 0}, "ef", false},                 // two at once go past 5
-        {{1, 2}, "xyz", true},                 // 3 pasted over a selection of 2
-        {{4, 0}, "\xc3\xa9", true},            // one character of two bytes
-        {{4, 0}, "\xf0\x9f\x98\x80", true},    // one character of four bytes
-        {{3, 2}, "x", false},                  // the range reaches past the text
-        {{5, 0}, "", false},                   // it starts past the text
+        {{4, 0}, "e", true},                 // one more character
+        {{4, 0}, "ef", false},               // two at once go past 5
+        {{1, 2}, "xyz", true},               // 3 pasted over a selection of 2
+        {{4, 0}, "\xc3\xa9", true},          // one character of two bytes
+        {{4, 0}, "\xf0\x9f\x98\x80", true},  // one character of four bytes
+        {{3, 2}, "x", false},                // the range reaches past the text
+        {{5, 0}, "", false},                 // it starts past the text
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.replacement);
@@ -120,8 +122,8 @@ TEST_F(EditBoxController, InputFlagsAndReturnKindsSetTheViewsTraits) {
         EXPECT_EQ(t.autocapitalizationType, f.capitals);
     }
     const std::pair<int, UIReturnKeyType> kinds[] = {
-        {0, UIReturnKeyType::DEFAULT}, {1, UIReturnKeyType::DONE}, {2, UIReturnKeyType::SEND},
-        {3, UIReturnKeyType::SEARCH},  {4, UIReturnKeyType::GO},   {5, UIReturnKeyType::DEFAULT},
+        {0, UIReturnKeyType::DEFAULT},  {1, UIReturnKeyType::DONE}, {2, UIReturnKeyType::SEND},
+        {3, UIReturnKeyType::SEARCH},   {4, UIReturnKeyType::GO},   {5, UIReturnKeyType::DEFAULT},
         {-1, UIReturnKeyType::DEFAULT},
     };
     UIEditBoxImplIOS_objc* c = UIEditBoxImplIOS_objc::create(Rect(0, 0, 100, 30), nullptr);
@@ -195,7 +197,8 @@ TEST_F(EditBoxController, EditingReachesTheEditBoxInOrderWithTheText) {
     host->perform({platform::InputAction::Kind::TEXT_INSERT, 0, 0, 0, 0, false, false, "\xc3\xa9"});
     host->perform({platform::InputAction::Kind::TEXT_INSERT, 0, 0, 0, 0, false, false, "\n"});
     const std::vector<std::string> expected = {
-        "began", "changed h", "changed h\xc3\xa9", "update", "ended h\xc3\xa9", "return", "end step h\xc3\xa9",
+        "began",           "changed h", "changed h\xc3\xa9",  "update",
+        "ended h\xc3\xa9", "return",    "end step h\xc3\xa9",
     };
     EXPECT_EQ(box.log, expected);
     EXPECT_FALSE(c->isEditState());
@@ -210,7 +213,8 @@ TEST_F(EditBoxController, EditingReachesTheEditBoxInOrderWithTheText) {
     c->textInput()->insertText("\n");
     c->closeKeyboard();
     const std::vector<std::string> multi = {
-        "began", "changed h\xc3\xa9\n", "update", "update", "ended h\xc3\xa9\n", "return", "end step h\xc3\xa9\n",
+        "began",  "changed h\xc3\xa9\n",  "update", "update", "ended h\xc3\xa9\n",
+        "return", "end step h\xc3\xa9\n",
     };
     EXPECT_EQ(box.log, multi);
     EXPECT_EQ(c->textInput()->superview(), nullptr);

@@ -122,12 +122,11 @@ TEST_F(VideoView, AMovieThatCannotPlayEndsAtOnceWithItsReasonAndNoCompletion) {
         wrapper->setURL(k.kind, k.text);
         std::vector<std::string> reasons;
         const void* player = wrapper->moviePlayer();
-        NotificationCenter::defaultCenter()->addObserver(this, kMPMoviePlayerPlaybackDidFinishNotification,
-                                                         [&](const Notification& n) {
-                                                             if (n.object != player) return;
-                                                             reasons.push_back(
-                                                                 n.userInfo.at(kMPMoviePlayerErrorUserInfoKey).asString());
-                                                         });
+        NotificationCenter::defaultCenter()->addObserver(
+            this, kMPMoviePlayerPlaybackDidFinishNotification, [&](const Notification& n) {
+                if (n.object != player) return;
+                reasons.push_back(n.userInfo.at(kMPMoviePlayerErrorUserInfoKey).asString());
+            });
         wrapper->play();
         NotificationCenter::defaultCenter()->removeObserver(this);
         EXPECT_EQ(reasons, std::vector<std::string>{k.reason});
