@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +25,7 @@
 #include "platform/RunLoop.h"
 #include "platform/SdlInputTranslator.h"
 #include "text/StatsLabels.h"
+#include "ui/ScrollView.h"
 
 namespace ge2d::platform {
 
@@ -160,6 +162,9 @@ bool PlatformHost::launch(Application& app) {
             *seconds = loop->now();
             return true;
         });
+        // Scroll views time the finger on the same clock, so a scripted drag coasts alike.
+        ui::ScrollView::setMillisecondClock(
+            [loop]() { return static_cast<int64_t>(std::llround(loop->now() * 1000.0)); });
     }
     app.run();
     return true;
@@ -237,6 +242,7 @@ void PlatformHost::finish() {
         director->mainLoop();  // the purge: the GL view ends, the frame driver goes
     }
     GEDirectorCaller::destroy();
+    ui::ScrollView::setMillisecondClock(nullptr);
     RunLoop::current()->stop();
 }
 

@@ -8,6 +8,7 @@
 #include "game/app/scenes/SoundScene.h"
 #include "game/app/scenes/TextScene.h"
 #include "game/app/scenes/SpecialNodesScene.h"
+#include "game/app/scenes/WidgetsScene.h"
 
 namespace kolva {
 
@@ -39,6 +40,10 @@ const std::vector<DemoScene>& demoScenes() {
         {"text", "labels in every kind of font, effects and the statistics; logs letter boxes", makeTextScene},
         {"special", "layers, progress timers, draw and clipping nodes, a render texture (tests)",
          special::makeScene},
+        {"text", "labels in every kind of font, effects and the statistics; logs letter boxes",
+         makeTextScene},
+        {"widgets", "a clipping scroll list of nine-slice rows and a loading bar; logs clicks and moves",
+         widgets::makeScene},
     };
     return table;
 }
