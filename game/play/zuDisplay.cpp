@@ -18,6 +18,7 @@
 #include "scene/actions/PropertyActions.h"
 #include "scene/events/Touch.h"
 #include "text/Label.h"
+#include "ui/Scale9Sprite.h"
 
 using namespace ge2d;
 
@@ -104,8 +105,11 @@ Label* zuDisplay::NewLabel(const std::string& text, int size) {
 void zuDisplay::MakeToast() {
     m_toast = Node::create();
     m_toast->retain();
-    // A plain stretched sprite until the nine-slice sprite of the widget layer is here.
-    m_toastPanel = NewFrameSprite("tip_bottom.png");
+    m_toastPanel = ui::Scale9Sprite::createWithSpriteFrameName("tip_bottom.png");
+    if (!m_toastPanel) {
+        logMessage("DISPLAY: no toast panel \"tip_bottom.png\"");
+        m_toastPanel = ui::Scale9Sprite::create();
+    }
     m_toast->addChild(m_toastPanel);
     m_toastLabel = NewLabel("", 32);
     m_toast->addChild(m_toastLabel);
@@ -114,7 +118,7 @@ void zuDisplay::MakeToast() {
 
 void zuDisplay::SizeToastPanel() {
     const Size label = m_toastLabel->getContentSize();
-    SizePanelSprite(m_toastPanel, label.width + kToastMargin.width, label.height + kToastMargin.height);
+    m_toastPanel->setPreferredSize(Size(label.width + kToastMargin.width, label.height + kToastMargin.height));
 }
 
 Node* zuDisplay::NewTipNode(const std::string& text) {

@@ -16,6 +16,9 @@ class Label;
 class Node;
 class Sprite;
 class Touch;
+namespace ui {
+class Scale9Sprite;
+}
 }  // namespace ge2d
 
 class zuDisplay {
@@ -49,7 +52,7 @@ public:
 
     // The toast's pieces, for tests and for screens that restyle it.
     ge2d::Label* GetToastLabel() const { return m_toastLabel; }
-    ge2d::Sprite* GetToastPanel() const { return m_toastPanel; }
+    ge2d::ui::Scale9Sprite* GetToastPanel() const { return m_toastPanel; }
 
 private:
     zuDisplay();
@@ -62,7 +65,7 @@ private:
     ge2d::GLProgramState* m_darkState = nullptr;
     ge2d::Node* m_toast = nullptr;
     ge2d::Label* m_toastLabel = nullptr;
-    ge2d::Sprite* m_toastPanel = nullptr;
+    ge2d::ui::Scale9Sprite* m_toastPanel = nullptr;
     int m_language = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventListenerTouch.h"
 #include "text/Label.h"
+#include "ui/Scale9Sprite.h"
 
 using namespace stage_test;
 
@@ -39,10 +40,8 @@ protected:
         if (belowListener) director->getEventDispatcher()->removeListener(belowListener);
         StageTest::TearDown();
     }
-    // The panel as drawn: its frame stretched by its scale.
-    static ge2d::Size shownSize(ge2d::Node* n) {
-        return ge2d::Size(n->getContentSize().width * n->getScaleX(), n->getContentSize().height * n->getScaleY());
-    }
+    // The nine-slice panel's size.
+    static ge2d::Size shownSize(ge2d::ui::Scale9Sprite* panel) { return panel->getPreferredSize(); }
     float halfWidth(zuButton* b) const { return b->GetSprite()->getContentSize().width * 0.5f; }
 
     const ge2d::Vec2 centre{360, 640};
@@ -195,6 +194,8 @@ TEST_F(ButtonTest, TheToastMovesToItsNewParentAndFitsItsText) {
     EXPECT_NEAR(panel.width, label.width + 48, 0.01);
     EXPECT_NEAR(panel.height, label.height + 25, 0.01);
     EXPECT_GT(panel.width, shortWidth);
+    EXPECT_FLOAT_EQ(display->GetToastPanel()->getContentSize().width, panel.width) << "stretched as nine slices";
+    EXPECT_FLOAT_EQ(display->GetToastPanel()->getScaleX(), 1.0f);
     EXPECT_TRUE(toast->isVisible());
     EXPECT_EQ(toast->getPosition(), ge2d::Vec2(0, 0));
     // It rises 100 points in 3 s and hides.
