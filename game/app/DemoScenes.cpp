@@ -7,8 +7,8 @@
 #include "game/app/scenes/ParticleScene.h"
 #include "game/app/scenes/PlatformViewsScene.h"
 #include "game/app/scenes/SoundScene.h"
-#include "game/app/scenes/SpecialNodesScene.h"
 #include "game/app/scenes/TextScene.h"
+#include "game/app/scenes/SpecialNodesScene.h"
 #include "game/app/scenes/WidgetsScene.h"
 
 namespace kolva {
@@ -40,6 +40,7 @@ const std::vector<DemoScene>& demoScenes() {
         {"platform", "a text field, a web view and a movie view over the GL view; logs editing and reports (tests)",
          platformviews::makeScene},
         {"sound", "the game's music, and the click on every tap (with --audio-out)", makeSoundScene},
+        {"text", "labels in every kind of font, effects and the statistics; logs letter boxes", makeTextScene},
         {"special", "layers, progress timers, draw and clipping nodes, a render texture (tests)",
          special::makeScene},
         {"text", "labels in every kind of font, effects and the statistics; logs letter boxes",

@@ -15,6 +15,8 @@
 #include "core/base/MissJournal.h"
 #include "game/app/DemoScenes.h"
 #include "game/app/HostAppDelegate.h"
+#include "game/app/scenes/StageScene.h"
+#include "core/util/Utils.h"
 #include "platform/LaunchOptions.h"
 #include "platform/PlatformDefaults.h"
 #include "platform/PlatformHost.h"
@@ -25,7 +27,21 @@ namespace {
 struct HostOptions {
     const kolva::DemoScene* scene = nullptr;
     std::string audioOut;
+    int stageMap = 0;  // --stage MAP: the bare stage screen on that map
 };
+
+int g_stageMap = 0;
+
+ge2d::Scene* makeStage() {
+    return kolva::makeStageScene(g_stageMap);
+}
+
+// A map id: a whole positive number.
+bool parseMapId(const std::string& text, int* id) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    *id = std::stoi(text);
+    return *id > 0;
+}
 
 // Feeds the sound once a refresh, after the frame, so what a frame starts is in its mix.
 class AudioPump : public ge2d::platform::RunLoopSource {
@@ -44,6 +60,23 @@ bool pickScene(const std::vector<std::string>& extra, HostOptions* host, std::st
     *scene = kolva::findDemoScene("host");
     for (size_t i = 0; i < extra.size(); ++i) {
         std::string name;
+        if (extra[i] == "--stage" || extra[i].rfind("--stage=", 0) == 0) {
+            std::string value;
+            if (extra[i] == "--stage") {
+                if (i + 1 >= extra.size()) {
+                    *error = "--stage needs a map id";
+                    return false;
+                }
+                value = extra[++i];
+            } else {
+                value = extra[i].substr(8);
+            }
+            if (!parseMapId(value, &host->stageMap)) {
+                *error = "--stage needs a map id, not \"" + value + "\"";
+                return false;
+            }
+            continue;
+        }
         if (extra[i] == "--audio-out" || extra[i].rfind("--audio-out=", 0) == 0) {
             if (extra[i] == "--audio-out") {
                 if (i + 1 >= extra.size()) {
@@ -81,6 +114,7 @@ std::string sceneUsage() {
     std::string text =
         "  --audio-out FILE      headless: record the sound as a 16-bit stereo wave file,\n"
         "                        735 frames (44,100 Hz) a refresh\n"
+        "  --stage MAP           a bare stage: one run of map MAP, stepped until its end\n"
         "  --scene NAME          show a scene instead of the game:\n";
     for (const kolva::DemoScene& row : kolva::demoScenes()) {
         text += "                          " + std::string(row.name) + ": " + row.summary + "\n";
@@ -107,6 +141,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kolva: --audio-out records the headless mix; add --headless (see --help)\n");
         return 2;
     }
+    if (host.stageMap > 0) g_stageMap = host.stageMap;
+    // The game's shared generator follows --seed too, so a replay of a run is exact.
+    if (options.headless || options.seedGiven) {
+        ge2d::RandomHelper::getEngine().seed(options.seedGiven ? options.seed : ge2d::platform::kDefaultHeadlessSeed);
+    }
     ge2d::platform::AudioOutput::configure(options.headless);
     ge2d::platform::AudioOutput output;
     if (!host.audioOut.empty() && !output.startRecording(host.audioOut)) return 1;
@@ -115,7 +154,7 @@ int main(int argc, char** argv) {
 
     int status;
     {
-        kolva::HostAppDelegate app(host.scene->make);
+        kolva::HostAppDelegate app(host.stageMap > 0 ? makeStage : host.scene->make);
         ge2d::platform::PlatformHost platformHost(options);
         status = platformHost.run(app);
     }

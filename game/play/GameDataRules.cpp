@@ -34,8 +34,9 @@ void GameData::NextWave() {
     NotifyRun();
 }
 
+// Lives stop at 0: monsters arriving together must not count below it.
 void GameData::LoseLife() {
-    m_run.lives = saturatingAdd(m_run.lives, -1);
+    if (m_run.lives > 0) --m_run.lives;
     NotifyRun();
 }
 

@@ -20,6 +20,8 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kMonsterRadius = 20.0f;
+// As the stage's spawner: a countdown this close to zero has run out.
+constexpr float kTimeEpsilon = 1e-4f;
 
 float centre(int index) {
     return (static_cast<float>(index) + 0.5f) * kCellSize;
@@ -106,10 +108,12 @@ int stockOf(const MapData& m, int kind) {
     return kind == 1 ? m.stockKind1 : kind == 2 ? m.stockKind2 : m.stockKind3;
 }
 
-int placeTowers(Board& b, const MapDesign& d, const TowerTable& towers, int count, int level) {
+std::vector<ReferenceTower> placeTowers(Board& b, const MapDesign& d, const TowerTable& towers, int count,
+                                        int level) {
     const std::vector<int> order = kindsOffered(d.id);
-    int used[4] = {0, 0, 0, 0}, placed = 0;
-    for (int i = 0; placed < count && i < count * 4; ++i) {
+    int used[4] = {0, 0, 0, 0};
+    std::vector<ReferenceTower> placed;
+    for (int i = 0; static_cast<int>(placed.size()) < count && i < count * 4; ++i) {
         const int kind = order[i % order.size()];
         const int stock = stockOf(*b.map, kind);
         if (stock >= 0 && used[kind] >= stock) continue;
@@ -120,7 +124,7 @@ int placeTowers(Board& b, const MapDesign& d, const TowerTable& towers, int coun
         b.towerLevel[cell] = level;
         b.finder.SetCell(false, cell % kColumns, cell / kColumns);
         ++used[kind];
-        ++placed;
+        placed.push_back({cell, kind, level});
     }
     return placed;
 }
@@ -129,6 +133,7 @@ struct Monster {
     const WaveConfig* wave = nullptr;
     std::vector<ge2d::Vec2> waypoints;  // cell centres still ahead
     float x = 0, y = 0;
+    float carry = 0;  // overshoot of the last corner, walked at the next frame
     int hp = 0;
     float slow = 0, slowTimer = 0, remaining = 0;
     bool done = false;
@@ -152,7 +157,7 @@ struct Run {
     std::vector<std::unique_ptr<Monster>> monsters;
     std::vector<Tower> towers;
     std::vector<Bullet> bullets;
-    std::vector<ge2d::Vec2> way;
+    PathList corners;  // the corners of the way, as the stage gives them to a new monster
     int lives = 0;
 };
 
@@ -166,19 +171,22 @@ void walk(Monster& m, Run& run) {
         else
             m.slow = 0;
     }
-    float step = std::max(v * kDt, 0.0f);
-    while (step > 0 && !m.waypoints.empty()) {
+    // As the stage walks: along one axis at a time, stopping on a corner; what a frame's
+    // step would have gone past it is walked on the next leg in the next frame.
+    const float step = std::max(v * kDt, 0.0f) + m.carry;
+    m.carry = 0;
+    if (!m.waypoints.empty()) {
         const ge2d::Vec2 t = m.waypoints.front();
         const float d = std::fabs(t.x - m.x) + std::fabs(t.y - m.y);
         if (d > step) {
             m.x += (t.x > m.x ? 1 : t.x < m.x ? -1 : 0) * step;
             m.y += (t.y > m.y ? 1 : t.y < m.y ? -1 : 0) * step;
-            break;
+        } else {
+            m.carry = step - d;
+            m.x = t.x;
+            m.y = t.y;
+            m.waypoints.erase(m.waypoints.begin());
         }
-        step -= d;
-        m.x = t.x;
-        m.y = t.y;
-        m.waypoints.erase(m.waypoints.begin());
     }
     m.remaining = 0;
     float px = m.x, py = m.y;
@@ -213,7 +221,10 @@ bool inRange(const Tower& t, const Monster& m) {
 
 void stepTower(Tower& t, Run& run) {
     t.timer += kDt;
-    if (t.target && (t.target->done || !inRange(t, *t.target))) t.target = nullptr;
+    if (t.target && (t.target->done || !inRange(t, *t.target))) {
+        t.target = nullptr;  // the next target is chosen at the next frame
+        return;
+    }
     if (t.target) {
         if (t.timer >= t.config->shotInterval) {
             t.timer = 0;
@@ -267,8 +278,9 @@ void spawn(Run& run, const WaveConfig& w, const MapData& map) {
     m->hp = w.maxHp;
     m->x = centre(map.startCell % kColumns);
     m->y = centre(map.startCell / kColumns);
-    for (const ge2d::Vec2& p : run.way)
-        m->waypoints.emplace_back(centre(static_cast<int>(p.x)), centre(static_cast<int>(p.y)));
+    // The start cell's centre, where the monster stands, is not a waypoint.
+    for (size_t i = 1; i < run.corners.size(); ++i)
+        m->waypoints.emplace_back(centre(static_cast<int>(run.corners[i].x)), centre(static_cast<int>(run.corners[i].y)));
     run.monsters.push_back(std::move(m));
 }
 
@@ -305,11 +317,11 @@ int playWaves(Run& run, const MapDesign& d, int waveLimit) {
             if (run.monsters.empty()) break;
         } else if (!running) {
             countdown -= kDt;
-            if (countdown <= 0) running = true, spawned = 0, spawnCountdown = 0, ++wave;
-        } else if ((spawnCountdown -= kDt) <= 0) {
+            if (countdown <= kTimeEpsilon) running = true, spawned = 0, spawnCountdown = 0, ++wave;
+        } else if ((spawnCountdown -= kDt) <= kTimeEpsilon) {
             const WaveConfig& w = d.waves[std::min(wave, static_cast<int>(d.waves.size())) - 1];
             spawnCountdown = w.spawnInterval;
-            if (++spawned == w.count) running = false, countdown = static_cast<float>(d.map.breakSeconds);
+            if (++spawned >= w.count) running = false, countdown = static_cast<float>(d.map.breakSeconds);
             spawn(run, w, d.map);
         }
         stepWorld(run);
@@ -319,17 +331,29 @@ int playWaves(Run& run, const MapDesign& d, int waveLimit) {
 
 }  // namespace
 
+std::vector<ReferenceTower> referenceTowers(const MapDesign& design, const TowerTable& towers) {
+    int count = 0, level = 1;
+    referenceStrength(design, count, level);
+    Board board;
+    initBoard(board, design.map);
+    return placeTowers(board, design, towers, count, level);
+}
+
 BalanceResult playReference(const MapDesign& design, const TowerTable& towers, int dailyWaves) {
     BalanceResult result;
     int count = 0, level = 1;
     referenceStrength(design, count, level);
     Board board;
     initBoard(board, design.map);
-    result.towers = placeTowers(board, design, towers, count, level);
+    result.towers = static_cast<int>(placeTowers(board, design, towers, count, level).size());
     result.towerLevel = level;
     Run run;
     run.lives = design.map.lives;
-    if (!fullPath(board, run.way)) return result;
+    const MapData& m = design.map;
+    if (!board.finder.FindPath(m.startCell % kColumns, m.startCell / kColumns, m.endCell % kColumns,
+                               m.endCell / kColumns, run.corners)) {
+        return result;
+    }
     for (int c = 0; c < kCells; ++c) {
         if (!board.towerKind[c]) continue;
         run.towers.push_back({&towers.at(towerKey(board.towerKind[c], board.towerLevel[c])),

@@ -47,6 +47,16 @@ struct BalanceResult {
     int wavesPlayed = 0;
 };
 BalanceResult playReference(const MapDesign& design, const TowerTable& towers, int dailyWaves = 8);
+// The towers the reference defence builds before the first wave, in build order: the cell,
+// the kind and the level (the one its upgrades give, so the profile's tiers are level - 1).
+struct ReferenceTower {
+    int cell = 0;
+    int kind = 0;
+    int level = 1;
+};
+std::vector<ReferenceTower> referenceTowers(const MapDesign& design, const TowerTable& towers);
+// Waves of a daily map the reference defence plays.
+constexpr int kReferenceDailyWaves = 8;
 // What the tutorial scripts of maps 1, 2, 6 and 8 need of their maps.
 void checkTutorialNeeds(const MapDesign& design, std::vector<std::string>& problems);
 // Checks a whole written data folder: files, counts, maps, waves and language keys.

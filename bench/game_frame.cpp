@@ -1,0 +1,303 @@
+// The game stage's frame and its build, headless on Mesa at 720 x 1280 (bench/game_frame.sh
+// runs it and writes bench/results/game_frame.csv).
+//
+// The board: a map of our own whose way winds through rows 0, 2, 4 and 6 (39 cells); 40
+// towers of the three kinds stand on the rest. Waves of 50 monsters of endless hit points,
+// one every 0.6 s at 100 points a second, keep about 50 walking on the way at once; every
+// tower fires, so bullets, sparks, explosions and slows are all in play.
+//
+//  - Frame: the engine thread's CPU time of one GameStage::UpdateStage plus the scene's
+//    visit (render commands filled; they are drawn outside the measure); goal 1 ms. Beside
+//    it the draw calls and vertices of the last frame, and the mean counts of monsters,
+//    towers and bullets.
+//  - BuildTower: one GameStage::BuildTower on a free cell beside the way, with the monsters
+//    walking (the way and trap searches, the re-path of every monster, the path marks); goal
+//    50 us. Each built tower is taken down again outside the timing.
+
+#include <benchmark/benchmark.h>
+
+#include <GLES2/gl2.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audio/SimpleAudioEngine.h"
+#include "core/base/AutoreleasePool.h"
+#include "core/base/Scheduler.h"
+#include "core/files/FileUtils.h"
+#include "core/util/Configuration.h"
+#include "director/Director.h"
+#include "director/GLView.h"
+#include "game/play/GameData.h"
+#include "game/play/GameStage.h"
+#include "game/play/Monster.h"
+#include "game/play/SoundManager.h"
+#include "game/play/Tower.h"
+#include "platform/HeadlessGLContext.h"
+#include "renderer/GLExtensions.h"
+#include "renderer/RenderState.h"
+#include "renderer/Renderer.h"
+#include "scene/Scene.h"
+#include "scene/SpriteFrameCache.h"
+
+namespace {
+
+using namespace ge2d;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 720, kHeight = 1280;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kMapId = 9001;
+
+std::string resDir() {
+    return std::string(GE_BENCH_BINARY_DIR) + "/res-stage/";
+}
+
+std::string readPath(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class BenchView : public GLView {
+public:
+    static BenchView* create() {
+        auto* view = new BenchView();
+        view->setFrameSize(kWidth, kHeight);
+        view->autorelease();
+        return view;
+    }
+    void end() override { release(); }
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+    void setIMEKeyboardState(bool) override {}
+    void pollEvents() override {}
+};
+
+// Sound off: the frame's effects are asked for, nothing plays.
+class SilentAudio : public GEAudio::SimpleAudioEngine {
+public:
+    unsigned int playEffect(const char*, bool, float, float, float) override { return 1; }
+    void preloadEffect(const char*) override {}
+    void playBackgroundMusic(const char*, bool) override {}
+    void stopBackgroundMusic(bool) override {}
+    void stopAllEffects() override {}
+};
+
+// The way: rows 0, 2, 4, 6 left and right in turn, joined at the ends; start at cell 0,
+// end at the left end of row 6. Every other cell takes a tower; row 8, two rows from the way,
+// keeps the last free cells.
+bool onWay(int cell) {
+    const int column = cell % 9, row = cell / 9;
+    if (row % 2 == 0) return row <= 6;
+    if (row > 6) return false;
+    return (row % 4 == 1) ? column == 8 : column == 0;
+}
+
+std::string mapCsv() {
+    std::string codes, zeros;
+    for (int i = 0; i < 81; ++i) {
+        codes += (i ? "|" : "") + std::to_string(onWay(i) ? 3 : 7);
+        zeros += i ? "|0" : "0";
+    }
+    const int end = 6 * 9;  // row 6 runs right to left
+    return codes + ",0,1000,5,12,18,0," + std::to_string(end) + ",-1,-1,-1\n" + zeros + "\n" + zeros + "\n" + zeros +
+           "\n";
+}
+
+std::string wavesCsv() {
+    std::string text = "wave,hp,speed,size,coins,count,interval_ms,type\n";
+    for (int w = 1; w <= 100; ++w) text += std::to_string(w) + ",2000000000,100,100,10,50,600," + std::to_string(w % 9) + "\n";
+    return text;
+}
+
+// Sets up the engine once; each benchmark makes its own stage.
+bool engineReady() {
+    static bool ready = false, tried = false;
+    static HeadlessGLContext* context = nullptr;
+    if (tried) return ready && context->makeCurrent();
+    tried = true;
+    context = new HeadlessGLContext();
+    if (!context->init(kWidth, kHeight)) return false;
+    glext::load();
+    Configuration::getInstance()->gatherGPUInfo();
+    RenderState::initialize();
+    Director* director = Director::getInstance();
+    BenchView* view = BenchView::create();
+    director->setGLView(view);
+    view->setDesignResolutionSize(kWidth, kHeight, ResolutionPolicy::NO_BORDER);
+    director->setProjection(Director::Projection::_2D);
+    FileUtils::getInstance()->setSearchPaths({resDir()});
+    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("common.plist");
+    if (!SpriteFrameCache::getInstance()->getSpriteFrameByName("t0_0.png")) return false;
+    GameData* data = GameData::GetInstance();
+    GameDataServices s;
+    s.readFile = [](const std::string& name) {
+        if (name == "map" + std::to_string(kMapId) + ".csv") return mapCsv();
+        if (name == "wave" + std::to_string(kMapId) + ".csv") return wavesCsv();
+        return readPath(!name.empty() && name[0] == '/' ? name : resDir() + name);
+    };
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/game_frame_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp") + "/";
+    }();
+    s.writablePath = [] { return folder; };
+    s.languageCode = [] { return 0; };
+    s.messageBox = [](const std::string&, const std::string&) {};
+    data->SetServices(s);
+    data->LoadAll();
+    static SilentAudio audio;
+    SoundManager::GetInstance()->SetAudioEngine(&audio);
+    ready = true;
+    return true;
+}
+
+// A running stage with its 40 towers and the waves flowing.
+struct Board {
+    Scene* scene = nullptr;
+    GameStage* stage = nullptr;
+    std::vector<int> freeCells;  // beside the way, left free for the build benchmark
+
+    bool make(int towers) {
+        Director* director = Director::getInstance();
+        GameData* data = GameData::GetInstance();
+        data->SetCurrentMapId(kMapId);
+        data->ResetRun();
+        scene = Scene::create();
+        stage = GameStage::create();
+        stage->setPosition(Vec2((kWidth - 702) * 0.5f, kHeight - 702 - 255));
+        if (!stage->BuildMap(kMapId)) return false;
+        scene->addChild(stage);
+        stage->PlacePresetTowers();
+        stage->UpdatePathTags();
+        stage->UpdateStockLabels();
+        if (director->getRunningScene())
+            director->replaceScene(scene);
+        else
+            director->runWithScene(scene);
+        director->setNextScene();
+        int built = 0;
+        for (int cell = 0; cell < 81; ++cell) {
+            if (onWay(cell)) continue;
+            if (built >= towers) {
+                freeCells.push_back(cell);
+                continue;
+            }
+            bool noWay = false;
+            if (stage->BuildTower(cell % 9, cell / 9, 1 + built % 3, 1 + built % 4, noWay)) ++built;
+        }
+        if (built < towers) return false;
+        // Half a minute: the first monsters have nearly walked the way, about 50 are out.
+        for (int f = 0; f < 60 * 30; ++f) step();
+        return true;
+    }
+    void step() {
+        stage->UpdateStage(kFrame);
+        Director::getInstance()->getScheduler()->update(kFrame);
+    }
+    int bullets() const { return static_cast<int>(stage->GetBullets().size()); }
+};
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_Frame(benchmark::State& state) {
+    if (!engineReady()) {
+        state.SkipWithError(("no headless GL context or no game resources in " + resDir()).c_str());
+        return;
+    }
+    Board board;
+    if (!board.make(40)) {
+        state.SkipWithError("the board cannot be built");
+        return;
+    }
+    Director* director = Director::getInstance();
+    Renderer* renderer = director->getRenderer();
+    std::vector<double> cpu;
+    double monsters = 0, bullets = 0;
+    glViewport(0, 0, kWidth, kHeight);
+    for (auto _ : state) {
+        const double begin = threadCpuMs();
+        board.stage->UpdateStage(kFrame);
+        board.scene->visit(renderer, Mat4::IDENTITY, 0);
+        cpu.push_back(threadCpuMs() - begin);
+        // The commands are drawn outside the measure (the renderer keeps no others); actions
+        // and particles run as the frame's scheduler does.
+        state.PauseTiming();
+        renderer->clearDrawStats();
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer->render();
+        director->getScheduler()->update(kFrame);
+        monsters += static_cast<double>(board.stage->GetMonsters().size());
+        bullets += board.bullets();
+        state.ResumeTiming();
+    }
+    // The draw calls of the last frame.
+    uint8_t pixel[4];
+    glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    benchmark::DoNotOptimize(pixel);
+    state.counters["frame_cpu_ms"] = median(cpu);
+    state.counters["draw_calls"] = static_cast<double>(renderer->getDrawnBatches());
+    state.counters["vertices"] = static_cast<double>(renderer->getDrawnVertices());
+    const double frames = static_cast<double>(std::max<size_t>(cpu.size(), 1));
+    state.counters["monsters"] = monsters / frames;
+    state.counters["towers"] = static_cast<double>(board.stage->GetTowers().size());
+    state.counters["bullets"] = bullets / frames;
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+BENCHMARK(BM_Frame)->Name("Frame/50x40")->Iterations(1200)->Unit(benchmark::kMillisecond);
+
+void BM_BuildTower(benchmark::State& state) {
+    if (!engineReady()) {
+        state.SkipWithError(("no headless GL context or no game resources in " + resDir()).c_str());
+        return;
+    }
+    Board board;
+    if (!board.make(40) || board.freeCells.empty()) {
+        state.SkipWithError("the board cannot be built");
+        return;
+    }
+    std::vector<double> us;
+    size_t next = 0;
+    double monsters = 0;
+    for (auto _ : state) {
+        const int cell = board.freeCells[next++ % board.freeCells.size()];
+        bool noWay = false;
+        const auto begin = Clock::now();
+        const bool built = board.stage->BuildTower(cell % 9, cell / 9, 1, 1, noWay);
+        const double elapsed = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
+        state.SetIterationTime(elapsed * 1e-6);
+        us.push_back(elapsed);
+        if (!built) {
+            state.SkipWithError("a build beside the way was refused");
+            break;
+        }
+        // Down again, and a frame on, so the monsters keep walking between builds.
+        board.stage->GetTowerAt(cell)->BeDestory();
+        board.step();
+        monsters += static_cast<double>(board.stage->GetMonsters().size());
+    }
+    state.counters["build_us"] = median(us);
+    state.counters["monsters"] = monsters / static_cast<double>(std::max<size_t>(us.size(), 1));
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+BENCHMARK(BM_BuildTower)->Name("BuildTower/50")->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace

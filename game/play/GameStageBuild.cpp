@@ -1,0 +1,191 @@
+// GameStage: building with its refusal rules, the refusal mark, re-pathing, path marks, the
+// tower menu's slide and the guide.
+
+#include <cmath>
+#include <cstdlib>
+
+#include "game/play/GameData.h"
+#include "game/play/GameStage.h"
+#include "game/play/Monster.h"
+#include "game/play/SoundManager.h"
+#include "game/play/Tower.h"
+#include "game/play/zuDisplay.h"
+#include "scene/Sprite.h"
+#include "scene/actions/ActionInstant.h"
+#include "scene/actions/ActionInterval.h"
+#include "scene/actions/PropertyActions.h"
+#include "text/Label.h"
+
+using namespace ge2d;
+
+namespace {
+constexpr int kBuildEffect = 0;
+constexpr int kRefusalEffect = 4;
+
+// The cell's own code for each kind: 8 for kind 1, 9 for kind 2, 10 for kind 3.
+int ownCode(int kind) {
+    return 7 + kind;
+}
+}  // namespace
+
+bool GameStage::MonsterOnCell(int column, int row) const {
+    const float cx = GetCellCenterX(column), cy = GetCellCenterY(row);
+    for (const Monster* m : m_monsters) {
+        const float mx = m->getPositionX(), my = m->getPositionY();
+        // Monsters walk only on the lines through cell centres.
+        if ((mx == cx && std::fabs(my - cy) < kCellSize) || (my == cy && std::fabs(mx - cx) < kCellSize)) return true;
+    }
+    return false;
+}
+
+bool GameStage::HasWayFromStart() {
+    PathList corners;
+    return m_pathFinder->FindPath(m_startColumn, m_startRow, m_endColumn, m_endRow, corners);
+}
+
+bool GameStage::TrapsAMonster() {
+    const int end = GetEndCell();
+    for (const Monster* m : m_monsters) {
+        const int column = static_cast<int>(m->getPositionX() / kCellSize);
+        const int row = static_cast<int>(m->getPositionY() / kCellSize);
+        if (column + row * kColumns == end) continue;
+        PathList corners;
+        m_pathFinder->FindPath(column, row, m_endColumn, m_endRow, corners);
+        if (corners.size() < 2) return true;
+    }
+    return false;
+}
+
+void GameStage::FreeCell(int cell) {
+    // A cell goes back to what its loaded code allows: a pre-placed tower on a wall leaves
+    // a wall behind.
+    const int code = cell < static_cast<int>(m_loadedCodes.size()) ? m_loadedCodes[cell] : 0;
+    SetCellWalkable(cell, code == 3 || (code >= 7 && code <= 14));
+}
+
+bool GameStage::BuildTower(int column, int row, int kind, int level, bool& noWay) {
+    noWay = false;
+    GameData* data = GameData::GetInstance();
+    if (!m_built || kind < 1 || kind > 3) return false;
+    if (!data->HasStock(kind)) {
+        BlinkStockLabel(kind);
+        ShowToast(data->GetText("not_enough"), Vec2(GetCellCenterX(column), GetCellCenterY(row)));
+        return false;
+    }
+    const int cell = column + row * kColumns;
+    if (column < 0 || row < 0 || column >= m_columns || row >= m_rows || cell == GetStartCell() ||
+        cell == GetEndCell() || GetTowerAt(cell)) {
+        return false;
+    }
+    const int code = GetCellCode(column, row);
+    if (code == 3 || code == 4 || (code != 7 && code != ownCode(kind))) return false;
+    if (MonsterOnCell(column, row)) return false;
+    m_pathFinder->SetCell(false, column, row);
+    if (!HasWayFromStart() || TrapsAMonster()) {
+        m_pathFinder->SetCell(true, column, row);
+        noWay = true;
+        return false;
+    }
+    Tower* tower = Tower::create();
+    tower->Init(kind, level, this);
+    tower->setPosition(Vec2(GetCellCenterX(column), GetCellCenterY(row)));
+    addChildWithZOrder(tower, 0);
+    m_towers[cell] = tower;
+    if (m_guide) m_guide->OnTowerBuilt(kind, level);
+    RepathMonsters();
+    UpdatePathTags();
+    SoundManager::GetInstance()->PlayEffect(kBuildEffect);
+    m_started = m_guide ? m_guide->AllowsStageStart() : true;
+    ResetBuiltKindLevel();
+    data->UseStock(kind);
+    UpdateBonusTags();
+    CheckBonusCell(tower, cell);
+    UpdateStockLabels();
+    return true;
+}
+
+void GameStage::BlinkStockLabel(int kind) {
+    Label* label = GetStockLabel(kind);
+    if (!label) return;
+    label->runAction(Sequence::create(TintTo::create(0.12f, 200, 0, 0), TintTo::create(0.12f, 255, 255, 255),
+                                      TintTo::create(0.1f, 200, 0, 0), TintTo::create(0.1f, 255, 255, 255),
+                                      nullptr));
+}
+
+void GameStage::ShowToast(const std::string& text, const Vec2& at) {
+    Node* toast = zuDisplay::GetInstance()->NewTipNode(text);
+    toast->setPosition(at);
+    addChildWithZOrder(toast, 100);
+}
+
+void GameStage::ShowRefusalMark(int column, int row, bool noWay) {
+    if (column < 0 || row < 0 || column >= m_columns || row >= m_rows) return;
+    Sprite* mark = NewFrameSprite(noWay ? "noway.png" : "tile_r.png");
+    mark->setName(noWay ? "noway" : "refused");
+    mark->setPosition(Vec2(GetCellCenterX(column), GetCellCenterY(row)));
+    addChildWithZOrder(mark, -1);
+    mark->runAction(Sequence::create(FadeOut::create(0.1f), FadeIn::create(0.1f), FadeOut::create(0.3f),
+                                     RemoveSelf::create(), nullptr));
+    SoundManager::GetInstance()->PlayEffect(kRefusalEffect);
+}
+
+void GameStage::RepathMonsters() {
+    for (Monster* m : m_monsters) {
+        const int column = static_cast<int>(m->getPositionX() / kCellSize);
+        const int row = static_cast<int>(m->getPositionY() / kCellSize);
+        PathList corners;
+        m_pathFinder->FindPath(column, row, m_endColumn, m_endRow, corners);
+        if (!corners.empty()) m->SetPath(corners);
+    }
+}
+
+void GameStage::UpdatePathTags() {
+    PathList corners, full;
+    if (!m_pathFinder->FindPath(m_startColumn, m_startRow, m_endColumn, m_endRow, corners, &full)) return;
+    if (full.size() >= 2) {
+        full.erase(full.begin());
+        full.pop_back();
+    } else {
+        full.clear();
+    }
+    if (full == m_shownPath) return;
+    m_shownPath = full;
+    for (size_t k = 0; k < m_shownPath.size(); ++k) {
+        if (k >= m_pathMarks.size()) {
+            Sprite* mark = NewFrameSprite("path_tag.png");
+            mark->retain();
+            addChildWithZOrder(mark, -1);
+            m_pathMarks.push_back(mark);
+        }
+        Sprite* mark = m_pathMarks[k];
+        mark->stopAllActions();
+        mark->setOpacity(0);
+        mark->setVisible(true);
+        mark->setPosition(Vec2(GetCellCenterX(static_cast<int>(m_shownPath[k].x)),
+                               GetCellCenterY(static_cast<int>(m_shownPath[k].y))));
+    }
+    for (size_t k = m_shownPath.size(); k < m_pathMarks.size(); ++k) m_pathMarks[k]->setVisible(false);
+    m_blinkIndex = 0;
+}
+
+void GameStage::OnAdBannerChange(bool shown, bool animate) {
+    if (!m_towerMenu) return;
+    m_towerMenu->stopAllActions();
+    const Vec2 target(m_towerMenu->getPositionX(), shown ? -195.0f : -238.0f);
+    if (animate) {
+        m_towerMenu->runAction(Sequence::create(DelayTime::create(2.3f), MoveTo::create(0.3f, target),
+                                                CallFunc::create([this] {
+                                                    if (m_guide) m_guide->Start();
+                                                }),
+                                                nullptr));
+    } else {
+        m_towerMenu->runAction(MoveTo::create(0.3f, target));
+    }
+}
+
+void GameStage::StartGuide(int mapId) {
+    if (m_guide || !m_guideMaker) return;
+    if (mapId == 1 || mapId == 2 || mapId == 3 || mapId == 5 || mapId == 6 || mapId == 8) {
+        m_guide = m_guideMaker(m_towerMenu, this, mapId);
+    }
+}

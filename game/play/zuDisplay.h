@@ -1,0 +1,82 @@
+#pragma once
+// zuDisplay: the game's display singleton. It knows the window size in design points and its
+// centre (the origin of every HUD and panel layout), the background colour and the language
+// code, and it makes what every screen needs: labels in the language's font, the one shared
+// toast, plain message boxes, frame animations and the dark look of pressed buttons.
+// Made on first use (after the director has its GL view), deleted by DestroyInstance.
+
+#include <string>
+
+#include "core/math/Color.h"
+
+namespace ge2d {
+class Animate;
+class GLProgramState;
+class Label;
+class Node;
+class Sprite;
+class Touch;
+namespace ui {
+class Scale9Sprite;
+}
+}  // namespace ge2d
+
+class zuDisplay {
+public:
+    static zuDisplay* GetInstance();
+    static void DestroyInstance();
+
+    float GetScreenWidth() const { return m_width; }
+    float GetScreenHeight() const { return m_height; }
+    float GetCenterX() const { return m_cx; }
+    float GetCenterY() const { return m_cy; }
+    const ge2d::Color4B& GetBackgroundColor() const { return m_background; }
+    // 1 simplified Chinese, 19 traditional Chinese, 0 any other language.
+    int GetLanguageCode() const { return m_language; }
+    void SetLanguageCode(int code) { m_language = code == 1 || code == 19 ? code : 0; }
+
+    // A TrueType label in the language's font; an empty placeholder label when the font
+    // cannot be had (logged), so callers never get null.
+    ge2d::Label* NewLabel(const std::string& text, int size);
+    // The shared toast showing `text`, taken from wherever it was shown before; the caller
+    // adds it to a parent. It rises 100 points in 3 s, then hides.
+    ge2d::Node* NewTipNode(const std::string& text);
+    // The platform message box with an empty title.
+    void ShowAlert(const std::string& text);
+    // True when the touch lies inside the node's cascade bounding box (world coordinates).
+    static bool IsTouchInNode(ge2d::Touch* touch, ge2d::Node* node);
+    // Frames pattern % 0 .. count - 1, 0.1 s each.
+    ge2d::Animate* NewFrameAnimate(const std::string& pattern, int count);
+    // The pressed look: the texture at 75 % brightness, alpha kept. Null without GL.
+    ge2d::GLProgramState* GetDarkProgramState();
+
+    // The toast's pieces, for tests and for screens that restyle it.
+    ge2d::Label* GetToastLabel() const { return m_toastLabel; }
+    ge2d::ui::Scale9Sprite* GetToastPanel() const { return m_toastPanel; }
+
+private:
+    zuDisplay();
+    ~zuDisplay();
+    void MakeToast();
+    void SizeToastPanel();
+
+    float m_width = 0, m_height = 0, m_cx = 0, m_cy = 0;
+    ge2d::Color4B m_background{255, 255, 245, 255};
+    ge2d::GLProgramState* m_darkState = nullptr;
+    ge2d::Node* m_toast = nullptr;
+    ge2d::Label* m_toastLabel = nullptr;
+    ge2d::ui::Scale9Sprite* m_toastPanel = nullptr;
+    int m_language = 0;
+};
+
+// A sprite of the sheet frame `name`; when the frame is missing (a damaged resource pack)
+// an empty sprite stands in, so a screen still builds. The miss journal names the frame.
+ge2d::Sprite* NewFrameSprite(const std::string& name);
+// A panel of the sheet frame `name` stretched to `size` (the sprite's content size stays the
+// frame's; its scale makes up the difference). Stands in for the nine-slice sprite until
+// the widget layer has it.
+ge2d::Sprite* NewPanelSprite(const std::string& name, float width, float height);
+void SizePanelSprite(ge2d::Sprite* panel, float width, float height);
+// A label in the game's bitmap font "bm_font_1.fnt"; an empty label when the font is
+// missing (logged).
+ge2d::Label* NewBMLabel(const std::string& text);

@@ -1,0 +1,127 @@
+// Plays map 4 on the bare stage screen from an input script: a dragged tower, two tapped
+// ones, a refusal on a wall, two red towers, the first break skipped, three greens merged,
+// then the breaks skipped until the run ends. Screenshots are probed for a tower on its cell,
+// the refusal mark, a monster on the way and a path mark; the end must be logged once and
+// no resource may be missed.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "support/DecodedImage.h"
+
+namespace {
+
+using namespace ge2d::test::e2e;
+using ge2d::test::DecodedImage;
+using Pixel = std::array<uint8_t, 4>;
+
+constexpr int kScreenHeight = 1280;
+// Cell (column, row) of the stage's grid, in design points (y up): the grid hangs 255 points
+// below the top, centred, with cells of 78 points.
+constexpr float cellX(int column) {
+    return 9 + 39 + 78.0f * column;
+}
+constexpr float cellY(int row) {
+    return 323 + 39 + 78.0f * row;
+}
+std::string at(float x, float y) {
+    return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+}
+
+std::string describe(const Pixel& p) {
+    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
+}
+
+bool near(const Pixel& a, const Pixel& b, int tolerance) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(a[i] - b[i]) > tolerance) return false;
+    }
+    return true;
+}
+
+struct Probe {
+    float x, y;  // design points, y up
+    Pixel expected;
+    int tolerance;
+    const char* what;
+};
+
+void expectProbes(const std::string& shot, const std::vector<Probe>& probes) {
+    const DecodedImage screen = ge2d::test::decodePng(shot);
+    ASSERT_TRUE(screen.ok()) << shot << ": " << screen.error;
+    ASSERT_EQ(screen.height, kScreenHeight);
+    for (const Probe& p : probes) {
+        const Pixel got = screen.at(static_cast<int>(p.x), kScreenHeight - 1 - static_cast<int>(p.y));
+        EXPECT_TRUE(near(got, p.expected, p.tolerance))
+            << shot << ", " << p.what << " at " << p.x << "," << p.y << ": " << describe(got) << " wanted "
+            << describe(p.expected);
+    }
+}
+
+const Pixel kTile{231, 225, 208, 255};
+const Pixel kBackground{255, 255, 245, 255};
+
+using StageRun = ProgramRun;
+
+TEST_F(StageRun, Map4PlaysFromBuildsToTheEnd) {
+    // Map 4: start on (4, 8), the end on (4, 0), walls on (3..5, 4..5). The menu offers green
+    // (kind 2) at x 120 and red (kind 3) at x 360; the preview rides 150 points above a
+    // dragging finger.
+    const float menuY = 85;
+    const std::string refusal = dir + "refusal.png", walking = dir + "walking.png";
+    std::string script = "wait 10\n";
+    script += "drag 120 " + std::to_string(static_cast<int>(menuY)) + " " + at(cellX(2), cellY(2) - 150) + " 20\n";
+    script += "wait 2\ntap 120 85\nwait 1\n";
+    script += "tap " + at(cellX(3), cellY(2)) + "\nwait 1\n";
+    script += "tap " + at(cellX(2), cellY(1)) + "\nwait 1\n";
+    script += "tap " + at(cellX(3), cellY(4)) + "\nwait 1\n";  // a wall: refused
+    script += "screenshot " + refusal + "\nwait 1\n";
+    script += "tap 360 85\nwait 1\n";
+    script += "tap " + at(cellX(5), cellY(7)) + "\nwait 1\n";
+    script += "tap " + at(cellX(3), cellY(7)) + "\nwait 1\n";
+    const std::string start = at(cellX(4), cellY(8));
+    script += "tap " + start + "\nwait 200\n";  // sells the first break
+    script += "screenshot " + walking + "\n";
+    // The L of three greens: the first tap picks the group, the second merges it on its cell.
+    script += "tap " + at(cellX(2), cellY(2)) + "\nwait 1\n";
+    script += "tap " + at(cellX(2), cellY(2)) + "\nwait 2\n";
+    for (int i = 0; i < 12; ++i) script += "wait 300\ntap " + start + "\n";
+    const std::string end = dir + "end.png";
+    script += "wait 1200\nscreenshot " + end + "\n";
+
+    RunResult run = runProgram("--stage 4 --script " + writeScript(script), dir + "home");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "STAGE: map"),
+              std::vector<std::string>{"STAGE: map 4, 5 waves, 20 lives"})
+        << run.output;
+    const std::vector<std::string> ends = linesStartingWith(run.output, "STAGE: run over");
+    ASSERT_EQ(ends.size(), 1u) << run.output;
+    EXPECT_EQ(ends[0].rfind("STAGE: run over: map 4, wave 5 of 5, ", 0), 0u) << ends[0];
+    EXPECT_NE(ends[0].find(", won"), std::string::npos) << ends[0];
+    EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
+
+    expectProbes(refusal, {
+                              {cellX(2), cellY(2), {76, 185, 68, 255}, 8, "the dragged green tower"},
+                              {cellX(3), cellY(2), {76, 185, 68, 255}, 8, "a tapped green tower"},
+                              {cellX(3) - 32, cellY(4) - 24, {241, 154, 140, 255}, 8, "the refusal mark on the wall"},
+                              {cellX(5), cellY(2), kTile, 2, "an empty cell"},
+                          });
+    expectProbes(walking, {
+                              {cellX(4), cellY(7) - 8, {102, 50, 10, 255}, 24, "a monster on the way"},
+                              {cellX(5), cellY(7), {110, 26, 21, 255}, 8, "a red tower"},
+                              {cellX(4), cellY(3), {235, 208, 157, 255}, 12, "a path mark"},
+                              {cellX(3), cellY(4), kBackground, 2, "the wall, its refusal mark gone"},
+                          });
+    expectProbes(end, {
+                          {cellX(2), cellY(2), {76, 185, 68, 255}, 8, "the merged tower on the tapped cell"},
+                          {cellX(3), cellY(2), kTile, 2, "a merged-away tower's cell, free again"},
+                          {cellX(2), cellY(1), kTile, 2, "the other merged-away cell"},
+                      });
+}
+
+}  // namespace

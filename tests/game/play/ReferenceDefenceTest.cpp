@@ -1,0 +1,146 @@
+// The data set's promise, kept on the real stage: on every shipped level and daily map the
+// generator's reference defence, built through BuildTower before the first wave and then
+// left to play, wins. And a replay is exact: two runs of one map with the same towers have
+// the same state at every frame.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "StageFixture.h"
+#include "game/play/GameTables.h"
+#include "game/play/Tower.h"
+#include "tools/gamedata/DataSet.h"
+
+using namespace stage_test;
+
+namespace {
+
+class ReferenceDefence : public StageTest {
+protected:
+    // The map and waves as the build wrote them.
+    dataset::MapDesign designOf(int id) {
+        dataset::MapDesign d;
+        d.id = id;
+        EXPECT_TRUE(parseMap(splitCsv(readPath(resDir() + "map" + std::to_string(id) + ".csv"), ','), d.map)) << id;
+        parseWaves(splitCsv(readPath(resDir() + "wave" + std::to_string(id) + ".csv"), ','), d.waves);
+        EXPECT_FALSE(d.waves.empty()) << id;
+        return d;
+    }
+
+    // Builds the defence of map `id` on a fresh stage; false when the stage refuses a tower.
+    bool buildDefence(int id) {
+        const dataset::MapDesign design = designOf(id);
+        const std::vector<dataset::ReferenceTower> plan = dataset::referenceTowers(design, dataset::towerTable());
+        const int level = plan.empty() ? 1 : plan.front().level;
+        for (int kind = 1; kind <= 3; ++kind) data->SetTowerTier(kind, level - 1);
+        makeStage(id);
+        thresholdOne = design.map.thresholds[0];
+        for (const dataset::ReferenceTower& t : plan) {
+            bool noWay = false;
+            if (!stage->BuildTower(t.cell % 9, t.cell / 9, t.kind, stage->GetBuildLevel(t.kind), noWay)) {
+                ADD_FAILURE() << "map " << id << ": the stage refuses the defence's kind " << t.kind << " on cell "
+                              << t.cell << (noWay ? " (no way)" : "");
+                return false;
+            }
+            EXPECT_EQ(stage->GetTowerAt(t.cell)->GetLevel(), t.level) << id;
+        }
+        return !plan.empty();
+    }
+
+    // Plays to the end: a level until the stage ends the run, a daily map through the waves
+    // the generator plays. The lives left.
+    int playOut(int id) {
+        const bool daily = id >= gamedefaults::kDailyMapBase;
+        for (int frame = 0; frame < 60 * 60 * 60; ++frame) {
+            if (screen.gameOvers > 0) break;
+            if (daily && data->GetRunState().waveIndex >= dataset::kReferenceDailyWaves && !stage->IsWaveRunning()) {
+                if (stage->GetMonsters().empty()) break;
+                // The generator plays no wave past these: the break is held while the last
+                // wave's monsters walk out.
+                stage->RestoreBreak(1000, stage->GetSpawnedInWave(), stage->GetStartCell(), stage->GetEndCell());
+            }
+            step(1);
+        }
+        return data->GetRunState().lives;
+    }
+
+    // Plays the defence on each map of `ids` and expects a win with a star.
+    void expectWins(const std::vector<int>& ids) {
+        for (int id : ids) {
+            if (!buildDefence(id)) continue;
+            const int lives = playOut(id);
+            const dataset::BalanceResult model = dataset::playReference(designOf(id), dataset::towerTable());
+            std::printf("map %5d: the stage keeps %2d lives, the generator's model %2d (one star from %d)\n", id, lives,
+                        model.lives, thresholdOne);
+            EXPECT_TRUE(lives > 0 && lives >= thresholdOne) << "map " << id << " lost: " << lives << " lives";
+            if (id < gamedefaults::kDailyMapBase) {
+                EXPECT_EQ(screen.gameOvers, 1) << id;
+                EXPECT_EQ(data->GetRunState().waveIndex, data->GetWaveCount()) << id;
+            }
+            screen.gameOvers = 0;
+        }
+    }
+    // Level ids from `first` to `last`, which the shipped data set must hold.
+    std::vector<int> levels(int first, int last) {
+        EXPECT_GE(data->levelCount, last) << "the data set in " << resDir() << " is not the shipped one";
+        std::vector<int> ids;
+        for (int id = first; id <= std::min(last, data->levelCount); ++id) ids.push_back(id);
+        return ids;
+    }
+
+    int thresholdOne = 0;
+};
+
+// Suites of a few levels each, so ctest runs them side by side.
+using ReferenceDefenceEarly = ReferenceDefence;
+using ReferenceDefenceMiddle = ReferenceDefence;
+using ReferenceDefenceLate = ReferenceDefence;
+using ReferenceDefenceLast = ReferenceDefence;
+using ReferenceDefenceDaily = ReferenceDefence;
+
+TEST_F(ReferenceDefenceEarly, WinsLevels1To15) {
+    expectWins(levels(1, 15));
+}
+
+TEST_F(ReferenceDefenceMiddle, WinsLevels16To20) {
+    expectWins(levels(16, 20));
+}
+
+TEST_F(ReferenceDefenceLate, WinsLevels21To25) {
+    expectWins(levels(21, 25));
+}
+
+TEST_F(ReferenceDefenceLast, WinsLevels26To30) {
+    expectWins(levels(26, 30));
+}
+
+TEST_F(ReferenceDefenceDaily, WinsEveryDailyMapThroughItsWaves) {
+    ASSERT_GE(data->dailyMapCount, 7) << "the data set in " << resDir() << " is not the shipped one";
+    std::vector<int> ids;
+    for (int i = 0; i < data->dailyMapCount; ++i) ids.push_back(gamedefaults::kDailyMapBase + i);
+    expectWins(ids);
+}
+
+TEST_F(ReferenceDefence, TwoRunsOfOneMapAgreeAtEveryFrame) {
+    const int id = 12;
+    std::vector<uint64_t> first;
+    for (int run = 0; run < 2; ++run) {
+        std::srand(7);
+        ASSERT_TRUE(buildDefence(id));
+        for (int frame = 0; frame < 60 * 90; ++frame) {
+            step(1);
+            if (run == 0) {
+                first.push_back(stage->StateHash());
+            } else if (stage->StateHash() != first[frame]) {
+                FAIL() << "the runs part at frame " << frame;
+            }
+        }
+    }
+    EXPECT_GT(data->GetRunState().waveIndex, 1);  // it played
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Building on the stage: the refusal rules in their order, what a refusal leaves unchanged,
+// the marks, the drag from the tower menu, cells only inside the grid, and selling a break on
+// the start cell.
+
+#include <gtest/gtest.h>
+
+#include "StageFixture.h"
+#include "game/play/Monster.h"
+#include "game/play/Tower.h"
+#include "scene/Sprite.h"
+#include "scene/actions/ActionManager.h"
+#include "text/Label.h"
+
+using namespace stage_test;
+
+namespace {
+
+// Start at the top left, end at the bottom right; a wall in column 1 leaves column 0 the
+// only way down. Row 8 holds one cell of each special code: 3, 4, 8 (kind 1 only), 9 (kind
+// 2) and 10 (kind 3).
+const MapSpec kBuildMap = {{
+                               "S#348.9a.",
+                               ".#.......",
+                               ".#.......",
+                               ".#.......",
+                               ".#.......",
+                               ".#.......",
+                               ".#.......",
+                               ".#.......",
+                               "........E",
+                           },
+                           10,
+                           20,
+                           "-1,0,-1",
+                           {},
+                           {},
+                           {}};
+constexpr int kId = 101;
+
+class StageBuild : public StageTest {
+protected:
+    void SetUp() override {
+        StageTest::SetUp();
+        if (HasFatalFailure()) return;
+        defineMap(kId, kBuildMap, {WaveSpec{}});
+        makeStage(kId);
+        ASSERT_TRUE(built);
+    }
+
+    std::vector<bool> walkable() const {
+        std::vector<bool> free;
+        for (int cell = 0; cell < 81; ++cell) free.push_back(stage->GetPathFinder()->IsCellFree(cell % 9, cell / 9));
+        return free;
+    }
+    int stocks() const { return data->GetStock(1) * 10000 + data->GetStock(2) * 100 + data->GetStock(3); }
+};
+
+TEST_F(StageBuild, RefusalsInTheirOrderLeaveTheGridTheStockAndTheWayAlone) {
+    struct Case {
+        const char* what;
+        int column, row, kind;
+        bool noWay;
+    };
+    const Case cases[] = {
+        {"1: no kind picked", 3, 4, 0, false},
+        {"3: right of the grid", 9, 4, 3, false},
+        {"3: the start cell", 0, 8, 3, false},
+        {"3: the end cell", 8, 0, 3, false},
+        {"4: code 3", 2, 8, 3, false},
+        {"4: code 4", 3, 8, 3, false},
+        {"4: code 8 is kind 1's", 4, 8, 3, false},
+        {"4: code 10 is kind 3's", 7, 8, 1, false},
+        {"6: the only way down", 0, 4, 3, true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<bool> before = walkable();
+        const int stockBefore = stocks();
+        bool noWay = !c.noWay;
+        EXPECT_FALSE(stage->BuildTower(c.column, c.row, c.kind, 1, noWay)) << c.what;
+        EXPECT_EQ(noWay, c.noWay) << c.what;
+        EXPECT_EQ(walkable(), before) << c.what;
+        EXPECT_EQ(stocks(), stockBefore) << c.what;
+        EXPECT_TRUE(stage->GetTowers().empty()) << c.what;
+    }
+    // Success: the tower stands, blocks its cell and the kind's stock (unlimited) is kept.
+    bool noWay = true;
+    ASSERT_TRUE(stage->BuildTower(7, 8, 3, 1, noWay));
+    EXPECT_FALSE(noWay);
+    ASSERT_NE(stage->GetTowerAt(7 + 8 * 9), nullptr);
+    EXPECT_FALSE(stage->GetPathFinder()->IsCellFree(7, 8));
+    EXPECT_TRUE(stage->IsStarted());
+    // 3: a cell that holds a tower.
+    EXPECT_FALSE(stage->BuildTower(7, 8, 3, 1, noWay));
+    EXPECT_EQ(stage->GetTowers().size(), 1u);
+}
+
+TEST_F(StageBuild, NoStockBlinksTheKindsLabelAndShowsTheToast) {
+    ASSERT_NE(stage->GetStockLabel(2), nullptr);
+    EXPECT_EQ(stage->GetStockLabel(2)->getString(), "0");
+    EXPECT_EQ(stage->GetStockLabel(3), nullptr);  // unlimited: no tag
+    bool noWay = false;
+    EXPECT_FALSE(stage->BuildTower(5, 4, 2, 1, noWay));
+    EXPECT_GT(director->getActionManager()->getNumberOfRunningActionsInTarget(stage->GetStockLabel(2)), 0);
+    ge2d::Node* toast = zuDisplay::GetInstance()->NewTipNode("again");
+    EXPECT_EQ(zuDisplay::GetInstance()->GetToastLabel()->getString(), "again");
+    EXPECT_EQ(toast->getParent(), nullptr);  // taken from the stage it was shown on
+}
+
+TEST_F(StageBuild, TapsShowTheRefusalMarkOfTheRule) {
+    tapCell(4 * 9 + 5);  // nothing picked yet: rule 1
+    EXPECT_EQ(countChildrenNamed("refused"), 1);
+    EXPECT_EQ(audio.effects.back(), 4);
+    tick(40);
+    pickKind(2);  // green: stock 0
+    EXPECT_EQ(stage->GetSelectedKind(), 2);
+    tapCell(4 * 9 + 5);
+    EXPECT_EQ(countChildrenNamed("refused"), 1);
+    tick(40);
+    EXPECT_EQ(countChildrenNamed("refused"), 0);  // the mark fades and leaves
+}
+
+TEST_F(StageBuild, AMonsterOnTheCellOrTrappedBehindItRefuses) {
+    const float cx = GameStage::GetCellCenterX(8), cy = GameStage::GetCellCenterY(7);  // cell 71
+    struct Case {
+        const char* what;
+        float mx, my;
+        bool built, noWay;
+    };
+    // A monster on the column line of cell 71, above it: 77 points off it stands on the cell,
+    // 78 points off it is in the next cell and may walk down past it... unless the new tower
+    // shuts it in (cell 79 is built first in the last case).
+    const Case cases[] = {
+        {"77 points above", cx, cy + 77, false, false},
+        {"78 points above", cx, cy + 78, true, false},
+    };
+    for (const Case& c : cases) {
+        GameStage* s = makeStage(kId);
+        s->RestoreMonster(50, 0, static_cast<int>(c.mx), static_cast<int>(c.my));
+        bool noWay = !c.noWay;
+        EXPECT_EQ(s->BuildTower(8, 7, 3, 1, noWay), c.built) << c.what;
+        EXPECT_EQ(noWay, c.noWay) << c.what;
+    }
+    GameStage* s = makeStage(kId);
+    s->RestoreMonster(50, 0, static_cast<int>(cx), static_cast<int>(cy + 78));
+    bool noWay = false;
+    ASSERT_TRUE(s->BuildTower(7, 8, 3, 1, noWay));  // left of the monster
+    const bool freeBefore = s->GetPathFinder()->IsCellFree(8, 7);
+    EXPECT_FALSE(s->BuildTower(8, 7, 3, 1, noWay)) << "the monster would be shut in";
+    EXPECT_TRUE(noWay);
+    EXPECT_EQ(s->GetPathFinder()->IsCellFree(8, 7), freeBefore);
+}
+
+TEST_F(StageBuild, DragsFromTheMenuBuildUnderThePreviewOnly) {
+    // A drag shorter than 20 points: no preview, nothing built, no mark.
+    const ge2d::Vec2 m = menuPoint(3);
+    touch("down", m.x, m.y);
+    touch("move", m.x + 12, m.y + 12);
+    EXPECT_EQ(stage->GetDragPreview(), nullptr);
+    touch("up", m.x + 12, m.y + 12);
+    EXPECT_TRUE(stage->GetTowers().empty());
+    EXPECT_EQ(countChildrenNamed("refused") + countChildrenNamed("noway"), 0);
+    // A preview above the grid: nothing built, no mark.
+    dragTo(3, ge2d::Vec2(351, 740));
+    EXPECT_TRUE(stage->GetTowers().empty());
+    EXPECT_EQ(countChildrenNamed("refused") + countChildrenNamed("noway"), 0);
+    EXPECT_EQ(stage->GetDragPreview(), nullptr);
+    EXPECT_FALSE(stage->GetCellHighlight()->isVisible());
+    // A preview over cell 40 builds there; the highlight showed the cell on the way.
+    const ge2d::Vec2 c40(GameStage::GetCellCenterX(4), GameStage::GetCellCenterY(4));
+    const ge2d::Vec2 from = menuPoint(3);
+    const ge2d::Vec2 end = stage->convertToWorldSpace(ge2d::Vec2(c40.x, c40.y - 150));
+    touch("down", from.x, from.y);
+    touch("move", end.x, end.y);
+    ASSERT_NE(stage->GetDragPreview(), nullptr);
+    EXPECT_TRUE(stage->GetCellHighlight()->isVisible());
+    EXPECT_EQ(stage->GetCellHighlight()->getPosition(), c40);
+    touch("up", end.x, end.y);
+    EXPECT_NE(stage->GetTowerAt(40), nullptr);
+}
+
+TEST_F(StageBuild, PointsOutsideTheGridAreNoCells) {
+    pickKind(3);
+    struct Case {
+        const char* what;
+        float x, y;  // stage points
+    };
+    const Case cases[] = {
+        {"right of row 0 (once column 0 of row 1)", 710, 39},
+        {"left of row 4 (once column 0)", -5, 351},
+        {"below row 0", 351, -5},
+    };
+    for (const Case& c : cases) {
+        const ge2d::Vec2 w = stage->convertToWorldSpace(ge2d::Vec2(c.x, c.y));
+        touch("down", w.x, w.y);
+        touch("up", w.x, w.y);
+        EXPECT_TRUE(stage->GetTowers().empty()) << c.what;
+        EXPECT_EQ(GameStage::CellAt(ge2d::Vec2(c.x, c.y)), -1) << c.what;
+    }
+    EXPECT_EQ(GameStage::CellAt(ge2d::Vec2(701.9f, 701.9f)), 80);
+    EXPECT_EQ(GameStage::CellAt(ge2d::Vec2(0, 0)), 0);
+}
+
+TEST_F(StageBuild, TheStartCellSellsTheRestOfABreak) {
+    // Before the first tower there is no break to sell: the tap is an ordinary refusal.
+    pickKind(3);
+    tapCell(72);
+    EXPECT_EQ(data->GetRunState().runCoins, 0);
+    ASSERT_TRUE(build(5 * 9 + 5, 3));
+    step(168);  // 2.8 s of the 10 s break
+    EXPECT_NEAR(stage->GetBreakCountdown(), 7.2f, 1e-4);
+    tapCell(72);
+    EXPECT_EQ(data->GetRunState().runCoins, 80);
+    EXPECT_EQ(stage->GetBreakCountdown(), 0.0f);
+    std::string shown;
+    for (ge2d::Node* child : stage->getChildren()) {
+        if (child->getLocalZOrder() != 100) continue;
+        for (ge2d::Node* inner : child->getChildren()) {
+            if (auto* label = dynamic_cast<ge2d::Label*>(inner)) shown = label->getString();
+        }
+    }
+    EXPECT_EQ(shown, "+8");
+    EXPECT_FALSE(stage->IsWaveRunning());
+    step(1);
+    EXPECT_TRUE(stage->IsWaveRunning());
+    EXPECT_EQ(data->GetRunState().waveIndex, 1);
+}
+
+TEST_F(StageBuild, AfterALevelsLastWaveTheStartCellPaysNothing) {
+    ASSERT_TRUE(build(5 * 9 + 5, 3));
+    data->GetRunState().waveIndex = data->GetWaveCount();  // every wave sent
+    pickKind(3);
+    tapCell(72);
+    EXPECT_EQ(data->GetRunState().runCoins, 0);
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// Towers and bullets: the range test with its upgrade bonus, when shots come, the bullet's
+// capped step, hits on a target that died in flight, the damage of each kind with its
+// bonus, and the set-ups of the four particle effects with the splinter's pieces.
+
+#include <gtest/gtest.h>
+
+#include "StageFixture.h"
+#include "game/play/Bullet.h"
+#include "game/play/Monster.h"
+#include "game/play/PlayEffects.h"
+#include "game/play/Tower.h"
+#include "renderer/Texture2D.h"
+#include "scene/SpriteFrame.h"
+
+using namespace stage_test;
+
+namespace {
+
+constexpr int kId = 103;
+
+// Kind 1 speed 600, kind 2 speed 3000, kind 3 splash 60 with factor 0.5; every range 150,
+// attack 10, interval 0.5 s.
+std::string towerTable() {
+    std::string t = "type,spare,level,attack,interval,range,effect,speed,splash\n";
+    for (int kind = 1; kind <= 3; ++kind) {
+        for (int level = 1; level <= 9; ++level) {
+            const char* speed = kind == 2 ? "3000" : "600";
+            const char* effect = kind == 3 ? "0.5" : "0.25";
+            t += std::to_string(kind) + ",0," + std::to_string(level) + ",10,0.5,150," + effect + "," + speed + ",60\n";
+        }
+    }
+    return t;
+}
+
+class TowerBullet : public StageTest {
+protected:
+    void SetUp() override {
+        StageTest::SetUp();
+        if (HasFatalFailure()) return;
+        files["tower.csv"] = towerTable();
+        // Kind 1: step 1 +30 % attack, +20 % range; step 2 +42 % range. Kind 3: +30 % attack.
+        files["upgrade.csv"] = "kind,step,atk,range,price\n1,1,30,20,100\n1,2,0,42,200\n3,1,30,0,100\n";
+        data->LoadAll();
+        WaveSpec still;
+        still.speed = 0;
+        still.hp = 100;
+        defineMap(kId, {{"S........", ".........", ".........", ".........", ".........", ".........", ".........",
+                         ".........", "........E"}, 10, 20, "-1,-1,-1", {}, {}, {}},
+                  {still});
+        makeStage(kId);
+        ASSERT_TRUE(built);
+        data->GetRunState().waveIndex = 1;
+    }
+    Monster* monsterAt(float x, float y) {
+        stage->RestoreMonster(100, 0, 0, 0);
+        Monster* m = stage->GetMonsters().back();
+        m->setPosition(ge2d::Vec2(x, y));
+        return m;
+    }
+    Tower* towerOn(int cell, int kind) {
+        stage->PlacePresetTower(kind, 1, cell);
+        return stage->GetTowerAt(cell);
+    }
+};
+
+TEST_F(TowerBullet, RangeIsRecordPlusBonusPlusTheMonstersRadius) {
+    struct Case {
+        int step;
+        int range;
+    };
+    for (const Case& c : {Case{0, 150}, Case{1, 180}, Case{2, 213}}) {
+        data->SetUpgradeStep(1, c.step);
+        makeStage(kId);
+        data->GetRunState().waveIndex = 1;
+        Tower* t = towerOn(40, 1);
+        EXPECT_EQ(t->GetAttackRange(), c.range) << "step " << c.step;
+        Monster* in = monsterAt(t->getPositionX() + c.range + 20, t->getPositionY());
+        Monster* out = monsterAt(t->getPositionX(), t->getPositionY() - c.range - 21);
+        EXPECT_TRUE(t->IsInRange(in)) << c.step;
+        EXPECT_FALSE(t->IsInRange(out)) << c.step;
+    }
+}
+
+TEST_F(TowerBullet, TheFirstShotComesTheFrameAfterTheTargetThenOneIntervalApart) {
+    Tower* t = towerOn(40, 3);
+    Monster* m = monsterAt(t->getPositionX() + 100, t->getPositionY());
+    t->Update(kDt);
+    EXPECT_EQ(t->GetTarget(), m);
+    EXPECT_TRUE(stage->GetBullets().empty());
+    t->Update(kDt);
+    ASSERT_EQ(stage->GetBullets().size(), 1u);
+    // The timer restarts at each shot and counts whole frames up to 0.5 s.
+    int frames = 0;
+    for (float timer = 0; timer < 0.5f; timer += kDt) ++frames;
+    for (int shot = 2; shot <= 4; ++shot) {
+        for (int i = 1; i < frames; ++i) t->Update(kDt);
+        EXPECT_EQ(stage->GetBullets().size(), static_cast<size_t>(shot - 1));
+        t->Update(kDt);
+        EXPECT_EQ(stage->GetBullets().size(), static_cast<size_t>(shot));
+    }
+    // Out of range: forgotten, and no new target in that frame.
+    m->setPosition(ge2d::Vec2(t->getPositionX() + 171, t->getPositionY()));
+    Monster* near = monsterAt(t->getPositionX() + 50, t->getPositionY());
+    t->Update(kDt);
+    EXPECT_EQ(t->GetTarget(), nullptr);
+    t->Update(kDt);
+    EXPECT_EQ(t->GetTarget(), near);
+}
+
+TEST_F(TowerBullet, ABulletStepsAtMost20PointsAFrame) {
+    struct Case {
+        int kind;
+        float step;
+    };
+    for (const Case& c : {Case{1, 10}, Case{2, 20}}) {
+        Tower* t = towerOn(c.kind == 1 ? 36 : 44, c.kind);
+        Monster* m = monsterAt(t->getPositionX(), t->getPositionY() + 140);
+        stage->FireBullet(t, m);
+        Bullet* b = stage->GetBullets().back();
+        b->Move(kDt);
+        EXPECT_NEAR(b->getPositionY() - t->getPositionY(), c.step, 1e-3) << c.kind;
+        EXPECT_NEAR(b->getRotation(), 0, 1e-3);  // pointing up
+    }
+}
+
+TEST_F(TowerBullet, ATargetDeadInFlightSparksForKinds1And2AndStillExplodesForKind3) {
+    struct Case {
+        int kind;
+        int neighbourHp;  // the neighbour's hit points after the bullet arrived
+    };
+    // Attack 10: kind 1 and 2 hits deal nothing to the neighbour; kind 3 with +30 % deals
+    // 13 to its target and int(13 * 0.5) = 6 to others within 60 + 20.
+    data->SetUpgradeStep(3, 1);
+    for (const Case& c : {Case{1, 100}, Case{2, 100}, Case{3, 94}}) {
+        makeStage(kId);
+        data->GetRunState().waveIndex = 1;
+        Tower* t = towerOn(40, c.kind);
+        Monster* target = monsterAt(t->getPositionX() + 100, t->getPositionY());
+        Monster* neighbour = monsterAt(t->getPositionX() + 100, t->getPositionY() + 70);
+        stage->FireBullet(t, target);
+        Bullet* b = stage->GetBullets().back();
+        target->Kill();
+        for (int i = 0; i < 30 && !b->IsDone(); ++i) b->Move(kDt);
+        ASSERT_TRUE(b->IsDone()) << c.kind;
+        EXPECT_EQ(b->GetTarget(), nullptr);
+        EXPECT_EQ(neighbour->GetHp(), c.neighbourHp) << c.kind;
+        int sparks = 0, booms = 0;
+        for (ge2d::Node* n : stage->getChildren()) {
+            sparks += dynamic_cast<zuParticleBullet*>(n) != nullptr || dynamic_cast<zuParticleBulletBlue*>(n) != nullptr;
+            booms += dynamic_cast<zuParticleBoom*>(n) != nullptr;
+        }
+        EXPECT_EQ(sparks, c.kind == 3 ? 0 : 1) << c.kind;
+        EXPECT_EQ(booms, c.kind == 3 ? 1 : 0) << c.kind;
+    }
+}
+
+TEST_F(TowerBullet, DamageRoundsAsEachKindDoes) {
+    TowerConfig record;
+    record.attack = 10;
+    record.effectFactor = 0.5f;
+    UpgradeConfig bonus;
+    bonus.attackBonus = 0.3f + 0.0000001f;
+    EXPECT_EQ(Bullet::HitDamage(record, &bonus), 13);
+    EXPECT_EQ(Bullet::BlastDamage(record, &bonus), 13);
+    EXPECT_EQ(Bullet::HitDamage(record, nullptr), 10);
+    record.attack = 7;
+    bonus.attackBonus = 0.5f;
+    EXPECT_EQ(Bullet::HitDamage(record, &bonus), 10);   // int(7 + 3.5)
+    EXPECT_EQ(Bullet::BlastDamage(record, &bonus), 10);  // 7 + int(3.5)
+    record.attack = 9;
+    bonus.attackBonus = 0.15f;
+    EXPECT_EQ(Bullet::HitDamage(record, &bonus), 10);   // int(10.35)
+    EXPECT_EQ(Bullet::BlastDamage(record, &bonus), 10);  // 9 + int(1.35)
+    // The target of a kind-3 hit takes the blast, two others in reach the splash share.
+    data->SetUpgradeStep(3, 1);
+    makeStage(kId);
+    data->GetRunState().waveIndex = 1;
+    Tower* t = towerOn(40, 3);
+    Monster* target = monsterAt(t->getPositionX() + 100, t->getPositionY());
+    // The bullet bursts 20 points short of its target, on the tower's side.
+    Monster* near = monsterAt(target->getPositionX() - 20, target->getPositionY() + 79);
+    Monster* beyond = monsterAt(target->getPositionX() - 20, target->getPositionY() - 82);
+    stage->FireBullet(t, target);
+    Bullet* b = stage->GetBullets().back();
+    for (int i = 0; i < 30 && !b->IsDone(); ++i) b->Move(kDt);
+    ASSERT_TRUE(b->IsDone());
+    ASSERT_LE(near->getPosition().distance(b->getPosition()), 80.0f);
+    ASSERT_GT(beyond->getPosition().distance(b->getPosition()), 80.0f);
+    EXPECT_EQ(target->GetHp(), 87);
+    EXPECT_EQ(near->GetHp(), 94);
+    EXPECT_EQ(beyond->GetHp(), 100);
+}
+
+TEST_F(TowerBullet, TheFourEffectsAreSetUpAsTheirTableSays) {
+    struct Case {
+        const char* what;
+        ge2d::ParticleSystem* effect;
+        int total;
+        float duration, speed, speedVar, angle, angleVar, life, lifeVar, startSize, startSizeVar, endSize, endAlpha;
+        const char* frame;
+    };
+    ge2d::SpriteFrame* monster = ge2d::SpriteFrameCache::getInstance()->getSpriteFrameByName("m0_2.png");
+    ASSERT_NE(monster, nullptr);
+    const float w = monster->getRect().size.width / 4;
+    const Case cases[] = {
+        {"green sparks", zuParticleBullet::create(), 18, 0.1f, 30, 20, 90, 360, 0.8f, 0.2f, 3, 2, -1, 0.1f,
+         "bullet_1.png"},
+        {"blue sparks", zuParticleBulletBlue::create(), 18, 0.1f, 30, 20, 90, 360, 0.8f, 0.2f, 2.5f, 1, -1, 0.1f,
+         "bullet_0.png"},
+        {"explosion", zuParticleBoom::create(), 60, 0.1f, 200, 0, 360, 360, 0.5f, 0.2f, 20, 2, 15, 0.3f, "tile_r.png"},
+        {"splinters", zuParticleSplinter::create(monster, 4, 4), 16, 0.01f, 60, 30, 90, 360, 0.8f, 0.3f, w, 1, w,
+         0.2f, "m0_2.png"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.effect, nullptr) << c.what;
+        ge2d::ParticleSystem* e = c.effect;
+        EXPECT_EQ(e->getTotalParticles(), c.total) << c.what;
+        EXPECT_FLOAT_EQ(e->getDuration(), c.duration) << c.what;
+        EXPECT_FLOAT_EQ(e->getEmissionRate(), c.total / c.duration) << c.what;
+        EXPECT_EQ(e->getEmitterMode(), ge2d::ParticleSystem::Mode::GRAVITY) << c.what;
+        EXPECT_EQ(e->getGravity(), ge2d::Vec2(0, 0)) << c.what;
+        EXPECT_FLOAT_EQ(e->getSpeed(), c.speed) << c.what;
+        EXPECT_FLOAT_EQ(e->getSpeedVar(), c.speedVar) << c.what;
+        EXPECT_FLOAT_EQ(e->getAngle(), c.angle) << c.what;
+        EXPECT_FLOAT_EQ(e->getAngleVar(), c.angleVar) << c.what;
+        EXPECT_FLOAT_EQ(e->getLife(), c.life) << c.what;
+        EXPECT_FLOAT_EQ(e->getLifeVar(), c.lifeVar) << c.what;
+        EXPECT_FLOAT_EQ(e->getStartSize(), c.startSize) << c.what;
+        EXPECT_FLOAT_EQ(e->getStartSizeVar(), c.startSizeVar) << c.what;
+        EXPECT_FLOAT_EQ(e->getEndSize(), c.endSize) << c.what;
+        EXPECT_EQ(e->getStartColor(), ge2d::Color4F(1, 1, 1, 1)) << c.what;
+        EXPECT_EQ(e->getEndColor(), ge2d::Color4F(1, 1, 1, c.endAlpha)) << c.what;
+        EXPECT_FALSE(e->isBlendAdditive()) << c.what;
+        EXPECT_TRUE(e->isAutoRemoveOnFinish()) << c.what;
+        ge2d::SpriteFrame* frame = ge2d::SpriteFrameCache::getInstance()->getSpriteFrameByName(c.frame);
+        EXPECT_EQ(e->getTexture(), frame->getTexture()) << c.what;
+    }
+}
+
+TEST_F(TowerBullet, SplintersCutTheFrameIntoRowsAndColumnsFromItsTop) {
+    struct Case {
+        const char* frame;
+        int a, b;
+    };
+    for (const Case& c : {Case{"m0_3.png", 4, 4}, Case{"end.png", 5, 5}, Case{"start.png", 2, 3}}) {
+        ge2d::SpriteFrame* frame = ge2d::SpriteFrameCache::getInstance()->getSpriteFrameByName(c.frame);
+        ASSERT_NE(frame, nullptr) << c.frame;
+        zuParticleSplinter* s = zuParticleSplinter::create(frame, c.a, c.b);
+        ASSERT_NE(s, nullptr);
+        const float tw = static_cast<float>(frame->getTexture()->getPixelsWide());
+        const float th = static_cast<float>(frame->getTexture()->getPixelsHigh());
+        const ge2d::Rect r = frame->getRect();  // content scale 1
+        for (int i = 0; i < c.a * c.b; ++i) {
+            const float left = (r.origin.x + (i % c.b) * r.size.width / c.b) / tw;
+            const float top = (r.origin.y + (i / c.b) * r.size.height / c.a) / th;
+            const auto& q = s->getQuads()[i];
+            EXPECT_NEAR(q.tl.texCoords.u, left, 1e-5) << c.frame << " piece " << i;
+            EXPECT_NEAR(q.tl.texCoords.v, top, 1e-5) << c.frame << " piece " << i;
+            EXPECT_NEAR(q.br.texCoords.u - q.tl.texCoords.u, r.size.width / c.b / tw, 1e-5) << c.frame;
+            EXPECT_NEAR(q.br.texCoords.v - q.tl.texCoords.v, r.size.height / c.a / th, 1e-5) << c.frame;
+        }
+    }
+    EXPECT_EQ(zuParticleSplinter::create(nullptr, 4, 4), nullptr);
+}
+
+}  // namespace
