@@ -95,22 +95,27 @@ protected:
     int thresholdOne = 0;
 };
 
-// Four suites, so ctest runs them side by side.
+// Suites of a few levels each, so ctest runs them side by side.
 using ReferenceDefenceEarly = ReferenceDefence;
 using ReferenceDefenceMiddle = ReferenceDefence;
 using ReferenceDefenceLate = ReferenceDefence;
+using ReferenceDefenceLast = ReferenceDefence;
 using ReferenceDefenceDaily = ReferenceDefence;
 
 TEST_F(ReferenceDefenceEarly, WinsLevels1To15) {
     expectWins(levels(1, 15));
 }
 
-TEST_F(ReferenceDefenceMiddle, WinsLevels16To23) {
-    expectWins(levels(16, 23));
+TEST_F(ReferenceDefenceMiddle, WinsLevels16To20) {
+    expectWins(levels(16, 20));
 }
 
-TEST_F(ReferenceDefenceLate, WinsLevels24To30) {
-    expectWins(levels(24, 30));
+TEST_F(ReferenceDefenceLate, WinsLevels21To25) {
+    expectWins(levels(21, 25));
+}
+
+TEST_F(ReferenceDefenceLast, WinsLevels26To30) {
+    expectWins(levels(26, 30));
 }
 
 TEST_F(ReferenceDefenceDaily, WinsEveryDailyMapThroughItsWaves) {
