@@ -16,6 +16,7 @@
 #include "engine/director/DirectorTestSupport.h"
 #include "renderer/FrameBuffer.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "scene/Camera.h"
@@ -108,8 +109,8 @@ void probe(float ndcZ, const std::array<float, 4>& colour) {
 Texture2D* whiteTexture() {
     const std::vector<uint8_t> pixels(4 * 4 * 4, 255);
     auto* texture = new Texture2D();
-    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), Texture2D::PixelFormat::RGBA8888,
-                          4, 4, Size(4, 4));
+    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()),
+                          Texture2D::PixelFormat::RGBA8888, 4, 4, Size(4, 4));
     texture->autorelease();
     return texture;
 }
