@@ -72,3 +72,18 @@ add_custom_command(
   COMMENT "Making the text showcase's bitmap font"
   VERBATIM)
 ge_add_asset_outputs(${GE_DEMO_NUMBER_STAMP})
+
+# The game's bitmap font "bm_font_1.fnt": numbers on the stage (break seconds, lives, tower
+# levels and stocks) and short labels of the screens, printable ASCII of the Latin face.
+set(GE_BM_FONT_STAMP ${PROJECT_BINARY_DIR}/bm_font_1.stamp)
+add_custom_command(
+  OUTPUT ${GE_BM_FONT_STAMP} ${GE_STAGE_DIR}/bm_font_1.fnt ${GE_STAGE_DIR}/bm_font_1.png
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GE_STAGE_DIR}
+  COMMAND bmfont fnt --font ${GE_FONT_LATIN} --size 30
+          --chars " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"
+          --out ${GE_STAGE_DIR}/bm_font_1
+  COMMAND ${CMAKE_COMMAND} -E touch ${GE_BM_FONT_STAMP}
+  DEPENDS bmfont
+  COMMENT "Making the game's bitmap font"
+  VERBATIM)
+ge_add_asset_outputs(${GE_BM_FONT_STAMP})

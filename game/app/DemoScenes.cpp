@@ -2,6 +2,7 @@
 
 #include "core/math/Color.h"
 #include "game/app/HostScene.h"
+#include "game/app/scenes/AdCardScene.h"
 #include "game/app/scenes/ArtboardScene.h"
 #include "game/app/scenes/ParticleScene.h"
 #include "game/app/scenes/SoundScene.h"
@@ -30,6 +31,7 @@ const std::vector<DemoScene>& demoScenes() {
     static const std::vector<DemoScene> table = {
         {"host", "the plain host scene (default)", makeHost},
         {"probe", "the input probe: logs touches and keys (tests)", makeProbe},
+        {"adcard", "a button that plays a rewarded advert: the demo card, then the reward", makeAdCardScene},
         {"artboard", "every frame of the common and the language's sheet; a touch turns the page",
          makeArtboardScene},
         {"particles", "a burst, a ring of particles and a streak (tests, benchmark)", makeParticleScene},

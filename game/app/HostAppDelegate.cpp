@@ -4,6 +4,7 @@
 #include "core/base/Log.h"
 #include "director/Director.h"
 #include "director/GLView.h"
+#include "game/app/adverts/AdHost.h"
 #include "scene/Scene.h"
 
 namespace kolva {
@@ -13,6 +14,10 @@ using namespace ge2d;
 namespace {
 constexpr float kDesignHeight = 1280.0f;
 }  // namespace
+
+HostAppDelegate::~HostAppDelegate() {
+    AdHost::stop();
+}
 
 void HostAppDelegate::initGLContextAttrs() {
     GLView::setGLContextAttrs(GLContextAttrs{8, 8, 8, 8, 24, 8});
@@ -36,12 +41,14 @@ bool HostAppDelegate::applicationDidFinishLaunching() {
         return false;
     }
     director->runWithScene(scene);
+    AdHost::start(_adverts);
     return true;
 }
 
 void HostAppDelegate::applicationDidEnterBackground() {
     logMessage("APP: background");
     Director::getInstance()->stopAnimation();
+    AdHost::enterBackground();
     // As the game does: the music waits in the background (only when something made sound).
     if (GEAudio::SimpleAudioEngine::hasInstance()) GEAudio::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
 }
@@ -49,6 +56,7 @@ void HostAppDelegate::applicationDidEnterBackground() {
 void HostAppDelegate::applicationWillEnterForeground() {
     logMessage("APP: foreground");
     Director::getInstance()->startAnimation();
+    AdHost::enterForeground();
     if (GEAudio::SimpleAudioEngine::hasInstance()) GEAudio::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The application delegate of the program until the game's own AppDelegate plugs in: it sets
 // up the director as the game will (1/60 s frames, design height 1280 with the frame's aspect
-// ratio, resolution policy 1) and runs the scene its factory makes. Replace the whole class
-// with the game's delegate; nothing else in main depends on it.
+// ratio, resolution policy 1) and runs the scene its factory makes. It also starts the ad SDK
+// (AdHost) with the given environment, offline on its shipped list by default, and stops it
+// when it goes. Replace the whole class with the game's delegate; nothing else in main
+// depends on it.
 
 #include <functional>
 
+#include "ads/core/WQRuntime.h"
 #include "director/Application.h"
 
 namespace ge2d {
@@ -18,7 +21,9 @@ class HostAppDelegate : public ge2d::Application {
 public:
     using SceneFactory = std::function<ge2d::Scene*()>;
 
-    explicit HostAppDelegate(SceneFactory makeScene) : _makeScene(std::move(makeScene)) {}
+    explicit HostAppDelegate(SceneFactory makeScene, WQEnvironment adverts = {})
+        : _makeScene(std::move(makeScene)), _adverts(std::move(adverts)) {}
+    ~HostAppDelegate() override;
 
     void initGLContextAttrs() override;
     bool applicationDidFinishLaunching() override;
@@ -27,6 +32,7 @@ public:
 
 private:
     SceneFactory _makeScene;
+    WQEnvironment _adverts;
 };
 
 }  // namespace kolva

@@ -53,16 +53,6 @@ protected:
         ad().onRequest(std::make_shared<WQHttpTaskRequest>(), response);
         settle();
     }
-    // Metadata of each counter of that name the server received, in order.
-    std::vector<WQJson> counters(const std::string& name) const {
-        std::vector<WQJson> out;
-        for (const auto& r : server.requests("/api_client.php")) {
-            const WQJson body = WQJson::parse(r.body, nullptr, false);
-            if (wqjson::text(body, "counterid") == name)
-                out.push_back(WQJson::parse(body["metadata"].get<std::string>(), nullptr, false));
-        }
-        return out;
-    }
     std::shared_ptr<Heard> heard;
 };
 

@@ -49,6 +49,10 @@ WQSettings SdkTest::settings() const {
 }
 
 void SdkTest::install(const WQSettings& s, WQEnvironment env) {
+    WQRuntime::install(environment(s, std::move(env)));
+}
+
+WQEnvironment SdkTest::environment(const WQSettings& s, WQEnvironment env) {
     env.settings = s;
     if (!env.clock) env.clock = clock;
     if (!prefs) prefs = std::make_shared<WQFilePreferences>(dir + "preferences");
@@ -61,7 +65,7 @@ void SdkTest::install(const WQSettings& s, WQEnvironment env) {
             openedURLs.push_back(url);
             return true;
         };
-    WQRuntime::install(std::move(env));
+    return env;
 }
 
 bool SdkTest::pumpUntil(const std::function<bool()>& done, double seconds) {

@@ -22,7 +22,10 @@ protected:
 
     // Settings with this test's folders and loopback http allowed.
     WQSettings settings() const;
-    // Installs a runtime; hooks the caller leaves empty get test defaults.
+    // The environment of a runtime with these settings; hooks the caller leaves empty get
+    // test defaults (this test's clock, preferences, network kind, random numbers, URL log).
+    WQEnvironment environment(const WQSettings& s, WQEnvironment env = {});
+    // Installs a runtime with that environment.
     void install(const WQSettings& s, WQEnvironment env = {});
     void install() { install(settings()); }
 

@@ -1,0 +1,37 @@
+#pragma once
+// The program's side of the ad SDK. At launch it installs the SDK's runtime, registers the
+// demo network as "unityads" and the engine-drawn cross-promotion view, starts the SDK and
+// then preloads its adverts; once a frame it drains the SDK's executor on the engine thread
+// (the director's scheduler), so every SDK call and callback happens between frames. The
+// application's background and foreground reach the SDK through it.
+//
+// The environment is empty by default: no server hosts, so the SDK runs offline on the
+// shipped list (res/lvpromo.plist) and every placement of the game's settings shows the demo
+// card. Tests hand hosts of a loopback server and their own clock instead. URLs open through
+// the application (http and https only).
+//
+// The host hears every advert callback, logs it on one "ADS:" line and passes the reward's
+// outcome on to the reward delegate the game sets.
+
+#include <memory>
+
+#include "ads/WQSDKDelegates.h"
+#include "ads/core/WQRuntime.h"
+
+namespace kolva {
+
+class AdHost {
+public:
+    static void start(WQEnvironment environment = {});
+    // Stops draining and drops the SDK's runtime (its transfers, timers and views).
+    static void stop();
+    static bool isRunning();
+
+    static void enterBackground();
+    static void enterForeground();
+
+    // Who hears the rewards after the host (the game's advert service); null: nobody.
+    static void setRewardDelegate(std::shared_ptr<WQRewardVideoADDelegate> delegate);
+};
+
+}  // namespace kolva
