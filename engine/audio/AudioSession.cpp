@@ -24,6 +24,7 @@ AudioSession::AudioSession() {
 }
 
 bool AudioSession::setCategory(const std::string& category) {
+    if (_categoryHook && !_categoryHook(category)) return false;
     _category = category;
     return true;
 }
@@ -52,6 +53,7 @@ void AudioSession::reset() {
     _category.clear();
     _routeName = "Speaker";
     _activationHook = nullptr;
+    _categoryHook = nullptr;
     _delegate = nullptr;
     _active = false;
     _otherAudioPlaying = false;

@@ -27,6 +27,7 @@ public:
 
     static AudioSession* sharedInstance();
 
+    // True when the category took (always, unless the category hook says no).
     bool setCategory(const std::string& category);
     const std::string& category() const { return _category; }
     // True when the change took (always, unless the activation hook says no).
@@ -46,6 +47,8 @@ public:
 
     // Test hooks. The activation hook gets the wanted state and answers whether it took.
     void setActivationHook(std::function<bool(bool active)> hook) { _activationHook = std::move(hook); }
+    // The category hook gets the wanted category and answers whether it took.
+    void setCategoryHook(std::function<bool(const std::string&)> hook) { _categoryHook = std::move(hook); }
     void setOtherAudioPlaying(bool playing) { _otherAudioPlaying = playing; }
     void setRouteName(const std::string& name) { _routeName = name; }
     // Back to the state of a fresh process (hooks cleared, inactive, no delegate).
@@ -57,6 +60,7 @@ private:
     std::string _category;
     std::string _routeName = "Speaker";
     std::function<bool(bool)> _activationHook;
+    std::function<bool(const std::string&)> _categoryHook;
     AudioSessionDelegate* _delegate = nullptr;
     bool _active = false;
     bool _otherAudioPlaying = false;

@@ -12,10 +12,17 @@
 #include "director/GLView.h"
 #include "platform/GEAccelerometerDispatcher.h"
 #include "platform/PlatformDefaults.h"
+#include "platform/PlatformScreen.h"
+#include "platform/UIAlertView.h"
 
 namespace ge2d {
 
 namespace {
+
+bool& panelsForced() {
+    static bool forced = false;
+    return forced;
+}
 
 std::vector<MessageBoxRecord>& journal() {
     static std::vector<MessageBoxRecord> records;
@@ -96,7 +103,12 @@ ByteBuffer Device::getTextureDataForText(const char* text, const FontDefinition&
 void messageBox(const char* message, const char* title) {
     MessageBoxRecord record{title ? title : "", message ? message : ""};
     logMessage("MESSAGEBOX: %s: %s", record.title.c_str(), record.message.c_str());
-    journal().push_back(std::move(record));
+    journal().push_back(record);
+    if (platform::PlatformScreen::main().hasDisplay || panelsForced()) UIAlertView::show(record.title, record.message);
+}
+
+void setMessageBoxPanelsForced(bool forced) {
+    panelsForced() = forced;
 }
 
 const std::vector<MessageBoxRecord>& messageBoxJournal() {

@@ -29,9 +29,11 @@ public:
                                             bool& hasPremultipliedAlpha);
 };
 
-// Shows a message with an "OK" button and returns at once. Here it is logged ("MESSAGEBOX:")
-// and kept in the journal below.
+// Shows a message with an "OK" button and returns at once. It is logged ("MESSAGEBOX:") and
+// kept in the journal below; in a window it also shows as a modal panel (UIAlertView).
 void messageBox(const char* message, const char* title);
+// Shows the panel headless too; for tests.
+void setMessageBoxPanelsForced(bool forced);
 
 struct MessageBoxRecord {
     std::string title;

@@ -12,6 +12,10 @@
 #include "scene/events/TextInputDispatcher.h"
 #include "platform/PlatformDefaults.h"
 #include "platform/PlatformScreen.h"
+#include "platform/UIView.h"
+#include "scene/Node.h"
+#include "scene/events/EventDispatcher.h"
+#include "scene/events/EventListenerCustom.h"
 
 namespace ge2d {
 
@@ -77,6 +81,9 @@ bool GEEAGLView::initWithFrame(const Rect& frame, const std::string& pixelFormat
     _preserveBackbuffer = preserveBackbuffer;
     _markedText.clear();
     _layoutSource.view = this;
+    _rootView = UIView::viewWithFrame(Rect(Vec2::ZERO, frame.size));
+    _rootView->retain();
+    _rootView->_eaglView = this;
     if (!setupSurfaceWithSharegroup(sharegroup)) return false;
     _originalRect = _frame;
     return true;
@@ -124,6 +131,16 @@ bool GEEAGLView::setupSurfaceWithSharegroup(void* sharegroup) {
 
 GEEAGLView::~GEEAGLView() {
     platform::RunLoop::current()->removeSource(&_layoutSource);
+    for (auto& owned : _subviewTouches) owned.second->release();
+    if (_drawHook) {
+        if (Director::hasInstance()) Director::getInstance()->getEventDispatcher()->removeListener(_drawHook);
+        _drawHook->release();
+    }
+    if (_rootView) {
+        _rootView->_eaglView = nullptr;
+        _rootView->release();
+    }
+    if (_overlay) _overlay->release();
     delete _renderer;
     platform::destroyGLWindow(_layer.window);
 }
@@ -212,7 +229,42 @@ void GEEAGLView::swapBuffers() {
 
 // --- touches -------------------------------------------------------------------------------------
 
-void GEEAGLView::deliverTouches(Phase phase, const std::vector<PlatformTouch>& touches) {
+bool GEEAGLView::routeToSubview(Phase phase, const PlatformTouch& touch) {
+    Vec2 point(touch.x, touch.y);
+    if (phase == Phase::BEGAN) {
+        UIView* hit = _rootView->hitTest(point);
+        if (!hit || hit == _rootView) return false;
+        hit->retain();
+        auto old = _subviewTouches.find(touch.id);
+        if (old != _subviewTouches.end()) old->second->release();
+        _subviewTouches[touch.id] = hit;
+        hit->touchBegan(hit->convertFromRoot(point));
+        return true;
+    }
+    auto it = _subviewTouches.find(touch.id);
+    if (it == _subviewTouches.end()) return false;
+    UIView* view = it->second;
+    if (phase == Phase::MOVED) {
+        view->touchMoved(view->convertFromRoot(point));
+        return true;
+    }
+    _subviewTouches.erase(it);
+    if (phase == Phase::ENDED) {
+        view->touchEnded(view->convertFromRoot(point));
+    } else {
+        view->touchCancelled();
+    }
+    view->release();
+    return true;
+}
+
+void GEEAGLView::deliverTouches(Phase phase, const std::vector<PlatformTouch>& all) {
+    std::vector<PlatformTouch> touches;
+    for (const PlatformTouch& t : all) {
+        if (!routeToSubview(phase, t)) touches.push_back(t);
+    }
+    if (touches.empty()) return;
+    if (phase == Phase::BEGAN && _keyboardShown) handleTouchesAfterKeyboardShow();
     if (!Director::hasInstance()) return;
     GLView* glView = Director::getInstance()->getOpenGLView();
     if (!glView) return;
@@ -266,6 +318,47 @@ bool GEEAGLView::canBecomeFirstResponder() {
     return !_isUseUITextField;
 }
 
+void GEEAGLView::setKeyboardShown(bool shown) {
+    if (shown == _keyboardShown) return;
+    _keyboardShown = shown;
+    if (_layer.window) {
+        if (shown) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    }
+    notifyKeyboard(shown);
+}
+
+void GEEAGLView::doAnimationWhenKeyboardMoveWithDuration(float duration, float distance) {
+    (void)duration;  // a desktop window does not animate its frame
+    float d = std::max(distance, 0.0f);
+    if (Director::hasInstance()) {
+        if (GLView* glView = Director::getInstance()->getOpenGLView()) d *= glView->getScaleY();
+    }
+    if (_contentScaleFactor > 0.0f) d /= _contentScaleFactor;
+    _frame.origin = Vec2(_originalRect.origin.x, _originalRect.origin.y - d);
+}
+
+void GEEAGLView::doAnimationWhenAnotherEditBeClicked() {
+    if (_keyboardShown) notifyKeyboard(true);
+}
+
+void GEEAGLView::handleTouchesAfterKeyboardShow() {
+    static const char* const kEngineFields[] = {"GECustomUITextField", "GEUISingleLineTextField",
+                                                "GEUIMultilineTextField"};
+    for (UIView* view : _rootView->subviews()) {
+        std::string name = view->className();
+        bool engineField = std::find(std::begin(kEngineFields), std::end(kEngineFields), name) !=
+                           std::end(kEngineFields);
+        if (engineField && view->isFirstResponder()) {
+            view->resignFirstResponder();
+            return;
+        }
+    }
+}
+
 // A desktop has no on-screen keyboard: the notices still come in their usual order, with a
 // keyboard of no height along the bottom edge, so nothing has to move out of its way.
 void GEEAGLView::notifyKeyboard(bool shown) {
@@ -289,9 +382,11 @@ bool GEEAGLView::becomeFirstResponder() {
     _isUseUITextField = false;
     if (!canBecomeFirstResponder()) return false;
     if (_firstResponder) return true;
+    if (UIView* field = firstResponderSubview()) {
+        if (!field->resignFirstResponder()) return false;
+    }
     _firstResponder = true;
-    if (_layer.window) SDL_StartTextInput();
-    notifyKeyboard(true);
+    setKeyboardShown(true);
     return true;
 }
 
@@ -299,8 +394,7 @@ bool GEEAGLView::resignFirstResponder() {
     _isUseUITextField = true;
     if (!_firstResponder) return true;
     _firstResponder = false;
-    if (_layer.window) SDL_StopTextInput();
-    notifyKeyboard(false);
+    setKeyboardShown(false);
     return true;
 }
 
@@ -319,6 +413,56 @@ void GEEAGLView::unmarkText() {
     std::string text = _markedText;
     _markedText.clear();
     insertText(text);
+}
+
+// --- platform views -------------------------------------------------------------------------------
+
+void GEEAGLView::addSubview(UIView* view) {
+    _rootView->addSubview(view);
+    ensureDrawHook();
+}
+
+const std::vector<UIView*>& GEEAGLView::subviews() const {
+    return _rootView->subviews();
+}
+
+UIView* GEEAGLView::firstResponderSubview() const {
+    for (UIView* view : _rootView->subviews()) {
+        if (UIView* found = view->findFirstResponder()) return found;
+    }
+    return nullptr;
+}
+
+void GEEAGLView::ensureDrawHook() {
+    if (_drawHook || !Director::hasInstance()) return;
+    _drawHook = Director::getInstance()->getEventDispatcher()->addCustomListener(
+        Director::EVENT_AFTER_VISIT, [this](EventCustom*) { drawSubviews(); });
+    _drawHook->retain();
+}
+
+void GEEAGLView::drawSubviews() {
+    if (_rootView->subviews().empty() || !Director::hasInstance()) return;
+    Director* director = Director::getInstance();
+    GLView* glView = director->getOpenGLView();
+    if (!glView || glView->getEAGLView() != this) return;
+    // The root's node maps view points (origin bottom left) to design points.
+    float scaleX = glView->getScaleX(), scaleY = glView->getScaleY();
+    if (scaleX <= 0.0f || scaleY <= 0.0f) return;
+    const Rect& viewport = glView->getViewPortRect();
+    float heightPoints = _frame.size.height;
+    _rootView->setFrame(Rect(Vec2::ZERO, _frame.size));
+    if (!_overlay) {
+        _overlay = Node::create();
+        _overlay->retain();
+    }
+    _rootView->syncDrawing(_overlay, heightPoints, 1.0f);
+    Node* root = _rootView->node();
+    root->setScaleX(_contentScaleFactor / scaleX);
+    root->setScaleY(_contentScaleFactor / scaleY);
+    root->setPositionXY(-viewport.origin.x / scaleX,
+                      glView->getDesignResolutionSize().height -
+                          (heightPoints * _contentScaleFactor - viewport.origin.y) / scaleY);
+    _overlay->visit(director->getRenderer(), Mat4::IDENTITY, 0);
 }
 
 // --- superview ---------------------------------------------------------------------------------------

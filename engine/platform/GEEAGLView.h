@@ -21,11 +21,17 @@
 #include "platform/GEES2Renderer.h"
 #include "platform/RunLoop.h"
 
+#include <map>
+
 namespace ge2d {
 
 // Names of the drawable's colour formats.
 extern const char* const kEAGLColorFormatRGB565;
 extern const char* const kEAGLColorFormatRGBA8;
+
+class EventListenerCustom;
+class Node;
+class UIView;
 
 class GEEAGLView : public Ref {
 public:
@@ -92,12 +98,34 @@ public:
     bool becomeFirstResponder();
     bool resignFirstResponder();
     bool isFirstResponder() const { return _firstResponder; }
-    bool isKeyboardShown() const { return _firstResponder; }
+    bool isKeyboardShown() const { return _keyboardShown; }
+    // Sends the keyboard's will/did show or hide notices when the state changes, and turns
+    // the window's text input on or off.
+    void setKeyboardShown(bool shown);
+    // Moves the view's frame up by the distance (in design points) a keyboard covers, from
+    // where it was made; with a keyboard of no height it stays.
+    void doAnimationWhenKeyboardMoveWithDuration(float duration, float distance);
+    // Sends the keyboard's show notices again, so a newly focused field is moved clear.
+    void doAnimationWhenAnotherEditBeClicked();
+    // While the keyboard is up, a touch on the GL view ends editing in the first of the
+    // engine's text fields that is first responder.
+    void handleTouchesAfterKeyboardShow();
     void insertText(const std::string& text);
     void deleteBackward();
     bool hasText() const { return false; }
     void setMarkedText(const std::string& text) { _markedText = text; }
     void unmarkText();
+
+    // --- platform views over the GL view: drawn after the scene, in order; touches inside
+    // them go to them -------------------------------------------------------------------------
+    void addSubview(UIView* view);
+    const std::vector<UIView*>& subviews() const;
+    // The view that holds the subviews (the GL view's bounds, transparent).
+    UIView* rootView() const { return _rootView; }
+    // The first responder among the subviews, or null.
+    UIView* firstResponderSubview() const;
+    // Draws the subviews with engine nodes into the current frame.
+    void drawSubviews();
 
     // --- superview: the window keeps its root view alive ---------------------------------------
     void addToSuperview();
@@ -114,6 +142,10 @@ private:
     bool createLayer();
     void deliverTouches(Phase phase, const std::vector<PlatformTouch>& touches);
     void notifyKeyboard(bool shown);
+    void ensureDrawHook();
+    // Splits touches between the subviews that own them and the engine; true when the
+    // touch belongs to a subview.
+    bool routeToSubview(Phase phase, const PlatformTouch& touch);
     void discardDepth();
 
     // Runs the layout pass once a refresh while the view is in its window.
@@ -131,6 +163,11 @@ private:
     unsigned _requestedSamples = 0;
     bool _isUseUITextField = true;
     bool _firstResponder = false;
+    bool _keyboardShown = false;
+    UIView* _rootView = nullptr;
+    EventListenerCustom* _drawHook = nullptr;
+    Node* _overlay = nullptr;
+    std::map<intptr_t, UIView*> _subviewTouches;
     std::string _markedText;
     Rect _frame;
     Rect _originalRect;

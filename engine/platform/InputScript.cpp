@@ -269,8 +269,15 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
     }
     if (cmd == "key") {
         if (!expectArgs(words, 1, why)) return false;
+        if (words[1] == "return") {
+            // As a window's return key: a line break for the text input.
+            InputAction a = action(Kind::TEXT_INSERT);
+            a.text = "\n";
+            addAction(a, line);
+            return true;
+        }
         if (words[1] != "back") {
-            *why = "unknown key \"" + escaped(words[1]) + "\" (only \"back\")";
+            *why = "unknown key \"" + escaped(words[1]) + "\" (only \"back\" or \"return\")";
             return false;
         }
         InputAction a = action(Kind::KEY_BACK);

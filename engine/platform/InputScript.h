@@ -15,6 +15,7 @@
 //   drag X1 Y1 X2 Y2 [N]    down at 1; then one move a frame, N frames (default 10),
 //                           in equal steps to 2; up at 2 in the frame of the last move
 //   key back                the back key is pressed and released
+//   key return              the return key, for the text input
 //   background              the application enters the background
 //   foreground              the application comes back to the foreground
 //   accel X Y Z             one accelerometer sample (delivered while the engine listens)

@@ -236,6 +236,7 @@ std::string launchUsage(const std::string& program, const std::string& hostOptio
            "  tap X Y                down and up in one frame\n"
            "  drag X1 Y1 X2 Y2 [N]   down, N moves one a frame (default 10), up\n"
            "  key back               the back key, pressed and released\n"
+           "  key return             the return key: ends a single-line field, a line break elsewhere\n"
            "  background | foreground\n"
            "  accel X Y Z            an accelerometer sample\n"
            "  text WORDS             typed text, when a text field is open\n"

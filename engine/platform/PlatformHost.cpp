@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,7 +24,10 @@
 #include "renderer/image/ImageWriter.h"
 #include "platform/RunLoop.h"
 #include "platform/SdlInputTranslator.h"
+#include "platform/UIAlertView.h"
+#include "platform/UIView.h"
 #include "text/StatsLabels.h"
+#include "ui/ScrollView.h"
 
 namespace ge2d::platform {
 
@@ -65,7 +69,7 @@ public:
 protected:
     void collect(std::vector<InputAction>* out) override {
         GEEAGLView* view = _host->getView();
-        _translator.setTextInputActive(view && view->isFirstResponder());
+        _translator.setTextInputActive(view && (view->isFirstResponder() || view->firstResponderSubview()));
         SDL_Event event;
         while (SDL_PollEvent(&event)) _translator.translate(event, out);
         if (_timed) _player.tick(out);
@@ -160,6 +164,9 @@ bool PlatformHost::launch(Application& app) {
             *seconds = loop->now();
             return true;
         });
+        // Scroll views time the finger on the same clock, so a scripted drag coasts alike.
+        ui::ScrollView::setMillisecondClock(
+            [loop]() { return static_cast<int64_t>(std::llround(loop->now() * 1000.0)); });
     }
     app.run();
     return true;
@@ -237,6 +244,7 @@ void PlatformHost::finish() {
         director->mainLoop();  // the purge: the GL view ends, the frame driver goes
     }
     GEDirectorCaller::destroy();
+    ui::ScrollView::setMillisecondClock(nullptr);
     RunLoop::current()->stop();
 }
 
@@ -323,6 +331,15 @@ void PlatformHost::performTouch(const InputAction& action) {
 }
 
 void PlatformHost::performKey(const InputAction& action) {
+    // An open message box takes the back key: the press closes it, its release goes with it.
+    if (action.pressed && UIAlertView::dismissCurrent()) {
+        _backKeyTaken = true;
+        return;
+    }
+    if (!action.pressed && _backKeyTaken) {
+        _backKeyTaken = false;
+        return;
+    }
     if (!Director::hasInstance()) return;
     EventKeyboard event(EventKeyboard::KeyCode::KEY_BACK, action.pressed);
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
@@ -330,6 +347,15 @@ void PlatformHost::performKey(const InputAction& action) {
 
 void PlatformHost::performText(const InputAction& action) {
     GEEAGLView* view = getView();
+    // A platform text field that is first responder takes the typing before the engine.
+    if (UIView* field = view ? view->firstResponderSubview() : nullptr) {
+        if (action.kind == InputAction::Kind::TEXT_INSERT) {
+            field->insertText(action.text);
+        } else if (action.kind == InputAction::Kind::DELETE_BACKWARD) {
+            field->deleteBackward();
+        }
+        return;
+    }
     if (!view || !view->isFirstResponder()) {
         logMessage("INPUT: typed text ignored: no text field is open");
         return;

@@ -74,6 +74,7 @@ private:
     bool _inBackground = false;
     bool _quit = false;
     bool _failed = false;
+    bool _backKeyTaken = false;
 };
 
 }  // namespace platform

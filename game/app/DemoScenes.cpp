@@ -5,9 +5,11 @@
 #include "game/app/scenes/AdCardScene.h"
 #include "game/app/scenes/ArtboardScene.h"
 #include "game/app/scenes/ParticleScene.h"
+#include "game/app/scenes/PlatformViewsScene.h"
 #include "game/app/scenes/SoundScene.h"
 #include "game/app/scenes/SpecialNodesScene.h"
 #include "game/app/scenes/TextScene.h"
+#include "game/app/scenes/WidgetsScene.h"
 
 namespace kolva {
 
@@ -35,10 +37,15 @@ const std::vector<DemoScene>& demoScenes() {
         {"artboard", "every frame of the common and the language's sheet; a touch turns the page",
          makeArtboardScene},
         {"particles", "a burst, a ring of particles and a streak (tests, benchmark)", makeParticleScene},
+        {"platform", "a text field, a web view and a movie view over the GL view; logs editing and reports (tests)",
+         platformviews::makeScene},
         {"sound", "the game's music, and the click on every tap (with --audio-out)", makeSoundScene},
         {"special", "layers, progress timers, draw and clipping nodes, a render texture (tests)",
          special::makeScene},
-        {"text", "labels in every kind of font, effects and the statistics; logs letter boxes", makeTextScene},
+        {"text", "labels in every kind of font, effects and the statistics; logs letter boxes",
+         makeTextScene},
+        {"widgets", "a clipping scroll list of nine-slice rows and a loading bar; logs clicks and moves",
+         widgets::makeScene},
     };
     return table;
 }

@@ -179,6 +179,7 @@ void scriptSeeds() {
               "drag 10 10 300 400 3\n"
               "drag 1 2 3 4\n"
               "key back\n"
+              "key return\n"
               "background\nwait 1\nforeground\n"
               "accel 0.1 -0.98 0\n"
               "text hello wide world\n"

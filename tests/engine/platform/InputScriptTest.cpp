@@ -94,13 +94,13 @@ TEST(InputScriptParsing, MalformedLinesNameTheirLine) {
         {"down 1 2\ndrag 1 2 3 4\n", "line 2: drag while a finger is already down"},
         {"drag 1 2 3\n", "line 1: drag takes 4 or 5 arguments, got 3"},
         {"drag 1 2 3 4 0\n", "line 1: drag needs at least 1 frame"},
-        {"key home\n", "line 1: unknown key \"home\" (only \"back\")"},
+        {"key home\n", "line 1: unknown key \"home\" (only \"back\" or \"return\")"},
         {"text\n", "line 1: text needs the text to type"},
         {"screenshot\n", "line 1: screenshot takes 1 argument, got 0"},
         {"quit now\n", "line 1: quit takes 0 arguments, got 1"},
         // Raw bytes never reach the terminal.
         {"\x1b[2Jwipe\n", "line 1: unknown command \"\\x1b[2Jwipe\""},
-        {"key \xff\\\n", "line 1: unknown key \"\\xff\\x5c\" (only \"back\")"},
+        {"key \xff\\\n", "line 1: unknown key \"\\xff\\x5c\" (only \"back\" or \"return\")"},
         {"down \x07 2\n", "line 1: bad number \"\\x07\""},
         // 44 bytes used to expand to twenty million steps.
         {"drag 100 100 200 200 10000000\n",
