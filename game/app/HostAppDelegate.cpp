@@ -5,6 +5,7 @@
 #include "director/Director.h"
 #include "director/GLView.h"
 #include "game/app/adverts/AdHost.h"
+#include "game/play/GameData.h"
 #include "scene/Scene.h"
 
 namespace kolva {
@@ -48,6 +49,8 @@ bool HostAppDelegate::applicationDidFinishLaunching() {
 void HostAppDelegate::applicationDidEnterBackground() {
     logMessage("APP: background");
     Director::getInstance()->stopAnimation();
+    // A run on screen is kept, to be resumed at the next start.
+    if (GameData::GetInstance()->GetCurrentStage()) GameData::GetInstance()->SaveRunSnapshot();
     AdHost::enterBackground();
     // As the game does: the music waits in the background (only when something made sound).
     if (GEAudio::SimpleAudioEngine::hasInstance()) GEAudio::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();

@@ -1,6 +1,7 @@
 // Program entry: reads the command line, makes the application delegate and hands both to
 // the platform host, which runs a window when a display exists and headless otherwise.
-// Until the game's screens exist, the delegate shows a plain host scene; "--scene NAME" picks
+// Until the game's start-up screens exist, the delegate shows a plain host scene, or a run
+// with "--play MAP" (game/app/PlayStart.cpp); "--scene NAME" picks
 // another (game/app/DemoScenes.cpp), such as the input probe the end-to-end tests use. Run
 // with --help for the options and the input-script format.
 //
@@ -15,6 +16,7 @@
 #include "core/base/MissJournal.h"
 #include "game/app/DemoScenes.h"
 #include "game/app/HostAppDelegate.h"
+#include "game/app/PlayStart.h"
 #include "game/app/scenes/StageScene.h"
 #include "core/util/Utils.h"
 #include "platform/LaunchOptions.h"
@@ -27,8 +29,29 @@ namespace {
 struct HostOptions {
     const kolva::DemoScene* scene = nullptr;
     std::string audioOut;
+    kolva::PlayOptions play;
     int stageMap = 0;  // --stage MAP: the bare stage screen on that map
 };
+
+// "--name VALUE" or "--name=VALUE" at extra[*i]: true when it is that option (the value read,
+// or an error when it has none).
+bool takeValue(const std::vector<std::string>& extra, size_t* i, const std::string& name, std::string* value,
+               std::string* error) {
+    const std::string& word = extra[*i];
+    if (word == name) {
+        if (*i + 1 >= extra.size()) {
+            *error = name + " needs a value";
+            return true;
+        }
+        *value = extra[++*i];
+        return true;
+    }
+    if (word.rfind(name + "=", 0) == 0) {
+        *value = word.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
 
 int g_stageMap = 0;
 
@@ -38,7 +61,8 @@ ge2d::Scene* makeStage() {
 
 // A map id: a whole positive number.
 bool parseMapId(const std::string& text, int* id) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     *id = std::stoi(text);
     return *id > 0;
 }
@@ -60,6 +84,11 @@ bool pickScene(const std::vector<std::string>& extra, HostOptions* host, std::st
     *scene = kolva::findDemoScene("host");
     for (size_t i = 0; i < extra.size(); ++i) {
         std::string name;
+        if (takeValue(extra, &i, "--play", &host->play.map, error) ||
+            takeValue(extra, &i, "--ads", &host->play.ads, error)) {
+            if (!error->empty()) return false;
+            continue;
+        }
         if (extra[i] == "--stage" || extra[i].rfind("--stage=", 0) == 0) {
             std::string value;
             if (extra[i] == "--stage") {
@@ -107,13 +136,16 @@ bool pickScene(const std::vector<std::string>& extra, HostOptions* host, std::st
             return false;
         }
     }
-    return true;
+    return kolva::checkPlayOptions(host->play, error);
 }
 
 std::string sceneUsage() {
     std::string text =
         "  --audio-out FILE      headless: record the sound as a 16-bit stereo wave file,\n"
         "                        735 frames (44,100 Hz) a refresh\n"
+        "  --play MAP            start a run of map MAP (an id, or \"daily\"); a saved run\n"
+        "                        is resumed instead, as at start-up\n"
+        "  --ads MODE            adverts of a run: sdk (default), or scripted: ready, none, fail\n"
         "  --stage MAP           a bare stage: one run of map MAP, stepped until its end\n"
         "  --scene NAME          show a scene instead of the game:\n";
     for (const kolva::DemoScene& row : kolva::demoScenes()) {
@@ -144,7 +176,8 @@ int main(int argc, char** argv) {
     if (host.stageMap > 0) g_stageMap = host.stageMap;
     // The game's shared generator follows --seed too, so a replay of a run is exact.
     if (options.headless || options.seedGiven) {
-        ge2d::RandomHelper::getEngine().seed(options.seedGiven ? options.seed : ge2d::platform::kDefaultHeadlessSeed);
+        ge2d::RandomHelper::getEngine().seed(options.seedGiven ? options.seed
+                                                               : ge2d::platform::kDefaultHeadlessSeed);
     }
     ge2d::platform::AudioOutput::configure(options.headless);
     ge2d::platform::AudioOutput output;
@@ -154,7 +187,12 @@ int main(int argc, char** argv) {
 
     int status;
     {
-        kolva::HostAppDelegate app(host.stageMap > 0 ? makeStage : host.scene->make);
+        kolva::HostAppDelegate::SceneFactory factory = host.stageMap > 0 ? makeStage : host.scene->make;
+        if (!host.play.map.empty()) {
+            const kolva::PlayOptions play = host.play;
+            factory = [play] { return kolva::startPlay(play); };
+        }
+        kolva::HostAppDelegate app(factory);
         ge2d::platform::PlatformHost platformHost(options);
         status = platformHost.run(app);
     }

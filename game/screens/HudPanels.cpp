@@ -1,0 +1,512 @@
+// Hud: the panels around a run. The level start banner and the daily start screen, the
+// last-wave banner, the video offer (slot 1), the relive offer (slot 2) and the three result
+// panels with their coin offers (slots 4 and 5).
+
+#include <algorithm>
+
+#include "core/base/Log.h"
+#include "game/play/GameData.h"
+#include "game/play/SoundManager.h"
+#include "game/play/zuButton.h"
+#include "game/play/zuDisplay.h"
+#include "game/screens/Hud.h"
+#include "game/screens/ScreenRoutes.h"
+#include "game/screens/zuAgent.h"
+#include "scene/ClippingNode.h"
+#include "scene/Sprite.h"
+#include "scene/actions/ActionEase.h"
+#include "scene/actions/ActionInstant.h"
+#include "scene/actions/ActionInterval.h"
+#include "scene/actions/Animate.h"
+#include "scene/actions/PropertyActions.h"
+#include "scene/events/EventDispatcher.h"
+#include "scene/events/EventListenerTouch.h"
+#include "text/Label.h"
+#include "ui/Scale9Sprite.h"
+
+using namespace ge2d;
+
+namespace {
+
+constexpr int kBannerEffect = 10;
+constexpr int kVideoSlot = 1, kReliveSlot = 2, kLevelCoinsSlot = 4, kDailyCoinsSlot = 5;
+constexpr float kVideoOfferSeconds = 20.0f;
+
+// A nine-slice panel of the frame stretched to the size; an empty node when the frame is
+// missing (the miss journal names it).
+Node* NewNineSlice(const std::string& frame, float width, float height) {
+    if (ui::Scale9Sprite* panel = ui::Scale9Sprite::createWithSpriteFrameName(frame)) {
+        panel->setPreferredSize(Size(width, height));
+        return panel;
+    }
+    return Node::create();
+}
+
+// The panels' bouncing drop: from (x, 400) to (x, y), up 12 points and back.
+Sequence* Drop(float delay, float x, float y) {
+    return Sequence::create(DelayTime::create(delay), FadeIn::create(0),
+                            EaseOut::create(MoveTo::create(0.1f, Vec2(x, y)), 4),
+                            MoveTo::create(0.04f, Vec2(x, y + 12)), DelayTime::create(0.05f),
+                            MoveTo::create(0.04f, Vec2(x, y)), nullptr);
+}
+
+zuButton* Button(Node* parent, const std::string& frame, const Vec2& at, const std::function<void()>& onClick,
+                 int pressMode = 2) {
+    zuButton* button = zuButton::create(frame, onClick);
+    button->setPosition(at);
+    button->pressMode = pressMode;
+    parent->addChild(button);
+    return button;
+}
+
+int TenthOfRunCoins() {
+    return static_cast<int>(GameData::GetInstance()->GetRunState().runCoins * 0.1);
+}
+
+}  // namespace
+
+void Hud::PopIn(Node* panel) {
+    panel->setScale(1.25f);
+    panel->runAction(Sequence::create(ScaleTo::create(0.15f, 1.0f), ScaleTo::create(0.06f, 1.02f),
+                                      DelayTime::create(0.05f), ScaleTo::create(0.05f, 1.0f), nullptr));
+}
+
+Sprite* Hud::NewPulsingTag(const Vec2& at) {
+    Sprite* tag = NewFrameSprite("tip_tag.png");
+    tag->setAnchorPoint(Vec2(0, 0));
+    tag->setPosition(at);
+    tag->runAction(RepeatForever::create(
+        Sequence::create(ScaleTo::create(0.3f, 0.9f), ScaleTo::create(0.3f, 1.0f), nullptr)));
+    return tag;
+}
+
+Sprite* Hud::NewShine(const std::string& pattern) {
+    Sprite* shine = Sprite::create();
+    Animate* frames = zuDisplay::GetInstance()->NewFrameAnimate(pattern, 4);
+    if (frames) {
+        shine->runAction(RepeatForever::create(Sequence::create(
+            frames, FadeOut::create(0), DelayTime::create(1.5f), FadeIn::create(0), nullptr)));
+    }
+    return shine;
+}
+
+// --- start banners -------------------------------------------------------------------------
+
+void Hud::ShowReadyGo() {
+    const float w = Cx() * 2;
+    Node* banner = Node::create();
+    addChild(banner);
+    EventListenerTouchOneByOne* swallow = EventListenerTouchOneByOne::create();
+    swallow->onTouchBegan = [](Touch*, Event*) { return true; };
+    swallow->setSwallowTouches(true);
+    getEventDispatcher()->addListenerWithSceneGraphPriority(swallow, banner);
+    banner->runAction(Sequence::create(DelayTime::create(2.5f), RemoveSelf::create(), nullptr));
+
+    Node* red = NewNineSlice("readygo_r.png", w, 145);
+    red->setPosition(Vec2(-w, 100));
+    banner->addChild(red);
+    red->runAction(Sequence::create(MoveTo::create(0.3f, Vec2(0, 100)), DelayTime::create(0.8f),
+                                    FadeOut::create(0.2f), nullptr));
+    Node* green = NewNineSlice("readygo_g.png", w, 145);
+    green->setPosition(Vec2(0, 100));
+    green->setOpacity(0);
+    banner->addChild(green);
+    green->runAction(Sequence::create(DelayTime::create(1.1f), FadeIn::create(0.2f), DelayTime::create(0.8f),
+                                      MoveTo::create(0.3f, Vec2(w, 100)), nullptr));
+    auto ding = [] { SoundManager::GetInstance()->PlayEffect(kBannerEffect); };
+    Sprite* ready = NewFrameSprite("ready.png");
+    ready->setPosition(Vec2(0, 200));
+    ready->setScale(1.5f);
+    banner->addChild(ready);
+    ready->runAction(Sequence::create(DelayTime::create(0.1f), MoveTo::create(0.3f, Vec2(0, 100)), nullptr));
+    ready->runAction(Sequence::create(DelayTime::create(0.1f), ScaleTo::create(0.3f, 1.0f),
+                                      CallFunc::create(ding), DelayTime::create(0.8f), FadeOut::create(0.2f),
+                                      nullptr));
+    Sprite* go = NewFrameSprite("go.png");
+    go->setPosition(Vec2(0, 200));
+    go->setScale(1.5f);
+    go->setOpacity(0);
+    banner->addChild(go);
+    go->runAction(Sequence::create(DelayTime::create(1.2f), FadeIn::create(0),
+                                   MoveTo::create(0.3f, Vec2(0, 100)), nullptr));
+    go->runAction(Sequence::create(DelayTime::create(1.2f), ScaleTo::create(0.3f, 1.0f),
+                                   CallFunc::create(ding), DelayTime::create(0.6f), FadeOut::create(0.3f),
+                                   nullptr));
+}
+
+void Hud::ShowEndlessReady() {
+    GameData* data = GameData::GetInstance();
+    zuDisplay* display = zuDisplay::GetInstance();
+    const float cy = Cy();
+    m_waitingForStart = true;
+    runAction(Sequence::create(
+        DelayTime::create(0.5f), CallFunc::create([this] {
+            EventListenerTouchOneByOne* listener = EventListenerTouchOneByOne::create();
+            listener->onTouchBegan = [this](Touch* t, Event* e) { return OnEndlessTouch(t, e); };
+            getEventDispatcher()->addListenerWithSceneGraphPriority(listener, this);
+        }),
+        nullptr));
+
+    m_endlessTop = Node::create();
+    m_endlessTop->setPosition(Vec2(0, cy + 70));
+    addChild(m_endlessTop);
+    m_endlessTop->runAction(MoveTo::create(0.3f, Vec2(0, cy - 68)));
+    Sprite* plate = NewFrameSprite("top_panel.png");
+    m_endlessTop->addChild(plate);
+    ClippingNode* clip = ClippingNode::create(NewFrameSprite("top_panel.png"));
+    m_endlessTop->addChild(clip);
+    Label* name = display->NewLabel(data->GetMapName(data->dailyMapId), 35);
+    name->setTextColor(Color4B(100, 100, 100, 255));
+    clip->addChild(name);
+    const float d = (plate->getContentSize().width + name->getContentSize().width) / 2;
+    name->setPositionX(d);
+    name->runAction(RepeatForever::create(
+        Sequence::create(MoveTo::create(0, Vec2(d, 0)), MoveTo::create(10.0f, Vec2(-d, 0)), nullptr)));
+    Button(m_endlessTop, "back.png", Vec2(-315, 0), [] { ScreenRoutes::Get().OpenMainMenu(false); });
+    Button(m_endlessTop, "setting.png", Vec2(315, 0), [this] {
+        if (Node* settings = ScreenRoutes::Get().MakeSettings()) addChild(settings);
+    });
+
+    m_endlessBottom = Node::create();
+    m_endlessBottom->setPosition(Vec2(0, -110 - cy));
+    addChild(m_endlessBottom);
+    m_endlessBottom->runAction(MoveTo::create(0.3f, Vec2(0, 110 - cy)));
+    Button(m_endlessBottom, "btn_today_leaderboard.png", Vec2(-180, 0), [] { zuAgent::ShowLeaderboard(); });
+    Button(m_endlessBottom, "btn_challenge.png", Vec2(180, 0),
+           [] { zuAgent::ShowChallenge(GameData::GetInstance()->GetBestScore()); });
+
+    m_endlessLabel = display->NewLabel(data->GetText("touch_start"), 30);
+    m_endlessLabel->setTextColor(Color4B(150, 150, 150, 255));
+    m_endlessLabel->setPosition(Vec2(0, -370));
+    m_endlessLabel->setOpacity(0);
+    addChild(m_endlessLabel);
+    m_endlessLabel->runAction(
+        RepeatForever::create(Sequence::create(FadeOut::create(0.5f), FadeIn::create(0.5f), nullptr)));
+}
+
+bool Hud::OnEndlessTouch(Touch*, Event*) {
+    if (!m_waitingForStart) return true;
+    m_waitingForStart = false;
+    if (startCallback) startCallback();
+    ShowTopPanel();
+    const float cy = Cy();
+    m_endlessTop->runAction(
+        Sequence::create(MoveTo::create(0.3f, Vec2(0, cy + 70)), RemoveSelf::create(), nullptr));
+    m_endlessBottom->runAction(
+        Sequence::create(MoveTo::create(0.3f, Vec2(0, -110 - cy)), RemoveSelf::create(), nullptr));
+    m_endlessTop = m_endlessBottom = nullptr;
+    if (m_endlessLabel) m_endlessLabel->removeFromParent();
+    m_endlessLabel = nullptr;
+    ShowVideoAdBtn();
+    return false;
+}
+
+void Hud::ShowLastWaveTip() {
+    const float w = Cx() * 2, y = Cy() - 162;
+    Node* tip = Node::create();
+    tip->setPosition(Vec2(-w, y));
+    tip->addChild(NewNineSlice("readygo_r.png", w, 50));
+    Label* text = zuDisplay::GetInstance()->NewLabel(GameData::GetInstance()->GetText("last_wave_tip"), 35);
+    text->setPosition(Vec2(0, 3));
+    tip->addChild(text);
+    addChild(tip);
+    tip->runAction(Sequence::create(MoveTo::create(0.3f, Vec2(0, y)), DelayTime::create(1.0f),
+                                    MoveTo::create(0.3f, Vec2(w, y)), RemoveSelf::create(), nullptr));
+}
+
+// --- the video offer -----------------------------------------------------------------------
+
+void Hud::ShowVideoAdBtn() {
+    if (m_videoButton) return;
+    const float cx = Cx();
+    m_videoButton = zuButton::create("btn_video_ad.png", [this] {
+        if (zuAgent::ShowVideoAd(kVideoSlot)) m_videoOfferUp = false;
+    });
+    m_videoButton->setPosition(Vec2(cx + 100, -400));
+    addChildWithZOrder(m_videoButton, -1);
+    m_videoButton->addChild(NewShine("ui_fx_1_%d.png"));
+    zuButton* close = zuButton::create("destroy.png", [this] {
+        // The button goes with this tap: let it finish its own handler first.
+        zuButton* button = m_videoButton;
+        m_videoButton = nullptr;
+        if (!button) return;
+        button->stopAllActions();
+        button->removeFromParent();
+        zuAgent::ReportAdRejected(kVideoSlot);
+        m_videoOfferUp = false;
+    });
+    close->setPosition(Vec2(185, 42));
+    close->hitAreaScale = 1.5f;
+    m_videoButton->addChild(close);
+    m_videoButton->addChild(NewPulsingTag(Vec2(190, -25)));
+    m_videoButton->runAction(
+        Sequence::create(MoveTo::create(0.3f, Vec2(0, -400)), DelayTime::create(kVideoOfferSeconds),
+                         MoveTo::create(0.3f, Vec2(-100 - cx, -400)), CallFunc::create([this] {
+                             // Only an offer nobody took is declined.
+                             if (m_videoOfferUp) zuAgent::ReportAdRejected(kVideoSlot);
+                             m_videoOfferUp = false;
+                             m_videoButton = nullptr;
+                         }),
+                         RemoveSelf::create(), nullptr));
+    m_videoOfferUp = true;
+    zuAgent::ShowAdScene(kVideoSlot);
+}
+
+void Hud::RemoveVideoAdButton() {
+    if (!m_videoButton) return;
+    m_videoButton->stopAllActions();
+    m_videoButton->removeFromParent();
+    m_videoButton = nullptr;
+}
+
+// --- the relive offer ----------------------------------------------------------------------
+
+void Hud::ShowRelive() {
+    InitReliveNode();
+}
+
+void Hud::InitReliveNode() {
+    if (m_reliveNode) return;
+    zuDisplay* display = zuDisplay::GetInstance();
+    GameData* data = GameData::GetInstance();
+    zuAgent::ShowAdScene(kReliveSlot);
+    m_reliveNode = Node::create();
+    m_reliveNode->setPosition(Vec2(0, 60));
+    addChild(m_reliveNode);
+    PopIn(m_reliveNode);
+    m_reliveNode->addChild(NewNineSlice("panel_sprite9_0.png", 478, 510));
+    Label* title = display->NewLabel("GAME OVER", 75);
+    title->setPosition(Vec2(0, 185));
+    m_reliveNode->addChild(title);
+    Sprite* video = NewFrameSprite("video.png");
+    video->setPosition(Vec2(0, 40));
+    m_reliveNode->addChild(video);
+    const int language = display->GetLanguageCode();
+    Label* tip = display->NewLabel(data->GetText("relive_tip"), language == 1 || language == 19 ? 40 : 30);
+    tip->setPosition(Vec2(0, -80));
+    m_reliveNode->addChild(tip);
+    Button(m_reliveNode, "relive.png", Vec2(0, -190), [this] {
+        if (reliveCallback) reliveCallback();
+    });
+    zuButton* close = Button(m_reliveNode, "destroy.png", Vec2(-233, 250), [this] {
+        zuAgent::ReportAdRejected(kReliveSlot);
+        RemoveReliveNode();
+        if (giveUpCallback) giveUpCallback();
+    });
+    close->setScale(1.5f);
+    close->baseScale = 1.5f;
+    close->hitAreaScale = 2.0f;
+}
+
+void Hud::RemoveReliveNode() {
+    if (!m_reliveNode) return;
+    m_reliveNode->removeFromParent();
+    m_reliveNode = nullptr;
+}
+
+// --- results -------------------------------------------------------------------------------
+
+void Hud::ShowGameResult() {
+    GameData* data = GameData::GetInstance();
+    data->RemoveRunSnapshot();
+    data->SetCurrentStage(nullptr, nullptr);
+    m_resultShown = true;
+    const int mapId = data->GetCurrentMapId();
+    if (IsLevelMap()) {
+        const PassStage_s& run = data->GetRunState();
+        // No lives left is a loss even on a map whose first threshold is 0.
+        if (run.lives < run.thresholds[0] || run.lives <= 0) {
+            InitLevelModelFaile();
+            zuAgent::OnLevelFailed(mapId);
+            return;
+        }
+        InitLevelModelSuccess();
+        m_levelOfferUp = true;
+        zuAgent::ShowAdScene(kLevelCoinsSlot);
+    } else {
+        InitGameResultNode();
+        m_dailyOfferUp = true;
+        zuAgent::ShowAdScene(kDailyCoinsSlot);
+    }
+    zuAgent::OnLevelFinished(mapId);
+}
+
+void Hud::WatchUpgradeTip(bool startShown) {
+    m_upgradeTip->setVisible(startShown || GameData::GetInstance()->CanAffordUpgrade());
+    GameData::GetInstance()->AddCoinListener(this, [this] {
+        if (m_upgradeTip) m_upgradeTip->setVisible(GameData::GetInstance()->CanAffordUpgrade());
+    });
+}
+
+void Hud::InitGameResultNode() {
+    GameData* data = GameData::GetInstance();
+    zuDisplay* display = zuDisplay::GetInstance();
+    const int runCoins = data->GetRunState().runCoins;
+    const int best = data->GetBestScore();
+    Node* panel = Node::create();
+    panel->setPosition(Vec2(0, 60));
+    addChild(panel);
+    m_resultPanel = panel;
+    PopIn(panel);
+    panel->addChild(NewNineSlice("panel_sprite9_0.png", 514, 510));
+    Node* band = NewNineSlice("panel_sprite9_1.png", 514, 71);
+    band->setPosition(Vec2(0, 250));
+    panel->addChild(band);
+    Sprite* bestTag = NewFrameSprite("best_score_tag.png");
+    bestTag->setPosition(Vec2(-90, 248));
+    panel->addChild(bestTag);
+    auto label = [&](const std::string& text, int size, const Vec2& at) {
+        Label* l = display->NewLabel(text, size);
+        l->setPosition(at);
+        panel->addChild(l);
+        return l;
+    };
+    label(std::to_string(std::max(best, runCoins)), 35, Vec2(0, 248))
+        ->setTextColor(Color4B(148, 148, 148, 255));
+    label(data->GetText("stage_score"), 30, Vec2(0, 183));
+    label(std::to_string(runCoins), 100, Vec2(0, 105));
+    label(data->GetTextWithNumber("n_wave", data->GetRunState().waveIndex), 35, Vec2(0, 18));
+    Sprite* plate = NewFrameSprite("panel_coin_num.png");
+    plate->setPosition(Vec2(0, -55));
+    panel->addChild(plate);
+    Sprite* coin = NewFrameSprite("coin.png");
+    coin->setPosition(Vec2(-70, -55));
+    panel->addChild(coin);
+    m_rewardCoinLabel = label(std::to_string(TenthOfRunCoins()), 30, Vec2(0, -55));
+    m_coinOfferButton = Button(
+        panel, "btn_double_coin.png", Vec2(0, -120),
+        [this] {
+            zuAgent::ShowVideoAd(kDailyCoinsSlot);
+            m_dailyOfferUp = false;
+        },
+        1);
+    m_coinOfferButton->addChild(NewShine("ui_fx_0_%d.png"));
+    Button(panel, "btn_share_1.png", Vec2(-128, -206), [] { zuAgent::ShareEx(); });
+    Button(panel, "btn_upgrade_1.png", Vec2(128, -206), [this] { AddUpgradeScreen(); });
+    Button(panel, "main_1.png", Vec2(-173, -305), [] { ScreenRoutes::Get().OpenMainMenu(false); });
+    Button(panel, "btn_leaderboard_1.png", Vec2(0, -305), [] { zuAgent::ShowLeaderboard(); });
+    Button(panel, "btn_challenge_1.png", Vec2(175, -305),
+           [] { zuAgent::ShowChallenge(GameData::GetInstance()->GetRunState().runCoins); });
+    m_upgradeTip = NewPulsingTag(Vec2(220, -200));
+    panel->addChild(m_upgradeTip);
+    WatchUpgradeTip(true);
+    if (runCoins > best) {
+        Sprite* broken = NewFrameSprite("break_best.png");
+        broken->setName("break_best.png");
+        broken->setPosition(Vec2(230, 400));
+        broken->setOpacity(0);
+        panel->addChild(broken);
+        broken->runAction(Drop(1.0f, 230, 127));
+    }
+}
+
+void Hud::InitLevelModelSuccess() {
+    GameData* data = GameData::GetInstance();
+    zuDisplay* display = zuDisplay::GetInstance();
+    const PassStage_s& run = data->GetRunState();
+    Node* panel = Node::create();
+    panel->setPosition(Vec2(0, 80));
+    addChild(panel);
+    m_resultPanel = panel;
+    PopIn(panel);
+    panel->addChild(NewNineSlice("panel_sprite9_0.png", 448, 510));
+    Label* pass = display->NewLabel(data->GetText("gamepass"), 50);
+    pass->setPosition(Vec2(0, 400));
+    pass->setOpacity(0);
+    panel->addChild(pass);
+    pass->runAction(Drop(0.5f, 0, 200));
+    const char* stars = run.lives >= run.thresholds[2]   ? "level_res_5.png"
+                        : run.lives >= run.thresholds[1] ? "level_res_4.png"
+                                                         : "level_res_3.png";
+    Sprite* starSprite = NewFrameSprite(stars);
+    starSprite->setName(stars);
+    starSprite->setPosition(Vec2(0, 300));
+    starSprite->setScale(0);
+    panel->addChild(starSprite);
+    starSprite->runAction(Sequence::create(DelayTime::create(1.0f), ScaleTo::create(0.3f, 1.0f),
+                                           MoveTo::create(0.4f, Vec2(0, 130)), nullptr));
+    Sprite* end = NewFrameSprite("end.png");
+    end->setPosition(Vec2(0, 30));
+    end->setScale(1.8f);
+    panel->addChild(end);
+    Label* lives = NewBMLabel(std::to_string(run.lives));
+    lives->setPosition(Vec2(0, 30));
+    lives->setScale(3);
+    panel->addChild(lives);
+    Sprite* plate = NewFrameSprite("panel_coin_num.png");
+    plate->setPosition(Vec2(0, -70));
+    panel->addChild(plate);
+    Sprite* coin = NewFrameSprite("coin.png");
+    coin->setPosition(Vec2(-70, -70));
+    panel->addChild(coin);
+    m_rewardCoinLabel = display->NewLabel(std::to_string(TenthOfRunCoins()), 30);
+    m_rewardCoinLabel->setPosition(Vec2(0, -70));
+    panel->addChild(m_rewardCoinLabel);
+    m_coinOfferButton = Button(
+        panel, "btn_free_coin.png", Vec2(0, -132),
+        [this] {
+            zuAgent::ShowVideoAd(kLevelCoinsSlot);
+            m_levelOfferUp = false;
+        },
+        1);
+    m_coinOfferButton->addChild(NewPulsingTag(Vec2(130, 0)));
+    m_coinOfferButton->addChild(NewShine("ui_fx_0_%d.png"));
+    Button(panel, "btn_share_2.png", Vec2(-111, -220), [] { zuAgent::ShareEx(); });
+    Button(panel, "btn_upgrade_2.png", Vec2(111, -220), [this] { AddUpgradeScreen(); });
+    Button(panel, "main_2.png", Vec2(-111, -320), [] { ScreenRoutes::Get().OpenMainMenu(false); });
+    Button(panel, "next_level.png", Vec2(112, -320), [this] { NextMap(); });
+    m_upgradeTip = NewPulsingTag(Vec2(200, -215));
+    panel->addChild(m_upgradeTip);
+    WatchUpgradeTip(true);
+}
+
+void Hud::NextMap() {
+    GameData* data = GameData::GetInstance();
+    const int id = data->GetCurrentMapId();
+    if (id < data->levelCount) {
+        data->UpdateTicketTimer();
+        data->SetCurrentMapId(id + 1);
+        if (!data->UseTicket()) {
+            data->SetCurrentMapId(id);
+            ShowTicketShop();
+            return;
+        }
+    } else {
+        data->SetCurrentMapId(data->dailyMapId);
+    }
+    ScreenRoutes::Get().StartCurrentMap();
+}
+
+void Hud::InitLevelModelFaile() {
+    GameData* data = GameData::GetInstance();
+    zuDisplay* display = zuDisplay::GetInstance();
+    Node* panel = Node::create();
+    panel->setPosition(Vec2(0, 60));
+    addChild(panel);
+    m_resultPanel = panel;
+    PopIn(panel);
+    panel->addChild(NewNineSlice("panel_sprite9_0.png", 448, 510));
+    Label* over = display->NewLabel(data->GetText("gameover"), 85);
+    over->setName("gameover");
+    over->setPosition(Vec2(0, 100));
+    if (display->GetLanguageCode() == 0) {
+        over->setWidth(440);
+        over->setHorizontalAlignment(TextHAlignment::CENTER);
+    }
+    panel->addChild(over);
+    Button(panel, "btn_share_2.png", Vec2(-111, -106), [] { zuAgent::ShareEx(); });
+    Button(panel, "btn_upgrade_2.png", Vec2(111, -106), [this] { AddUpgradeScreen(); });
+    Button(panel, "main_2.png", Vec2(-111, -205), [] { ScreenRoutes::Get().OpenMainMenu(false); });
+    Button(panel, "restart_1.png", Vec2(112, -205), [this] { Restart(); });
+    m_upgradeTip = NewPulsingTag(Vec2(195, -100));
+    panel->addChild(m_upgradeTip);
+    WatchUpgradeTip(false);
+}
+
+void Hud::ShowRewardCoins(int count) {
+    if (m_coinOfferButton) m_coinOfferButton->setVisible(false);
+    if (!m_rewardCoinLabel) return;
+    m_rewardCoinLabel->setString(std::to_string(count + TenthOfRunCoins()));
+    m_rewardCoinLabel->runAction(
+        Sequence::create(ScaleTo::create(0.1f, 1.3f), ScaleTo::create(0.3f, 1.0f), nullptr));
+}

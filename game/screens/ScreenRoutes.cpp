@@ -1,0 +1,52 @@
+#include "game/screens/ScreenRoutes.h"
+
+#include "core/base/Log.h"
+#include "director/Director.h"
+#include "game/screens/zuGame.h"
+
+using namespace ge2d;
+
+ScreenRoutes& ScreenRoutes::Get() {
+    static ScreenRoutes routes;
+    return routes;
+}
+
+void ScreenRoutes::OpenMainMenu(bool showLevelList) const {
+    if (openMainMenu) {
+        openMainMenu(showLevelList);
+        return;
+    }
+    logMessage("SCREENS: no main menu yet (level list %s)", showLevelList ? "on" : "off");
+}
+
+void ScreenRoutes::StartCurrentMap() const {
+    if (startCurrentMap) {
+        startCurrentMap();
+        return;
+    }
+    if (zuGame* game = zuGame::create()) Director::getInstance()->replaceScene(game->GetScene());
+}
+
+Node* ScreenRoutes::MakeTicketShop() const {
+    if (makeTicketShop) return makeTicketShop();
+    logMessage("SCREENS: no ticket shop yet");
+    return nullptr;
+}
+
+Node* ScreenRoutes::MakeUpgradeScreen() const {
+    if (makeUpgradeScreen) return makeUpgradeScreen();
+    logMessage("SCREENS: no upgrade screen yet");
+    return nullptr;
+}
+
+Node* ScreenRoutes::MakeSettings() const {
+    if (makeSettings) return makeSettings();
+    logMessage("SCREENS: no settings panel yet");
+    return nullptr;
+}
+
+Node* ScreenRoutes::MakeHelp(const std::function<void()>& onClose) const {
+    if (makeHelp) return makeHelp(onClose);
+    logMessage("SCREENS: no help pages yet");
+    return nullptr;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The ways out of a run into the other screens (main menu, map starter, ticket shop,
+// upgrade screen, settings, help). The screens that own them fill these in; until one is
+// set its button logs what it would open and does nothing else.
+
+#include <functional>
+
+namespace ge2d {
+class Node;
+}
+
+struct ScreenRoutes {
+    // Replaces the scene with the main menu; the flag opens the level list on top of it.
+    std::function<void(bool showLevelList)> openMainMenu;
+    // Starts the current map (the map starter); unset: a new in-play screen replaces the scene.
+    std::function<void()> startCurrentMap;
+    // Autoreleased panels the HUD adds over itself; null for none.
+    std::function<ge2d::Node*()> makeTicketShop;
+    std::function<ge2d::Node*()> makeUpgradeScreen;
+    std::function<ge2d::Node*()> makeSettings;
+    // The all-pages help; `onClose` runs when the player closes it.
+    std::function<ge2d::Node*(const std::function<void()>& onClose)> makeHelp;
+
+    static ScreenRoutes& Get();
+
+    void OpenMainMenu(bool showLevelList) const;
+    void StartCurrentMap() const;
+    ge2d::Node* MakeTicketShop() const;
+    ge2d::Node* MakeUpgradeScreen() const;
+    ge2d::Node* MakeSettings() const;
+    ge2d::Node* MakeHelp(const std::function<void()>& onClose) const;
+};

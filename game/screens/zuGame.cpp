@@ -1,0 +1,296 @@
+#include "game/screens/zuGame.h"
+
+#include <cmath>
+
+#include "core/base/Log.h"
+#include "core/util/Utils.h"
+#include "director/Director.h"
+#include "director/GLView.h"
+#include "game/play/GameData.h"
+#include "game/play/GameStage.h"
+#include "game/play/SoundManager.h"
+#include "game/play/Tower.h"
+#include "game/play/zuDisplay.h"
+#include "game/screens/Hud.h"
+#include "game/screens/ScreenRoutes.h"
+#include "game/screens/TowerRange.h"
+#include "game/screens/zuAgent.h"
+#include "scene/Layer.h"
+#include "scene/RenderTexture.h"
+#include "scene/Scene.h"
+#include "scene/Sprite.h"
+#include "scene/actions/ActionInstant.h"
+#include "scene/actions/ActionInterval.h"
+#include "scene/actions/PropertyActions.h"
+
+using namespace ge2d;
+
+namespace {
+
+constexpr int kReliveSlot = 2;
+constexpr float kStageTopMargin = 255;
+constexpr float kBannerTopMargin = 190;
+constexpr float kGameOverDelay = 1.2f;
+constexpr float kReadyGoSeconds = 2.3f;
+constexpr float kFloaterPeriod = 1.2f;
+
+// A uniform number in [0, 1) from the engine's shared generator.
+float Uniform() {
+    return static_cast<float>(static_cast<double>(RandomHelper::getEngine()()) * (1.0 / 4294967296.0));
+}
+
+}  // namespace
+
+zuGame* zuGame::create() {
+    zuGame* game = new (std::nothrow) zuGame();
+    if (game && game->init()) {
+        game->autorelease();
+        return game;
+    }
+    delete game;
+    return nullptr;
+}
+
+zuGame::~zuGame() {
+    // Rewards and shares that arrive after the screen is gone must not reach it.
+    if (zuAgent::GetCurrentGame() == this) zuAgent::SetCurrentGame(nullptr);
+    if (GameData::GetInstance()->GetCurrentGame() == this) GameData::GetInstance()->SetCurrentGame(nullptr);
+    if (m_shareBoard) m_shareBoard->release();
+}
+
+bool zuGame::init() {
+    if (!Node::init()) return false;
+    GameData* data = GameData::GetInstance();
+    zuDisplay* display = zuDisplay::GetInstance();
+    const Size visible = Director::getInstance()->getVisibleSize();
+    const int mapId = data->GetCurrentMapId();
+    const bool level = mapId < gamedefaults::kDailyMapBase;
+
+    data->ResetRun();
+    m_scene = Scene::create();
+    m_scene->addChild(this);
+    addChildWithZOrder(LayerColor::createWithColor(display->GetBackgroundColor()), -2);
+
+    m_stage = GameStage::create();
+    const float gridW = GameStage::kColumns * GameStage::kCellSize,
+                gridH = GameStage::kRows * GameStage::kCellSize;
+    m_stage->setPosition(Vec2((visible.width - gridW) * 0.5f, visible.height - gridH - kStageTopMargin));
+    m_stage->BuildMap(mapId);
+    data->SetCurrentStage(m_stage, m_stage);
+    m_stage->SetPlayScreen(this);
+    m_stage->SetTowerPanelMaker(&TowerRange::Make);
+    addChildWithZOrder(m_stage, 0);
+
+    m_resumed = data->LoadRunSnapshot();
+    if (m_resumed) {
+        m_stage->RepathMonsters();
+        m_stage->RefreshLabels();
+        m_stage->UpdateBonusTags();
+    } else {
+        zuAgent::OnLevelStart(mapId);
+        m_stage->StartGuide(mapId);
+        m_stage->PlacePresetTowers();
+    }
+    m_stage->UpdatePathTags();
+    m_stage->UpdateStockLabels();
+
+    m_hud = Hud::create();
+    m_hud->setPosition(Vec2(display->GetCenterX(), display->GetCenterY()));
+    WireHud();
+    addChildWithZOrder(m_hud, 10);
+    m_stage->SetHud(m_hud);
+
+    zuAgent::SetCurrentGame(this);
+    data->SetCurrentGame(this);
+    if (level) SetAdBanner(data->GetBannerMode(), true);
+
+    if (m_resumed) {
+        m_hud->ShowTopPanel();
+        m_stage->OnAdBannerChange(false, false);
+        m_paused = true;
+        m_hud->ShowPauseMenu(m_bannerMode != 0);
+    } else if (level) {
+        m_hud->ShowReadyGo();
+        GameStage* stage = m_stage;
+        stage->setVisible(false);
+        stage->runAction(Sequence::create(DelayTime::create(kReadyGoSeconds),
+                                          CallFunc::create([stage] { stage->setVisible(true); }), nullptr));
+    } else {
+        m_hud->ShowEndlessReady();
+    }
+    scheduleUpdate();
+    SoundManager::GetInstance()->PlayMusic(gamedefaults::kMusicFile);
+    return true;
+}
+
+void zuGame::WireHud() {
+    m_hud->pauseCallback = [this] {
+        m_paused = true;
+        m_hud->ShowPauseMenu(m_bannerMode != 0);
+    };
+    m_hud->resumeCallback = [this] {
+        m_paused = false;
+        m_hud->OnResume();
+    };
+    m_hud->reliveCallback = [] { zuAgent::ShowVideoAd(kReliveSlot); };
+    m_hud->giveUpCallback = [this] { FinishRun(); };
+    m_hud->helpCallback = [this] {
+        Node* help = ScreenRoutes::Get().MakeHelp([this] { m_paused = false; });
+        if (!help) return;
+        m_scene->addChildWithZOrder(help, 100);
+        m_paused = true;
+    };
+    m_hud->startCallback = [this] {
+        if (Node* menu = m_stage->GetTowerMenu())
+            menu->runAction(MoveTo::create(0.3f, Vec2(menu->getPositionX(), -238)));
+    };
+}
+
+void zuGame::onExit() {
+    Node::onExit();
+}
+
+void zuGame::update(float dt) {
+    UpdateFloaters(dt);
+    if (!m_paused) m_stage->UpdateStage(dt);
+}
+
+void zuGame::DoGameOver() {
+    if (m_gameOverPending || m_settled) return;
+    m_gameOverPending = true;
+    m_paused = true;
+    m_hud->SetCoverTouch(true);
+    runAction(Sequence::create(DelayTime::create(kGameOverDelay), CallFunc::create([this] {
+                                   GameData* data = GameData::GetInstance();
+                                   if (data->IsDailyMap() && data->CanRelive() &&
+                                       zuAgent::CanShowVideoAd(kReliveSlot))
+                                       m_hud->ShowRelive();
+                                   else
+                                       FinishRun();
+                               }),
+                               nullptr));
+}
+
+void zuGame::FinishRun() {
+    // Once per run: the relive panel's buttons, the back key and a failed advert may all
+    // ask for it.
+    if (m_settled) return;
+    m_settled = true;
+    m_hud->RemoveReliveNode();
+    GameData* data = GameData::GetInstance();
+    m_hud->ShowGameResult();
+    if (!data->IsDailyMap()) {
+        data->SaveLevelResult();
+    } else {
+        const int runCoins = data->GetRunState().runCoins;
+        if (runCoins > data->GetBestScore()) data->SetBestScore(runCoins);
+        data->AddCoins(static_cast<int>(runCoins * 0.1));
+        zuAgent::ReportScore(runCoins);
+        if (data->IsUnrated()) {
+            data->CountUnratedDailyRun();
+            if (data->GetUnratedDailyRuns() == gamedefaults::kRatePromptDailyRuns) zuAgent::ShowRatePrompt();
+        }
+    }
+    data->SaveProfile();
+}
+
+void zuGame::Relive() {
+    if (m_settled) return;
+    m_gameOverPending = false;
+    m_paused = false;
+    m_hud->SetCoverTouch(false);
+    m_hud->RemoveReliveNode();
+    GameData::GetInstance()->Relive();
+    m_stage->Relive();
+}
+
+void zuGame::SetAdBanner(int mode, bool animate) {
+    if (mode == m_bannerMode && m_bannerSet) return;
+    m_bannerMode = static_cast<uint8_t>(mode);
+    m_bannerSet = 1;
+    const float gridH = GameStage::kRows * GameStage::kCellSize;
+    const float visibleH = Director::getInstance()->getVisibleSize().height;
+    m_stage->setPositionY(visibleH - gridH - (mode ? kBannerTopMargin : kStageTopMargin));
+    m_stage->OnAdBannerChange(mode != 0, animate);
+    m_hud->OnAdBannerChange(mode != 0);
+}
+
+void zuGame::UpdateFloaters(float dt) {
+    for (Floater& f : m_floaters) {
+        f.sprite->setPosition(f.sprite->getPosition() + Vec2(f.vx * dt, f.vy * dt));
+        f.sprite->setRotation(f.sprite->getRotation() + 8 * dt);
+    }
+    m_floaterCountdown -= dt;
+    if (m_floaterCountdown > 0) return;
+    m_floaterCountdown = kFloaterPeriod;
+    const Size visible = Director::getInstance()->getVisibleSize();
+    for (Floater& f : m_floaters) {
+        if (f.sprite->getPositionY() <= visible.height + 20) continue;
+        f.vx = Uniform() * 20 - 10;
+        f.vy = Uniform() * 60 + 20;
+        f.sprite->setPosition(Vec2(visible.width * Uniform(), 0));
+        f.sprite->setVisible(true);
+        return;
+    }
+    static const char* const kShapes[] = {"p0.png", "p1.png", "p2.png", "p3.png", "p4.png"};
+    const int pick = std::min(4, static_cast<int>(Uniform() * 5));
+    Sprite* sprite = NewFrameSprite(kShapes[pick]);
+    sprite->setPosition(Vec2(visible.width * Uniform(), 0));
+    addChildWithZOrder(sprite, -1);
+    const float vx = Uniform() * 20 - 10;
+    const float vy = Uniform() * 60 + 20;
+    m_floaters.push_back({sprite, vx, vy});
+}
+
+RenderTexture* zuGame::RenderShareImage() {
+    if (m_shareImageMade) return nullptr;
+    m_shareImageMade = true;
+    GLView* view = Director::getInstance()->getOpenGLView();
+    const float sx = view ? std::min(1.0f, view->getScaleX()) : 1.0f;
+    const float sy = view ? std::min(1.0f, view->getScaleY()) : 1.0f;
+    const float gridW = GameStage::kColumns * GameStage::kCellSize;
+
+    Node* board = Node::create();
+    board->setPosition(Vec2((720 - sx * gridW) * 0.5f, (m_stage->getPositionY() - 40) * (2 - sy)));
+    board->setScaleXY(sx, sy);
+    m_stage->DrawTiles(board, false);
+    const int start = m_stage->GetStartCell(), end = m_stage->GetEndCell();
+    auto cellCentre = [](int cell) {
+        return Vec2(GameStage::GetCellCenterX(cell % GameStage::kColumns),
+                    GameStage::GetCellCenterY(cell / GameStage::kColumns));
+    };
+    Sprite* startMark = NewFrameSprite("start.png");
+    startMark->setPosition(cellCentre(start));
+    board->addChild(startMark);
+    Sprite* endMark = NewFrameSprite("end.png");
+    endMark->setPosition(cellCentre(end));
+    board->addChild(endMark);
+    for (const auto& entry : m_stage->GetTowers()) {
+        const Tower* tower = entry.second;
+        Sprite* image = NewFrameSprite("t" + std::to_string(tower->GetKind() - 1) + "_" +
+                                       std::to_string(tower->GetLevel() - 1) + ".png");
+        image->setPosition(tower->getPosition());
+        board->addChild(image);
+    }
+    Sprite* title = NewFrameSprite("game_title.png");
+    title->setScale(0.58f);
+    title->setPosition(Vec2(355, -145));
+    board->addChild(title);
+    if (zuDisplay::GetInstance()->GetLanguageCode() == 1) {
+        title->setPosition(Vec2(180, -145));
+        Sprite* code = NewFrameSprite("qr_code.png");
+        code->setPosition(Vec2(520, -150));
+        board->addChild(code);
+    }
+    RenderTexture* texture = RenderTexture::create(720, 1020, Texture2D::PixelFormat::RGBA8888);
+    if (!texture) {
+        logMessage("GAME: no render texture for the share image");
+        return nullptr;
+    }
+    texture->beginWithClearColor(1, 1, 245.0f / 255.0f, 1);
+    board->visit(Director::getInstance()->getRenderer(), Mat4::IDENTITY, Node::FLAGS_TRANSFORM_DIRTY);
+    texture->end();
+    board->retain();
+    m_shareBoard = board;
+    return texture;
+}

@@ -1,0 +1,101 @@
+// The advert glue of a run: showing an advert, and the reward and failure of each slot.
+
+#include "game/play/GameData.h"
+#include "game/play/GameStage.h"
+#include "game/screens/ScreenFixture.h"
+#include "text/Label.h"
+
+namespace screen_test {
+namespace {
+
+using AgentTest = ScreenTest;
+
+TEST_F(AgentTest, NoAdvertReadyLeavesThePendingSlot) {
+    data->SetPendingAdSlot(4);
+    ads.ready = false;
+    EXPECT_FALSE(zuAgent::ShowVideoAd(3));
+    EXPECT_EQ(data->GetPendingAdSlot(), 4);
+    EXPECT_EQ(ads.Count("show", 3), 0);
+    ads.ready = true;
+    EXPECT_TRUE(zuAgent::ShowVideoAd(3));
+    EXPECT_EQ(data->GetPendingAdSlot(), 3);
+    EXPECT_EQ(ads.Count("show", 3), 1);
+}
+
+TEST_F(AgentTest, PlacementsBySlot) {
+    EXPECT_EQ(zuAgent::GetAdSceneId(0), "");
+    EXPECT_EQ(zuAgent::GetAdSceneId(7), "");
+    for (int slot = 1; slot <= 6; ++slot) {
+        EXPECT_EQ(zuAgent::GetAdSceneId(slot).size(), 19u);
+        for (int other = 1; other < slot; ++other)
+            EXPECT_NE(zuAgent::GetAdSceneId(slot), zuAgent::GetAdSceneId(other));
+    }
+}
+
+TEST_F(AgentTest, RewardsBySlot) {
+    struct Row {
+        int slot;
+        int runCoins;
+        bool withScreen;
+        int coins;    // added
+        int tickets;  // after, from 4 of 5
+    };
+    const Row rows[] = {
+        {0, 0, true, 0, 4},    {3, 0, true, 666, 4}, {4, 0, true, 888, 4},
+        {4, 0, false, 888, 4}, {5, 57, true, 5, 4},  {5, 9, true, 0, 4},
+        {5, 57, false, 5, 4},  {6, 0, true, 0, 5},   {7, 0, true, 0, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("slot " + std::to_string(row.slot) + (row.withScreen ? "" : " without a screen"));
+        ASSERT_NE(startRun(kLevelMap), nullptr);
+        data->GetRunState().runCoins = row.runCoins;
+        if (row.slot == 4 || row.slot == 5) game->FinishRun();
+        if (!row.withScreen) zuAgent::SetCurrentGame(nullptr);
+        data->AddTickets(10);
+        data->UseTicket();  // map 4 costs one: 4 of 5
+        ASSERT_EQ(data->GetTickets(), 4);
+        const int coins = data->GetCoins();
+        const std::string shown = hud->GetRewardCoinLabel() ? hud->GetRewardCoinLabel()->getString() : "";
+        data->SetPendingAdSlot(row.slot);
+        zuAgent::OnAdAwardSuccess();
+        EXPECT_EQ(data->GetPendingAdSlot(), 0);
+        EXPECT_EQ(data->GetCoins() - coins, row.coins);
+        EXPECT_EQ(data->GetTickets(), row.tickets);
+        if (hud->GetRewardCoinLabel()) {
+            const std::string now = hud->GetRewardCoinLabel()->getString();
+            if (row.withScreen && (row.slot == 4 || row.slot == 5))
+                EXPECT_EQ(now, std::to_string(row.coins + row.runCoins / 10));
+            else
+                EXPECT_EQ(now, shown);
+        }
+        leave();
+    }
+}
+
+TEST_F(AgentTest, BuildLevelRewardActsOnTheRunOnScreenOnly) {
+    ASSERT_NE(startRun(kLevelMap), nullptr);
+    data->SetPendingAdSlot(1);
+    zuAgent::OnAdAwardSuccess();
+    for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(stage->GetBuildLevel(kind), 5);
+    leave();
+    ASSERT_NE(startRun(kLevelMap), nullptr);
+    zuAgent::SetCurrentGame(nullptr);
+    data->SetPendingAdSlot(1);
+    zuAgent::OnAdAwardSuccess();
+    EXPECT_EQ(stage->GetBuildLevel(1), 1);
+}
+
+TEST_F(AgentTest, FailureEndsOnlyAReliveAdvertsRun) {
+    for (int slot : {1, 2, 4}) {
+        SCOPED_TRACE(slot);
+        ASSERT_NE(startRun(dailyMap()), nullptr);
+        data->SetPendingAdSlot(slot);
+        zuAgent::OnAdAwardFailed();
+        EXPECT_EQ(data->GetPendingAdSlot(), 0);
+        EXPECT_EQ(game->IsSettled(), slot == 2);
+        leave();
+    }
+}
+
+}  // namespace
+}  // namespace screen_test

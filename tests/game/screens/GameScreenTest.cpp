@@ -1,0 +1,186 @@
+// The in-play screen: its openings, the end of a run, settling, the relive, the share image
+// and the decorations.
+
+#include "game/play/GameData.h"
+#include "game/play/Monster.h"
+#include "game/screens/ScreenFixture.h"
+#include "scene/RenderTexture.h"
+#include "scene/Sprite.h"
+#include "renderer/Texture2D.h"
+
+namespace screen_test {
+namespace {
+
+using GameScreenTest = ScreenTest;
+
+TEST_F(GameScreenTest, FreshLevelRunHidesTheStageUnderTheReadyBanner) {
+    ASSERT_NE(startRun(kLevelMap), nullptr);
+    EXPECT_FALSE(game->IsPaused());
+    EXPECT_FALSE(stage->isVisible());
+    frames(137);  // 2.28 s
+    EXPECT_FALSE(stage->isVisible());
+    frames(3);
+    EXPECT_TRUE(stage->isVisible());
+    seconds(0.4f);
+    EXPECT_FLOAT_EQ(stage->GetTowerMenu()->getPositionY(), -238);
+    EXPECT_EQ(audio.effects, (std::vector<int>{10, 10})) << "the ready and go sounds";
+}
+
+TEST_F(GameScreenTest, ResumedRunOpensPausedInThePauseMenu) {
+    ASSERT_NE(startRun(kLevelMap), nullptr);
+    seconds(2.6f);
+    ASSERT_TRUE(build(40, 1));
+    seconds(12);  // the first wave is on
+    ASSERT_GE(data->GetRunState().waveIndex, 1);
+    data->SaveRunSnapshot();
+    const int wave = data->GetRunState().waveIndex;
+    leave();
+
+    ASSERT_NE(startRun(kLevelMap), nullptr);
+    ASSERT_TRUE(game->IsResumed());
+    EXPECT_TRUE(game->IsPaused());
+    EXPECT_TRUE(hud->IsPauseShown());
+    EXPECT_TRUE(stage->isVisible());
+    EXPECT_EQ(data->GetRunState().waveIndex, wave);
+    const uint64_t frozen = stage->StateHash();
+    seconds(2);
+    EXPECT_EQ(stage->StateHash(), frozen) << "the stage moved while paused";
+    hud->resumeCallback();
+    EXPECT_FALSE(game->IsPaused());
+    seconds(1);
+    EXPECT_NE(stage->StateHash(), frozen);
+}
+
+TEST_F(GameScreenTest, EndOfRunByMapRelivesAndAdvert) {
+    const struct {
+        const char* name;
+        bool daily;
+        int relives;
+        bool ready;
+        bool offersRelive;
+    } rows[] = {
+        {"daily, none used, advert ready", true, 0, true, true},
+        {"daily, two used, advert ready", true, 2, true, false},
+        {"daily, none used, no advert", true, 0, false, false},
+        {"level", false, 0, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ads.ready = row.ready;
+        ASSERT_NE(startRun(row.daily ? dailyMap() : kLevelMap), nullptr);
+        data->GetRunState().relives = row.relives;
+        loseRun();
+        EXPECT_TRUE(game->IsPaused());
+        ASSERT_NE(hud->GetCoverNode(), nullptr);
+        frames(70);  // 1.17 s
+        EXPECT_EQ(hud->GetReliveNode(), nullptr);
+        EXPECT_FALSE(hud->IsResultShown());
+        frames(5);
+        EXPECT_EQ(hud->GetReliveNode() != nullptr, row.offersRelive);
+        EXPECT_EQ(hud->IsResultShown(), !row.offersRelive);
+        EXPECT_EQ(game->IsSettled(), !row.offersRelive);
+        leave();
+    }
+}
+
+TEST_F(GameScreenTest, DailyRunSettlesItsCoinsAndScoreOnce) {
+    data->SetBestScore(1000);
+    const int coins = data->GetCoins();
+    ASSERT_NE(startRun(dailyMap()), nullptr);
+    data->GetRunState().runCoins = 1234;
+    game->FinishRun();
+    game->FinishRun();
+    EXPECT_EQ(data->GetCoins(), coins + 123);
+    EXPECT_EQ(scores, std::vector<int>{1234});
+    EXPECT_EQ(data->GetBestScore(), 1234);
+}
+
+TEST_F(GameScreenTest, RatingPromptOnlyAtTheSecondUnratedDailyRun) {
+    ASSERT_TRUE(data->IsUnrated());
+    std::vector<int> promptsAfter;
+    for (int run = 1; run <= 3; ++run) {
+        ASSERT_NE(startRun(dailyMap()), nullptr);
+        game->FinishRun();
+        promptsAfter.push_back(ratePrompts);
+        leave();
+    }
+    EXPECT_EQ(promptsAfter, (std::vector<int>{0, 1, 1}));
+}
+
+TEST_F(GameScreenTest, ReliveRestoresTenLivesClearsAndPaysTheBoard) {
+    ASSERT_NE(startRun(dailyMap()), nullptr);
+    stage->RestoreMonster(100, 0, 117, 351);
+    stage->RestoreMonster(100, 0, 195, 351);
+    const int coinsBefore = data->GetRunState().runCoins;
+    const float breakBefore = stage->GetBreakCountdown();
+    loseRun();
+    seconds(1.25f);
+    ASSERT_NE(hud->GetReliveNode(), nullptr);
+    hud->reliveCallback();
+    EXPECT_EQ(data->GetPendingAdSlot(), 2);
+    frames(1);  // the advert's reward arrives
+    EXPECT_EQ(data->GetRunState().lives, 10);
+    EXPECT_EQ(data->GetRunState().relives, 1);
+    EXPECT_EQ(hud->GetReliveNode(), nullptr);
+    EXPECT_EQ(hud->GetCoverNode(), nullptr);
+    EXPECT_FALSE(game->IsPaused());
+    for (Monster* m : stage->GetMonsters()) EXPECT_TRUE(m->IsDone());
+    EXPECT_GT(data->GetRunState().runCoins, coinsBefore);
+    EXPECT_NEAR(stage->GetBreakCountdown(), breakBefore + 30, 0.05);
+    EXPECT_FALSE(game->IsSettled());
+}
+
+TEST_F(GameScreenTest, FailedReliveAdvertSettlesOnceAndRemovesTheOffer) {
+    ads.outcome = ScriptedAdService::Outcome::Fail;
+    ASSERT_NE(startRun(dailyMap()), nullptr);
+    data->GetRunState().runCoins = 50;
+    loseRun();
+    seconds(1.25f);
+    ASSERT_NE(hud->GetReliveNode(), nullptr);
+    hud->reliveCallback();
+    frames(1);
+    EXPECT_TRUE(game->IsSettled());
+    EXPECT_EQ(hud->GetReliveNode(), nullptr);
+    // Whatever still asks afterwards changes nothing.
+    EXPECT_TRUE(backKey());
+    game->FinishRun();
+    game->Relive();
+    EXPECT_EQ(scores, std::vector<int>{50});
+    EXPECT_EQ(data->GetRunState().relives, 0);
+}
+
+TEST_F(GameScreenTest, ShareImageIsMadeOncePerScreen) {
+    ASSERT_NE(startRun(kLevelMap), nullptr);
+    ge2d::RenderTexture* image = game->RenderShareImage();
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->getTexture(), nullptr);
+    EXPECT_EQ(image->getTexture()->getPixelsWide(), 720);
+    EXPECT_EQ(image->getTexture()->getPixelsHigh(), 1020);
+    EXPECT_EQ(game->RenderShareImage(), nullptr);
+}
+
+TEST_F(GameScreenTest, FloatersAreRecycledNotDuplicated) {
+    ASSERT_NE(startRun(kLevelMap), nullptr);
+    seconds(60);
+    const size_t count = game->GetFloaters().size();
+    // At 20 to 80 points a second a shape needs at most 65 s to leave a 1280-point screen;
+    // one starts every 1.2 s, so the list stops growing well before 60 shapes.
+    EXPECT_GT(count, 5u);
+    EXPECT_LE(count, 56u);
+    for (const zuGame::Floater& f : game->GetFloaters()) {
+        EXPECT_GE(f.vy, 20);
+        EXPECT_LT(f.vy, 80);
+        EXPECT_GE(f.vx, -10);
+        EXPECT_LT(f.vx, 10);
+    }
+    // Every shape is out of the screen: the next spawn reuses one.
+    for (const zuGame::Floater& f : game->GetFloaters()) f.sprite->setPositionY(2000);
+    seconds(1.3f);
+    EXPECT_EQ(game->GetFloaters().size(), count);
+    int atBottom = 0;
+    for (const zuGame::Floater& f : game->GetFloaters()) atBottom += f.sprite->getPositionY() < 200;
+    EXPECT_EQ(atBottom, 1);
+}
+
+}  // namespace
+}  // namespace screen_test
