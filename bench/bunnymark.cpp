@@ -1,7 +1,14 @@
 // The sprite benchmark ("bunnymark"): N sprites from one sheet bouncing under gravity at
 // 720 x 1280, headless on Mesa, drawn by the engine and, in the same run, by SDL2's GLES2
 // renderer (batching on, offscreen video driver) from the same sheet and the same
-// simulation. Every frame ends by reading back one pixel, so the GL work is really done.
+// simulation. The engine draws the game's frame: a Scene with its default camera, run by the
+// Director's main loop. Every frame of both ends by reading back one pixel, so the GL work is
+// really done, and by a swap (SDL2: present).
+//
+// Made alike for both: the sprites stay wholly on the screen (the simulation keeps their
+// centres half a sprite from every edge), linear sampling, the same surface format (RGBA
+// 8888, depth 24, stencil 8), the heap settings of the engine's platform layer
+// (platform/FrameHeap.h; the headless context makes them for the engine).
 //
 // Counters per benchmark: median_ms (median wall time of one frame), and for the engine
 // draw_calls and vertices per frame from the renderer's own counts (SDL does not report
@@ -10,8 +17,7 @@
 // The sheet is made at start by the sheet packer (bin/sheetpack beside bench/) from images
 // drawn in code. bench/bunnymark.sh runs this with LP_NUM_THREADS=2 and writes the CSV; it
 // runs each benchmark in a process of its own, so that neither renderer inherits the other's
-// process state (the driver's caches, the heap's history). Both run with the heap settings
-// of the engine's platform layer (platform/FrameHeap.h).
+// process state (the driver's caches, the heap's history).
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +40,7 @@
 
 #include "BunnyScene.h"
 #include "director/Director.h"
+#include "director/GLView.h"
 #include "core/files/FileUtils.h"
 #include "core/math/Geometry.h"
 #include "core/util/Value.h"
@@ -43,6 +50,7 @@
 #include "renderer/GLExtensions.h"
 #include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
+#include "scene/Scene.h"
 #include "scene/SpriteFrameCache.h"
 
 namespace {
@@ -96,24 +104,39 @@ bool makeSheet() {
 
 // --- the engine ----------------------------------------------------------------------------------------
 
-HeadlessGLContext* engineContext() {
-    static HeadlessGLContext* context = nullptr;
-    if (!context) {
-        context = new HeadlessGLContext();
-        if (!context->init(kWidth, kHeight)) return nullptr;
+HeadlessGLContext* g_context = nullptr;
+
+// The headless surface as the Director's view; its swap is the surface's (SDL2 presents too).
+class SurfaceView : public GLView {
+public:
+    static SurfaceView* create() {
+        auto* view = new SurfaceView();
+        view->setFrameSize(kWidth, kHeight);
+        view->autorelease();
+        return view;
+    }
+    void end() override { release(); }
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override { g_context->swapBuffers(); }
+    void setIMEKeyboardState(bool) override {}
+    void pollEvents() override {}
+};
+
+// The Director on the headless surface, as the game starts it: its view, the 2D projection.
+Director* engineDirector() {
+    if (!g_context) {
+        g_context = new HeadlessGLContext();
+        if (!g_context->init(kWidth, kHeight)) return nullptr;
         glext::load();
         Configuration::getInstance()->gatherGPUInfo();
         RenderState::initialize();
         Director* director = Director::getInstance();
-        director->getRenderer()->initGLView();
-        Mat4 ortho;
-        Mat4::createOrthographicOffCenter(0, kWidth, 0, kHeight, -1024, 1024, &ortho);
-        director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, ortho);
-        director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+        director->setGLView(SurfaceView::create());
+        director->setProjection(Director::Projection::_2D);
         FileUtils::getInstance()->addSearchPath(g_sheetDir + "/", true);
         SpriteFrameCache::getInstance()->addSpriteFramesWithFile("bunnies.plist");
     }
-    return context->makeCurrent() ? context : nullptr;
+    return g_context->makeCurrent() ? Director::getInstance() : nullptr;
 }
 
 double median(std::vector<double> values) {
@@ -122,47 +145,47 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The Director's frame for a bare scene: update; clear, and hand the clear to the GL at once
-// as the Director does; visit; render. The clear is of colour only, as SDL's: a bare scene has
-// no frame buffers of its own for the Director to clear as well.
-__attribute__((noinline)) void engineFrame(bunnymark::BunnyField* field, Renderer* renderer) {
+// The game's frame: the Director's main loop (update, the frame's clears, the scene's camera
+// pass with its depth brush, render, swap, the autorelease pool), then one pixel read back.
+__attribute__((noinline)) void engineFrame(bunnymark::BunnyField* field, Director* director) {
     field->step();
-    glViewport(0, 0, kWidth, kHeight);
-    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    renderer->submitToGL();
-    renderer->clearDrawStats();
-    field->visit(renderer, Mat4::IDENTITY, 0);
-    renderer->render();
+    director->mainLoop();
     uint8_t pixel[4];
     glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     benchmark::DoNotOptimize(pixel);
 }
 
 void BM_Engine(benchmark::State& state, bunnymark::SpriteKind kind) {
-    if (!engineContext()) {
+    Director* director = engineDirector();
+    if (!director) {
         state.SkipWithError("no headless GL context");
         return;
     }
-    Renderer* renderer = Director::getInstance()->getRenderer();
     bunnymark::BunnyField* field =
         bunnymark::BunnyField::create(static_cast<int>(state.range(0)), kWidth, kHeight, kind);
     if (!field) {
         state.SkipWithError("sheet frame missing");
         return;
     }
-    field->retain();
-    for (int i = 0; i < warmupFrames(); ++i) engineFrame(field, renderer);
+    Scene* scene = Scene::create();
+    scene->addChild(field);
+    if (director->getRunningScene())
+        director->replaceScene(scene);
+    else
+        director->runWithScene(scene);
+    // The scene enters in the first frame (a warm-up one, or in the counted and traced runs,
+    // one that the run of one frame has as well).
+    for (int i = 0; i < warmupFrames(); ++i) engineFrame(field, director);
     std::vector<double> frameMs;
     for (auto _ : state) {
         const auto start = Clock::now();
-        engineFrame(field, renderer);
+        engineFrame(field, director);
         frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
+    Renderer* renderer = director->getRenderer();
     state.counters["median_ms"] = median(frameMs);
     state.counters["draw_calls"] = static_cast<double>(renderer->getDrawnBatches());
     state.counters["vertices"] = static_cast<double>(renderer->getDrawnVertices());
-    field->release();
 }
 
 // --- SDL2 -------------------------------------------------------------------------------------------------
@@ -232,6 +255,7 @@ struct SdlScene {
         SDL_Rect one{kWidth / 2, kHeight / 2, 1, 1};
         SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ABGR8888, &pixel, 4);
         benchmark::DoNotOptimize(pixel);
+        SDL_RenderPresent(renderer);
     }
 };
 

@@ -8,7 +8,8 @@
 #
 # Three passes over the same program, headless on llvmpipe with LP_NUM_THREADS=2, each
 # benchmark in a process of its own (neither renderer inherits the other's process state),
-# both renderers with the engine's heap settings (platform/FrameHeap.h):
+# both renderers with the engine's heap settings (platform/FrameHeap.h), the engine drawing
+# the game's frame (the Director's main loop over a Scene):
 #  - timed: every benchmark repeated, the repetitions of all of them in random order, so
 #    the engine and SDL2 meet the same spells of load on a shared machine. The CSV gives
 #    the median of the repetitions' median frame times, and their lowest and highest.
@@ -129,13 +130,18 @@ with open(sys.argv[4], "w", newline="") as out:
                     "%g" % own_draws if own_draws >= 0 else "", "%g" % own_vertices if own_vertices >= 0 else "",
                     cpu, os.environ.get("LP_NUM_THREADS", ""), os.cpu_count(), load, date])
 print(open(sys.argv[4]).read())
-# The goal: the engine at or below SDL2 at every size and count, in time and in instructions.
+# The goals: at 2x2 (the CPU sets the pace) the engine at most 0.8 x SDL2 at 10k and 50k
+# sprites; at 26x37 (fill-bound) at most 1.0 x; in time and in instructions.
+goals = {("2x2", "10000"): 0.8, ("2x2", "50000"): 0.8}
 engine = {(r[1], r[2]): r for r in rows if r[0] == "Engine"}
 for r in rows:
     if r[0] != "SDL2" or (r[1], r[2]) not in engine:
         continue
     e = engine[(r[1], r[2])]
-    verdict = "ok" if e[3] <= r[3] and (e[4] is None or r[4] is None or e[4] <= r[4]) else "BEHIND"
-    print("%-6s %6s  engine %.3f ms, SDL2 %.3f ms;  instructions %s vs %s  %s" %
-          (r[1], r[2], e[3], r[3], e[4], r[4], verdict))
+    goal = goals.get((r[1], r[2]), 1.0)
+    time_ratio = e[3] / r[3] if r[3] else float("nan")
+    ins_ratio = e[4] / r[4] if e[4] and r[4] else None
+    verdict = "ok" if time_ratio <= goal and (ins_ratio is None or ins_ratio <= goal) else "BEHIND"
+    print("%-6s %6s  engine %.3f ms, SDL2 %.3f ms (%.2f x);  instructions %s vs %s (%s x);  goal %.1f x  %s" %
+          (r[1], r[2], e[3], r[3], time_ratio, e[4], r[4], "%.2f" % ins_ratio if ins_ratio else "-", goal, verdict))
 PY

@@ -412,8 +412,8 @@ void Director::drawScene() {
         _scheduler->update(_deltaTime);
         dispatchDirectorEvent(_eventAfterUpdate);
     }
-    _renderer->clear();
-    experimental::FrameBuffer::clearAllFBOs();
+    // Renderer::clear, then every frame buffer's own clear, in as few GL clears as give the same.
+    _renderer->clearFrame();
     // The GL clears while the scene is visited.
     _renderer->submitToGL();
     if (_nextScene) setNextScene();

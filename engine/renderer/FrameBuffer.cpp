@@ -84,10 +84,17 @@ FrameBuffer* FrameBuffer::getOrCreateDefaultFBO(GLView* glView) {
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     fbo->_fbo = static_cast<GLuint>(bound);
+    GLint stencilBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    fbo->_defaultStencilBits = stencilBits;
     fbo->_isDefault = true;
     fbo->autorelease();
     s_defaultFBO = fbo;
     return fbo;
+}
+
+FrameBuffer* FrameBuffer::getDefaultFBO() {
+    return s_defaultFBO;
 }
 
 FrameBuffer* FrameBuffer::create() {
@@ -128,6 +135,8 @@ void FrameBuffer::attachDepthStencilTarget(RenderTargetBase* target) {
 
 void FrameBuffer::applyFBO() {
     glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+    // Kept in the tracker, so a frame can tell what is bound without asking GL.
+    glStateTracker().noteFramebufferBound(_fbo, _isDefault ? _defaultStencilBits : _rtDepthStencil ? 8 : 0);
     if (_fboBindingDirty && !_isDefault) {
         if (_rt && _rt->getType() == RenderTargetBase::Type::Texture) {
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _rt->getTextureName(),
@@ -151,6 +160,21 @@ void FrameBuffer::clearFBO() {
     gl.setClearDepth(_clearDepth);
     gl.setClearStencil(_clearStencil);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    applyDefaultFBO();
+}
+
+// One clear of the packed depth-stencil buffer instead of a depth clear and a stencil clear:
+// a depth clear alone must keep the stencil bits beside each depth value.
+void FrameBuffer::clearFBOAndDepth(float depth) {
+    applyFBO();
+    GLStateTracker& gl = glStateTracker();
+    gl.setClearColor(_clearColor);
+    gl.setClearDepth(depth);
+    gl.setClearStencil(_clearStencil);
+    gl.setDepthWrite(true);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    gl.setDepthWrite(false);
+    if (depth != _clearDepth) gl.setClearDepth(_clearDepth);
     applyDefaultFBO();
 }
 

@@ -62,6 +62,8 @@ public:
     // The default frame buffer, made on the first call with a view from the frame buffer
     // bound at that moment; null while there is no view.
     static FrameBuffer* getOrCreateDefaultFBO(GLView* glView);
+    // The default frame buffer, or null; never makes one.
+    static FrameBuffer* getDefaultFBO();
     static void applyDefaultFBO();
     // Clears every live frame buffer with its own values.
     static void clearAllFBOs();
@@ -74,6 +76,9 @@ public:
 
     void applyFBO();
     void clearFBO();
+    // clearFBO that also writes `depth` into the depth buffer (depth writes on for the clear,
+    // off after) with the same clear call; GL keeps this frame buffer's own clear depth.
+    void clearFBOAndDepth(float depth);
 
     void attachRenderTarget(RenderTargetBase* target);
     void attachDepthStencilTarget(RenderTargetBase* target);
@@ -102,6 +107,8 @@ private:
     RenderTargetBase* _rt = nullptr;
     RenderTargetBase* _rtDepthStencil = nullptr;
     bool _isDefault = false;
+    // The default frame buffer's stencil bits, read when it is made (outside any frame).
+    int _defaultStencilBits = 0;
 };
 
 }  // namespace experimental

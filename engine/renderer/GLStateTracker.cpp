@@ -137,6 +137,12 @@ void GLStateTracker::bindFramebuffer(GLuint framebuffer, int stencilBits) {
     _framebufferKnown = true;
 }
 
+void GLStateTracker::noteFramebufferBound(GLuint framebuffer, int stencilBits) {
+    _framebuffer = framebuffer;
+    _framebufferStencilBits = stencilBits;
+    _framebufferKnown = true;
+}
+
 GLuint GLStateTracker::framebuffer() {
     if (!_framebufferKnown) readFramebufferFromGL();
     return _framebuffer;

@@ -63,6 +63,10 @@ public:
     // Render textures bind through here, so clipping knows how deep it can nest. After a new
     // context or an invalidate, the first question reads both from GL, once.
     void bindFramebuffer(GLuint framebuffer, int stencilBits);
+    // Records a binding made in GL directly (frame-buffer objects always bind).
+    void noteFramebufferBound(GLuint framebuffer, int stencilBits);
+    // Whether the bound frame buffer is known without asking GL.
+    bool isFramebufferKnown() const { return _framebufferKnown; }
     GLuint framebuffer();
     int framebufferStencilBits();
 

@@ -11,6 +11,7 @@
 #include "core/base/Prefetch.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/FrameBuffer.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
@@ -249,6 +250,13 @@ int Renderer::createRenderQueue() {
 // --- Rendering.
 
 void Renderer::render() {
+    // Any command may draw, into any frame buffer.
+    for (const RenderQueue& queue : _renderGroups) {
+        if (queue.size() > 0) {
+            _depthKnown = false;
+            break;
+        }
+    }
     if (_glViewAssigned) {
         for (RenderQueue& queue : _renderGroups) queue.sort();
         visitRenderQueue(_renderGroups[0]);
@@ -607,6 +615,31 @@ void Renderer::clear() {
     gl.setClearColor(_clearColor);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl.setDepthWrite(false);
+    _depthKnown = false;
+}
+
+// clear() clears the bound frame buffer's colour and depth; clearAllFBOs then clears every
+// frame buffer's colour and stencil with its own values (depth writes are off by then). When
+// the bound one is the default frame buffer, its colour from clear() is overwritten at once,
+// so one clear of it with its own colour and stencil and clear()'s depth leaves the same.
+void Renderer::clearFrame() {
+    using experimental::FrameBuffer;
+    GLStateTracker& gl = glStateTracker();
+    FrameBuffer* defaultFBO = FrameBuffer::getDefaultFBO();
+    if (!defaultFBO || !gl.isFramebufferKnown() || gl.framebuffer() != defaultFBO->getFBO()) {
+        clear();
+        FrameBuffer::clearAllFBOs();
+        return;
+    }
+    const float depth = gl.clearDepth();
+    for (FrameBuffer* fbo : FrameBuffer::getAllFrameBuffers()) {
+        if (fbo == defaultFBO)
+            fbo->clearFBOAndDepth(depth);
+        else
+            fbo->clearFBO();
+    }
+    _depthKnown = true;
+    _knownDepth = depth;
 }
 
 void Renderer::setDepthTest(bool enabled) {

@@ -109,6 +109,17 @@ public:
     void render();
     // Clears colour and depth with the clear colour.
     void clear();
+    // The frame's clears: what clear() followed by FrameBuffer::clearAllFBOs leaves in every
+    // buffer, with fewer GL clears when the default frame buffer is bound (it is cleared
+    // once, colour, depth and stencil together, instead of twice).
+    void clearFrame();
+    // Whether the default frame buffer's depth buffer holds `windowDepth` (0 or 1) wherever
+    // the last frame clear reached: it was cleared to it and nothing has been drawn since.
+    bool depthBufferHolds(float windowDepth) const {
+        return _depthKnown && _knownDepth == windowDepth && (windowDepth == 0.0f || windowDepth == 1.0f);
+    }
+    // Something wrote depth outside the render queues (a camera's depth brush).
+    void forgetDepthContents() { _depthKnown = false; }
     // Hands the GL commands issued so far to the driver without waiting for them (glFlush).
     // The Director calls it once the frame's clears are issued.
     void submitToGL();
@@ -198,6 +209,9 @@ protected:
     ssize_t _drawnBatches = 0;
     ssize_t _drawnVertices = 0;
     bool _isDepthTestFor2D = false;
+    // Set by clearFrame, dropped by anything that may draw (see depthBufferHolds).
+    bool _depthKnown = false;
+    float _knownDepth = 1.0f;
     GroupCommandManager* _groupCommandManager = nullptr;
 };
 

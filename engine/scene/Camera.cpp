@@ -17,6 +17,8 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/GLStateTracker.h"
+#include "renderer/RenderServices.h"
+#include "renderer/Renderer.h"
 #include "scene/Scene.h"
 #include "scene/SceneServices.h"
 
@@ -77,10 +79,20 @@ bool CameraBackgroundDepthBrush::acquireProgramState() {
 
 void CameraBackgroundDepthBrush::drawBackground(Camera*) {
     if (!acquireProgramState()) return;
+    GLStateTracker& gl = glStateTracker();
+    // The quad sets depth = the brush depth over the viewport and nothing else. Where the
+    // frame's clear already left that value and nothing has drawn since, drawing it changes
+    // no pixel: only the masks are left as the draw leaves them. (The brush depth is in
+    // normalised device coordinates; the depth buffer holds (depth + 1) / 2.)
+    Renderer* renderer = renderServices().renderer;
+    if (!_clearColor && renderer && renderer->depthBufferHolds(0.5f * _depth + 0.5f)) {
+        gl.setStencilMask(kRestoredStencilMask);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        return;
+    }
     const GLboolean colorWrite = _clearColor ? GL_TRUE : GL_FALSE;
     glColorMask(colorWrite, colorWrite, colorWrite, colorWrite);
     // Saved from the tracker, not read from GL: this runs inside the frame.
-    GLStateTracker& gl = glStateTracker();
     gl.setStencilMask(0);
     const bool depthTest = gl.fixedState().isDepthTest();
     const GLenum depthFunc = gl.fixedState().getDepthFunction();
@@ -112,6 +124,7 @@ void CameraBackgroundDepthBrush::drawBackground(Camera*) {
     gl.setDepthWrite(depthWrite);
     gl.setStencilMask(kRestoredStencilMask);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (renderer) renderer->forgetDepthContents();
 }
 
 // --- creation and default projection --------------------------------------------------------
