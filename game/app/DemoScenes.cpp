@@ -43,8 +43,6 @@ const std::vector<DemoScene>& demoScenes() {
         {"text", "labels in every kind of font, effects and the statistics; logs letter boxes", makeTextScene},
         {"special", "layers, progress timers, draw and clipping nodes, a render texture (tests)",
          special::makeScene},
-        {"text", "labels in every kind of font, effects and the statistics; logs letter boxes",
-         makeTextScene},
         {"widgets", "a clipping scroll list of nine-slice rows and a loading bar; logs clicks and moves",
          widgets::makeScene},
     };
