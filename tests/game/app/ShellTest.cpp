@@ -2,17 +2,28 @@
 // screen, the nested background entries, the ticket clock guard, and the saved run resumed
 // (or dropped) at the next launch.
 
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "AppSession.h"
 #include "core/files/UserDefault.h"
+#include "core/base/MissJournal.h"
+#include "game/play/DataUtils.h"
 #include "game/play/GameData.h"
 #include "game/play/GameStage.h"
+#include "game/play/GameTables.h"
+#include "game/play/ProfileLayout.h"
+#include "game/play/zuButton.h"
+#include "game/screens/Hud.h"
+#include "game/screens/LevelLayer.h"
+#include "game/screens/MainScene.h"
 #include "game/screens/ScreenRoutes.h"
 #include "game/screens/zuAgent.h"
 #include "game/screens/zuGame.h"
 #include "game/screens/zuLogo.h"
 #include "scene/SpriteFrameCache.h"
+#include "tools/gamedata/DataSet.h"
 
 namespace kolva::test {
 namespace {
@@ -149,6 +160,157 @@ TEST_F(ShellSession, AClockMovedAheadInTheBackgroundRestartsTheTicketPeriod) {
     bootTime += 1100;
     lifeCycle(Kind::ENTER_FOREGROUND);
     EXPECT_EQ(data->GetTicketTime(), before);
+}
+
+// The whole game as a player meets it, on the real routes: a profile where levels 1 to 3
+// are passed and 4 is open, the logo, the main menu, the level list, level 4 won with the
+// generator's defence, the result panel, and back to the menu.
+class WholeGame : public AppSession {
+protected:
+    void SetUp() override {
+        AppSession::SetUp();
+        if (HasFatalFailure()) return;
+        ScreenRoutes::Get() = ScreenRoutes{};
+        ge2d::clearMissJournal();
+    }
+    void TearDown() override {
+        AppSession::TearDown();
+        ScreenRoutes::Get() = ScreenRoutes{};
+    }
+
+    // The profile file as a player's device would hold it.
+    void writeProfile() {
+        std::string bytes(gamedefaults::kProfileSize, '\0');
+        for (int level = 1; level <= 3; ++level) bytes[size_t(profile::kLevelStateBase + level)] = 4;
+        bytes[size_t(profile::kLevelStateBase + 4)] = 1;
+        bytes[size_t(profile::kTickets)] = 5;
+        bytes[size_t(profile::kTicketCap)] = 5;
+        const uint32_t now = uint32_t(std::time(nullptr));
+        for (int i = 0; i < 4; ++i) bytes[size_t(profile::kTicketTime + i)] = char((now >> (8 * i)) & 0xff);
+        bytes[size_t(profile::kCoins)] = 100;
+        std::ofstream(dir + "kolva.data", std::ios::binary) << bytes;
+    }
+
+    // A node's anchor point in design (world) coordinates.
+    static ge2d::Vec2 worldOf(ge2d::Node* node) {
+        return node->getParent()->convertToWorldSpace(node->getPosition());
+    }
+
+    // Builds the generator's defence for `mapId` on the running stage.
+    void buildDefence(GameStage* stage, int mapId) {
+        const std::string res = options.resourceRoot + "/res/";
+        dataset::MapDesign design;
+        design.id = mapId;
+        const std::string mapCsv = ge2d::FileUtils::getInstance()->getStringFromFile(res + "map4.csv");
+        const std::string waveCsv = ge2d::FileUtils::getInstance()->getStringFromFile(res + "wave4.csv");
+        ASSERT_TRUE(parseMap(splitCsv(mapCsv, ','), design.map)) << "missing or bad " << res << "map4.csv";
+        parseWaves(splitCsv(waveCsv, ','), design.waves);
+        ASSERT_FALSE(design.waves.empty()) << "missing or bad " << res << "wave4.csv";
+        const auto plan = dataset::referenceTowers(design, dataset::towerTable());
+        ASSERT_FALSE(plan.empty());
+        for (const dataset::ReferenceTower& t : plan) {
+            ASSERT_EQ(t.level, 1) << "the fixture's towers are of tier 0";
+            bool noWay = false;
+            ASSERT_TRUE(
+                stage->BuildTower(t.cell % 9, t.cell / 9, t.kind, stage->GetBuildLevel(t.kind), noWay))
+                << "the stage refuses kind " << t.kind << " on cell " << t.cell;
+        }
+    }
+
+    // Fraction of the probed design points whose colour differs from the first: a blank or
+    // one-colour screen gives 0.
+    double variety(const std::vector<ge2d::Vec2>& probes) const {
+        const auto first = pixel(probes.front().x, probes.front().y);
+        int differ = 0;
+        for (const ge2d::Vec2& p : probes)
+            if (!near(pixel(p.x, p.y), first[0], first[1], first[2], 12)) ++differ;
+        return double(differ) / double(probes.size());
+    }
+    std::vector<ge2d::Vec2> grid() const {
+        std::vector<ge2d::Vec2> out;
+        for (float y = 60; y < 1280; y += 120)
+            for (float x = 60; x < 720; x += 120) out.emplace_back(x, y);
+        return out;
+    }
+};
+
+TEST_F(WholeGame, FromTheLogoThroughLevelFourWonBackToTheMainMenu) {
+    writeProfile();
+    launchGame(runSettings(false));
+    ge2d::FileUtils::getInstance()->setWritablePath(dir);
+    ASSERT_NE(find<zuLogo>(), nullptr) << "the launch shows no logo";
+    frames(60);
+    screenshot("whole_logo.png");
+    EXPECT_GT(variety(grid()), 0.0) << "the logo screen is one colour";
+
+    ASSERT_TRUE(framesUntil([&] { return find<MainScene>() != nullptr; }, 400))
+        << "no main menu after the logo";
+    MainScene* menu = find<MainScene>();
+    frames(60);  // the buttons' entrance
+    screenshot("whole_menu.png");
+    EXPECT_GT(variety(grid()), 0.1) << "the main menu is nearly one colour";
+    GameData* data = GameData::GetInstance();
+    ASSERT_EQ(data->GetOpenLevelCount(), 4) << "the profile fixture was not read";
+    const int coins = data->GetCoins();
+    EXPECT_EQ(coins, 100);
+    EXPECT_EQ(data->GetTickets(), 5);
+
+    tap(worldOf(menu->GetLevelButton()));
+    ASSERT_TRUE(framesUntil([&] { return LevelLayer::GetCurrent() != nullptr; }, 60))
+        << "the level list never opened";
+    frames(30);
+    screenshot("whole_list.png");
+    EXPECT_GT(variety(grid()), 0.1) << "the level list is nearly one colour";
+    LevelLayer* list = LevelLayer::GetCurrent();
+    ASSERT_NE(list->GetLevelButton(3), nullptr);
+    tap(worldOf(list->GetLevelButton(3)));
+
+    ASSERT_TRUE(framesUntil([&] { return find<zuGame>() != nullptr; }, 120)) << "level 4 never started";
+    zuGame* game = find<zuGame>();
+    EXPECT_EQ(data->GetCurrentMapId(), 4);
+    EXPECT_EQ(data->GetTickets(), 4) << "starting a level spends a ticket";
+    frames(200);  // past the ready-go
+    buildDefence(game->GetStage(), 4);
+    ASSERT_FALSE(HasFatalFailure());
+    frames(2);
+    screenshot("whole_run.png");
+    EXPECT_GT(variety(grid()), 0.1) << "the run is nearly one colour";
+
+    // The stage steps at the frame's pace; a few extra steps a frame shorten the wait.
+    for (int f = 0; f < 20000 && !game->GetHud()->IsResultShown(); ++f) {
+        if (!game->IsPaused())
+            for (int i = 0; i < 15; ++i) game->GetStage()->UpdateStage(1.0f / 60);
+        frames(1);
+    }
+    ASSERT_TRUE(game->GetHud()->IsResultShown()) << "level 4 never ended";
+    const PassStage_s run = data->GetRunState();
+    ASSERT_GT(run.lives, 0) << "level 4 was lost";
+    frames(150);  // the panel's pop and the stars
+    screenshot("whole_result.png");
+    EXPECT_GT(variety(grid()), 0.1) << "the result is nearly one colour";
+
+    tap(game->GetHud()->GetResultPanel()->convertToWorldSpace(ge2d::Vec2(-111, -320)));
+    ASSERT_TRUE(framesUntil([&] { return find<MainScene>() != nullptr; }, 120))
+        << "the menu button led nowhere";
+    frames(60);
+    screenshot("whole_menu_again.png");
+    EXPECT_GT(variety(grid()), 0.1);
+
+    EXPECT_GT(data->GetLevelState(3), 1) << "level 4 is not passed";
+    EXPECT_EQ(data->GetLevelState(4), 1) << "level 5 is not open";
+    EXPECT_EQ(data->GetTickets(), 4);
+    EXPECT_EQ(data->GetCoins(), coins + int(run.runCoins * 0.1));
+    EXPECT_FALSE(std::filesystem::exists(dir + "kolva4.data")) << "a settled run was kept";
+    // What the profile file says, not only memory.
+    std::ifstream in(dir + "kolva.data", std::ios::binary);
+    const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(onDisk.size(), size_t(gamedefaults::kProfileSize));
+    EXPECT_GT(onDisk[size_t(profile::kLevelStateBase + 4)], 1);
+    EXPECT_EQ(onDisk[size_t(profile::kLevelStateBase + 5)], 1);
+    EXPECT_EQ(onDisk[size_t(profile::kTickets)], 4);
+    std::string misses;
+    for (const ge2d::MissRecord& m : ge2d::missJournal()) misses += m.module + " " + m.name + "\n";
+    EXPECT_TRUE(misses.empty()) << "missing resources:\n" << misses;
 }
 
 }  // namespace
