@@ -115,6 +115,7 @@ void AppDelegate::LoadResources() {
 void AppDelegate::ShowFirstScreen() {
     if (GameData::GetInstance()->HasRunSnapshot()) {
         if (zuGame* game = zuGame::create()) {
+            logMessage("APP: resuming the saved run of map %d", GameData::GetInstance()->GetCurrentMapId());
             Director::getInstance()->replaceScene(game->GetScene());
             return;
         }
