@@ -14,6 +14,7 @@
 #include "game/play/GameStage.h"
 #include "game/play/GameTables.h"
 #include "game/play/ProfileLayout.h"
+#include "game/play/RunSnapshot.h"
 #include "game/play/zuButton.h"
 #include "game/screens/Hud.h"
 #include "game/screens/LevelLayer.h"
@@ -160,6 +161,31 @@ TEST_F(ShellSession, AClockMovedAheadInTheBackgroundRestartsTheTicketPeriod) {
     bootTime += 1100;
     lifeCycle(Kind::ENTER_FOREGROUND);
     EXPECT_EQ(data->GetTicketTime(), before);
+}
+
+TEST_F(ShellSession, ASavedDailyRunOfAnotherDayIsDroppedAtLaunch) {
+    // Today is the 1st: today's daily map is the first; the saved run is of the second.
+    GameDataServices services;
+    services.dayOfMonth = [] { return 1; };
+    GameData::GetInstance()->SetServices(services);
+    RunSnapshot saved;
+    saved.mapId = gamedefaults::kDailyMapBase + 1;
+    saved.countdown = 3;
+    saved.startCell = 9;
+    saved.endCell = 71;
+    saved.towers.push_back({1, 1, 20});
+    const std::vector<uint8_t> bytes = encodeRunSnapshot(saved);
+    std::ofstream(dir + "kolva4.data", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    launchOnProfile();
+    ASSERT_TRUE(pastLogo());
+    ASSERT_GE(GameData::GetInstance()->dailyMapCount, 2)
+        << "the data set has one daily map: no other day to save";
+    EXPECT_EQ(menus, std::vector<bool>{false}) << "the main menu, not the run";
+    EXPECT_EQ(find<zuGame>(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir + "kolva4.data"));
+    EXPECT_EQ(logLines("GAMEDATA: the saved run of daily map").size(), 1u);
 }
 
 // The whole game as a player meets it, on the real routes: a profile where levels 1 to 3
