@@ -93,6 +93,7 @@ bool MainScene::init(bool showLevelList) {
         if (static_cast<int>(key) != kBackKey) return;
         event->stopPropagation();
         logMessage("MENU: back");
+        zuAgent::OnMainMenuBack();
     };
     getEventDispatcher()->addListenerWithSceneGraphPriority(keys, this);
     return true;

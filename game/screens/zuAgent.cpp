@@ -82,6 +82,7 @@ void zuAgent::SetGlue(const AgentGlue& glue) {
 void zuAgent::OnLevelStart(int) {}
 void zuAgent::OnLevelFailed(int) {}
 void zuAgent::OnLevelFinished(int) {}
+void zuAgent::OnMainMenuBack() {}
 
 std::string zuAgent::GetAdSceneId(int slot) {
     // The placements of the game's advert configuration, one per slot.

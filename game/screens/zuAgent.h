@@ -62,6 +62,8 @@ public:
     static void OnLevelStart(int mapId);
     static void OnLevelFailed(int mapId);
     static void OnLevelFinished(int mapId);
+    // The back key on the main menu: nothing to do on this platform.
+    static void OnMainMenuBack();
 
     // The placement id of an advert slot (1 to 6), "" for any other.
     static std::string GetAdSceneId(int slot);

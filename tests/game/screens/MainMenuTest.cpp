@@ -126,5 +126,19 @@ TEST_F(MainMenuTest, AShapeAboveTheTopIsReusedAtTheBottom) {
     EXPECT_LT(high->getPositionY(), 200);
 }
 
+TEST_F(MainMenuTest, TheBackKeyStopsAtTheMenuAndChangesNothing) {
+    useProfile(8, 0);
+    ASSERT_NE(showMenu(false), nullptr);
+    ge2d::Scene* scene = director->getRunningScene();
+    const size_t children = menu->getChildrenCount();
+    EXPECT_TRUE(backKey()) << "the back key went on past the menu";
+    frames(2);
+    EXPECT_EQ(director->getRunningScene(), scene);
+    EXPECT_EQ(menu->getChildrenCount(), children);
+    EXPECT_EQ(levelLists, 0);
+    EXPECT_EQ(mapStarts, 0);
+    EXPECT_TRUE(menus.empty());
+}
+
 }  // namespace
 }  // namespace screen_test

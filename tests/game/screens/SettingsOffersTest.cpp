@@ -131,5 +131,29 @@ TEST_F(SettingsOffersTest, ARewardWhileTheOfferIsOpenReachesTheScreenBelow) {
     EXPECT_EQ(data->GetTickets(), 5) << "two tickets, within the cap of 5";
 }
 
+TEST_F(SettingsOffersTest, HelpFromTheSettingsLiesAboveThemAndClosesBackToThem) {
+    ge2d::Node* help = nullptr;
+    ScreenRoutes::Get().makeHelp = [&help](const std::function<void()>&) {
+        help = ge2d::Node::create();
+        return help;
+    };
+    SettingLayer* settings = show(SettingLayer::create());
+    ge2d::Scene* scene = director->getRunningScene();
+    tapNode(settings->GetHelpButton());
+    ASSERT_NE(help, nullptr) << "the help button opened nothing";
+    EXPECT_EQ(help->getParent(), scene);
+    // The settings lie in the scene's centre node: the help is drawn after them.
+    EXPECT_GT(help->getLocalZOrder(), settings->getParent()->getLocalZOrder());
+    // The help closes itself; the settings are still there, and still take the back key.
+    ge2d::Node* centre = settings->getParent();
+    help->removeFromParent();
+    frames(1);
+    ASSERT_EQ(centre->getChildrenCount(), 1u);
+    EXPECT_EQ(centre->getParent(), scene);
+    EXPECT_TRUE(backKey());
+    frames(1);
+    EXPECT_EQ(centre->getChildrenCount(), 0u) << "the back key left the settings open";
+}
+
 }  // namespace
 }  // namespace screen_test
