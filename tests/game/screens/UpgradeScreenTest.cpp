@@ -146,5 +146,80 @@ TEST_F(UpgradeScreenTest, TheOfferTagShowsOnlyWhenACoinAdvertIsReady) {
     EXPECT_EQ(shops, 1);
 }
 
+TEST_F(UpgradeScreenTest, TheAttackTextCarriesTheStepsBonusAsAWholePercentage) {
+    // Kind 1 at step 5 adds 15 % to the attack and nothing to the range.
+    std::string table = "kind,step,attack,range,price\n";
+    for (int kind = 1; kind <= 3; ++kind)
+        for (int step = 1; step <= 20; ++step)
+            table += std::to_string(kind) + "," + std::to_string(step) + "," +
+                     (kind == 1 && step == 5 ? "15,0" : "3,1") + ",100\n";
+    files["upgrade.csv"] = table;
+    const TowerConfig* tower = nullptr;
+    for (int step : {0, 5}) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        useProfile(1, step, 0, 0);
+        tower = data->GetTowerConfig(1, 1);
+        ASSERT_NE(tower, nullptr);
+        ASSERT_NE(showScreen(), nullptr);
+        const UpgradeLayer::Panel& panel = screen->GetPanel(1);
+        const std::string attack = data->GetText("atk") + std::to_string(tower->attack);
+        const std::string range = data->GetText("atk_range") + std::to_string(tower->range);
+        EXPECT_EQ(panel.attackLabel->getString(), step ? attack + "  +15%" : attack);
+        EXPECT_EQ(panel.rangeLabel->getString(), range);
+    }
+}
+
+TEST_F(UpgradeScreenTest, TheScrollingTipCrossesThreeTimesOnTheFirstFiveOpenings) {
+    useProfile(2, 3, 0, 0);
+    ASSERT_NE(showScreen(), nullptr);
+    ge2d::Label* tip = screen->GetScrollingTip();
+    ASSERT_NE(tip, nullptr) << "no tip on the first opening";
+    EXPECT_EQ(tip->getString(), data->GetText("tip_1"));
+    EXPECT_EQ(tip->getPosition(), ge2d::Vec2(360 + 330, 450));
+    const ge2d::Vec2 left(-(360 + 330), 450);
+    // Frame by frame for 35 s: leftward all the way, back to the right twice, then still.
+    int jumps = 0;
+    float lowest = tip->getPositionX(), previous = lowest;
+    for (int frame = 0; frame < 35 * 60; ++frame) {
+        frames(1);
+        const float x = tip->getPositionX();
+        if (x > previous + 100)
+            ++jumps;
+        else
+            EXPECT_LE(x, previous) << "frame " << frame;
+        lowest = std::min(lowest, x);
+        previous = x;
+    }
+    EXPECT_EQ(jumps, 2) << "three crossings are two jumps back";
+    EXPECT_NEAR(lowest, left.x, 1);
+    EXPECT_EQ(tip->getPosition(), left) << "the tip rests at the left end";
+
+    // Four more openings show it; the sixth does not.
+    for (int opening = 2; opening <= 6; ++opening) {
+        ASSERT_NE(showScreen(), nullptr);
+        EXPECT_EQ(screen->GetScrollingTip() != nullptr, opening <= 5) << "opening " << opening;
+    }
+}
+
+TEST_F(UpgradeScreenTest, TheTipPicksItsTextOrStaysAway) {
+    const struct {
+        int step, tier;
+        const char* tip;  // null: none
+    } rows[] = {{9, 0, "tip_2"}, {3, 0, "tip_1"}, {12, 1, nullptr}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("step " + std::to_string(row.step));
+        useProfile(3, row.step, row.tier, 0);
+        ASSERT_NE(showScreen(), nullptr);
+        ge2d::Label* tip = screen->GetScrollingTip();
+        if (!row.tip) {
+            EXPECT_EQ(tip, nullptr);
+            continue;
+        }
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->getString(), data->GetText(row.tip));
+        EXPECT_EQ(tip->getPositionX(), 360 + (row.tip == std::string("tip_2") ? 230 : 330));
+    }
+}
+
 }  // namespace
 }  // namespace screen_test
