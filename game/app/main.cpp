@@ -1,9 +1,9 @@
 // Program entry: reads the command line, makes the application delegate and hands both to
 // the platform host, which runs a window when a display exists and headless otherwise.
-// Until the game's start-up screens exist, the delegate shows a plain host scene, or a run
-// with "--play MAP" (game/app/PlayStart.cpp); "--scene NAME" picks
-// another (game/app/DemoScenes.cpp), such as the input probe the end-to-end tests use. Run
-// with --help for the options and the input-script format.
+// "--game" runs the game from its logo; "--play MAP" starts a run at once
+// (game/app/PlayStart.cpp), "--stage MAP" a bare stage, and "--scene NAME" a showcase scene
+// (game/app/DemoScenes.cpp), such as the input probe the end-to-end tests use; without any,
+// the plain host scene. Run with --help for the options and the input-script format.
 //
 // Sound: headless runs play on a loopback device advanced once a refresh, after the frame;
 // "--audio-out FILE" records that mix as a wave file.
@@ -14,6 +14,7 @@
 #include "audio/AudioOutput.h"
 #include "audio/SimpleAudioEngine.h"
 #include "core/base/MissJournal.h"
+#include "game/app/AppDelegate.h"
 #include "game/app/DemoScenes.h"
 #include "game/app/HostAppDelegate.h"
 #include "game/app/PlayStart.h"
@@ -28,6 +29,7 @@ namespace {
 
 struct HostOptions {
     const kolva::DemoScene* scene = nullptr;
+    bool game = false;  // --game: the whole game, from the logo
     std::string audioOut;
     kolva::PlayOptions play;
     int stageMap = 0;  // --stage MAP: the bare stage screen on that map
@@ -106,6 +108,10 @@ bool pickScene(const std::vector<std::string>& extra, HostOptions* host, std::st
             }
             continue;
         }
+        if (extra[i] == "--game") {
+            host->game = true;
+            continue;
+        }
         if (extra[i] == "--audio-out" || extra[i].rfind("--audio-out=", 0) == 0) {
             if (extra[i] == "--audio-out") {
                 if (i + 1 >= extra.size()) {
@@ -143,6 +149,7 @@ std::string sceneUsage() {
     std::string text =
         "  --audio-out FILE      headless: record the sound as a 16-bit stereo wave file,\n"
         "                        735 frames (44,100 Hz) a refresh\n"
+        "  --game                the game from its logo: menus, levels, saved progress\n"
         "  --play MAP            start a run of map MAP (an id, or \"daily\"); a saved run\n"
         "                        is resumed instead, as at start-up\n"
         "  --ads MODE            adverts of a run: sdk (default), or scripted: ready, none, fail\n"
@@ -192,9 +199,14 @@ int main(int argc, char** argv) {
             const kolva::PlayOptions play = host.play;
             factory = [play] { return kolva::startPlay(play); };
         }
-        kolva::HostAppDelegate app(factory);
         ge2d::platform::PlatformHost platformHost(options);
-        status = platformHost.run(app);
+        if (host.game) {
+            kolva::AppDelegate game;
+            status = platformHost.run(game);
+        } else {
+            kolva::HostAppDelegate app(factory);
+            status = platformHost.run(app);
+        }
     }
     ge2d::platform::RunLoop::current()->removeSource(&pump);
     GEAudio::SimpleAudioEngine::end();

@@ -121,6 +121,8 @@ public:
     int UpdateTicketTimer();
     void SetTicketTime(int32_t seconds);
     int32_t GetTicketTime() const;
+    // The wall clock the ticket period runs on, epoch seconds.
+    int32_t Now() const { return m_services.now(); }
     void AddTicketListener(ge2d::Node* owner, Listener cb);
     void RemoveTicketListener(ge2d::Node* owner);
 

@@ -94,6 +94,8 @@ bool GameData::HasRunSnapshot() {
         m_mapId = s.mapId;
         return true;
     }
+    ge2d::logMessage("GAMEDATA: the saved run of daily map %d is not today's (%d); removed", s.mapId,
+                     dailyMapId);
     RemoveRunSnapshot();
     return false;
 }

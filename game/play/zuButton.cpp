@@ -68,7 +68,8 @@ bool zuButton::HitTest(Touch* touch) {
 void zuButton::ShowPressed() {
     if (pressMode == 2) {
         if (m_sprite) {
-            if (GLProgramState* dark = zuDisplay::GetInstance()->GetDarkProgramState()) m_sprite->setGLProgramState(dark);
+            if (GLProgramState* dark = zuDisplay::GetInstance()->GetDarkProgramState())
+                m_sprite->setGLProgramState(dark);
         }
     } else {
         setScale(baseScale * kPressedScale);
@@ -83,8 +84,17 @@ void zuButton::RestoreLook() {
     }
 }
 
+void zuButton::SetSwallowTouches(bool swallow) {
+    m_listener->setSwallowTouches(swallow);
+}
+
 bool zuButton::OnTouchBegan(Touch* touch, Event*) {
     if (!enabled || !isVisible() || !HitTest(touch)) return false;
+    if (touchArea) {
+        const Vec2 p = touchArea->convertToNodeSpace(touch->getLocation());
+        const Size& size = touchArea->getContentSize();
+        if (p.x < 0 || p.y < 0 || p.x > size.width || p.y > size.height) return false;
+    }
     ShowPressed();
     m_pressed = true;
     return true;
@@ -92,8 +102,8 @@ bool zuButton::OnTouchBegan(Touch* touch, Event*) {
 
 void zuButton::OnTouchMoved(Touch* touch, Event*) {
     if (!isVisible() || !m_pressed) return;
-    const bool tooFar = moveCancelDistance > 0 &&
-                        touch->getLocationInView().distance(touch->getStartLocationInView()) >= moveCancelDistance;
+    const bool tooFar = moveCancelDistance > 0 && touch->getLocationInView().distance(
+                                                      touch->getStartLocationInView()) >= moveCancelDistance;
     if (tooFar || !HitTest(touch)) {
         RestoreLook();
         m_pressed = false;

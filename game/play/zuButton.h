@@ -46,6 +46,10 @@ public:
     bool clickSound = true;
     int pressMode = 1;  // 1 shrink, 2 darken
     float moveCancelDistance = 0.0f;
+    // When set, touches outside this node's own rectangle miss the button (a list row
+    // scrolled out of its view must not take taps).
+    ge2d::Node* touchArea = nullptr;
+    void SetSwallowTouches(bool swallow);
 
 private:
     zuButton();

@@ -164,8 +164,9 @@ void Hud::ShowEndlessReady() {
         Sequence::create(MoveTo::create(0, Vec2(d, 0)), MoveTo::create(10.0f, Vec2(-d, 0)), nullptr)));
     Button(m_endlessTop, "back.png", Vec2(-315, 0), [] { ScreenRoutes::Get().OpenMainMenu(false); });
     Button(m_endlessTop, "setting.png", Vec2(315, 0), [this] {
-        if (Node* settings = ScreenRoutes::Get().MakeSettings()) addChild(settings);
-    });
+        // Above the HUD's own panels and buttons.
+        if (Node* settings = ScreenRoutes::Get().MakeSettings()) addChildWithZOrder(settings, 100);
+    })->setName("setting.png");
 
     m_endlessBottom = Node::create();
     m_endlessBottom->setPosition(Vec2(0, -110 - cy));

@@ -27,9 +27,21 @@ void ScreenRoutes::StartCurrentMap() const {
     if (zuGame* game = zuGame::create()) Director::getInstance()->replaceScene(game->GetScene());
 }
 
+Node* ScreenRoutes::MakeLevelList() const {
+    if (makeLevelList) return makeLevelList();
+    logMessage("SCREENS: no level list yet");
+    return nullptr;
+}
+
 Node* ScreenRoutes::MakeTicketShop() const {
     if (makeTicketShop) return makeTicketShop();
     logMessage("SCREENS: no ticket shop yet");
+    return nullptr;
+}
+
+Node* ScreenRoutes::MakeCoinShop() const {
+    if (makeCoinShop) return makeCoinShop();
+    logMessage("SCREENS: no coin shop yet");
     return nullptr;
 }
 

@@ -14,8 +14,11 @@ struct ScreenRoutes {
     std::function<void(bool showLevelList)> openMainMenu;
     // Starts the current map (the map starter); unset: a new in-play screen replaces the scene.
     std::function<void()> startCurrentMap;
+    // The level list the main menu opens over itself; null for none.
+    std::function<ge2d::Node*()> makeLevelList;
     // Autoreleased panels the HUD adds over itself; null for none.
     std::function<ge2d::Node*()> makeTicketShop;
+    std::function<ge2d::Node*()> makeCoinShop;
     std::function<ge2d::Node*()> makeUpgradeScreen;
     std::function<ge2d::Node*()> makeSettings;
     // The all-pages help; `onClose` runs when the player closes it.
@@ -25,7 +28,9 @@ struct ScreenRoutes {
 
     void OpenMainMenu(bool showLevelList) const;
     void StartCurrentMap() const;
+    ge2d::Node* MakeLevelList() const;
     ge2d::Node* MakeTicketShop() const;
+    ge2d::Node* MakeCoinShop() const;
     ge2d::Node* MakeUpgradeScreen() const;
     ge2d::Node* MakeSettings() const;
     ge2d::Node* MakeHelp(const std::function<void()>& onClose) const;

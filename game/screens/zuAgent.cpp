@@ -1,10 +1,13 @@
 #include "game/screens/zuAgent.h"
 
 #include "core/base/Log.h"
+#include "game/play/DataUtils.h"
 #include "game/play/GameData.h"
 #include "game/play/GameStage.h"
 #include "game/play/zuDisplay.h"
 #include "game/screens/Hud.h"
+#include "game/screens/ShellClock.h"
+#include "game/screens/zuGameCenter.h"
 #include "game/screens/zuGame.h"
 
 using namespace ge2d;
@@ -14,6 +17,7 @@ namespace {
 zuGame* s_game = nullptr;
 AdService* s_ads = nullptr;
 AgentGlue s_glue;
+AgentClocks s_clocks;
 
 // The reward of each slot, and the run coins' tenth that slot 5 doubles.
 constexpr int kBuildLevelSlot = 1;
@@ -28,6 +32,32 @@ constexpr int kTicketReward = 2;
 constexpr int kRewardBuildLevel = 5;
 
 }  // namespace
+
+void zuAgent::Init() {
+    zuGameCenter::GetInstance()->authenticateLocalUser();
+}
+
+void zuAgent::End() {
+    zuGameCenter::End();
+}
+
+void zuAgent::SetClocks(const AgentClocks& clocks) {
+    s_clocks = clocks;
+}
+
+int zuAgent::GetSystemUptime() {
+    return s_clocks.uptime ? s_clocks.uptime() : ReadSystemUptime();
+}
+
+int zuAgent::GetBootTime() {
+    if (s_clocks.bootTime) return s_clocks.bootTime();
+    const int32_t seconds = ReadBootTime(BootClockSources::System());
+    return seconds == 0 ? -1 : seconds;
+}
+
+int zuAgent::GetWallSeconds() {
+    return s_clocks.wall ? s_clocks.wall() : getCurrentSeconds();
+}
 
 void zuAgent::SetCurrentGame(zuGame* game) {
     s_game = game;
@@ -52,6 +82,7 @@ void zuAgent::SetGlue(const AgentGlue& glue) {
 void zuAgent::OnLevelStart(int) {}
 void zuAgent::OnLevelFailed(int) {}
 void zuAgent::OnLevelFinished(int) {}
+void zuAgent::OnMainMenuBack() {}
 
 std::string zuAgent::GetAdSceneId(int slot) {
     // The placements of the game's advert configuration, one per slot.
@@ -130,7 +161,7 @@ void zuAgent::ReportScore(int score) {
         s_glue.reportScore(score);
         return;
     }
-    logMessage("AGENT: leaderboard \"score\" gets %d", score);
+    zuGameCenter::GetInstance()->reportScore(score, "score");
 }
 
 void zuAgent::ShowLeaderboard() {
@@ -138,7 +169,7 @@ void zuAgent::ShowLeaderboard() {
         s_glue.showLeaderboard();
         return;
     }
-    logMessage("AGENT: leaderboard \"score\" asked for");
+    zuGameCenter::GetInstance()->showLeaderboard("score");
 }
 
 void zuAgent::ShowChallenge(int score) {
@@ -146,7 +177,8 @@ void zuAgent::ShowChallenge(int score) {
         s_glue.showChallenge(score);
         return;
     }
-    logMessage("AGENT: challenge with %d asked for", score);
+    zuGameCenter::GetInstance()->showChallenge("score", score,
+                                               GameData::GetInstance()->GetText("challenge_msg"));
 }
 
 void zuAgent::ShareEx() {

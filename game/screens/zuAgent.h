@@ -2,8 +2,8 @@
 // zuAgent: where a run reaches the platform's services. Rewarded adverts go through an
 // advert service (the ad SDK in the program, a scripted double in tests and headless runs),
 // and their rewards come back here to act on the current play screen, its stage and HUD.
-// The leaderboard, challenge, share and rating calls only log until their screens exist;
-// the program may hand in real ones through SetGlue.
+// The leaderboard, challenge and score calls go to the game centre; share and rating only
+// log until their screens exist. Tests may catch any of them through SetGlue.
 
 #include <functional>
 #include <string>
@@ -33,8 +33,23 @@ struct AgentGlue {
     std::function<void()> showRatePrompt;
 };
 
+// The clocks of the ticket timer's guard; unset members read the system's.
+struct AgentClocks {
+    std::function<int()> uptime;    // seconds since boot
+    std::function<int()> bootTime;  // seconds since the epoch at boot, -1 when unknown
+    std::function<int()> wall;      // seconds since the epoch
+};
+
 class zuAgent {
 public:
+    // Start-up: the game centre's sign-in. End: the game centre goes.
+    static void Init();
+    static void End();
+    static void SetClocks(const AgentClocks& clocks);
+    static int GetSystemUptime();
+    static int GetBootTime();
+    static int GetWallSeconds();
+
     // The play screen rewards and sharing act on; null when no run is on screen.
     static void SetCurrentGame(zuGame* game);
     static zuGame* GetCurrentGame();
@@ -47,6 +62,8 @@ public:
     static void OnLevelStart(int mapId);
     static void OnLevelFailed(int mapId);
     static void OnLevelFinished(int mapId);
+    // The back key on the main menu: nothing to do on this platform.
+    static void OnMainMenuBack();
 
     // The placement id of an advert slot (1 to 6), "" for any other.
     static std::string GetAdSceneId(int slot);

@@ -21,6 +21,7 @@
 #include "SdkServerTest.h"
 #include "core/files/FileUtils.h"
 #include "director/Director.h"
+#include "game/app/AppDelegate.h"
 #include "game/app/HostAppDelegate.h"
 #include "platform/GEDirectorCaller.h"
 #include "platform/PlatformHost.h"
@@ -73,6 +74,16 @@ protected:
 
     void launch(HostAppDelegate::SceneFactory makeScene, const WQSettings& s) {
         app = std::make_unique<HostAppDelegate>(std::move(makeScene), environment(s));
+        start(s);
+    }
+
+    // The game from launch: the logo, then the first screen.
+    void launchGame(const WQSettings& s) {
+        app = std::make_unique<AppDelegate>(environment(s));
+        start(s);
+    }
+
+    void start(const WQSettings&) {
         host = std::make_unique<ge2d::platform::PlatformHost>(options);
         ASSERT_TRUE(host->launch(*app));
         auto sdkClock = clock;
@@ -81,6 +92,12 @@ protected:
                 sdkClock->advance(ge2d::Director::getInstance()->getDeltaTime());
             });
         frames(1);
+    }
+
+    void lifeCycle(ge2d::platform::InputAction::Kind kind) {
+        ge2d::platform::InputAction action;
+        action.kind = kind;
+        host->perform(action);
     }
 
     void frames(int n) {
@@ -161,7 +178,7 @@ protected:
     }
 
     ge2d::platform::LaunchOptions options;
-    std::unique_ptr<HostAppDelegate> app;
+    std::unique_ptr<ge2d::Application> app;
     std::unique_ptr<ge2d::platform::PlatformHost> host;
     std::vector<uint8_t> shot;
     int shotWidth = 0, shotHeight = 0;

@@ -76,10 +76,11 @@ public:
         return 1;
     }
     void preloadEffect(const char*) override {}
-    void playBackgroundMusic(const char*, bool) override {}
-    void stopBackgroundMusic(bool) override {}
+    void playBackgroundMusic(const char* file, bool) override { music.push_back(file); }
+    void stopBackgroundMusic(bool) override { music.push_back("stop"); }
     void stopAllEffects() override {}
     std::vector<int> effects;
+    std::vector<std::string> music;  // the files started, "stop" for a stop
 };
 
 // Records what the stage asks of the in-play screen and the HUD.
@@ -129,7 +130,7 @@ struct MapSpec {
     std::vector<std::string> grid;
     int breakSeconds = 10;
     int lives = 20;
-    std::string stocks = "-1,-1,-1";  // kind 3, 2, 1
+    std::string stocks = "-1,-1,-1";          // kind 3, 2, 1
     std::vector<int> presets, tags, rewards;  // (cell, value) pairs
 };
 

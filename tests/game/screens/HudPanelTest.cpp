@@ -3,6 +3,7 @@
 
 #include "game/play/GameData.h"
 #include "game/play/zuButton.h"
+#include "game/play/zuDisplay.h"
 #include "game/screens/ScreenFixture.h"
 #include "scene/Sprite.h"
 #include "text/Label.h"
@@ -228,6 +229,13 @@ TEST_F(HudTicketTest, NextLevelSpendsATicketOrOpensTheShop) {
         EXPECT_EQ(mapStarts, row.starts ? 1 : 0);
         EXPECT_EQ(shops, row.starts ? 0 : 1);
         EXPECT_EQ(data->GetTickets(), tickets - (row.nextMap == 6 ? 1 : 0));
+        // The refusal says why, on the run's screen.
+        ge2d::Label* toast = zuDisplay::GetInstance()->GetToastLabel();
+        const bool toastShown = toast && toast->getParent() && toast->getParent()->getParent() == hud;
+        EXPECT_EQ(toastShown, !row.starts);
+        if (!row.starts && toast) {
+            EXPECT_EQ(toast->getString(), data->GetText("no_ticket"));
+        }
         leave();
     }
 }

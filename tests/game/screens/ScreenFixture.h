@@ -4,6 +4,10 @@
 // advert service, the platform calls and the ways out recorded. `frames` runs whole frames
 // of the scheduler (the screen's update, actions and the advert outcomes).
 
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,6 +80,18 @@ protected:
         return game;
     }
     int dailyMap() const { return data->dailyMapId; }
+
+    // Rewrites the profile file with `edit` and loads it as at start-up.
+    void editProfile(const std::function<void(std::string& bytes)>& edit) {
+        std::string bytes(reinterpret_cast<const char*>(data->GetProfileBlock()), gamedefaults::kProfileSize);
+        edit(bytes);
+        std::ofstream(folder + gamedefaults::kProfileName, std::ios::binary) << bytes;
+        data->LoadAll();
+    }
+    std::string profileOnDisk() const {
+        std::ifstream in(folder + gamedefaults::kProfileName, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
 
     // Replaces the running scene with an empty one: the screen is left.
     void leave() {

@@ -1,0 +1,46 @@
+#pragma once
+// The game's application object: the director set up for the game (1/60 s frames, design
+// height 1280 with the frame's aspect ratio), the game centre signed in, the resource pack
+// mounted, the ticket clock guarded, then the logo and the first screen. Background entries
+// nest: the first saves the run and stops the frames and the music, the matching return
+// starts them again.
+
+#include "ads/core/WQRuntime.h"
+#include "core/math/Geometry.h"
+#include "director/Application.h"
+
+namespace kolva {
+
+class AppDelegate : public ge2d::Application {
+public:
+    explicit AppDelegate(WQEnvironment adverts = {}) : _adverts(std::move(adverts)) {}
+    ~AppDelegate() override;
+
+    void initGLContextAttrs() override;
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+
+    // Moving the wall clock forward in the background gains no tickets: the ticket period
+    // restarts at now instead.
+    void checkClockChange();
+
+    // The design size for a frame: height 1280, the width of the frame's aspect ratio.
+    static ge2d::Size DesignSize(const ge2d::Size& frame);
+    // The logo's load callback: the sheets, the game's data and the sound effects.
+    static void LoadResources();
+    // Fills the ways between the screens that are still unset.
+    static void InstallRoutes();
+    // The logo's leave callback: a saved run resumed, otherwise the main menu.
+    static void ShowFirstScreen();
+
+    int GetBackgroundDepth() const { return _backgroundDepth; }
+    bool IsLaunched() const { return _launched; }
+
+private:
+    WQEnvironment _adverts;
+    int _backgroundDepth = 0;
+    bool _launched = false;
+};
+
+}  // namespace kolva

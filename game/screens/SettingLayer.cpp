@@ -1,0 +1,141 @@
+#include "game/screens/SettingLayer.h"
+
+#include <cstdio>
+
+#include "core/base/Log.h"
+#include "director/Director.h"
+#include "game/play/GameData.h"
+#include "game/play/zuButton.h"
+#include "game/play/zuDisplay.h"
+#include "game/screens/ScreenRoutes.h"
+#include "scene/Animation.h"
+#include "scene/Layer.h"
+#include "scene/Scene.h"
+#include "scene/Sprite.h"
+#include "scene/SpriteFrameCache.h"
+#include "scene/actions/Animate.h"
+#include "scene/actions/ActionInterval.h"
+#include "scene/events/EventDispatcher.h"
+#include "scene/events/EventKeyboard.h"
+#include "scene/events/EventListenerKeyboard.h"
+#include "scene/events/EventListenerTouch.h"
+#include "text/Label.h"
+
+using namespace ge2d;
+
+namespace {
+
+constexpr int kBackKey = 6;
+
+Sprite* FrameSprite(const std::string& name) {
+    Sprite* sprite = Sprite::createWithSpriteFrameName(name);
+    if (sprite) return sprite;
+    logMessage("SETTINGS: no frame \"%s\"", name.c_str());
+    return Sprite::create();
+}
+
+}  // namespace
+
+SettingLayer* SettingLayer::create() {
+    SettingLayer* layer = new (std::nothrow) SettingLayer();
+    if (layer && layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+SettingLayer::~SettingLayer() = default;
+
+bool SettingLayer::init() {
+    if (!Node::init()) return false;
+    zuDisplay* display = zuDisplay::GetInstance();
+    LayerColor* cover = LayerColor::createWithColor(display->GetBackgroundColor());
+    cover->setPosition(Vec2(-display->GetCenterX(), -display->GetCenterY()));
+    addChild(cover);
+
+    Node* bar = Node::create();
+    bar->setPosition(Vec2(0, display->GetCenterY() - 68));
+    addChild(bar);
+    bar->addChild(FrameSprite("top_panel.png"));
+    m_back = zuButton::create("back.png", [this] { removeFromParentAndCleanup(true); });
+    m_back->pressMode = 2;
+    m_back->setPosition(Vec2(-315, 0));
+    bar->addChild(m_back);
+    EventListenerKeyboard* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* event) {
+        if (static_cast<int>(key) != kBackKey) return;
+        event->stopPropagation();
+        removeFromParentAndCleanup(true);
+    };
+    getEventDispatcher()->addListenerWithSceneGraphPriority(keys, this);
+    m_help = zuButton::create("guide.png", [] {
+        Scene* running = Director::getInstance()->getRunningScene();
+        Node* help = ScreenRoutes::Get().MakeHelp(nullptr);
+        if (help && running) running->addChildWithZOrder(help, 200);
+    });
+    m_help->pressMode = 2;
+    m_help->setPosition(Vec2(315, 0));
+    bar->addChild(m_help);
+    bar->addChild(display->NewLabel(GameData::GetInstance()->GetText("setting"), 60));
+
+    zuButton* review =
+        zuButton::create("btn_comment.png", [] { logMessage("SETTINGS: review page asked for"); });
+    review->setPosition(Vec2(-230, 320));
+    addChild(review);
+    m_soundButton = zuButton::create("audio_on.png", [this] {
+        GameData* data = GameData::GetInstance();
+        data->SetSoundOn(!data->IsSoundOn());
+        RefreshSoundButton();
+    });
+    m_soundButton->setPosition(Vec2(230, 320));
+    addChild(m_soundButton);
+
+    Sprite* credits = FrameSprite("dev_info.png");
+    credits->setPosition(Vec2(0, -220));
+    addChild(credits);
+    AddCreditFigure("p12_", "Mira", -215);
+    AddCreditFigure("p14_", "Tomas", 0);
+    AddCreditFigure("p13_", "Ilse", 195);
+    RefreshSoundButton();
+
+    EventListenerTouchOneByOne* shield = EventListenerTouchOneByOne::create();
+    shield->setSwallowTouches(true);
+    shield->onTouchBegan = [](Touch*, Event*) { return true; };
+    getEventDispatcher()->addListenerWithSceneGraphPriority(shield, this);
+    return true;
+}
+
+void SettingLayer::RefreshSoundButton() {
+    const char* frame = GameData::GetInstance()->IsSoundOn() ? "audio_on.png" : "audio_off.png";
+    if (SpriteFrame* f = SpriteFrameCache::getInstance()->getSpriteFrameByName(frame))
+        m_soundButton->GetSprite()->setSpriteFrame(f);
+    m_soundButton->setName(frame);
+}
+
+void SettingLayer::AddCreditFigure(const std::string& prefix, const std::string& name, float x) {
+    Sprite* base = FrameSprite("unlock_tip_bottom.png");
+    base->setPosition(Vec2(x, -165));
+    addChild(base);
+    Sprite* shadow = FrameSprite("yingzi.png");
+    shadow->setPosition(Vec2(x - 3, -146));
+    addChild(shadow);
+    Animation* animation = Animation::create();
+    animation->setDelayPerUnit(0.1f);
+    for (int i = 0; i < 4; ++i) {
+        char frame[64];
+        std::snprintf(frame, sizeof frame, "%s%d.png", prefix.c_str(), i);
+        animation->addSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName(frame));
+    }
+    Sprite* figure = Sprite::create();
+    figure->setAnchorPoint(Vec2(0.5f, 0));
+    figure->setPosition(Vec2(x + 8, -157));
+    figure->runAction(RepeatForever::create(Animate::create(animation)));
+    addChild(figure);
+    Label* label = Label::createWithBMFont("bm_font_1.fnt", name, TextHAlignment::LEFT);
+    if (!label) label = zuDisplay::GetInstance()->NewLabel(name, 30);
+    label->setScale(0.8f);
+    label->setPosition(Vec2(x, -195));
+    addChild(label);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// zuGameCenter: the game centre of the program. Linux has none, so this is a local one: the
+// local player is always signed in, scores and achievements are appended to a journal file
+// in the data folder, and friends are the "friend NAME" lines of that file. The leaderboard
+// and the challenge composer are views the program may draw (the view hook); without one
+// they are only logged. A shown view stays until gameCenterViewControllerDidFinish.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+constexpr const char* kPlayerAuthenticationDidChangeNotification =
+    "GKPlayerAuthenticationDidChangeNotificationName";
+
+struct GameCenterView {
+    enum Kind { Leaderboard, Achievements, Challenge } kind = Leaderboard;
+    std::string leaderboard;
+    int64_t score = 0;
+    std::string message;
+    std::vector<std::string> players;  // the challenge's friends
+};
+
+class zuGameCenter {
+public:
+    static zuGameCenter* GetInstance();
+    static void End();
+    // The journal's path; empty: "gamecenter.txt" in the writable folder.
+    static void SetJournalPath(const std::string& path);
+    // Draws a view when it is shown; unset: the view is only logged.
+    static void SetViewHook(std::function<void(const GameCenterView&)> hook);
+
+    bool isGameCenterAvailable() const;
+    void authenticationChanged() {}
+    void authenticateLocalUser();
+    bool IsAuthenticated() const { return _authenticated; }
+
+    void showLeaderboard(const std::string& leaderboard);
+    void showAchievements();
+    void gameCenterViewControllerDidFinish();
+    // The view on screen; null when none is.
+    const GameCenterView* GetShownView() const { return _shown ? &_view : nullptr; }
+
+    void reportScore(int64_t score, const std::string& category);
+    void showChallenge(const std::string& leaderboard, int64_t score, const std::string& message);
+    void reportAchievment(const std::string& achievement, double percent,
+                          const std::function<void(const std::string&)>& handler);
+
+    // The friends of a journal text: the names of its "friend NAME" lines.
+    static std::vector<std::string> ParseFriends(const std::string& journal);
+
+private:
+    zuGameCenter();
+    ~zuGameCenter();
+    zuGameCenter(const zuGameCenter&) = delete;
+    zuGameCenter& operator=(const zuGameCenter&) = delete;
+
+    std::string journalPath() const;
+    bool appendLine(const std::string& line);
+    void present(const GameCenterView& view);
+
+    bool gameCenterAvailable = false;
+    bool _authenticated = false;
+    bool _shown = false;
+    GameCenterView _view;
+};

@@ -1,0 +1,94 @@
+// The local game centre: its one instance and observer, the journal, the views.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/base/NotificationCenter.h"
+#include "game/screens/zuGameCenter.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class GameCenterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zuGameCenter::End();
+        journal = ge2d::test::scratchDir() + "gamecenter.txt";
+        zuGameCenter::SetJournalPath(journal);
+        zuGameCenter::SetViewHook([this](const GameCenterView& view) { views.push_back(view); });
+    }
+    void TearDown() override {
+        zuGameCenter::End();
+        zuGameCenter::SetJournalPath("");
+        zuGameCenter::SetViewHook(nullptr);
+    }
+    std::string Journal() const {
+        std::ifstream in(journal);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void WriteJournal(const std::string& text) const { std::ofstream(journal) << text; }
+
+    std::string journal;
+    std::vector<GameCenterView> views;
+};
+
+TEST_F(GameCenterTest, EndAndGetInstanceKeepOneObserver) {
+    zuGameCenter::End();  // none yet: nothing happens
+    ge2d::NotificationCenter* centre = ge2d::NotificationCenter::defaultCenter();
+    zuGameCenter* first = zuGameCenter::GetInstance();
+    EXPECT_EQ(zuGameCenter::GetInstance(), first);
+    EXPECT_TRUE(centre->hasObserver(first, kPlayerAuthenticationDidChangeNotification));
+    zuGameCenter::End();
+    EXPECT_FALSE(centre->hasObserver(first, kPlayerAuthenticationDidChangeNotification));
+    zuGameCenter* second = zuGameCenter::GetInstance();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(centre->hasObserver(second, kPlayerAuthenticationDidChangeNotification));
+    // A posted change reaches the live instance only (ASan would catch a stale observer).
+    centre->postNotification(kPlayerAuthenticationDidChangeNotification);
+}
+
+TEST_F(GameCenterTest, ScoresAndAchievementsAppendToTheJournal) {
+    WriteJournal("friend Ana");  // no line end: the next record still starts a line
+    zuGameCenter* centre = zuGameCenter::GetInstance();
+    centre->reportScore(1234, "score");
+    std::string reached;
+    centre->reportAchievment("first\nwin", 100.0, [&](const std::string& id) { reached = id; });
+    EXPECT_EQ(reached, "first\nwin");
+    EXPECT_EQ(Journal(), "friend Ana\nscore score 1234\nachievement first win 100.00\n");
+}
+
+TEST_F(GameCenterTest, AnUnwritableJournalIsAFailure) {
+    zuGameCenter::SetJournalPath("/nonexistent/dir/gamecenter.txt");
+    bool reached = false;
+    zuGameCenter::GetInstance()->reportAchievment("a", 50, [&](const std::string&) { reached = true; });
+    EXPECT_FALSE(reached);
+}
+
+TEST_F(GameCenterTest, ViewsShowUntilTheDelegateClosesThem) {
+    zuGameCenter* centre = zuGameCenter::GetInstance();
+    centre->authenticateLocalUser();
+    EXPECT_TRUE(centre->IsAuthenticated());
+    centre->showLeaderboard("score");
+    ASSERT_NE(centre->GetShownView(), nullptr);
+    EXPECT_EQ(centre->GetShownView()->kind, GameCenterView::Leaderboard);
+    EXPECT_EQ(centre->GetShownView()->leaderboard, "score");
+    centre->gameCenterViewControllerDidFinish();
+    EXPECT_EQ(centre->GetShownView(), nullptr);
+
+    // No friends: the challenge shows nothing.
+    centre->showChallenge("score", 77, "beat me");
+    EXPECT_EQ(centre->GetShownView(), nullptr);
+    WriteJournal("score score 5\nfriend Ana\nfriend \nfriend Bo\r\nfriendly x\n");
+    centre->showChallenge("score", 77, "beat me");
+    ASSERT_NE(centre->GetShownView(), nullptr);
+    EXPECT_EQ(centre->GetShownView()->kind, GameCenterView::Challenge);
+    EXPECT_EQ(centre->GetShownView()->players, (std::vector<std::string>{"Ana", "Bo"}));
+    EXPECT_EQ(centre->GetShownView()->score, 77);
+    EXPECT_EQ(views.size(), 2u);
+}
+
+}  // namespace
