@@ -3,57 +3,20 @@
 // on the virtual clock and a tap on its close button ends it. Checked: what the SDK and the
 // game heard (the log), and the card and the scene in screenshots.
 
-#include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "support/TestEnv.h"
+#include "ProgramRun.h"
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
-
-std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-RunResult runProgram(const std::string& args, const std::string& home) {
-    const std::string program = std::string(GE_BINARY_DIR) + "/bin/kolva";
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KOLVA_HOME=" + shellQuoted(home) + " " +
-                                shellQuoted(program) + " --headless " + args + " 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) result.output.append(buf, n);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
-}
-
-std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
+using ge2d::test::e2e::linesStartingWith;
+using ge2d::test::e2e::RunResult;
+using ge2d::test::e2e::runProgram;
 
 // A screenshot's pixels, read at design points of the 720 x 1280 design area.
 struct Shot {
