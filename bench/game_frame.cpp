@@ -10,6 +10,10 @@
 //    visit (render commands filled; they are drawn outside the measure); goal 1 ms. Beside
 //    it the draw calls and vertices of the last frame, and the mean counts of monsters,
 //    towers and bullets.
+//  - PlayScreen: the whole in-play screen on a daily map with that board: the frame of the
+//    screen (the floaters and the stage's step), the HUD's run coins label changed every
+//    frame, and the scene's visit, which now holds the HUD and the floaters too; goal 1.2
+//    times Frame's frame_cpu_ms in the same run of bench/game_frame.sh.
 //  - BuildTower: one GameStage::BuildTower on a free cell beside the way, with the monsters
 //    walking (the way and trap searches, the re-path of every monster, the path marks); goal
 //    50 us. Each built tower is taken down again outside the timing.
@@ -39,6 +43,10 @@
 #include "game/play/Monster.h"
 #include "game/play/SoundManager.h"
 #include "game/play/Tower.h"
+#include "game/screens/Hud.h"
+#include "game/screens/ScriptedAdService.h"
+#include "game/screens/zuAgent.h"
+#include "game/screens/zuGame.h"
 #include "platform/HeadlessGLContext.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/RenderState.h"
@@ -108,13 +116,14 @@ std::string mapCsv() {
         zeros += i ? "|0" : "0";
     }
     const int end = 6 * 9;  // row 6 runs right to left
-    return codes + ",0,1000,5,12,18,0," + std::to_string(end) + ",-1,-1,-1\n" + zeros + "\n" + zeros + "\n" + zeros +
-           "\n";
+    return codes + ",0,1000,5,12,18,0," + std::to_string(end) + ",-1,-1,-1\n" + zeros + "\n" + zeros + "\n" +
+           zeros + "\n";
 }
 
 std::string wavesCsv() {
     std::string text = "wave,hp,speed,size,coins,count,interval_ms,type\n";
-    for (int w = 1; w <= 100; ++w) text += std::to_string(w) + ",2000000000,100,100,10,50,600," + std::to_string(w % 9) + "\n";
+    for (int w = 1; w <= 100; ++w)
+        text += std::to_string(w) + ",2000000000,100,100,10,50,600," + std::to_string(w % 9) + "\n";
     return text;
 }
 
@@ -137,11 +146,16 @@ bool engineReady() {
     FileUtils::getInstance()->setSearchPaths({resDir()});
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("common.plist");
     if (!SpriteFrameCache::getInstance()->getSpriteFrameByName("t0_0.png")) return false;
+    // The HUD's worded buttons and banners.
+    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("english.plist");
     GameData* data = GameData::GetInstance();
     GameDataServices s;
-    s.readFile = [](const std::string& name) {
-        if (name == "map" + std::to_string(kMapId) + ".csv") return mapCsv();
-        if (name == "wave" + std::to_string(kMapId) + ".csv") return wavesCsv();
+    // The bench map stands in for its own id and for today's daily map.
+    s.readFile = [data](const std::string& name) {
+        for (int id : {kMapId, data->dailyMapId}) {
+            if (name == "map" + std::to_string(id) + ".csv") return mapCsv();
+            if (name == "wave" + std::to_string(id) + ".csv") return wavesCsv();
+        }
         return readPath(!name.empty() && name[0] == '/' ? name : resDir() + name);
     };
     static const std::string folder = [] {
@@ -206,6 +220,45 @@ struct Board {
     int bullets() const { return static_cast<int>(stage->GetBullets().size()); }
 };
 
+// The in-play screen of today's daily map on the bench map, with the same 40 towers.
+struct PlayBoard {
+    zuGame* game = nullptr;
+    GameStage* stage = nullptr;
+
+    bool make(int towers) {
+        static ScriptedAdService adverts;
+        adverts.Configure("none");
+        zuAgent::SetAdService(&adverts);
+        Director* director = Director::getInstance();
+        GameData* data = GameData::GetInstance();
+        data->SetCurrentMapId(data->dailyMapId);
+        game = zuGame::create();
+        if (!game) return false;
+        // Stepped by hand below, so the scheduler must not step it a second time.
+        game->unscheduleUpdate();
+        stage = game->GetStage();
+        if (director->getRunningScene())
+            director->replaceScene(game->GetScene());
+        else
+            director->runWithScene(game->GetScene());
+        director->setNextScene();
+        int built = 0;
+        for (int cell = 0; cell < 81 && built < towers; ++cell) {
+            if (onWay(cell)) continue;
+            bool noWay = false;
+            if (stage->BuildTower(cell % 9, cell / 9, 1 + built % 3, 1 + built % 4, noWay)) ++built;
+        }
+        if (built < towers) return false;
+        // Half a minute, as the bare board: the monsters are out and the floaters have risen.
+        for (int f = 0; f < 60 * 30; ++f) step();
+        return true;
+    }
+    void step() {
+        game->update(kFrame);
+        Director::getInstance()->getScheduler()->update(kFrame);
+    }
+};
+
 double threadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -264,6 +317,58 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)->Name("Frame/50x40")->Iterations(1200)->Unit(benchmark::kMillisecond);
 
+void BM_PlayScreen(benchmark::State& state) {
+    if (!engineReady()) {
+        state.SkipWithError(("no headless GL context or no game resources in " + resDir()).c_str());
+        return;
+    }
+    PlayBoard board;
+    if (!board.make(40)) {
+        state.SkipWithError("the in-play screen cannot be built");
+        return;
+    }
+    Director* director = Director::getInstance();
+    Renderer* renderer = director->getRenderer();
+    GameData* data = GameData::GetInstance();
+    Hud* hud = board.game->GetHud();
+    Scene* scene = board.game->GetScene();
+    std::vector<double> cpu;
+    double monsters = 0, bullets = 0, floaters = 0;
+    glViewport(0, 0, kWidth, kHeight);
+    for (auto _ : state) {
+        const double begin = threadCpuMs();
+        board.game->update(kFrame);
+        // A coin a frame: the run coins label is set, and pops, every frame.
+        data->AddRunCoins(1);
+        hud->UpdateWaveLabel();
+        scene->visit(renderer, Mat4::IDENTITY, 0);
+        cpu.push_back(threadCpuMs() - begin);
+        state.PauseTiming();
+        renderer->clearDrawStats();
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer->render();
+        director->getScheduler()->update(kFrame);
+        monsters += static_cast<double>(board.stage->GetMonsters().size());
+        bullets += static_cast<double>(board.stage->GetBullets().size());
+        floaters += static_cast<double>(board.game->GetFloaters().size());
+        state.ResumeTiming();
+    }
+    uint8_t pixel[4];
+    glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    benchmark::DoNotOptimize(pixel);
+    state.counters["frame_cpu_ms"] = median(cpu);
+    state.counters["draw_calls"] = static_cast<double>(renderer->getDrawnBatches());
+    state.counters["vertices"] = static_cast<double>(renderer->getDrawnVertices());
+    const double frames = static_cast<double>(std::max<size_t>(cpu.size(), 1));
+    state.counters["monsters"] = monsters / frames;
+    state.counters["towers"] = static_cast<double>(board.stage->GetTowers().size());
+    state.counters["bullets"] = bullets / frames;
+    state.counters["floaters"] = floaters / frames;
+    zuAgent::SetAdService(nullptr);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+BENCHMARK(BM_PlayScreen)->Name("PlayScreen/daily")->Iterations(1200)->Unit(benchmark::kMillisecond);
+
 void BM_BuildTower(benchmark::State& state) {
     if (!engineReady()) {
         state.SkipWithError(("no headless GL context or no game resources in " + resDir()).c_str());
@@ -298,6 +403,10 @@ void BM_BuildTower(benchmark::State& state) {
     state.counters["monsters"] = monsters / static_cast<double>(std::max<size_t>(us.size(), 1));
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
-BENCHMARK(BM_BuildTower)->Name("BuildTower/50")->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildTower)
+    ->Name("BuildTower/50")
+    ->Iterations(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

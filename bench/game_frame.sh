@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the game stage benchmark and writes bench/results/game_frame.csv.
+# Runs the game stage and in-play screen benchmarks and writes bench/results/game_frame.csv.
 #
 #   bench/game_frame.sh [BUILD_DIR]        BUILD_DIR: a Release build (default build/release)
 #
@@ -48,7 +48,11 @@ for path in sorted(glob.glob(os.path.join(work, "run.*.json"))):
 cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown")
 # benchmark -> (measure, goal)
 goals = {"Frame/50x40": ("frame_cpu_ms", 1.0), "BuildTower/50": ("build_us", 50.0)}
-columns = ["frame_cpu_ms", "build_us", "draw_calls", "vertices", "monsters", "towers", "bullets"]
+# The in-play screen is held to the bare stage's frame of this same run.
+bare = [r["frame_cpu_ms"] for r in runs.get("Frame/50x40", []) if "frame_cpu_ms" in r]
+if bare:
+    goals["PlayScreen/daily"] = ("frame_cpu_ms", 1.2 * statistics.median(bare))
+columns = ["frame_cpu_ms", "build_us", "draw_calls", "vertices", "monsters", "towers", "bullets", "floaters"]
 with open(out_path, "w", newline="") as out:
     w = csv.writer(out)
     w.writerow(["benchmark", "measure", "median", "lowest", "highest", "goal", "verdict"] +
@@ -65,7 +69,7 @@ with open(out_path, "w", newline="") as out:
             vs = [r[c] for r in reps if c in r]
             extra.append("%.4g" % statistics.median(vs) if vs else "")
         w.writerow([name, measure, "%.4g" % med, "%.4g" % min(values), "%.4g" % max(values),
-                    "" if goal is None else goal, verdict] + extra +
+                    "" if goal is None else "%.4g" % goal, verdict] + extra +
                    [len(reps), cpu, os.environ.get("LP_NUM_THREADS", ""), os.cpu_count(), load_before,
                     load_after, date])
 print(open(out_path).read())

@@ -39,6 +39,12 @@ float Uniform() {
     return static_cast<float>(static_cast<double>(RandomHelper::getEngine()()) * (1.0 / 4294967296.0));
 }
 
+// One line per pause and resume with the stage's state, so a replay can show that a paused
+// run stood still.
+void LogStageState(const char* what, const GameStage* stage) {
+    logMessage("GAME: %s, stage state %016llx", what, static_cast<unsigned long long>(stage->StateHash()));
+}
+
 }  // namespace
 
 zuGame* zuGame::create() {
@@ -109,6 +115,7 @@ bool zuGame::init() {
         m_stage->OnAdBannerChange(false, false);
         m_paused = true;
         m_hud->ShowPauseMenu(m_bannerMode != 0);
+        LogStageState("resumed paused", m_stage);
     } else if (level) {
         m_hud->ShowReadyGo();
         GameStage* stage = m_stage;
@@ -127,10 +134,12 @@ void zuGame::WireHud() {
     m_hud->pauseCallback = [this] {
         m_paused = true;
         m_hud->ShowPauseMenu(m_bannerMode != 0);
+        LogStageState("paused", m_stage);
     };
     m_hud->resumeCallback = [this] {
         m_paused = false;
         m_hud->OnResume();
+        LogStageState("playing again", m_stage);
     };
     m_hud->reliveCallback = [] { zuAgent::ShowVideoAd(kReliveSlot); };
     m_hud->giveUpCallback = [this] { FinishRun(); };
@@ -192,6 +201,10 @@ void zuGame::FinishRun() {
         }
     }
     data->SaveProfile();
+    const PassStage_s& run = data->GetRunState();
+    logMessage("GAME: run over: map %d, wave %d, %d lives, %d run coins, %d relives; %d coins, best %d",
+               data->GetCurrentMapId(), run.waveIndex, run.lives, run.runCoins, run.relives, data->GetCoins(),
+               data->GetBestScore());
 }
 
 void zuGame::Relive() {
@@ -202,6 +215,7 @@ void zuGame::Relive() {
     m_hud->RemoveReliveNode();
     GameData::GetInstance()->Relive();
     m_stage->Relive();
+    logMessage("GAME: relive %d", GameData::GetInstance()->GetRunState().relives);
 }
 
 void zuGame::SetAdBanner(int mode, bool animate) {

@@ -1,9 +1,17 @@
-// A run of level 4 through the program: built, interrupted mid-wave by the background, resumed
-// paused at the next launch, continued and lost, with its result panel.
+// Runs of the in-play screen through the program: level 4 won; level 4 interrupted mid-wave
+// by the background, resumed paused at the next launch, continued and lost; a pause that
+// leaves the stage standing still; today's daily map lost, relived twice with the advert
+// double ready, then settled. The profile is read after each run.
 
 #include <sys/stat.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include "e2e/ProgramRun.h"
+#include "game/play/ProfileLayout.h"
 
 namespace ge2d::test::e2e {
 namespace {
@@ -26,7 +34,145 @@ bool fileExists(const std::string& path) {
     return ::testing::AssertionSuccess();
 }
 
+// The profile the runs left in `home`, whole, or empty.
+std::string readProfile(const std::string& home) {
+    std::ifstream in(home + "/data/kolva.data", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int profileInt(const std::string& bytes, int offset) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[static_cast<size_t>(offset + i)]);
+    return static_cast<int>(v);
+}
+
+// The number after `key` in `line` ("..., 19 lives, ..." with key " lives" reads backwards
+// from it); -1 when it is not there.
+int numberBefore(const std::string& line, const std::string& key) {
+    const size_t at = line.find(key);
+    if (at == std::string::npos || at == 0) return -1;
+    size_t begin = at;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(line[begin - 1]))) --begin;
+    return begin == at ? -1 : std::atoi(line.c_str() + begin);
+}
+
+// Cell (column, row) centres of the stage's grid in design points (y up), with no banner.
+int cellX(int column) {
+    return 9 + 39 + 78 * column;
+}
+int cellY(int row) {
+    return 323 + 39 + 78 * row;
+}
+std::string at(int x, int y) {
+    return std::to_string(x) + " " + std::to_string(y);
+}
+
+constexpr int kStarYellow[3] = {255, 213, 74};
+
 using PlayRun = ProgramRun;
+
+TEST_F(PlayRun, LevelFourWonShowsItsStarsAndOpensLevelFive) {
+    const std::string home = dir + "home";
+    // The build plan of the bare stage's run of map 4, after the ready banner: a dragged
+    // green, two tapped ones, two reds, the first break sold, three greens merged, then the
+    // breaks sold until the last wave.
+    std::string script = "wait 30\nscreenshot " + dir + "ready.png\nwait 140\n";
+    script += "drag 120 85 " + at(cellX(2), cellY(2) - 150) + " 20\n";
+    script += "wait 2\ntap 120 85\nwait 1\n";
+    script += "tap " + at(cellX(3), cellY(2)) + "\nwait 1\n";
+    script += "tap " + at(cellX(2), cellY(1)) + "\nwait 1\n";
+    script += "tap 360 85\nwait 1\n";
+    script += "tap " + at(cellX(5), cellY(7)) + "\nwait 1\n";
+    script += "tap " + at(cellX(3), cellY(7)) + "\nwait 1\n";
+    const std::string start = at(cellX(4), cellY(8));
+    script += "tap " + start + "\nwait 200\nscreenshot " + dir + "walking.png\n";
+    script += "tap " + at(cellX(2), cellY(2)) + "\nwait 1\ntap " + at(cellX(2), cellY(2)) + "\nwait 2\n";
+    for (int i = 0; i < 12; ++i) script += "wait 300\ntap " + start + "\n";
+    script += "wait 720\nscreenshot " + dir + "won.png\n";
+
+    RunResult run = runProgram("--play 4 --ads ready --script " + shellQuoted(writeScript(script)), home);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
+    const std::vector<std::string> ends = linesStartingWith(run.output, "GAME: run over:");
+    ASSERT_EQ(ends.size(), 1u) << run.output;
+    EXPECT_EQ(ends[0].rfind("GAME: run over: map 4, wave 5, ", 0), 0u) << ends[0];
+    const int lives = numberBefore(ends[0], " lives"), runCoins = numberBefore(ends[0], " run coins");
+    EXPECT_GE(lives, 18) << ends[0];  // three stars on map 4
+
+    // The ready banner over a hidden stage; the top label while the waves run; three lit stars.
+    EXPECT_TRUE(colourNear(dir + "ready.png", 100, 540, 240, 100, 60));
+    EXPECT_TRUE(colourNear(dir + "ready.png", 360, 300, 255, 255, 245)) << "the stage shows under the banner";
+    EXPECT_TRUE(colourNear(dir + "walking.png", 240, 68, 78, 64, 114)) << "no top label";
+    for (int x : {310, 410})
+        EXPECT_TRUE(colourNear(dir + "won.png", x, 435, kStarYellow[0], kStarYellow[1], kStarYellow[2]));
+    EXPECT_TRUE(colourNear(dir + "won.png", 360, 425, kStarYellow[0], kStarYellow[1], kStarYellow[2]));
+
+    // Kept: three stars for level 4, level 5 open, a tenth of the run coins.
+    const std::string bytes = readProfile(home);
+    ASSERT_EQ(bytes.size(), 259u) << "no profile after the run";
+    EXPECT_EQ(bytes[profile::kLevelStateBase + 4], 4);
+    EXPECT_EQ(bytes[profile::kLevelStateBase + 5], 1);
+    EXPECT_EQ(profileInt(bytes, profile::kCoins), runCoins / 10);
+}
+
+TEST_F(PlayRun, PauseLeavesTheStageStandingStill) {
+    // Paused mid-break from the top panel, five seconds in the pause menu, then continued.
+    const std::string script = "wait 330\ntap 45 1212\nwait 30\nscreenshot " + dir +
+                               "paused.png\nwait 300\ntap 360 85\nwait 60\nscreenshot " + dir + "again.png\n";
+    RunResult run =
+        runProgram("--play 4 --ads ready --script " + shellQuoted(writeScript(script)), dir + "home");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> paused = linesStartingWith(run.output, "GAME: paused, stage state ");
+    const std::vector<std::string> again = linesStartingWith(run.output, "GAME: playing again, stage state ");
+    ASSERT_EQ(paused.size(), 1u) << run.output;
+    ASSERT_EQ(again.size(), 1u) << run.output;
+    EXPECT_EQ(paused[0].substr(paused[0].rfind(' ')), again[0].substr(again[0].rfind(' ')));
+    EXPECT_TRUE(colourNear(dir + "paused.png", 215, 545, 107, 91, 149)) << "no paused tag";
+    EXPECT_FALSE(colourNear(dir + "again.png", 215, 545, 107, 91, 149)) << "still paused";
+    EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
+}
+
+TEST_F(PlayRun, DailyRunRelivedTwiceIsSettledOnce) {
+    const std::string home = dir + "home";
+    // The map changes with the day, so nothing here waits for a known moment. The tap below
+    // the grid lets the run begin; one green tower in the bottom left corner (free on every daily map) starts
+    // the waves. Then, over and over: the pause button, the relive button, the continue button. While the run
+    // goes on the pause menu takes the relive tap; once lives are out the cover takes the pause tap and the
+    // relive panel the relive tap. The relive tap sits where the result panel has no button.
+    std::string script =
+        "wait 60\ntap 360 270\nwait 40\ndrag 120 85 " + at(cellX(0), cellY(0) - 150) + " 20\n";
+    for (int i = 0; i < 110; ++i) {
+        script += "wait 150\ntap 45 1212\nwait 25\ntap 360 500\nwait 25\ntap 360 85\n";
+        if (i % 10 == 9) script += "screenshot " + dir + "late" + std::to_string(i / 10) + ".png\n";
+    }
+    script += "screenshot " + dir + "settled.png\n";
+    RunResult run = runProgram("--play daily --ads ready --script " + shellQuoted(writeScript(script)), home);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "ADS: scripted advert for slot 2").size(), 2u) << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "GAME: relive"),
+              (std::vector<std::string>{"GAME: relive 1", "GAME: relive 2"}))
+        << run.output;
+    const std::vector<std::string> ends = linesStartingWith(run.output, "GAME: run over:");
+    ASSERT_EQ(ends.size(), 1u) << run.output;
+    EXPECT_NE(ends[0].find(" 0 lives, "), std::string::npos) << ends[0];
+    EXPECT_NE(ends[0].find(" 2 relives;"), std::string::npos) << ends[0];
+    const int runCoins = numberBefore(ends[0], " run coins");
+    ASSERT_GT(runCoins, 0) << ends[0];
+    // The score goes to the leaderboard once; the profile holds it as the best, and a tenth
+    // of it as coins, once.
+    EXPECT_EQ(linesStartingWith(run.output, "AGENT: leaderboard \"score\" gets"),
+              std::vector<std::string>{"AGENT: leaderboard \"score\" gets " + std::to_string(runCoins)})
+        << run.output;
+    const std::string bytes = readProfile(home);
+    ASSERT_EQ(bytes.size(), 259u) << "no profile after the run";
+    EXPECT_EQ(profileInt(bytes, profile::kBestScore), runCoins);
+    EXPECT_EQ(profileInt(bytes, profile::kCoins), runCoins / 10);
+    EXPECT_FALSE(fileExists(home + "/data/kolva4.data")) << "a settled run was kept";
+    // The daily result panel: its purple body and the pink coin offer.
+    EXPECT_TRUE(colourNear(dir + "settled.png", 130, 450, 107, 91, 149));
+    EXPECT_TRUE(colourNear(dir + "settled.png", 230, 680, 217, 74, 140));
+}
 
 TEST_F(PlayRun, LevelRunResumesPausedAfterTheBackgroundAndEndsWithItsResult) {
     const std::string home = dir + "home";
