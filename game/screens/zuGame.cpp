@@ -113,7 +113,7 @@ bool zuGame::init() {
     if (m_resumed) {
         m_hud->ShowTopPanel();
         m_stage->OnAdBannerChange(false, false);
-        m_paused = true;
+        HoldPause(kPauseMenu);
         m_hud->ShowPauseMenu(m_bannerMode != 0);
         LogStageState("resumed paused", m_stage);
     } else if (level) {
@@ -132,22 +132,22 @@ bool zuGame::init() {
 
 void zuGame::WireHud() {
     m_hud->pauseCallback = [this] {
-        m_paused = true;
+        if (GetPauseHolds(kPauseMenu) == 0) HoldPause(kPauseMenu);
         m_hud->ShowPauseMenu(m_bannerMode != 0);
         LogStageState("paused", m_stage);
     };
     m_hud->resumeCallback = [this] {
-        m_paused = false;
+        ReleasePause(kPauseMenu);
         m_hud->OnResume();
         LogStageState("playing again", m_stage);
     };
     m_hud->reliveCallback = [] { zuAgent::ShowVideoAd(kReliveSlot); };
     m_hud->giveUpCallback = [this] { FinishRun(); };
     m_hud->helpCallback = [this] {
-        Node* help = ScreenRoutes::Get().MakeHelp([this] { m_paused = false; });
+        Node* help = ScreenRoutes::Get().MakeHelp([this] { ReleasePause(kPauseHelp); });
         if (!help) return;
         m_scene->addChildWithZOrder(help, 100);
-        m_paused = true;
+        HoldPause(kPauseHelp);
     };
     m_hud->startCallback = [this] {
         if (Node* menu = m_stage->GetTowerMenu())
@@ -161,13 +161,27 @@ void zuGame::onExit() {
 
 void zuGame::update(float dt) {
     UpdateFloaters(dt);
-    if (!m_paused) m_stage->UpdateStage(dt);
+    if (!IsPaused()) m_stage->UpdateStage(dt);
+}
+
+bool zuGame::IsPaused() const {
+    for (int holds : m_pauseHolds)
+        if (holds > 0) return true;
+    return false;
+}
+
+void zuGame::HoldPause(PauseOwner owner) {
+    ++m_pauseHolds[owner];
+}
+
+void zuGame::ReleasePause(PauseOwner owner) {
+    if (m_pauseHolds[owner] > 0) --m_pauseHolds[owner];
 }
 
 void zuGame::DoGameOver() {
     if (m_gameOverPending || m_settled) return;
     m_gameOverPending = true;
-    m_paused = true;
+    HoldPause(kPauseGameOver);
     m_hud->SetCoverTouch(true);
     runAction(Sequence::create(DelayTime::create(kGameOverDelay), CallFunc::create([this] {
                                    GameData* data = GameData::GetInstance();
@@ -210,7 +224,7 @@ void zuGame::FinishRun() {
 void zuGame::Relive() {
     if (m_settled) return;
     m_gameOverPending = false;
-    m_paused = false;
+    ReleasePause(kPauseGameOver);
     m_hud->SetCoverTouch(false);
     m_hud->RemoveReliveNode();
     GameData::GetInstance()->Relive();

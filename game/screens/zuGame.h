@@ -27,7 +27,14 @@ public:
     void onExit() override;
     void update(float dt) override;
 
-    bool IsPaused() const override { return m_paused; }
+    // Who holds the run still. Each owner holds and releases on its own, so one (the pause
+    // menu, say) cannot let go of the run while another (the guide) still holds it.
+    enum PauseOwner { kPauseMenu, kPauseHelp, kPauseGuide, kPauseGameOver, kPauseOwners };
+    bool IsPaused() const override;
+    void HoldPause(PauseOwner owner);
+    // Lets go of one hold of the owner; nothing when it holds none.
+    void ReleasePause(PauseOwner owner);
+    int GetPauseHolds(PauseOwner owner) const { return m_pauseHolds[owner]; }
     void DoGameOver() override;
     void FinishRun();
     void Relive();
@@ -54,7 +61,7 @@ private:
     ge2d::Scene* m_scene = nullptr;
     GameStage* m_stage = nullptr;
     Hud* m_hud = nullptr;
-    bool m_paused = false;
+    int m_pauseHolds[kPauseOwners] = {};
     uint8_t m_bannerMode = 0;
     int32_t m_bannerSet = 0;
     std::vector<Floater> m_floaters;

@@ -51,6 +51,22 @@ TEST_F(GameScreenTest, ResumedRunOpensPausedInThePauseMenu) {
     EXPECT_NE(stage->StateHash(), frozen);
 }
 
+TEST_F(GameScreenTest, EachPauseOwnerHoldsTheRunOnItsOwn) {
+    ASSERT_NE(startRun(kLevelMap), nullptr);
+    game->HoldPause(zuGame::kPauseGuide);
+    hud->pauseCallback();
+    hud->pauseCallback();  // a second tap on pause is still one hold of the menu
+    hud->resumeCallback();
+    EXPECT_TRUE(game->IsPaused()) << "resuming from the menu released the guide's hold";
+    game->ReleasePause(zuGame::kPauseHelp);  // it holds nothing: no effect on the others
+    EXPECT_TRUE(game->IsPaused());
+    game->ReleasePause(zuGame::kPauseGuide);
+    EXPECT_FALSE(game->IsPaused());
+    game->ReleasePause(zuGame::kPauseGuide);
+    game->HoldPause(zuGame::kPauseHelp);
+    EXPECT_TRUE(game->IsPaused()) << "a release without a hold went below zero";
+}
+
 TEST_F(GameScreenTest, EndOfRunByMapRelivesAndAdvert) {
     const struct {
         const char* name;
