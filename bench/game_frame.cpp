@@ -24,6 +24,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -271,6 +272,28 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The measured frames, kept out of line so that bench/game_frame.sh can count their
+// instructions alone under callgrind (--toggle-collect).
+__attribute__((noinline)) void StageFrame(GameStage* stage, Scene* scene, Renderer* renderer) {
+    stage->UpdateStage(kFrame);
+    scene->visit(renderer, Mat4::IDENTITY, 0);
+}
+
+__attribute__((noinline)) void PlayFrame(zuGame* game, GameData* data, Hud* hud, Scene* scene, Renderer* renderer) {
+    game->update(kFrame);
+    // A coin a frame: the run coins label is set, and pops, every frame.
+    data->AddRunCoins(1);
+    hud->UpdateWaveLabel();
+    scene->visit(renderer, Mat4::IDENTITY, 0);
+}
+
+// Frames a benchmark runs: GAME_FRAME_ITERATIONS, or `fallback`.
+int64_t iterations(int64_t fallback) {
+    const char* text = std::getenv("GAME_FRAME_ITERATIONS");
+    const long long n = text ? std::atoll(text) : 0;
+    return n > 0 ? n : fallback;
+}
+
 void BM_Frame(benchmark::State& state) {
     if (!engineReady()) {
         state.SkipWithError(("no headless GL context or no game resources in " + resDir()).c_str());
@@ -288,8 +311,7 @@ void BM_Frame(benchmark::State& state) {
     glViewport(0, 0, kWidth, kHeight);
     for (auto _ : state) {
         const double begin = threadCpuMs();
-        board.stage->UpdateStage(kFrame);
-        board.scene->visit(renderer, Mat4::IDENTITY, 0);
+        StageFrame(board.stage, board.scene, renderer);
         cpu.push_back(threadCpuMs() - begin);
         // The commands are drawn outside the measure (the renderer keeps no others); actions
         // and particles run as the frame's scheduler does.
@@ -315,7 +337,7 @@ void BM_Frame(benchmark::State& state) {
     state.counters["bullets"] = bullets / frames;
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
-BENCHMARK(BM_Frame)->Name("Frame/50x40")->Iterations(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Name("Frame/50x40")->Iterations(iterations(1200))->Unit(benchmark::kMillisecond);
 
 void BM_PlayScreen(benchmark::State& state) {
     if (!engineReady()) {
@@ -337,11 +359,7 @@ void BM_PlayScreen(benchmark::State& state) {
     glViewport(0, 0, kWidth, kHeight);
     for (auto _ : state) {
         const double begin = threadCpuMs();
-        board.game->update(kFrame);
-        // A coin a frame: the run coins label is set, and pops, every frame.
-        data->AddRunCoins(1);
-        hud->UpdateWaveLabel();
-        scene->visit(renderer, Mat4::IDENTITY, 0);
+        PlayFrame(board.game, data, hud, scene, renderer);
         cpu.push_back(threadCpuMs() - begin);
         state.PauseTiming();
         renderer->clearDrawStats();
@@ -367,7 +385,7 @@ void BM_PlayScreen(benchmark::State& state) {
     zuAgent::SetAdService(nullptr);
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
-BENCHMARK(BM_PlayScreen)->Name("PlayScreen/daily")->Iterations(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayScreen)->Name("PlayScreen/daily")->Iterations(iterations(1200))->Unit(benchmark::kMillisecond);
 
 void BM_BuildTower(benchmark::State& state) {
     if (!engineReady()) {

@@ -5,6 +5,11 @@
 #
 #   GAME_FRAME_REPETITIONS=n   processes per benchmark (default 5); the CSV gives the median
 #                              of their medians, and the lowest and highest
+#   GAME_FRAME_NO_CALLGRIND=1  skip the instruction counts
+#
+# Beside the times, callgrind counts the instructions of the measured part of one frame of
+# Frame/50x40 and PlayScreen/daily (the same frames from the same board; the count does not
+# move with the machine's load). PlayScreen/daily is held to 1.2 times Frame/50x40 in both.
 #
 # Headless on llvmpipe with LP_NUM_THREADS=2. The machine is shared: the load average before
 # and after the runs goes into the CSV beside each row.
@@ -34,10 +39,44 @@ for name in $runs; do
 done
 load_after=$(cut -d' ' -f1 /proc/loadavg)
 
+# Instructions of the measured part of a frame: only the out-of-line frame function is
+# collected. Frames 31 to 90 (a run of 90 less a run of 30), so that first-time work (glyphs
+# drawn into the font atlas, pools growing) stays out.
+count_instructions() {
+    local function=$1 name=$2 frames=$3 out
+    out=$work/callgrind.$function.$frames
+    MESA_SHADER_CACHE_DISABLE=true GAME_FRAME_ITERATIONS=$frames valgrind --tool=callgrind \
+        --toggle-collect="*${function}*" --callgrind-out-file="$out" \
+        "$bench" --benchmark_filter="^${name}(/|$)" > /dev/null 2>&1
+    awk '/^(summary|totals):/ {print $2; exit}' "$out" > "$work/count.$function.$frames"
+    rm -f "$out"*
+}
+
+count_frame() {
+    local name=$1 function=$2
+    count_instructions "$function" "$name" 30 &
+    count_instructions "$function" "$name" 90 &
+    wait
+    echo "$name $(( ($(cat "$work/count.$function.90") - $(cat "$work/count.$function.30")) / 60 ))" \
+        > "$work/counted.$function"
+}
+
+: > "$work/counted.txt"
+if [ -z "${GAME_FRAME_NO_CALLGRIND:-}" ] && command -v valgrind > /dev/null; then
+    count_frame Frame/50x40 StageFrame &
+    count_frame PlayScreen/daily PlayFrame &
+    wait
+    cat "$work"/counted.*Frame >> "$work/counted.txt"
+fi
+
 mkdir -p bench/results
 python3 - "$work" bench/results/game_frame.csv "$load_before" "$load_after" <<'PY'
 import csv, glob, json, os, statistics, sys
 work, out_path, load_before, load_after = sys.argv[1:5]
+counted = {}
+for line in open(os.path.join(work, "counted.txt")):
+    name, instructions = line.split()
+    counted[name] = int(instructions)
 runs, date = {}, ""
 for path in sorted(glob.glob(os.path.join(work, "run.*.json"))):
     data = json.load(open(path))
@@ -56,7 +95,7 @@ columns = ["frame_cpu_ms", "build_us", "draw_calls", "vertices", "monsters", "to
 with open(out_path, "w", newline="") as out:
     w = csv.writer(out)
     w.writerow(["benchmark", "measure", "median", "lowest", "highest", "goal", "verdict"] +
-               ["median_" + c for c in columns] +
+               ["median_" + c for c in columns] + ["instructions_per_frame", "instruction_goal", "instruction_verdict"] +
                ["repetitions", "cpu_model", "lp_num_threads", "cores", "load_before", "load_after", "date"])
     for name, reps in sorted(runs.items()):
         name = name.replace("/manual_time", "")
@@ -68,6 +107,14 @@ with open(out_path, "w", newline="") as out:
         for c in columns:
             vs = [r[c] for r in reps if c in r]
             extra.append("%.4g" % statistics.median(vs) if vs else "")
+        instructions = counted.get(name)
+        instruction_goal = None
+        if name == "PlayScreen/daily" and "Frame/50x40" in counted:
+            instruction_goal = 1.2 * counted["Frame/50x40"]
+        extra += ["" if instructions is None else instructions,
+                  "" if instruction_goal is None else "%d" % instruction_goal,
+                  "" if instruction_goal is None or instructions is None else
+                  ("met" if instructions <= instruction_goal else "missed")]
         w.writerow([name, measure, "%.4g" % med, "%.4g" % min(values), "%.4g" % max(values),
                     "" if goal is None else "%.4g" % goal, verdict] + extra +
                    [len(reps), cpu, os.environ.get("LP_NUM_THREADS", ""), os.cpu_count(), load_before,
