@@ -64,7 +64,9 @@ private:
     std::string _text;
 };
 
-// The whole RGBA image of a PNG screenshot.
+// A screenshot, read whole. The runs draw at half size (most of a headless frame goes to
+// the software rasteriser); boxes are given in the 720 x 1280 design area, origin bottom
+// left, and counts are scaled back to it.
 struct Shot {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
@@ -77,18 +79,19 @@ struct Shot {
         if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return false;
         width = static_cast<int>(image.width);
         height = static_cast<int>(image.height);
-        return true;
+        return width > 0 && height > 0;
     }
-    // Pixels within `tol` of the colour in the box (design points, origin bottom left).
-    int count(int x0, int y0, int x1, int y1, int r, int g, int b, int tol) const {
+    // Pixels in the box for which `match` holds.
+    template <typename Match>
+    int count(int x0, int y0, int x1, int y1, Match match) const {
+        if (rgba.empty()) return 0;
         int n = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = &rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 4];
-                n += std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol;
+        for (int y = y0 * height / 1280; y < y1 * height / 1280; ++y) {
+            for (int x = x0 * width / 720; x < x1 * width / 720; ++x) {
+                n += match(&rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 4]);
             }
         }
-        return n;
+        return n * (720 / width) * (1280 / height);
     }
 };
 
@@ -121,7 +124,7 @@ protected:
             EXPECT_EQ(std::system(("mkdir -p " + shellQuoted(home + "/data")).c_str()), 0);
             std::ofstream(home + "/data/kolva.data", std::ios::binary) << bytes;
         }
-        RunResult run = runProgram("--play " + std::to_string(map) + " --ads none --script " +
+        RunResult run = runProgram("--size 360x640 --play " + std::to_string(map) + " --ads none --script " +
                                        shellQuoted(writeScript(script.text())),
                                    home);
         EXPECT_EQ(run.status, 0) << run.output;
@@ -145,26 +148,24 @@ protected:
     Shot shot(const std::string& name) {
         Shot s;
         EXPECT_TRUE(s.load(dir + name)) << "no screenshot " << dir + name;
-        if (s.width != 720 || s.height != 1280)
-            s.rgba.assign(720 * 1280 * 4, 0), s.width = 720, s.height = 1280;
+        EXPECT_EQ(s.width * 2, 720) << name;
         return s;
     }
 
     // Grey text pixels (150, 150, 150) across the screen between two heights: the guide's
     // instruction text when it is up (a fading text is lighter and does not count).
-    static int greyText(const Shot& s, int y0, int y1) { return s.count(20, y0, 700, y1, 150, 150, 150, 12); }
+    static int greyText(const Shot& s, int y0, int y1) {
+        return s.count(20, y0, 700, y1, [](const uint8_t* p) {
+            return std::abs(p[0] - 150) <= 12 && std::abs(p[1] - 150) <= 12 && std::abs(p[2] - 150) <= 12;
+        });
+    }
     // The finger's warm skin (red over green over blue by 15 to 50 each), which neither the
     // tiles, the ground nor the green towers have; the finger fades between taps.
     static int skin(const Shot& s, int x0, int y0, int x1, int y1) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = &s.rgba[(static_cast<size_t>(s.height - 1 - y) * s.width + x) * 4];
-                const int rg = p[0] - p[1], gb = p[1] - p[2];
-                n += p[0] >= 200 && rg >= 15 && rg <= 50 && gb >= 15 && gb <= 50;
-            }
-        }
-        return n;
+        return s.count(x0, y0, x1, y1, [](const uint8_t* p) {
+            const int rg = p[0] - p[1], gb = p[1] - p[2];
+            return p[0] >= 200 && rg >= 15 && rg <= 50 && gb >= 15 && gb <= 50;
+        });
     }
 };
 
