@@ -4,6 +4,7 @@
 
 #include "core/base/Log.h"
 #include "core/files/FileUtils.h"
+#include "game/app/AppDelegate.h"
 #include "director/Application.h"
 #include "game/app/adverts/SdkAdService.h"
 #include "game/play/GameData.h"
@@ -62,6 +63,7 @@ Scene* startPlay(const PlayOptions& options) {
     zuDisplay::GetInstance()->SetLanguageCode(language);
 
     GameData* data = GameData::GetInstance();
+    AppDelegate::InstallSettings(language);
     data->LoadAll();
     SoundManager::GetInstance()->PreloadEffects();
     if (options.ads == "sdk") {
