@@ -135,6 +135,8 @@ public:
     int GetSpawnedInWave() const { return m_spawnedInWave; }
     bool IsWaveRunning() const { return m_waveRunning; }
     bool IsStarted() const { return m_started; }
+    // Lets the waves run (or holds them back); the guide starts map 1's waves itself.
+    void SetStarted(bool started) { m_started = started; }
     int GetSelectedKind() const { return m_selectedKind; }
     int GetSelectedLevel() const { return m_selectedLevel; }
     int GetBuildLevel(int kind) const;

@@ -55,7 +55,8 @@ bool GameStage::OnTouchBegan(Touch* touch, Event*) {
     if (!paused) PickTowerKind(touch);
     m_touchDown = convertTouchToNodeSpace(touch);
     const int cell = CellAt(m_touchDown);
-    if ((m_guide && !m_guide->CanTouchCell(touch, cell)) || paused) return false;
+    // Read the pause again: the guide may lift its hold on this very tap and let it through.
+    if ((m_guide && !m_guide->CanTouchCell(touch, cell)) || IsPaused()) return false;
     if (m_towerPanel) {
         ClosePanel();
         return false;

@@ -12,6 +12,7 @@
 #include "game/play/Tower.h"
 #include "game/play/zuDisplay.h"
 #include "game/screens/Hud.h"
+#include "game/screens/Level1Guide.h"
 #include "game/screens/ScreenRoutes.h"
 #include "game/screens/TowerRange.h"
 #include "game/screens/zuAgent.h"
@@ -85,6 +86,7 @@ bool zuGame::init() {
     data->SetCurrentStage(m_stage, m_stage);
     m_stage->SetPlayScreen(this);
     m_stage->SetTowerPanelMaker(&TowerRange::Make);
+    m_stage->SetGuideMaker(&Level1Guide::Make);
     addChildWithZOrder(m_stage, 0);
 
     m_resumed = data->LoadRunSnapshot();
