@@ -7,6 +7,7 @@
 #include "director/Director.h"
 #include "director/GLView.h"
 #include "game/app/adverts/AdHost.h"
+#include "game/app/adverts/AdvertChoice.h"
 #include "game/play/GameData.h"
 #include "game/play/SoundManager.h"
 #include "game/play/zuDisplay.h"
@@ -37,7 +38,7 @@ constexpr const char* kBootTimeKey = "boottime";
 }  // namespace
 
 AppDelegate::~AppDelegate() {
-    AdHost::stop();
+    stopAdverts();
     zuDisplay::DestroyInstance();
     GameData::DestroyInstance();
     SoundManager::DestroyInstance();
@@ -87,7 +88,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     FileUtils* files = FileUtils::getInstance();
     files->addSearchPath("res/");
     files->loadResourcePack();
-    AdHost::start(_adverts);
+    // The SDK with the game as its reward and ad delegate (or the launch's scripted adverts).
+    startAdverts(_adverts);
     InstallRoutes();
     _launched = true;
     checkClockChange();

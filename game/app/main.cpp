@@ -18,6 +18,7 @@
 #include "game/app/DemoScenes.h"
 #include "game/app/HostAppDelegate.h"
 #include "game/app/PlayStart.h"
+#include "game/app/adverts/AdvertChoice.h"
 #include "game/app/scenes/StageScene.h"
 #include "core/util/Utils.h"
 #include "platform/LaunchOptions.h"
@@ -152,7 +153,10 @@ std::string sceneUsage() {
         "  --game                the game from its logo: menus, levels, saved progress\n"
         "  --play MAP            start a run of map MAP (an id, or \"daily\"); a saved run\n"
         "                        is resumed instead, as at start-up\n"
-        "  --ads MODE            adverts of a run: sdk (default), or scripted: ready, none, fail\n"
+        "  --ads MODE            who serves the adverts: sdk (default: the ad SDK, offline, with\n"
+        "                        the demo network's card), sdk-refuse (the SDK, its demo network\n"
+        "                        refusing every show), or scripted without the SDK: ready,\n"
+        "                        none, fail\n"
         "  --stage MAP           a bare stage: one run of map MAP, stepped until its end\n"
         "  --scene NAME          show a scene instead of the game:\n";
     for (const kolva::DemoScene& row : kolva::demoScenes()) {
@@ -181,6 +185,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (host.stageMap > 0) g_stageMap = host.stageMap;
+    kolva::chooseAdverts(host.play.ads);
     // The game's shared generator follows --seed too, so a replay of a run is exact.
     if (options.headless || options.seedGiven) {
         ge2d::RandomHelper::getEngine().seed(options.seedGiven ? options.seed
