@@ -47,6 +47,10 @@ struct FailedShow {
     size_t runOvers;
 };
 
+void PrintTo(const FailedShow& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AdvertGlueFailedShow : public AdvertGlueRun, public ::testing::WithParamInterface<FailedShow> {};
 
 TEST_P(AdvertGlueFailedShow, AShowTheSdkCannotMakeReachesTheGameAsARefusal) {
