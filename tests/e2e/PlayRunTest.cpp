@@ -21,12 +21,17 @@ bool fileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-// Near enough to an expected colour (the llvmpipe rasteriser's rounding).
+// The runs draw at half size: most of a headless frame's time goes to the software
+// rasteriser, and these runs are long. Probes below stay in 720 x 1280 points.
+const std::string kSmall = "--size 360x640 ";
+
+// Near enough to an expected colour (the llvmpipe rasteriser's rounding) at (x, y) of the
+// 720 x 1280 design area, y from the top.
 ::testing::AssertionResult colourNear(const std::string& png, int x, int y, int r, int g, int b) {
     uint8_t px[4];
     int w = 0, h = 0;
-    if (!pixelOf(png, x, y, px, &w, &h)) return ::testing::AssertionFailure() << "cannot read " << png;
-    if (w != 720 || h != 1280) return ::testing::AssertionFailure() << png << " is " << w << " x " << h;
+    if (!pixelOf(png, x / 2, y / 2, px, &w, &h)) return ::testing::AssertionFailure() << "cannot read " << png;
+    if (w != 360 || h != 640) return ::testing::AssertionFailure() << png << " is " << w << " x " << h;
     if (std::abs(px[0] - r) > 6 || std::abs(px[1] - g) > 6 || std::abs(px[2] - b) > 6)
         return ::testing::AssertionFailure()
                << png << " at (" << x << ", " << y << ") is " << int(px[0]) << "," << int(px[1]) << ","
@@ -90,7 +95,7 @@ TEST_F(PlayRun, LevelFourWonShowsItsStarsAndOpensLevelFive) {
     for (int i = 0; i < 12; ++i) script += "wait 300\ntap " + start + "\n";
     script += "wait 720\nscreenshot " + dir + "won.png\n";
 
-    RunResult run = runProgram("--play 4 --ads ready --script " + shellQuoted(writeScript(script)), home);
+    RunResult run = runProgram(kSmall + "--play 4 --ads ready --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     const std::vector<std::string> ends = linesStartingWith(run.output, "GAME: run over:");
@@ -120,7 +125,7 @@ TEST_F(PlayRun, PauseLeavesTheStageStandingStill) {
     const std::string script = "wait 330\ntap 45 1212\nwait 30\nscreenshot " + dir +
                                "paused.png\nwait 300\ntap 360 85\nwait 60\nscreenshot " + dir + "again.png\n";
     RunResult run =
-        runProgram("--play 4 --ads ready --script " + shellQuoted(writeScript(script)), dir + "home");
+        runProgram(kSmall + "--play 4 --ads ready --script " + shellQuoted(writeScript(script)), dir + "home");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> paused = linesStartingWith(run.output, "GAME: paused, stage state ");
     const std::vector<std::string> again = linesStartingWith(run.output, "GAME: playing again, stage state ");
@@ -146,7 +151,7 @@ TEST_F(PlayRun, DailyRunRelivedTwiceIsSettledOnce) {
         if (i % 10 == 9) script += "screenshot " + dir + "late" + std::to_string(i / 10) + ".png\n";
     }
     script += "screenshot " + dir + "settled.png\n";
-    RunResult run = runProgram("--play daily --ads ready --script " + shellQuoted(writeScript(script)), home);
+    RunResult run = runProgram(kSmall + "--play daily --ads ready --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "ADS: scripted advert for slot 2").size(), 2u) << run.output;
@@ -161,9 +166,12 @@ TEST_F(PlayRun, DailyRunRelivedTwiceIsSettledOnce) {
     ASSERT_GT(runCoins, 0) << ends[0];
     // The score goes to the leaderboard once; the profile holds it as the best, and a tenth
     // of it as coins, once.
-    EXPECT_EQ(linesStartingWith(run.output, "AGENT: leaderboard \"score\" gets"),
-              std::vector<std::string>{"AGENT: leaderboard \"score\" gets " + std::to_string(runCoins)})
-        << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "GAMECENTER: reporting score successed").size(), 1u) << run.output;
+    std::ifstream journal(home + "/data/gamecenter.txt");
+    std::vector<std::string> scores;
+    for (std::string line; std::getline(journal, line);)
+        if (line.rfind("score ", 0) == 0) scores.push_back(line);
+    EXPECT_EQ(scores, std::vector<std::string>{"score score " + std::to_string(runCoins)});
     const std::string bytes = readProfile(home);
     ASSERT_EQ(bytes.size(), 259u) << "no profile after the run";
     EXPECT_EQ(profileInt(bytes, profile::kBestScore), runCoins);
@@ -180,7 +188,7 @@ TEST_F(PlayRun, LevelRunResumesPausedAfterTheBackgroundAndEndsWithItsResult) {
     // A green tower from the menu onto cell (0, 3), then well into the first wave; the end
     // of the script sends the program to the background and ends it.
     RunResult first =
-        runProgram("--play 4 --ads ready --script " + shellQuoted(writeScript("wait 170\n"
+        runProgram(kSmall + "--play 4 --ads ready --script " + shellQuoted(writeScript("wait 170\n"
                                                                               "drag 120 85 48 446 10\n"
                                                                               "wait 1500\n"
                                                                               "screenshot " +
@@ -193,7 +201,7 @@ TEST_F(PlayRun, LevelRunResumesPausedAfterTheBackgroundAndEndsWithItsResult) {
     // Relaunched: the saved run opens in the pause menu; the continue button lets it go on
     // until the lives run out.
     RunResult second =
-        runProgram("--play 4 --ads ready --script " + shellQuoted(writeScript("wait 40\n"
+        runProgram(kSmall + "--play 4 --ads ready --script " + shellQuoted(writeScript("wait 40\n"
                                                                               "screenshot " +
                                                                               dir +
                                                                               "resumed.png\n"

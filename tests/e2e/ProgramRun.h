@@ -55,7 +55,8 @@ inline std::vector<std::string> linesStartingWith(const std::string& text, const
     return lines;
 }
 
-// The RGBA pixel at (x, y), y from the top, of a PNG file.
+// The RGBA pixel at (x, y), y from the top, of a PNG file; false also when (x, y) lies
+// outside the image.
 inline bool pixelOf(const std::string& path, int x, int y, uint8_t rgba[4], int* width, int* height) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -65,6 +66,7 @@ inline bool pixelOf(const std::string& path, int x, int y, uint8_t rgba[4], int*
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return false;
     *width = static_cast<int>(image.width);
     *height = static_cast<int>(image.height);
+    if (x < 0 || y < 0 || x >= *width || y >= *height) return false;
     for (int i = 0; i < 4; ++i) rgba[i] = pixels[(static_cast<size_t>(y) * image.width + x) * 4 + i];
     return true;
 }
