@@ -47,13 +47,18 @@ std::string intBytes(int32_t value) {
     return out;
 }
 
-// Near enough to an expected colour (the rasteriser's rounding), at (x, y) from the top left
-// of a 720 x 1280 screenshot.
+// The runs draw at half size (most of a headless frame goes to the software rasteriser);
+// probes stay in the 720 x 1280 design points.
+const std::string kSmall = "--size 360x640 ";
+
+// Near enough to an expected colour (the rasteriser's rounding) at design point (x, y), y
+// from the top.
 ::testing::AssertionResult colourNear(const std::string& png, int x, int y, int r, int g, int b) {
     uint8_t px[4];
     int w = 0, h = 0;
-    if (!pixelOf(png, x, y, px, &w, &h)) return ::testing::AssertionFailure() << "cannot read " << png;
-    if (w != 720 || h != 1280) return ::testing::AssertionFailure() << png << " is " << w << " x " << h;
+    if (!pixelOf(png, x / 2, y / 2, px, &w, &h))
+        return ::testing::AssertionFailure() << "cannot read " << png;
+    if (w != 360 || h != 640) return ::testing::AssertionFailure() << png << " is " << w << " x " << h;
     if (std::abs(px[0] - r) > 6 || std::abs(px[1] - g) > 6 || std::abs(px[2] - b) > 6)
         return ::testing::AssertionFailure()
                << png << " at (" << x << ", " << y << ") is " << int(px[0]) << "," << int(px[1]) << ","
@@ -126,7 +131,7 @@ TEST_F(AdvertShopRun, TheTicketAndCoinOffersRewardIntoTheSavedProfile) {
         "wait 260\ntap 652 1212\nwait 20\n"
         "screenshot " +
         dir + "coins-after.png\n";
-    const RunResult run = runProgram("--game --script " + shellQuoted(writeScript(script)), home);
+    const RunResult run = runProgram(kSmall + "--game --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "ADS: SDK started").size(), 1u) << run.output;
@@ -144,10 +149,10 @@ TEST_F(AdvertShopRun, TheTicketAndCoinOffersRewardIntoTheSavedProfile) {
 
     // The ticket offer's pink video button over the list and its ticket bar empty; the card;
     // the offer back once the card went, and two fifths of the bar pink. The same for coins.
-    EXPECT_TRUE(colourNear(dir + "tickets.png", 300, 440, 202, 67, 129));
+    EXPECT_TRUE(colourNear(dir + "tickets.png", 460, 460, 217, 74, 140));
     EXPECT_TRUE(colourNear(dir + "tickets.png", 230, 67, 156, 152, 161)) << "the ticket bar is not empty";
     expectCard(dir + "ticket-card.png");
-    EXPECT_TRUE(colourNear(dir + "tickets-after.png", 300, 440, 202, 67, 129)) << "the offer is not back";
+    EXPECT_TRUE(colourNear(dir + "tickets-after.png", 460, 460, 217, 74, 140)) << "the offer is not back";
     EXPECT_TRUE(colourNear(dir + "tickets-after.png", 230, 67, 240, 173, 198))
         << "no ticket gained on the bar";
     EXPECT_TRUE(colourNear(dir + "coins.png", 300, 470, 217, 74, 140));
@@ -161,7 +166,7 @@ protected:
     // lost at once when it goes on: one life, a monster on the end cell.
     void saveLosingDailyRun() {
         home = dir + "home";
-        const RunResult first = runProgram("--play daily --ads none --script " +
+        const RunResult first = runProgram(kSmall + "--play daily --ads none --script " +
                                                shellQuoted(writeScript("wait 60\ntap 360 270\nwait 40\n"
                                                                        "drag 120 85 48 212 20\nwait 30\n")),
                                            home);
@@ -195,7 +200,8 @@ TEST_F(AdvertReliveRun, TheReliveAdvertWatchedGoesOnWithTenLives) {
     if (HasFatalFailure()) return;
     const std::string script = toTheReliveOffer() + "wait 60\nscreenshot " + dir + "card.png\nwait 260\n" +
                                "tap 652 1212\nwait 30\nscreenshot " + dir + "relived.png\n";
-    const RunResult run = runProgram("--play daily --script " + shellQuoted(writeScript(script)), home);
+    const RunResult run =
+        runProgram(kSmall + "--play daily --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "PLAY: resuming the saved run of map 1").size(), 1u)
@@ -223,16 +229,19 @@ TEST_F(AdvertReliveRun, TheReliveAdvertWatchedGoesOnWithTenLives) {
     EXPECT_TRUE(colourNear(dir + "offer.png", 200, 600, 107, 91, 149));
     EXPECT_TRUE(colourNear(dir + "offer.png", 480, 790, 217, 74, 140));
     expectCard(dir + "card.png");
-    EXPECT_FALSE(colourNear(dir + "relived.png", 200, 600, 107, 91, 149)) << "the relive panel stayed";
-    EXPECT_FALSE(colourNear(dir + "relived.png", 40, 1240, 20, 24, 38)) << "the card stayed";
+    EXPECT_TRUE(colourNear(dir + "relived.png", 200, 600, 231, 225, 208))
+        << "no stage cell where the panel was";
+    // The pause button lit again: the run is on, not under a cover.
+    EXPECT_TRUE(colourNear(dir + "offer.png", 44, 44, 183, 176, 196));
+    EXPECT_TRUE(colourNear(dir + "relived.png", 44, 44, 107, 91, 149));
 }
 
 TEST_F(AdvertReliveRun, AReliveShowTheNetworkRefusesSettlesTheRunOnce) {
     saveLosingDailyRun();
     if (HasFatalFailure()) return;
     const std::string script = toTheReliveOffer() + "wait 30\nscreenshot " + dir + "settled.png\nwait 60\n";
-    const RunResult run =
-        runProgram("--play daily --ads sdk-refuse --script " + shellQuoted(writeScript(script)), home);
+    const RunResult run = runProgram(
+        kSmall + "--play daily --ads sdk-refuse --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "ADS: demo network refused the show").size(), 1u) << run.output;
