@@ -134,7 +134,7 @@ TEST_F(AdvertShopRun, TheTicketAndCoinOffersRewardIntoTheSavedProfile) {
     const RunResult run = runProgram(kSmall + "--game --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
-    EXPECT_EQ(linesStartingWith(run.output, "ADS: SDK started").size(), 1u) << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "ADS: WQSDK init success").size(), 1u) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "ADS: shown unityads").size(), 2u) << run.output;
     std::vector<std::string> twice = kWatched;
     twice.push_back("ADS: demo advert shown for slot \"video\"");

@@ -118,7 +118,7 @@ void AdHost::start(WQEnvironment environment) {
     }
     WQSDK::initSDK([](bool ok) {
         if (!state().running) return;
-        ge2d::logMessage("ADS: SDK %s", ok ? "started" : "did not start");
+        ge2d::logMessage("ADS: WQSDK init %s", ok ? "success" : "fail");
         WQSDK::preloadAd(state().listener);
     });
     WQSDK::setADDelegate(s.listener);

@@ -110,7 +110,7 @@ TEST_F(AdvertGlueRun, AScriptedModeServesTheGameWithoutStartingTheSdk) {
     launchRun("ready");
     frames(5);
     EXPECT_FALSE(AdHost::isRunning());
-    EXPECT_TRUE(logLines("ADS: SDK").empty());
+    EXPECT_TRUE(logLines("ADS: WQSDK").empty());
     EXPECT_EQ(logLines("ADS: scripted adverts"),
               std::vector<std::string>{"ADS: scripted adverts (ready); the SDK is not started"});
     GameData* data = GameData::GetInstance();
