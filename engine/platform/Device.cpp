@@ -24,6 +24,11 @@ bool& panelsForced() {
     return forced;
 }
 
+int& headlessAnswer() {
+    static int answer = -1;
+    return answer;
+}
+
 std::vector<MessageBoxRecord>& journal() {
     static std::vector<MessageBoxRecord> records;
     return records;
@@ -101,10 +106,30 @@ ByteBuffer Device::getTextureDataForText(const char* text, const FontDefinition&
 }
 
 void messageBox(const char* message, const char* title) {
-    MessageBoxRecord record{title ? title : "", message ? message : ""};
+    MessageBoxRecord record{title ? title : "", message ? message : "", {}};
     logMessage("MESSAGEBOX: %s: %s", record.title.c_str(), record.message.c_str());
     journal().push_back(record);
     if (platform::PlatformScreen::main().hasDisplay || panelsForced()) UIAlertView::show(record.title, record.message);
+}
+
+void messageBox(const char* message, const char* title, const std::string& cancelButton,
+                const std::string& otherButton, const std::function<void(int buttonIndex)>& onClick) {
+    MessageBoxRecord record{title ? title : "", message ? message : "", {cancelButton, otherButton}};
+    logMessage("MESSAGEBOX: %s: %s [%s | %s]", record.title.c_str(), record.message.c_str(), cancelButton.c_str(),
+               otherButton.c_str());
+    journal().push_back(record);
+    if (platform::PlatformScreen::main().hasDisplay || panelsForced()) {
+        UIAlertView::show(record.title, record.message, cancelButton, otherButton, onClick);
+        return;
+    }
+    const int answer = headlessAnswer();
+    if (answer < 0) return;
+    logMessage("MESSAGEBOX: answered with button %d", answer);
+    if (onClick) onClick(answer);
+}
+
+void setMessageBoxAnswer(int buttonIndex) {
+    headlessAnswer() = buttonIndex == 0 || buttonIndex == 1 ? buttonIndex : -1;
 }
 
 void setMessageBoxPanelsForced(bool forced) {

@@ -2,6 +2,7 @@
 // Device services: screen density, the accelerometer switch, text rendered by the platform,
 // and the message box.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,21 @@ public:
 // Shows a message with an "OK" button and returns at once. It is logged ("MESSAGEBOX:") and
 // kept in the journal below; in a window it also shows as a modal panel (UIAlertView).
 void messageBox(const char* message, const char* title);
+// The same with a cancel button (index 0) and one other (index 1); `onClick` gets the index
+// of the button the player picks. Headless there is no player: the box is only logged and
+// journalled, and answered at once with the index set by setMessageBoxAnswer, if any.
+void messageBox(const char* message, const char* title, const std::string& cancelButton,
+                const std::string& otherButton, const std::function<void(int buttonIndex)>& onClick);
+// Headless, the answer every box with two buttons gets at once: 0 or 1; -1 (the start value)
+// leaves them unanswered.
+void setMessageBoxAnswer(int buttonIndex);
 // Shows the panel headless too; for tests.
 void setMessageBoxPanelsForced(bool forced);
 
 struct MessageBoxRecord {
     std::string title;
     std::string message;
+    std::vector<std::string> buttons;  // empty: the plain "OK" box
 };
 // Every message box shown so far, oldest first.
 const std::vector<MessageBoxRecord>& messageBoxJournal();

@@ -18,13 +18,19 @@ constexpr float kMessageSize = 17.0f;
 constexpr float kMessageLines = 4.0f;
 constexpr float kButtonHeight = 48.0f;
 
-struct Pending {
+}  // namespace
+
+struct UIAlertView::Request {
     std::string title;
     std::string message;
+    std::vector<std::string> buttons;
+    ClickHandler onClick;
 };
 
-std::deque<Pending>& queue() {
-    static std::deque<Pending> pending;
+namespace {
+
+std::deque<UIAlertView::Request>& queue() {
+    static std::deque<UIAlertView::Request> pending;
     return pending;
 }
 
@@ -55,7 +61,14 @@ UILabel* addLabel(UIView* parent, const Rect& frame, const std::string& text, fl
 }  // namespace
 
 void UIAlertView::show(const std::string& title, const std::string& message) {
-    queue().push_back(Pending{title, message});
+    show(title, message, kButtonTitle, "", nullptr);
+}
+
+void UIAlertView::show(const std::string& title, const std::string& message, const std::string& cancelTitle,
+                       const std::string& otherTitle, const ClickHandler& onClick) {
+    Request request{title, message, {cancelTitle}, onClick};
+    if (!otherTitle.empty()) request.buttons.push_back(otherTitle);
+    queue().push_back(std::move(request));
     if (!showing()) presentNext();
 }
 
@@ -70,9 +83,9 @@ size_t UIAlertView::queuedCount() {
 bool UIAlertView::presentNext() {
     GEEAGLView* gl = glPlatformView();
     if (!gl || queue().empty()) return false;
-    Pending next = queue().front();
+    Request next = queue().front();
     queue().pop_front();
-    UIAlertView* view = make(next.title, next.message, gl->rootView()->bounds());
+    UIAlertView* view = make(next, gl->rootView()->bounds());
     if (!view) return false;
     showing() = view;
     view->retain();
@@ -81,26 +94,36 @@ bool UIAlertView::presentNext() {
 }
 
 bool UIAlertView::dismissCurrent() {
+    return close(kCancelIndex);
+}
+
+bool UIAlertView::close(int index) {
     UIAlertView* view = showing();
     if (!view) return false;
+    // The handler runs after the box is gone: it may show another.
+    const ClickHandler onClick = view->_onClick;
     showing() = nullptr;
     view->removeFromSuperview();
     view->release();
     presentNext();
+    if (onClick) onClick(index);
     return true;
 }
 
 void UIAlertView::dismissAll() {
     queue().clear();
+    if (UIAlertView* view = showing()) view->_onClick = nullptr;
     dismissCurrent();
 }
 
-UIAlertView* UIAlertView::make(const std::string& title, const std::string& message, const Rect& frame) {
+UIAlertView* UIAlertView::make(const Request& request, const Rect& frame) {
     auto* view = new (std::nothrow) UIAlertView();
     if (!view) return nullptr;
     view->initWithFrame(frame);
-    view->_title = title;
-    view->_message = message;
+    view->_title = request.title;
+    view->_message = request.message;
+    view->_buttonTitles = request.buttons;
+    view->_onClick = request.onClick;
     view->build();
     view->autorelease();
     return view;
@@ -122,24 +145,40 @@ void UIAlertView::build() {
     y += kTitleSize * 1.3f + kMargin / 2;
     addLabel(_panel, Rect(kMargin, y, inner, messageHeight), _message, kMessageSize,
              Color4F(0.2f, 0.2f, 0.2f, 1), true);
-    _button = UIView::viewWithFrame(Rect(0, height - kButtonHeight, width, kButtonHeight));
-    _button->setBackgroundColor(Color4F(0.85f, 0.9f, 1.0f, 1.0f));
-    _button->setUserInteractionEnabled(false);
-    _panel->addSubview(_button);
-    UILabel* ok = addLabel(
-        _button, Rect(width / 2 - 20, (kButtonHeight - kTitleSize * 1.2f) / 2, 60, kTitleSize * 1.2f),
-        kButtonTitle, kTitleSize, Color4F(0.1f, 0.35f, 0.9f, 1.0f), false);
-    (void)ok;
+    // Side by side, cancel on the left, a thin gap between them.
+    const float count = static_cast<float>(_buttonTitles.size());
+    const float gap = 2.0f;
+    const float buttonWidth = (width - gap * (count - 1)) / count;
+    for (size_t i = 0; i < _buttonTitles.size(); ++i) {
+        const float x = static_cast<float>(i) * (buttonWidth + gap);
+        UIView* button = UIView::viewWithFrame(Rect(x, height - kButtonHeight, buttonWidth, kButtonHeight));
+        button->setBackgroundColor(Color4F(0.85f, 0.9f, 1.0f, 1.0f));
+        button->setUserInteractionEnabled(false);
+        _panel->addSubview(button);
+        // Labels draw from their left edge: centre on a rough width of half an em a letter.
+        const float textWidth = std::min(buttonWidth - kMargin, _buttonTitles[i].size() * kTitleSize * 0.5f);
+        addLabel(button,
+                 Rect((buttonWidth - textWidth) / 2, (kButtonHeight - kTitleSize * 1.2f) / 2,
+                      buttonWidth - (buttonWidth - textWidth) / 2, kTitleSize * 1.2f),
+                 _buttonTitles[i], kTitleSize, Color4F(0.1f, 0.35f, 0.9f, 1.0f), false);
+        _buttons.push_back(button);
+    }
 }
 
-Rect UIAlertView::buttonFrame() const {
+Rect UIAlertView::buttonFrame(size_t index) const {
     const Rect& p = _panel->frame();
-    const Rect& b = _button->frame();
+    const Rect& b = _buttons[index]->frame();
     return Rect(p.origin.x + b.origin.x, p.origin.y + b.origin.y, b.size.width, b.size.height);
 }
 
 void UIAlertView::touchEnded(const Vec2& point) {
-    if (showing() == this && buttonFrame().containsPoint(point)) dismissCurrent();
+    if (showing() != this) return;
+    for (size_t i = 0; i < _buttons.size(); ++i) {
+        if (buttonFrame(i).containsPoint(point)) {
+            close(static_cast<int>(i));
+            return;
+        }
+    }
 }
 
 }  // namespace ge2d

@@ -16,6 +16,8 @@
 #include "game/screens/OfferLayers.h"
 #include "game/screens/SettingLayer.h"
 #include "game/screens/ScreenRoutes.h"
+#include "game/screens/GameSettings.h"
+#include "game/screens/zuCommunity.h"
 #include "game/screens/ShellClock.h"
 #include "game/screens/UpgradeLayer.h"
 #include "game/screens/zuAgent.h"
@@ -85,9 +87,13 @@ bool AppDelegate::applicationDidFinishLaunching() {
     const Size design = DesignSize(glView->getFrameSize());
     glView->setDesignResolutionSize(design.width, design.height, ResolutionPolicy::NO_BORDER);
     zuAgent::Init();
+    // Until the logo has played.
+    zuAgent::SetCommunityNotificationEnabled(false);
     FileUtils* files = FileUtils::getInstance();
     files->addSearchPath("res/");
     files->loadResourcePack();
+    // The community key lives in the packed settings, so the service starts once the pack is in.
+    InstallSettings(static_cast<int>(getCurrentLanguage()));
     // The SDK with the game as its reward and ad delegate (or the launch's scripted adverts).
     startAdverts(_adverts);
     InstallRoutes();
@@ -104,6 +110,14 @@ bool AppDelegate::applicationDidFinishLaunching() {
     return true;
 }
 
+void AppDelegate::InstallSettings(int languageCode) {
+    GameSettings settings;
+    loadGameSettings(&settings);
+    zuAgent::SetSettings(settings);
+    GameData::GetInstance()->SetShowRatePrompt(zuAgent::ShowRatePrompt);
+    if (languageCode == 1) zuCommunity::GetInstance()->Start(settings.communityKey, settings.communitySecret);
+}
+
 void AppDelegate::LoadResources() {
     Application* app = Application::getInstance();
     const int language = app ? static_cast<int>(app->getCurrentLanguage()) : 0;
@@ -115,6 +129,7 @@ void AppDelegate::LoadResources() {
 }
 
 void AppDelegate::ShowFirstScreen() {
+    zuAgent::SetCommunityNotificationEnabled(true);
     if (GameData::GetInstance()->HasRunSnapshot()) {
         if (zuGame* game = zuGame::create()) {
             logMessage("APP: resuming the saved run of map %d", GameData::GetInstance()->GetCurrentMapId());

@@ -31,6 +31,9 @@ public:
     static void LoadResources();
     // Fills the ways between the screens that are still unset.
     static void InstallRoutes();
+    // The game's settings from the pack to the platform glue, and the game data's way to the
+    // rating prompt. Language 1 also starts the community service with the settings' key.
+    static void InstallSettings(int languageCode);
     // The logo's leave callback: a saved run resumed, otherwise the main menu.
     static void ShowFirstScreen();
 

@@ -4,6 +4,7 @@
 
 #include "core/base/Log.h"
 #include "core/files/FileUtils.h"
+#include "game/app/AppDelegate.h"
 #include "director/Application.h"
 #include "game/app/adverts/AdvertChoice.h"
 #include "game/play/GameData.h"
@@ -54,6 +55,7 @@ Scene* startPlay(const PlayOptions& options) {
     zuDisplay::GetInstance()->SetLanguageCode(language);
 
     GameData* data = GameData::GetInstance();
+    AppDelegate::InstallSettings(language);
     data->LoadAll();
     SoundManager::GetInstance()->PreloadEffects();
 

@@ -21,6 +21,7 @@
 #include "game/app/adverts/AdvertChoice.h"
 #include "game/app/scenes/StageScene.h"
 #include "core/util/Utils.h"
+#include "platform/Device.h"
 #include "platform/LaunchOptions.h"
 #include "platform/PlatformDefaults.h"
 #include "platform/PlatformHost.h"
@@ -34,6 +35,7 @@ struct HostOptions {
     std::string audioOut;
     kolva::PlayOptions play;
     int stageMap = 0;  // --stage MAP: the bare stage screen on that map
+    std::string rateAnswer;  // --rate-answer 0|1: headless answer to the rating prompt
 };
 
 // "--name VALUE" or "--name=VALUE" at extra[*i]: true when it is that option (the value read,
@@ -90,6 +92,14 @@ bool pickScene(const std::vector<std::string>& extra, HostOptions* host, std::st
         if (takeValue(extra, &i, "--play", &host->play.map, error) ||
             takeValue(extra, &i, "--ads", &host->play.ads, error)) {
             if (!error->empty()) return false;
+            continue;
+        }
+        if (takeValue(extra, &i, "--rate-answer", &host->rateAnswer, error)) {
+            if (!error->empty()) return false;
+            if (host->rateAnswer != "0" && host->rateAnswer != "1") {
+                *error = "--rate-answer needs 0 (not now) or 1 (rate), not \"" + host->rateAnswer + "\"";
+                return false;
+            }
             continue;
         }
         if (extra[i] == "--stage" || extra[i].rfind("--stage=", 0) == 0) {
@@ -158,6 +168,8 @@ std::string sceneUsage() {
         "                        refusing every show), or scripted without the SDK: ready,\n"
         "                        none, fail\n"
         "  --stage MAP           a bare stage: one run of map MAP, stepped until its end\n"
+        "  --rate-answer 0|1     headless: answer the rating prompt with \"not now\" (0) or\n"
+        "                        \"rate\" (1); without it the prompt stays unanswered\n"
         "  --scene NAME          show a scene instead of the game:\n";
     for (const kolva::DemoScene& row : kolva::demoScenes()) {
         text += "                          " + std::string(row.name) + ": " + row.summary + "\n";
@@ -186,6 +198,7 @@ int main(int argc, char** argv) {
     }
     if (host.stageMap > 0) g_stageMap = host.stageMap;
     kolva::chooseAdverts(host.play.ads);
+    if (!host.rateAnswer.empty()) ge2d::setMessageBoxAnswer(host.rateAnswer == "1" ? 1 : 0);
     // The game's shared generator follows --seed too, so a replay of a run is exact.
     if (options.headless || options.seedGiven) {
         ge2d::RandomHelper::getEngine().seed(options.seedGiven ? options.seed

@@ -54,6 +54,10 @@ void GameData::DestroyInstance() {
     s_instance = nullptr;
 }
 
+void GameData::SetShowRatePrompt(const std::function<void()>& prompt) {
+    m_services.showRatePrompt = prompt ? prompt : GameDataServices::Defaults().showRatePrompt;
+}
+
 void GameData::SetServices(const GameDataServices& services) {
     const GameDataServices d = GameDataServices::Defaults();
     m_services.readFile = services.readFile ? services.readFile : d.readFile;

@@ -55,6 +55,8 @@ public:
 
     // Replaces the platform services; unset members keep their defaults.
     void SetServices(const GameDataServices& services);
+    // Only the rating prompt's service; the game's shell hands it in from above.
+    void SetShowRatePrompt(const std::function<void()>& prompt);
 
     // --- Loading and text ---
     // Save paths, profile, "cfg.csv", towers, upgrades and the language table.

@@ -1,5 +1,7 @@
 #include "game/screens/SettingLayer.h"
 
+#include "game/screens/zuAgent.h"
+
 #include <cstdio>
 
 #include "core/base/Log.h"
@@ -8,6 +10,7 @@
 #include "game/play/zuButton.h"
 #include "game/play/zuDisplay.h"
 #include "game/screens/ScreenRoutes.h"
+#include "game/screens/zuAgent.h"
 #include "scene/Animation.h"
 #include "scene/Layer.h"
 #include "scene/Scene.h"
@@ -80,8 +83,8 @@ bool SettingLayer::init() {
     bar->addChild(m_help);
     bar->addChild(display->NewLabel(GameData::GetInstance()->GetText("setting"), 60));
 
-    zuButton* review =
-        zuButton::create("btn_comment.png", [] { logMessage("SETTINGS: review page asked for"); });
+    zuButton* review = zuButton::create("btn_comment.png", [] { zuAgent::OpenReviewPage(); });
+    review->setName("btn_comment.png");
     review->setPosition(Vec2(-230, 320));
     addChild(review);
     m_soundButton = zuButton::create("audio_on.png", [this] {

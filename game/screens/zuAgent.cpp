@@ -1,6 +1,16 @@
 #include "game/screens/zuAgent.h"
 
+#include <set>
+
 #include "core/base/Log.h"
+#include "core/base/Scheduler.h"
+#include "core/files/FileIO.h"
+#include "core/files/FileUtils.h"
+#include "director/Application.h"
+#include "director/Director.h"
+#include "platform/Device.h"
+#include "renderer/image/Image.h"
+#include "scene/RenderTexture.h"
 #include "game/play/DataUtils.h"
 #include "game/play/GameData.h"
 #include "game/play/GameStage.h"
@@ -18,6 +28,13 @@ zuGame* s_game = nullptr;
 AdService* s_ads = nullptr;
 AgentGlue s_glue;
 AgentClocks s_clocks;
+kolva::GameSettings s_settings;
+bool s_shareInProgress = false;
+std::vector<ShareRecord> s_shares;
+UIAlertViewDelegateImpl s_rateDelegate;
+
+constexpr const char* kGameStartPlacement = "gamestart";
+constexpr int kRateOkButton = 1;
 
 // The reward of each slot, and the run coins' tenth that slot 5 doubles.
 constexpr int kBuildLevelSlot = 1;
@@ -35,10 +52,21 @@ constexpr int kRewardBuildLevel = 5;
 
 void zuAgent::Init() {
     zuGameCenter::GetInstance()->authenticateLocalUser();
+    ReportGameStartOnce();
+    zuCommunity::GetInstance()->SetRewardsCallback(OnCommunityReward);
 }
 
 void zuAgent::End() {
     zuGameCenter::End();
+    zuCommunity::DestroyInstance();
+}
+
+void zuAgent::SetSettings(const kolva::GameSettings& settings) {
+    s_settings = settings;
+}
+
+const kolva::GameSettings& zuAgent::GetSettings() {
+    return s_settings;
 }
 
 void zuAgent::SetClocks(const AgentClocks& clocks) {
@@ -85,12 +113,7 @@ void zuAgent::OnLevelFinished(int) {}
 void zuAgent::OnMainMenuBack() {}
 
 std::string zuAgent::GetAdSceneId(int slot) {
-    // The placements of the game's advert configuration, one per slot.
-    static const char* const kPlacements[] = {"Pq4RtmUe7WbNcXs2Lk9", "Zd6HwEy1ToGfKa8VnRc",
-                                              "Bk3NpQv5MsJd7XeLh2F", "Yf9CuTx4GrWm1DoHs6K",
-                                              "Ej2KsNa8VcPb5ZtQw3M", "Gt7LmXh3RdYe9SuBn1P"};
-    if (slot < 1 || slot > 6) return "";
-    return kPlacements[slot - 1];
+    return s_settings.idForSlot(slot);
 }
 
 bool zuAgent::CanShowVideoAd(int slot) {
@@ -165,28 +188,63 @@ void zuAgent::ReportScore(int score) {
 }
 
 void zuAgent::ShowLeaderboard() {
-    if (s_glue.showLeaderboard) {
-        s_glue.showLeaderboard();
-        return;
-    }
     zuGameCenter::GetInstance()->showLeaderboard("score");
 }
 
 void zuAgent::ShowChallenge(int score) {
-    if (s_glue.showChallenge) {
-        s_glue.showChallenge(score);
-        return;
-    }
     zuGameCenter::GetInstance()->showChallenge("score", score,
                                                GameData::GetInstance()->GetText("challenge_msg"));
 }
 
 void zuAgent::ShareEx() {
-    if (s_glue.share) {
-        s_glue.share();
+    const std::string name = GameData::GetInstance()->GetBestShareImageName();
+    RenderTexture* image = s_game ? s_game->RenderShareImage() : nullptr;
+    if (!image) {
+        if (!s_shareInProgress) ShareImageFile(FileUtils::getInstance()->getWritablePath() + name);
         return;
     }
-    logMessage("AGENT: share asked for");
+    s_shareInProgress = true;
+    image->retain();
+    auto written = [](RenderTexture* from, const std::string& path) {
+        // An empty path is a failed write: nothing to share.
+        if (path.empty())
+            logMessage("AGENT: the share image could not be written: nothing shared");
+        else
+            ShareImageFile(path);
+        s_shareInProgress = false;
+        // The texture is still inside its own save: let it go after this frame.
+        Director::getInstance()->getScheduler()->performFunctionInEngineThread([from] { from->release(); });
+    };
+    if (!image->saveToFile(name, false, written)) {
+        s_shareInProgress = false;
+        image->release();
+    }
+}
+
+void zuAgent::ShareImageFile(const std::string& path) {
+    Image* image = new (std::nothrow) Image();
+    const bool loaded = image && image->initWithImageFile(path);
+    GE_SAFE_RELEASE(image);
+    if (!loaded) {
+        logMessage("AGENT: no share sheet: \"%s\" does not load", path.c_str());
+        return;
+    }
+    const bool tablet = s_settings.idiom == kolva::GameSettings::Idiom::Tablet;
+    ShareRecord record{path, tablet ? "popover at (360, 0, 0, 0)" : "modal"};
+    logMessage("AGENT: share sheet (%s) for %s", record.presentation.c_str(), path.c_str());
+    s_shares.push_back(std::move(record));
+}
+
+bool zuAgent::IsShareInProgress() {
+    return s_shareInProgress;
+}
+
+const std::vector<ShareRecord>& zuAgent::GetShareJournal() {
+    return s_shares;
+}
+
+void zuAgent::ClearShareJournal() {
+    s_shares.clear();
 }
 
 void zuAgent::ShowRatePrompt() {
@@ -194,5 +252,95 @@ void zuAgent::ShowRatePrompt() {
         s_glue.showRatePrompt();
         return;
     }
-    logMessage("AGENT: rating prompt asked for");
+    GameData* data = GameData::GetInstance();
+    messageBox(data->GetText("praise_msg").c_str(), data->GetText("praise_title").c_str(),
+               data->GetText("praise_no"), data->GetText("praise_ok"),
+               [](int index) { s_rateDelegate.alertView(index); });
+}
+
+void UIAlertViewDelegateImpl::alertView(int buttonIndex) {
+    if (buttonIndex != kRateOkButton) return;
+    zuAgent::OpenReviewPage();
+    GameData::GetInstance()->SetRated();
+}
+
+namespace {
+
+void OpenWebPage(const std::string& url) {
+    Application* app = Application::getInstance();
+    if (!app) {
+        logMessage("AGENT: cannot open %s (no application)", url.c_str());
+        return;
+    }
+    app->openURL(url);
+}
+
+}  // namespace
+
+void zuAgent::OpenReviewPage() {
+    OpenWebPage(s_settings.reviewUrl);
+}
+
+void zuAgent::OpenCommunity() {
+    if (zuDisplay::GetInstance()->GetLanguageCode() == 1)
+        ShowCommunity();
+    else
+        OpenWebPage(s_settings.fanpageUrl);
+}
+
+void zuAgent::ShowCommunity() {
+    zuCommunity* community = zuCommunity::GetInstance();
+    if (community->IsAvailable())
+        community->OpenCommunityWindow();
+    else
+        zuDisplay::GetInstance()->ShowAlert(GameData::GetInstance()->GetText("community_invalid"));
+}
+
+void zuAgent::ReportGameStartOnce() {
+    zuCommunity* community = zuCommunity::GetInstance();
+    if (!community->IsNotificationLoaded(kGameStartPlacement))
+        community->RequestNotification(kGameStartPlacement);
+}
+
+void zuAgent::ReportGameStart() {
+    zuCommunity::GetInstance()->ShowNotification(kGameStartPlacement, nullptr);
+}
+
+void zuAgent::SetCommunityNotificationEnabled(bool enabled) {
+    zuCommunity::GetInstance()->SetNotificationEnabled(enabled);
+}
+
+void zuAgent::OnCommunityReward(const std::vector<CommunityReward>& rewards) {
+    GameData* data = GameData::GetInstance();
+    const std::string& profile = data->GetProfilePath();
+    if (profile.empty()) {
+        logMessage("AGENT: community rewards before the profile is loaded: none paid");
+        return;
+    }
+    const std::string paidPath = profile.substr(0, profile.rfind('/') + 1) + community::kPaidFile;
+    std::vector<unsigned char> bytes;
+    if (!files::readWholeFile(paidPath, &bytes, "AGENT", false) &&
+        FileUtils::getInstance()->isFileExist(paidPath)) {
+        logMessage("AGENT: community rewards not paid: the paid ids cannot be read");
+        return;
+    }
+    const std::vector<std::string> paidIds = community::ParsePaidIds(std::string(bytes.begin(), bytes.end()));
+    std::vector<std::string> refused;
+    const std::vector<CommunityReward> pay =
+        community::CheckRewards(rewards, std::set<std::string>(paidIds.begin(), paidIds.end()), &refused);
+    for (const std::string& line : refused) logMessage("AGENT: community reward refused: %s", line.c_str());
+    // The ids go to disk before anything is paid: a reward is never paid twice, even after a
+    // crash between the two writes.
+    if (!pay.empty() &&
+        !files::writeFileAtomically(paidPath, community::FormatPaidIds(paidIds, pay), "AGENT")) {
+        logMessage("AGENT: community rewards not paid: their ids cannot be remembered");
+        return;
+    }
+    for (const CommunityReward& item : pay) {
+        if (item.name == "coin")
+            data->AddCoins(item.amount);
+        else
+            data->AddTickets(item.amount);
+    }
+    data->SaveProfile();
 }

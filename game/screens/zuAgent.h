@@ -1,12 +1,19 @@
 #pragma once
-// zuAgent: where a run reaches the platform's services. Rewarded adverts go through an
+// zuAgent: where the game reaches the platform's services. Rewarded adverts go through an
 // advert service (the ad SDK in the program, a scripted double in tests and headless runs),
 // and their rewards come back here to act on the current play screen, its stage and HUD.
-// The leaderboard, challenge and score calls go to the game centre; share and rating only
-// log until their screens exist. Tests may catch any of them through SetGlue.
+// The leaderboard, challenge and score calls go to the game centre; sharing writes the
+// screenshot and shows our stand-in share sheet (a log line and a journal); the rating
+// prompt is the platform's two-button message box; web pages open through the application;
+// the community service is our stand-in (zuCommunity). The placement ids, the web addresses
+// and the device idiom come from the game's settings (SetSettings; defaults until then).
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "game/screens/GameSettings.h"
+#include "game/screens/zuCommunity.h"
 
 class zuGame;
 
@@ -24,13 +31,25 @@ public:
     virtual void ReportAdRejected(const std::string& placement) = 0;
 };
 
-// The platform calls of a run that have no screen of their own yet. Unset members log.
+// Lets screen tests catch a finished run's score and rating prompt; unset members take the
+// real path.
 struct AgentGlue {
     std::function<void(int score)> reportScore;
-    std::function<void()> showLeaderboard;
-    std::function<void(int score)> showChallenge;
-    std::function<void()> share;
     std::function<void()> showRatePrompt;
+};
+
+// One showing of our stand-in share sheet: the image file and how the sheet was presented,
+// "popover at (360, 0, 0, 0)" on a tablet or "modal" on a phone.
+struct ShareRecord {
+    std::string path;
+    std::string presentation;
+};
+
+// Receives the rating prompt's answer: the "praise_ok" button (1) opens the review page and
+// marks the game rated; any other leaves it unrated, so the prompt can come again.
+class UIAlertViewDelegateImpl {
+public:
+    void alertView(int buttonIndex);
 };
 
 // The clocks of the ticket timer's guard; unset members read the system's.
@@ -42,9 +61,12 @@ struct AgentClocks {
 
 class zuAgent {
 public:
-    // Start-up: the game centre's sign-in. End: the game centre goes.
+    // Start-up: the game centre's sign-in, the "gamestart" notification's preload and the
+    // community rewards. End: the game centre and the community stand-in go.
     static void Init();
     static void End();
+    static void SetSettings(const kolva::GameSettings& settings);
+    static const kolva::GameSettings& GetSettings();
     static void SetClocks(const AgentClocks& clocks);
     static int GetSystemUptime();
     static int GetBootTime();
@@ -79,6 +101,25 @@ public:
     static void ReportScore(int score);
     static void ShowLeaderboard();
     static void ShowChallenge(int score);
+
+    // Shares the current play screen's map image (rendered once a screen, then written as
+    // "best_share_image.png"), or the one written before when none is being written.
     static void ShareEx();
+    // Shows the share sheet for an image file; an image that does not load shows nothing.
+    static void ShareImageFile(const std::string& path);
+    static bool IsShareInProgress();
+    static const std::vector<ShareRecord>& GetShareJournal();
+    static void ClearShareJournal();
+
     static void ShowRatePrompt();
+    static void OpenReviewPage();
+    // Language 1: the community window; any other: the maker's fan page.
+    static void OpenCommunity();
+    static void ShowCommunity();
+    static void ReportGameStartOnce();
+    static void ReportGameStart();
+    static void SetCommunityNotificationEnabled(bool enabled);
+    // Pays checked rewards once each (see community::CheckRewards), remembering the paid ids
+    // beside the profile before paying, then saves the profile.
+    static void OnCommunityReward(const std::vector<CommunityReward>& rewards);
 };

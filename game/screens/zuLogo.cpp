@@ -3,6 +3,7 @@
 #include "core/base/Log.h"
 #include "director/Director.h"
 #include "game/play/zuDisplay.h"
+#include "game/screens/zuAgent.h"
 #include "renderer/TextureCache.h"
 #include "scene/Layer.h"
 #include "scene/Scene.h"
@@ -52,6 +53,9 @@ void zuLogo::Init(const std::function<void()>& load, const std::function<void()>
         FadeOut::create(1.0f), CallFunc::create([leave] {
             if (leave) leave();
         }),
-        CallFunc::create([file] { Director::getInstance()->getTextureCache()->removeTextureForKey(file); }),
+        CallFunc::create([file] {
+            Director::getInstance()->getTextureCache()->removeTextureForKey(file);
+            zuAgent::ReportGameStart();
+        }),
         nullptr));
 }

@@ -1,11 +1,11 @@
-// promolist: writes the ad SDK's shipped promotion list from the game's advert settings.
+// promolist: writes the ad SDK's shipped promotion list from the game's settings.
 //
-//   promolist PLACEMENTS TEMPLATE OUT
-//     e.g. promolist assets/ads/adplacements.csv assets/ads/lvpromo.plist.in build/bin/res/lvpromo.plist
+//   promolist SETTINGS TEMPLATE OUT
+//     e.g. promolist assets/settings/settings.csv assets/ads/lvpromo.plist.in build/bin/res/lvpromo.plist
 //
 // The template is a property list with one "@REWARDED_SCENES@"; it becomes the six placement
-// ids of PLACEMENTS in slot order, joined by commas (the SDK's rewarded scenes). Refused
-// (exit 1, nothing written): placements the game would refuse, a template without exactly
+// ids of SETTINGS in slot order, joined by commas (the SDK's rewarded scenes). Refused
+// (exit 1, nothing written): settings the game would refuse, a template without exactly
 // one marker, a result that is not a property-list dictionary. The list is written atomically.
 
 #include <cstdio>
@@ -14,7 +14,7 @@
 
 #include "core/files/FileIO.h"
 #include "core/files/PropertyList.h"
-#include "game/app/adverts/AdPlacements.h"
+#include "game/screens/GameSettings.h"
 
 namespace {
 
@@ -36,24 +36,24 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s PLACEMENTS TEMPLATE OUT\n", argc > 0 ? argv[0] : "promolist");
+        std::fprintf(stderr, "usage: %s SETTINGS TEMPLATE OUT\n", argc > 0 ? argv[0] : "promolist");
         return 2;
     }
-    const std::string placementsPath = argv[1], templatePath = argv[2], outPath = argv[3];
+    const std::string settingsPath = argv[1], templatePath = argv[2], outPath = argv[3];
     std::string settings, list, why;
-    if (!readText(placementsPath, &settings)) return fail("cannot read " + placementsPath);
-    kolva::AdPlacements placements;
-    if (!kolva::adplacements::parse(settings, &placements, &why)) return fail(placementsPath + " " + why);
+    if (!readText(settingsPath, &settings)) return fail("cannot read " + settingsPath);
+    kolva::GameSettings parsed;
+    if (!kolva::gamesettings::parse(settings, &parsed, &why)) return fail(settingsPath + " " + why);
     if (!readText(templatePath, &list)) return fail("cannot read " + templatePath);
     const size_t at = list.find(kMarker);
     if (at == std::string::npos || list.find(kMarker, at + 1) != std::string::npos)
         return fail(templatePath + " needs exactly one " + kMarker);
-    list.replace(at, std::string(kMarker).size(), placements.joined());
+    list.replace(at, std::string(kMarker).size(), parsed.joined());
     ge2d::Value root;
     if (!ge2d::plist::parse(list.data(), list.size(), &root, &why) ||
         root.getType() != ge2d::Value::Type::MAP)
         return fail(templatePath + " does not make a property-list dictionary (" + why + ")");
     if (!ge2d::files::writeFileAtomically(outPath, list, "promolist")) return fail("cannot write " + outPath);
-    std::printf("promolist: %s with the placements of %s\n", outPath.c_str(), placementsPath.c_str());
+    std::printf("promolist: %s with the placements of %s\n", outPath.c_str(), settingsPath.c_str());
     return 0;
 }

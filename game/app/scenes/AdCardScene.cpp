@@ -11,7 +11,7 @@
 #include "game/app/HostScene.h"
 #include "game/app/adverts/AdArt.h"
 #include "game/app/adverts/AdHost.h"
-#include "game/app/adverts/AdPlacements.h"
+#include "game/screens/GameSettings.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventListenerTouch.h"
 #include "scene/events/Touch.h"
@@ -76,8 +76,9 @@ public:
 private:
     bool build() {
         FileUtils::getInstance()->loadResourcePack();
-        AdPlacements placements;
-        if (loadAdPlacements(&placements)) _placement = placements.idForSlot(kSlot);
+        GameSettings settings;
+        loadGameSettings(&settings);
+        _placement = settings.idForSlot(kSlot);
         _outcomes = std::make_shared<Outcomes>();
 
         Director* director = Director::getInstance();

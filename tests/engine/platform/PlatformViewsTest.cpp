@@ -1,7 +1,7 @@
 // Views over the GL view: drawn after the scene in their order (headless too), hidden
 // ones not at all; touches inside a view go to it and not to the engine; and the message
 // box as a modal panel: title, message and "OK", closed by OK or the back key, one box
-// after the other.
+// after the other; and its two-button form, answered by either button or the back key.
 
 #include <gtest/gtest.h>
 
@@ -93,6 +93,77 @@ TEST_F(PlatformViews, ViewsDrawAfterTheSceneInTheirOrder) {
     red->removeFromSuperview();
     frames(1);
     EXPECT_EQ(pixelAt(50, 60), kBackground);
+}
+
+TEST_F(MessageBoxPanel, TwoButtonBoxesAnswerWithTheButtonPickedAndTheBackKeyCancels) {
+    useProjectFonts();
+    setMessageBoxPanelsForced(true);
+    clearMessageBoxJournal();
+    std::vector<int> answers;
+    auto record = [&](int index) { answers.push_back(index); };
+    messageBox("Would you rate it now?", "Enjoying the game?", "Not now", "Rate it", record);
+    messageBox("Again?", "Second", "No", "Yes", record);
+    ASSERT_EQ(messageBoxJournal().size(), 2u);
+    EXPECT_EQ(messageBoxJournal()[0].buttons, (std::vector<std::string>{"Not now", "Rate it"}));
+    UIAlertView* box = UIAlertView::current();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->buttonCount(), 2u);
+    const Rect cancel = box->buttonFrame(0), other = box->buttonFrame(1);
+    EXPECT_LT(cancel.getMaxX(), other.getMinX()) << "cancel on the left";
+    EXPECT_EQ(cancel.origin.y, other.origin.y);
+    frames(2);
+    saveFrame(view(), test::scratchDir() + "messagebox2.png");
+    // Each button carries its title: dark ink on the light button.
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(view()->readPixels(&rgba, &w, &h));
+    auto count = [&](const Rect& r, bool dark) {
+        int n = 0;
+        for (int y = static_cast<int>(r.getMinY()); y < static_cast<int>(r.getMaxY()); ++y)
+            for (int x = static_cast<int>(r.getMinX()); x < static_cast<int>(r.getMaxX()); ++x) {
+                const uint8_t red = rgba[(static_cast<size_t>(h - 1 - y) * w + x) * 4];
+                n += dark ? red < 120 : red > 200;
+            }
+        return n;
+    };
+    for (const Rect& button : {cancel, other}) {
+        const int ink = count(button, true), light = count(button, false);
+        EXPECT_GT(ink, 10) << "no title on a button";
+        EXPECT_GT(light, 4 * ink) << "the button is not light behind its title";
+    }
+
+    // Outside both buttons nothing happens; the right one answers 1 and the next box shows.
+    tap(5, 5);
+    EXPECT_TRUE(answers.empty());
+    tap(other.getMidX(), other.getMidY());
+    EXPECT_EQ(answers, std::vector<int>{1});
+    ASSERT_NE(UIAlertView::current(), nullptr);
+    EXPECT_EQ(UIAlertView::current()->title(), "Second");
+    // The back key is the cancel button.
+    platform::InputAction back;
+    back.kind = platform::InputAction::Kind::KEY_BACK;
+    back.pressed = true;
+    host->perform(back);
+    back.pressed = false;
+    host->perform(back);
+    EXPECT_EQ(answers, (std::vector<int>{1, 0}));
+    EXPECT_EQ(UIAlertView::current(), nullptr);
+
+    // Headless there is no player: unanswered, unless an answer is set for every box.
+    setMessageBoxPanelsForced(false);
+    messageBox("m", "t", "No", "Yes", record);
+    EXPECT_EQ(answers.size(), 2u);
+    setMessageBoxAnswer(1);
+    messageBox("m", "t", "No", "Yes", record);
+    setMessageBoxAnswer(0);
+    messageBox("m", "t", "No", "Yes", record);
+    setMessageBoxAnswer(7);  // not a button: unanswered again
+    messageBox("m", "t", "No", "Yes", record);
+    setMessageBoxAnswer(-1);
+    EXPECT_EQ(answers, (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(messageBoxJournal().size(), 6u);
+    EXPECT_EQ(UIAlertView::current(), nullptr);
+    clearMessageBoxJournal();
 }
 
 TEST_F(MessageBoxPanel, BoxesShowOneAfterTheOtherAndCloseWithOKOrTheBackKey) {

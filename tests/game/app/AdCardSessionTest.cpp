@@ -5,7 +5,7 @@
 // watched to the end and for one closed early.
 
 #include "AppSession.h"
-#include "game/app/adverts/AdPlacements.h"
+#include "game/screens/GameSettings.h"
 #include "game/app/adverts/DemoAdCard.h"
 #include "game/app/scenes/AdCardScene.h"
 
@@ -29,9 +29,9 @@ TEST_P(AdCardSession, ATapShowsTheDemoCardAndItsOutcomeReachesTheGameAndTheServe
     launch(makeAdCardScene, runSettings(true));
     ASSERT_TRUE(framesUntil([&] { return logHas("ADCARD: advert ready for slot 3"); }))
         << "the SDK never preloaded from its shipped list";
-    AdPlacements placements;
-    ASSERT_TRUE(loadAdPlacements(&placements));
-    const std::string placement = placements.idForSlot(3);
+    GameSettings settings;
+    ASSERT_TRUE(loadGameSettings(&settings));
+    const std::string placement = settings.idForSlot(3);
 
     tap(kAdCardButtonX, kAdCardButtonY);
     frames(2);
@@ -83,10 +83,10 @@ TEST_F(AdCardOffline, WithoutHostsTheShippedListServesTheGamesPlacementsAndTheCa
     launch(makeAdCardScene, runSettings(false));
     ASSERT_TRUE(framesUntil([&] { return logHas("ADCARD: advert ready for slot 3"); }))
         << "the SDK never preloaded from its shipped list";
-    AdPlacements placements;
-    ASSERT_TRUE(loadAdPlacements(&placements));
-    for (int slot = 1; slot <= AdPlacements::kSlots; ++slot)
-        EXPECT_TRUE(WQSDK::couldShowAd(placements.idForSlot(slot))) << "slot " << slot;
+    GameSettings settings;
+    ASSERT_TRUE(loadGameSettings(&settings));
+    for (int slot = 1; slot <= GameSettings::kSlots; ++slot)
+        EXPECT_TRUE(WQSDK::couldShowAd(settings.idForSlot(slot))) << "slot " << slot;
     EXPECT_FALSE(WQSDK::couldShowAd("Xx0000000000000000x"));
     screenshot("button.png");
     EXPECT_TRUE(near(pixel(40, 40), 40, 96, 110)) << "the showcase's background";

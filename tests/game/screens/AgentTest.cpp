@@ -3,19 +3,36 @@
 #include "game/play/GameData.h"
 #include "game/play/GameStage.h"
 #include "game/screens/ScreenFixture.h"
+#include "platform/Device.h"
 #include "text/Label.h"
 
 namespace screen_test {
 namespace {
 
-using AgentTest = ScreenTest;
+class AgentTest : public ScreenTest {
+protected:
+    // The profile on disk is the one in memory: it was saved since the last change.
+    bool saved() const {
+        return profileOnDisk() == std::string(reinterpret_cast<const char*>(data->GetProfileBlock()),
+                                              gamedefaults::kProfileSize);
+    }
+    // A change in memory only, so a later save shows.
+    void unsavedChange() {
+        data->AddCoins(1);
+        ASSERT_FALSE(saved());
+    }
+};
 
 TEST_F(AgentTest, NoAdvertReadyLeavesThePendingSlot) {
+    ge2d::clearMessageBoxJournal();
     data->SetPendingAdSlot(4);
     ads.ready = false;
     EXPECT_FALSE(zuAgent::ShowVideoAd(3));
     EXPECT_EQ(data->GetPendingAdSlot(), 4);
     EXPECT_EQ(ads.Count("show", 3), 0);
+    ASSERT_EQ(ge2d::messageBoxJournal().size(), 1u);
+    EXPECT_EQ(ge2d::messageBoxJournal()[0].message, data->GetText("ad_not_ready"));
+    EXPECT_EQ(ge2d::messageBoxJournal()[0].title, "");
     ads.ready = true;
     EXPECT_TRUE(zuAgent::ShowVideoAd(3));
     EXPECT_EQ(data->GetPendingAdSlot(), 3);
@@ -41,9 +58,9 @@ TEST_F(AgentTest, RewardsBySlot) {
         int tickets;  // after, from 4 of 5
     };
     const Row rows[] = {
-        {0, 0, true, 0, 4},    {3, 0, true, 666, 4}, {4, 0, true, 888, 4},
-        {4, 0, false, 888, 4}, {5, 57, true, 5, 4},  {5, 9, true, 0, 4},
-        {5, 57, false, 5, 4},  {6, 0, true, 0, 5},   {7, 0, true, 0, 4},
+        {0, 0, true, 0, 4},  {3, 0, true, 666, 4},  {4, 0, true, 888, 4}, {4, 0, false, 888, 4},
+        {5, 57, true, 5, 4}, {5, 9, true, 0, 4},    {5, 57, false, 5, 4}, {6, 0, true, 0, 5},
+        {6, 0, false, 0, 5}, {3, 0, false, 666, 4}, {7, 0, true, 0, 4},   {0, 0, false, 0, 4},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("slot " + std::to_string(row.slot) + (row.withScreen ? "" : " without a screen"));
@@ -57,9 +74,11 @@ TEST_F(AgentTest, RewardsBySlot) {
         const int coins = data->GetCoins();
         const std::string shown = hud->GetRewardCoinLabel() ? hud->GetRewardCoinLabel()->getString() : "";
         data->SetPendingAdSlot(row.slot);
+        unsavedChange();
         zuAgent::OnAdAwardSuccess();
+        EXPECT_TRUE(saved());
         EXPECT_EQ(data->GetPendingAdSlot(), 0);
-        EXPECT_EQ(data->GetCoins() - coins, row.coins);
+        EXPECT_EQ(data->GetCoins() - coins - 1, row.coins);
         EXPECT_EQ(data->GetTickets(), row.tickets);
         if (hud->GetRewardCoinLabel()) {
             const std::string now = hud->GetRewardCoinLabel()->getString();
@@ -74,25 +93,67 @@ TEST_F(AgentTest, RewardsBySlot) {
 
 TEST_F(AgentTest, BuildLevelRewardActsOnTheRunOnScreenOnly) {
     ASSERT_NE(startRun(kLevelMap), nullptr);
+    hud->ShowVideoAdBtn();
+    ASSERT_NE(hud->GetVideoAdButton(), nullptr);
     data->SetPendingAdSlot(1);
+    unsavedChange();
     zuAgent::OnAdAwardSuccess();
     for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(stage->GetBuildLevel(kind), 5);
+    EXPECT_EQ(hud->GetVideoAdButton(), nullptr) << "the offer was taken";
+    EXPECT_EQ(data->GetPendingAdSlot(), 0);
+    EXPECT_TRUE(saved());
     leave();
     ASSERT_NE(startRun(kLevelMap), nullptr);
+    hud->ShowVideoAdBtn();
     zuAgent::SetCurrentGame(nullptr);
     data->SetPendingAdSlot(1);
     zuAgent::OnAdAwardSuccess();
     EXPECT_EQ(stage->GetBuildLevel(1), 1);
+    EXPECT_NE(hud->GetVideoAdButton(), nullptr);
+    EXPECT_EQ(data->GetPendingAdSlot(), 0);
 }
 
-TEST_F(AgentTest, FailureEndsOnlyAReliveAdvertsRun) {
-    for (int slot : {1, 2, 4}) {
-        SCOPED_TRACE(slot);
+TEST_F(AgentTest, ReliveRewardRevivesTheRunOnScreenOnly) {
+    ASSERT_NE(startRun(dailyMap()), nullptr);
+    loseRun();
+    seconds(1.25f);
+    ASSERT_NE(hud->GetReliveNode(), nullptr);
+    data->SetPendingAdSlot(2);
+    zuAgent::OnAdAwardSuccess();
+    EXPECT_EQ(data->GetRunState().relives, 1);
+    EXPECT_GT(data->GetRunState().lives, 0);
+    EXPECT_EQ(hud->GetReliveNode(), nullptr);
+    EXPECT_FALSE(game->IsSettled());
+    EXPECT_EQ(data->GetPendingAdSlot(), 0);
+
+    // Left before the reward came: nothing to revive, and nothing breaks.
+    zuAgent::SetCurrentGame(nullptr);
+    data->SetPendingAdSlot(2);
+    zuAgent::OnAdAwardSuccess();
+    EXPECT_EQ(data->GetRunState().relives, 1);
+    EXPECT_EQ(data->GetPendingAdSlot(), 0);
+}
+
+TEST_F(AgentTest, FailureEndsOnlyAReliveAdvertsRunAndSavesNothing) {
+    struct Row {
+        int slot;
+        bool withScreen;
+        bool ends;
+    } rows[] = {{1, true, false}, {2, true, true}, {4, true, false}, {2, false, false}, {0, true, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.slot) + (row.withScreen ? "" : " without a screen"));
         ASSERT_NE(startRun(dailyMap()), nullptr);
-        data->SetPendingAdSlot(slot);
+        if (!row.withScreen) zuAgent::SetCurrentGame(nullptr);
+        data->SetPendingAdSlot(row.slot);
+        const int coins = data->GetCoins();
+        unsavedChange();
         zuAgent::OnAdAwardFailed();
         EXPECT_EQ(data->GetPendingAdSlot(), 0);
-        EXPECT_EQ(game->IsSettled(), slot == 2);
+        EXPECT_EQ(game->IsSettled(), row.ends);
+        if (!row.ends) {
+            EXPECT_FALSE(saved());
+            EXPECT_EQ(data->GetCoins(), coins + 1);
+        }
         leave();
     }
 }

@@ -1,0 +1,134 @@
+// The platform glue beside adverts: the rating prompt and its answers, the review page and
+// the fan page through the application's URL opener, and the community window.
+
+#include "director/Application.h"
+#include "game/play/GameData.h"
+#include "game/play/ProfileLayout.h"
+#include "game/play/zuDisplay.h"
+#include "game/screens/ScreenFixture.h"
+#include "game/screens/SettingLayer.h"
+#include "platform/Device.h"
+
+namespace screen_test {
+namespace {
+
+// An application that records the addresses it is asked to open.
+class RecordingApp : public ge2d::Application {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+    bool openURL(const std::string& url) override {
+        urls.push_back(url);
+        return true;
+    }
+    std::vector<std::string> urls;
+};
+
+class AgentPlatformTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        if (HasFatalFailure()) return;
+        zuAgent::SetGlue(AgentGlue{});  // the real prompt
+        settings.reviewUrl = "https://store.example/kolva/review";
+        settings.fanpageUrl = "https://fans.example/kolva";
+        zuAgent::SetSettings(settings);
+        ge2d::clearMessageBoxJournal();
+        ge2d::setMessageBoxAnswer(-1);
+    }
+    void TearDown() override {
+        ge2d::setMessageBoxAnswer(-1);
+        ge2d::clearMessageBoxJournal();
+        zuAgent::SetSettings(kolva::GameSettings{});
+        zuCommunity::DestroyInstance();
+        ScreenTest::TearDown();
+    }
+    char ratedByteOnDisk() const { return profileOnDisk()[profile::kRated]; }
+
+    kolva::GameSettings settings;
+    RecordingApp app;
+};
+
+TEST_F(AgentPlatformTest, ThePromptAsksWithItsTextsAndOnlyRatePaysOff) {
+    ASSERT_TRUE(data->IsUnrated());
+    // Unanswered (headless, no answer given): only the journal and the log.
+    zuAgent::ShowRatePrompt();
+    ASSERT_EQ(ge2d::messageBoxJournal().size(), 1u);
+    const ge2d::MessageBoxRecord& box = ge2d::messageBoxJournal()[0];
+    EXPECT_EQ(box.title, data->GetText("praise_title"));
+    EXPECT_EQ(box.message, data->GetText("praise_msg"));
+    EXPECT_EQ(box.buttons,
+              (std::vector<std::string>{data->GetText("praise_no"), data->GetText("praise_ok")}));
+    EXPECT_NE(box.title, "praise_title") << "the language table lacks the prompt's texts";
+
+    // "Not now": nothing opens, the game stays unrated and may ask again.
+    ge2d::setMessageBoxAnswer(0);
+    zuAgent::ShowRatePrompt();
+    EXPECT_TRUE(app.urls.empty());
+    EXPECT_TRUE(data->IsUnrated());
+
+    // "Rate it": the review page of the settings, and rated on disk.
+    ge2d::setMessageBoxAnswer(1);
+    zuAgent::ShowRatePrompt();
+    EXPECT_EQ(app.urls, std::vector<std::string>{settings.reviewUrl});
+    EXPECT_FALSE(data->IsUnrated());
+    EXPECT_EQ(ratedByteOnDisk(), 'o');
+}
+
+TEST_F(AgentPlatformTest, ThreeStarsOnMapNineReachThePromptUntilRated) {
+    // The game data reaches the prompt through the hook the shell hands it.
+    data->SetShowRatePrompt(zuAgent::ShowRatePrompt);
+    ge2d::setMessageBoxAnswer(0);
+    data->SetCurrentMapId(9);
+    PassStage_s& run = data->GetRunState();
+    run.thresholds[0] = 5, run.thresholds[1] = 12, run.thresholds[2] = 18;
+    run.lives = 20;  // three stars
+    data->SaveLevelResult();
+    data->SaveLevelResult();
+    EXPECT_EQ(ge2d::messageBoxJournal().size(), 2u) << "cancelled: the next result asks again";
+    ge2d::setMessageBoxAnswer(1);
+    data->SaveLevelResult();
+    EXPECT_EQ(ge2d::messageBoxJournal().size(), 3u);
+    data->SaveLevelResult();
+    EXPECT_EQ(ge2d::messageBoxJournal().size(), 3u) << "rated: never again";
+    EXPECT_EQ(app.urls.size(), 1u);
+}
+
+TEST_F(AgentPlatformTest, CommunityOpensTheFanPageOutsideChineseAndTheUnavailableWindowInIt) {
+    zuDisplay::GetInstance()->SetLanguageCode(0);
+    zuAgent::OpenCommunity();
+    EXPECT_EQ(app.urls, std::vector<std::string>{settings.fanpageUrl});
+    EXPECT_TRUE(ge2d::messageBoxJournal().empty());
+
+    zuDisplay::GetInstance()->SetLanguageCode(1);
+    zuAgent::OpenCommunity();
+    EXPECT_EQ(app.urls.size(), 1u);
+    ASSERT_EQ(ge2d::messageBoxJournal().size(), 1u);
+    EXPECT_EQ(ge2d::messageBoxJournal()[0].message, data->GetText("community_invalid"));
+    EXPECT_EQ(ge2d::messageBoxJournal()[0].title, "");
+    for (const std::string& entry : zuCommunity::GetInstance()->GetJournal()) EXPECT_NE(entry, "window");
+}
+
+TEST_F(AgentPlatformTest, TheSettingsReviewButtonOpensTheReviewPage) {
+    ge2d::Scene* scene = ge2d::Scene::create();
+    ge2d::Node* centre = ge2d::Node::create();
+    centre->setPosition(ge2d::Vec2(360, 640));
+    scene->addChild(centre);
+    centre->addChild(SettingLayer::create());
+    director->runWithScene(scene);
+    director->setNextScene();
+    frames(30);  // popped in
+    ge2d::Node* review = nullptr;
+    std::function<void(ge2d::Node*)> find = [&](ge2d::Node* node) {
+        if (node->getName() == "btn_comment.png") review = node;
+        for (ge2d::Node* child : node->getChildren()) find(child);
+    };
+    find(scene);
+    ASSERT_NE(review, nullptr) << "the settings screen has no review button";
+    tapNode(review);
+    EXPECT_EQ(app.urls, std::vector<std::string>{settings.reviewUrl});
+}
+
+}  // namespace
+}  // namespace screen_test

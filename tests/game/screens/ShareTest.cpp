@@ -1,0 +1,128 @@
+// Sharing a run's map: the image rendered once a screen and written as
+// "best_share_image.png", our stand-in share sheet (phone: modal, tablet: a popover at
+// (360, 0)), a second press while the image is being written, and a write that fails.
+
+#include <memory>
+
+#include "core/files/FileUtils.h"
+#include "game/play/GameData.h"
+#include "game/play/GameStage.h"
+#include "game/play/Tower.h"
+#include "game/screens/ScreenFixture.h"
+#include "renderer/Renderer.h"
+#include "renderer/image/Image.h"
+
+namespace screen_test {
+namespace {
+
+using Pixel = std::array<int, 3>;
+
+class ShareTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        if (HasFatalFailure()) return;
+        writable = ge2d::FileUtils::getInstance()->getWritablePath();
+        ge2d::FileUtils::getInstance()->setWritablePath(folder);
+        zuAgent::SetSettings(kolva::GameSettings{});
+        zuAgent::ClearShareJournal();
+    }
+    void TearDown() override {
+        ge2d::FileUtils::getInstance()->setWritablePath(writable);
+        zuAgent::SetSettings(kolva::GameSettings{});
+        zuAgent::ClearShareJournal();
+        ScreenTest::TearDown();
+    }
+    // Draws the frame's queued commands (the image's save among them), then a frame of the
+    // scheduler (the texture let go).
+    void drawFrame() {
+        director->getRenderer()->render();
+        frames(1);
+    }
+    std::string shareFile() const { return folder + gamedefaults::kBestShareImage; }
+
+    std::string writable;
+};
+
+// The RGB of a pixel, rows from the top.
+Pixel pixelAt(ge2d::Image* image, int x, int y) {
+    const int bytes = static_cast<int>(image->getDataLen() / (image->getWidth() * image->getHeight()));
+    const unsigned char* p = image->getData() + (static_cast<size_t>(y) * image->getWidth() + x) * bytes;
+    return {p[0], p[1], p[2]};
+}
+
+TEST_F(ShareTest, TheMapIsWrittenOnceAndSharedAsAModalSheetOnAPhone) {
+    ASSERT_NE(startRun(kLevelMap), nullptr);
+    data->GetRunState().runCoins = 10000;
+    bool noWay = false;
+    const int column = 2, row = 2;
+    ASSERT_TRUE(stage->BuildTower(column, row, 2, 1, noWay));
+
+    // A quick second press finds the image being written and does nothing.
+    zuAgent::ShareEx();
+    EXPECT_TRUE(zuAgent::IsShareInProgress());
+    zuAgent::ShareEx();
+    EXPECT_TRUE(zuAgent::GetShareJournal().empty());
+    drawFrame();
+    EXPECT_FALSE(zuAgent::IsShareInProgress());
+    ASSERT_EQ(zuAgent::GetShareJournal().size(), 1u);
+    EXPECT_EQ(zuAgent::GetShareJournal()[0].path, shareFile());
+    EXPECT_EQ(zuAgent::GetShareJournal()[0].presentation, "modal");
+
+    ge2d::Image* image = new ge2d::Image();
+    std::unique_ptr<ge2d::Image, void (*)(ge2d::Image*)> hold(image, [](ge2d::Image* i) { i->release(); });
+    ASSERT_TRUE(image->initWithImageFile(shareFile())) << "no share image at " << shareFile();
+    EXPECT_EQ(image->getWidth(), 720);
+    EXPECT_EQ(image->getHeight(), 1020);
+    EXPECT_EQ(pixelAt(image, 3, 3), (Pixel{255, 255, 245})) << "the share image's background";
+    // The board sits 9 points in, its bottom 40 points below the stage's; rows from the top.
+    const float boardY = stage->getPositionY() - 40;
+    auto cellPixel = [&](int c, int r) {
+        const int x = static_cast<int>(9 + GameStage::GetCellCenterX(c));
+        const int y = static_cast<int>(1020 - (boardY + GameStage::GetCellCenterY(r)));
+        return pixelAt(image, x, y);
+    };
+    const Pixel tower = cellPixel(column, row), empty = cellPixel(column + 2, row);
+    EXPECT_NE(tower, empty) << "no tower drawn on its cell";
+    EXPECT_NE(tower, (Pixel{255, 255, 245}));
+    EXPECT_NE(empty, (Pixel{255, 255, 245})) << "no tile under the board's cells";
+
+    // Pressed again later: the screen renders no second image; the one written is shared.
+    zuAgent::ShareEx();
+    ASSERT_EQ(zuAgent::GetShareJournal().size(), 2u);
+    EXPECT_EQ(zuAgent::GetShareJournal()[1].path, shareFile());
+}
+
+TEST_F(ShareTest, ATabletShowsAPopoverAndAnImageThatDoesNotLoadShowsNothing) {
+    kolva::GameSettings tablet;
+    tablet.idiom = kolva::GameSettings::Idiom::Tablet;
+    zuAgent::SetSettings(tablet);
+    // No play screen and no image written yet: nothing to share.
+    zuAgent::ShareEx();
+    EXPECT_TRUE(zuAgent::GetShareJournal().empty());
+    std::ofstream(shareFile(), std::ios::binary) << "\x89PNG\r\n\x1a\n broken";
+    zuAgent::ShareImageFile(shareFile());
+    EXPECT_TRUE(zuAgent::GetShareJournal().empty());
+
+    ASSERT_NE(startRun(kLevelMap), nullptr);
+    zuAgent::ShareEx();
+    drawFrame();
+    ASSERT_EQ(zuAgent::GetShareJournal().size(), 1u);
+    EXPECT_EQ(zuAgent::GetShareJournal()[0].presentation, "popover at (360, 0, 0, 0)");
+}
+
+TEST_F(ShareTest, AFailedWriteSharesNothingAndEndsTheShare) {
+    ASSERT_NE(startRun(kLevelMap), nullptr);
+    ge2d::FileUtils::getInstance()->setWritablePath(folder + "missing/");
+    zuAgent::ShareEx();
+    ASSERT_TRUE(zuAgent::IsShareInProgress());
+    drawFrame();
+    EXPECT_FALSE(zuAgent::IsShareInProgress());
+    EXPECT_TRUE(zuAgent::GetShareJournal().empty());
+    // Nothing was ever written: a later press finds no image either.
+    zuAgent::ShareEx();
+    EXPECT_TRUE(zuAgent::GetShareJournal().empty());
+}
+
+}  // namespace
+}  // namespace screen_test
