@@ -11,6 +11,8 @@
 #include "game/play/GameData.h"
 #include "game/play/SoundManager.h"
 #include "game/play/zuDisplay.h"
+#include "game/screens/GameCenterPanel.h"
+#include "game/screens/HowPlay.h"
 #include "game/screens/LevelLayer.h"
 #include "game/screens/MainScene.h"
 #include "game/screens/OfferLayers.h"
@@ -21,6 +23,7 @@
 #include "game/screens/ShellClock.h"
 #include "game/screens/UpgradeLayer.h"
 #include "game/screens/zuAgent.h"
+#include "game/screens/zuGameCenter.h"
 #include "game/screens/zuGame.h"
 #include "game/screens/zuLogo.h"
 #include "scene/Scene.h"
@@ -73,6 +76,17 @@ void AppDelegate::InstallRoutes() {
         routes.makeTicketShop = [] { return static_cast<Node*>(TicketBuyLayer::create()); };
     if (!routes.makeCoinShop) routes.makeCoinShop = [] { return static_cast<Node*>(CoinBuyLayer::create()); };
     if (!routes.makeLevelList) routes.makeLevelList = [] { return static_cast<Node*>(LevelLayer::create()); };
+    // The game centre's views are panels over whatever screen asked for them.
+    zuGameCenter::SetViewHook([](const GameCenterView& view) {
+        GameCenterPanel::Present(Director::getInstance()->getRunningScene(), view);
+    });
+    if (!routes.makeHelp) {
+        routes.makeHelp = [](const std::function<void()>& onClose) -> Node* {
+            HowPlayAll* help = HowPlayAll::create();
+            if (help) help->closeCallback = onClose;
+            return help;
+        };
+    }
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {

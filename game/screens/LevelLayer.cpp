@@ -8,6 +8,7 @@
 #include "game/play/GameData.h"
 #include "game/play/zuButton.h"
 #include "game/play/zuDisplay.h"
+#include "game/screens/HowPlay.h"
 #include "game/screens/ScreenRoutes.h"
 #include "game/screens/zuAgent.h"
 #include "game/screens/zuGame.h"
@@ -274,7 +275,15 @@ void LevelLayer::StartCurrentMap() {
     data->SetCurrentStage(nullptr, nullptr);
     data->SetCurrentGame(nullptr);
     zuAgent::SetCurrentGame(nullptr);
-    if (data->GetCurrentMapId() == 7) logMessage("LEVELS: no map-7 help page yet; the run starts at once");
+    // Map 7 brings merging in: its page comes first, every time the map starts, and its OK
+    // button starts the run.
+    if (data->GetCurrentMapId() == 7) {
+        if (HowPlay* page = HowPlay::create()) {
+            Director::getInstance()->replaceScene(page->GetScene());
+            return;
+        }
+        logMessage("LEVELS: the map-7 page cannot be made; the run starts at once");
+    }
     zuGame* game = zuGame::create();
     if (!game) {
         logMessage("LEVELS: map %d cannot start", data->GetCurrentMapId());

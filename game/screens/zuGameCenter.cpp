@@ -1,8 +1,14 @@
 #include "game/screens/zuGameCenter.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cinttypes>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/base/Log.h"
@@ -33,6 +39,32 @@ std::string readJournal(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Calls `visit` with each non-empty line of a journal text, without its line end.
+template <typename Visit>
+void forEachLine(const std::string& journal, Visit visit) {
+    size_t start = 0;
+    while (start < journal.size()) {
+        size_t end = journal.find('\n', start);
+        if (end == std::string::npos) end = journal.size();
+        std::string line = journal.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) visit(line);
+        start = end + 1;
+    }
+}
+
+// "TAG NAME VALUE": the name runs to the last space (names may hold spaces); both parts
+// must be there.
+bool splitRecord(const std::string& line, const char* tag, std::string& name, std::string& value) {
+    const size_t tagLength = std::strlen(tag);
+    if (line.compare(0, tagLength, tag) != 0) return false;
+    const size_t space = line.rfind(' ');
+    if (space == std::string::npos || space <= tagLength || space + 1 >= line.size()) return false;
+    name = line.substr(tagLength, space - tagLength);
+    value = line.substr(space + 1);
+    return true;
 }
 
 }  // namespace
@@ -156,16 +188,45 @@ void zuGameCenter::reportAchievment(const std::string& achievement, double perce
 
 std::vector<std::string> zuGameCenter::ParseFriends(const std::string& journal) {
     std::vector<std::string> names;
-    size_t line = 0;
-    while (line < journal.size()) {
-        size_t end = journal.find('\n', line);
-        if (end == std::string::npos) end = journal.size();
-        if (journal.compare(line, 7, "friend ") == 0 && end > line + 7) {
-            std::string name = journal.substr(line + 7, end - line - 7);
-            if (!name.empty() && name.back() == '\r') name.pop_back();
-            if (!name.empty()) names.push_back(name);
-        }
-        line = end + 1;
-    }
+    forEachLine(journal, [&](const std::string& line) {
+        if (line.compare(0, 7, "friend ") == 0 && line.size() > 7) names.push_back(line.substr(7));
+    });
     return names;
+}
+
+std::vector<int64_t> zuGameCenter::ParseScores(const std::string& journal, const std::string& leaderboard) {
+    std::vector<int64_t> scores;
+    forEachLine(journal, [&](const std::string& line) {
+        std::string board, value;
+        int64_t score = 0;
+        if (!splitRecord(line, "score ", board, value) || board != leaderboard) return;
+        const char* end = value.data() + value.size();
+        const auto parsed = std::from_chars(value.data(), end, score);
+        if (parsed.ec == std::errc() && parsed.ptr == end) scores.push_back(score);
+    });
+    std::sort(scores.begin(), scores.end(), std::greater<int64_t>());
+    return scores;
+}
+
+std::vector<std::pair<std::string, double>> zuGameCenter::ParseAchievements(const std::string& journal) {
+    std::vector<std::pair<std::string, double>> reached;
+    forEachLine(journal, [&](const std::string& line) {
+        std::string id, value;
+        if (!splitRecord(line, "achievement ", id, value)) return;
+        char* end = nullptr;
+        const double percent = std::strtod(value.c_str(), &end);
+        if (end != value.c_str() + value.size() || !std::isfinite(percent)) return;
+        const auto known =
+            std::find_if(reached.begin(), reached.end(),
+                         [&](const std::pair<std::string, double>& a) { return a.first == id; });
+        if (known != reached.end())
+            known->second = percent;
+        else
+            reached.emplace_back(id, percent);
+    });
+    return reached;
+}
+
+std::string zuGameCenter::ReadJournal() const {
+    return readJournal(journalPath());
 }

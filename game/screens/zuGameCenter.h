@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr const char* kPlayerAuthenticationDidChangeNotification =
@@ -48,6 +49,13 @@ public:
 
     // The friends of a journal text: the names of its "friend NAME" lines.
     static std::vector<std::string> ParseFriends(const std::string& journal);
+    // The local player's scores on a leaderboard ("score BOARD N" lines), best first.
+    static std::vector<int64_t> ParseScores(const std::string& journal, const std::string& leaderboard);
+    // The achievements of a journal ("achievement ID PERCENT" lines), each with its latest
+    // percentage, in the order they were first reached.
+    static std::vector<std::pair<std::string, double>> ParseAchievements(const std::string& journal);
+    // The journal's text; empty when there is none yet.
+    std::string ReadJournal() const;
 
 private:
     zuGameCenter();

@@ -1,0 +1,168 @@
+#include "game/screens/GameCenterPanel.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "core/base/Log.h"
+#include "game/play/zuButton.h"
+#include "game/play/zuDisplay.h"
+#include "scene/Layer.h"
+#include "scene/events/EventDispatcher.h"
+#include "scene/events/EventKeyboard.h"
+#include "scene/events/EventListenerKeyboard.h"
+#include "scene/events/EventListenerTouch.h"
+#include "text/Label.h"
+
+using namespace ge2d;
+
+namespace {
+
+constexpr int kBackKey = 6;
+constexpr float kLineHeight = 64;
+const Color4B kTextColor(100, 100, 100, 255);
+
+Label* NewLine(const std::string& text, int size) {
+    Label* label = zuDisplay::GetInstance()->NewLabel(text, size);
+    label->setTextColor(kTextColor);
+    return label;
+}
+
+std::string ScoreText(int64_t score) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRId64, score);
+    return text;
+}
+
+std::vector<std::string> LeaderboardLines(const GameCenterView& view, const std::string& journal) {
+    std::vector<std::string> lines{"\"" + view.leaderboard + "\", today"};
+    const std::vector<int64_t> scores = zuGameCenter::ParseScores(journal, view.leaderboard);
+    if (scores.empty()) lines.push_back("No scores yet");
+    for (size_t i = 0; i < scores.size() && i < GameCenterPanel::kMostScores; ++i)
+        lines.push_back(std::to_string(i + 1) + ".  " + ScoreText(scores[i]));
+    return lines;
+}
+
+std::vector<std::string> AchievementLines(const std::string& journal) {
+    std::vector<std::string> lines;
+    for (const auto& reached : zuGameCenter::ParseAchievements(journal)) {
+        char percent[32];
+        std::snprintf(percent, sizeof percent, "%.0f %%", reached.second);
+        lines.push_back(reached.first + "  " + percent);
+    }
+    if (lines.empty()) lines.push_back("No achievements yet");
+    return lines;
+}
+
+std::vector<std::string> ChallengeLines(const GameCenterView& view) {
+    std::vector<std::string> lines{"Score " + ScoreText(view.score), view.message, "Send to:"};
+    for (const std::string& name : view.players) lines.push_back(name);
+    if (view.players.empty()) lines.push_back("No friends to pick");
+    return lines;
+}
+
+}  // namespace
+
+GameCenterPanel* GameCenterPanel::create(const GameCenterView& view, const std::string& journal) {
+    GameCenterPanel* panel = new (std::nothrow) GameCenterPanel();
+    if (panel && panel->initWithView(view, journal)) {
+        panel->autorelease();
+        return panel;
+    }
+    delete panel;
+    return nullptr;
+}
+
+GameCenterPanel::~GameCenterPanel() = default;
+
+GameCenterPanel* GameCenterPanel::Present(Node* parent, const GameCenterView& view) {
+    if (!parent) {
+        logMessage("GAMECENTER: no scene to show the view on");
+        return nullptr;
+    }
+    if (auto* shown = dynamic_cast<GameCenterPanel*>(parent->getChildByName(kName))) shown->Dismiss();
+    GameCenterPanel* panel = create(view, zuGameCenter::GetInstance()->ReadJournal());
+    if (!panel) return nullptr;
+    parent->addChildWithName(panel, kZOrder, kName);
+    return panel;
+}
+
+std::string GameCenterPanel::Title(const GameCenterView& view) {
+    switch (view.kind) {
+        case GameCenterView::Leaderboard:
+            return "Leaderboard";
+        case GameCenterView::Achievements:
+            return "Achievements";
+        case GameCenterView::Challenge:
+            return "Challenge";
+    }
+    return std::string();
+}
+
+std::vector<std::string> GameCenterPanel::Lines(const GameCenterView& view, const std::string& journal) {
+    switch (view.kind) {
+        case GameCenterView::Leaderboard:
+            return LeaderboardLines(view, journal);
+        case GameCenterView::Achievements:
+            return AchievementLines(journal);
+        case GameCenterView::Challenge:
+            return ChallengeLines(view);
+    }
+    return {};
+}
+
+bool GameCenterPanel::initWithView(const GameCenterView& view, const std::string& journal) {
+    if (!Node::init()) return false;
+    m_view = view;
+    zuDisplay* display = zuDisplay::GetInstance();
+    const float cx = display->GetCenterX(), cy = display->GetCenterY();
+    setPosition(Vec2(cx, cy));
+    LayerColor* cover = LayerColor::createWithColor(display->GetBackgroundColor());
+    cover->setPosition(Vec2(-cx, -cy));
+    addChild(cover);
+
+    Label* title = NewLine(Title(view), 60);
+    title->setPosition(Vec2(0, cy - 100));
+    addChild(title);
+    float y = cy - 260;
+    for (const std::string& text : Lines(view, journal)) {
+        Label* line = NewLine(text, 40);
+        line->setDimensions(600, 0);
+        line->setHorizontalAlignment(TextHAlignment::CENTER);
+        line->setPosition(Vec2(0, y));
+        addChild(line);
+        y -= std::max(kLineHeight, line->getContentSize().height + 16);
+    }
+
+    m_close = zuButton::create("btn_close.png", [this] { Close(); });
+    m_close->setPosition(Vec2(cx - 70, cy - 100));
+    addChild(m_close);
+
+    EventListenerKeyboard* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* event) {
+        if (static_cast<int>(key) != kBackKey) return;
+        event->stopPropagation();
+        Close();
+    };
+    getEventDispatcher()->addListenerWithSceneGraphPriority(keys, this);
+    // The view covers the screen: nothing under it takes taps.
+    EventListenerTouchOneByOne* shield = EventListenerTouchOneByOne::create();
+    shield->setSwallowTouches(true);
+    shield->onTouchBegan = [](Touch*, Event*) { return true; };
+    getEventDispatcher()->addListenerWithSceneGraphPriority(shield, this);
+    return true;
+}
+
+void GameCenterPanel::Close() {
+    if (m_closed) return;
+    m_closed = true;
+    retain();
+    zuGameCenter::GetInstance()->gameCenterViewControllerDidFinish();
+    removeFromParentAndCleanup(true);
+    release();
+}
+
+void GameCenterPanel::Dismiss() {
+    m_closed = true;
+    removeFromParentAndCleanup(true);
+}
