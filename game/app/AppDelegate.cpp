@@ -7,6 +7,7 @@
 #include "director/Director.h"
 #include "director/GLView.h"
 #include "game/app/adverts/AdHost.h"
+#include "game/app/adverts/AdvertChoice.h"
 #include "game/play/GameData.h"
 #include "game/play/SoundManager.h"
 #include "game/play/zuDisplay.h"
@@ -42,7 +43,7 @@ constexpr const char* kBootTimeKey = "boottime";
 }  // namespace
 
 AppDelegate::~AppDelegate() {
-    AdHost::stop();
+    stopAdverts();
     zuDisplay::DestroyInstance();
     GameData::DestroyInstance();
     SoundManager::DestroyInstance();
@@ -107,7 +108,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     files->loadResourcePack();
     // The community key lives in the packed settings, so the service starts once the pack is in.
     InstallSettings(static_cast<int>(getCurrentLanguage()));
-    AdHost::start(_adverts);
+    // The SDK with the game as its reward and ad delegate (or the launch's scripted adverts).
+    startAdverts(_adverts);
     InstallRoutes();
     _launched = true;
     checkClockChange();

@@ -5,6 +5,7 @@
 #include "director/Director.h"
 #include "director/GLView.h"
 #include "game/app/adverts/AdHost.h"
+#include "game/app/adverts/AdvertChoice.h"
 #include "game/play/GameData.h"
 #include "scene/Scene.h"
 
@@ -17,7 +18,7 @@ constexpr float kDesignHeight = 1280.0f;
 }  // namespace
 
 HostAppDelegate::~HostAppDelegate() {
-    AdHost::stop();
+    stopAdverts();
 }
 
 void HostAppDelegate::initGLContextAttrs() {
@@ -36,13 +37,14 @@ bool HostAppDelegate::applicationDidFinishLaunching() {
     const Size& frame = glView->getFrameSize();
     glView->setDesignResolutionSize(frame.width * kDesignHeight / frame.height, kDesignHeight,
                                     ResolutionPolicy::NO_BORDER);
+    // Before the scene: a scene that hears the adverts itself sets its delegates on entry.
+    startAdverts(_adverts);
     Scene* scene = _makeScene ? _makeScene() : nullptr;
     if (!scene) {
         logMessage("APP: no scene to run");
         return false;
     }
     director->runWithScene(scene);
-    AdHost::start(_adverts);
     return true;
 }
 

@@ -6,12 +6,10 @@
 #include "core/files/FileUtils.h"
 #include "game/app/AppDelegate.h"
 #include "director/Application.h"
-#include "game/app/adverts/SdkAdService.h"
+#include "game/app/adverts/AdvertChoice.h"
 #include "game/play/GameData.h"
 #include "game/play/SoundManager.h"
 #include "game/play/zuDisplay.h"
-#include "game/screens/ScriptedAdService.h"
-#include "game/screens/zuAgent.h"
 #include "game/screens/zuGame.h"
 #include "scene/Scene.h"
 #include "scene/SpriteFrameCache.h"
@@ -23,11 +21,6 @@ using namespace ge2d;
 const char* languageSheetFor(int languageCode);  // ArtboardScene.cpp
 
 namespace {
-
-ScriptedAdService& adverts() {
-    static ScriptedAdService service;
-    return service;
-}
 
 bool parseMapId(const std::string& text, int* id) {
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -44,9 +37,8 @@ bool checkPlayOptions(const PlayOptions& options, std::string* error) {
         *error = "--play needs a map id or \"daily\", not \"" + options.map + "\"";
         return false;
     }
-    ScriptedAdService probe;
-    if (options.ads != "sdk" && !probe.Configure(options.ads)) {
-        *error = "--ads is one of sdk, ready, none, fail, not \"" + options.ads + "\"";
+    if (!isAdvertMode(options.ads)) {
+        *error = std::string("--ads is one of ") + advertModes() + ", not \"" + options.ads + "\"";
         return false;
     }
     return true;
@@ -66,12 +58,6 @@ Scene* startPlay(const PlayOptions& options) {
     AppDelegate::InstallSettings(language);
     data->LoadAll();
     SoundManager::GetInstance()->PreloadEffects();
-    if (options.ads == "sdk") {
-        SdkAdService::install();
-    } else {
-        adverts().Configure(options.ads);
-        zuAgent::SetAdService(&adverts());
-    }
 
     int id = 0;
     if (options.map == "daily")

@@ -1,9 +1,8 @@
 #pragma once
 // `kolva --play MAP`: a run straight away, without the start-up screens. The game's data,
 // sheets and sounds are loaded as the start-up will load them, and a saved run is resumed as
-// the start-up does (whatever map it belongs to). Adverts come from the ad SDK ("--ads sdk",
-// the default) or from the scripted service: "--ads ready" (every advert rewards on the next
-// frame), "--ads none" (none is ever ready), "--ads fail" (ready, but it fails).
+// the start-up does (whatever map it belongs to). The advert service is the launch's ("--ads
+// MODE", checked here, chosen and started by the program: game/app/adverts/AdvertChoice.h).
 
 #include <string>
 

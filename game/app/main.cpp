@@ -18,6 +18,7 @@
 #include "game/app/DemoScenes.h"
 #include "game/app/HostAppDelegate.h"
 #include "game/app/PlayStart.h"
+#include "game/app/adverts/AdvertChoice.h"
 #include "game/app/scenes/StageScene.h"
 #include "core/util/Utils.h"
 #include "platform/Device.h"
@@ -162,7 +163,10 @@ std::string sceneUsage() {
         "  --game                the game from its logo: menus, levels, saved progress\n"
         "  --play MAP            start a run of map MAP (an id, or \"daily\"); a saved run\n"
         "                        is resumed instead, as at start-up\n"
-        "  --ads MODE            adverts of a run: sdk (default), or scripted: ready, none, fail\n"
+        "  --ads MODE            who serves the adverts: sdk (default: the ad SDK, offline, with\n"
+        "                        the demo network's card), sdk-refuse (the SDK, its demo network\n"
+        "                        refusing every show), or scripted without the SDK: ready,\n"
+        "                        none, fail\n"
         "  --stage MAP           a bare stage: one run of map MAP, stepped until its end\n"
         "  --rate-answer 0|1     headless: answer the rating prompt with \"not now\" (0) or\n"
         "                        \"rate\" (1); without it the prompt stays unanswered\n"
@@ -193,6 +197,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (host.stageMap > 0) g_stageMap = host.stageMap;
+    kolva::chooseAdverts(host.play.ads);
     if (!host.rateAnswer.empty()) ge2d::setMessageBoxAnswer(host.rateAnswer == "1" ? 1 : 0);
     // The game's shared generator follows --seed too, so a replay of a run is exact.
     if (options.headless || options.seedGiven) {

@@ -27,17 +27,24 @@ class Listener : public WQADDelegate, public WQRewardVideoADDelegate, public WQP
 public:
     void onShowSuccess(const std::string& name) override {
         ge2d::logMessage("ADS: shown %s", nameOrNone(name));
+        if (auto game = ads) game->onShowSuccess(name);
     }
     void onShowFailed(const std::string& name, const WQOptionalError& error) override {
         ge2d::logMessage("ADS: show failed %s (%s)", nameOrNone(name), errorText(error).c_str());
+        if (auto game = ads) game->onShowFailed(name, error);
     }
     void onADComplete(const std::string& name) override {
         ge2d::logMessage("ADS: completed %s", nameOrNone(name));
+        if (auto game = ads) game->onADComplete(name);
     }
     void onADClick(const std::string& name) override {
         ge2d::logMessage("ADS: clicked %s", nameOrNone(name));
+        if (auto game = ads) game->onADClick(name);
     }
-    void onADClose(const std::string& name) override { ge2d::logMessage("ADS: closed %s", nameOrNone(name)); }
+    void onADClose(const std::string& name) override {
+        ge2d::logMessage("ADS: closed %s", nameOrNone(name));
+        if (auto game = ads) game->onADClose(name);
+    }
     void onADAwardSuccess(const std::string& name) override {
         ge2d::logMessage("ADS: reward %s", nameOrNone(name));
         if (auto game = rewards) game->onADAwardSuccess(name);
@@ -60,6 +67,7 @@ public:
     }
 
     std::shared_ptr<WQRewardVideoADDelegate> rewards;
+    std::shared_ptr<WQADDelegate> ads;
 };
 
 struct HostState {
@@ -110,7 +118,7 @@ void AdHost::start(WQEnvironment environment) {
     }
     WQSDK::initSDK([](bool ok) {
         if (!state().running) return;
-        ge2d::logMessage("ADS: SDK %s", ok ? "started" : "did not start");
+        ge2d::logMessage("ADS: WQSDK init %s", ok ? "success" : "fail");
         WQSDK::preloadAd(state().listener);
     });
     WQSDK::setADDelegate(s.listener);
@@ -139,6 +147,10 @@ void AdHost::enterForeground() {
 
 void AdHost::setRewardDelegate(std::shared_ptr<WQRewardVideoADDelegate> delegate) {
     state().listener->rewards = std::move(delegate);
+}
+
+void AdHost::setAdDelegate(std::shared_ptr<WQADDelegate> delegate) {
+    state().listener->ads = std::move(delegate);
 }
 
 }  // namespace kolva

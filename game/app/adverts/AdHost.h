@@ -11,7 +11,9 @@
 // the application (http and https only).
 //
 // The host hears every advert callback, logs it on one "ADS:" line and passes the reward's
-// outcome on to the reward delegate the game sets.
+// outcome on to the reward delegate the game sets, and the show's events (shown, failed,
+// completed, clicked, closed) to its ad delegate: a show the SDK cannot make (no placement
+// record, no network ready, the network refusing) ends there and nowhere else.
 
 #include <memory>
 
@@ -32,6 +34,8 @@ public:
 
     // Who hears the rewards after the host (the game's advert service); null: nobody.
     static void setRewardDelegate(std::shared_ptr<WQRewardVideoADDelegate> delegate);
+    // Who hears the show's events after the host; null: nobody.
+    static void setAdDelegate(std::shared_ptr<WQADDelegate> delegate);
 };
 
 }  // namespace kolva

@@ -10,7 +10,16 @@ namespace kolva {
 namespace {
 // Above anything a screen puts up.
 constexpr int kCardZOrder = 100000;
+bool s_refusing = false;
 }  // namespace
+
+void DemoAdBackend::setRefusingShows(bool refusing) {
+    s_refusing = refusing;
+}
+
+bool DemoAdBackend::isRefusingShows() {
+    return s_refusing;
+}
 
 DemoAdBackend::DemoAdBackend(Stage stage) : _stage(std::move(stage)) {}
 
@@ -49,6 +58,10 @@ bool DemoAdBackend::isReady(const std::string&) {
 bool DemoAdBackend::show(const std::string& slot, const WQJson&) {
     ge2d::Node* parent = stage();
     if (_card || !parent) return false;
+    if (s_refusing) {
+        ge2d::logMessage("ADS: demo network refused the show for slot \"%s\"", slot.c_str());
+        return false;
+    }
     std::weak_ptr<DemoAdBackend> weak = weak_from_this();
     DemoAdCard::Listener listener;
     listener.completed = [weak] {

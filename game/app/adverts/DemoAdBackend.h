@@ -10,6 +10,10 @@
 //   closed before it           "videoCompleted" {"skipped": true},
 //                              then "hidden"                           -> 10, 8
 // A slot's first load answers "fetchCompleted" (the preload's "video cached").
+//
+// Refusing shows (a launch option): the adverts still report ready, but every show is
+// refused at once, as a network whose advert went stale between the offer and the tap; the
+// adapter then reports a failed show.
 
 #include <functional>
 #include <memory>
@@ -37,6 +41,9 @@ public:
 
     // Makes every new "unityads" adapter drive a demo backend.
     static void registerWith(WQBackendRegistry& registry, Stage stage = {});
+    // For every demo backend of the process.
+    static void setRefusingShows(bool refusing);
+    static bool isRefusingShows();
 
     void start(const WQJson& identifiers, EventSink sink) override;
     void load(const std::string& slot) override;

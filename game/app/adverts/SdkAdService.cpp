@@ -9,6 +9,7 @@ void SdkAdService::install() {
     static std::shared_ptr<SdkAdService> service = std::make_shared<SdkAdService>();
     zuAgent::SetAdService(service.get());
     AdHost::setRewardDelegate(service);
+    AdHost::setAdDelegate(service);
 }
 
 bool SdkAdService::CouldShowAd(const std::string& placement) {
@@ -32,6 +33,10 @@ void SdkAdService::onADAwardSuccess(const std::string&) {
 }
 
 void SdkAdService::onADAwardFailed(const std::string&, const WQOptionalError&) {
+    zuAgent::OnAdAwardFailed();
+}
+
+void SdkAdService::onShowFailed(const std::string&, const WQOptionalError&) {
     zuAgent::OnAdAwardFailed();
 }
 
