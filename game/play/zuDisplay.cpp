@@ -16,6 +16,8 @@
 #include "scene/actions/ActionInterval.h"
 #include "scene/actions/Animate.h"
 #include "scene/actions/PropertyActions.h"
+#include "scene/events/EventDispatcher.h"
+#include "scene/events/EventListenerKeyboard.h"
 #include "scene/events/Touch.h"
 #include "text/Label.h"
 #include "ui/Scale9Sprite.h"
@@ -142,6 +144,16 @@ void zuDisplay::ShowAlert(const std::string& text) {
 bool zuDisplay::IsTouchInNode(Touch* touch, Node* node) {
     if (!touch || !node) return false;
     return getCascadeBoundingBox(node).containsPoint(touch->getLocation());
+}
+
+void zuDisplay::OnBackKey(Node* owner, std::function<void()> action) {
+    EventListenerKeyboard* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = [action = std::move(action)](EventKeyboard::KeyCode key, Event* event) {
+        if (key != EventKeyboard::KeyCode::KEY_BACK) return;
+        event->stopPropagation();
+        action();
+    };
+    owner->getEventDispatcher()->addListenerWithSceneGraphPriority(keys, owner);
 }
 
 Animate* zuDisplay::NewFrameAnimate(const std::string& pattern, int count) {

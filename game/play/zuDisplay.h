@@ -5,6 +5,7 @@
 // toast, plain message boxes, frame animations and the dark look of pressed buttons.
 // Made on first use (after the director has its GL view), deleted by DestroyInstance.
 
+#include <functional>
 #include <string>
 
 #include "core/math/Color.h"
@@ -45,6 +46,8 @@ public:
     void ShowAlert(const std::string& text);
     // True when the touch lies inside the node's cascade bounding box (world coordinates).
     static bool IsTouchInNode(ge2d::Touch* touch, ge2d::Node* node);
+    // While `owner` is on screen the back key runs `action` and goes no further.
+    static void OnBackKey(ge2d::Node* owner, std::function<void()> action);
     // Frames pattern % 0 .. count - 1, 0.1 s each.
     ge2d::Animate* NewFrameAnimate(const std::string& pattern, int count);
     // The pressed look: the texture at 75 % brightness, alpha kept. Null without GL.

@@ -9,8 +9,6 @@
 #include "game/play/zuDisplay.h"
 #include "scene/Layer.h"
 #include "scene/events/EventDispatcher.h"
-#include "scene/events/EventKeyboard.h"
-#include "scene/events/EventListenerKeyboard.h"
 #include "scene/events/EventListenerTouch.h"
 #include "text/Label.h"
 
@@ -18,7 +16,6 @@ using namespace ge2d;
 
 namespace {
 
-constexpr int kBackKey = 6;
 constexpr float kLineHeight = 64;
 const Color4B kTextColor(100, 100, 100, 255);
 
@@ -138,13 +135,7 @@ bool GameCenterPanel::initWithView(const GameCenterView& view, const std::string
     m_close->setPosition(Vec2(cx - 70, cy - 100));
     addChild(m_close);
 
-    EventListenerKeyboard* keys = EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* event) {
-        if (static_cast<int>(key) != kBackKey) return;
-        event->stopPropagation();
-        Close();
-    };
-    getEventDispatcher()->addListenerWithSceneGraphPriority(keys, this);
+    zuDisplay::OnBackKey(this, [this] { Close(); });
     // The view covers the screen: nothing under it takes taps.
     EventListenerTouchOneByOne* shield = EventListenerTouchOneByOne::create();
     shield->setSwallowTouches(true);

@@ -14,8 +14,6 @@
 #include "scene/actions/ActionInterval.h"
 #include "scene/actions/PropertyActions.h"
 #include "scene/events/EventDispatcher.h"
-#include "scene/events/EventKeyboard.h"
-#include "scene/events/EventListenerKeyboard.h"
 #include "scene/events/EventListenerTouch.h"
 #include "text/Label.h"
 #include "ui/ScrollView.h"
@@ -24,7 +22,6 @@ using namespace ge2d;
 
 namespace {
 
-constexpr int kBackKey = 6;
 constexpr float kWrapWidth = 650;
 
 bool IsChinese() {
@@ -165,13 +162,7 @@ bool HowPlayAll::init() {
     m_ok->setPosition(Vec2(visible.width / 2, 200));
     addChild(m_ok);
 
-    EventListenerKeyboard* keys = EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* event) {
-        if (static_cast<int>(key) != kBackKey) return;
-        event->stopPropagation();
-        Close();
-    };
-    getEventDispatcher()->addListenerWithSceneGraphPriority(keys, this);
+    zuDisplay::OnBackKey(this, [this] { Close(); });
     return true;
 }
 

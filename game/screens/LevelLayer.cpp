@@ -16,8 +16,6 @@
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "scene/events/EventDispatcher.h"
-#include "scene/events/EventKeyboard.h"
-#include "scene/events/EventListenerKeyboard.h"
 #include "scene/events/EventListenerTouch.h"
 #include "text/Label.h"
 #include "ui/LoadingBar.h"
@@ -32,7 +30,6 @@ LevelLayer* s_current = nullptr;
 constexpr float kViewWidth = 720;
 constexpr float kViewHeight = 1060;
 constexpr float kRowHeight = 280;
-constexpr int kBackKey = 6;
 constexpr int kTicketPeriod = 600;
 
 Sprite* FrameSprite(const char* name) {
@@ -176,13 +173,7 @@ bool LevelLayer::init() {
     m_add->setPositionX(220);
     bar->addChild(m_add);
 
-    EventListenerKeyboard* keys = EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* event) {
-        if (static_cast<int>(key) != kBackKey) return;
-        event->stopPropagation();
-        Close();
-    };
-    getEventDispatcher()->addListenerWithSceneGraphPriority(keys, this);
+    zuDisplay::OnBackKey(this, [this] { Close(); });
 
     UpdateTicketPanel();
     scheduleUpdate();

@@ -20,9 +20,6 @@
 #include "scene/actions/ActionInstant.h"
 #include "scene/actions/ActionInterval.h"
 #include "scene/actions/PropertyActions.h"
-#include "scene/events/EventDispatcher.h"
-#include "scene/events/EventKeyboard.h"
-#include "scene/events/EventListenerKeyboard.h"
 
 using namespace ge2d;
 
@@ -30,7 +27,6 @@ namespace {
 
 constexpr float kSpawnPeriod = 1.5f;
 constexpr int kTitleEffect = 9;
-constexpr int kBackKey = 6;
 
 float Draw01() {
     return static_cast<float>(static_cast<double>(RandomHelper::getEngine()()) * (1.0 / 4294967296.0));
@@ -88,14 +84,10 @@ bool MainScene::init(bool showLevelList) {
     if (showLevelList) {
         if (Node* list = ScreenRoutes::Get().MakeLevelList()) addChild(list);
     }
-    EventListenerKeyboard* keys = EventListenerKeyboard::create();
-    keys->onKeyPressed = [](EventKeyboard::KeyCode key, Event* event) {
-        if (static_cast<int>(key) != kBackKey) return;
-        event->stopPropagation();
+    zuDisplay::OnBackKey(this, [] {
         logMessage("MENU: back");
         zuAgent::OnMainMenuBack();
-    };
-    getEventDispatcher()->addListenerWithSceneGraphPriority(keys, this);
+    });
     return true;
 }
 

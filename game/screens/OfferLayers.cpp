@@ -10,8 +10,6 @@
 #include "scene/actions/ActionInterval.h"
 #include "scene/actions/PropertyActions.h"
 #include "scene/events/EventDispatcher.h"
-#include "scene/events/EventKeyboard.h"
-#include "scene/events/EventListenerKeyboard.h"
 #include "scene/events/EventListenerTouch.h"
 #include "text/Label.h"
 #include "ui/Scale9Sprite.h"
@@ -20,7 +18,6 @@ using namespace ge2d;
 
 namespace {
 
-constexpr int kBackKey = 6;
 constexpr int kTicketSlot = 6;
 constexpr int kCoinSlot = 3;
 constexpr int kCoinReward = 666;
@@ -85,13 +82,7 @@ bool OfferLayer::Build(const Look& look) {
     m_close->setPosition(look.closeAt);
     panel->addChild(m_close);
 
-    EventListenerKeyboard* keys = EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* event) {
-        if (static_cast<int>(key) != kBackKey) return;
-        event->stopPropagation();
-        Close();
-    };
-    getEventDispatcher()->addListenerWithSceneGraphPriority(keys, this);
+    zuDisplay::OnBackKey(this, [this] { Close(); });
     return true;
 }
 

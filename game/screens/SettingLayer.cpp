@@ -19,16 +19,12 @@
 #include "scene/actions/Animate.h"
 #include "scene/actions/ActionInterval.h"
 #include "scene/events/EventDispatcher.h"
-#include "scene/events/EventKeyboard.h"
-#include "scene/events/EventListenerKeyboard.h"
 #include "scene/events/EventListenerTouch.h"
 #include "text/Label.h"
 
 using namespace ge2d;
 
 namespace {
-
-constexpr int kBackKey = 6;
 
 Sprite* FrameSprite(const std::string& name) {
     Sprite* sprite = Sprite::createWithSpriteFrameName(name);
@@ -66,13 +62,7 @@ bool SettingLayer::init() {
     m_back->pressMode = 2;
     m_back->setPosition(Vec2(-315, 0));
     bar->addChild(m_back);
-    EventListenerKeyboard* keys = EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* event) {
-        if (static_cast<int>(key) != kBackKey) return;
-        event->stopPropagation();
-        removeFromParentAndCleanup(true);
-    };
-    getEventDispatcher()->addListenerWithSceneGraphPriority(keys, this);
+    zuDisplay::OnBackKey(this, [this] { removeFromParentAndCleanup(true); });
     m_help = zuButton::create("guide.png", [] {
         Scene* running = Director::getInstance()->getRunningScene();
         Node* help = ScreenRoutes::Get().MakeHelp(nullptr);

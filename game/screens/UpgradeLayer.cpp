@@ -19,8 +19,6 @@
 #include "scene/actions/ActionInterval.h"
 #include "scene/actions/PropertyActions.h"
 #include "scene/events/EventDispatcher.h"
-#include "scene/events/EventKeyboard.h"
-#include "scene/events/EventListenerKeyboard.h"
 #include "scene/events/EventListenerTouch.h"
 #include "text/Label.h"
 
@@ -28,7 +26,6 @@ using namespace ge2d;
 
 namespace {
 
-constexpr int kBackKey = 6;
 constexpr int kCoinOfferSlot = 3;
 constexpr int kLastStep = 20;
 
@@ -94,13 +91,7 @@ bool UpgradeLayer::init() {
     m_back->pressMode = 2;
     m_back->setPosition(Vec2(-315, 0));
     bar->addChild(m_back);
-    EventListenerKeyboard* keys = EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* event) {
-        if (static_cast<int>(key) != kBackKey) return;
-        event->stopPropagation();
-        removeFromParentAndCleanup(true);
-    };
-    getEventDispatcher()->addListenerWithSceneGraphPriority(keys, this);
+    zuDisplay::OnBackKey(this, [this] { removeFromParentAndCleanup(true); });
     zuButton* settings = zuButton::create("setting.png", OpenSettings);
     settings->pressMode = 2;
     settings->setPosition(Vec2(315, 0));
