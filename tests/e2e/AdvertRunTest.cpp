@@ -22,20 +22,11 @@
 namespace ge2d::test::e2e {
 namespace {
 
+constexpr auto colourNear = &colourNearIn<360>;
+
 constexpr int kProfileSize = 259;
 constexpr int kCellPoints = 78;  // the stage's cells
 constexpr int kColumns = 9;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int32_t readInt(const std::string& bytes, size_t offset) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[offset + size_t(i)]);
-    return static_cast<int32_t>(v);
-}
 
 void writeInt(std::string& bytes, size_t offset, int32_t value) {
     for (size_t i = 0; i < 4; ++i) bytes[offset + i] = char((uint32_t(value) >> (8 * i)) & 0xff);
@@ -45,25 +36,6 @@ std::string intBytes(int32_t value) {
     std::string out(4, '\0');
     writeInt(out, 0, value);
     return out;
-}
-
-// The runs draw at half size (most of a headless frame goes to the software rasteriser);
-// probes stay in the 720 x 1280 design points.
-const std::string kSmall = "--size 360x640 ";
-
-// Near enough to an expected colour (the rasteriser's rounding) at design point (x, y), y
-// from the top.
-::testing::AssertionResult colourNear(const std::string& png, int x, int y, int r, int g, int b) {
-    uint8_t px[4];
-    int w = 0, h = 0;
-    if (!pixelOf(png, x / 2, y / 2, px, &w, &h))
-        return ::testing::AssertionFailure() << "cannot read " << png;
-    if (w != 360 || h != 640) return ::testing::AssertionFailure() << png << " is " << w << " x " << h;
-    if (std::abs(px[0] - r) > 6 || std::abs(px[1] - g) > 6 || std::abs(px[2] - b) > 6)
-        return ::testing::AssertionFailure()
-               << png << " at (" << x << ", " << y << ") is " << int(px[0]) << "," << int(px[1]) << ","
-               << int(px[2]) << ", not " << r << "," << g << "," << b;
-    return ::testing::AssertionSuccess();
 }
 
 // The demo card over the whole screen: its dark ground, its countdown panel, its close disc.
@@ -131,7 +103,7 @@ TEST_F(AdvertShopRun, TheTicketAndCoinOffersRewardIntoTheSavedProfile) {
         "wait 260\ntap 652 1212\nwait 20\n"
         "screenshot " +
         dir + "coins-after.png\n";
-    const RunResult run = runProgram(kSmall + "--game --script " + shellQuoted(writeScript(script)), home);
+    const RunResult run = runProgram(kHalfSize + "--game --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "ADS: WQSDK init success").size(), 1u) << run.output;
@@ -145,7 +117,7 @@ TEST_F(AdvertShopRun, TheTicketAndCoinOffersRewardIntoTheSavedProfile) {
     const std::string saved = readFile(home + "/data/kolva.data");
     ASSERT_EQ(saved.size(), size_t(kProfileSize)) << "no profile after the run";
     EXPECT_EQ(saved[profile::kTickets], 2);
-    EXPECT_EQ(readInt(saved, profile::kCoins), 100 + 666);
+    EXPECT_EQ(savedInt(saved, profile::kCoins), 100 + 666);
 
     // The ticket offer's pink video button over the list and its ticket bar empty; the card;
     // the offer back once the card went, and two fifths of the bar pink. The same for coins.
@@ -166,7 +138,7 @@ protected:
     // lost at once when it goes on: one life, a monster on the end cell.
     void saveLosingDailyRun() {
         home = dir + "home";
-        const RunResult first = runProgram(kSmall + "--play daily --ads none --script " +
+        const RunResult first = runProgram(kHalfSize + "--play daily --ads none --script " +
                                                shellQuoted(writeScript("wait 60\ntap 360 270\nwait 40\n"
                                                                        "drag 120 85 48 212 20\nwait 30\n")),
                                            home);
@@ -174,10 +146,10 @@ protected:
         std::string run = readFile(snapshotPath());
         ASSERT_GE(run.size(), snapshot::kFixedSize) << "the first run kept no run to resume:\n"
                                                     << first.output;
-        ASSERT_GE(readInt(run, 0), 10000) << "not a daily map's run";
-        const int32_t endCell = readInt(run, 16);
+        ASSERT_GE(savedInt(run, 0), 10000) << "not a daily map's run";
+        const int32_t endCell = savedInt(run, 16);
         writeInt(run, snapshot::kRunOffset + offsetof(PassStage_s, lives), 1);
-        const int32_t monsters = readInt(run, snapshot::kMonsterCountOffset);
+        const int32_t monsters = savedInt(run, snapshot::kMonsterCountOffset);
         writeInt(run, snapshot::kMonsterCountOffset, monsters + 1);
         const std::string atEnd = intBytes(50) + intBytes(0) +
                                   intBytes((endCell % kColumns) * kCellPoints + kCellPoints / 2) +
@@ -201,7 +173,7 @@ TEST_F(AdvertReliveRun, TheReliveAdvertWatchedGoesOnWithTenLives) {
     const std::string script = toTheReliveOffer() + "wait 60\nscreenshot " + dir + "card.png\nwait 260\n" +
                                "tap 652 1212\nwait 30\nscreenshot " + dir + "relived.png\n";
     const RunResult run =
-        runProgram(kSmall + "--play daily --script " + shellQuoted(writeScript(script)), home);
+        runProgram(kHalfSize + "--play daily --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "PLAY: resuming the saved run of map 1").size(), 1u)
@@ -222,8 +194,8 @@ TEST_F(AdvertReliveRun, TheReliveAdvertWatchedGoesOnWithTenLives) {
     // The end of the script kept the run again: ten lives, one relive.
     const std::string kept = readFile(snapshotPath());
     ASSERT_GE(kept.size(), snapshot::kFixedSize) << "no run kept after the relive";
-    EXPECT_EQ(readInt(kept, snapshot::kRunOffset + offsetof(PassStage_s, lives)), 10);
-    EXPECT_EQ(readInt(kept, snapshot::kRunOffset + offsetof(PassStage_s, relives)), 1);
+    EXPECT_EQ(savedInt(kept, snapshot::kRunOffset + offsetof(PassStage_s, lives)), 10);
+    EXPECT_EQ(savedInt(kept, snapshot::kRunOffset + offsetof(PassStage_s, relives)), 1);
 
     // The relive panel (purple, its pink button), the card, then the stage without the panel.
     EXPECT_TRUE(colourNear(dir + "offer.png", 200, 600, 107, 91, 149));
@@ -241,7 +213,7 @@ TEST_F(AdvertReliveRun, AReliveShowTheNetworkRefusesSettlesTheRunOnce) {
     if (HasFatalFailure()) return;
     const std::string script = toTheReliveOffer() + "wait 30\nscreenshot " + dir + "settled.png\nwait 60\n";
     const RunResult run = runProgram(
-        kSmall + "--play daily --ads sdk-refuse --script " + shellQuoted(writeScript(script)), home);
+        kHalfSize + "--play daily --ads sdk-refuse --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "ADS: demo network refused the show").size(), 1u) << run.output;

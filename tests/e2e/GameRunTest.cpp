@@ -12,22 +12,7 @@
 namespace ge2d::test::e2e {
 namespace {
 
-bool fileExists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-::testing::AssertionResult colourNear(const std::string& png, int x, int y, int r, int g, int b) {
-    uint8_t px[4];
-    int w = 0, h = 0;
-    if (!pixelOf(png, x, y, px, &w, &h)) return ::testing::AssertionFailure() << "cannot read " << png;
-    if (w != 720 || h != 1280) return ::testing::AssertionFailure() << png << " is " << w << " x " << h;
-    if (std::abs(px[0] - r) > 6 || std::abs(px[1] - g) > 6 || std::abs(px[2] - b) > 6)
-        return ::testing::AssertionFailure()
-               << png << " at (" << x << ", " << y << ") is " << int(px[0]) << "," << int(px[1]) << ","
-               << int(px[2]) << ", not " << r << "," << g << "," << b;
-    return ::testing::AssertionSuccess();
-}
+constexpr auto colourNear = &colourNearIn<720>;
 
 // A profile with levels 1 to 3 passed and 4 open, five tickets of five.
 void writeProfile(const std::string& path) {

@@ -103,11 +103,6 @@ std::vector<int> guideSteps(const std::string& output, int map) {
     return steps;
 }
 
-std::string readProfile(const std::string& home) {
-    std::ifstream in(home + "/data/kolva.data", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class GuideRun : public ProgramRun {
 protected:
     // Plays the map with the script; checks the guide's steps, a clean run, and a win that
@@ -124,7 +119,7 @@ protected:
             EXPECT_EQ(std::system(("mkdir -p " + shellQuoted(home + "/data")).c_str()), 0);
             std::ofstream(home + "/data/kolva.data", std::ios::binary) << bytes;
         }
-        RunResult run = runProgram("--size 360x640 --play " + std::to_string(map) + " --ads none --script " +
+        RunResult run = runProgram(kHalfSize + "--play " + std::to_string(map) + " --ads none --script " +
                                        shellQuoted(writeScript(script.text())),
                                    home);
         EXPECT_EQ(run.status, 0) << run.output;

@@ -16,40 +16,7 @@
 namespace ge2d::test::e2e {
 namespace {
 
-bool fileExists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-// The runs draw at half size: most of a headless frame's time goes to the software
-// rasteriser, and these runs are long. Probes below stay in 720 x 1280 points.
-const std::string kSmall = "--size 360x640 ";
-
-// Near enough to an expected colour (the llvmpipe rasteriser's rounding) at (x, y) of the
-// 720 x 1280 design area, y from the top.
-::testing::AssertionResult colourNear(const std::string& png, int x, int y, int r, int g, int b) {
-    uint8_t px[4];
-    int w = 0, h = 0;
-    if (!pixelOf(png, x / 2, y / 2, px, &w, &h)) return ::testing::AssertionFailure() << "cannot read " << png;
-    if (w != 360 || h != 640) return ::testing::AssertionFailure() << png << " is " << w << " x " << h;
-    if (std::abs(px[0] - r) > 6 || std::abs(px[1] - g) > 6 || std::abs(px[2] - b) > 6)
-        return ::testing::AssertionFailure()
-               << png << " at (" << x << ", " << y << ") is " << int(px[0]) << "," << int(px[1]) << ","
-               << int(px[2]) << ", not " << r << "," << g << "," << b;
-    return ::testing::AssertionSuccess();
-}
-
-// The profile the runs left in `home`, whole, or empty.
-std::string readProfile(const std::string& home) {
-    std::ifstream in(home + "/data/kolva.data", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int profileInt(const std::string& bytes, int offset) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[static_cast<size_t>(offset + i)]);
-    return static_cast<int>(v);
-}
+constexpr auto colourNear = &colourNearIn<360>;
 
 // The number after `key` in `line` ("..., 19 lives, ..." with key " lives" reads backwards
 // from it); -1 when it is not there.
@@ -95,7 +62,7 @@ TEST_F(PlayRun, LevelFourWonShowsItsStarsAndOpensLevelFive) {
     for (int i = 0; i < 12; ++i) script += "wait 300\ntap " + start + "\n";
     script += "wait 720\nscreenshot " + dir + "won.png\n";
 
-    RunResult run = runProgram(kSmall + "--play 4 --ads ready --script " + shellQuoted(writeScript(script)), home);
+    RunResult run = runProgram(kHalfSize + "--play 4 --ads ready --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     const std::vector<std::string> ends = linesStartingWith(run.output, "GAME: run over:");
@@ -117,7 +84,7 @@ TEST_F(PlayRun, LevelFourWonShowsItsStarsAndOpensLevelFive) {
     ASSERT_EQ(bytes.size(), 259u) << "no profile after the run";
     EXPECT_EQ(bytes[profile::kLevelStateBase + 4], 4);
     EXPECT_EQ(bytes[profile::kLevelStateBase + 5], 1);
-    EXPECT_EQ(profileInt(bytes, profile::kCoins), runCoins / 10);
+    EXPECT_EQ(savedInt(bytes, profile::kCoins), runCoins / 10);
 }
 
 TEST_F(PlayRun, PauseLeavesTheStageStandingStill) {
@@ -125,7 +92,7 @@ TEST_F(PlayRun, PauseLeavesTheStageStandingStill) {
     const std::string script = "wait 330\ntap 45 1212\nwait 30\nscreenshot " + dir +
                                "paused.png\nwait 300\ntap 360 85\nwait 60\nscreenshot " + dir + "again.png\n";
     RunResult run =
-        runProgram(kSmall + "--play 4 --ads ready --script " + shellQuoted(writeScript(script)), dir + "home");
+        runProgram(kHalfSize + "--play 4 --ads ready --script " + shellQuoted(writeScript(script)), dir + "home");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> paused = linesStartingWith(run.output, "GAME: paused, stage state ");
     const std::vector<std::string> again = linesStartingWith(run.output, "GAME: playing again, stage state ");
@@ -151,7 +118,7 @@ TEST_F(PlayRun, DailyRunRelivedTwiceIsSettledOnce) {
         if (i % 10 == 9) script += "screenshot " + dir + "late" + std::to_string(i / 10) + ".png\n";
     }
     script += "screenshot " + dir + "settled.png\n";
-    RunResult run = runProgram(kSmall + "--play daily --ads ready --script " + shellQuoted(writeScript(script)), home);
+    RunResult run = runProgram(kHalfSize + "--play daily --ads ready --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "ADS: scripted advert for slot 2").size(), 2u) << run.output;
@@ -174,8 +141,8 @@ TEST_F(PlayRun, DailyRunRelivedTwiceIsSettledOnce) {
     EXPECT_EQ(scores, std::vector<std::string>{"score score " + std::to_string(runCoins)});
     const std::string bytes = readProfile(home);
     ASSERT_EQ(bytes.size(), 259u) << "no profile after the run";
-    EXPECT_EQ(profileInt(bytes, profile::kBestScore), runCoins);
-    EXPECT_EQ(profileInt(bytes, profile::kCoins), runCoins / 10);
+    EXPECT_EQ(savedInt(bytes, profile::kBestScore), runCoins);
+    EXPECT_EQ(savedInt(bytes, profile::kCoins), runCoins / 10);
     EXPECT_FALSE(fileExists(home + "/data/kolva4.data")) << "a settled run was kept";
     // The daily result panel: its purple body and the pink coin offer.
     EXPECT_TRUE(colourNear(dir + "settled.png", 130, 450, 107, 91, 149));
@@ -188,7 +155,7 @@ TEST_F(PlayRun, LevelRunResumesPausedAfterTheBackgroundAndEndsWithItsResult) {
     // A green tower from the menu onto cell (0, 3), then well into the first wave; the end
     // of the script sends the program to the background and ends it.
     RunResult first =
-        runProgram(kSmall + "--play 4 --ads ready --script " + shellQuoted(writeScript("wait 170\n"
+        runProgram(kHalfSize + "--play 4 --ads ready --script " + shellQuoted(writeScript("wait 170\n"
                                                                               "drag 120 85 48 446 10\n"
                                                                               "wait 1500\n"
                                                                               "screenshot " +
@@ -201,7 +168,7 @@ TEST_F(PlayRun, LevelRunResumesPausedAfterTheBackgroundAndEndsWithItsResult) {
     // Relaunched: the saved run opens in the pause menu; the continue button lets it go on
     // until the lives run out.
     RunResult second =
-        runProgram(kSmall + "--play 4 --ads ready --script " + shellQuoted(writeScript("wait 40\n"
+        runProgram(kHalfSize + "--play 4 --ads ready --script " + shellQuoted(writeScript("wait 40\n"
                                                                               "screenshot " +
                                                                               dir +
                                                                               "resumed.png\n"

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,6 +73,52 @@ inline bool pixelOf(const std::string& path, int x, int y, uint8_t rgba[4], int*
     if (x < 0 || y < 0 || x >= *width || y >= *height) return false;
     for (int i = 0; i < 4; ++i) rgba[i] = pixels[(static_cast<size_t>(y) * image.width + x) * 4 + i];
     return true;
+}
+
+inline bool fileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// A file whole; empty when it cannot be read.
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The game's profile that runs left in `home`, whole, or empty.
+inline std::string readProfile(const std::string& home) {
+    return readFile(home + "/data/kolva.data");
+}
+
+// The little-endian int at `offset` of a saved file's bytes (profile or run).
+inline int32_t savedInt(const std::string& bytes, size_t offset) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[offset + size_t(i)]);
+    return static_cast<int32_t>(v);
+}
+
+// Long runs draw at half size: most of a headless frame's time goes to the software
+// rasteriser. Probes stay in design points either way.
+inline const std::string kHalfSize = "--size 360x640 ";
+
+// Near enough to an expected colour (the rasteriser's rounding) at (x, y) of the 720 x 1280
+// design area, y from the top, in a screenshot of that area `Width` pixels wide (720, or 360
+// for kHalfSize). A test file picks its size once: `constexpr auto colourNear = &colourNearIn<360>;`
+template <int Width>
+::testing::AssertionResult colourNearIn(const std::string& png, int x, int y, int r, int g, int b) {
+    static_assert(Width == 720 || Width == 360, "full or half size");
+    constexpr int scale = 720 / Width;
+    uint8_t px[4];
+    int w = 0, h = 0;
+    if (!pixelOf(png, x / scale, y / scale, px, &w, &h))
+        return ::testing::AssertionFailure() << "cannot read " << png << " at (" << x << ", " << y << ")";
+    if (w != Width || h != 1280 / scale) return ::testing::AssertionFailure() << png << " is " << w << " x " << h;
+    if (std::abs(px[0] - r) > 6 || std::abs(px[1] - g) > 6 || std::abs(px[2] - b) > 6)
+        return ::testing::AssertionFailure()
+               << png << " at (" << x << ", " << y << ") is " << int(px[0]) << "," << int(px[1]) << ","
+               << int(px[2]) << ", not " << r << "," << g << "," << b;
+    return ::testing::AssertionSuccess();
 }
 
 class ProgramRun : public ::testing::Test {
