@@ -18,6 +18,7 @@
 #include "scene/actions/PropertyActions.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventListenerKeyboard.h"
+#include "scene/events/EventListenerTouch.h"
 #include "scene/events/Touch.h"
 #include "text/Label.h"
 #include "ui/Scale9Sprite.h"
@@ -154,6 +155,13 @@ void zuDisplay::OnBackKey(Node* owner, std::function<void()> action) {
         action();
     };
     owner->getEventDispatcher()->addListenerWithSceneGraphPriority(keys, owner);
+}
+
+void zuDisplay::SwallowTouches(Node* owner) {
+    EventListenerTouchOneByOne* shield = EventListenerTouchOneByOne::create();
+    shield->setSwallowTouches(true);
+    shield->onTouchBegan = [](Touch*, Event*) { return true; };
+    owner->getEventDispatcher()->addListenerWithSceneGraphPriority(shield, owner);
 }
 
 Animate* zuDisplay::NewFrameAnimate(const std::string& pattern, int count) {

@@ -48,6 +48,8 @@ public:
     static bool IsTouchInNode(ge2d::Touch* touch, ge2d::Node* node);
     // While `owner` is on screen the back key runs `action` and goes no further.
     static void OnBackKey(ge2d::Node* owner, std::function<void()> action);
+    // While `owner` is on screen no touch reaches anything under it.
+    static void SwallowTouches(ge2d::Node* owner);
     // Frames pattern % 0 .. count - 1, 0.1 s each.
     ge2d::Animate* NewFrameAnimate(const std::string& pattern, int count);
     // The pressed look: the texture at 75 % brightness, alpha kept. Null without GL.

@@ -8,8 +8,6 @@
 #include "game/play/zuButton.h"
 #include "game/play/zuDisplay.h"
 #include "scene/Layer.h"
-#include "scene/events/EventDispatcher.h"
-#include "scene/events/EventListenerTouch.h"
 #include "text/Label.h"
 
 using namespace ge2d;
@@ -137,10 +135,7 @@ bool GameCenterPanel::initWithView(const GameCenterView& view, const std::string
 
     zuDisplay::OnBackKey(this, [this] { Close(); });
     // The view covers the screen: nothing under it takes taps.
-    EventListenerTouchOneByOne* shield = EventListenerTouchOneByOne::create();
-    shield->setSwallowTouches(true);
-    shield->onTouchBegan = [](Touch*, Event*) { return true; };
-    getEventDispatcher()->addListenerWithSceneGraphPriority(shield, this);
+    zuDisplay::SwallowTouches(this);
     return true;
 }
 

@@ -13,8 +13,6 @@
 #include "scene/Sprite.h"
 #include "scene/actions/ActionInterval.h"
 #include "scene/actions/PropertyActions.h"
-#include "scene/events/EventDispatcher.h"
-#include "scene/events/EventListenerTouch.h"
 #include "text/Label.h"
 #include "ui/ScrollView.h"
 
@@ -56,14 +54,6 @@ Sprite* NewPicture(const std::string& frame, const Vec2& at, float scale = 1) {
 void Place(Node* parent, Node* child, const Vec2& at) {
     child->setPosition(at);
     parent->addChild(child);
-}
-
-// Swallows every touch that reaches the page, so nothing under it takes taps.
-void AddTouchShield(Node* page) {
-    EventListenerTouchOneByOne* shield = EventListenerTouchOneByOne::create();
-    shield->setSwallowTouches(true);
-    shield->onTouchBegan = [](Touch*, Event*) { return true; };
-    page->getEventDispatcher()->addListenerWithSceneGraphPriority(shield, page);
 }
 
 }  // namespace
@@ -144,7 +134,7 @@ bool HowPlayAll::init() {
     if (!Node::init()) return false;
     const Size visible = Director::getInstance()->getVisibleSize();
     addChild(LayerColor::createWithColor(zuDisplay::GetInstance()->GetBackgroundColor()));
-    AddTouchShield(this);
+    zuDisplay::SwallowTouches(this);
 
     m_scroll = ui::ScrollView::create();
     m_scroll->setBounceEnabled(true);

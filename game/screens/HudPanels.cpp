@@ -96,10 +96,7 @@ void Hud::ShowReadyGo() {
     const float w = Cx() * 2;
     Node* banner = Node::create();
     addChild(banner);
-    EventListenerTouchOneByOne* swallow = EventListenerTouchOneByOne::create();
-    swallow->onTouchBegan = [](Touch*, Event*) { return true; };
-    swallow->setSwallowTouches(true);
-    getEventDispatcher()->addListenerWithSceneGraphPriority(swallow, banner);
+    zuDisplay::SwallowTouches(banner);
     banner->runAction(Sequence::create(DelayTime::create(2.5f), RemoveSelf::create(), nullptr));
 
     Node* red = NewNineSlice("readygo_r.png", w, 145);

@@ -15,8 +15,6 @@
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
-#include "scene/events/EventDispatcher.h"
-#include "scene/events/EventListenerTouch.h"
 #include "text/Label.h"
 #include "ui/LoadingBar.h"
 #include "ui/ScrollView.h"
@@ -79,10 +77,7 @@ bool LevelLayer::init() {
     zuDisplay* display = zuDisplay::GetInstance();
 
     // Nothing under the list takes touches.
-    EventListenerTouchOneByOne* shield = EventListenerTouchOneByOne::create();
-    shield->setSwallowTouches(true);
-    shield->onTouchBegan = [](Touch*, Event*) { return true; };
-    getEventDispatcher()->addListenerWithSceneGraphPriority(shield, this);
+    zuDisplay::SwallowTouches(this);
 
     m_elapsed = static_cast<float>(data->UpdateTicketTimer());
     m_shown = static_cast<int>(m_elapsed);

@@ -9,8 +9,6 @@
 #include "scene/Sprite.h"
 #include "scene/actions/ActionInterval.h"
 #include "scene/actions/PropertyActions.h"
-#include "scene/events/EventDispatcher.h"
-#include "scene/events/EventListenerTouch.h"
 #include "text/Label.h"
 #include "ui/Scale9Sprite.h"
 
@@ -45,10 +43,7 @@ T* Make() {
 bool OfferLayer::Build(const Look& look) {
     m_slot = look.slot;
     zuAgent::ShowAdScene(m_slot);
-    EventListenerTouchOneByOne* shield = EventListenerTouchOneByOne::create();
-    shield->setSwallowTouches(true);
-    shield->onTouchBegan = [](Touch*, Event*) { return true; };
-    getEventDispatcher()->addListenerWithSceneGraphPriority(shield, this);
+    zuDisplay::SwallowTouches(this);
 
     zuDisplay* display = zuDisplay::GetInstance();
     LayerColor* dimmer = LayerColor::createWithColor(Color4B(245, 245, 235, 0));

@@ -18,8 +18,6 @@
 #include "scene/SpriteFrameCache.h"
 #include "scene/actions/Animate.h"
 #include "scene/actions/ActionInterval.h"
-#include "scene/events/EventDispatcher.h"
-#include "scene/events/EventListenerTouch.h"
 #include "text/Label.h"
 
 using namespace ge2d;
@@ -93,10 +91,7 @@ bool SettingLayer::init() {
     AddCreditFigure("p13_", "Ilse", 195);
     RefreshSoundButton();
 
-    EventListenerTouchOneByOne* shield = EventListenerTouchOneByOne::create();
-    shield->setSwallowTouches(true);
-    shield->onTouchBegan = [](Touch*, Event*) { return true; };
-    getEventDispatcher()->addListenerWithSceneGraphPriority(shield, this);
+    zuDisplay::SwallowTouches(this);
     return true;
 }
 

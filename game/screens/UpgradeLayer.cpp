@@ -18,8 +18,6 @@
 #include "scene/actions/ActionInstant.h"
 #include "scene/actions/ActionInterval.h"
 #include "scene/actions/PropertyActions.h"
-#include "scene/events/EventDispatcher.h"
-#include "scene/events/EventListenerTouch.h"
 #include "text/Label.h"
 
 using namespace ge2d;
@@ -75,10 +73,7 @@ bool UpgradeLayer::init() {
     GameData* data = GameData::GetInstance();
     zuDisplay* display = zuDisplay::GetInstance();
 
-    EventListenerTouchOneByOne* shield = EventListenerTouchOneByOne::create();
-    shield->setSwallowTouches(true);
-    shield->onTouchBegan = [](Touch*, Event*) { return true; };
-    getEventDispatcher()->addListenerWithSceneGraphPriority(shield, this);
+    zuDisplay::SwallowTouches(this);
     LayerColor* cover = LayerColor::createWithColor(display->GetBackgroundColor());
     cover->setPosition(Vec2(-display->GetCenterX(), -display->GetCenterY()));
     addChild(cover);
