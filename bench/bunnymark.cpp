@@ -209,9 +209,9 @@ struct SdlScene {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         // The engine's surface (HeadlessGLContext's default, the game's attributes): SDL's
         // own default has no alpha or stencil and a 16-bit depth buffer.
-        const std::pair<SDL_GLattr, int> surface[] = {
-            {SDL_GL_RED_SIZE, 8},    {SDL_GL_GREEN_SIZE, 8}, {SDL_GL_BLUE_SIZE, 8},
-            {SDL_GL_ALPHA_SIZE, 8},  {SDL_GL_DEPTH_SIZE, 24}, {SDL_GL_STENCIL_SIZE, 8}};
+        const std::pair<SDL_GLattr, int> surface[] = {{SDL_GL_RED_SIZE, 8},    {SDL_GL_GREEN_SIZE, 8},
+                                                      {SDL_GL_BLUE_SIZE, 8},   {SDL_GL_ALPHA_SIZE, 8},
+                                                      {SDL_GL_DEPTH_SIZE, 24}, {SDL_GL_STENCIL_SIZE, 8}};
         for (const auto& [attribute, bits] : surface) SDL_GL_SetAttribute(attribute, bits);
         window = SDL_CreateWindow("bunnymark", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;

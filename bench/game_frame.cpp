@@ -279,7 +279,8 @@ __attribute__((noinline)) void StageFrame(GameStage* stage, Scene* scene, Render
     scene->visit(renderer, Mat4::IDENTITY, 0);
 }
 
-__attribute__((noinline)) void PlayFrame(zuGame* game, GameData* data, Hud* hud, Scene* scene, Renderer* renderer) {
+__attribute__((noinline)) void PlayFrame(zuGame* game, GameData* data, Hud* hud, Scene* scene,
+                                         Renderer* renderer) {
     game->update(kFrame);
     // A coin a frame: the run coins label is set, and pops, every frame.
     data->AddRunCoins(1);
@@ -385,7 +386,10 @@ void BM_PlayScreen(benchmark::State& state) {
     zuAgent::SetAdService(nullptr);
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
-BENCHMARK(BM_PlayScreen)->Name("PlayScreen/daily")->Iterations(iterations(1200))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayScreen)
+    ->Name("PlayScreen/daily")
+    ->Iterations(iterations(1200))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BuildTower(benchmark::State& state) {
     if (!engineReady()) {

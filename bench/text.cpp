@@ -68,7 +68,8 @@ std::u16string atlasText() {
             char* op = out;
             size_t il = 2, ol = 4;
             if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || ol != 2) continue;
-            text += static_cast<char16_t>(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8));
+            text += static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
+                                          (static_cast<unsigned char>(out[1]) << 8));
             ++added;
         }
     }
@@ -117,7 +118,8 @@ void BM_AtlasFill_Engine(benchmark::State& state) {
     const std::u16string text = atlasText();
     const TTFConfig config(kStage + "tecuyuanti.ttf", 24);
     // Keeps the file's bytes cached, as a running game does.
-    FontFreeType* keep = FontFreeType::create(config.fontFilePath, 24, GlyphCollection::DYNAMIC, "", false, 0);
+    FontFreeType* keep =
+        FontFreeType::create(config.fontFilePath, 24, GlyphCollection::DYNAMIC, "", false, 0);
     if (!keep) {
         state.SkipWithError("cannot open tecuyuanti.ttf: build the assets first");
         return;

@@ -444,8 +444,12 @@ uint64_t s_shownDrawCalls = 0;
 uint64_t s_shownVertices = 0;
 }  // namespace
 
-void StatsDisplay::set(StatsDisplay* display) { s_statsDisplay = display; }
-StatsDisplay* StatsDisplay::get() { return s_statsDisplay; }
+void StatsDisplay::set(StatsDisplay* display) {
+    s_statsDisplay = display;
+}
+StatsDisplay* StatsDisplay::get() {
+    return s_statsDisplay;
+}
 
 void Director::showStats() {
     if (_isStatusLabelUpdated) {

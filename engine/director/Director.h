@@ -57,7 +57,6 @@ public:
     // Reads a monotonic time in seconds; false when the clock cannot be read.
     using FrameClock = std::function<bool(double* seconds)>;
 
-
     // --- lifetime ------------------------------------------------------------------------
     // The single director (a DisplayLinkDirector), made and initialised on first use.
     static Director* getInstance();

@@ -74,8 +74,8 @@ const ByteBuffer& fontBytes(const std::string& file) {
 
 // The font name's file stem as "<stem>.ttf".
 std::string fontFileFor(const std::string& fontName) {
-    std::string stem = fontName.substr(fontName.find_last_of('/') == std::string::npos ? 0
-                                                                                        : fontName.find_last_of('/') + 1);
+    std::string stem =
+        fontName.substr(fontName.find_last_of('/') == std::string::npos ? 0 : fontName.find_last_of('/') + 1);
     const size_t dot = stem.rfind('.');
     if (dot != std::string::npos && dot > 0) stem.resize(dot);
     return stem + ".ttf";
@@ -86,14 +86,16 @@ std::string fontFileFor(const std::string& fontName) {
 const char* const Device::kDefaultFontFile = "arlrdbd.ttf";
 const char* const Device::kFallbackFontFile = "tecuyuanti.ttf";
 
-ByteBuffer Device::getTextureDataForText(const char* text, const FontDefinition& textDefinition, unsigned char align,
-                                         int& width, int& height, bool& hasPremultipliedAlpha) {
+ByteBuffer Device::getTextureDataForText(const char* text, const FontDefinition& textDefinition,
+                                         unsigned char align, int& width, int& height,
+                                         bool& hasPremultipliedAlpha) {
     if (!text) return ByteBuffer();
     // Only the project's own fonts: text renders the same on every machine.
     const ByteBuffer* face = &fontBytes(fontFileFor(textDefinition._fontName));
     if (face->isNull()) face = &fontBytes(kDefaultFontFile);
     if (face->isNull()) {
-        logMessage("DEVICE: no font for \"%s\" and no \"%s\"", textDefinition._fontName.c_str(), kDefaultFontFile);
+        logMessage("DEVICE: no font for \"%s\" and no \"%s\"", textDefinition._fontName.c_str(),
+                   kDefaultFontFile);
         return ByteBuffer();
     }
     const ByteBuffer& fallback = fontBytes(kFallbackFontFile);
@@ -101,22 +103,23 @@ ByteBuffer Device::getTextureDataForText(const char* text, const FontDefinition&
     if (maxSide <= 0) maxSide = kMaxTextBitmapSide;
     return renderTextBitmap(text, textDefinition, align,
                             TextFaceBytes{face->getBytes(), static_cast<size_t>(face->getSize()), true},
-                            TextFaceBytes{fallback.getBytes(), static_cast<size_t>(fallback.getSize()), true}, maxSide,
-                            width, height, hasPremultipliedAlpha);
+                            TextFaceBytes{fallback.getBytes(), static_cast<size_t>(fallback.getSize()), true},
+                            maxSide, width, height, hasPremultipliedAlpha);
 }
 
 void messageBox(const char* message, const char* title) {
     MessageBoxRecord record{title ? title : "", message ? message : "", {}};
     logMessage("MESSAGEBOX: %s: %s", record.title.c_str(), record.message.c_str());
     journal().push_back(record);
-    if (platform::PlatformScreen::main().hasDisplay || panelsForced()) UIAlertView::show(record.title, record.message);
+    if (platform::PlatformScreen::main().hasDisplay || panelsForced())
+        UIAlertView::show(record.title, record.message);
 }
 
 void messageBox(const char* message, const char* title, const std::string& cancelButton,
                 const std::string& otherButton, const std::function<void(int buttonIndex)>& onClick) {
     MessageBoxRecord record{title ? title : "", message ? message : "", {cancelButton, otherButton}};
-    logMessage("MESSAGEBOX: %s: %s [%s | %s]", record.title.c_str(), record.message.c_str(), cancelButton.c_str(),
-               otherButton.c_str());
+    logMessage("MESSAGEBOX: %s: %s [%s | %s]", record.title.c_str(), record.message.c_str(),
+               cancelButton.c_str(), otherButton.c_str());
     journal().push_back(record);
     if (platform::PlatformScreen::main().hasDisplay || panelsForced()) {
         UIAlertView::show(record.title, record.message, cancelButton, otherButton, onClick);

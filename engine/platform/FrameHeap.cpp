@@ -20,7 +20,8 @@ bool keepFreedMemoryForFrames() {
     static std::once_flag once;
     static bool applied = false;
     std::call_once(once, [] {
-        applied = mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1 && mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
+        applied =
+            mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1 && mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
         if (!applied) logMessage("PLATFORM: the C library kept its own heap thresholds");
     });
     return applied;

@@ -117,8 +117,9 @@ public:
         if (b.pixel_mode != FT_PIXEL_MODE_GRAY || b.rows == 0 || b.width == 0) return g;
         g.pixels.resize(static_cast<size_t>(b.rows) * b.width);
         for (unsigned row = 0; row < b.rows; ++row) {
-            const unsigned char* src =
-                b.pitch >= 0 ? b.buffer + row * b.pitch : b.buffer + (b.rows - 1 - row) * static_cast<unsigned>(-b.pitch);
+            const unsigned char* src = b.pitch >= 0
+                                           ? b.buffer + row * b.pitch
+                                           : b.buffer + (b.rows - 1 - row) * static_cast<unsigned>(-b.pitch);
             std::memcpy(&g.pixels[static_cast<size_t>(row) * b.width], src, b.width);
         }
         g.bitmap.rows = b.rows;
@@ -133,8 +134,12 @@ private:
     std::map<char32_t, RenderedGlyph> _glyphs;
 };
 
-bool isCJK(char32_t c) { return c <= 0xFFFF && isCJKUnicode(static_cast<char16_t>(c)); }
-bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+bool isCJK(char32_t c) {
+    return c <= 0xFFFF && isCJKUnicode(static_cast<char16_t>(c));
+}
+bool isSpace(char32_t c) {
+    return c == U' ' || c == U'\t' || c == 0x3000;
+}
 
 struct Line {
     std::vector<char32_t> chars;
@@ -197,8 +202,8 @@ struct Paint {
 };
 
 // Source-over of a coverage bitmap in one colour onto premultiplied RGBA.
-void composite(const FT_Bitmap& bitmap, int left, int top, const Paint& paint, unsigned char* rgba, size_t width,
-               size_t height) {
+void composite(const FT_Bitmap& bitmap, int left, int top, const Paint& paint, unsigned char* rgba,
+               size_t width, size_t height) {
     for (unsigned row = 0; row < bitmap.rows; ++row) {
         const long y = top + static_cast<long>(row);
         if (y < 0 || static_cast<size_t>(y) >= height) continue;
@@ -219,8 +224,8 @@ void composite(const FT_Bitmap& bitmap, int left, int top, const Paint& paint, u
 }
 
 // Draws one glyph, stroked or filled, with its origin at pen (x, baseline) in pixels.
-void drawGlyph(FT_Face face, FT_UInt glyphIndex, FT_Stroker stroker, long penX, long baseline, const Paint& paint,
-               unsigned char* rgba, size_t width, size_t height) {
+void drawGlyph(FT_Face face, FT_UInt glyphIndex, FT_Stroker stroker, long penX, long baseline,
+               const Paint& paint, unsigned char* rgba, size_t width, size_t height) {
     if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_DEFAULT) != 0) return;
     FT_Glyph glyph = nullptr;
     if (FT_Get_Glyph(face->glyph, &glyph) != 0) return;
@@ -235,9 +240,9 @@ void drawGlyph(FT_Face face, FT_UInt glyphIndex, FT_Stroker stroker, long penX, 
 
 }  // namespace
 
-ByteBuffer renderTextBitmap(const char* text, const FontDefinition& def, unsigned char align, TextFaceBytes face,
-                            TextFaceBytes fallback, int maxSide, int& outWidth, int& outHeight,
-                            bool& hasPremultipliedAlpha) {
+ByteBuffer renderTextBitmap(const char* text, const FontDefinition& def, unsigned char align,
+                            TextFaceBytes face, TextFaceBytes fallback, int maxSide, int& outWidth,
+                            int& outHeight, bool& hasPremultipliedAlpha) {
     if (!text) return ByteBuffer();
     if (def._fontSize <= 0) {
         logMessage("DEVICE: text size %d refused", def._fontSize);
@@ -284,7 +289,8 @@ ByteBuffer renderTextBitmap(const char* text, const FontDefinition& def, unsigne
     const bool stroked = def._stroke._strokeEnabled && def._stroke._strokeSize > 0;
     const size_t pad = stroked ? static_cast<size_t>(std::ceil(def._stroke._strokeSize)) : 0;
     // Sizes in size_t, each side capped: a huge wanted size must not wrap the byte count.
-    const double widthD = (wantW > static_cast<double>(textWidth) ? wantW : static_cast<double>(textWidth)) + 2.0 * pad;
+    const double widthD =
+        (wantW > static_cast<double>(textWidth) ? wantW : static_cast<double>(textWidth)) + 2.0 * pad;
     const double heightD =
         (wantH > static_cast<double>(textHeight) ? wantH : static_cast<double>(textHeight)) + 2.0 * pad;
     if (widthD < 1 || heightD < 1 || widthD > maxSide || heightD > maxSide) {
@@ -314,7 +320,8 @@ ByteBuffer renderTextBitmap(const char* text, const FontDefinition& def, unsigne
             if (horizontal == 2) x = static_cast<long>(width) - lineWidth;
             if (horizontal == 3) x = (static_cast<long>(width) - lineWidth) / 2;
             long pen26 = static_cast<long>(x) * 64;
-            const long baseline = static_cast<long>(pad) + start + static_cast<long>(li) * lineHeight + ascender;
+            const long baseline =
+                static_cast<long>(pad) + start + static_cast<long>(li) * lineHeight + ascender;
             for (char32_t c : line.chars) {
                 const RenderedGlyph& g = glyphs.get(c);
                 if (pass == 0) {
@@ -322,8 +329,8 @@ ByteBuffer renderTextBitmap(const char* text, const FontDefinition& def, unsigne
                     FT_Face f = faces.faceFor(c, index);
                     drawGlyph(f, index, stroker, pen26 >> 6, baseline, stroke, rgba, width, height);
                 } else if (g.bitmap.buffer) {
-                    composite(g.bitmap, static_cast<int>((pen26 >> 6) + g.left), static_cast<int>(baseline - g.top),
-                              fill, rgba, width, height);
+                    composite(g.bitmap, static_cast<int>((pen26 >> 6) + g.left),
+                              static_cast<int>(baseline - g.top), fill, rgba, width, height);
                 }
                 pen26 += g.advance;
             }

@@ -350,8 +350,8 @@ void GEEAGLView::handleTouchesAfterKeyboardShow() {
                                                 "GEUIMultilineTextField"};
     for (UIView* view : _rootView->subviews()) {
         std::string name = view->className();
-        bool engineField = std::find(std::begin(kEngineFields), std::end(kEngineFields), name) !=
-                           std::end(kEngineFields);
+        bool engineField =
+            std::find(std::begin(kEngineFields), std::end(kEngineFields), name) != std::end(kEngineFields);
         if (engineField && view->isFirstResponder()) {
             view->resignFirstResponder();
             return;
@@ -460,8 +460,8 @@ void GEEAGLView::drawSubviews() {
     root->setScaleX(_contentScaleFactor / scaleX);
     root->setScaleY(_contentScaleFactor / scaleY);
     root->setPositionXY(-viewport.origin.x / scaleX,
-                      glView->getDesignResolutionSize().height -
-                          (heightPoints * _contentScaleFactor - viewport.origin.y) / scaleY);
+                        glView->getDesignResolutionSize().height -
+                            (heightPoints * _contentScaleFactor - viewport.origin.y) / scaleY);
     _overlay->visit(director->getRenderer(), Mat4::IDENTITY, 0);
 }
 

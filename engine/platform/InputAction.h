@@ -21,9 +21,9 @@ struct InputAction {
         DELETE_BACKWARD,
         ENTER_BACKGROUND,
         ENTER_FOREGROUND,
-        QUIT,          // background, then terminate
-        ACCELERATION,  // x, y, z in `x`, `y`, `z`
-        SCREENSHOT,    // write the last frame to `text`
+        QUIT,             // background, then terminate
+        ACCELERATION,     // x, y, z in `x`, `y`, `z`
+        SCREENSHOT,       // write the last frame to `text`
         INTERRUPT_BEGIN,  // the audio session is interrupted (the window lost focus)
         INTERRUPT_END,    // the interruption is over
     };

@@ -25,11 +25,15 @@ const char* valueAfter(const char* from, const char* key) {
     return found ? found + std::strlen(key) : nullptr;
 }
 
-uint16_t readU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-int16_t readS16(const unsigned char* p) { return static_cast<int16_t>(readU16(p)); }
+uint16_t readU16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+int16_t readS16(const unsigned char* p) {
+    return static_cast<int16_t>(readU16(p));
+}
 uint32_t readU32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // The image must lie beside the font: an absolute name or one that climbs out is refused.
@@ -96,8 +100,8 @@ void BMFontConfiguration::addDef(const BMFontDef& def) {
 
 bool BMFontConfiguration::setImageName(const std::string& name, const std::string& fntFile) {
     if (!isSafeImageName(name)) {
-        logMessage("FONT: bitmap font \"%s\" names its image \"%s\" outside its folder; refused", fntFile.c_str(),
-                   name.c_str());
+        logMessage("FONT: bitmap font \"%s\" names its image \"%s\" outside its folder; refused",
+                   fntFile.c_str(), name.c_str());
         return false;
     }
     _atlasName = FileUtils::getInstance()->fullPathFromRelativeFile(name, fntFile);
@@ -138,7 +142,8 @@ bool BMFontConfiguration::parseText(const char* data, size_t size, const std::st
             // the count is not needed
         } else if (std::strncmp(line, "char", 4) == 0) {
             BMFontDef def;
-            const char* keys[] = {"id=", "x=", "y=", "width=", "height=", "xoffset=", "yoffset=", "xadvance="};
+            const char* keys[] = {
+                "id=", "x=", "y=", "width=", "height=", "xoffset=", "yoffset=", "xadvance="};
             const char* values[8];
             const char* from = line;
             bool complete = true;
@@ -184,8 +189,8 @@ bool BMFontConfiguration::parseBinary(const unsigned char* data, size_t size, co
         const uint32_t blockSize = readU32(data + pos + 1);
         pos += 5;
         if (blockSize > size - pos) {
-            logMessage("FONT: bitmap font \"%s\": block %u runs past the end (%u bytes, %zu left)", fntFile.c_str(),
-                       type, blockSize, size - pos);
+            logMessage("FONT: bitmap font \"%s\": block %u runs past the end (%u bytes, %zu left)",
+                       fntFile.c_str(), type, blockSize, size - pos);
             return false;
         }
         const unsigned char* block = data + pos;
@@ -198,7 +203,8 @@ bool BMFontConfiguration::parseBinary(const unsigned char* data, size_t size, co
                 break;
             case 3: {
                 const void* end = std::memchr(block, 0, blockSize);
-                const size_t length = end ? static_cast<size_t>(static_cast<const unsigned char*>(end) - block) : blockSize;
+                const size_t length =
+                    end ? static_cast<size_t>(static_cast<const unsigned char*>(end) - block) : blockSize;
                 setImageName(std::string(reinterpret_cast<const char*>(block), length), fntFile);
                 break;
             }

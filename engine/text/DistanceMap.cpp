@@ -131,7 +131,8 @@ std::vector<unsigned char> makeDistanceMap(const unsigned char* image, long widt
     // The glyph sits `spread` pixels in from every side, as the atlas expects.
     for (long row = 0; row < height; ++row)
         for (long col = 0; col < width; ++col)
-            f.coverage[static_cast<size_t>((row + spread) * f.width + col + spread)] = image[row * width + col] / 255.0;
+            f.coverage[static_cast<size_t>((row + spread) * f.width + col + spread)] =
+                image[row * width + col] / 255.0;
 
     computeGradient(f);
     const std::vector<double> outside = transform(f);

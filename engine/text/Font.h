@@ -16,9 +16,7 @@ public:
     virtual FontAtlas* createFontAtlas() = 0;
     // The kerning applied before each position of the text (element 0 is 0); empty when
     // the font has no kerning or the text is empty.
-    virtual std::vector<int> getHorizontalKerningForTextUTF16(const std::u16string& text) const {
-        return {};
-    }
+    virtual std::vector<int> getHorizontalKerningForTextUTF16(const std::u16string& text) const { return {}; }
     virtual int getFontMaxHeight() const { return 0; }
 };
 

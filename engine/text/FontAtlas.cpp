@@ -75,8 +75,8 @@ Texture2D* FontAtlas::makePage() {
     auto* texture = new (std::nothrow) Texture2D();
     if (!texture) return nullptr;
     const auto format = _bytesPerPixel == 2 ? Texture2D::PixelFormat::AI88 : Texture2D::PixelFormat::A8;
-    if (!texture->initWithData(_currentPageData.data(), static_cast<ssize_t>(_currentPageData.size()), format, kPage,
-                               kPage, Size(kPage, kPage))) {
+    if (!texture->initWithData(_currentPageData.data(), static_cast<ssize_t>(_currentPageData.size()), format,
+                               kPage, kPage, Size(kPage, kPage))) {
         logMessage("FONT: cannot make a glyph page for \"%s\"",
                    _fontFreeType ? _fontFreeType->getFontName().c_str() : "");
         texture->release();
@@ -94,11 +94,12 @@ void FontAtlas::uploadRows(int fromRow, int rowCount) {
     if (rowCount <= 0) return;
     Texture2D* page = getTexture(_currentPage);
     if (!page) return;
-    page->updateWithData(&_currentPageData[static_cast<size_t>(fromRow) * kPage * _bytesPerPixel], 0, fromRow, kPage,
-                         rowCount);
+    page->updateWithData(&_currentPageData[static_cast<size_t>(fromRow) * kPage * _bytesPerPixel], 0, fromRow,
+                         kPage, rowCount);
 }
 
-void FontAtlas::findNewCharacters(const std::u16string& text, std::vector<std::pair<char16_t, uint32_t>>& out) {
+void FontAtlas::findNewCharacters(const std::u16string& text,
+                                  std::vector<std::pair<char16_t, uint32_t>>& out) {
     std::u16string fresh;
     if (_letterDefinitions.empty()) {
         fresh = text;
@@ -119,7 +120,8 @@ void FontAtlas::findNewCharacters(const std::u16string& text, std::vector<std::p
     }
 }
 
-void FontAtlas::convertToGb2312Codes(const std::u16string& text, std::vector<std::pair<char16_t, uint32_t>>& out) {
+void FontAtlas::convertToGb2312Codes(const std::u16string& text,
+                                     std::vector<std::pair<char16_t, uint32_t>>& out) {
     std::vector<char> gb(text.size() * 2, 0);
     if (_iconv == reinterpret_cast<iconv_t>(-1)) _iconv = iconv_open("gb2312", "utf-16le");
     if (_iconv != reinterpret_cast<iconv_t>(-1)) {
@@ -170,7 +172,8 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16Text) {
         long bitmapWidth = 0, bitmapHeight = 0;
         Rect rect;
         int xAdvance = 0;
-        const unsigned char* bitmap = _fontFreeType->getGlyphBitmap(code, bitmapWidth, bitmapHeight, rect, xAdvance);
+        const unsigned char* bitmap =
+            _fontFreeType->getGlyphBitmap(code, bitmapWidth, bitmapHeight, rect, xAdvance);
         // The box the copy really covers: a distance map is larger than the glyph by the padding.
         const long boxWidth = bitmapWidth + _letterPadding + _letterEdgeExtend;
         const long boxHeight = bitmapHeight + _letterPadding + _letterEdgeExtend;
@@ -192,7 +195,8 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16Text) {
             const int rowHeight = static_cast<int>(boxHeight) + 1;
             if (rowHeight > _currentPageLineHeight) _currentPageLineHeight = rowHeight;
             if (_currentPageOrigY > 0 &&
-                _currentPageOrigY + std::max(_lineHeight, static_cast<float>(_currentPageLineHeight)) >= kPage) {
+                _currentPageOrigY + std::max(_lineHeight, static_cast<float>(_currentPageLineHeight)) >=
+                    kPage) {
                 uploadRows(startY, kPage - startY);
                 startY = 0;
                 _currentPageOrigY = 0;
@@ -205,9 +209,9 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16Text) {
                 addTexture(page, _currentPage);
                 page->release();
             }
-            _fontFreeType->renderCharAt(_currentPageData.data(), static_cast<int>(_currentPageOrigX) + halfExtend,
-                                        static_cast<int>(_currentPageOrigY) + halfExtend, bitmap, bitmapWidth,
-                                        bitmapHeight);
+            _fontFreeType->renderCharAt(
+                _currentPageData.data(), static_cast<int>(_currentPageOrigX) + halfExtend,
+                static_cast<int>(_currentPageOrigY) + halfExtend, bitmap, bitmapWidth, bitmapHeight);
             def.U = _currentPageOrigX;
             def.V = _currentPageOrigY;
             def.textureID = _currentPage;

@@ -14,7 +14,8 @@ std::unordered_map<std::string, FontAtlas*>& FontAtlasCache::atlasMap() {
     return map;
 }
 
-std::string FontAtlasCache::generateFontName(const std::string& fontFileName, bool distanceField, float size) {
+std::string FontAtlasCache::generateFontName(const std::string& fontFileName, bool distanceField,
+                                             float size) {
     std::string name = fontFileName;
     if (distanceField) name += "df";
     char text[64];
@@ -28,7 +29,9 @@ std::string FontAtlasCache::keyForTTF(const TTFConfig& config) {
            std::to_string(config.outlineSize);
 }
 
-bool FontAtlasCache::hasKey(const std::string& key) { return atlasMap().count(key) != 0; }
+bool FontAtlasCache::hasKey(const std::string& key) {
+    return atlasMap().count(key) != 0;
+}
 
 FontAtlas* FontAtlasCache::cached(const std::string& key) {
     auto it = atlasMap().find(key);
@@ -71,8 +74,8 @@ FontAtlas* FontAtlasCache::getFontAtlasCharMapFromPlist(const std::string& plist
 FontAtlas* FontAtlasCache::getFontAtlasCharMapFromTexture(Texture2D* texture, int itemWidth, int itemHeight,
                                                           int startCharMap) {
     char name[256];
-    std::snprintf(name, sizeof name, "name:%u_%d_%d_%d", texture ? texture->getName() : 0u, itemWidth, itemHeight,
-                  startCharMap);
+    std::snprintf(name, sizeof name, "name:%u_%d_%d_%d", texture ? texture->getName() : 0u, itemWidth,
+                  itemHeight, startCharMap);
     const std::string key = generateFontName(name, false, 0);
     if (FontAtlas* atlas = cached(key)) return atlas;
     FontCharMap* font = FontCharMap::createWithTexture(texture, itemWidth, itemHeight, startCharMap);
@@ -80,10 +83,11 @@ FontAtlas* FontAtlasCache::getFontAtlasCharMapFromTexture(Texture2D* texture, in
     return store(key, font->createFontAtlas());
 }
 
-FontAtlas* FontAtlasCache::getFontAtlasCharMapFromFile(const std::string& charMapFile, int itemWidth, int itemHeight,
-                                                       int startCharMap) {
+FontAtlas* FontAtlasCache::getFontAtlasCharMapFromFile(const std::string& charMapFile, int itemWidth,
+                                                       int itemHeight, int startCharMap) {
     char name[250];
-    std::snprintf(name, sizeof name, "name:%s_%d_%d_%d", charMapFile.c_str(), itemWidth, itemHeight, startCharMap);
+    std::snprintf(name, sizeof name, "name:%s_%d_%d_%d", charMapFile.c_str(), itemWidth, itemHeight,
+                  startCharMap);
     const std::string key = generateFontName(name, false, 0);
     if (FontAtlas* atlas = cached(key)) return atlas;
     FontCharMap* font = FontCharMap::createWithTextureFile(charMapFile, itemWidth, itemHeight, startCharMap);

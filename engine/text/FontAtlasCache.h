@@ -20,8 +20,8 @@ public:
     static FontAtlas* getFontAtlasCharMapFromPlist(const std::string& plistFile);
     static FontAtlas* getFontAtlasCharMapFromTexture(Texture2D* texture, int itemWidth, int itemHeight,
                                                      int startCharMap);
-    static FontAtlas* getFontAtlasCharMapFromFile(const std::string& charMapFile, int itemWidth, int itemHeight,
-                                                  int startCharMap);
+    static FontAtlas* getFontAtlasCharMapFromFile(const std::string& charMapFile, int itemWidth,
+                                                  int itemHeight, int startCharMap);
     // Drops one reference; the entry goes with the last. False for an atlas the cache
     // does not hold (then nothing is released).
     static bool releaseFontAtlas(FontAtlas* atlas);

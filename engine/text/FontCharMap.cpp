@@ -61,7 +61,8 @@ FontCharMap* FontCharMap::createWithTextureFile(const std::string& charMapFile, 
     return createWithTexture(texture, itemWidth, itemHeight, startCharMap);
 }
 
-FontCharMap* FontCharMap::createWithTexture(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap) {
+FontCharMap* FontCharMap::createWithTexture(Texture2D* texture, int itemWidth, int itemHeight,
+                                            int startCharMap) {
     if (!texture || !validCells(itemWidth, itemHeight, "texture")) return nullptr;
     auto* font = new (std::nothrow) FontCharMap(texture, itemWidth, itemHeight, startCharMap);
     if (!font) return nullptr;

@@ -16,7 +16,8 @@ public:
     static FontCharMap* createWithPlist(const std::string& plistFile);
     static FontCharMap* createWithTextureFile(const std::string& charMapFile, int itemWidth, int itemHeight,
                                               int startCharMap);
-    static FontCharMap* createWithTexture(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    static FontCharMap* createWithTexture(Texture2D* texture, int itemWidth, int itemHeight,
+                                          int startCharMap);
 
     FontAtlas* createFontAtlas() override;
 

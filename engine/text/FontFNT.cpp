@@ -27,15 +27,20 @@ FontFNT* FontFNT::create(const std::string& fntFilePath, const Vec2& imageOffset
     return font;
 }
 
-void FontFNT::purgeCachedData() { purgeBMFontConfigurations(); }
+void FontFNT::purgeCachedData() {
+    purgeBMFontConfigurations();
+}
 
-FontFNT::FontFNT(BMFontConfiguration* configuration, const Vec2& imageOffset) : _configuration(configuration) {
+FontFNT::FontFNT(BMFontConfiguration* configuration, const Vec2& imageOffset)
+    : _configuration(configuration) {
     _configuration->retain();
     const float scale = Director::getInstance()->getContentScaleFactor();
     _imageOffset = Vec2(imageOffset.x / scale, imageOffset.y / scale);
 }
 
-FontFNT::~FontFNT() { _configuration->release(); }
+FontFNT::~FontFNT() {
+    _configuration->release();
+}
 
 FontAtlas* FontFNT::createFontAtlas() {
     if (_configuration->getFontDefs().empty() || _configuration->getCharacterSet().empty() ||

@@ -35,7 +35,8 @@ public:
     // Autoreleased; null when the file is missing or gives no characters.
     static BMFontConfiguration* create(const std::string& fntFile);
     // The same from bytes in memory; `fntFile` names the file for the image path and logs.
-    static BMFontConfiguration* createWithData(const unsigned char* data, size_t size, const std::string& fntFile);
+    static BMFontConfiguration* createWithData(const unsigned char* data, size_t size,
+                                               const std::string& fntFile);
 
     static uint32_t kerningKey(uint32_t first, uint32_t second) {
         return ((first & 0xFFFF) << 16) | (second & 0xFFFF);

@@ -48,7 +48,9 @@ bool initFreeType() {
     return true;
 }
 
-float contentScale() { return Director::getInstance()->getContentScaleFactor(); }
+float contentScale() {
+    return Director::getInstance()->getContentScaleFactor();
+}
 
 }  // namespace
 
@@ -73,7 +75,9 @@ void FontFreeType::shutdownFreeType() {
     s_initialized = false;
 }
 
-bool FontFreeType::isFreeTypeInitialized() { return s_initialized; }
+bool FontFreeType::isFreeTypeInitialized() {
+    return s_initialized;
+}
 
 std::string FontFreeType::glyphCollectionText(GlyphCollection glyphs, const std::string& custom) {
     std::string text;
@@ -107,14 +111,14 @@ void FontFreeType::dropFreeTypeObjects() {
     _fontRef = nullptr;
 }
 
-FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline) : _distanceFieldEnabled(distanceFieldEnabled) {
+FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline)
+    : _distanceFieldEnabled(distanceFieldEnabled) {
     liveFonts().insert(this);
     if (outline > 0) {
         _outlineSize = static_cast<float>(outline) * contentScale();
         if (initFreeType() && FT_Stroker_New(s_library, &_stroker) == 0) {
             _strokerRadius = static_cast<int>(_outlineSize * 64);
-            FT_Stroker_Set(_stroker, _strokerRadius, FT_STROKER_LINECAP_ROUND,
-                           FT_STROKER_LINEJOIN_ROUND, 0);
+            FT_Stroker_Set(_stroker, _strokerRadius, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
         } else {
             _stroker = nullptr;
         }
@@ -150,7 +154,8 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
 
     FT_Face face = nullptr;
     const ByteBuffer& bytes = it->second.bytes;
-    if (FT_New_Memory_Face(s_library, bytes.getBytes(), static_cast<FT_Long>(bytes.getSize()), 0, &face) != 0) {
+    if (FT_New_Memory_Face(s_library, bytes.getBytes(), static_cast<FT_Long>(bytes.getSize()), 0, &face) !=
+        0) {
         logMessage("FONT: \"%s\" is not a face FreeType can open", fontName.c_str());
         return false;
     }
@@ -201,7 +206,8 @@ std::vector<int> FontFreeType::getHorizontalKerningForTextUTF16(const std::u16st
     if (!_fontRef || text.empty()) return {};
     std::vector<int> kernings(text.size(), 0);
     if (FT_HAS_KERNING(_fontRef) && text.size() > 1) {
-        for (size_t i = 1; i < text.size(); ++i) kernings[i] = getHorizontalKerningForChars(text[i - 1], text[i]);
+        for (size_t i = 1; i < text.size(); ++i)
+            kernings[i] = getHorizontalKerningForChars(text[i - 1], text[i]);
     }
     return kernings;
 }
@@ -216,8 +222,8 @@ int FontFreeType::getHorizontalKerningForChars(uint32_t first, uint32_t second) 
     return static_cast<int>(kerning.x >> 6);
 }
 
-const unsigned char* FontFreeType::getGlyphBitmap(uint32_t code, long& outWidth, long& outHeight, Rect& outRect,
-                                                  int& xAdvance) {
+const unsigned char* FontFreeType::getGlyphBitmap(uint32_t code, long& outWidth, long& outHeight,
+                                                  Rect& outRect, int& xAdvance) {
     auto fail = [&]() -> const unsigned char* {
         outRect.size.width = outRect.size.height = 0;
         xAdvance = 0;
@@ -249,8 +255,8 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t code, long& outWidth,
     std::vector<unsigned char> fill(static_cast<size_t>(outWidth) * outHeight);
     for (long row = 0; row < outHeight; ++row) {
         const long pitch = bitmap.pitch;
-        const unsigned char* src = pitch >= 0 ? bitmap.buffer + row * pitch
-                                              : bitmap.buffer + (outHeight - 1 - row) * (-pitch);
+        const unsigned char* src =
+            pitch >= 0 ? bitmap.buffer + row * pitch : bitmap.buffer + (outHeight - 1 - row) * (-pitch);
         std::memcpy(&fill[static_cast<size_t>(row) * outWidth], src, static_cast<size_t>(outWidth));
     }
     if (!outlined) {
@@ -335,8 +341,8 @@ bool FontFreeType::getGlyphBitmapWithOutline(uint32_t code, FT_BBox& bbox, std::
     return ok;
 }
 
-void FontFreeType::renderCharAt(unsigned char* dest, int posX, int posY, const unsigned char* bitmap, long width,
-                                long height) const {
+void FontFreeType::renderCharAt(unsigned char* dest, int posX, int posY, const unsigned char* bitmap,
+                                long width, long height) const {
     constexpr long page = FontAtlas::kPageSize;
     if (_distanceFieldEnabled) {
         const std::vector<unsigned char> map = makeDistanceMap(bitmap, width, height);

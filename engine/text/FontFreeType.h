@@ -28,8 +28,9 @@ struct TTFConfig {
     int outlineSize = 0;  // points
 
     TTFConfig() = default;
-    TTFConfig(const std::string& path, float size = 12.0f, GlyphCollection collection = GlyphCollection::DYNAMIC,
-              const std::string& custom = {}, bool distanceField = false, int outline = 0)
+    TTFConfig(const std::string& path, float size = 12.0f,
+              GlyphCollection collection = GlyphCollection::DYNAMIC, const std::string& custom = {},
+              bool distanceField = false, int outline = 0)
         : fontFilePath(path),
           fontSize(size),
           glyphs(collection),

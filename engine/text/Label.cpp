@@ -109,9 +109,9 @@ void LabelLetter::updateTransform() {
 
 void LabelLetter::updateColor() {
     if (!_textureAtlas) return;
-    const Color4B color = premultiplied(Color4B(_displayedColor.r, _displayedColor.g, _displayedColor.b,
-                                                _displayedOpacity),
-                                        _opacityModifyRGB);
+    const Color4B color =
+        premultiplied(Color4B(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity),
+                      _opacityModifyRGB);
     _quad.bl.colors = _quad.br.colors = _quad.tl.colors = _quad.tr.colors = color;
     if (_atlasIndex >= 0) _textureAtlas->updateQuad(_quad, _atlasIndex);
 }
@@ -151,7 +151,8 @@ Label* Label::createWithTTFConfig(const TTFConfig& config, const std::string& te
 }
 
 Label* Label::createWithSystemFont(const std::string& text, const std::string& font, float fontSize,
-                                   const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+                                   const Size& dimensions, TextHAlignment hAlignment,
+                                   TextVAlignment vAlignment) {
     return makeLabel(hAlignment, vAlignment, [&](Label* label) {
         label->setSystemFontName(font);
         label->setSystemFontSize(fontSize);
@@ -171,7 +172,8 @@ Label* Label::createWithBMFont(const std::string& bmfontFilePath, const std::str
     });
 }
 
-Label* Label::createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap) {
+Label* Label::createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                int startCharMap) {
     return makeLabel(TextHAlignment::LEFT, TextVAlignment::TOP, [&](Label* label) {
         return label->setCharMap(charMapFile, itemWidth, itemHeight, startCharMap);
     });
@@ -327,13 +329,15 @@ bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& ima
 }
 
 bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap) {
-    return applyAtlas(FontAtlasCache::getFontAtlasCharMapFromFile(charMapFile, itemWidth, itemHeight, startCharMap),
-                      LabelType::CHARMAP);
+    return applyAtlas(
+        FontAtlasCache::getFontAtlasCharMapFromFile(charMapFile, itemWidth, itemHeight, startCharMap),
+        LabelType::CHARMAP);
 }
 
 bool Label::setCharMapWithTexture(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap) {
-    return applyAtlas(FontAtlasCache::getFontAtlasCharMapFromTexture(texture, itemWidth, itemHeight, startCharMap),
-                      LabelType::CHARMAP);
+    return applyAtlas(
+        FontAtlasCache::getFontAtlasCharMapFromTexture(texture, itemWidth, itemHeight, startCharMap),
+        LabelType::CHARMAP);
 }
 
 bool Label::setCharMapFromPlist(const std::string& plistFile) {
@@ -495,12 +499,13 @@ void Label::setFontDefinition(const FontDefinition& textDefinition) {
     setTextColor(Color4B(fill.r, fill.g, fill.b, textDefinition._fontAlpha));
     const FontStroke& stroke = textDefinition._stroke;
     if (stroke._strokeEnabled && stroke._strokeSize > 0)
-        enableOutline(Color4B(stroke._strokeColor.r, stroke._strokeColor.g, stroke._strokeColor.b, stroke._strokeAlpha),
-                      static_cast<int>(stroke._strokeSize));
+        enableOutline(
+            Color4B(stroke._strokeColor.r, stroke._strokeColor.g, stroke._strokeColor.b, stroke._strokeAlpha),
+            static_cast<int>(stroke._strokeSize));
     const FontShadow& shadow = textDefinition._shadow;
     if (shadow._shadowEnabled)
-        enableShadow(Color4B(0, 0, 0, static_cast<uint8_t>(255 * shadow._shadowOpacity)), shadow._shadowOffset,
-                     static_cast<int>(shadow._shadowBlur));
+        enableShadow(Color4B(0, 0, 0, static_cast<uint8_t>(255 * shadow._shadowOpacity)),
+                     shadow._shadowOffset, static_cast<int>(shadow._shadowBlur));
 }
 
 FontDefinition Label::getFontDefinition() const {
@@ -516,9 +521,9 @@ FontDefinition Label::getFontDefinition() const {
     if (_currLabelEffect == LabelEffect::OUTLINE && _outlineSize > 0) {
         def._stroke._strokeEnabled = true;
         def._stroke._strokeSize = _outlineSize;
-        def._stroke._strokeColor = Color3B(static_cast<uint8_t>(_effectColorF.r * 255),
-                                           static_cast<uint8_t>(_effectColorF.g * 255),
-                                           static_cast<uint8_t>(_effectColorF.b * 255));
+        def._stroke._strokeColor =
+            Color3B(static_cast<uint8_t>(_effectColorF.r * 255), static_cast<uint8_t>(_effectColorF.g * 255),
+                    static_cast<uint8_t>(_effectColorF.b * 255));
         def._stroke._strokeAlpha = static_cast<uint8_t>(_effectColorF.a * 255);
     }
     return def;
@@ -631,7 +636,8 @@ void Label::disableEffect(LabelEffect effect) {
 
 void Label::computeHorizontalKernings(const std::u16string& text) {
     _horizontalKernings.clear();
-    if (_fontAtlas && _fontAtlas->getFont()) _horizontalKernings = _fontAtlas->getFont()->getHorizontalKerningForTextUTF16(text);
+    if (_fontAtlas && _fontAtlas->getFont())
+        _horizontalKernings = _fontAtlas->getFont()->getHorizontalKerningForTextUTF16(text);
 }
 
 void Label::updateContent() {
@@ -765,8 +771,9 @@ void Label::updateLabelLetters() {
 
 void Label::updateColor() {
     if (_batchNodes.empty()) return;
-    const Color4B color = premultiplied(
-        Color4B(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity), _isOpacityModifyRGB);
+    const Color4B color =
+        premultiplied(Color4B(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity),
+                      _isOpacityModifyRGB);
     for (SpriteBatchNode* batch : _batchNodes) {
         TextureAtlas* atlas = batch->getTextureAtlas();
         const ssize_t count = atlas->getTotalQuads();
@@ -807,7 +814,8 @@ LabelLetter* Label::getLetter(int letterIndex) {
             letter->setOpacity(_realOpacity);
             // The batch already holds this letter's quad: take it, so nothing moves or
             // changes colour until the caller touches the letter.
-            if (info.atlasIndex < atlas->getTotalQuads()) letter->adoptQuad(atlas->getQuads()[info.atlasIndex]);
+            if (info.atlasIndex < atlas->getTotalQuads())
+                letter->adoptQuad(atlas->getQuads()[info.atlasIndex]);
         }
     }
     if (!letter) return nullptr;
@@ -934,7 +942,8 @@ void Label::createShadowSpriteForSystemFont(const FontDefinition& fontDef) {
         shadowDef._stroke._strokeAlpha = _shadowOpacity;
         auto* texture = new (std::nothrow) Texture2D();
         if (!texture) return;
-        if (texture->initWithString(_utf8Text.c_str(), shadowDef)) _shadowNode = Sprite::createWithTexture(texture);
+        if (texture->initWithString(_utf8Text.c_str(), shadowDef))
+            _shadowNode = Sprite::createWithTexture(texture);
         texture->release();
     }
     if (!_shadowNode) return;
@@ -997,7 +1006,8 @@ void Label::drawSelf(Renderer* renderer, uint32_t flags) {
 void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     _lastDrawCommand = nullptr;
     if (_batchNodes.empty() || _lengthOfString < 1) return;
-    if (_shadowEnabled || _currentLabelType == LabelType::TTF || _currentLabelType == LabelType::STRING_TEXTURE) {
+    if (_shadowEnabled || _currentLabelType == LabelType::TTF ||
+        _currentLabelType == LabelType::STRING_TEXTURE) {
         const bool transformUpdated = (flags & FLAGS_TRANSFORM_DIRTY) != 0;
         _customCommand.init(_globalZOrder, transform, flags);
         _customCommand.func = [this, transform, transformUpdated]() { onDraw(transform, transformUpdated); };

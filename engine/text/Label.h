@@ -70,7 +70,8 @@ public:
     // --- creation: autoreleased, null on failure --------------------------------------------
     static Label* create();
     static Label* createWithTTF(const std::string& text, const std::string& fontFilePath, float fontSize,
-                                const Size& dimensions = Size::ZERO, TextHAlignment hAlignment = TextHAlignment::LEFT,
+                                const Size& dimensions = Size::ZERO,
+                                TextHAlignment hAlignment = TextHAlignment::LEFT,
                                 TextVAlignment vAlignment = TextVAlignment::TOP);
     static Label* createWithTTFConfig(const TTFConfig& config, const std::string& text,
                                       TextHAlignment hAlignment = TextHAlignment::LEFT, int maxLineWidth = 0);
@@ -81,8 +82,10 @@ public:
     static Label* createWithBMFont(const std::string& bmfontFilePath, const std::string& text,
                                    TextHAlignment hAlignment = TextHAlignment::LEFT, int maxLineWidth = 0,
                                    const Vec2& imageOffset = Vec2::ZERO);
-    static Label* createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap);
-    static Label* createWithCharMapTexture(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    static Label* createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                    int startCharMap);
+    static Label* createWithCharMapTexture(Texture2D* texture, int itemWidth, int itemHeight,
+                                           int startCharMap);
     static Label* createWithCharMapPlist(const std::string& plistFile);
 
     Label(TextHAlignment hAlignment = TextHAlignment::LEFT, TextVAlignment vAlignment = TextVAlignment::TOP);
@@ -138,8 +141,8 @@ public:
     FontDefinition getFontDefinition() const;
 
     // --- effects ---------------------------------------------------------------------------------
-    virtual void enableShadow(const Color4B& shadowColor = Color4B(0, 0, 0, 255), const Size& offset = Size(2, -2),
-                              int blurRadius = 0);
+    virtual void enableShadow(const Color4B& shadowColor = Color4B(0, 0, 0, 255),
+                              const Size& offset = Size(2, -2), int blurRadius = 0);
     virtual void enableOutline(const Color4B& outlineColor, int outlineSize = -1);
     virtual void enableGlow(const Color4B& glowColor);
     virtual void disableAllEffects();

@@ -22,7 +22,8 @@ bool LabelAtlas::initWithString(const std::string& string, Texture2D* texture, i
         logMessage("LABEL: atlas label cells of %d x %d refused", itemWidth, itemHeight);
         return false;
     }
-    if (!AtlasNode::initWithTexture(texture, itemWidth, itemHeight, static_cast<int>(string.size()))) return false;
+    if (!AtlasNode::initWithTexture(texture, itemWidth, itemHeight, static_cast<int>(string.size())))
+        return false;
     _mapStartChar = startCharMap;
     setString(string);
     return true;
@@ -78,7 +79,8 @@ void LabelAtlas::updateAtlasValues() {
         q.tr.vertices = Vec3(x1, h, 0);
         q.tl.colors = q.tr.colors = q.bl.colors = q.br.colors = color;
     }
-    if (_textureAtlas->getTotalQuads() < n) _textureAtlas->increaseTotalQuadsWith(n - _textureAtlas->getTotalQuads());
+    if (_textureAtlas->getTotalQuads() < n)
+        _textureAtlas->increaseTotalQuadsWith(n - _textureAtlas->getTotalQuads());
 }
 
 void LabelAtlas::updateColor() {
@@ -92,7 +94,8 @@ void LabelAtlas::updateColor() {
     const auto n = std::min<ssize_t>(static_cast<ssize_t>(_string.size()), _textureAtlas->getTotalQuads());
     if (n == 0) return;
     V3F_C4B_T2F_Quad* quads = _textureAtlas->getQuads();
-    for (ssize_t i = 0; i < n; ++i) quads[i].tl.colors = quads[i].bl.colors = quads[i].tr.colors = quads[i].br.colors = color;
+    for (ssize_t i = 0; i < n; ++i)
+        quads[i].tl.colors = quads[i].bl.colors = quads[i].tr.colors = quads[i].br.colors = color;
 }
 
 std::string LabelAtlas::getDescription() const {

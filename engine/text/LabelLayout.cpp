@@ -46,9 +46,13 @@ void Label::recordLetterInfo(const Vec2& point, char16_t utf16Char, int letterIn
     info.atlasIndex = -1;
 }
 
-bool Label::multilineTextWrapByWord() { return multilineTextWrap(true); }
+bool Label::multilineTextWrapByWord() {
+    return multilineTextWrap(true);
+}
 
-bool Label::multilineTextWrapByChar() { return multilineTextWrap(false); }
+bool Label::multilineTextWrapByChar() {
+    return multilineTextWrap(false);
+}
 
 bool Label::multilineTextWrap(bool byWord) {
     const int textLen = getStringLength();

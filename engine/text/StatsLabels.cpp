@@ -28,8 +28,8 @@ public:
         const Texture2D::PixelFormat saved = Texture2D::getDefaultAlphaPixelFormat();
         Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
         auto* image = new (std::nothrow) Image();
-        const bool decoded =
-            image && image->initWithImageData(statsDigitsImage(), static_cast<ssize_t>(statsDigitsImageSize()));
+        const bool decoded = image && image->initWithImageData(statsDigitsImage(),
+                                                               static_cast<ssize_t>(statsDigitsImageSize()));
         Texture2D* texture = decoded ? textures->addImageFromImage(image, kImageKey) : nullptr;
         if (image) image->release();
         if (!texture) {
@@ -58,7 +58,9 @@ public:
     }
 
     bool hasLabels() const override { return _labels[0] && _labels[1] && _labels[2]; }
-    std::string getString(Line line) const override { return _labels[line] ? _labels[line]->getString() : ""; }
+    std::string getString(Line line) const override {
+        return _labels[line] ? _labels[line]->getString() : "";
+    }
     void setString(Line line, const std::string& text) override {
         if (_labels[line]) _labels[line]->setString(text);
     }

@@ -72,7 +72,8 @@ void Layout::ensureChildLayoutParameter(Node* child) {
     if (!widget) return;
     LayoutParameter* parameter = widget->getLayoutParameter();
     if (_layoutType == Type::VERTICAL || _layoutType == Type::HORIZONTAL) {
-        if (!dynamic_cast<LinearLayoutParameter*>(parameter)) widget->setLayoutParameter(LinearLayoutParameter::create());
+        if (!dynamic_cast<LinearLayoutParameter*>(parameter))
+            widget->setLayoutParameter(LinearLayoutParameter::create());
     } else if (_layoutType == Type::RELATIVE) {
         if (!dynamic_cast<RelativeLayoutParameter*>(parameter))
             widget->setLayoutParameter(RelativeLayoutParameter::create());
@@ -130,10 +131,14 @@ void Layout::forceDoLayout() {
 
 LayoutManager* Layout::createLayoutManager() {
     switch (_layoutType) {
-        case Type::VERTICAL: return LinearVerticalLayoutManager::create();
-        case Type::HORIZONTAL: return LinearHorizontalLayoutManager::create();
-        case Type::RELATIVE: return RelativeLayoutManager::create();
-        default: return nullptr;
+        case Type::VERTICAL:
+            return LinearVerticalLayoutManager::create();
+        case Type::HORIZONTAL:
+            return LinearHorizontalLayoutManager::create();
+        case Type::RELATIVE:
+            return RelativeLayoutManager::create();
+        default:
+            return nullptr;
     }
 }
 
@@ -186,11 +191,13 @@ void Layout::visitChildrenAndSelf(Renderer* renderer, uint32_t flags) {
     for (; j < _protectedChildren.size() && _protectedChildren.at(j)->getLocalZOrder() < 0; ++j)
         _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
     if (isVisitableByVisitingCamera()) draw(renderer, _modelViewTransform, flags);
-    for (; j < _protectedChildren.size(); ++j) _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
+    for (; j < _protectedChildren.size(); ++j)
+        _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
     for (; i < _children.size(); ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
 }
 
-// --- stencil clipping ------------------------------------------------------------------------------------------
+// --- stencil clipping
+// ------------------------------------------------------------------------------------------
 
 void Layout::setClippingEnabled(bool enabled) {
     if (enabled == _clippingEnabled) return;
@@ -220,8 +227,8 @@ void Layout::setClippingType(ClippingType type) {
 void Layout::updateStencilShape() {
     if (!_clippingStencil) return;
     _clippingStencil->clear();
-    const Vec2 corners[4] = {Vec2::ZERO, Vec2(_contentSize.width, 0), Vec2(_contentSize.width, _contentSize.height),
-                             Vec2(0, _contentSize.height)};
+    const Vec2 corners[4] = {Vec2::ZERO, Vec2(_contentSize.width, 0),
+                             Vec2(_contentSize.width, _contentSize.height), Vec2(0, _contentSize.height)};
     const Color4F green(0, 1, 0, 1);
     _clippingStencil->drawPolygon(corners, 4, green, 0, green);
 }
@@ -250,7 +257,8 @@ void Layout::visitWithStencil(Renderer* renderer, const Mat4& parentTransform, u
     _matrixStack->popModelView();
 }
 
-// --- scissor clipping ----------------------------------------------------------------------------------------------
+// --- scissor clipping
+// ----------------------------------------------------------------------------------------------
 
 void Layout::visitWithScissor(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (parentFlags & FLAGS_DIRTY_MASK) _clippingRectDirty = true;
@@ -278,8 +286,8 @@ void Layout::endScissor() {
     if (!_scissorOldState) {
         glDisable(GL_SCISSOR_TEST);
     } else if (!_clippingOldRect.equals(_clippingRect)) {
-        view->setScissorInPoints(_clippingOldRect.origin.x, _clippingOldRect.origin.y, _clippingOldRect.size.width,
-                                 _clippingOldRect.size.height);
+        view->setScissorInPoints(_clippingOldRect.origin.x, _clippingOldRect.origin.y,
+                                 _clippingOldRect.size.width, _clippingOldRect.size.height);
     }
 }
 
@@ -324,7 +332,8 @@ const Rect& Layout::getClippingRect() {
     return _clippingRect;
 }
 
-// --- size changes -----------------------------------------------------------------------------------------------------
+// --- size changes
+// -----------------------------------------------------------------------------------------------------
 
 void Layout::onSizeChanged() {
     Widget::onSizeChanged();
@@ -339,7 +348,8 @@ void Layout::onSizeChanged() {
     if (_gradientRender) _gradientRender->setContentSize(_contentSize);
 }
 
-// --- background image ---------------------------------------------------------------------------------------------
+// --- background image
+// ---------------------------------------------------------------------------------------------
 
 void Layout::addBackGroundImage() {
     _backGroundImage = Scale9Sprite::create();
@@ -397,7 +407,8 @@ void Layout::setBackGroundImageOpacity(uint8_t opacity) {
     if (_backGroundImage) _backGroundImage->setOpacity(opacity);
 }
 
-// --- background colour ----------------------------------------------------------------------------------------
+// --- background colour
+// ----------------------------------------------------------------------------------------
 
 void Layout::removeBackGroundLayers() {
     if (_colorRender) removeProtectedChild(_colorRender, true);
@@ -470,7 +481,8 @@ void Layout::setBackGroundColorVector(const Vec2& vector) {
     if (_gradientRender) _gradientRender->setVector(vector);
 }
 
-// --- focus: the linear walk -----------------------------------------------------------------------------------
+// --- focus: the linear walk
+// -----------------------------------------------------------------------------------
 
 Widget* Layout::findNextFocusedWidget(FocusDirection direction, Widget* current) {
     auto* parent = dynamic_cast<Layout*>(_parent);
@@ -630,7 +642,8 @@ bool Layout::ancestorLoopsFocus(Widget* widget, FocusDirection direction) {
     return false;
 }
 
-// --- focus: passing it into a layout -------------------------------------------------------------------------
+// --- focus: passing it into a layout
+// -------------------------------------------------------------------------
 
 Widget* Layout::passFocusToChild(FocusDirection direction, Widget* current) {
     if (!hasFocusEnabledChild()) return this;
@@ -656,7 +669,8 @@ void Layout::chooseSearchFunctor(FocusDirection direction, Widget* base) {
         const Vec2 w = worldCenterOf(first);
         nearest = (direction == FocusDirection::LEFT && b.x > w.x) ||
                   (direction == FocusDirection::RIGHT && b.x <= w.x) ||
-                  (direction == FocusDirection::UP && b.y < w.y) || (direction == FocusDirection::DOWN && b.y > w.y);
+                  (direction == FocusDirection::UP && b.y < w.y) ||
+                  (direction == FocusDirection::DOWN && b.y > w.y);
     }
     if (nearest)
         onPassFocusToChild = [this](FocusDirection d, Widget* w) { return findNearestChildIndex(d, w); };
@@ -756,7 +770,8 @@ Widget* Layout::firstNonLayoutWidget() const {
     return nullptr;
 }
 
-// --- cloning -------------------------------------------------------------------------------------------------------
+// --- cloning
+// -------------------------------------------------------------------------------------------------------
 
 Widget* Layout::createCloneInstance() {
     return Layout::create();

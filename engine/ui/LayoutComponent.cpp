@@ -135,9 +135,10 @@ void LayoutComponent::refreshLayout() {
     refreshAxis({static_cast<int>(_horizontalEdge), parent.width, anchor.x, _leftMargin, _rightMargin,
                  _usingPositionPercentX, _positionPercentX, _stretchWidth, _usingPercentWidth, _percentWidth},
                 _isPercentOnly, &size.width, &position.x);
-    refreshAxis({static_cast<int>(_verticalEdge), parent.height, anchor.y, _bottomMargin, _topMargin,
-                 _usingPositionPercentY, _positionPercentY, _stretchHeight, _usingPercentHeight, _percentHeight},
-                _isPercentOnly, &size.height, &position.y);
+    refreshAxis(
+        {static_cast<int>(_verticalEdge), parent.height, anchor.y, _bottomMargin, _topMargin,
+         _usingPositionPercentY, _positionPercentY, _stretchHeight, _usingPercentHeight, _percentHeight},
+        _isPercentOnly, &size.height, &position.y);
 
     _owner->setPosition(position);
     _owner->setContentSize(size);

@@ -67,7 +67,8 @@ void LinearVerticalLayoutManager::doLayout(LayoutProtocol* layout) {
     }
 }
 
-// --- horizontal ---------------------------------------------------------------------------------------------
+// --- horizontal
+// ---------------------------------------------------------------------------------------------
 
 void LinearHorizontalLayoutManager::doLayout(LayoutProtocol* layout) {
     const Size size = layout->getLayoutContentSize();
@@ -96,7 +97,8 @@ void LinearHorizontalLayoutManager::doLayout(LayoutProtocol* layout) {
     }
 }
 
-// --- relative ---------------------------------------------------------------------------------------------------
+// --- relative
+// ---------------------------------------------------------------------------------------------------
 
 Vector<Widget*> RelativeLayoutManager::collectWidgets(LayoutProtocol* layout) {
     Vector<Widget*> widgets;
@@ -142,7 +144,8 @@ void RelativeLayoutManager::doLayout(LayoutProtocol* layout) {
     _relativeWidgetLP = nullptr;
 }
 
-bool RelativeLayoutManager::placeByAlign(Widget* child, LayoutProtocol* layout, const Vector<Widget*>& widgets) {
+bool RelativeLayoutManager::placeByAlign(Widget* child, LayoutProtocol* layout,
+                                         const Vector<Widget*>& widgets) {
     using Align = RelativeLayoutParameter::RelativeAlign;
     auto* parameter = static_cast<RelativeLayoutParameter*>(child->getLayoutParameter());
     const Size size = layout->getLayoutContentSize();
@@ -154,7 +157,7 @@ bool RelativeLayoutManager::placeByAlign(Widget* child, LayoutProtocol* layout, 
 
     if (align >= 0 && align <= 9) {
         const int column = align == 0 ? 0 : (align - 1) % 3;  // left, centre, right
-        const int row = align == 0 ? 0 : (align - 1) / 3;      // top, middle, bottom
+        const int row = align == 0 ? 0 : (align - 1) / 3;     // top, middle, bottom
         const float xs[3] = {anchor.x * w, size.width * 0.5f - (0.5f - anchor.x) * w,
                              size.width - (1 - anchor.x) * w};
         const float ys[3] = {size.height - (1 - anchor.y) * h, size.height * 0.5f - (0.5f - anchor.y) * h,
@@ -180,39 +183,95 @@ bool RelativeLayoutManager::placeByAlign(Widget* child, LayoutProtocol* layout, 
     const float alignTopY = t - (1 - anchor.y) * h, centreY = b + rh * 0.5f + anchor.y * h - h * 0.5f;
     const float alignBottomY = b + anchor.y * h;
     switch (static_cast<Align>(align)) {
-        case Align::LOCATION_ABOVE_LEFTALIGN: _finalPositionX = alignLeftX, _finalPositionY = aboveY; break;
-        case Align::LOCATION_ABOVE_CENTER: _finalPositionX = centreX, _finalPositionY = aboveY; break;
-        case Align::LOCATION_ABOVE_RIGHTALIGN: _finalPositionX = alignRightX, _finalPositionY = aboveY; break;
-        case Align::LOCATION_LEFT_OF_TOPALIGN: _finalPositionX = besideLeftX, _finalPositionY = alignTopY; break;
-        case Align::LOCATION_LEFT_OF_CENTER: _finalPositionX = besideLeftX, _finalPositionY = centreY; break;
+        case Align::LOCATION_ABOVE_LEFTALIGN:
+            _finalPositionX = alignLeftX, _finalPositionY = aboveY;
+            break;
+        case Align::LOCATION_ABOVE_CENTER:
+            _finalPositionX = centreX, _finalPositionY = aboveY;
+            break;
+        case Align::LOCATION_ABOVE_RIGHTALIGN:
+            _finalPositionX = alignRightX, _finalPositionY = aboveY;
+            break;
+        case Align::LOCATION_LEFT_OF_TOPALIGN:
+            _finalPositionX = besideLeftX, _finalPositionY = alignTopY;
+            break;
+        case Align::LOCATION_LEFT_OF_CENTER:
+            _finalPositionX = besideLeftX, _finalPositionY = centreY;
+            break;
         case Align::LOCATION_LEFT_OF_BOTTOMALIGN:
             _finalPositionX = besideLeftX, _finalPositionY = alignBottomY;
             break;
-        case Align::LOCATION_RIGHT_OF_TOPALIGN: _finalPositionX = besideRightX, _finalPositionY = alignTopY; break;
-        case Align::LOCATION_RIGHT_OF_CENTER: _finalPositionX = besideRightX, _finalPositionY = centreY; break;
+        case Align::LOCATION_RIGHT_OF_TOPALIGN:
+            _finalPositionX = besideRightX, _finalPositionY = alignTopY;
+            break;
+        case Align::LOCATION_RIGHT_OF_CENTER:
+            _finalPositionX = besideRightX, _finalPositionY = centreY;
+            break;
         case Align::LOCATION_RIGHT_OF_BOTTOMALIGN:
             _finalPositionX = besideRightX, _finalPositionY = alignBottomY;
             break;
-        case Align::LOCATION_BELOW_LEFTALIGN: _finalPositionX = alignLeftX, _finalPositionY = belowY; break;
-        case Align::LOCATION_BELOW_CENTER: _finalPositionX = centreX, _finalPositionY = belowY; break;
-        case Align::LOCATION_BELOW_RIGHTALIGN: _finalPositionX = alignRightX, _finalPositionY = belowY; break;
-        default: break;
+        case Align::LOCATION_BELOW_LEFTALIGN:
+            _finalPositionX = alignLeftX, _finalPositionY = belowY;
+            break;
+        case Align::LOCATION_BELOW_CENTER:
+            _finalPositionX = centreX, _finalPositionY = belowY;
+            break;
+        case Align::LOCATION_BELOW_RIGHTALIGN:
+            _finalPositionX = alignRightX, _finalPositionY = belowY;
+            break;
+        default:
+            break;
     }
     return true;
 }
 
 void RelativeLayoutManager::applyMargins(Widget* child) {
     const Margin& m = child->getLayoutParameter()->getMargin();
-    switch (static_cast<int>(static_cast<RelativeLayoutParameter*>(child->getLayoutParameter())->getAlign())) {
-        case 0: case 1: case 16: case 19: _finalPositionX += m.left; _finalPositionY -= m.top; break;
-        case 2: case 20: _finalPositionY -= m.top; break;
-        case 3: case 13: case 21: _finalPositionX -= m.right; _finalPositionY -= m.top; break;
-        case 4: case 17: _finalPositionX += m.left; break;
-        case 6: case 14: _finalPositionX -= m.right; break;
-        case 7: case 10: case 18: _finalPositionX += m.left; _finalPositionY += m.bottom; break;
-        case 8: case 11: _finalPositionY += m.bottom; break;
-        case 9: case 12: case 15: _finalPositionX -= m.right; _finalPositionY += m.bottom; break;
-        default: break;
+    switch (
+        static_cast<int>(static_cast<RelativeLayoutParameter*>(child->getLayoutParameter())->getAlign())) {
+        case 0:
+        case 1:
+        case 16:
+        case 19:
+            _finalPositionX += m.left;
+            _finalPositionY -= m.top;
+            break;
+        case 2:
+        case 20:
+            _finalPositionY -= m.top;
+            break;
+        case 3:
+        case 13:
+        case 21:
+            _finalPositionX -= m.right;
+            _finalPositionY -= m.top;
+            break;
+        case 4:
+        case 17:
+            _finalPositionX += m.left;
+            break;
+        case 6:
+        case 14:
+            _finalPositionX -= m.right;
+            break;
+        case 7:
+        case 10:
+        case 18:
+            _finalPositionX += m.left;
+            _finalPositionY += m.bottom;
+            break;
+        case 8:
+        case 11:
+            _finalPositionY += m.bottom;
+            break;
+        case 9:
+        case 12:
+        case 15:
+            _finalPositionX -= m.right;
+            _finalPositionY += m.bottom;
+            break;
+        default:
+            break;
     }
 }
 

@@ -45,7 +45,8 @@ LoadingBar* LoadingBar::create() {
     return nullptr;
 }
 
-LoadingBar* LoadingBar::createWithTexture(const std::string& textureName, TextureResType type, float percentage) {
+LoadingBar* LoadingBar::createWithTexture(const std::string& textureName, TextureResType type,
+                                          float percentage) {
     LoadingBar* bar = create();
     if (!bar) return nullptr;
     bar->loadTexture(textureName, type);
@@ -67,7 +68,8 @@ Node* LoadingBar::getVirtualRenderer() {
     return _barRenderer;
 }
 
-// --- the image ------------------------------------------------------------------------------------------------
+// --- the image
+// ------------------------------------------------------------------------------------------------
 
 void LoadingBar::loadTexture(const std::string& textureName, TextureResType type) {
     if (textureName.empty() || !_barRenderer) return;
@@ -97,7 +99,8 @@ void LoadingBar::applyTexture() {
     _barRendererAdaptDirty = true;
 }
 
-// --- fitting and the percentage -----------------------------------------------------------------------------------
+// --- fitting and the percentage
+// -----------------------------------------------------------------------------------
 
 void LoadingBar::placeRenderer() {
     if (_direction == Direction::RIGHT)
@@ -156,7 +159,8 @@ void LoadingBar::showPercent() {
     image->setTextureRectRotated(rect, image->isTextureRectRotated(), rect.size);
 }
 
-// --- direction, nine-slicing and cap insets ---------------------------------------------------------------------
+// --- direction, nine-slicing and cap insets
+// ---------------------------------------------------------------------
 
 void LoadingBar::setDirection(Direction direction) {
     if (direction == _direction) return;
@@ -212,7 +216,8 @@ void LoadingBar::adaptRenderers() {
     _barRendererAdaptDirty = false;
 }
 
-// --- cloning --------------------------------------------------------------------------------------------------------
+// --- cloning
+// --------------------------------------------------------------------------------------------------------
 
 Widget* LoadingBar::createCloneInstance() {
     return LoadingBar::create();

@@ -23,7 +23,8 @@ public:
 
     static LoadingBar* create();
     // Null when the bar cannot be made; a missing image is logged by the image lookup.
-    static LoadingBar* createWithTexture(const std::string& textureName, TextureResType type = TextureResType::LOCAL,
+    static LoadingBar* createWithTexture(const std::string& textureName,
+                                         TextureResType type = TextureResType::LOCAL,
                                          float percentage = 0.0f);
     ~LoadingBar() override;
     std::string getDescription() const override { return "LoadingBar"; }

@@ -104,7 +104,8 @@ float PageView::pagePosition(const Layout* page) const {
     return _direction == Direction::HORIZONTAL ? page->getPositionX() : page->getPositionY();
 }
 
-// --- moving the pages ---------------------------------------------------------------------------------------
+// --- moving the pages
+// ---------------------------------------------------------------------------------------
 
 void PageView::movePages(const Vec2& offset) {
     for (Layout* page : _pages) page->setPosition(page->getPosition() + offset);
@@ -142,7 +143,8 @@ bool PageView::scrollPages(const Vec2& offset) {
     return true;
 }
 
-// --- page scrolls ----------------------------------------------------------------------------------------------
+// --- page scrolls
+// ----------------------------------------------------------------------------------------------
 
 void PageView::scrollToPage(ssize_t index) {
     if (index < 0 || index >= static_cast<ssize_t>(_pages.size())) return;
@@ -160,7 +162,8 @@ void PageView::scrollToPage(ssize_t index) {
 void PageView::stepPageScroll(float dt) {
     float step = _autoScrollSpeed * dt;
     float move = 0.0f;
-    if (_autoScrollDirection == AutoScrollDirection::LEFT || _autoScrollDirection == AutoScrollDirection::DOWN) {
+    if (_autoScrollDirection == AutoScrollDirection::LEFT ||
+        _autoScrollDirection == AutoScrollDirection::DOWN) {
         const float remaining = _autoScrollDistance;
         _autoScrollDistance += step;
         if (_autoScrollDistance >= 0.0f) {
@@ -192,7 +195,8 @@ void PageView::reportPageTurn() {
     release();
 }
 
-// --- touches ------------------------------------------------------------------------------------------------------
+// --- touches
+// ------------------------------------------------------------------------------------------------------
 
 bool PageView::onTouchBegan(Touch* touch, Event* event) {
     return Layout::onTouchBegan(touch, event);
@@ -273,8 +277,9 @@ void PageView::interceptTouchEvent(TouchEventType type, Widget* sender, Touch* t
         case TouchEventType::MOVED: {
             _touchMovePosition = touch->getLocation();
             const Vec2& began = sender->getTouchBeganPosition();
-            const float moved = _direction == Direction::HORIZONTAL ? std::fabs(began.x - _touchMovePosition.x)
-                                                                    : std::fabs(began.y - _touchMovePosition.y);
+            const float moved = _direction == Direction::HORIZONTAL
+                                    ? std::fabs(began.x - _touchMovePosition.x)
+                                    : std::fabs(began.y - _touchMovePosition.y);
             if (moved > _childFocusCancelOffset) {
                 sender->setHighlighted(false);
                 handleMoveLogic(touch);
@@ -290,7 +295,8 @@ void PageView::interceptTouchEvent(TouchEventType type, Widget* sender, Touch* t
     }
 }
 
-// --- cloning ----------------------------------------------------------------------------------------------------------
+// --- cloning
+// ----------------------------------------------------------------------------------------------------------
 
 Widget* PageView::createCloneInstance() {
     return PageView::create();

@@ -107,11 +107,12 @@ bool Scale9Sprite::initWithFileOnly(const std::string& file) {
 }
 
 bool Scale9Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets) {
-    if (!spriteFrame) return initWithSpriteFull(nullptr, Rect::ZERO, false, Vec2::ZERO, Size::ZERO, capInsets);
+    if (!spriteFrame)
+        return initWithSpriteFull(nullptr, Rect::ZERO, false, Vec2::ZERO, Size::ZERO, capInsets);
     spriteFrame->getTexture();
     return initWithSpriteFull(Sprite::createWithSpriteFrame(spriteFrame), spriteFrame->getRect(),
-                              spriteFrame->isRotated(), spriteFrame->getOffset(), spriteFrame->getOriginalSize(),
-                              capInsets);
+                              spriteFrame->isRotated(), spriteFrame->getOffset(),
+                              spriteFrame->getOriginalSize(), capInsets);
 }
 
 bool Scale9Sprite::initWithSpriteFrameOnly(SpriteFrame* spriteFrame) {
@@ -128,7 +129,8 @@ bool Scale9Sprite::initWithSpriteFrameNameOnly(const std::string& spriteFrameNam
     return initWithSpriteFrameName(spriteFrameName, Rect::ZERO);
 }
 
-bool Scale9Sprite::initWithSpriteRotated(Sprite* sprite, const Rect& rect, bool rotated, const Rect& capInsets) {
+bool Scale9Sprite::initWithSpriteRotated(Sprite* sprite, const Rect& rect, bool rotated,
+                                         const Rect& capInsets) {
     return initWithSpriteFull(sprite, rect, rotated, Vec2::ZERO, rect.size, capInsets);
 }
 
@@ -184,7 +186,8 @@ void Scale9Sprite::applyBlendFunc() {
     for (Node* piece : _protectedChildren) static_cast<Sprite*>(piece)->setBlendFunc(_blendFunc);
 }
 
-// --- rebuilding ---------------------------------------------------------------------------------------------
+// --- rebuilding
+// ---------------------------------------------------------------------------------------------
 
 bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& rect, bool rotated, const Rect& capInsets) {
     return updateWithSpriteFull(sprite, rect, rotated, Vec2::ZERO, rect.size, capInsets);
@@ -246,8 +249,8 @@ void Scale9Sprite::cleanupSlicedSprites() {
         if (piece->isRunning()) piece->onExit();
         piece->setParent(nullptr);
     }
-    for (Sprite** slot : {&_topLeft, &_top, &_topRight, &_left, &_centre, &_right, &_bottomLeft, &_bottom,
-                          &_bottomRight}) {
+    for (Sprite** slot :
+         {&_topLeft, &_top, &_topRight, &_left, &_centre, &_right, &_bottomLeft, &_bottom, &_bottomRight}) {
         GE_SAFE_RELEASE_NULL(*slot);
     }
     _protectedChildren.clear();
@@ -322,10 +325,12 @@ void Scale9Sprite::createSlicedSprites() {
         struct Trim {
             float dx, dy, dw, dh;
         };
-        static const Trim kPlain[9] = {{1, 1, -1, -1}, {0, 1, 0, -1}, {0, 1, -1, -1}, {1, 0, -1, 0}, {0, 0, 0, 0},
-                                       {0, 0, -1, 0},  {1, 0, -1, -1}, {0, 0, 0, -1}, {0, 0, -1, -1}};
-        static const Trim kRotated[9] = {{0, 1, -1, -1}, {0, 0, 0, -1}, {0, 0, -1, -1}, {0, 1, -1, 0}, {0, 0, 0, 0},
-                                         {0, 0, -1, 0},  {1, 1, -1, -1}, {1, 0, 0, -1}, {1, 0, -1, -1}};
+        static const Trim kPlain[9] = {{1, 1, -1, -1}, {0, 1, 0, -1}, {0, 1, -1, -1},
+                                       {1, 0, -1, 0},  {0, 0, 0, 0},  {0, 0, -1, 0},
+                                       {1, 0, -1, -1}, {0, 0, 0, -1}, {0, 0, -1, -1}};
+        static const Trim kRotated[9] = {{0, 1, -1, -1}, {0, 0, 0, -1}, {0, 0, -1, -1},
+                                         {0, 1, -1, 0},  {0, 0, 0, 0},  {0, 0, -1, 0},
+                                         {1, 1, -1, -1}, {1, 0, 0, -1}, {1, 0, -1, -1}};
         const Trim* trims = _spriteFrameRotated ? kRotated : kPlain;
         for (int i = 0; i < 9; ++i) {
             cells[i] = Rect(cells[i].origin.x + trims[i].dx, cells[i].origin.y + trims[i].dy,
@@ -348,12 +353,14 @@ void Scale9Sprite::createSlicedSprites() {
 // A centre cell without width or height gives its axis scale 0 instead of a division by zero.
 void Scale9Sprite::updatePositions() {
     const Size& size = _contentSize;
-    const float horizontal = _centerSize.width != 0.0f
-                                 ? (size.width - _topLeftSize.width - _bottomRightSize.width) / _centerSize.width
-                                 : 0.0f;
-    const float vertical = _centerSize.height != 0.0f
-                               ? (size.height - _topLeftSize.height - _bottomRightSize.height) / _centerSize.height
-                               : 0.0f;
+    const float horizontal =
+        _centerSize.width != 0.0f
+            ? (size.width - _topLeftSize.width - _bottomRightSize.width) / _centerSize.width
+            : 0.0f;
+    const float vertical =
+        _centerSize.height != 0.0f
+            ? (size.height - _topLeftSize.height - _bottomRightSize.height) / _centerSize.height
+            : 0.0f;
     const float left = _topLeftSize.width, bottom = _bottomRightSize.height;
     const float middleWidth = _centerSize.width * horizontal, middleHeight = _centerSize.height * vertical;
     const float centreX = left + middleWidth / 2 + _centerOffset.x * horizontal;
@@ -421,7 +428,8 @@ void Scale9Sprite::setScale9Enabled(bool enabled) {
     cleanupSlicedSprites();
     markTransformDirty();
     if (_scale9Enabled && _scale9Image) {
-        updateWithSpriteFull(_scale9Image, _spriteRect, _spriteFrameRotated, _offset, _originalSize, _capInsets);
+        updateWithSpriteFull(_scale9Image, _spriteRect, _spriteFrameRotated, _offset, _originalSize,
+                             _capInsets);
     }
     _positionsAreDirty = true;
 }
@@ -440,7 +448,8 @@ void Scale9Sprite::setState(State state) {
     _brightState = state;
 }
 
-// --- flips and scale -------------------------------------------------------------------------------------------
+// --- flips and scale
+// -------------------------------------------------------------------------------------------
 
 void Scale9Sprite::setFlippedX(bool flippedX) {
     const float scale = getScaleX();
@@ -481,7 +490,8 @@ void Scale9Sprite::setScaleXY(float scaleX, float scaleY) {
     setScaleY(scaleY);
 }
 
-// --- visit and lifecycle -------------------------------------------------------------------------------------
+// --- visit and lifecycle
+// -------------------------------------------------------------------------------------
 
 void Scale9Sprite::setContentSize(const Size& size) {
     Node::setContentSize(size);
@@ -532,7 +542,8 @@ void Scale9Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     }
     if (isVisitableByVisitingCamera()) draw(renderer, _modelViewTransform, flags);
     if (_scale9Enabled) {
-        for (; j < _protectedChildren.size(); ++j) _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
+        for (; j < _protectedChildren.size(); ++j)
+            _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
     } else if (_scale9Image && !imageDrawn) {
         _scale9Image->visit(renderer, _modelViewTransform, flags);
     }

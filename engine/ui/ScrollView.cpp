@@ -171,7 +171,8 @@ void ScrollView::tellBars(const Vec2& amount) {
     if (_horizontalScrollBar) _horizontalScrollBar->onScrolled(amount);
 }
 
-// --- content and children ------------------------------------------------------------------------------------
+// --- content and children
+// ------------------------------------------------------------------------------------
 
 void ScrollView::addChild(Node* child) {
     if (child) addChildWithTag(child, child->getLocalZOrder(), child->getTag());
@@ -269,7 +270,8 @@ void ScrollView::setInnerContainerSize(const Size& size) {
     Vec2 position = _innerContainer->getPosition();
     const Vec2& anchor = _innerContainer->getAnchorPoint();
     if (_innerContainer->leftEdge() > 0.0f) position.x = anchor.x * now.width;
-    if (_innerContainer->rightEdge() < _contentSize.width) position.x = _contentSize.width - (1 - anchor.x) * now.width;
+    if (_innerContainer->rightEdge() < _contentSize.width)
+        position.x = _contentSize.width - (1 - anchor.x) * now.width;
     if (position.y > 0.0f) position.y = anchor.y * now.height;
     if (_innerContainer->topEdge() < _contentSize.height)
         position.y = _contentSize.height - (1 - anchor.y) * now.height;
@@ -278,7 +280,8 @@ void ScrollView::setInnerContainerSize(const Size& size) {
     tellBars(Vec2::ZERO);
 }
 
-// --- boundaries and placing the container ---------------------------------------------------------------------
+// --- boundaries and placing the container
+// ---------------------------------------------------------------------
 
 Vec2 ScrollView::outOfBoundaryAmount(const Vec2& delta) {
     if (delta.isZero() && !_outOfBoundaryAmountDirty) return _outOfBoundaryAmount;
@@ -303,11 +306,16 @@ Vec2 ScrollView::outOfBoundaryAmount(const Vec2& delta) {
 bool ScrollView::isPastEdge(int edge) {
     const Vec2 amount = outOfBoundaryAmount(Vec2::ZERO);
     switch (edge) {
-        case TOP: return amount.y > 0.0f;
-        case BOTTOM: return amount.y < 0.0f;
-        case LEFT: return amount.x < 0.0f;
-        case RIGHT: return amount.x > 0.0f;
-        default: return false;
+        case TOP:
+            return amount.y > 0.0f;
+        case BOTTOM:
+            return amount.y < 0.0f;
+        case LEFT:
+            return amount.x < 0.0f;
+        case RIGHT:
+            return amount.x > 0.0f;
+        default:
+            return false;
     }
 }
 
@@ -335,7 +343,8 @@ void ScrollView::moveInnerContainerBy(float dx, float dy) {
     moveInnerContainerTo(_innerContainer->getPosition() + Vec2(dx, dy));
 }
 
-// --- jumps -------------------------------------------------------------------------------------------------------
+// --- jumps
+// -------------------------------------------------------------------------------------------------------
 
 void ScrollView::jumpToDestination(const Vec2& destination) {
     const Size& view = _contentSize;
@@ -353,8 +362,8 @@ void ScrollView::jumpToBottom() {
 }
 
 void ScrollView::jumpToTop() {
-    jumpToDestination(
-        Vec2(_innerContainer->getPositionX(), _contentSize.height - _innerContainer->getContentSize().height));
+    jumpToDestination(Vec2(_innerContainer->getPositionX(),
+                           _contentSize.height - _innerContainer->getContentSize().height));
 }
 
 void ScrollView::jumpToLeft() {
@@ -401,10 +410,12 @@ void ScrollView::jumpToPercentBothDirection(const Vec2& percent) {
     if (_direction != Direction::BOTH) return;
     const Size& inner = _innerContainer->getContentSize();
     const float m = _contentSize.height - inner.height;
-    jumpToDestination(Vec2(-(percent.x * (inner.width - _contentSize.width) / 100.0f), m - m * percent.y / 100.0f));
+    jumpToDestination(
+        Vec2(-(percent.x * (inner.width - _contentSize.width) / 100.0f), m - m * percent.y / 100.0f));
 }
 
-// --- dragging ----------------------------------------------------------------------------------------------------
+// --- dragging
+// ----------------------------------------------------------------------------------------------------
 
 bool ScrollView::scrollChildren(float dx, float dy) {
     if (_direction == Direction::VERTICAL) dx = 0.0f;
@@ -443,7 +454,8 @@ bool ScrollView::scrollChildren(float dx, float dy) {
     return !((reachedBottom || reachedTop) && (reachedLeft || reachedRight));
 }
 
-// --- touches ---------------------------------------------------------------------------------------------------------
+// --- touches
+// ---------------------------------------------------------------------------------------------------------
 
 bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
     const bool claimed = Layout::onTouchBegan(touch, event);
@@ -536,10 +548,17 @@ void ScrollView::interceptTouchEvent(TouchEventType type, Widget* sender, Touch*
             const Vec2 moved = sender->getTouchBeganPosition() - _touchMovePosition;
             Vec2 along;
             switch (_direction) {
-                case Direction::VERTICAL: along = Vec2(0.0f, moved.y); break;
-                case Direction::HORIZONTAL: along = Vec2(moved.x, 0.0f); break;
-                case Direction::BOTH: along = moved; break;
-                default: break;
+                case Direction::VERTICAL:
+                    along = Vec2(0.0f, moved.y);
+                    break;
+                case Direction::HORIZONTAL:
+                    along = Vec2(moved.x, 0.0f);
+                    break;
+                case Direction::BOTH:
+                    along = moved;
+                    break;
+                default:
+                    break;
             }
             if (pointsToInches(along) > _childFocusCancelOffsetInInch) {
                 sender->setHighlighted(false);
@@ -565,7 +584,8 @@ float ScrollView::pointsToInches(const Vec2& distance) const {
         }
     }
     float dpi = kFallbackDpi;
-    if (services::DeviceFacts* device = services::platform().device) dpi = static_cast<float>(device->getDPI());
+    if (services::DeviceFacts* device = services::platform().device)
+        dpi = static_cast<float>(device->getDPI());
     if (dpi <= 0.0f) dpi = kFallbackDpi;
     return Vec2(distance.x * scaleX / dpi, distance.y * scaleY / dpi).length();
 }
@@ -577,7 +597,8 @@ Widget* ScrollView::findNextFocusedWidget(FocusDirection direction, Widget* curr
     return Widget::findNextFocusedWidget(direction, current);
 }
 
-// --- release velocity and automatic scrolls --------------------------------------------------------------------------
+// --- release velocity and automatic scrolls
+// --------------------------------------------------------------------------
 
 Vec2 ScrollView::releaseVelocity() const {
     float total = 0.0f;
@@ -638,8 +659,9 @@ bool ScrollView::needsAutoScrollBrake() {
 void ScrollView::stepAutoScroll(float dt) {
     const float brake = needsAutoScrollBrake() ? kBrakingFactor : 1.0f;
     _autoScrollAccumulatedTime += dt / brake;
-    float progress = _autoScrollTotalTime > 0.0f ? std::fmin(1.0f, _autoScrollAccumulatedTime / _autoScrollTotalTime)
-                                                 : 1.0f;
+    float progress = _autoScrollTotalTime > 0.0f
+                         ? std::fmin(1.0f, _autoScrollAccumulatedTime / _autoScrollTotalTime)
+                         : 1.0f;
     if (_autoScrollAttenuate) progress = quintEaseOut(progress);
     Vec2 position = _autoScrollStartPosition + _autoScrollTargetDelta * progress;
     bool reachedEnd = progress == 1.0f;
@@ -661,7 +683,8 @@ void ScrollView::stepAutoScroll(float dt) {
     }
 }
 
-// --- events ---------------------------------------------------------------------------------------------------------
+// --- events
+// ---------------------------------------------------------------------------------------------------------
 
 void ScrollView::dispatchScrollEvent(EventType type) {
     retain();
@@ -676,7 +699,8 @@ void ScrollView::reportEdgeEvent(int edge, bool bounce) {
     dispatchScrollEvent(static_cast<EventType>(bounce ? 5 + edge : edge));
 }
 
-// --- cloning -----------------------------------------------------------------------------------------------------------
+// --- cloning
+// -----------------------------------------------------------------------------------------------------------
 
 Widget* ScrollView::createCloneInstance() {
     return ScrollView::create();

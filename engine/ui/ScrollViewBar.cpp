@@ -26,9 +26,8 @@ namespace {
 // it cannot be decoded.
 Texture2D* embeddedTexture(const char* base64Text, const char* what) {
     unsigned char* bytes = nullptr;
-    const uint32_t length =
-        base64Decode(reinterpret_cast<const unsigned char*>(base64Text), static_cast<uint32_t>(std::strlen(base64Text)),
-                     &bytes);
+    const uint32_t length = base64Decode(reinterpret_cast<const unsigned char*>(base64Text),
+                                         static_cast<uint32_t>(std::strlen(base64Text)), &bytes);
     Image* image = new (std::nothrow) Image();
     Texture2D* texture = nullptr;
     if (image && bytes && image->initWithImageData(bytes, static_cast<ssize_t>(length))) {
@@ -51,7 +50,8 @@ Texture2D* embeddedTexture(const char* base64Text, const char* what) {
 
 // --- creation ---------------------------------------------------------------------------------------------
 
-ScrollViewBar::ScrollViewBar(ScrollView* parent, int direction) : _parentScroll(parent), _direction(direction) {
+ScrollViewBar::ScrollViewBar(ScrollView* parent, int direction)
+    : _parentScroll(parent), _direction(direction) {
     setCascadeColorEnabled(true);
     setCascadeOpacityEnabled(true);
 }
@@ -73,8 +73,8 @@ bool ScrollViewBar::init() {
     if (!cap || !strip) return false;
 
     _upperHalfCircle = Sprite::createWithTexture(cap);
-    _lowerHalfCircle = Sprite::createWithTextureRect(cap, _upperHalfCircle ? _upperHalfCircle->getTextureRect() : Rect(),
-                                                     false);
+    _lowerHalfCircle = Sprite::createWithTextureRect(
+        cap, _upperHalfCircle ? _upperHalfCircle->getTextureRect() : Rect(), false);
     _body = Sprite::createWithTexture(strip);
     if (!_upperHalfCircle || !_lowerHalfCircle || !_body) return false;
     _upperHalfCircle->setAnchorPoint(Vec2(0.5f, 0.0f));
@@ -100,7 +100,8 @@ void ScrollViewBar::update(float dt) {
     processAutoHide(dt);
 }
 
-// --- placement and length ------------------------------------------------------------------------------------
+// --- placement and length
+// ------------------------------------------------------------------------------------
 
 void ScrollViewBar::onScrolled(const Vec2& outOfBoundary) {
     if (_autoHideEnabled) {
@@ -110,7 +111,8 @@ void ScrollViewBar::onScrolled(const Vec2& outOfBoundary) {
     Layout* inner = _parentScroll->getInnerContainer();
     const bool horizontal = _direction == static_cast<int>(ScrollView::Direction::HORIZONTAL);
     const float innerMeasure = horizontal ? inner->getContentSize().width : inner->getContentSize().height;
-    const float viewMeasure = horizontal ? _parentScroll->getContentSize().width : _parentScroll->getContentSize().height;
+    const float viewMeasure =
+        horizontal ? _parentScroll->getContentSize().width : _parentScroll->getContentSize().height;
     const float outValue = horizontal ? outOfBoundary.x : outOfBoundary.y;
     const float innerPosition = horizontal ? -inner->getPositionX() : -inner->getPositionY();
 
@@ -127,8 +129,8 @@ float ScrollViewBar::calculateLength(float innerMeasure, float viewMeasure, floa
     return viewMeasure / denominator * std::fabs(viewMeasure - 2 * _marginForLength);
 }
 
-Vec2 ScrollViewBar::calculatePosition(float innerMeasure, float viewMeasure, float innerPosition, float outValue,
-                                      float length) const {
+Vec2 ScrollViewBar::calculatePosition(float innerMeasure, float viewMeasure, float innerPosition,
+                                      float outValue, float length) const {
     float span = innerMeasure - viewMeasure;
     if (outValue != 0.0f) span += std::fabs(outValue);
     float ratio = 0.0f;
@@ -145,7 +147,8 @@ void ScrollViewBar::setLength(float length) {
     _upperHalfCircle->setPositionY(_body->getPositionY() + length);
 }
 
-// --- width, margins, auto-hide ----------------------------------------------------------------------------------
+// --- width, margins, auto-hide
+// ----------------------------------------------------------------------------------
 
 void ScrollViewBar::setPositionFromCorner(const Vec2& position) {
     const bool vertical = _direction == static_cast<int>(ScrollView::Direction::VERTICAL);

@@ -60,10 +60,14 @@ void Widget::setTouchEnabled(bool enabled) {
         GE_SAFE_RETAIN(_touchListener);
         if (!_touchListener) return;
         _touchListener->setSwallowTouches(true);
-        _touchListener->onTouchBegan = [this](Touch* touch, Event* event) { return onTouchBegan(touch, event); };
+        _touchListener->onTouchBegan = [this](Touch* touch, Event* event) {
+            return onTouchBegan(touch, event);
+        };
         _touchListener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
         _touchListener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
-        _touchListener->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
+        _touchListener->onTouchCancelled = [this](Touch* touch, Event* event) {
+            onTouchCancelled(touch, event);
+        };
         if (_eventDispatcher) _eventDispatcher->addListenerWithSceneGraphPriority(_touchListener, this);
     } else if (_touchListener) {
         if (_eventDispatcher) _eventDispatcher->removeListener(_touchListener);
@@ -205,7 +209,8 @@ void Widget::setHighlighted(bool highlighted) {
         onPressStateChangedToNormal();
 }
 
-// --- hit tests --------------------------------------------------------------------------------------------------
+// --- hit tests
+// --------------------------------------------------------------------------------------------------
 
 bool Widget::hitTest(const Vec2& point, const Camera* camera, Vec3* hitPoint) const {
     const Rect rect(0, 0, _contentSize.width, _contentSize.height);
@@ -234,7 +239,8 @@ bool Widget::isInsideClippingAncestors(const Vec2& point) {
     return true;
 }
 
-// --- size and position -------------------------------------------------------------------------------------------
+// --- size and position
+// -------------------------------------------------------------------------------------------
 
 const Size& Widget::parentSize() const {
     if (Widget* parent = getParentWidget()) return parent->getContentSize();
@@ -357,7 +363,8 @@ void Widget::reapplyColorAndOpacity() {
     setOpacity(getOpacity());
 }
 
-// --- flips and scale -------------------------------------------------------------------------------------------------
+// --- flips and scale
+// -------------------------------------------------------------------------------------------------
 
 void Widget::setFlippedX(bool flippedX) {
     const float scale = getScaleX();
@@ -398,7 +405,8 @@ void Widget::setScaleXY(float scaleX, float scaleY) {
     setScaleY(scaleY);
 }
 
-// --- layout parameters ----------------------------------------------------------------------------------------------
+// --- layout parameters
+// ----------------------------------------------------------------------------------------------
 
 void Widget::setLayoutParameter(LayoutParameter* parameter) {
     if (!parameter) return;
@@ -412,13 +420,15 @@ LayoutParameter* Widget::getLayoutParameter() const {
 
 LayoutComponent* Widget::getOrCreateLayoutComponent(Node* node) {
     if (!node) return nullptr;
-    if (auto* found = dynamic_cast<LayoutComponent*>(node->getComponent(LayoutComponent::kName))) return found;
+    if (auto* found = dynamic_cast<LayoutComponent*>(node->getComponent(LayoutComponent::kName)))
+        return found;
     LayoutComponent* component = LayoutComponent::create();
     if (component) node->addComponent(component);
     return component;
 }
 
-// --- focus ------------------------------------------------------------------------------------------------------------
+// --- focus
+// ------------------------------------------------------------------------------------------------------------
 
 void Widget::setFocused(bool focused) {
     _focused = focused;
@@ -436,7 +446,8 @@ Widget* Widget::findNextFocusedWidget(FocusDirection direction, Widget* current)
         if (!current) return nullptr;
         if (!dynamic_cast<Layout*>(current)) return current;
     }
-    if (auto* parent = dynamic_cast<Layout*>(_parent)) return parent->findNextFocusedWidget(direction, current);
+    if (auto* parent = dynamic_cast<Layout*>(_parent))
+        return parent->findNextFocusedWidget(direction, current);
     if (!current) return nullptr;
     if (dynamic_cast<Layout*>(current)) return current->findNextFocusedWidget(direction, current);
     return current;
@@ -461,7 +472,8 @@ void Widget::defaultFocusChanged(Widget* lost, Widget* gained) {
     }
 }
 
-// --- cloning --------------------------------------------------------------------------------------------------------
+// --- cloning
+// --------------------------------------------------------------------------------------------------------
 
 Widget* Widget::createCloneInstance() {
     return Widget::create();
@@ -537,7 +549,8 @@ void Widget::copyProperties(Widget* model) {
     if (current) setLayoutParameter(current->clone());
 }
 
-// --- lifecycle -------------------------------------------------------------------------------------------------------
+// --- lifecycle
+// -------------------------------------------------------------------------------------------------------
 
 void Widget::onEnter() {
     if (!_usingLayoutComponent && _parent) applyParentSize(_parent->getContentSize());

@@ -178,7 +178,8 @@ public:
     FocusChangedCallback onFocusChanged;
     NextFocusCallback onNextFocusedWidget;
 
-    // --- cloning ---------------------------------------------------------------------------------------------
+    // --- cloning
+    // ---------------------------------------------------------------------------------------------
     Widget* clone();
     void copyProperties(Widget* model);
     void setActionTag(int tag) { _actionTag = tag; }

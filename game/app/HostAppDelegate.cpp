@@ -55,14 +55,16 @@ void HostAppDelegate::applicationDidEnterBackground() {
     if (GameData::GetInstance()->GetCurrentStage()) GameData::GetInstance()->SaveRunSnapshot();
     AdHost::enterBackground();
     // As the game does: the music waits in the background (only when something made sound).
-    if (GEAudio::SimpleAudioEngine::hasInstance()) GEAudio::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
+    if (GEAudio::SimpleAudioEngine::hasInstance())
+        GEAudio::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
 }
 
 void HostAppDelegate::applicationWillEnterForeground() {
     logMessage("APP: foreground");
     Director::getInstance()->startAnimation();
     AdHost::enterForeground();
-    if (GEAudio::SimpleAudioEngine::hasInstance()) GEAudio::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
+    if (GEAudio::SimpleAudioEngine::hasInstance())
+        GEAudio::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
 }
 
 }  // namespace kolva

@@ -3,8 +3,8 @@
 // up the director as the game will (1/60 s frames, design height 1280 with the frame's aspect
 // ratio, resolution policy 1) and runs the scene its factory makes. It also starts the
 // launch's advert service (AdvertChoice: the ad SDK with the given environment, offline on its
-// shipped list by default) and stops it when it goes. Replace the whole class with the game's delegate; nothing else in main
-// depends on it.
+// shipped list by default) and stops it when it goes. Replace the whole class with the game's delegate;
+// nothing else in main depends on it.
 
 #include <functional>
 

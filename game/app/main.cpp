@@ -34,7 +34,7 @@ struct HostOptions {
     bool game = false;  // --game: the whole game, from the logo
     std::string audioOut;
     kolva::PlayOptions play;
-    int stageMap = 0;  // --stage MAP: the bare stage screen on that map
+    int stageMap = 0;        // --stage MAP: the bare stage screen on that map
     std::string rateAnswer;  // --rate-answer 0|1: headless answer to the rating prompt
 };
 

@@ -86,8 +86,9 @@ void Bullet::Move(float dt) {
         m_target->Hit(HitDamage(*m_record, m_upgrade), m_record->effectFactor);
     }
     if (m_record->type != 3 && m_stage) {
-        ParticleSystemQuad* sparks = m_record->type == 1 ? static_cast<ParticleSystemQuad*>(zuParticleBulletBlue::create())
-                                                        : static_cast<ParticleSystemQuad*>(zuParticleBullet::create());
+        ParticleSystemQuad* sparks = m_record->type == 1
+                                         ? static_cast<ParticleSystemQuad*>(zuParticleBulletBlue::create())
+                                         : static_cast<ParticleSystemQuad*>(zuParticleBullet::create());
         if (sparks) {
             sparks->setPosition(getPosition());
             m_stage->addChild(sparks);

@@ -26,16 +26,26 @@ namespace {
 
 const char* floorImageFor(int code) {
     switch (code) {
-        case 3: return "d1.png";
-        case 7: return "d5.png";
-        case 8: return "d4.png";
-        case 9: return "d2.png";
-        case 10: return "d3.png";
-        case 11: return "nd_0_1.png";
-        case 12: return "nd_0_2.png";
-        case 13: return "nd_1_1.png";
-        case 14: return "nd_1_2.png";
-        default: return nullptr;
+        case 3:
+            return "d1.png";
+        case 7:
+            return "d5.png";
+        case 8:
+            return "d4.png";
+        case 9:
+            return "d2.png";
+        case 10:
+            return "d3.png";
+        case 11:
+            return "nd_0_1.png";
+        case 12:
+            return "nd_0_2.png";
+        case 13:
+            return "nd_1_1.png";
+        case 14:
+            return "nd_1_2.png";
+        default:
+            return nullptr;
     }
 }
 
@@ -165,7 +175,8 @@ bool GameStage::BuildMap(int mapId) {
     data->SetWaveCount(static_cast<int>(m_waves.size()));
     m_cellCodes.clear(), m_presetTowers.clear(), m_bonusTags.clear(), m_bonusRewards.clear();
     int start = 0, end = 1;
-    if (!data->LoadMap(mapId, m_cellCodes, m_presetTowers, m_bonusTags, m_bonusRewards, m_breakSeconds, start, end)) {
+    if (!data->LoadMap(mapId, m_cellCodes, m_presetTowers, m_bonusTags, m_bonusRewards, m_breakSeconds, start,
+                       end)) {
         logMessage("STAGE: map %d does not load; the run does not start", mapId);
         return false;
     }
@@ -270,9 +281,10 @@ void GameStage::BuildMenu() {
         int level;
     };
     const Part parts[] = {
-        {"tower_press_green.png", "tower_green.png", -240, &m_pressGreen, &m_iconGreen, &m_partGreen, &m_levelGreen,
-         m_buildGreen},
-        {"tower_press_red.png", "tower_red.png", 0, &m_pressRed, &m_iconRed, &m_partRed, &m_levelRed, m_buildRed},
+        {"tower_press_green.png", "tower_green.png", -240, &m_pressGreen, &m_iconGreen, &m_partGreen,
+         &m_levelGreen, m_buildGreen},
+        {"tower_press_red.png", "tower_red.png", 0, &m_pressRed, &m_iconRed, &m_partRed, &m_levelRed,
+         m_buildRed},
         {"tower_press_blue.png", "tower_blue.png", 240, &m_pressBlue, &m_iconBlue, &m_partBlue, &m_levelBlue,
          m_buildBlue},
     };

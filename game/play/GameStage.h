@@ -217,9 +217,9 @@ private:
     ge2d::Sprite* m_arrow = nullptr;
     ge2d::Label* m_breakLabel = nullptr;
     ge2d::Label* m_livesLabel = nullptr;
-    std::vector<Monster*> m_monsters;   // children of the stage
-    std::map<int, Tower*> m_towers;     // cell -> tower (children); stepped in cell order
-    std::vector<Bullet*> m_bullets;     // children of the stage
+    std::vector<Monster*> m_monsters;  // children of the stage
+    std::map<int, Tower*> m_towers;    // cell -> tower (children); stepped in cell order
+    std::vector<Bullet*> m_bullets;    // children of the stage
     int32_t m_startColumn = 0, m_startRow = 0, m_endColumn = 0, m_endRow = 0;
     float m_spawnCountdown = 0;
     float m_breakCountdown = 0;

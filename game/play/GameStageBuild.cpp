@@ -33,7 +33,8 @@ bool GameStage::MonsterOnCell(int column, int row) const {
     for (const Monster* m : m_monsters) {
         const float mx = m->getPositionX(), my = m->getPositionY();
         // Monsters walk only on the lines through cell centres.
-        if ((mx == cx && std::fabs(my - cy) < kCellSize) || (my == cy && std::fabs(mx - cx) < kCellSize)) return true;
+        if ((mx == cx && std::fabs(my - cy) < kCellSize) || (my == cy && std::fabs(mx - cx) < kCellSize))
+            return true;
     }
     return false;
 }

@@ -77,8 +77,9 @@ void GameStage::UpdateStage(float dt) {
     for (Monster* m : m_monsters) m->Move(dt);
     for (Bullet* b : m_bullets) b->Move(dt);
     for (Monster* m : m_monsters) m->UpdateRemaining();
-    std::stable_sort(m_monsters.begin(), m_monsters.end(),
-                     [](const Monster* a, const Monster* b) { return a->GetRemaining() < b->GetRemaining(); });
+    std::stable_sort(m_monsters.begin(), m_monsters.end(), [](const Monster* a, const Monster* b) {
+        return a->GetRemaining() < b->GetRemaining();
+    });
     // Towers may fire: FireBullet appends to the bullet list, which is not walked here.
     for (const auto& entry : m_towers) entry.second->Update(dt);
     BlinkPathTags(dt);
@@ -131,7 +132,8 @@ void GameStage::EndWave() {
         m_breakCountdown += static_cast<float>(m_extraBreakSeconds);
         m_extraBreakSeconds = 0;
     }
-    if (IsLevelMap() && data->GetRunState().waveIndex == data->GetWaveCount() - 1 && m_hud) m_hud->ShowLastWaveTip();
+    if (IsLevelMap() && data->GetRunState().waveIndex == data->GetWaveCount() - 1 && m_hud)
+        m_hud->ShowLastWaveTip();
 }
 
 void GameStage::SpawnMonster() {
@@ -144,7 +146,8 @@ void GameStage::SpawnMonster() {
     m_pathFinder->FindPath(m_startColumn, m_startRow, m_endColumn, m_endRow, corners);
     monster->SetPath(corners);
     addChildWithZOrder(monster, 0);
-    if (corners.size() >= 2) m_arrow->setRotation(static_cast<int>(corners[1].y) == m_startRow ? 0.0f : 90.0f);
+    if (corners.size() >= 2)
+        m_arrow->setRotation(static_cast<int>(corners[1].y) == m_startRow ? 0.0f : 90.0f);
     if (m_guide) m_guide->OnWaveStart();
 }
 
@@ -157,8 +160,8 @@ void GameStage::BlinkPathTags(float dt) {
     m_blinkIndex = index + 1;
     Sprite* mark = m_pathMarks[index];
     mark->stopAllActions();
-    mark->runAction(Sequence::create(FadeIn::create(0),
-                                     FadeOut::create(static_cast<float>(m_shownPath.size()) * 0.1f), nullptr));
+    mark->runAction(Sequence::create(
+        FadeIn::create(0), FadeOut::create(static_cast<float>(m_shownPath.size()) * 0.1f), nullptr));
 }
 
 bool GameStage::ReadyForEnd() const {
@@ -181,8 +184,8 @@ void GameStage::OnMonsterArrived() {
     if (lives >= 1) {
         SoundManager::GetInstance()->PlayEffect(kLifeLostEffect);
         auto shake = [](float dx) { return MoveBy::create(0.04f, Vec2(dx, 0)); };
-        m_endMark->runAction(Sequence::create(shake(10), shake(-10), shake(10), shake(-10), shake(10), shake(-10),
-                                              shake(5), shake(-5), nullptr));
+        m_endMark->runAction(Sequence::create(shake(10), shake(-10), shake(10), shake(-10), shake(10),
+                                              shake(-10), shake(5), shake(-5), nullptr));
         return;
     }
     m_lifeLost = true;

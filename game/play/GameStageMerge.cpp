@@ -94,12 +94,14 @@ bool GameStage::MergeAt(int cell) {
     effect->addChild(old);
     Sprite* glow = NewFrameSprite(formatString("t%d_0g.png", k - 1));
     glow->setOpacity(0);
-    glow->runAction(Sequence::create(DelayTime::create(0.1f), FadeIn::create(0.1f), FadeOut::create(0.2f), nullptr));
+    glow->runAction(
+        Sequence::create(DelayTime::create(0.1f), FadeIn::create(0.1f), FadeOut::create(0.2f), nullptr));
     glow->runAction(Sequence::create(DelayTime::create(0.2f), ScaleTo::create(0.2f, 1.5f), nullptr));
     effect->addChild(glow);
     Sprite* ring = NewFrameSprite("circle_1.png");
     ring->setScale(0.1f);
-    ring->runAction(Sequence::create(DelayTime::create(0.3f), ScaleTo::create(0.4f, 2), FadeOut::create(0), nullptr));
+    ring->runAction(
+        Sequence::create(DelayTime::create(0.3f), ScaleTo::create(0.4f, 2), FadeOut::create(0), nullptr));
     effect->addChild(ring);
     Sprite* fresh = NewFrameSprite(formatString("t%d_%d.png", k - 1, oldLevel));
     fresh->setScale(1.5f);
@@ -126,10 +128,12 @@ void GameStage::MoveGroupInto(const Vec2& point, const std::vector<Tower*>& grou
 void GameStage::OnTouchedTower(Tower* tower) {
     if (m_hud) m_hud->ShowTowerInfo(tower);
     SoundManager::GetInstance()->PlayEffect(kPanelEffect);
-    Node* panel = m_panelMaker ? m_panelMaker(tower, this, [this] {
-        if (m_hud) m_hud->HideTowerInfo();
-        m_towerPanel = nullptr;
-    }) : nullptr;
+    Node* panel = m_panelMaker ? m_panelMaker(tower, this,
+                                              [this] {
+                                                  if (m_hud) m_hud->HideTowerInfo();
+                                                  m_towerPanel = nullptr;
+                                              })
+                               : nullptr;
     if (panel) {
         panel->setPosition(tower->getPosition());
         panel->setScale(getScale());
@@ -164,9 +168,10 @@ void GameStage::PlacePresetTowers() {
 }
 
 void GameStage::PlacePresetTower(int kind, int level, int cell) {
-    if (cell < 0 || cell >= kColumns * kRows || GetTowerAt(cell) || cell == GetStartCell() || cell == GetEndCell() ||
-        kind < 1 || kind > 3 || level < 1 || level > 9) {
-        logMessage("STAGE: no tower of kind %d level %d on cell %d (taken or not a tower cell)", kind, level, cell);
+    if (cell < 0 || cell >= kColumns * kRows || GetTowerAt(cell) || cell == GetStartCell() ||
+        cell == GetEndCell() || kind < 1 || kind > 3 || level < 1 || level > 9) {
+        logMessage("STAGE: no tower of kind %d level %d on cell %d (taken or not a tower cell)", kind, level,
+                   cell);
         return;
     }
     SetCellWalkable(cell, false);
@@ -183,7 +188,8 @@ void GameStage::CheckBonusCell(Tower* tower, int cell) {
     GameData* data = GameData::GetInstance();
     const int kind = tower->GetKind();
     if (!data->IsStockLimited(kind) || data->IsCellBonusTaken(cell)) return;
-    if (cell < 0 || cell >= static_cast<int>(m_bonusTags.size()) || cell >= static_cast<int>(m_bonusRewards.size()))
+    if (cell < 0 || cell >= static_cast<int>(m_bonusTags.size()) ||
+        cell >= static_cast<int>(m_bonusRewards.size()))
         return;
     const int b = m_bonusTags[cell], v = m_bonusRewards[cell];
     if (b <= kBonusBase || b != tower->GetLevel() + kBonusBase || v <= 65) return;
@@ -230,7 +236,8 @@ void GameStage::UpdateBonusTags() {
 
 void GameStage::UpdateStockLabels() {
     for (int kind = 1; kind <= 3; ++kind) {
-        if (Label* label = GetStockLabel(kind)) label->setString(std::to_string(GameData::GetInstance()->GetStock(kind)));
+        if (Label* label = GetStockLabel(kind))
+            label->setString(std::to_string(GameData::GetInstance()->GetStock(kind)));
     }
 }
 
@@ -271,5 +278,6 @@ void GameStage::ShowSplashRing(const Vec2& point, float radius) {
     ring->setPosition(point);
     ring->setOpacity(100);
     addChildWithZOrder(ring, -1);
-    ring->runAction(Sequence::create(DelayTime::create(0.3f), FadeOut::create(0.2f), RemoveSelf::create(), nullptr));
+    ring->runAction(
+        Sequence::create(DelayTime::create(0.3f), FadeOut::create(0.2f), RemoveSelf::create(), nullptr));
 }

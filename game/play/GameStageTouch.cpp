@@ -20,7 +20,7 @@
 using namespace ge2d;
 
 namespace {
-constexpr float kDragStart = 20.0f;    // points the finger must travel before a drag shows
+constexpr float kDragStart = 20.0f;     // points the finger must travel before a drag shows
 constexpr float kPreviewLift = 150.0f;  // the preview floats this far above the finger
 constexpr int kPickEffect = 6;
 }  // namespace
@@ -91,7 +91,8 @@ void GameStage::OnTouchMoved(Touch* touch, Event*) {
                touch->getLocationInView().distance(touch->getStartLocationInView()) > kDragStart) {
         UpdateDragPreview(convertTouchToNodeSpace(touch));
     }
-    if (m_longPressCell >= 0 && CellAt(convertTouchToNodeSpace(touch)) != m_longPressCell) m_longPressCell = -1;
+    if (m_longPressCell >= 0 && CellAt(convertTouchToNodeSpace(touch)) != m_longPressCell)
+        m_longPressCell = -1;
 }
 
 void GameStage::UpdateDragPreview(const Vec2& point) {
@@ -148,7 +149,8 @@ void GameStage::OnTouchEnded(Touch* touch, Event*) {
                 SkipBreak();
             } else if (!tower) {
                 bool noWay = false;
-                if (!BuildTower(column, row, m_selectedKind, m_selectedLevel, noWay)) ShowRefusalMark(column, row, noWay);
+                if (!BuildTower(column, row, m_selectedKind, m_selectedLevel, noWay))
+                    ShowRefusalMark(column, row, noWay);
             } else if (!m_mergeGroup.empty()) {
                 MergeAt(cell);
             } else if (!m_towerPanel) {

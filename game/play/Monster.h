@@ -67,8 +67,8 @@ private:
     float m_slow = 0;
     float m_slowTimer = 0;
     ge2d::Sprite* m_body = nullptr;
-    ge2d::ProgressTimer* m_bar = nullptr;      // retained; a child of the stage
-    ge2d::Sprite* m_barBackground = nullptr;   // retained; a child of the stage
+    ge2d::ProgressTimer* m_bar = nullptr;     // retained; a child of the stage
+    ge2d::Sprite* m_barBackground = nullptr;  // retained; a child of the stage
     ge2d::Sprite* m_slowMark = nullptr;
     float m_barOffset = 0;
 };

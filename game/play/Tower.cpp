@@ -77,8 +77,8 @@ void Tower::Update(float dt) {
 void Tower::LevelUp() {
     ++m_level;
     m_record = GameData::GetInstance()->GetTowerConfig(m_kind, m_level);
-    if (SpriteFrame* frame =
-            SpriteFrameCache::getInstance()->getSpriteFrameByName(formatString("t%d_%d.png", m_kind - 1, m_level - 1))) {
+    if (SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(
+            formatString("t%d_%d.png", m_kind - 1, m_level - 1))) {
         m_image->setSpriteFrame(frame);
     }
 }
@@ -96,7 +96,8 @@ void Tower::ShowRangeCircle(bool on) {
 }
 
 void Tower::MergeInto(const Vec2& point) {
-    runAction(Sequence::create(EaseSineIn::create(MoveTo::create(0.3f, point)), RemoveSelf::create(), nullptr));
+    runAction(
+        Sequence::create(EaseSineIn::create(MoveTo::create(0.3f, point)), RemoveSelf::create(), nullptr));
 }
 
 void Tower::BeDestory() {

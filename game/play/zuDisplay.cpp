@@ -60,7 +60,8 @@ Sprite* NewPanelSprite(const std::string& name, float width, float height) {
 
 void SizePanelSprite(Sprite* panel, float width, float height) {
     const Size frame = panel->getContentSize();
-    panel->setScaleXY(frame.width > 0 ? width / frame.width : 1.0f, frame.height > 0 ? height / frame.height : 1.0f);
+    panel->setScaleXY(frame.width > 0 ? width / frame.width : 1.0f,
+                      frame.height > 0 ? height / frame.height : 1.0f);
 }
 
 Label* NewBMLabel(const std::string& text) {
@@ -121,7 +122,8 @@ void zuDisplay::MakeToast() {
 
 void zuDisplay::SizeToastPanel() {
     const Size label = m_toastLabel->getContentSize();
-    m_toastPanel->setPreferredSize(Size(label.width + kToastMargin.width, label.height + kToastMargin.height));
+    m_toastPanel->setPreferredSize(
+        Size(label.width + kToastMargin.width, label.height + kToastMargin.height));
 }
 
 Node* zuDisplay::NewTipNode(const std::string& text) {
@@ -176,7 +178,8 @@ Animate* zuDisplay::NewFrameAnimate(const std::string& pattern, int count) {
 
 GLProgramState* zuDisplay::GetDarkProgramState() {
     if (m_darkState) return m_darkState;
-    GLProgram* program = GLProgram::createWithByteArrays(shaders::positionTextureColorNoMVPVert, kDarkFragment);
+    GLProgram* program =
+        GLProgram::createWithByteArrays(shaders::positionTextureColorNoMVPVert, kDarkFragment);
     if (!program) {
         logMessage("DISPLAY: the pressed-button program does not build");
         return nullptr;

@@ -46,16 +46,16 @@ void zuLogo::Init(const std::function<void()>& load, const std::function<void()>
     const Size win = Director::getInstance()->getWinSize();
     logo->setPosition(Vec2(win.width / 2, win.height / 2));
     addChild(logo);
-    logo->runAction(Sequence::create(
-        DelayTime::create(2.0f), CallFunc::create([load] {
-            if (load) load();
-        }),
-        FadeOut::create(1.0f), CallFunc::create([leave] {
-            if (leave) leave();
-        }),
-        CallFunc::create([file] {
-            Director::getInstance()->getTextureCache()->removeTextureForKey(file);
-            zuAgent::ReportGameStart();
-        }),
-        nullptr));
+    logo->runAction(Sequence::create(DelayTime::create(2.0f), CallFunc::create([load] {
+                                         if (load) load();
+                                     }),
+                                     FadeOut::create(1.0f), CallFunc::create([leave] {
+                                         if (leave) leave();
+                                     }),
+                                     CallFunc::create([file] {
+                                         Director::getInstance()->getTextureCache()->removeTextureForKey(
+                                             file);
+                                         zuAgent::ReportGameStart();
+                                     }),
+                                     nullptr));
 }

@@ -15,8 +15,8 @@
 namespace {
 
 using ge2d::test::e2e::linesStartingWith;
-using ge2d::test::e2e::RunResult;
 using ge2d::test::e2e::runProgram;
+using ge2d::test::e2e::RunResult;
 
 // A screenshot's pixels, read at design points of the 720 x 1280 design area.
 struct Shot {

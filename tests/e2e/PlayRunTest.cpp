@@ -62,7 +62,8 @@ TEST_F(PlayRun, LevelFourWonShowsItsStarsAndOpensLevelFive) {
     for (int i = 0; i < 12; ++i) script += "wait 300\ntap " + start + "\n";
     script += "wait 720\nscreenshot " + dir + "won.png\n";
 
-    RunResult run = runProgram(kHalfSize + "--play 4 --ads ready --script " + shellQuoted(writeScript(script)), home);
+    RunResult run =
+        runProgram(kHalfSize + "--play 4 --ads ready --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     const std::vector<std::string> ends = linesStartingWith(run.output, "GAME: run over:");
@@ -91,8 +92,8 @@ TEST_F(PlayRun, PauseLeavesTheStageStandingStill) {
     // Paused mid-break from the top panel, five seconds in the pause menu, then continued.
     const std::string script = "wait 330\ntap 45 1212\nwait 30\nscreenshot " + dir +
                                "paused.png\nwait 300\ntap 360 85\nwait 60\nscreenshot " + dir + "again.png\n";
-    RunResult run =
-        runProgram(kHalfSize + "--play 4 --ads ready --script " + shellQuoted(writeScript(script)), dir + "home");
+    RunResult run = runProgram(
+        kHalfSize + "--play 4 --ads ready --script " + shellQuoted(writeScript(script)), dir + "home");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> paused = linesStartingWith(run.output, "GAME: paused, stage state ");
     const std::vector<std::string> again = linesStartingWith(run.output, "GAME: playing again, stage state ");
@@ -118,7 +119,8 @@ TEST_F(PlayRun, DailyRunRelivedTwiceIsSettledOnce) {
         if (i % 10 == 9) script += "screenshot " + dir + "late" + std::to_string(i / 10) + ".png\n";
     }
     script += "screenshot " + dir + "settled.png\n";
-    RunResult run = runProgram(kHalfSize + "--play daily --ads ready --script " + shellQuoted(writeScript(script)), home);
+    RunResult run =
+        runProgram(kHalfSize + "--play daily --ads ready --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "ADS: scripted advert for slot 2").size(), 2u) << run.output;
@@ -133,7 +135,8 @@ TEST_F(PlayRun, DailyRunRelivedTwiceIsSettledOnce) {
     ASSERT_GT(runCoins, 0) << ends[0];
     // The score goes to the leaderboard once; the profile holds it as the best, and a tenth
     // of it as coins, once.
-    EXPECT_EQ(linesStartingWith(run.output, "GAMECENTER: reporting score successed").size(), 1u) << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "GAMECENTER: reporting score successed").size(), 1u)
+        << run.output;
     std::ifstream journal(home + "/data/gamecenter.txt");
     std::vector<std::string> scores;
     for (std::string line; std::getline(journal, line);)
@@ -154,33 +157,33 @@ TEST_F(PlayRun, LevelRunResumesPausedAfterTheBackgroundAndEndsWithItsResult) {
     const std::string snapshot = home + "/data/kolva4.data";
     // A green tower from the menu onto cell (0, 3), then well into the first wave; the end
     // of the script sends the program to the background and ends it.
-    RunResult first =
-        runProgram(kHalfSize + "--play 4 --ads ready --script " + shellQuoted(writeScript("wait 170\n"
-                                                                              "drag 120 85 48 446 10\n"
-                                                                              "wait 1500\n"
-                                                                              "screenshot " +
-                                                                              dir + "midwave.png\n")),
-                   home);
+    RunResult first = runProgram(kHalfSize + "--play 4 --ads ready --script " +
+                                     shellQuoted(writeScript("wait 170\n"
+                                                             "drag 120 85 48 446 10\n"
+                                                             "wait 1500\n"
+                                                             "screenshot " +
+                                                             dir + "midwave.png\n")),
+                                 home);
     ASSERT_EQ(first.status, 0) << first.output;
     EXPECT_EQ(linesStartingWith(first.output, "MISSES: 0").size(), 1u) << first.output;
     ASSERT_TRUE(fileExists(snapshot)) << "the background kept no run:\n" << first.output;
 
     // Relaunched: the saved run opens in the pause menu; the continue button lets it go on
     // until the lives run out.
-    RunResult second =
-        runProgram(kHalfSize + "--play 4 --ads ready --script " + shellQuoted(writeScript("wait 40\n"
-                                                                              "screenshot " +
-                                                                              dir +
-                                                                              "resumed.png\n"
-                                                                              "tap 360 85\n"
-                                                                              "wait 40\n"
-                                                                              "screenshot " +
-                                                                              dir +
-                                                                              "playing.png\n"
-                                                                              "wait 4200\n"
-                                                                              "screenshot " +
-                                                                              dir + "lost.png\n")),
-                   home);
+    RunResult second = runProgram(kHalfSize + "--play 4 --ads ready --script " +
+                                      shellQuoted(writeScript("wait 40\n"
+                                                              "screenshot " +
+                                                              dir +
+                                                              "resumed.png\n"
+                                                              "tap 360 85\n"
+                                                              "wait 40\n"
+                                                              "screenshot " +
+                                                              dir +
+                                                              "playing.png\n"
+                                                              "wait 4200\n"
+                                                              "screenshot " +
+                                                              dir + "lost.png\n")),
+                                  home);
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_EQ(linesStartingWith(second.output, "PLAY: resuming the saved run of map 4").size(), 1u)
         << second.output;

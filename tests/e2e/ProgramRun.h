@@ -113,7 +113,8 @@ template <int Width>
     int w = 0, h = 0;
     if (!pixelOf(png, x / scale, y / scale, px, &w, &h))
         return ::testing::AssertionFailure() << "cannot read " << png << " at (" << x << ", " << y << ")";
-    if (w != Width || h != 1280 / scale) return ::testing::AssertionFailure() << png << " is " << w << " x " << h;
+    if (w != Width || h != 1280 / scale)
+        return ::testing::AssertionFailure() << png << " is " << w << " x " << h;
     if (std::abs(px[0] - r) > 6 || std::abs(px[1] - g) > 6 || std::abs(px[2] - b) > 6)
         return ::testing::AssertionFailure()
                << png << " at (" << x << ", " << y << ") is " << int(px[0]) << "," << int(px[1]) << ","

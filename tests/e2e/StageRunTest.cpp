@@ -75,7 +75,8 @@ TEST_F(StageRun, Map4PlaysFromBuildsToTheEnd) {
     const float menuY = 85;
     const std::string refusal = dir + "refusal.png", walking = dir + "walking.png";
     std::string script = "wait 10\n";
-    script += "drag 120 " + std::to_string(static_cast<int>(menuY)) + " " + at(cellX(2), cellY(2) - 150) + " 20\n";
+    script +=
+        "drag 120 " + std::to_string(static_cast<int>(menuY)) + " " + at(cellX(2), cellY(2) - 150) + " 20\n";
     script += "wait 2\ntap 120 85\nwait 1\n";
     script += "tap " + at(cellX(3), cellY(2)) + "\nwait 1\n";
     script += "tap " + at(cellX(2), cellY(1)) + "\nwait 1\n";
@@ -105,12 +106,13 @@ TEST_F(StageRun, Map4PlaysFromBuildsToTheEnd) {
     EXPECT_NE(ends[0].find(", won"), std::string::npos) << ends[0];
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
 
-    expectProbes(refusal, {
-                              {cellX(2), cellY(2), {76, 185, 68, 255}, 8, "the dragged green tower"},
-                              {cellX(3), cellY(2), {76, 185, 68, 255}, 8, "a tapped green tower"},
-                              {cellX(3) - 32, cellY(4) - 24, {241, 154, 140, 255}, 8, "the refusal mark on the wall"},
-                              {cellX(5), cellY(2), kTile, 2, "an empty cell"},
-                          });
+    expectProbes(refusal,
+                 {
+                     {cellX(2), cellY(2), {76, 185, 68, 255}, 8, "the dragged green tower"},
+                     {cellX(3), cellY(2), {76, 185, 68, 255}, 8, "a tapped green tower"},
+                     {cellX(3) - 32, cellY(4) - 24, {241, 154, 140, 255}, 8, "the refusal mark on the wall"},
+                     {cellX(5), cellY(2), kTile, 2, "an empty cell"},
+                 });
     expectProbes(walking, {
                               {cellX(4), cellY(7) - 8, {102, 50, 10, 255}, 24, "a monster on the way"},
                               {cellX(5), cellY(7), {110, 26, 21, 255}, 8, "a red tower"},

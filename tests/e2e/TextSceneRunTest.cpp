@@ -26,8 +26,8 @@ struct LetterBox {
 
 std::string runText(const std::string& args, const std::string& home, int* status) {
     const std::string program = std::string(GE_BINARY_DIR) + "/bin/kolva";
-    const std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY KOLVA_HOME='" + home + "' '" + program + "' --headless " + args + " 2>&1";
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KOLVA_HOME='" + home + "' '" + program +
+                                "' --headless " + args + " 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return output;
@@ -55,7 +55,8 @@ TEST_F(TextSceneRun, LettersHoldInkAndTheRestIsBackground) {
     const std::string shot = dir + "text.png";
     std::ofstream(dir + "script.txt") << "wait 10\nscreenshot " << shot << "\n";
     int status = -1;
-    const std::string output = runText("--scene text --size 540x960 --script " + dir + "script.txt", dir + "home", &status);
+    const std::string output =
+        runText("--scene text --size 540x960 --script " + dir + "script.txt", dir + "home", &status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("could not be made"), std::string::npos) << output;
 
@@ -65,16 +66,16 @@ TEST_F(TextSceneRun, LettersHoldInkAndTheRestIsBackground) {
     while (std::getline(lines, line)) {
         LetterBox b;
         char name[32];
-        if (std::sscanf(line.c_str(), "TEXT: %31s %d %f %f %f %f line %d", name, &b.index, &b.x, &b.y, &b.w, &b.h,
-                        &b.line) == 7) {
+        if (std::sscanf(line.c_str(), "TEXT: %31s %d %f %f %f %f line %d", name, &b.index, &b.x, &b.y, &b.w,
+                        &b.h, &b.line) == 7) {
             b.label = name;
             boxes.push_back(b);
         }
     }
     std::map<std::string, int> perLabel;
     for (const LetterBox& b : boxes) ++perLabel[b.label];
-    for (const char* label : {"latin", "simplified", "traditional", "paragraph", "number", "charmap", "outlined",
-                              "shadowed", "stroked"})
+    for (const char* label : {"latin", "simplified", "traditional", "paragraph", "number", "charmap",
+                              "outlined", "shadowed", "stroked"})
         EXPECT_GT(perLabel[label], 0) << label << " logged no letters\n" << output;
     EXPECT_EQ(perLabel["simplified"], 6);
     EXPECT_EQ(perLabel["number"], 10);
@@ -107,7 +108,8 @@ TEST_F(TextSceneRun, LettersHoldInkAndTheRestIsBackground) {
 
     for (const LetterBox& b : boxes) {
         const int x0 = static_cast<int>(b.x * scale), x1 = static_cast<int>((b.x + b.w) * scale);
-        const int y0 = height - static_cast<int>((b.y + b.h) * scale), y1 = height - static_cast<int>(b.y * scale);
+        const int y0 = height - static_cast<int>((b.y + b.h) * scale),
+                  y1 = height - static_cast<int>(b.y * scale);
         int ink = 0;
         for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
             for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) ink += !isBackground(x, y);

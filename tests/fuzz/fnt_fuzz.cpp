@@ -22,7 +22,8 @@ bool climbsOut(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ge2d::BMFontConfiguration* config = ge2d::BMFontConfiguration::createWithData(data, size, "fonts/fuzz.fnt");
+    ge2d::BMFontConfiguration* config =
+        ge2d::BMFontConfiguration::createWithData(data, size, "fonts/fuzz.fnt");
     if (config) {
         for (const ge2d::BMFontDef& def : config->getFontDefs())
             if (config->getCharacterSet().count(def.charID) == 0) __builtin_trap();

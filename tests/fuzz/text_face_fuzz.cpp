@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int width = 0, height = 0;
     bool premultiplied = false;
     const ge2d::ByteBuffer bitmap =
-        ge2d::renderTextBitmap("Ag 1\xe4\xb8\xad\nW", def, 0x33, ge2d::TextFaceBytes{data, size}, ge2d::TextFaceBytes{},
-                               512, width, height, premultiplied);
+        ge2d::renderTextBitmap("Ag 1\xe4\xb8\xad\nW", def, 0x33, ge2d::TextFaceBytes{data, size},
+                               ge2d::TextFaceBytes{}, 512, width, height, premultiplied);
     if (bitmap.isNull()) return 0;
     if (bitmap.getSize() != static_cast<int64_t>(width) * height * 4 || !premultiplied) __builtin_trap();
     const unsigned char* p = bitmap.getBytes();

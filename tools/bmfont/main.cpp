@@ -93,7 +93,8 @@ struct Face {
 };
 
 // Copies the rendered glyph into the RGBA image at (x, y), white with alpha = coverage.
-void blit(const FT_Bitmap& bitmap, std::vector<unsigned char>& rgba, int imageWidth, int imageHeight, int x, int y) {
+void blit(const FT_Bitmap& bitmap, std::vector<unsigned char>& rgba, int imageWidth, int imageHeight, int x,
+          int y) {
     for (unsigned row = 0; row < bitmap.rows; ++row) {
         for (unsigned col = 0; col < bitmap.width; ++col) {
             const int px = x + static_cast<int>(col), py = y + static_cast<int>(row);
@@ -139,7 +140,8 @@ int makeFnt(const Args& args) {
             std::fprintf(stderr, "bmfont: the face lacks U+%04X\n", code);
             return 1;
         }
-        if (FT_Load_Char(f.face, code, FT_LOAD_RENDER) != 0) return fail("cannot render a character of \"%s\"", fontPath);
+        if (FT_Load_Char(f.face, code, FT_LOAD_RENDER) != 0)
+            return fail("cannot render a character of \"%s\"", fontPath);
         const FT_GlyphSlot slot = f.face->glyph;
         Glyph g;
         g.code = code;
@@ -151,8 +153,8 @@ int makeFnt(const Args& args) {
         g.pitch = g.w;
         g.pixels.resize(static_cast<size_t>(g.w) * g.h);
         for (int row = 0; row < g.h; ++row)
-            std::memcpy(&g.pixels[static_cast<size_t>(row) * g.w], slot->bitmap.buffer + row * slot->bitmap.pitch,
-                        static_cast<size_t>(g.w));
+            std::memcpy(&g.pixels[static_cast<size_t>(row) * g.w],
+                        slot->bitmap.buffer + row * slot->bitmap.pitch, static_cast<size_t>(g.w));
         glyphs.push_back(std::move(g));
     }
     // Shelves in a square-ish image, one pixel apart.
@@ -190,8 +192,8 @@ int makeFnt(const Args& args) {
     std::ostringstream fnt;
     fnt << "info face=\"" << (f.face->family_name ? f.face->family_name : "font") << "\" size=" << size
         << " bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing=1,1\n";
-    fnt << "common lineHeight=" << lineHeight << " base=" << base << " scaleW=" << width << " scaleH=" << height
-        << " pages=1 packed=0\n";
+    fnt << "common lineHeight=" << lineHeight << " base=" << base << " scaleW=" << width
+        << " scaleH=" << height << " pages=1 packed=0\n";
     fnt << "page id=0 file=\"" << name << ".png\"\n";
     fnt << "chars count=" << glyphs.size() << "\n";
     for (const Glyph& g : glyphs)
@@ -203,11 +205,11 @@ int makeFnt(const Args& args) {
         for (const Glyph& a : glyphs) {
             for (const Glyph& b : glyphs) {
                 FT_Vector k;
-                if (FT_Get_Kerning(f.face, FT_Get_Char_Index(f.face, a.code), FT_Get_Char_Index(f.face, b.code),
-                                   FT_KERNING_DEFAULT, &k) == 0 &&
+                if (FT_Get_Kerning(f.face, FT_Get_Char_Index(f.face, a.code),
+                                   FT_Get_Char_Index(f.face, b.code), FT_KERNING_DEFAULT, &k) == 0 &&
                     (k.x >> 6) != 0)
-                    kernings.push_back("kerning first=" + std::to_string(a.code) + " second=" + std::to_string(b.code) +
-                                       " amount=" + std::to_string(k.x >> 6) + "\n");
+                    kernings.push_back("kerning first=" + std::to_string(a.code) + " second=" +
+                                       std::to_string(b.code) + " amount=" + std::to_string(k.x >> 6) + "\n");
             }
         }
     }
@@ -263,14 +265,15 @@ int makeGrid(const Args& args) {
         if (!readFile(out, png)) return fail("cannot read back \"%s\"", out);
         const std::string symbol = args.get("--symbol", "gridImage");
         std::ostringstream src;
-        src << "// Made by tools/bmfont from " << fontPath.substr(fontPath.rfind('/') + 1) << "; do not edit.\n"
+        src << "// Made by tools/bmfont from " << fontPath.substr(fontPath.rfind('/') + 1)
+            << "; do not edit.\n"
             << "#include <cstddef>\n\nnamespace ge2d {\n\nnamespace {\nconst unsigned char kBytes[] = {";
         for (size_t i = 0; i < png.size(); ++i) {
             if (i % 24 == 0) src << "\n   ";
             src << " " << static_cast<int>(static_cast<unsigned char>(png[i])) << ",";
         }
-        src << "\n};\n}  // namespace\n\nconst unsigned char* " << symbol << "() { return kBytes; }\nsize_t " << symbol
-            << "Size() { return sizeof kBytes; }\n\n}  // namespace ge2d\n";
+        src << "\n};\n}  // namespace\n\nconst unsigned char* " << symbol << "() { return kBytes; }\nsize_t "
+            << symbol << "Size() { return sizeof kBytes; }\n\n}  // namespace ge2d\n";
         std::ofstream file(args.get("--source"), std::ios::binary | std::ios::trunc);
         file << src.str();
         if (!file.flush()) return fail("cannot write \"%s\"", args.get("--source"));
@@ -302,8 +305,8 @@ int checkTable(const Args& args) {
         for (uint32_t c : codes) {
             if (c < 32 || c == 0x7F) continue;
             if (FT_Get_Char_Index(f.face, c) == 0 && missing.insert(c).second) {
-                std::fprintf(stderr, "bmfont: %s line %d: the face %s lacks U+%04X\n", table.c_str(), lineNumber,
-                             fontPath.c_str(), c);
+                std::fprintf(stderr, "bmfont: %s line %d: the face %s lacks U+%04X\n", table.c_str(),
+                             lineNumber, fontPath.c_str(), c);
             }
         }
     }

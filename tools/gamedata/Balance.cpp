@@ -280,7 +280,8 @@ void spawn(Run& run, const WaveConfig& w, const MapData& map) {
     m->y = centre(map.startCell / kColumns);
     // The start cell's centre, where the monster stands, is not a waypoint.
     for (size_t i = 1; i < run.corners.size(); ++i)
-        m->waypoints.emplace_back(centre(static_cast<int>(run.corners[i].x)), centre(static_cast<int>(run.corners[i].y)));
+        m->waypoints.emplace_back(centre(static_cast<int>(run.corners[i].x)),
+                                  centre(static_cast<int>(run.corners[i].y)));
     run.monsters.push_back(std::move(m));
 }
 

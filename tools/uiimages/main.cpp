@@ -101,7 +101,8 @@ std::string base64(const std::string& bytes) {
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
         const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
         for (int shift = 18; shift >= 0; shift -= 6) text += kAlphabet[(v >> shift) & 63];
     }
     const size_t rest = bytes.size() - i;
@@ -133,9 +134,12 @@ int main(int argc, char** argv) {
     std::string source, pngDir;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
-        if (key == "--source") source = argv[i + 1];
-        else if (key == "--png-dir") pngDir = argv[i + 1];
-        else return fail("unknown option " + key);
+        if (key == "--source")
+            source = argv[i + 1];
+        else if (key == "--png-dir")
+            pngDir = argv[i + 1];
+        else
+            return fail("unknown option " + key);
     }
     if (source.empty()) return fail("usage: uiimages --source FILE.cpp [--png-dir DIR]");
 

@@ -7,19 +7,19 @@
 
 // A broken invariant: asserts with its reason in debug builds, compiled out in release.
 #ifndef NDEBUG
-#define GE_ASSERT(cond, msg)                                                              \
-    do {                                                                                  \
-        if (!(cond)) {                                                                    \
-            ::ge2d::logMessage("Assert failed: %s (%s:%d)", msg, __FILE__, __LINE__);     \
-            assert(cond);                                                                 \
-        }                                                                                 \
+#define GE_ASSERT(cond, msg)                                                          \
+    do {                                                                              \
+        if (!(cond)) {                                                                \
+            ::ge2d::logMessage("Assert failed: %s (%s:%d)", msg, __FILE__, __LINE__); \
+            assert(cond);                                                             \
+        }                                                                             \
     } while (0)
 #else
 #define GE_ASSERT(cond, msg) ((void)0)
 #endif
 
-#define GE_SAFE_RELEASE(p)   \
-    do {                     \
+#define GE_SAFE_RELEASE(p)     \
+    do {                       \
         if (p) (p)->release(); \
     } while (0)
 #define GE_SAFE_RELEASE_NULL(p) \
@@ -29,8 +29,8 @@
             (p) = nullptr;      \
         }                       \
     } while (0)
-#define GE_SAFE_RETAIN(p)   \
-    do {                    \
+#define GE_SAFE_RETAIN(p)     \
+    do {                      \
         if (p) (p)->retain(); \
     } while (0)
 

@@ -26,8 +26,9 @@ void NotificationCenter::removeObserver(const void* owner) {
     for (auto& e : _entries) {
         if (e->owner == owner) e->removed = true;
     }
-    _entries.erase(std::remove_if(_entries.begin(), _entries.end(), [](const auto& e) { return e->removed.load(); }),
-                   _entries.end());
+    _entries.erase(
+        std::remove_if(_entries.begin(), _entries.end(), [](const auto& e) { return e->removed.load(); }),
+        _entries.end());
 }
 
 void NotificationCenter::removeObserver(const void* owner, const std::string& name) {
@@ -35,8 +36,9 @@ void NotificationCenter::removeObserver(const void* owner, const std::string& na
     for (auto& e : _entries) {
         if (e->owner == owner && e->name == name) e->removed = true;
     }
-    _entries.erase(std::remove_if(_entries.begin(), _entries.end(), [](const auto& e) { return e->removed.load(); }),
-                   _entries.end());
+    _entries.erase(
+        std::remove_if(_entries.begin(), _entries.end(), [](const auto& e) { return e->removed.load(); }),
+        _entries.end());
 }
 
 void NotificationCenter::postNotification(const Notification& notification) {

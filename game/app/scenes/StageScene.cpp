@@ -40,8 +40,9 @@ public:
         _over = true;
         const PassStage_s& run = GameData::GetInstance()->GetRunState();
         logMessage("STAGE: run over: map %d, wave %d of %d, %d lives, %d run coins, %s",
-                   GameData::GetInstance()->GetCurrentMapId(), run.waveIndex, GameData::GetInstance()->GetWaveCount(),
-                   run.lives, run.runCoins, run.lives > 0 ? "won" : "lost");
+                   GameData::GetInstance()->GetCurrentMapId(), run.waveIndex,
+                   GameData::GetInstance()->GetWaveCount(), run.lives, run.runCoins,
+                   run.lives > 0 ? "won" : "lost");
     }
 
     void onEnter() override {

@@ -69,8 +69,8 @@ public:
         for (const auto& [name, label] : _labels) logLetters(name, label);
         if (_stroked) {
             const Rect box = _stroked->getBoundingBox();
-            logMessage("TEXT: stroked 0 %.1f %.1f %.1f %.1f line 0", box.origin.x, box.origin.y, box.size.width,
-                       box.size.height);
+            logMessage("TEXT: stroked 0 %.1f %.1f %.1f %.1f line 0", box.origin.x, box.origin.y,
+                       box.size.width, box.size.height);
         }
     }
 
@@ -82,7 +82,8 @@ private:
         addChild(Backdrop::create());
         const float cx = Director::getInstance()->getWinSize().width / 2;
 
-        add("latin", Label::createWithTTF("Kolva towers", "arlrdbd.ttf", 48), Vec2(cx, 1200), Color3B(255, 255, 255));
+        add("latin", Label::createWithTTF("Kolva towers", "arlrdbd.ttf", 48), Vec2(cx, 1200),
+            Color3B(255, 255, 255));
         add("simplified", Label::createWithTTF("简体中文字体", "tecuyuanti.ttf", 48), Vec2(cx, 1115),
             Color3B(120, 220, 255));
         add("traditional", Label::createWithTTF("繁體中文字體", "fzzyft.ttf", 48), Vec2(cx, 1030),
@@ -95,7 +96,8 @@ private:
             Color3B(255, 255, 255));
 
         auto* image = new (std::nothrow) Image();
-        if (image && image->initWithImageData(statsDigitsImage(), static_cast<ssize_t>(statsDigitsImageSize()))) {
+        if (image &&
+            image->initWithImageData(statsDigitsImage(), static_cast<ssize_t>(statsDigitsImageSize()))) {
             auto* digits = new (std::nothrow) Texture2D();
             if (digits && digits->initWithImage(image)) {
                 Label* charMap = Label::createWithCharMapTexture(digits, 12, 32, '.');
@@ -109,8 +111,8 @@ private:
         }
         if (image) image->release();
 
-        Label* outlined = Label::createWithTTFConfig(TTFConfig("arlrdbd.ttf", 44, GlyphCollection::DYNAMIC, "", false, 3),
-                                                    "Outline");
+        Label* outlined = Label::createWithTTFConfig(
+            TTFConfig("arlrdbd.ttf", 44, GlyphCollection::DYNAMIC, "", false, 3), "Outline");
         if (outlined) {
             outlined->setTextColor(Color4B(255, 230, 0, 255));
             outlined->enableOutline(Color4B(200, 0, 0, 255), 3);
@@ -148,8 +150,8 @@ private:
             if (!label->getLetterRect(i, r) || r.size.width <= 0 || r.size.height <= 0) continue;
             const Vec2 a = label->convertToWorldSpace(r.origin);
             const Vec2 b = label->convertToWorldSpace(Vec2(r.getMaxX(), r.getMaxY()));
-            logMessage("TEXT: %s %d %.1f %.1f %.1f %.1f line %d", name.c_str(), i, a.x, a.y, b.x - a.x, b.y - a.y,
-                       label->getLettersInfo()[static_cast<size_t>(i)].lineIndex);
+            logMessage("TEXT: %s %d %.1f %.1f %.1f %.1f line %d", name.c_str(), i, a.x, a.y, b.x - a.x,
+                       b.y - a.y, label->getLettersInfo()[static_cast<size_t>(i)].lineIndex);
         }
     }
 
@@ -160,6 +162,8 @@ private:
 
 }  // namespace
 
-Scene* makeTextScene() { return TextScene::create(); }
+Scene* makeTextScene() {
+    return TextScene::create();
+}
 
 }  // namespace kolva

@@ -20,7 +20,9 @@ struct Bitmap {
     ByteBuffer bytes;
     int width = -7, height = -7;
     bool premultiplied = false;
-    const unsigned char* at(int x, int y) const { return bytes.getBytes() + (static_cast<size_t>(y) * width + x) * 4; }
+    const unsigned char* at(int x, int y) const {
+        return bytes.getBytes() + (static_cast<size_t>(y) * width + x) * 4;
+    }
     // First and last rows and columns holding ink; -1 without ink.
     int firstInkRow() const {
         for (int y = 0; y < height; ++y)
@@ -41,8 +43,8 @@ protected:
     void SetUp() override {
         const std::string stage = std::string(GE_BINARY_DIR) + "/res-stage/";
         for (const char* font : {"arlrdbd.ttf", "tecuyuanti.ttf"})
-            ASSERT_TRUE(std::filesystem::exists(stage + font)) << "missing " << stage << font
-                                                               << ": build the 'assets' target first";
+            ASSERT_TRUE(std::filesystem::exists(stage + font))
+                << "missing " << stage << font << ": build the 'assets' target first";
         saved = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->addSearchPath(stage);
     }
@@ -146,7 +148,9 @@ TEST_F(SystemFontText, WrapsAlignsAndFallsBackForMissingGlyphs) {
     const Bitmap helvetica = render("Same", font(20, "fonts/Helvetica.ttf"));
     const Bitmap own = render("Same", font(20, "arlrdbd"));
     ASSERT_EQ(helvetica.bytes.getSize(), own.bytes.getSize());
-    EXPECT_EQ(std::memcmp(helvetica.bytes.getBytes(), own.bytes.getBytes(), static_cast<size_t>(own.bytes.getSize())), 0);
+    EXPECT_EQ(std::memcmp(helvetica.bytes.getBytes(), own.bytes.getBytes(),
+                          static_cast<size_t>(own.bytes.getSize())),
+              0);
 }
 
 TEST_F(SystemFontText, FailuresLeaveTheOutputsUntouched) {
@@ -157,7 +161,8 @@ TEST_F(SystemFontText, FailuresLeaveTheOutputsUntouched) {
         const char* what;
         const char* text;
         FontDefinition def;
-    } cases[] = {{"null text", nullptr, font(20)}, {"huge dimensions", "x", huge}, {"no size", "x", sizeless}};
+    } cases[] = {
+        {"null text", nullptr, font(20)}, {"huge dimensions", "x", huge}, {"no size", "x", sizeless}};
     for (const Case& c : cases) {
         const Bitmap b = render(c.text, c.def);
         EXPECT_TRUE(b.bytes.isNull()) << c.what;
@@ -167,7 +172,8 @@ TEST_F(SystemFontText, FailuresLeaveTheOutputsUntouched) {
     }
     int w = -7, h = -7;
     bool p = false;
-    EXPECT_TRUE(renderTextBitmap("x", font(20), 0x11, TextFaceBytes{}, TextFaceBytes{}, 4096, w, h, p).isNull());
+    EXPECT_TRUE(
+        renderTextBitmap("x", font(20), 0x11, TextFaceBytes{}, TextFaceBytes{}, 4096, w, h, p).isNull());
     EXPECT_EQ(w, -7);
 }
 

@@ -51,13 +51,13 @@ TEST_F(BitmapFont, TextFormParsesWithEitherLineEnd) {
 }
 
 TEST_F(BitmapFont, TextFormLosesAnUnterminatedLastLineAndSkipsIncompleteLines) {
-    const std::string longLine = "char id=90 x=1 y=1 width=1 height=1 xoffset=0 yoffset=0 " + std::string(600, ' ') +
-                                 "xadvance=5\n";
+    const std::string longLine =
+        "char id=90 x=1 y=1 width=1 height=1 xoffset=0 yoffset=0 " + std::string(600, ' ') + "xadvance=5\n";
     writeText(dir + "odd.fnt",
               std::string(kTextFont) +
                   "char id=70 x=1 y=1 width=1 xoffset=0 yoffset=0 xadvance=5\n"  // no height=
-                  "kerning first=70 amount=3\n"                                   // no second=
-                  + longLine +                                                    // cut at 511
+                  "kerning first=70 amount=3\n"                                  // no second=
+                  + longLine +                                                   // cut at 511
                   "char id=67 x=1 y=1 width=1 height=1 xoffset=0 yoffset=0 xadvance=5");
     BMFontConfiguration* config = loadBMFontConfiguration("odd.fnt");
     ASSERT_NE(config, nullptr);
@@ -70,7 +70,8 @@ TEST_F(BitmapFont, BinaryFormReadsEveryBlock) {
     ASSERT_TRUE(writePng(dir + "glyphs.png", 32, 32, solid(Color4B(255, 255, 255, 255))));
     BinaryFnt fnt;
     fnt.info(1, 2, 3, 4).common(30).page("glyphs.png");
-    fnt.chars({{65, 2, 4, 10, 12, 1, -3, 11}, {86, 14, 6, 8, 12, 0, 3, 9}, {0x4E2D, 0, 16, 16, 16, 0, 0, 17}});
+    fnt.chars(
+        {{65, 2, 4, 10, 12, 1, -3, 11}, {86, 14, 6, 8, 12, 0, 3, 9}, {0x4E2D, 0, 16, 16, 16, 0, 0, 17}});
     fnt.kernings({{65, 86, -2}, {86, 65, -1}, {65, 65, 4}});
     BinaryFnt::write(dir + "bin.fnt", fnt.bytes());
     BMFontConfiguration* config = loadBMFontConfiguration("bin.fnt");
@@ -119,9 +120,12 @@ TEST_F(BitmapFont, BadFilesGiveNoConfigurationAndALogLine) {
 
 TEST_F(BitmapFont, ImageNamesOutsideTheFontsFolderAreRefused) {
     for (const char* name : {"/etc/passwd", "../secret.png", "a/../../b.png", "..\\b.png"}) {
-        writeText(dir + "escape.fnt", "common lineHeight=26 base=20 scaleW=32 scaleH=32 pages=1\n"
-                                      "page id=0 file=\"" + std::string(name) + "\"\n"
-                                      "char id=65 x=2 y=4 width=10 height=12 xoffset=1 yoffset=3 xadvance=11\n");
+        writeText(dir + "escape.fnt",
+                  "common lineHeight=26 base=20 scaleW=32 scaleH=32 pages=1\n"
+                  "page id=0 file=\"" +
+                      std::string(name) +
+                      "\"\n"
+                      "char id=65 x=2 y=4 width=10 height=12 xoffset=1 yoffset=3 xadvance=11\n");
         FontFNT::purgeCachedData();
         LogLines log;
         BMFontConfiguration* config = loadBMFontConfiguration("escape.fnt");

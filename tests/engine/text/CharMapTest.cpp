@@ -37,7 +37,8 @@ TEST_F(CharMap, GridCellsHoldConsecutiveCharactersRowByRow) {
 TEST_F(CharMap, PlistNeedsPositiveCellsAndItsImage) {
     ASSERT_TRUE(writePng(dir + "maps/digits.png", 128, 64, solid(Color4B(255, 255, 255, 255))));
     auto plist = [](const std::string& body) {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body + "</dict></plist>\n";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body +
+               "</dict></plist>\n";
     };
     writeText(dir + "maps/good.plist", plist("<key>textureFilename</key><string>digits.png</string>"
                                              "<key>itemWidth</key><integer>16</integer>"

@@ -20,7 +20,8 @@ TEST_F(FontAtlasCacheTest, KeysFollowPathSizeFieldAndOutline) {
         {TTFConfig("a.ttf", 24.001f), "a.ttf24.00_outline_0"},
         {TTFConfig("a.ttf", 24, GlyphCollection::DYNAMIC, "", true, 0), "a.ttfdf24.00_outline_0"},
         {TTFConfig("a.ttf", 24, GlyphCollection::DYNAMIC, "", true, 2), "a.ttf24.00_outline_2"},
-        {TTFConfig("fonts/b.ttf", 12.5f, GlyphCollection::LATIN1, "", false, 1), "fonts/b.ttf12.50_outline_1"},
+        {TTFConfig("fonts/b.ttf", 12.5f, GlyphCollection::LATIN1, "", false, 1),
+         "fonts/b.ttf12.50_outline_1"},
     };
     for (const Case& c : cases) EXPECT_EQ(FontAtlasCache::keyForTTF(c.config), c.key);
     EXPECT_EQ(FontAtlasCache::generateFontName("f.fnt", false, 0), "f.fnt0.00");
@@ -103,7 +104,8 @@ TEST_F(FontAtlasPacking, BlankAndOversizedGlyphsKeepOnlyTheirAdvance) {
     EXPECT_EQ(space.width, 0);
     EXPECT_EQ(space.height, 0);
     EXPECT_GT(space.xAdvance, 0);
-    EXPECT_FALSE(atlas->getLetterDefinitionForChar(u'\u4e2d', control)) << "missing from the face: no image, no advance";
+    EXPECT_FALSE(atlas->getLetterDefinitionForChar(u'\u4e2d', control))
+        << "missing from the face: no image, no advance";
     FontAtlasCache::releaseFontAtlas(atlas);
 
     // At 600 px a glyph is larger than a page: no image, the advance kept, nothing written

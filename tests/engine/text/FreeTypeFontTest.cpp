@@ -28,7 +28,8 @@ TEST_F(FreeTypeFont, SizeAndOutlineFollowTheContentScale) {
     ASSERT_NE(plain.font, nullptr);
     EXPECT_EQ(plain.font->getFace()->size->metrics.x_ppem, 48) << "3072 in 26.6 units";
     EXPECT_EQ(plain.font->getStrokerRadius(), 0);
-    FontRef outlined(FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 2));
+    FontRef outlined(
+        FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 2));
     ASSERT_NE(outlined.font, nullptr);
     EXPECT_EQ(outlined.font->getStrokerRadius(), 256);
     EXPECT_FLOAT_EQ(outlined.font->getOutlineSize(), 4);
@@ -38,7 +39,9 @@ TEST_F(FreeTypeFont, GlyphCollectionsPreRenderTheirCharacters) {
     struct Case {
         GlyphCollection glyphs;
         size_t count;
-    } cases[] = {{GlyphCollection::PRINTABLE_ASCII, 95}, {GlyphCollection::LATIN1, 189}, {GlyphCollection::DYNAMIC, 0}};
+    } cases[] = {{GlyphCollection::PRINTABLE_ASCII, 95},
+                 {GlyphCollection::LATIN1, 189},
+                 {GlyphCollection::DYNAMIC, 0}};
     for (const Case& c : cases) {
         FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(TTFConfig(gameFont("arlrdbd.ttf"), 14, c.glyphs));
         ASSERT_NE(atlas, nullptr);
@@ -50,7 +53,8 @@ TEST_F(FreeTypeFont, GlyphCollectionsPreRenderTheirCharacters) {
 
 TEST_F(FreeTypeFont, KerningComesFromTheLatinFaceOnly) {
     FontRef latin(FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
-    FontRef chinese(FontFreeType::create(gameFont("tecuyuanti.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
+    FontRef chinese(
+        FontFreeType::create(gameFont("tecuyuanti.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
     ASSERT_NE(latin.font, nullptr);
     ASSERT_NE(chinese.font, nullptr);
     const std::vector<int> av = latin.font->getHorizontalKerningForTextUTF16(u"AVA");
@@ -110,9 +114,10 @@ TEST_F(FreeTypeFont, DistanceMapCentresTheGlyphAndMarksItsEdge) {
 TEST_F(FreeTypeFont, Gb2312OnlyFaceRendersThroughIconv) {
     const std::string face = dir + "gb2312.ttf";
     const std::string script = std::string(GE_SOURCE_DIR) + "/tests/engine/text/make_gb2312_face.py";
-    const std::string command = "/usr/bin/python3 '" + script + "' '" + gameFont("tecuyuanti.ttf") + "' '" + face +
-                                "' '中文A' 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "making the GB2312 face needs python3-fonttools (scripts/setup)";
+    const std::string command = "/usr/bin/python3 '" + script + "' '" + gameFont("tecuyuanti.ttf") + "' '" +
+                                face + "' '中文A' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "making the GB2312 face needs python3-fonttools (scripts/setup)";
 
     FontRef font(FontFreeType::create(face, 24, GlyphCollection::DYNAMIC, "", false, 0));
     ASSERT_NE(font.font, nullptr);
@@ -143,12 +148,14 @@ TEST_F(FreeTypeFont, MissingOrBrokenFacesFailWithALogLine) {
 namespace ge2d::test {
 
 TEST_F(FreeTypeFont, FontsOutliveALibraryShutdown) {
-    FontFreeType* before = FontFreeType::create(gameFont("arlrdbd.ttf"), 20, GlyphCollection::DYNAMIC, "", false, 1);
+    FontFreeType* before =
+        FontFreeType::create(gameFont("arlrdbd.ttf"), 20, GlyphCollection::DYNAMIC, "", false, 1);
     ASSERT_NE(before, nullptr);
     FontFreeType::shutdownFreeType();
     EXPECT_FALSE(FontFreeType::isFreeTypeInitialized());
     // A new library starts for the next font; the old font must not free into it.
-    FontFreeType* after = FontFreeType::create(gameFont("arlrdbd.ttf"), 20, GlyphCollection::DYNAMIC, "", false, 0);
+    FontFreeType* after =
+        FontFreeType::create(gameFont("arlrdbd.ttf"), 20, GlyphCollection::DYNAMIC, "", false, 0);
     ASSERT_NE(after, nullptr);
     long w = 0, h = 0;
     Rect rect;

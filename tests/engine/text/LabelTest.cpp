@@ -19,9 +19,11 @@ namespace {
 std::string programOf(Label* label) {
     GLProgramState* state = label->getGLProgramState();
     if (!state) return "";
-    for (const char* name : {"ShaderLabelDFNormal", "ShaderLabelDFGlow", "ShaderLabelNormal", "ShaderLabelOutline",
-                             "ShaderPositionTextureColor", "ShaderPositionTextureColor_noMVP"}) {
-        if (GLProgramState::getOrCreateWithGLProgramName(name)->getGLProgram() == state->getGLProgram()) return name;
+    for (const char* name :
+         {"ShaderLabelDFNormal", "ShaderLabelDFGlow", "ShaderLabelNormal", "ShaderLabelOutline",
+          "ShaderPositionTextureColor", "ShaderPositionTextureColor_noMVP"}) {
+        if (GLProgramState::getOrCreateWithGLProgramName(name)->getGLProgram() == state->getGLProgram())
+            return name;
     }
     return "other";
 }
@@ -30,8 +32,9 @@ std::string programOf(Label* label) {
 
 TEST_F(LabelTest, KindAndEffectChooseTheProgram) {
     ASSERT_TRUE(writePng(dir + "glyphs.png", 32, 32, solid(Color4B(255, 255, 255, 255))));
-    writeText(dir + "font.fnt", "common lineHeight=26 base=20 scaleW=32 scaleH=32 pages=1\npage id=0 file=\"glyphs.png\"\n"
-                                "char id=65 x=2 y=4 width=10 height=12 xoffset=1 yoffset=3 xadvance=11\n");
+    writeText(dir + "font.fnt",
+              "common lineHeight=26 base=20 scaleW=32 scaleH=32 pages=1\npage id=0 file=\"glyphs.png\"\n"
+              "char id=65 x=2 y=4 width=10 height=12 xoffset=1 yoffset=3 xadvance=11\n");
     const std::string ttf = gameFont("arlrdbd.ttf");
     struct Case {
         const char* what;
@@ -39,7 +42,11 @@ TEST_F(LabelTest, KindAndEffectChooseTheProgram) {
         const char* program;
     } cases[] = {
         {"TTF", [&] { return Label::createWithTTF("A", ttf, 20); }, "ShaderLabelNormal"},
-        {"TTF outline", [&] { return Label::createWithTTFConfig(TTFConfig(ttf, 20, GlyphCollection::DYNAMIC, "", false, 1), "A"); },
+        {"TTF outline",
+         [&] {
+             return Label::createWithTTFConfig(TTFConfig(ttf, 20, GlyphCollection::DYNAMIC, "", false, 1),
+                                               "A");
+         },
          "ShaderLabelOutline"},
         {"TTF outline enabled later",
          [&] {
@@ -48,7 +55,11 @@ TEST_F(LabelTest, KindAndEffectChooseTheProgram) {
              return l;
          },
          "ShaderLabelOutline"},
-        {"TTF distance field", [&] { return Label::createWithTTFConfig(TTFConfig(ttf, 20, GlyphCollection::DYNAMIC, "", true, 0), "A"); },
+        {"TTF distance field",
+         [&] {
+             return Label::createWithTTFConfig(TTFConfig(ttf, 20, GlyphCollection::DYNAMIC, "", true, 0),
+                                               "A");
+         },
          "ShaderLabelDFNormal"},
         {"TTF glow",
          [&] {
@@ -59,12 +70,14 @@ TEST_F(LabelTest, KindAndEffectChooseTheProgram) {
          "ShaderLabelDFGlow"},
         {"TTF outline disabled",
          [&] {
-             Label* l = Label::createWithTTFConfig(TTFConfig(ttf, 20, GlyphCollection::DYNAMIC, "", false, 1), "A");
+             Label* l =
+                 Label::createWithTTFConfig(TTFConfig(ttf, 20, GlyphCollection::DYNAMIC, "", false, 1), "A");
              l->disableEffect(LabelEffect::OUTLINE);
              return l;
          },
          "ShaderLabelNormal"},
-        {"bitmap font", [&] { return Label::createWithBMFont("font.fnt", "A"); }, "ShaderPositionTextureColor_noMVP"},
+        {"bitmap font", [&] { return Label::createWithBMFont("font.fnt", "A"); },
+         "ShaderPositionTextureColor_noMVP"},
         {"bitmap font shadow",
          [&] {
              Label* l = Label::createWithBMFont("font.fnt", "A");

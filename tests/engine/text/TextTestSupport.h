@@ -27,7 +27,9 @@ inline std::string builtFile(const std::string& relative) {
     EXPECT_TRUE(std::filesystem::exists(path)) << "missing " << path << ": build the 'assets' target first";
     return path;
 }
-inline std::string gameFont(const std::string& name) { return builtFile("res-stage/" + name); }
+inline std::string gameFont(const std::string& name) {
+    return builtFile("res-stage/" + name);
+}
 
 class TextGLTest : public SpriteGLTest {
 protected:

@@ -96,7 +96,8 @@ TEST_F(LayoutClipping, LevelsPastTheStencilBitsDrawUnclippedAndSaySoOnce) {
     // bits + 1 levels, each 10 points smaller than the one around it.
     Layout* deepest = nullptr;
     for (int level = 0; level <= bits; ++level) {
-        deepest = clippingLayout(Vec2(5, 5), Size(200 - 10 * level, 200 - 10 * level), Layout::ClippingType::STENCIL);
+        deepest = clippingLayout(Vec2(5, 5), Size(200 - 10 * level, 200 - 10 * level),
+                                 Layout::ClippingType::STENCIL);
         parent->addChild(deepest);
         parent = deepest;
     }
@@ -104,7 +105,8 @@ TEST_F(LayoutClipping, LevelsPastTheStencilBitsDrawUnclippedAndSaySoOnce) {
     renderFrame();
     renderFrame();
     int reports = 0;
-    for (const std::string& line : LogCapture::lines()) reports += line.find("CLIPPING:") != std::string::npos;
+    for (const std::string& line : LogCapture::lines())
+        reports += line.find("CLIPPING:") != std::string::npos;
     EXPECT_EQ(reports, 1) << "one line, not one a frame";
     // The deepest level clips nothing itself, but the levels around it still do.
     EXPECT_EQ(pixel(100, 100), (Pixel{255, 0, 0, 255}));
@@ -123,7 +125,8 @@ TEST_F(LayoutClipping, AScissorRectangleIsCutToTheEnclosingClipAndEmptyOutsideIt
     EXPECT_EQ(outer->getClippingRect(), Rect(50, 50, 100, 100));
     EXPECT_EQ(inner->getClippingRect(), Rect(120, 120, 30, 30));
     const Rect& none = outside->getClippingRect();
-    EXPECT_TRUE(none.size.width == 0 || none.size.height == 0) << none.size.width << " x " << none.size.height;
+    EXPECT_TRUE(none.size.width == 0 || none.size.height == 0)
+        << none.size.width << " x " << none.size.height;
 
     inner->addChild(redFlood());
     renderFrame();
@@ -161,7 +164,8 @@ TEST_F(LayoutParameters, ChildrenGetAParameterThatFitsTheLayoutType) {
     Widget* b = box(10, 10);
     layout->addChildWithZOrder(b, 3);
     layout->setLayoutType(Layout::Type::RELATIVE);
-    for (Widget* w : {a, b}) EXPECT_NE(dynamic_cast<ui::RelativeLayoutParameter*>(w->getLayoutParameter()), nullptr);
+    for (Widget* w : {a, b})
+        EXPECT_NE(dynamic_cast<ui::RelativeLayoutParameter*>(w->getLayoutParameter()), nullptr);
 
     // An absolute layout leaves parameters alone.
     Layout* absolute = Layout::create();

@@ -32,7 +32,9 @@ protected:
         view->forceDoLayout();
         return view;
     }
-    static float pageX(PageView* view, int i) { return view->getPages().at(static_cast<size_t>(i))->getPositionX(); }
+    static float pageX(PageView* view, int i) {
+        return view->getPages().at(static_cast<size_t>(i))->getPositionX();
+    }
     int turns = 0;
 };
 
@@ -110,15 +112,16 @@ protected:
     void SetUp() override {
         UITest::SetUp();
         if (HasFatalFailure()) return;
-        Texture2D* texture = makeTexture(256, 32, [](int x, int) {
-            return x < 200 ? Color4B(40, 200, 40, 255) : Color4B(0, 0, 0, 0);
-        });
+        Texture2D* texture = makeTexture(
+            256, 32, [](int x, int) { return x < 200 ? Color4B(40, 200, 40, 255) : Color4B(0, 0, 0, 0); });
         SpriteFrameCache::getInstance()->addSpriteFrame(
             SpriteFrame::createWithTexture(texture, Rect(0, 0, 200, 20), false, Vec2::ZERO, Size(200, 20)),
             "test_bar.png");
     }
     static Sprite* image(LoadingBar* bar) { return bar->getBarRenderer()->getSprite(); }
-    static void visit(LoadingBar* bar) { bar->visit(Director::getInstance()->getRenderer(), Mat4::IDENTITY, 0); }
+    static void visit(LoadingBar* bar) {
+        bar->visit(Director::getInstance()->getRenderer(), Mat4::IDENTITY, 0);
+    }
 };
 
 TEST_F(LoadingBarTest, PercentIsLimitedAndAnUnchangedValueIsNotShownAgain) {

@@ -111,19 +111,24 @@ TEST_F(Scale9SpriteTest, ANinePatchImageIsCutByItsMarkersWhichAreNeverDrawn) {
         const char* what;
     };
     const Probe probes[] = {
-        {83, 98, orange, "bottom-left corner pixel"},    {172, 157, orange, "top-right corner pixel"},
-        {128, 157, orange, "top row, under the marker"}, {83, 128, orange, "left column, beside the marker"},
-        {128, 128, orange, "centre"},                    {82, 128, blue, "left of the sprite"},
+        {83, 98, orange, "bottom-left corner pixel"},
+        {172, 157, orange, "top-right corner pixel"},
+        {128, 157, orange, "top row, under the marker"},
+        {83, 128, orange, "left column, beside the marker"},
+        {128, 128, orange, "centre"},
+        {82, 128, blue, "left of the sprite"},
         {128, 158, blue, "above the sprite"},
     };
-    for (const Probe& p : probes) EXPECT_EQ(pixel(p.x, p.y), p.expected) << p.what << ": " << describe(pixel(p.x, p.y));
+    for (const Probe& p : probes)
+        EXPECT_EQ(pixel(p.x, p.y), p.expected) << p.what << ": " << describe(pixel(p.x, p.y));
 }
 
 TEST_F(Scale9SpriteTest, ATrimmedFrameLosesTheCellsOfItsTrimmedMarginAndShiftsItsCentre) {
     // A 90 x 60 image whose left 40 columns were transparent and trimmed away: 50 x 60 kept,
     // its centre 20 to the right of the untrimmed centre.
     Texture2D* texture = makeTexture(50, 60, [](int, int) { return Color4B(255, 255, 255, 255); });
-    SpriteFrame* frame = SpriteFrame::createWithTexture(texture, Rect(0, 0, 50, 60), false, Vec2(20, 0), Size(90, 60));
+    SpriteFrame* frame =
+        SpriteFrame::createWithTexture(texture, Rect(0, 0, 50, 60), false, Vec2(20, 0), Size(90, 60));
     Scale9Sprite* sprite = Scale9Sprite::create();
     ASSERT_TRUE(sprite->initWithSpriteFrameOnly(frame));
     EXPECT_EQ(sprite->getContentSize(), Size(90, 60));
@@ -142,7 +147,8 @@ TEST_F(Scale9SpriteTest, ATrimmedFrameLosesTheCellsOfItsTrimmedMarginAndShiftsIt
 TEST_F(Scale9SpriteTest, ARotatedFrameKeepsUnrotatedCellSizes) {
     // The 90 x 60 image stored turned a quarter on a 60 x 90 texture.
     Texture2D* texture = makeTexture(60, 90, [](int, int) { return Color4B(255, 255, 255, 255); });
-    SpriteFrame* frame = SpriteFrame::createWithTexture(texture, Rect(0, 0, 90, 60), true, Vec2::ZERO, Size(90, 60));
+    SpriteFrame* frame =
+        SpriteFrame::createWithTexture(texture, Rect(0, 0, 90, 60), true, Vec2::ZERO, Size(90, 60));
     Scale9Sprite* sprite = Scale9Sprite::create();
     ASSERT_TRUE(sprite->initWithSpriteFrameOnly(frame));
     ASSERT_EQ(sprite->getPieces().size(), 9u);
@@ -158,7 +164,8 @@ TEST_F(Scale9SpriteTest, ARotatedFrameKeepsUnrotatedCellSizes) {
 TEST_F(Scale9SpriteTest, TheGreyStateDrawsEveryPieceWithTheGreyProgramAndSurvivesARebuild) {
     Scale9Sprite* sprite = sliced(makeTexture(90, 60, [](int, int) { return Color4B(255, 0, 0, 255); }));
     GLProgram* grey = GLProgramCache::getInstance()->getGLProgram(programkeys::UI_GRAY_SCALE);
-    GLProgram* normal = GLProgramCache::getInstance()->getGLProgram(programkeys::POSITION_TEXTURE_COLOR_NO_MVP);
+    GLProgram* normal =
+        GLProgramCache::getInstance()->getGLProgram(programkeys::POSITION_TEXTURE_COLOR_NO_MVP);
     ASSERT_NE(grey, nullptr);
     sprite->setState(Scale9Sprite::State::GRAY);
     sprite->setCapInsets(Rect(10, 10, 70, 40));

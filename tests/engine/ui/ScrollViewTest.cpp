@@ -180,14 +180,16 @@ TEST_F(ScrollViewTest, TheBarShowsAtEachScrollHoldsWhileTouchedAndFadesInAFifthO
     drag(Vec2(100, 50), Vec2(100, 90), 4, 16, false);
     EXPECT_EQ(bar->getDisplayedOpacity(), ui::ScrollViewBar::kDefaultOpacity);
     runFor(0.5f);
-    EXPECT_EQ(bar->getDisplayedOpacity(), ui::ScrollViewBar::kDefaultOpacity) << "held while the finger is down";
+    EXPECT_EQ(bar->getDisplayedOpacity(), ui::ScrollViewBar::kDefaultOpacity)
+        << "held while the finger is down";
     up(100, 90);
     runFor(0.1f);
     EXPECT_NEAR(bar->getDisplayedOpacity(), ui::ScrollViewBar::kDefaultOpacity / 2, 2);
     runFor(0.1f);
     EXPECT_EQ(bar->getDisplayedOpacity(), 0);
     // Its length: 200 of 600 in view, less the margins: 200 / 600 * 160.
-    EXPECT_NEAR(bar->getBody()->getScaleY() * bar->getBody()->getContentSize().height, 200.0f / 600 * 160, 0.01f);
+    EXPECT_NEAR(bar->getBody()->getScaleY() * bar->getBody()->getContentSize().height, 200.0f / 600 * 160,
+                0.01f);
 
     view->setScrollBarEnabled(false);
     EXPECT_EQ(view->getVerticalScrollBar(), nullptr);

@@ -149,8 +149,8 @@ inline Texture2D* makeTexture(int width, int height, const std::function<Color4B
         }
     }
     auto* texture = new Texture2D();
-    texture->initWithData(bytes.data(), static_cast<ssize_t>(bytes.size()), Texture2D::PixelFormat::RGBA8888, width,
-                          height, Size(static_cast<float>(width), static_cast<float>(height)));
+    texture->initWithData(bytes.data(), static_cast<ssize_t>(bytes.size()), Texture2D::PixelFormat::RGBA8888,
+                          width, height, Size(static_cast<float>(width), static_cast<float>(height)));
     texture->autorelease();
     return texture;
 }

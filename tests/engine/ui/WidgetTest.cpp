@@ -33,7 +33,9 @@ public:
         intercepted.push_back({type, sender});
         Widget::interceptTouchEvent(type, sender, touch);
     }
-    Size getVirtualRendererSize() const override { return rendererSize.width > 0 ? rendererSize : _contentSize; }
+    Size getVirtualRendererSize() const override {
+        return rendererSize.width > 0 ? rendererSize : _contentSize;
+    }
     bool hasEventCallback() const { return static_cast<bool>(_eventCallback); }
 
     std::vector<std::string> looks;
@@ -65,7 +67,8 @@ TEST_F(WidgetTouch, LeavingThePressedWidgetCancelsInsteadOfClickingAndTheLookFol
     move(10, 10);    // out again
     up(10, 10);
 
-    EXPECT_EQ(journal.events, (std::vector<std::string>{"began", "moved", "moved", "moved", "moved", "canceled"}));
+    EXPECT_EQ(journal.events,
+              (std::vector<std::string>{"began", "moved", "moved", "moved", "moved", "canceled"}));
     EXPECT_EQ(button->looks, (std::vector<std::string>{"pressed", "normal", "pressed", "normal"}));
 
     // Lifted inside: ended, then the click.
@@ -121,7 +124,8 @@ TEST_F(WidgetTouch, RefusesTouchesAClippingLayoutHidesOrAnAncestorDisablesOrHide
             hiddenParent->setVisible(false);
         down(150, 150);
         up(150, 150);
-        EXPECT_TRUE(innerJournal.events.empty()) << (parent == disabledParent ? "disabled" : "hidden") << " parent";
+        EXPECT_TRUE(innerJournal.events.empty())
+            << (parent == disabledParent ? "disabled" : "hidden") << " parent";
         parent->setVisible(true);
         disabledParent->setEnabled(true);
         down(150, 150);

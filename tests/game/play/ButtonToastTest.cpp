@@ -194,7 +194,8 @@ TEST_F(ButtonTest, TheToastMovesToItsNewParentAndFitsItsText) {
     EXPECT_NEAR(panel.width, label.width + 48, 0.01);
     EXPECT_NEAR(panel.height, label.height + 25, 0.01);
     EXPECT_GT(panel.width, shortWidth);
-    EXPECT_FLOAT_EQ(display->GetToastPanel()->getContentSize().width, panel.width) << "stretched as nine slices";
+    EXPECT_FLOAT_EQ(display->GetToastPanel()->getContentSize().width, panel.width)
+        << "stretched as nine slices";
     EXPECT_FLOAT_EQ(display->GetToastPanel()->getScaleX(), 1.0f);
     EXPECT_TRUE(toast->isVisible());
     EXPECT_EQ(toast->getPosition(), ge2d::Vec2(0, 0));

@@ -19,16 +19,22 @@ namespace {
 constexpr int kId = 102;
 
 const MapSpec kOpenMap = {{
-    "S........",
-    ".........",
-    ".........",
-    ".........",
-    ".........",
-    ".........",
-    ".........",
-    ".........",
-    "........E",
-}, 10, 20, "-1,-1,-1", {}, {}, {}};
+                              "S........",
+                              ".........",
+                              ".........",
+                              ".........",
+                              ".........",
+                              ".........",
+                              ".........",
+                              ".........",
+                              "........E",
+                          },
+                          10,
+                          20,
+                          "-1,-1,-1",
+                          {},
+                          {},
+                          {}};
 
 class MonsterTest : public StageTest {
 protected:
@@ -108,7 +114,8 @@ TEST_F(MonsterTest, SlowsTakeTheStrongerAndLastHalfASecond) {
         for (int i = 0; i < c.stillFrames; ++i) {
             const float x = m->getPositionX();
             m->Move(kDt);
-            EXPECT_NEAR(m->getPositionX() - x, 100 * kDt * (1 - c.slowAfter), 1e-3) << c.what << " frame " << i;
+            EXPECT_NEAR(m->getPositionX() - x, 100 * kDt * (1 - c.slowAfter), 1e-3)
+                << c.what << " frame " << i;
         }
         m->Move(kDt);
         m->Move(kDt);

@@ -25,7 +25,8 @@ protected:
     dataset::MapDesign designOf(int id) {
         dataset::MapDesign d;
         d.id = id;
-        EXPECT_TRUE(parseMap(splitCsv(readPath(resDir() + "map" + std::to_string(id) + ".csv"), ','), d.map)) << id;
+        EXPECT_TRUE(parseMap(splitCsv(readPath(resDir() + "map" + std::to_string(id) + ".csv"), ','), d.map))
+            << id;
         parseWaves(splitCsv(readPath(resDir() + "wave" + std::to_string(id) + ".csv"), ','), d.waves);
         EXPECT_FALSE(d.waves.empty()) << id;
         return d;
@@ -34,7 +35,8 @@ protected:
     // Builds the defence of map `id` on a fresh stage; false when the stage refuses a tower.
     bool buildDefence(int id) {
         const dataset::MapDesign design = designOf(id);
-        const std::vector<dataset::ReferenceTower> plan = dataset::referenceTowers(design, dataset::towerTable());
+        const std::vector<dataset::ReferenceTower> plan =
+            dataset::referenceTowers(design, dataset::towerTable());
         const int level = plan.empty() ? 1 : plan.front().level;
         for (int kind = 1; kind <= 3; ++kind) data->SetTowerTier(kind, level - 1);
         makeStage(id);
@@ -42,8 +44,8 @@ protected:
         for (const dataset::ReferenceTower& t : plan) {
             bool noWay = false;
             if (!stage->BuildTower(t.cell % 9, t.cell / 9, t.kind, stage->GetBuildLevel(t.kind), noWay)) {
-                ADD_FAILURE() << "map " << id << ": the stage refuses the defence's kind " << t.kind << " on cell "
-                              << t.cell << (noWay ? " (no way)" : "");
+                ADD_FAILURE() << "map " << id << ": the stage refuses the defence's kind " << t.kind
+                              << " on cell " << t.cell << (noWay ? " (no way)" : "");
                 return false;
             }
             EXPECT_EQ(stage->GetTowerAt(t.cell)->GetLevel(), t.level) << id;
@@ -57,11 +59,13 @@ protected:
         const bool daily = id >= gamedefaults::kDailyMapBase;
         for (int frame = 0; frame < 60 * 60 * 60; ++frame) {
             if (screen.gameOvers > 0) break;
-            if (daily && data->GetRunState().waveIndex >= dataset::kReferenceDailyWaves && !stage->IsWaveRunning()) {
+            if (daily && data->GetRunState().waveIndex >= dataset::kReferenceDailyWaves &&
+                !stage->IsWaveRunning()) {
                 if (stage->GetMonsters().empty()) break;
                 // The generator plays no wave past these: the break is held while the last
                 // wave's monsters walk out.
-                stage->RestoreBreak(1000, stage->GetSpawnedInWave(), stage->GetStartCell(), stage->GetEndCell());
+                stage->RestoreBreak(1000, stage->GetSpawnedInWave(), stage->GetStartCell(),
+                                    stage->GetEndCell());
             }
             step(1);
         }
@@ -74,8 +78,8 @@ protected:
             if (!buildDefence(id)) continue;
             const int lives = playOut(id);
             const dataset::BalanceResult model = dataset::playReference(designOf(id), dataset::towerTable());
-            std::printf("map %5d: the stage keeps %2d lives, the generator's model %2d (one star from %d)\n", id, lives,
-                        model.lives, thresholdOne);
+            std::printf("map %5d: the stage keeps %2d lives, the generator's model %2d (one star from %d)\n",
+                        id, lives, model.lives, thresholdOne);
             EXPECT_TRUE(lives > 0 && lives >= thresholdOne) << "map " << id << " lost: " << lives << " lives";
             if (id < gamedefaults::kDailyMapBase) {
                 EXPECT_EQ(screen.gameOvers, 1) << id;

@@ -49,7 +49,8 @@ protected:
 
     std::vector<bool> walkable() const {
         std::vector<bool> free;
-        for (int cell = 0; cell < 81; ++cell) free.push_back(stage->GetPathFinder()->IsCellFree(cell % 9, cell / 9));
+        for (int cell = 0; cell < 81; ++cell)
+            free.push_back(stage->GetPathFinder()->IsCellFree(cell % 9, cell / 9));
         return free;
     }
     int stocks() const { return data->GetStock(1) * 10000 + data->GetStock(2) * 100 + data->GetStock(3); }

@@ -23,16 +23,22 @@ constexpr int kId = 104;
 
 // Start top left, end bottom left: the way runs straight down column 0.
 const MapSpec kColumnMap = {{
-    "S........",
-    ".........",
-    ".........",
-    ".........",
-    ".........",
-    ".........",
-    ".........",
-    ".........",
-    "E........",
-}, 10, 20, "-1,-1,-1", {}, {}, {}};
+                                "S........",
+                                ".........",
+                                ".........",
+                                ".........",
+                                ".........",
+                                ".........",
+                                ".........",
+                                ".........",
+                                "E........",
+                            },
+                            10,
+                            20,
+                            "-1,-1,-1",
+                            {},
+                            {},
+                            {}};
 
 class StageFrame : public StageTest {
 protected:
@@ -198,7 +204,8 @@ TEST_F(StageFrame, ARunSavedMidWaveOrMidBreakComesBack) {
         EXPECT_TRUE(stage->IsStarted()) << c.what;
         if (!c.running) {
             EXPECT_EQ(stage->GetBreakCountdown(), std::ceil(countdown)) << c.what;
-            EXPECT_EQ(stage->GetBreakLabel()->getString(), std::to_string(static_cast<int>(std::ceil(countdown))));
+            EXPECT_EQ(stage->GetBreakLabel()->getString(),
+                      std::to_string(static_cast<int>(std::ceil(countdown))));
         }
         data->SetCurrentStage(nullptr, nullptr);
     }

@@ -66,7 +66,7 @@ TEST_F(StageMerge, AnLOfThreeMergesOnTheTappedCellAndFreesTheOthers) {
     EXPECT_TRUE(stage->GetMergeGroup().empty());
     EXPECT_EQ(audio.effects.back(), 2);
     EXPECT_EQ(data->GetStock(2), 2);  // a merge uses no stock and returns none
-    tick(60);  // the others flew into the keeper and left
+    tick(60);                         // the others flew into the keeper and left
     int towersOnStage = 0;
     for (ge2d::Node* n : stage->getChildren()) towersOnStage += dynamic_cast<Tower*>(n) != nullptr;
     EXPECT_EQ(towersOnStage, 2);

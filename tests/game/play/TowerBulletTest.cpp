@@ -26,7 +26,8 @@ std::string towerTable() {
         for (int level = 1; level <= 9; ++level) {
             const char* speed = kind == 2 ? "3000" : "600";
             const char* effect = kind == 3 ? "0.5" : "0.25";
-            t += std::to_string(kind) + ",0," + std::to_string(level) + ",10,0.5,150," + effect + "," + speed + ",60\n";
+            t += std::to_string(kind) + ",0," + std::to_string(level) + ",10,0.5,150," + effect + "," +
+                 speed + ",60\n";
         }
     }
     return t;
@@ -44,8 +45,15 @@ protected:
         WaveSpec still;
         still.speed = 0;
         still.hp = 100;
-        defineMap(kId, {{"S........", ".........", ".........", ".........", ".........", ".........", ".........",
-                         ".........", "........E"}, 10, 20, "-1,-1,-1", {}, {}, {}},
+        defineMap(kId,
+                  {{"S........", ".........", ".........", ".........", ".........", ".........", ".........",
+                    ".........", "........E"},
+                   10,
+                   20,
+                   "-1,-1,-1",
+                   {},
+                   {},
+                   {}},
                   {still});
         makeStage(kId);
         ASSERT_TRUE(built);
@@ -146,7 +154,8 @@ TEST_F(TowerBullet, ATargetDeadInFlightSparksForKinds1And2AndStillExplodesForKin
         EXPECT_EQ(neighbour->GetHp(), c.neighbourHp) << c.kind;
         int sparks = 0, booms = 0;
         for (ge2d::Node* n : stage->getChildren()) {
-            sparks += dynamic_cast<zuParticleBullet*>(n) != nullptr || dynamic_cast<zuParticleBulletBlue*>(n) != nullptr;
+            sparks += dynamic_cast<zuParticleBullet*>(n) != nullptr ||
+                      dynamic_cast<zuParticleBulletBlue*>(n) != nullptr;
             booms += dynamic_cast<zuParticleBoom*>(n) != nullptr;
         }
         EXPECT_EQ(sparks, c.kind == 3 ? 0 : 1) << c.kind;
@@ -165,11 +174,11 @@ TEST_F(TowerBullet, DamageRoundsAsEachKindDoes) {
     EXPECT_EQ(Bullet::HitDamage(record, nullptr), 10);
     record.attack = 7;
     bonus.attackBonus = 0.5f;
-    EXPECT_EQ(Bullet::HitDamage(record, &bonus), 10);   // int(7 + 3.5)
+    EXPECT_EQ(Bullet::HitDamage(record, &bonus), 10);    // int(7 + 3.5)
     EXPECT_EQ(Bullet::BlastDamage(record, &bonus), 10);  // 7 + int(3.5)
     record.attack = 9;
     bonus.attackBonus = 0.15f;
-    EXPECT_EQ(Bullet::HitDamage(record, &bonus), 10);   // int(10.35)
+    EXPECT_EQ(Bullet::HitDamage(record, &bonus), 10);    // int(10.35)
     EXPECT_EQ(Bullet::BlastDamage(record, &bonus), 10);  // 9 + int(1.35)
     // The target of a kind-3 hit takes the blast, two others in reach the splash share.
     data->SetUpgradeStep(3, 1);
@@ -196,7 +205,8 @@ TEST_F(TowerBullet, TheFourEffectsAreSetUpAsTheirTableSays) {
         const char* what;
         ge2d::ParticleSystem* effect;
         int total;
-        float duration, speed, speedVar, angle, angleVar, life, lifeVar, startSize, startSizeVar, endSize, endAlpha;
+        float duration, speed, speedVar, angle, angleVar, life, lifeVar, startSize, startSizeVar, endSize,
+            endAlpha;
         const char* frame;
     };
     ge2d::SpriteFrame* monster = ge2d::SpriteFrameCache::getInstance()->getSpriteFrameByName("m0_2.png");
@@ -205,11 +215,12 @@ TEST_F(TowerBullet, TheFourEffectsAreSetUpAsTheirTableSays) {
     const Case cases[] = {
         {"green sparks", zuParticleBullet::create(), 18, 0.1f, 30, 20, 90, 360, 0.8f, 0.2f, 3, 2, -1, 0.1f,
          "bullet_1.png"},
-        {"blue sparks", zuParticleBulletBlue::create(), 18, 0.1f, 30, 20, 90, 360, 0.8f, 0.2f, 2.5f, 1, -1, 0.1f,
-         "bullet_0.png"},
-        {"explosion", zuParticleBoom::create(), 60, 0.1f, 200, 0, 360, 360, 0.5f, 0.2f, 20, 2, 15, 0.3f, "tile_r.png"},
-        {"splinters", zuParticleSplinter::create(monster, 4, 4), 16, 0.01f, 60, 30, 90, 360, 0.8f, 0.3f, w, 1, w,
-         0.2f, "m0_2.png"},
+        {"blue sparks", zuParticleBulletBlue::create(), 18, 0.1f, 30, 20, 90, 360, 0.8f, 0.2f, 2.5f, 1, -1,
+         0.1f, "bullet_0.png"},
+        {"explosion", zuParticleBoom::create(), 60, 0.1f, 200, 0, 360, 360, 0.5f, 0.2f, 20, 2, 15, 0.3f,
+         "tile_r.png"},
+        {"splinters", zuParticleSplinter::create(monster, 4, 4), 16, 0.01f, 60, 30, 90, 360, 0.8f, 0.3f, w, 1,
+         w, 0.2f, "m0_2.png"},
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.effect, nullptr) << c.what;

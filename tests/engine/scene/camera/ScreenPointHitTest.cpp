@@ -76,10 +76,13 @@ TEST_F(ScreenPointHit, NoCameraOrNoAreaIsAMissThatLeavesTheHitPointAlone) {
     Vec3 hit = untouched;
     EXPECT_FALSE(isScreenPointInRect(Vec2(10, 10), nullptr, Mat4::IDENTITY, Rect(0, 0, 100, 100), &hit));
     EXPECT_EQ(hit, untouched);
-    EXPECT_FALSE(isScreenPointInRect(Vec2(10, 10), scene->getDefaultCamera(), Mat4::IDENTITY, Rect(0, 0, 0, 100), &hit));
-    EXPECT_FALSE(isScreenPointInRect(Vec2(10, 10), scene->getDefaultCamera(), Mat4::IDENTITY, Rect(0, 0, 100, -1), &hit));
+    EXPECT_FALSE(isScreenPointInRect(Vec2(10, 10), scene->getDefaultCamera(), Mat4::IDENTITY,
+                                     Rect(0, 0, 0, 100), &hit));
+    EXPECT_FALSE(isScreenPointInRect(Vec2(10, 10), scene->getDefaultCamera(), Mat4::IDENTITY,
+                                     Rect(0, 0, 100, -1), &hit));
     EXPECT_EQ(hit, untouched);
-    EXPECT_TRUE(isScreenPointInRect(Vec2(10, 10), scene->getDefaultCamera(), Mat4::IDENTITY, Rect(0, 0, 100, 100), nullptr));
+    EXPECT_TRUE(isScreenPointInRect(Vec2(10, 10), scene->getDefaultCamera(), Mat4::IDENTITY,
+                                    Rect(0, 0, 100, 100), nullptr));
 }
 
 }  // namespace
