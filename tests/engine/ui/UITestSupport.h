@@ -27,6 +27,7 @@
 #include "renderer/image/ImageWriter.h"
 #include "scene/Scene.h"
 #include "support/GLTestFixture.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 #include "ui/ScrollView.h"
 #include "ui/Widget.h"
@@ -154,26 +155,6 @@ inline Texture2D* makeTexture(int width, int height, const std::function<Color4B
     texture->autorelease();
     return texture;
 }
-
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        lines().clear();
-        setLogForwarder([](const char* line) { lines().push_back(line); });
-    }
-    ~LogCapture() { setLogForwarder(nullptr); }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> captured;
-        return captured;
-    }
-    static bool has(const std::string& text) {
-        for (const std::string& line : lines()) {
-            if (line.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-};
 
 inline std::string describe(const Pixel& p) {
     return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ", " +

@@ -224,7 +224,7 @@ TEST_F(Texture2DTest, FailedUploadsReportFailure) {
     Holder<Texture2D> texture;
     EXPECT_FALSE(texture->initWithImage(nullptr));
     EXPECT_FALSE(texture->initWithImage(tooWide.get()));
-    EXPECT_EQ(log.count("TEXTURE:"), 1);
+    EXPECT_EQ(log.countStartingWith("TEXTURE:"), 1);
     EXPECT_FALSE(texture->initWithData(small.data(), 4, PF::RGBA8888, 1, 2, Size())) << "half the bytes";
     EXPECT_FALSE(texture->initWithData(small.data(), 8, PF::ETC, 1, 2, Size())) << "no texture format row";
     EXPECT_FALSE(texture->initWithData(small.data(), 8, PF::PVRTC4, 4, 4, Size())) << "no compressed support";
