@@ -198,7 +198,8 @@ TEST_F(Texture2DTest, CompressedFormatsTheGLLacksAreDecodedBeforeUpload) {
     ASSERT_TRUE(image->initWithImageData(file.data(), static_cast<ssize_t>(file.size())));
     bool glHasPVRTC = Configuration::getInstance()->checkForGLExtension("GL_IMG_texture_compression_pvrtc");
     EXPECT_EQ(Configuration::getInstance()->supportsPVRTC(), glHasPVRTC);
-    if (glHasPVRTC) GTEST_SKIP() << "this GL takes PVRTC as it is";
+    ASSERT_FALSE(glHasPVRTC)
+        << "this GL takes PVRTC as it is: the test needs one without it (Mesa's llvmpipe)";
     EXPECT_EQ(image->getRenderFormat(), PF::RGBA8888);
     Holder<Texture2D> texture;
     ASSERT_TRUE(texture->initWithImage(image.get()));
