@@ -113,8 +113,8 @@ protected:
             EXPECT_EQ(std::system(("mkdir -p " + shellQuoted(home + "/data")).c_str()), 0);
             std::ofstream(home + "/data/kolva.data", std::ios::binary) << bytes;
         }
-        RunResult run = runProgram(kHalfSize + "--play " + std::to_string(map) + " --ads none --script " +
-                                       shellQuoted(writeScript(script.text())),
+        RunResult run = runProgram(kHalfSize + kSkipUnread + "--play " + std::to_string(map) +
+                                       " --ads none --script " + shellQuoted(writeScript(script.text())),
                                    home);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"})

@@ -18,7 +18,7 @@ TEST_F(HelpRun, TheSettingsHelpCoversThemAndTheBackKeyReturns) {
         "wait 300\ntap 360 580\nwait 40\ntap 675 1212\nwait 30\ntap 675 1212\nwait 30\n"
         "screenshot " +
         dir + "help.png\nkey back\nwait 10\nscreenshot " + dir + "settings.png\n";
-    RunResult run = runProgram("--game --script " + shellQuoted(writeScript(script)), home);
+    RunResult run = runProgram(kSkipUnread + "--game --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
 

@@ -100,6 +100,11 @@ inline int32_t savedInt(const std::string& bytes, size_t offset) {
 // rasteriser. Probes stay in design points either way.
 inline const std::string kHalfSize = "--size 360x640 ";
 
+// Long runs of the game step the frames that no screenshot reads and no input lands on without
+// drawing them (the program's test option); the game goes on exactly as when every frame is
+// drawn (PlayRun.SkippedFramesLeaveTheGameAsItIs).
+inline const std::string kSkipUnread = "--test-skip-unread-frames ";
+
 // A colour looked for in a screenshot: red, green, blue and, when `a` is 0 or more, alpha.
 struct Colour {
     int r, g, b;

@@ -79,7 +79,7 @@ TEST_F(StageRun, Map4PlaysFromBuildsToTheEnd) {
     const std::string end = dir + "end.png";
     script += "wait 1200\nscreenshot " + end + "\n";
 
-    RunResult run = runProgram("--stage 4 --script " + writeScript(script), dir + "home");
+    RunResult run = runProgram(kSkipUnread + "--stage 4 --script " + writeScript(script), dir + "home");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "STAGE: map"),
               std::vector<std::string>{"STAGE: map 4, 5 waves, 20 lives"})
