@@ -92,7 +92,8 @@ TEST_F(DirectorTest, ASkippedDrawKeepsEverythingButThePicture) {
     director->getRenderer()->addCommand(&queued);
     journal.clear();
     director->mainLoop();
-    EXPECT_NE(std::find(journal.begin(), journal.end(), "queued"), journal.end()) << "queued work was dropped";
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "queued"), journal.end())
+        << "queued work was dropped";
     EXPECT_EQ(journal.back(), "swap");
     EXPECT_FALSE(director->getRenderer()->hasQueuedCommands());
 
