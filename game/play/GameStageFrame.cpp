@@ -104,6 +104,9 @@ void GameStage::UpdateSpawner(float dt) {
         m_breakCountdown -= dt;
         m_breakLabel->setString(std::to_string(std::max(0, static_cast<int>(std::ceil(m_breakCountdown)))));
         if (m_breakCountdown > kTimeEpsilon) return;
+        // A wave runs with the countdown at or below zero: the snapshot stores it rounded up
+        // and the restore takes a countdown below one for a running wave.
+        m_breakCountdown = std::min(m_breakCountdown, 0.0f);
         m_arrow->setVisible(true);
         m_breakLabel->setVisible(false);
         m_waveRunning = true;
