@@ -160,6 +160,13 @@ void GameStage::OnTouchEnded(Touch* touch, Event*) {
 
 void GameStage::OnTouchCancelled(Touch*, Event*) {
     m_longPressCell = -1;
+    // A cancelled drag builds nothing: its preview, highlight and kind go with the touch.
+    if (m_dragPreview) {
+        m_dragPreview->removeFromParent();
+        m_dragPreview = nullptr;
+    }
+    if (m_highlight) m_highlight->setVisible(false);
+    m_dragKind = 0;
 }
 
 void GameStage::SkipBreak() {
