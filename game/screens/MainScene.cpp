@@ -124,7 +124,7 @@ void MainScene::InitUIEx() {
          [this] {
              if (Node* upgrades = ScreenRoutes::Get().MakeUpgradeScreen()) addChild(upgrades);
          }},
-        {"main_community.png", Vec2(-105, -450), 0.5f, [] { logMessage("MENU: community asked for"); }},
+        {"main_community.png", Vec2(-105, -450), 0.5f, [] { zuAgent::OpenCommunity(); }},
     };
     for (int i = 0; i < 4; ++i) {
         zuButton* button = zuButton::create(rows[i].frame, rows[i].action);
