@@ -22,8 +22,6 @@
 using namespace ge2d;
 
 namespace {
-constexpr int kLifeLostEffect = 1;
-constexpr int kRunLostEffect = 7;
 constexpr float kBlinkStep = 0.15f;
 constexpr int kReliveBreak = 30;
 // A countdown this close to zero has run out: a whole number of 1/60 s steps subtracted in
@@ -185,14 +183,14 @@ void GameStage::OnMonsterArrived() {
     const int lives = data->GetRunState().lives;
     m_livesLabel->setString(lives >= 1 ? std::to_string(lives) : std::string());
     if (lives >= 1) {
-        SoundManager::GetInstance()->PlayEffect(kLifeLostEffect);
+        SoundManager::GetInstance()->PlayEffect(effect::LifeLost);
         auto shake = [](float dx) { return MoveBy::create(0.04f, Vec2(dx, 0)); };
         m_endMark->runAction(Sequence::create(shake(10), shake(-10), shake(10), shake(-10), shake(10),
                                               shake(-10), shake(5), shake(-5), nullptr));
         return;
     }
     m_lifeLost = true;
-    SoundManager::GetInstance()->PlayEffect(kRunLostEffect);
+    SoundManager::GetInstance()->PlayEffect(effect::RunLost);
     m_endMark->setVisible(false);
     for (Node* child : getChildren()) child->pause();
     if (zuParticleSplinter* burst = zuParticleSplinter::create(m_endMark->getSpriteFrame(), 5, 5)) {

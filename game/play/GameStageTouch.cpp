@@ -22,7 +22,6 @@ using namespace ge2d;
 namespace {
 constexpr float kDragStart = 20.0f;     // points the finger must travel before a drag shows
 constexpr float kPreviewLift = 150.0f;  // the preview floats this far above the finger
-constexpr int kPickEffect = 6;
 }  // namespace
 
 void GameStage::PickTowerKind(Touch* touch) {
@@ -45,7 +44,7 @@ void GameStage::PickTowerKind(Touch* touch) {
     }
     m_selectedKind = m_dragKind = kind;
     m_selectedLevel = m_dragLevel = GetBuildLevel(kind);
-    SoundManager::GetInstance()->PlayEffect(kPickEffect);
+    SoundManager::GetInstance()->PlayEffect(effect::Click);
     if (m_guide) m_guide->OnSelectTowerType(kind);
 }
 

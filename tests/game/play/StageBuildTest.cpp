@@ -244,7 +244,7 @@ TEST_F(StageBuild, ACancelledDragBuildsNothingLater) {
         touch("down", from.x, from.y);
         touch("move", c.preview ? under13.x : from.x + 12, c.preview ? under13.y : from.y + 12);
         ASSERT_EQ(stage->GetDragPreview() != nullptr, c.preview) << c.what;
-        if (c.preview) ASSERT_TRUE(stage->GetCellHighlight()->isVisible()) << c.what;
+        ASSERT_EQ(stage->GetCellHighlight()->isVisible(), c.preview) << c.what;
         touch("cancel", under13.x, under13.y);
         EXPECT_EQ(stage->GetDragPreview(), nullptr) << c.what;
         EXPECT_FALSE(stage->GetCellHighlight()->isVisible()) << c.what;
