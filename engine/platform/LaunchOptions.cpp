@@ -262,7 +262,8 @@ std::string launchUsage(const std::string& program, const std::string& hostOptio
            hostOptions +
            "  --help                this text\n"
            "Every option takes its value as --opt VALUE or --opt=VALUE. Exit status: 0 done,\n"
-           "1 a run that failed (no window, unreadable script, screenshot not written), 2 usage.\n"
+           "1 a run that failed (no window, a missing or damaged resource pack, unreadable\n"
+           "script, screenshot not written), 2 usage.\n"
            "\n"
            "Environment: KOLVA_LANGUAGE (a locale such as zh_TW or zh-Hant) overrides LC_ALL,\n"
            "LC_MESSAGES and LANG for the game's language; KOLVA_HOME moves saves and preferences.\n"
