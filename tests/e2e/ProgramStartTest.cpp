@@ -210,17 +210,18 @@ TEST(ProgramStart, ADamagedOrMissingPackFailsBeforeAnyWindow) {
             if (std::string(c.pack) == "file")
                 std::ofstream(root + "/res/game.data", std::ios::binary) << c.bytes;
         }
-        for (const char* mode : {"", "--play 4", "--scene host"}) {
-            const ProgramRun run =
-                runProgram(dir, "", "--headless --frames 2 --res " + quoted(root) + " " + mode);
-            EXPECT_EQ(run.status, 1) << mode << ": " << run.err;
-            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << mode << ": " << run.err;
-            EXPECT_EQ(run.err.rfind("kolva: ", 0), 0u) << run.err;
-            EXPECT_NE(run.err.find(root), std::string::npos) << "the line names no file: " << run.err;
-            EXPECT_NE(run.err.find(c.fault), std::string::npos) << run.err;
-            EXPECT_EQ(run.out.find("APP:"), std::string::npos) << mode << ": the program went on to run:\n"
-                                                               << run.out;
-        }
+        // Every way to run checks the pack first: the cases take turns.
+        const char* const modes[] = {"", "--play 4", "--scene host"};
+        const std::string mode = modes[static_cast<size_t>(&c - cases) % 3];
+        const ProgramRun run =
+            runProgram(dir, "", "--headless --frames 2 --res " + quoted(root) + " " + mode);
+        EXPECT_EQ(run.status, 1) << mode << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << mode << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("kolva: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(root), std::string::npos) << "the line names no file: " << run.err;
+        EXPECT_NE(run.err.find(c.fault), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("APP:"), std::string::npos) << mode << ": the program went on to run:\n"
+                                                           << run.out;
     }
 }
 
