@@ -148,19 +148,14 @@ TEST(ProgramStart, WithoutAModeTheWholeGameRuns) {
         EXPECT_EQ(run.out.find("APP: no scene to run") == std::string::npos, true) << run.out;
         EXPECT_EQ(run.out.find("GAMECENTER: Authenticating local user") != std::string::npos, c.game)
             << run.out;
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + "/shot.png").c_str())) << "no screenshot";
-        image.format = PNG_FORMAT_RGBA;
-        std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-        ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-        const auto at = [&](unsigned x, unsigned y) { return &pixels[(y * image.width + x) * 4]; };
+        const ge2d::test::DecodedImage image = ge2d::test::decodePng(dir + "/shot.png");
+        ASSERT_TRUE(image.ok()) << "no screenshot: " << image.error;
         // The corner: white behind the logo, the host's cream otherwise.
-        EXPECT_EQ(at(0, 0)[2], c.game ? 255 : 245);
+        EXPECT_EQ(image.at(0, 0)[2], c.game ? 255 : 245);
         // Across the middle row the logo draws; the host scene is one colour.
         int drawn = 0;
-        for (unsigned x = image.width / 3; x <= image.width * 2 / 3; x += 8)
-            drawn += at(x, image.height / 2)[0] < 200 || at(x, image.height / 2)[1] < 200;
+        for (int x = image.width / 3; x <= image.width * 2 / 3; x += 8)
+            drawn += image.at(x, image.height / 2)[0] < 200 || image.at(x, image.height / 2)[1] < 200;
         EXPECT_EQ(drawn > 2, c.game) << drawn << " dark points across the middle";
     }
 }
@@ -168,7 +163,7 @@ TEST(ProgramStart, WithoutAModeTheWholeGameRuns) {
 // A resource pack the program cannot use ends the run before any window, with one line on
 // standard error that names the file and the fault, and exit status 1.
 TEST(ProgramStart, ADamagedOrMissingPackFailsBeforeAnyWindow) {
-    const std::string real = readText(std::string(GE_BINARY_DIR) + "/bin/res/game.data");
+    const std::string real = readFile(std::string(GE_BINARY_DIR) + "/bin/res/game.data");
     ASSERT_GT(real.size(), 1000u) << "no resource pack in the build's bin/res (build the assets)";
     std::string wrongMagic = real;
     wrongMagic[0] = 'X';

@@ -37,7 +37,7 @@ inline std::string plainMap(const std::string& tail = "") {
     return cells + ",10,20,5,12,18,0,80" + tail + "\n";
 }
 
-using LogLines = ge2d::test::LogCapture;
+using LogCapture = ge2d::test::LogCapture;
 
 class GameDataTest : public ::testing::Test {
 protected:

@@ -94,8 +94,6 @@ inline int runBuildTool(const std::string& name, const std::vector<std::string>&
     return WEXITSTATUS(status);
 }
 
-using LogLines = LogCapture;
-
 class SpriteGLTest : public GLTest {
 protected:
     void SetUp() override {
