@@ -13,6 +13,7 @@ namespace {
 
 using ge2d::test::DecodedImage;
 using ge2d::test::decodePng;
+using ge2d::test::e2e::kSkipUnread;
 using ge2d::test::e2e::linesStartingWith;
 using ge2d::test::e2e::pixelNear;
 using ge2d::test::e2e::runProgram;
@@ -52,7 +53,8 @@ TEST_F(AdCardRun, ATapPlaysTheDemoCardAndOnlyAWatchedOneRewards) {
         std::ofstream(script) << "wait 10\ntap 360 560\nwait 60\nscreenshot " << card << "\nwait "
                               << c.closeAfterFrames - 60 << "\ntap 652 1212\nwait 5\nscreenshot " << after
                               << "\n";
-        const RunResult run = runProgram("--scene adcard --size 540x960 --script " + script, dir + "home");
+        const RunResult run =
+            runProgram(kSkipUnread + "--scene adcard --size 540x960 --script " + script, dir + "home");
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"})
             << run.output;

@@ -82,7 +82,8 @@ protected:
         const std::string script = dir + name + ".txt";
         std::ofstream(script) << "wait 20\nscreenshot " << dir << name << "-early.png\n"
                               << "wait 100\nscreenshot " << dir << name << "-late.png\n";
-        return runProgram("--scene particles --script " + script + " " + extra, dir + name + "-home");
+        return runProgram(kSkipUnread + "--scene particles --script " + script + " " + extra,
+                          dir + name + "-home");
     }
 };
 

@@ -82,8 +82,8 @@ TEST_F(WidgetsRun, ATapClicksOnceAFastDragCoastsToRestAndTwoRunsAgreeFrameForFra
             "drag 360 " + std::to_string(row4) + " 360 " + std::to_string(row4 + 180) + " 6\n" +
             "wait 20\nscreenshot " + prefix + "coasting.png\n" + "wait 400\nscreenshot " + prefix +
             "rest.png\n");
-        RunResult result =
-            runProgram("--scene widgets --script " + script, dir + "home" + std::to_string(run));
+        RunResult result = runProgram(kSkipUnread + "--scene widgets --script " + script,
+                                      dir + "home" + std::to_string(run));
         ASSERT_EQ(result.status, 0) << result.output;
         outputs.push_back(result.output);
         std::vector<DecodedImage> images;
