@@ -72,52 +72,61 @@ std::string freshFolder(const std::string& name) {
     return dir;
 }
 
-TEST(ProgramStart, OptionErrorsNameTheRealProblem) {
+struct OptionCase {
+    std::string args;
+    int status;
+    std::string err;  // must appear on standard error
+};
+
+// Each case is one program start; one entry each so they run side by side.
+const OptionCase kOptionCases[] = {
+    {"--scene nope", 2, "--scene names no scene \"nope\" (one of: host, probe"},
+    {"--scene=nope", 2, "--scene names no scene \"nope\" (one of: host, probe"},
+    {"--scene", 2, "--scene needs a value (one of: host, probe"},
+    {"--bogus", 2, "unknown option \"--bogus\""},
+    {"--size 99999x99999", 2, "--size \"99999x99999\" is over the limit of 16384 on a side"},
+    {"--size=12by4", 2, "--size needs WIDTHxHEIGHT in whole pixels (such as 720x1280), got \"12by4\""},
+    {"--frames 0 --screenshot x.png", 2, "--frames 0 draws no frame for --screenshot to take"},
+    {"--frames=-3", 2, "--frames needs a whole number from 0 to 10000000, got \"-3\""},
+    {"--frames", 2, "--frames needs a value (N)"},
+    {"--headless=yes", 2, "--headless takes no value"},
+    {"--res /nonexistent/kolva", 2, "--res names no folder \"/nonexistent/kolva\""},
+    {"--res=", 2, "--res names no folder \"\""},
+    {"--script .", 1, "\" is a folder, not a script"},
+    {"--script=missing.txt", 1, "cannot read \"missing.txt\" (No such file or directory)"},
+    // Values the game cannot use: maps the data set does not have, modes that clash.
+    {"--play 99", 2, "--play 99: no such map (levels 1 to "},
+    {"--play=10999", 2, "--play 10999: no such map (levels 1 to "},
+    {"--stage 99", 2, "--stage 99: no such map (levels 1 to "},
+    {"--play 0", 2, "--play needs a map id or \"daily\", not \"0\""},
+    {"--stage 4x", 2, "--stage needs a map id, not \"4x\""},
+    {"--play", 2, "--play needs a map id or \"daily\""},
+    {"--ads maybe", 2, "--ads is one of sdk, sdk-refuse, ready, none, fail, not \"maybe\""},
+    {"--rate-answer 2", 2, "--rate-answer needs 0 (not now) or 1 (rate), not \"2\""},
+    {"--play 4 --scene text", 2, "--game, --play, --stage and --scene each choose what runs; give one"},
+    {"--game --stage 4", 2, "--game, --play, --stage and --scene each choose what runs; give one"},
+    {"--audio-out=", 2, "--audio-out needs a file"},
+    {"--frames 2 --screenshot /nonexistent/shots/x.png", 1,
+     "screenshot: cannot write \"/nonexistent/shots/x.png\""},
+};
+
+class OptionErrors : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionErrors, NameTheRealProblem) {
+    const OptionCase& c = GetParam();
     const std::string dir = freshFolder("options");
-    const std::string folder = freshFolder("a-folder");
-    struct Case {
-        std::string args;
-        int status;
-        std::string err;  // must appear on standard error
-    } cases[] = {
-        {"--scene nope", 2, "--scene names no scene \"nope\" (one of: host, probe"},
-        {"--scene=nope", 2, "--scene names no scene \"nope\" (one of: host, probe"},
-        {"--scene", 2, "--scene needs a value (one of: host, probe"},
-        {"--bogus", 2, "unknown option \"--bogus\""},
-        {"--size 99999x99999", 2, "--size \"99999x99999\" is over the limit of 16384 on a side"},
-        {"--size=12by4", 2, "--size needs WIDTHxHEIGHT in whole pixels (such as 720x1280), got \"12by4\""},
-        {"--frames 0 --screenshot x.png", 2, "--frames 0 draws no frame for --screenshot to take"},
-        {"--frames=-3", 2, "--frames needs a whole number from 0 to 10000000, got \"-3\""},
-        {"--frames", 2, "--frames needs a value (N)"},
-        {"--headless=yes", 2, "--headless takes no value"},
-        {"--res /nonexistent/kolva", 2, "--res names no folder \"/nonexistent/kolva\""},
-        {"--res=", 2, "--res names no folder \"\""},
-        {"--script " + quoted(folder), 1, "\" is a folder, not a script"},
-        {"--script=missing.txt", 1, "cannot read \"missing.txt\" (No such file or directory)"},
-        // Values the game cannot use: maps the data set does not have, modes that clash.
-        {"--play 99", 2, "--play 99: no such map (levels 1 to "},
-        {"--play=10999", 2, "--play 10999: no such map (levels 1 to "},
-        {"--stage 99", 2, "--stage 99: no such map (levels 1 to "},
-        {"--play 0", 2, "--play needs a map id or \"daily\", not \"0\""},
-        {"--stage 4x", 2, "--stage needs a map id, not \"4x\""},
-        {"--play", 2, "--play needs a map id or \"daily\""},
-        {"--ads maybe", 2, "--ads is one of sdk, sdk-refuse, ready, none, fail, not \"maybe\""},
-        {"--rate-answer 2", 2, "--rate-answer needs 0 (not now) or 1 (rate), not \"2\""},
-        {"--play 4 --scene text", 2, "--game, --play, --stage and --scene each choose what runs; give one"},
-        {"--game --stage 4", 2, "--game, --play, --stage and --scene each choose what runs; give one"},
-        {"--audio-out=", 2, "--audio-out needs a file"},
-        {"--frames 2 --screenshot /nonexistent/shots/x.png", 1,
-         "screenshot: cannot write \"/nonexistent/shots/x.png\""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args);
-        const ProgramRun run = runProgram(dir, "", "--headless " + c.args);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_NE(run.err.find(c.err), std::string::npos) << "stderr: " << run.err;
-        EXPECT_EQ(run.err.find(".temp"), std::string::npos) << "an internal name: " << run.err;
-        EXPECT_EQ(run.out.find(c.err), std::string::npos) << "the error went to standard output too";
-    }
+    SCOPED_TRACE(c.args);
+    const ProgramRun run = runProgram(dir, "", "--headless " + c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << "stderr: " << run.err;
+    EXPECT_EQ(run.err.find(".temp"), std::string::npos) << "an internal name: " << run.err;
+    EXPECT_EQ(run.out.find(c.err), std::string::npos) << "the error went to standard output too";
 }
+
+INSTANTIATE_TEST_SUITE_P(ProgramStart, OptionErrors, ::testing::ValuesIn(kOptionCases),
+                         [](const ::testing::TestParamInfo<OptionCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
 
 TEST(ProgramStart, WithoutADisplayOneLineAndNothingWritten) {
     const std::string dir = freshFolder("no-display");
