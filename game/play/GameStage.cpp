@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/base/Log.h"
+#include "core/base/Macros.h"
 #include "core/util/Utils.h"
 #include "director/Director.h"
 #include "game/play/Bullet.h"
@@ -301,6 +302,7 @@ void GameStage::BuildStockTags() {
 }
 
 void GameStage::RefreshLabels() {
+    GE_ASSERT(m_built, "RefreshLabels on a stage without its map");
     if (!m_built) return;
     m_livesLabel->setString(std::to_string(GameData::GetInstance()->GetRunState().lives));
     m_breakLabel->setString(std::to_string(std::max(0, static_cast<int>(std::ceil(m_breakCountdown)))));
@@ -330,6 +332,7 @@ void GameStage::CollectRun(RunSnapshot& out) const {
 }
 
 void GameStage::RestoreRun(const RunSnapshot& in) {
+    GE_ASSERT(m_built, "RestoreRun on a stage without its map");
     if (!m_built) return;
     RestoreBreak(in.countdown, in.spawned, in.startCell, in.endCell);
     for (const SnapshotMonster& m : in.monsters) RestoreMonster(m.hp, m.type, m.x, m.y);

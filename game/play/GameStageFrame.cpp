@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/base/Log.h"
+#include "core/base/Macros.h"
 #include "game/play/Bullet.h"
 #include "game/play/GameData.h"
 #include "game/play/GameStage.h"
@@ -65,6 +66,7 @@ void GameStage::PurgeFinished() {
 }
 
 void GameStage::UpdateStage(float dt) {
+    GE_ASSERT(m_built, "UpdateStage on a stage without its map");
     if (!m_built) return;
     PurgeFinished();
     if (GameData::GetInstance()->GetRunState().lives < 1) {

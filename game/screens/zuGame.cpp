@@ -82,7 +82,12 @@ bool zuGame::init() {
     const float gridW = GameStage::kColumns * GameStage::kCellSize,
                 gridH = GameStage::kRows * GameStage::kCellSize;
     m_stage->setPosition(Vec2((visible.width - gridW) * 0.5f, visible.height - gridH - kStageTopMargin));
-    m_stage->BuildMap(mapId);
+    // A map that does not load is logged by the stage; the screen is not made and its
+    // opener says the run cannot start.
+    if (!m_stage->BuildMap(mapId)) {
+        removeFromParent();  // create() deletes a screen that fails; its scene must let go
+        return false;
+    }
     data->SetCurrentStage(m_stage, m_stage);
     m_stage->SetPlayScreen(this);
     m_stage->SetTowerPanelMaker(&TowerRange::Make);

@@ -1,18 +1,15 @@
 #pragma once
 // Assertions and small helpers shared by every engine module.
 
-#include <cassert>
-
+#include "core/base/Assert.h"
 #include "core/base/Log.h"
 
-// A broken invariant: asserts with its reason in debug builds, compiled out in release.
+// A broken invariant: hands its reason to the assertion handler in debug builds (the default
+// logs and aborts), compiled out in release, where the code after it must fail safely.
 #ifndef NDEBUG
-#define GE_ASSERT(cond, msg)                                                          \
-    do {                                                                              \
-        if (!(cond)) {                                                                \
-            ::ge2d::logMessage("Assert failed: %s (%s:%d)", msg, __FILE__, __LINE__); \
-            assert(cond);                                                             \
-        }                                                                             \
+#define GE_ASSERT(cond, msg)                                               \
+    do {                                                                   \
+        if (!(cond)) ::ge2d::assertFailed(#cond, msg, __FILE__, __LINE__); \
     } while (0)
 #else
 #define GE_ASSERT(cond, msg) ((void)0)

@@ -16,6 +16,7 @@
 #include "game/play/PlayEffects.h"
 #include "game/play/Tower.h"
 #include "scene/Sprite.h"
+#include "support/AssertCatcher.h"
 #include "text/Label.h"
 
 using namespace stage_test;
@@ -327,9 +328,18 @@ TEST_F(StageFrame, AMapWithoutWavesDoesNotStart) {
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back(), "wave config not found: wave105.csv");
     EXPECT_FALSE(build(40, 3));
+    // Driving a stage whose map did not build is the caller's error: each step asserts, and
+    // past the assertion (a release build) the stage still does nothing.
+    ge2d::test::AssertCatcher caught;
     step(60);
+    stage->RefreshLabels();
+    stage->RestoreRun(RunSnapshot{});
     EXPECT_EQ(screen.gameOvers, 0);
     EXPECT_FALSE(stage->CanSaveRun());
+    std::vector<std::string> expected(60, "UpdateStage on a stage without its map");
+    expected.push_back("RefreshLabels on a stage without its map");
+    expected.push_back("RestoreRun on a stage without its map");
+    EXPECT_EQ(caught.messages(), expected);
 }
 
 TEST_F(StageFrame, ALevelEndsWhenEveryWaveIsSentAndTheBoardIsClear) {

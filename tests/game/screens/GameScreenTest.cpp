@@ -7,6 +7,7 @@
 #include "scene/RenderTexture.h"
 #include "scene/Sprite.h"
 #include "renderer/Texture2D.h"
+#include "support/AssertCatcher.h"
 
 namespace screen_test {
 namespace {
@@ -24,6 +25,24 @@ TEST_F(GameScreenTest, FreshLevelRunHidesTheStageUnderTheReadyBanner) {
     seconds(0.4f);
     EXPECT_FLOAT_EQ(stage->GetTowerMenu()->getPositionY(), -238);
     EXPECT_EQ(audio.effects, (std::vector<int>{10, 10})) << "the ready and go sounds";
+}
+
+TEST_F(GameScreenTest, AMapThatDoesNotLoadOpensNoScreenAndAssertsNothing) {
+    // A damaged map in the pack is bad input, not a broken invariant: the screen is not made
+    // (its opener logs that the run cannot start) and nothing asserts.
+    const std::string good = files["map4.csv"];
+    files["map4.csv"] = "not,a,map\n";
+    ge2d::test::AssertCatcher caught;
+    EXPECT_EQ(startRun(kLevelMap), nullptr);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"map config not found: map4.csv"}));
+    EXPECT_EQ(zuAgent::GetCurrentGame(), nullptr);
+    EXPECT_EQ(director->getRunningScene(), nullptr) << "a screen without its map was shown";
+
+    files["map4.csv"] = good;
+    ASSERT_NE(startRun(kLevelMap), nullptr) << "the failed start left state that stops the next";
+    frames(60);
+    EXPECT_NE(stage->GetTowerMenu(), nullptr);
+    EXPECT_TRUE(caught.messages().empty()) << caught.messages().front();
 }
 
 TEST_F(GameScreenTest, ResumedRunOpensPausedInThePauseMenu) {
