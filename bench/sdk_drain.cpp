@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ads/WQHttpTaskRequest.h"
+#include "ads/core/WQHttpTaskRequest.h"
 #include "ads/WQSDK.h"
 #include "ads/core/WQRuntime.h"
 

@@ -1,6 +1,6 @@
 #include "ads/ad/WQSDKADRecord.h"
 
-#include "ads/WQSDKUtil.h"
+#include "ads/core/WQSDKUtil.h"
 #include "ads/core/WQRuntime.h"
 
 WQJson WQSDKRecord::load() {

@@ -4,6 +4,7 @@
 #include "ads/core/WQSDKUtil.h"
 #include "ads/core/WQRuntime.h"
 #include "ads/core/WQTransportPolicy.h"
+#include "core/base/Macros.h"
 
 // ---- base ----------------------------------------------------------------------------
 
@@ -26,9 +27,12 @@ void WQHttpTaskRequest::runWithoutWaitBestSite() {
     http.url = wqSiteWithScheme(*base) + assembleParameters();
     http.headers = jsonHeaders();
     http.carriesSecret = carriesSecret();
+    http.maxBodyBytes = maxAnswerBytes();
+    // The answer is parsed on the HTTP worker: a large one would stall the frame.
+    http.digest = [](WQHttpResponse& response) { response.digested = decideAnswer(response); };
     auto self = shared_from_this();
     WQRuntime::get().http().send(std::move(http),
-                                 [self](const WQHttpResponse& response) { self->deliverAnswer(response); });
+                                 [self](WQHttpResponse& response) { self->deliverAnswer(response); });
 }
 
 WQParams WQHttpTaskRequest::getParameters() {
@@ -79,8 +83,11 @@ void WQHttpTaskRequest::deliverFailure(const WQError& error) {
     if (delegate) delegate->onRequest(shared_from_this(), error);
 }
 
-void WQHttpTaskRequest::deliverAnswer(const WQHttpResponse& response) {
-    WQAnswerOutcome outcome = decideAnswer(response);
+void WQHttpTaskRequest::deliverAnswer(WQHttpResponse& response) {
+    // A body that arrived was decided on the worker; only a transport failure is decided here.
+    auto* decided = std::any_cast<WQAnswerOutcome>(&response.digested);
+    GE_ASSERT(decided || response.error, "an answer's body reached the SDK's thread undecided");
+    WQAnswerOutcome outcome = decided ? std::move(*decided) : decideAnswer(response);
     if (!outcome.success) {
         if (!response.error) WQSDKUtil::warn("request failed: %s", outcome.error.description().c_str());
         deliverFailure(outcome.error);

@@ -17,7 +17,7 @@
 
 #include <memory>
 
-#include "ads/WQSDKDelegates.h"
+#include "ads/ad/WQSDKDelegates.h"
 #include "ads/core/WQRuntime.h"
 
 namespace kolva {
