@@ -3,8 +3,8 @@
 #include <sys/utsname.h>
 
 #include "ads/WQSDK.h"
-#include "ads/core/WQSDKUtil.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKUtil.h"
 #include "ads/core/WQTransportPolicy.h"
 
 namespace {

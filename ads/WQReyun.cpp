@@ -1,8 +1,8 @@
 #include "ads/WQReyun.h"
 
 #include "ads/WQSDK.h"
-#include "ads/core/WQSDKUtil.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKUtil.h"
 
 namespace {
 // Put in front of a short application id; the same for every application.

@@ -4,10 +4,10 @@
 
 #include "ads/WQCounter.h"
 #include "ads/WQReyun.h"
-#include "ads/core/WQSDKUtil.h"
 #include "ads/ad/WQADRequests.h"
 #include "ads/ad/WQSDKAD.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKUtil.h"
 #include "ads/core/WQTransportPolicy.h"
 #include "core/files/FileIO.h"
 #include "core/files/PropertyList.h"

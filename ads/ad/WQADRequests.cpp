@@ -1,8 +1,8 @@
 #include "ads/ad/WQADRequests.h"
 
+#include "ads/core/WQRuntime.h"
 #include "ads/core/WQSDKContext.h"
 #include "ads/core/WQSDKUtil.h"
-#include "ads/core/WQRuntime.h"
 
 WQParams WQADPreloadRequest::getParameters() {
     const WQSDKContext& sdk = WQSDKContext::shared();

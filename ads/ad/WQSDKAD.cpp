@@ -4,13 +4,13 @@
 
 #include <ctime>
 
-#include "ads/core/WQSDKContext.h"
-#include "ads/core/WQSDKUtil.h"
 #include "ads/ad/WQADRequests.h"
 #include "ads/ad/WQPictureCache.h"
 #include "ads/ad/WQSDKADNetworks.h"
 #include "ads/ad/WQSDKADWqcpad.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKContext.h"
+#include "ads/core/WQSDKUtil.h"
 
 std::string wqLocalTimeText(double seconds) {
     const time_t t = time_t(seconds);

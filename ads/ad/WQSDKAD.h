@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "ads/core/WQHttpTaskRequest.h"
-#include "ads/ad/WQSDKDelegates.h"
 #include "ads/ad/IWQSDKAD.h"
 #include "ads/ad/WQSDKADConfig.h"
 #include "ads/ad/WQSDKADRecord.h"
+#include "ads/ad/WQSDKDelegates.h"
+#include "ads/core/WQHttpTaskRequest.h"
 
 class WQSDKADWqcpad;
 

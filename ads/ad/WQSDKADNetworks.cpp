@@ -1,9 +1,9 @@
 #include "ads/ad/WQSDKADNetworks.h"
 
-#include "ads/core/WQSDKContext.h"
-#include "ads/core/WQSDKUtil.h"
 #include "ads/ad/WQSDKAD.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKContext.h"
+#include "ads/core/WQSDKUtil.h"
 
 // ---- shared adapter work -------------------------------------------------------------
 

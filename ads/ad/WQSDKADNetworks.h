@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ads/ad/IWQSDKAD.h"
-#include "ads/core/WQAdBackend.h"
 #include "ads/ad/WQSDKADConfig.h"
+#include "ads/core/WQAdBackend.h"
 
 class WQSDKADNetwork : public IWQSDKAD, public std::enable_shared_from_this<WQSDKADNetwork> {
 public:

@@ -2,10 +2,10 @@
 
 #include <cctype>
 
-#include "ads/core/WQSDKContext.h"
-#include "ads/core/WQSDKUtil.h"
 #include "ads/ad/WQSDKAD.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKContext.h"
+#include "ads/core/WQSDKUtil.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "ads/core/WQHttpTaskRequest.h"
 
+#include "ads/core/WQRuntime.h"
 #include "ads/core/WQSDKContext.h"
 #include "ads/core/WQSDKUtil.h"
-#include "ads/core/WQRuntime.h"
 #include "ads/core/WQTransportPolicy.h"
 #include "core/base/Macros.h"
 

@@ -8,10 +8,10 @@
 #include <dirent.h>
 #include <openssl/rand.h>
 
-#include "ads/core/WQSDKContext.h"
 #include "ads/core/WQDigest.h"
 #include "ads/core/WQHttpTaskRequest.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKContext.h"
 #include "ads/core/WQTransportPolicy.h"
 #include "core/base/Log.h"
 #include "core/files/FileIO.h"

@@ -12,11 +12,11 @@
 #include "ads/WQCounter.h"
 #include "ads/WQReyun.h"
 #include "ads/WQSDK.h"
-#include "ads/core/WQSDKUtil.h"
 #include "ads/ad/WQADRequests.h"
 #include "ads/ad/WQSDKAD.h"
 #include "ads/core/WQPng.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKUtil.h"
 
 namespace {
 
