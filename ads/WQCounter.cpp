@@ -3,8 +3,8 @@
 #include <sys/utsname.h>
 
 #include "ads/WQSDK.h"
-#include "ads/WQSDKUtil.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKUtil.h"
 #include "ads/core/WQTransportPolicy.h"
 
 namespace {
@@ -31,7 +31,7 @@ const char* netText(int kind) {
 // ---- counter request -----------------------------------------------------------------
 
 WQCounterRequest::WQCounterRequest(const std::string& name, const WQJson& metaData) : counterid(name) {
-    const WQSDK& sdk = WQSDK::sharedInstance();
+    const WQSDKContext& sdk = WQSDKContext::shared();
     WQJson meta = metaData.is_object() ? metaData : WQJson::object();
     meta["net"] = netText(WQSDK::isWIFI());
     meta["system"] = systemText();
@@ -101,95 +101,39 @@ void WQCounterRequest::runWithoutWaitBestSite() {
 // ---- queue ---------------------------------------------------------------------------
 
 WQCounterHelper& WQCounterHelper::getInstance() {
-    return WQRuntime::get().counterHelper();
+    return WQRuntime::get().object<WQCounterHelper>();
 }
 
-WQCounterHelper::WQCounterHelper(const std::string& path) {
-    const WQJson limit = WQSDK::getSDKConfig("counterLimit");
-    if (wqjson::isScalar(limit) && wqjson::integer(limit) > 0) _countLimit = uint32_t(wqjson::integer(limit));
-    _db = std::make_unique<WQDatabase>(path);
-    if (!_db->open()) {
-        _db.reset();
-        return;
-    }
-    if (!_db->executeUpdate("CREATE TABLE IF NOT EXISTS counter_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                            "content TEXT);")) {
-        _db.reset();
-        return;
-    }
-    if (auto rows = _db->executeQuery("SELECT COUNT(*) FROM counter_queue;"); rows && rows->next())
-        _count = uint32_t(rows->intForColumnIndex(0));
-    WQSDKUtil::debug("counter_queue count : %u", _count);
-    if (_count == 0) _db->executeUpdate("DELETE FROM SQLITE_SEQUENCE WHERE NAME = 'counter_queue';");
-}
-
-bool WQCounterHelper::dropOldest() {
-    auto rows = _db->executeQuery("SELECT id FROM counter_queue ORDER BY id ASC LIMIT 1;");
-    if (!rows || !rows->next()) return false;
-    const int64_t id = rows->intForColumnIndex(0);
-    rows.reset();
-    if (!_db->executeUpdate("DELETE FROM counter_queue WHERE id = ?;", {id})) return false;
-    _inFlight.erase(id);
-    if (_count > 0) --_count;
-    return true;
-}
+WQCounterHelper::WQCounterHelper()
+    : _queue(WQRuntime::get().cachesFolder() + "wqsdk_counter.db", {"content"},
+             WQRetryQueue::configuredLimit(), "counter_queue") {}
 
 bool WQCounterHelper::pushCounter(const std::shared_ptr<WQCounterRequest>& counter) {
-    if (!counter || !counter->needRetry || !_db) return false;
-    if (counter->dbid >= 0) {
-        // A resend that failed again goes to the back of the queue.
-        _inFlight.erase(counter->dbid);
-        if (_db->executeUpdate("DELETE FROM counter_queue WHERE id = ?;", {counter->dbid}) &&
-            _db->changes() > 0 && _count > 0)
-            --_count;
-        counter->dbid = -1;
-    }
-    if (_count >= _countLimit) dropOldest();
-    if (!_db->executeUpdate("INSERT INTO counter_queue (content) VALUES (?);", {counter->content}))
-        return false;
-    counter->dbid = _db->lastInsertRowId();
-    ++_count;
-    return true;
+    if (!counter || !counter->needRetry) return false;
+    // A resend that failed again goes to the back of the queue.
+    counter->dbid = counter->dbid >= 0 ? _queue.requeue(counter->dbid) : _queue.push({counter->content});
+    return counter->dbid >= 0;
 }
 
 std::shared_ptr<WQCounterRequest> WQCounterHelper::popCounter() {
-    if (!_db) return nullptr;
-    while (true) {
-        auto rows = _db->executeQuery("SELECT * FROM counter_queue ORDER BY id ASC LIMIT ?;",
-                                      {int64_t(_inFlight.size() + 1)});
-        if (!rows) return nullptr;
-        int64_t id = -1;
-        std::string content;
-        while (rows->next()) {
-            const int64_t rowId = rows->intForColumn("id");
-            if (_inFlight.count(rowId)) continue;
-            id = rowId;
-            content = rows->stringForColumn("content");
-            break;
-        }
-        rows.reset();
-        if (id < 0) return nullptr;
-        auto counter = std::make_shared<WQCounterRequest>(content);
+    while (std::optional<WQRetryQueue::Row> row = _queue.take()) {
+        auto counter = std::make_shared<WQCounterRequest>(row->values[0]);
         if (counter->counterid.empty()) {
-            WQSDKUtil::warn("queued counter %lld is not a counter body; dropped", (long long)id);
-            removeCounter(id);
+            WQSDKUtil::warn("queued counter %lld is not a counter body; dropped", (long long)row->id);
+            _queue.remove(row->id);
             continue;
         }
         counter->needRetry = true;
-        counter->dbid = id;
-        _inFlight.insert(id);
+        counter->dbid = row->id;
         return counter;
     }
+    return nullptr;
 }
 
 void WQCounterHelper::removeCounter(int64_t dbid) {
-    _inFlight.erase(dbid);
-    if (!_db || dbid < 0) return;
-    if (_db->executeUpdate("DELETE FROM counter_queue WHERE id = ?;", {dbid}) && _db->changes() > 0 &&
-        _count > 0)
-        --_count;
+    _queue.remove(dbid);
 }
 
 void WQCounterHelper::releaseCounter(int64_t dbid) {
-    _inFlight.erase(dbid);
+    _queue.release(dbid);
 }

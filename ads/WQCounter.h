@@ -7,11 +7,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 
-#include "ads/WQHttpTaskRequest.h"
-#include "ads/core/WQDatabase.h"
+#include "ads/core/WQHttpTaskRequest.h"
+#include "ads/core/WQRetryQueue.h"
 
 class WQCounterRequest : public WQHttpTaskRequest {
 public:
@@ -35,7 +34,7 @@ class WQCounterHelper {
 public:
     static WQCounterHelper& getInstance();
 
-    explicit WQCounterHelper(const std::string& path);
+    WQCounterHelper();  // the queue "wqsdk_counter.db" in the caches folder
 
     // Queues a counter whose `needRetry` is set; a counter that was queued before moves
     // to the back of the queue. The oldest row makes room when the queue is full.
@@ -48,15 +47,10 @@ public:
     // The counter of this row failed and was not queued again: it may be popped again.
     void releaseCounter(int64_t dbid);
 
-    bool available() const { return _db != nullptr; }
-    uint32_t count() const { return _count; }
-    uint32_t countLimit() const { return _countLimit; }
+    bool available() const { return _queue.available(); }
+    uint32_t count() const { return _queue.count(); }
+    uint32_t countLimit() const { return _queue.limit(); }
 
 private:
-    bool dropOldest();
-
-    std::unique_ptr<WQDatabase> _db;
-    uint32_t _count = 0;
-    uint32_t _countLimit = 100;
-    std::set<int64_t> _inFlight;
+    WQRetryQueue _queue;
 };

@@ -1,8 +1,8 @@
 #include "ads/WQReyun.h"
 
 #include "ads/WQSDK.h"
-#include "ads/WQSDKUtil.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKUtil.h"
 
 namespace {
 // Put in front of a short application id; the same for every application.
@@ -86,31 +86,16 @@ WQJson WQReyunEventRequest::getContext() const {
 // ---- client --------------------------------------------------------------------------
 
 WQReyunHelper& WQReyunHelper::helper() {
-    return WQRuntime::get().reyunHelper();
+    return WQRuntime::get().object<WQReyunHelper>();
 }
 
-WQReyunHelper::WQReyunHelper(const std::string& path) {
-    const WQJson limit = WQSDK::getSDKConfig("counterLimit");
-    if (wqjson::isScalar(limit) && wqjson::integer(limit) > 0) _countLimit = uint32_t(wqjson::integer(limit));
-    _db = std::make_unique<WQDatabase>(path);
-    if (!_db->open()) {
-        _db.reset();
-        return;
-    }
-    if (!_db->executeUpdate("CREATE TABLE IF NOT EXISTS counter_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                            "url TEXT, data TEXT);")) {
-        _db.reset();
-        return;
-    }
-    if (auto rows = _db->executeQuery("SELECT COUNT(*) FROM counter_queue;"); rows && rows->next())
-        _count = uint32_t(rows->intForColumnIndex(0));
-    WQSDKUtil::debug("Reyun counter_queue count : %u", _count);
-    if (_count == 0) _db->executeUpdate("DELETE FROM SQLITE_SEQUENCE WHERE NAME = 'counter_queue';");
-}
+WQReyunHelper::WQReyunHelper()
+    : _queue(WQRuntime::get().cachesFolder() + "reyun_counter.db", {"url", "data"},
+             WQRetryQueue::configuredLimit(), "Reyun counter_queue") {}
 
 std::string WQReyunHelper::appid() {
     if (reyunAppID) return *reyunAppID;
-    const std::string id = WQSDK::sharedInstance().appID;
+    const std::string id = WQSDKContext::shared().appID;
     if (id.size() >= 32) return id.substr(0, 32);
     std::string padded = id;
     size_t fillerEnd = 0;
@@ -124,7 +109,7 @@ std::string WQReyunHelper::appid() {
 }
 
 WQJson WQReyunHelper::assembleRequest(const WQReyunRESTRequest& request) {
-    const WQSDK& sdk = WQSDK::sharedInstance();
+    const WQSDKContext& sdk = WQSDKContext::shared();
     WQJson context = request.getContext();
     if (!context.is_object()) context = WQJson::object();
     context["deviceid"] = sdk.udid;
@@ -157,37 +142,39 @@ WQReyunHelper::Answer WQReyunHelper::judgeAnswer(const WQHttpResponse& response)
     return Answer::Retry;
 }
 
-void WQReyunHelper::sendData(const std::string& body, const std::string& url, bool retry) {
+void WQReyunHelper::sendData(const std::string& body, const std::string& url, bool retry, int64_t queued) {
     WQHttpRequest http;
     http.method = "POST";
     http.url = url;
     http.headers = {"Content-Type: application/json", "Accept: application/json",
                     "Content-Length: " + std::to_string(body.size())};
     http.body = body;
-    WQRuntime::get().http().send(std::move(http), [body, url, retry](const WQHttpResponse& response) {
-        WQReyunHelper& self = WQReyunHelper::helper();
-        switch (judgeAnswer(response)) {
-            case Answer::Accepted:
-                WQSDKUtil::debug("Reyun send successfull");
-                self.run();
-                break;
-            case Answer::Ignored:
-                break;
-            case Answer::Dropped:
-                WQSDKUtil::debug("Request Reyun ErrorCode : %ld", response.status);
-                break;
-            case Answer::Retry:
-                if (!response.error) WQSDKUtil::debug("Request Reyun ErrorCode : %ld", response.status);
-                if (retry) self.retryData(body, url);
-                break;
-        }
+    WQRuntime::get().http().send(std::move(http), [body, url, retry, queued](const WQHttpResponse& response) {
+        WQReyunHelper::helper().onAnswer(response, body, url, retry, queued);
     });
 }
 
+void WQReyunHelper::onAnswer(const WQHttpResponse& response, const std::string& body, const std::string& url,
+                             bool retry, int64_t queued) {
+    const Answer answer = judgeAnswer(response);
+    if (answer == Answer::Dropped || (answer == Answer::Retry && !response.error))
+        WQSDKUtil::debug("Request Reyun ErrorCode : %ld", response.status);
+    if (answer != Answer::Retry) {
+        // The service answered: a stored report has done its part, whatever it said.
+        if (queued >= 0) _queue.remove(queued);
+        if (answer == Answer::Accepted) {
+            WQSDKUtil::debug("Reyun send successfull");
+            run();
+        }
+    } else if (queued >= 0) {
+        _queue.requeue(queued);  // behind the others
+    } else if (retry) {
+        retryData(body, url);
+    }
+}
+
 void WQReyunHelper::retryData(const std::string& body, const std::string& url) {
-    if (!_db) return;
-    if (_count >= _countLimit) popCounter();
-    if (_db->executeUpdate("INSERT INTO counter_queue (url, data) VALUES (?, ?);", {url, body})) ++_count;
+    _queue.push({url, body});
 }
 
 bool WQReyunHelper::underBase(const std::string& url) const {
@@ -198,28 +185,14 @@ bool WQReyunHelper::underBase(const std::string& url) const {
 }
 
 void WQReyunHelper::run() {
-    while (true) {
-        const WQJson report = popCounter();
-        if (report.is_null()) return;
-        const std::string url = wqjson::text(report, "url");
+    while (std::optional<WQRetryQueue::Row> row = _queue.take()) {
+        const std::string& url = row->values[0];
         if (!underBase(url)) {
             WQSDKUtil::warn("stored analytics report for another service dropped");
+            _queue.remove(row->id);
             continue;
         }
-        sendData(wqjson::text(report, "data"), url, true);
+        sendData(row->values[1], url, true, row->id);
         return;
     }
-}
-
-WQJson WQReyunHelper::popCounter() {
-    if (!_db) return nullptr;
-    auto rows = _db->executeQuery("SELECT * FROM counter_queue ORDER BY id ASC LIMIT 1;");
-    if (!rows || !rows->next()) return nullptr;
-    const int64_t id = rows->intForColumn("id");
-    WQJson report = {{"url", rows->stringForColumn("url")}, {"data", rows->stringForColumn("data")}};
-    rows.reset();
-    if (_db->executeUpdate("DELETE FROM counter_queue WHERE id = ?;", {id}) && _db->changes() > 0 &&
-        _count > 0)
-        --_count;
-    return report;
 }

@@ -2,16 +2,17 @@
 // The client for the outside analytics service: each report is a JSON object posted to
 // "/receive/rest/<kind>" under the configured base URL. Reports that fail in transit wait
 // in "reyun_counter.db" (caches folder) and are posted again, one after each later report
-// the service accepts. A stored report is replayed only to a URL under the configured base.
+// the service accepts; a stored report leaves the queue only once the service has answered
+// it. A stored report is replayed only to a URL under the configured base.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "ads/core/WQDatabase.h"
 #include "ads/core/WQHttpClient.h"
 #include "ads/core/WQJson.h"
+#include "ads/core/WQRetryQueue.h"
 
 class WQReyunRESTRequest {
 public:
@@ -102,27 +103,27 @@ class WQReyunHelper {
 public:
     static WQReyunHelper& helper();
 
-    explicit WQReyunHelper(const std::string& path);
+    WQReyunHelper();  // the queue "reyun_counter.db" in the caches folder
 
     void sendRequest(const WQReyunRESTRequest& request);
     WQJson assembleRequest(const WQReyunRESTRequest& request);
     std::string appid();
-    void sendData(const std::string& body, const std::string& url, bool retry);
+    // One POST; `queued` is the queue row the body comes from (-1 for a fresh report).
+    void sendData(const std::string& body, const std::string& url, bool retry, int64_t queued = -1);
     void retryData(const std::string& body, const std::string& url);
+    // Posts the oldest stored report not already on its way.
     void run();
-    // {"url", "data"} of the oldest stored report, taken out of the queue; or null.
-    WQJson popCounter();
     // The outcome of an answer: accepted ({"status": 0}), dropped, or to be stored.
     enum class Answer { Accepted, Ignored, Dropped, Retry };
     static Answer judgeAnswer(const WQHttpResponse& response);
 
-    uint32_t count() const { return _count; }
+    uint32_t count() const { return _queue.count(); }
 
 private:
     bool underBase(const std::string& url) const;
+    void onAnswer(const WQHttpResponse& response, const std::string& body, const std::string& url, bool retry,
+                  int64_t queued);
 
     std::optional<std::string> reyunAppID;
-    std::unique_ptr<WQDatabase> _db;
-    uint32_t _count = 0;
-    uint32_t _countLimit = 100;
+    WQRetryQueue _queue;
 };

@@ -4,10 +4,10 @@
 
 #include "ads/WQCounter.h"
 #include "ads/WQReyun.h"
-#include "ads/WQSDKUtil.h"
 #include "ads/ad/WQADRequests.h"
 #include "ads/ad/WQSDKAD.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKUtil.h"
 #include "ads/core/WQTransportPolicy.h"
 #include "core/files/FileIO.h"
 #include "core/files/PropertyList.h"
@@ -77,19 +77,23 @@ bool configFlag(const WQJson& value) {
 
 }  // namespace
 
-WQSDK::WQSDK() {
-    if (auto date = WQRuntime::get().preferences().getString("kWQSDKUserRegisterDate"))
-        userRegisterDate = *date;
+WQSDK::WQSDK() : context(WQSDKContext::shared()) {
+    context.counterSink = [](const std::string& name, const WQJson& metaData) {
+        sendCounter(name, metaData);
+    };
 }
 
-WQSDK::~WQSDK() = default;
+WQSDK::~WQSDK() {
+    context.counterSink = nullptr;
+}
 
 WQSDK& WQSDK::sharedInstance() {
-    return WQRuntime::get().sdk();
+    return WQRuntime::get().object<WQSDK>();
 }
 
 size_t WQSDK::drain() {
-    return WQRuntime::get().executor().drain();
+    // Without a runtime the SDK was never started (or was stopped): nothing to run.
+    return WQRuntime::exists() ? WQRuntime::get().executor().drain() : 0;
 }
 
 // ---- start-up ------------------------------------------------------------------------
@@ -99,6 +103,9 @@ void WQSDK::initSDK(WQInitCallback callBack) {
 }
 
 void WQSDK::loadPromotionList(const std::string& path) {
+    // The sites are set up first, from what was configured before start-up: a list's sites
+    // and its debugEnv do not choose the sites of the start that reads it.
+    WQSDKUtil::setUp();
     WQSDKUtil::debug("LOADING LVPROMO PLIST : %s", path.c_str());
     std::string bytes, why;
     WQJson list;
@@ -162,17 +169,18 @@ void WQSDK::onBestSiteTested(WQInitCallback callBack) {
     isIniting = false;
     if (WQSDKUtil::wqCounterSite()) checkCounter();
     WQSDKUtil::debug("Test best site has finished");
-    WQSDKUtil::debug(
-        "\n+------------------------------+\n|    WQSDK  INIT  FINISHED     "
-        "|\n+------------------------------+\n"
-        "| APPID     : %s\n| CHANNELID : %s\n| PUBLISHID : %s\n+------------------------------+",
-        appID.c_str(), channelID.c_str(), publisherID.c_str());
+    // The banner line by line: one log call is one line.
+    WQSDKUtil::debug("+------------------------------+");
+    WQSDKUtil::debug("|    WQSDK  INIT  FINISHED     |");
+    WQSDKUtil::debug("+------------------------------+");
+    WQSDKUtil::debug("| APPID     : %s", appID.c_str());
+    WQSDKUtil::debug("| CHANNELID : %s", channelID.c_str());
+    WQSDKUtil::debug("| PUBLISHID : %s", publisherID.c_str());
+    WQSDKUtil::debug("+------------------------------+");
     WQSDKUtil::waitBestSiteFor([this] {
-        userPartnerBind(udid, "default", WQTag(), [](bool ok, const WQTag&, const WQJson& result) {
-            if (ok)
-                WQSDKUtil::debug("userPartnerBind default : %s", wqjson::text(result, "id").c_str());
-            else
-                WQSDKUtil::debug("userPartnerBind default : Failed");
+        // The user id stays out of the log.
+        userPartnerBind(udid, "default", WQTag(), [](bool ok, const WQTag&, const WQJson&) {
+            WQSDKUtil::debug("userPartnerBind default : %s", ok ? "success" : "Failed");
         });
     });
     checkLVPromoPList();
@@ -188,22 +196,24 @@ void WQSDK::registerDevice() {
 // ---- configuration -------------------------------------------------------------------
 
 void WQSDK::setSDKConfig(const WQJson& value, const std::string& key) {
-    sharedInstance().wqsdkconf[key] = value;
+    WQSDKContext::shared().wqsdkconf[key] = value;
 }
 
 WQJson WQSDK::getSDKConfig(const std::string& key) {
-    return wqjson::member(sharedInstance().wqsdkconf, key.c_str());
+    return WQSDKContext::shared().config(key);
 }
 
 // ---- adverts -------------------------------------------------------------------------
 
 namespace {
+// The ad layer; none before start-up or without a runtime (the host calls these at any time).
 WQSDKAD* adLayer() {
-    return WQSDK::sharedInstance().wqsdkad.get();
+    return WQRuntime::exists() ? WQSDK::sharedInstance().wqsdkad.get() : nullptr;
 }
 }  // namespace
 
 void WQSDK::preloadAd(std::shared_ptr<WQPreloadADDelegate> delegate) {
+    if (!WQRuntime::exists()) return;
     WQRuntime::get().executor().post([delegate] {
         if (WQSDKAD* ad = adLayer()) ad->preload(delegate);
     });
@@ -250,8 +260,7 @@ void WQSDK::reportCPClose(const std::string& id) {
 }
 
 int WQSDK::isWIFI() {
-    const int kind = WQRuntime::get().networkKind();
-    return kind == kWQNetworkWiFi || kind == kWQNetworkCellular ? kind : kWQNetworkUnknown;
+    return WQSDKUtil::isWIFI();
 }
 
 // ---- user tasks ----------------------------------------------------------------------
@@ -367,7 +376,7 @@ void WQSDK::onRequest(const std::shared_ptr<WQHttpTaskRequest>& req, const WQErr
     }
     if (req->callback) req->callback(false, req->tag, errorInfo(error));
     if (request == req) request.reset();
-    if (!WQSDKUtil::wqSocialSite() && !WQSDKUtil::isTestingBestSiteNow()) {
+    if (!WQSDKUtil::wqSocialSite() && WQSDKUtil::mayRetestBestSite()) {
         WQSDKUtil::testBestSite([this] {
             if (!WQSDKUtil::wqSocialSite()) return;
             WQSDKUtil::waitBestSiteFor([this] { userPartnerBind(udid, "default", WQTag(), nullptr); });
@@ -585,10 +594,11 @@ void WQSDK::updateLVPromoPList(const std::string& version, const std::string& ur
     http.url = url;
     WQRuntime::get().http().send(std::move(http), [url](const WQHttpResponse& response) {
         if (response.error) {
-            WQSDKUtil::warn("updateLVPromoPList %s error : %s", url.c_str(),
+            WQSDKUtil::warn("updateLVPromoPList %s error : %s", wqUrlForLog(url).c_str(),
                             response.error->description().c_str());
         } else if (response.status != 200) {
-            WQSDKUtil::warn("updateLVPromoPList %s http error : %ld", url.c_str(), response.status);
+            WQSDKUtil::warn("updateLVPromoPList %s http error : %ld", wqUrlForLog(url).c_str(),
+                            response.status);
         } else if (!verifyLVPromoPList(response.body)) {
             WQSDKUtil::warn("updateLVPromoPList fail singnature fail");
         } else {

@@ -18,10 +18,11 @@
 #include <optional>
 #include <string>
 
-#include "ads/WQHttpTaskRequest.h"
-#include "ads/WQSDKDelegates.h"
+#include "ads/ad/WQSDKDelegates.h"
 #include "ads/core/WQExecutor.h"
+#include "ads/core/WQHttpTaskRequest.h"
 #include "ads/core/WQJson.h"
+#include "ads/core/WQSDKContext.h"
 
 class WQSDKAD;
 
@@ -119,18 +120,23 @@ public:
     WQSDK();
     ~WQSDK() override;
 
-    std::string appID, publisherID, channelID;
-    std::string udid;
-    std::string wqid;  // "" until a user task names the user
-    std::string userRegisterDate;
-    bool debugEnv = false;
-    bool enableLog = false;
+    // The identity and configuration live in the runtime's context, where the layers
+    // below the facade read them; these are its fields under the facade's names.
+    WQSDKContext& context;
+    std::string& appID = context.appID;
+    std::string& publisherID = context.publisherID;
+    std::string& channelID = context.channelID;
+    std::string& udid = context.udid;
+    std::string& wqid = context.wqid;  // "" until a user task names the user
+    std::string& userRegisterDate = context.userRegisterDate;
+    bool& debugEnv = context.debugEnv;
+    bool& enableLog = context.enableLog;
+    WQJson& wqsdkconf = context.wqsdkconf;
     bool isIniting = false;
     bool hasInited = false;
     uint32_t counterIndex = 1;
     std::shared_ptr<WQHttpTaskRequest> request;  // the running user task
     std::unique_ptr<WQSDKAD> wqsdkad;
-    WQJson wqsdkconf = WQJson::object();
     std::optional<WQExecutor::TimerId> wqHeartbeatTimer, reyunHeartbeatTimer;
     // Seconds between analytics heartbeats in force (0: none).
     int64_t reyunHeartbeatSeconds = 0;

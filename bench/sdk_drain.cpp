@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "ads/WQHttpTaskRequest.h"
 #include "ads/WQSDK.h"
+#include "ads/core/WQHttpTaskRequest.h"
 #include "ads/core/WQRuntime.h"
 
 namespace {

@@ -6,10 +6,16 @@ if(GE_WERROR)
   list(APPEND GE_WARNINGS -Werror)
 endif()
 
-# ge_add_library(name dir): a static library of every .cpp/.c under dir.
+# ge_add_library(name dir [TOP_ONLY]): a static library of every .cpp/.c under dir (with
+# TOP_ONLY, of dir itself only, when its subfolders are libraries of their own).
 function(ge_add_library name dir)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
+  cmake_parse_arguments(ARG "TOP_ONLY" "" "" ${ARGN})
+  if(ARG_TOP_ONLY)
+    file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
+  else()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
+  endif()
   if(NOT srcs)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/stub_${name}.cpp)
     if(NOT EXISTS ${stub})

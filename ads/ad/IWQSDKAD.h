@@ -13,9 +13,9 @@ class WQSDKAD;
 class WQSDKADConfig;
 
 using WQADConfigPtr = std::shared_ptr<WQSDKADConfig>;
-using WQADCallback = std::function<void(int32_t code, const std::string& name, const WQOptionalError& error)>;
 
-// Event codes of the callbacks.
+// The events of the callbacks, with the codes the networks' glue uses: two of preloading,
+// the rest of a show.
 enum WQADEvent : int32_t {
     kWQADEventInterstitialCached = 2,
     kWQADEventVideoCached = 3,
@@ -27,6 +27,15 @@ enum WQADEvent : int32_t {
     kWQADEventRewarded = 9,
     kWQADEventRewardRefused = 10,
 };
+
+using WQADCallback =
+    std::function<void(WQADEvent event, const std::string& name, const WQOptionalError& error)>;
+
+// The host delegate method a show event stands for, as the log names it; null for the
+// preload events.
+const char* wqShowEventName(WQADEvent event);
+// True for the events the host's advert delegate hears (the rewards go to the reward one).
+bool wqIsAdDelegateEvent(WQADEvent event);
 
 class IWQSDKAD {
 public:

@@ -1,11 +1,11 @@
 #include "ads/ad/WQADRequests.h"
 
-#include "ads/WQSDK.h"
-#include "ads/WQSDKUtil.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKContext.h"
+#include "ads/core/WQSDKUtil.h"
 
 WQParams WQADPreloadRequest::getParameters() {
-    const WQSDK& sdk = WQSDK::sharedInstance();
+    const WQSDKContext& sdk = WQSDKContext::shared();
     // The query encoder escapes the time's blanks and colons (once).
     WQParams p = {{"c", "adsense"},
                   {"a", "api"},
@@ -14,11 +14,15 @@ WQParams WQADPreloadRequest::getParameters() {
                   {"wqid", sdk.wqid},
                   {"area", WQSDKUtil::areaByLocation()},
                   {"register_time", userRegisterTime},
-                  {"iswifi", std::to_string(WQSDK::isWIFI())}};
+                  {"iswifi", std::to_string(WQSDKUtil::isWIFI())}};
     if (wqcpadCountMap.is_object()) {
         for (const auto& [key, count] : wqcpadCountMap.items()) p.emplace_back(key, wqjson::text(count));
     }
     return p;
+}
+
+size_t WQADPreloadRequest::maxAnswerBytes() const {
+    return WQRuntime::get().settings().maxConfigAnswerBytes;
 }
 
 std::optional<std::string> WQADPreloadRequest::baseURL() {
@@ -29,7 +33,7 @@ std::optional<std::string> WQADPreloadRequest::baseURL() {
 }
 
 WQParams WQLVPromoPListRequest::getParameters() {
-    const WQSDK& sdk = WQSDK::sharedInstance();
+    const WQSDKContext& sdk = WQSDKContext::shared();
     return {{"c", "check"},
             {"a", "plist"},
             {"appid", sdk.appID},
@@ -38,7 +42,7 @@ WQParams WQLVPromoPListRequest::getParameters() {
             {"platform", "ios"},
             {"wqid", sdk.wqid},
             {"bundleid", WQRuntime::get().settings().bundleId},
-            {"version", wqjson::text(WQSDK::getSDKConfig("version"))},
+            {"version", wqjson::text(WQSDKContext::shared().config("version"))},
             {"sdkversion", WQSDKUtil::version()}};
 }
 

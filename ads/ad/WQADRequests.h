@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "ads/WQHttpTaskRequest.h"
+#include "ads/core/WQHttpTaskRequest.h"
 
 class WQSDKAD;
 
@@ -20,6 +20,8 @@ public:
 
     WQParams getParameters() override;
     std::optional<std::string> baseURL() override;
+    // A larger answer is refused whole: the cached or fallback configuration takes over.
+    size_t maxAnswerBytes() const override;
 };
 
 class WQLVPromoPListRequest : public WQHttpTaskRequest {

@@ -4,12 +4,13 @@
 
 #include <ctime>
 
-#include "ads/WQSDK.h"
-#include "ads/WQSDKUtil.h"
 #include "ads/ad/WQADRequests.h"
+#include "ads/ad/WQPictureCache.h"
 #include "ads/ad/WQSDKADNetworks.h"
 #include "ads/ad/WQSDKADWqcpad.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKContext.h"
+#include "ads/core/WQSDKUtil.h"
 
 std::string wqLocalTimeText(double seconds) {
     const time_t t = time_t(seconds);
@@ -24,6 +25,11 @@ namespace {
 
 void post(std::function<void()> task) {
     WQRuntime::get().executor().post(std::move(task));
+}
+
+// Counters go through the facade, which the context hands down.
+void sendCounter(const std::string& name, const WQJson& metaData) {
+    WQSDKContext::shared().sendCounter(name, metaData);
 }
 
 double now() {
@@ -75,7 +81,7 @@ void WQSDKAD::preload(std::shared_ptr<WQPreloadADDelegate> delegate) {
     auto request = std::make_shared<WQADPreloadRequest>(this);
     request->scene = "0";
     request->delegate = this;
-    request->userRegisterTime = WQSDK::sharedInstance().userRegisterDate;
+    request->userRegisterTime = WQSDKContext::shared().userRegisterDate;
     request->wqcpadCountMap = wqcpadCountMap;
     request->run();
 }
@@ -122,8 +128,8 @@ void WQSDKAD::onRequest(const std::shared_ptr<WQHttpTaskRequest>& request, const
 
 void WQSDKAD::makeAdConfig(const std::string& key, const std::string& kind, const std::string& time,
                            WQJson& info) {
-    const std::string readKey = WQSDK::sharedInstance().debugEnv ? "Dev" + key : key;
-    const std::string list = trimmed(wqjson::text(WQSDK::getSDKConfig(readKey)));
+    const std::string readKey = WQSDKContext::shared().debugEnv ? "Dev" + key : key;
+    const std::string list = trimmed(wqjson::text(WQSDKContext::shared().config(readKey)));
     if (list.empty()) return;
     size_t from = 0;
     while (true) {
@@ -165,13 +171,26 @@ void WQSDKAD::dumpADConfig(const WQJson& response) {
         return;
     WQJson copy = response;
     copy["__islocal__"] = "yes";
-    if (!WQRuntime::get().preferences().setString("kWQSDKAddInfo", wqjson::compact(copy)))
+    const std::string text = wqjson::compact(copy);
+    // Kept in the preference file, which every start reads: never more than an answer may be.
+    if (text.size() > WQRuntime::get().settings().maxConfigAnswerBytes) {
+        WQSDKUtil::warn("WQSDKAD dumpADConfig ERROR : configuration of %zu bytes not kept", text.size());
+        return;
+    }
+    if (!WQRuntime::get().preferences().setString("kWQSDKAddInfo", text))
         WQSDKUtil::warn("WQSDKAD dumpADConfig ERROR : cannot store the configuration");
 }
 
 WQJson WQSDKAD::loadAdConfig() {
-    const std::optional<std::string> text = WQRuntime::get().preferences().getString("kWQSDKAddInfo");
+    WQPreferences& prefs = WQRuntime::get().preferences();
+    const std::optional<std::string> text = prefs.getString("kWQSDKAddInfo");
     if (!text) return nullptr;
+    if (text->size() > WQRuntime::get().settings().maxConfigAnswerBytes) {
+        // Kept by an older build: refused as an answer of that size is, and dropped for good.
+        WQSDKUtil::warn("WQSDKAD loadAdConfig ERROR : kept configuration of %zu bytes dropped", text->size());
+        prefs.remove("kWQSDKAddInfo");
+        return nullptr;
+    }
     WQJson value;
     std::string why;
     if (!wqjson::parse(*text, &value, &why)) {
@@ -182,6 +201,7 @@ WQJson WQSDKAD::loadAdConfig() {
 }
 
 void WQSDKAD::load(const WQJson& response) {
+    WQRuntime::get().object<WQPictureCache>().beginAnswer();
     const WQJson& country = wqjson::member(response, "country_id");
     countryId = wqjson::text(country);
     const WQJson& level = wqjson::member(response, "level");
@@ -224,7 +244,7 @@ void WQSDKAD::load(const WQJson& response) {
             loadSDK(name, config);
             note(name);
         }
-        if (!(WQSDK::isWIFI() == kWQNetworkCellular && !config->adcontent_nowifi.empty())) {
+        if (!(WQSDKUtil::isWIFI() == kWQNetworkCellular && !config->adcontent_nowifi.empty())) {
             for (const auto& [name, weight] : config->adcontent.items()) {
                 WQSDKUtil::debug("Load AD SDK : %s", name.c_str());
                 loadSDK(name, config);
@@ -232,18 +252,24 @@ void WQSDKAD::load(const WQJson& response) {
             }
         }
     }
-    std::vector<std::string> scenes;
-    for (const auto& [key, config] : adConfigMap) scenes.push_back(key);
-    WQSDKUtil::debug(
-        "\n+------------------------------+\n|   WQSDK  PRELOAD  FINISHED   "
-        "|\n+------------------------------+\n| "
-        "SCENE ID :\n| %s\n+------------------------------+\n| SDKS :\n| "
-        "%s\n+------------------------------+\n",
-        joined(scenes, "\n| ").c_str(), joined(loaded, "\n| ").c_str());
+    logPreloadBanner(loaded);
+}
+
+void WQSDKAD::logPreloadBanner(const std::vector<std::string>& loaded) const {
+    // Line by line: one log call is one line.
+    WQSDKUtil::debug("+------------------------------+");
+    WQSDKUtil::debug("|   WQSDK  PRELOAD  FINISHED   |");
+    WQSDKUtil::debug("+------------------------------+");
+    WQSDKUtil::debug("| SCENE ID :");
+    for (const auto& [key, config] : adConfigMap) WQSDKUtil::debug("| %s", key.c_str());
+    WQSDKUtil::debug("+------------------------------+");
+    WQSDKUtil::debug("| SDKS :");
+    for (const std::string& name : loaded) WQSDKUtil::debug("| %s", name.c_str());
+    WQSDKUtil::debug("+------------------------------+");
 }
 
 WQJson WQSDKAD::getFromLVPROMO(const std::string& key) const {
-    return WQSDK::getSDKConfig(key);
+    return WQSDKContext::shared().config(key);
 }
 
 // ---- registry ------------------------------------------------------------------------
@@ -259,10 +285,10 @@ void WQSDKAD::loadSDK(const std::string& name, const WQADConfigPtr& config) {
         }
         if (!adapter) return;
         adapter->preload(this, config,
-                         [this](int32_t code, const std::string& network, const WQOptionalError&) {
-                             if (code == kWQADEventVideoCached)
+                         [this](WQADEvent event, const std::string& network, const WQOptionalError&) {
+                             if (event == kWQADEventVideoCached)
                                  onVideoADLoaded(network);
-                             else if (code == kWQADEventInterstitialCached)
+                             else if (event == kWQADEventInterstitialCached)
                                  onCPADLoaded(network);
                          });
     });
@@ -297,12 +323,12 @@ void WQSDKAD::registerSDK(const std::shared_ptr<IWQSDKAD>& sdk, const std::strin
 // ---- preload events ------------------------------------------------------------------
 
 void WQSDKAD::onCPADLoaded(const std::string& name) {
-    WQSDK::sendCounter("cp_adloaded", WQJson{{"adname", name.empty() ? "unknow" : name}});
+    sendCounter("cp_adloaded", WQJson{{"adname", name.empty() ? "unknow" : name}});
     if (auto d = preloadDelegate) post([d, name] { d->onCPADLoaded(name); });
 }
 
 void WQSDKAD::onVideoADLoaded(const std::string& name) {
-    WQSDK::sendCounter("ad_adloaded", WQJson{{"adname", name.empty() ? "unknow" : name}});
+    sendCounter("ad_adloaded", WQJson{{"adname", name.empty() ? "unknow" : name}});
     if (auto d = preloadDelegate) post([d, name] { d->onVideoADLoaded(name); });
 }
 
@@ -318,7 +344,7 @@ void WQSDKAD::onPreloadFailed(const std::string& text, const WQOptionalError& er
 
 const WQJson* WQSDKAD::weightsFor(const WQSDKADConfig& c) const {
     const bool hasNoWifi = c.adcontent_nowifi.is_object() && !c.adcontent_nowifi.empty();
-    if (WQSDK::isWIFI() == kWQNetworkCellular && hasNoWifi) return &c.adcontent_nowifi;
+    if (WQSDKUtil::isWIFI() == kWQNetworkCellular && hasNoWifi) return &c.adcontent_nowifi;
     return &c.adcontent;
 }
 
@@ -371,7 +397,7 @@ bool WQSDKAD::couldShow(const std::string& scene) {
                          c.adcontent.is_object() ? "AD Content count == 0" : "AD Content is nil");
         return false;
     }
-    const int wifi = WQSDK::isWIFI();
+    const int wifi = WQSDKUtil::isWIFI();
     for (const auto& [name, weight] : weightsFor(c)->items()) {
         std::shared_ptr<IWQSDKAD> adapter = getSDK(name);
         if (!adapter) {
@@ -528,9 +554,9 @@ WQADCallback WQSDKAD::showCallback(const std::shared_ptr<IWQSDKAD>& adapter, con
                                    const WQADConfigPtr& config, const std::string& cpid) {
     // The adapter keeps this callback: it holds the adapter weakly, or neither would go.
     std::weak_ptr<IWQSDKAD> weak = adapter;
-    return [this, weak, scene, config, cpid](int32_t code, const std::string& name,
+    return [this, weak, scene, config, cpid](WQADEvent event, const std::string& name,
                                              const WQOptionalError& error) {
-        if (auto strong = weak.lock()) onShowEvent(code, name, error, strong, scene, config, cpid);
+        if (auto strong = weak.lock()) onShowEvent(event, name, error, strong, scene, config, cpid);
     };
 }
 
@@ -543,26 +569,51 @@ WQJson WQSDKAD::baseMetadata(const std::string& platform, const std::string& sce
             {"env", std::to_string(config ? config->env : 0)}};
 }
 
-void WQSDKAD::onShowEvent(int32_t code, const std::string& name, const WQOptionalError& error,
+const char* wqShowEventName(WQADEvent event) {
+    switch (event) {
+        case kWQADEventShown:
+            return "onShowSuccess";
+        case kWQADEventFailed:
+            return "onShowFailed";
+        case kWQADEventCompleted:
+            return "onADComplete";
+        case kWQADEventClicked:
+            return "onADClick";
+        case kWQADEventClosed:
+            return "onADClose";
+        case kWQADEventRewarded:
+            return "onADAwardSuccess";
+        case kWQADEventRewardRefused:
+            return "onADAwardFailed";
+        case kWQADEventInterstitialCached:
+        case kWQADEventVideoCached:
+            break;
+    }
+    return nullptr;
+}
+
+bool wqIsAdDelegateEvent(WQADEvent event) {
+    switch (event) {
+        case kWQADEventShown:
+        case kWQADEventFailed:
+        case kWQADEventCompleted:
+        case kWQADEventClicked:
+        case kWQADEventClosed:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void WQSDKAD::onShowEvent(WQADEvent event, const std::string& name, const WQOptionalError& error,
                           const std::shared_ptr<IWQSDKAD>& adapter, const std::string& scene,
                           const WQADConfigPtr& config, const std::string& cpid) {
-    static const char* kNames[] = {"",
-                                   "",
-                                   "",
-                                   "",
-                                   "onShowSuccess",
-                                   "onShowFailed",
-                                   "onADComplete",
-                                   "onADClick",
-                                   "onADClose",
-                                   "onADAwardSuccess",
-                                   "onADAwardFailed"};
-    if (code >= 4 && code <= 10)
-        WQSDKUtil::debug("%s( %s, %s)", kNames[code], name.empty() ? "nil" : name.c_str(),
+    if (const char* eventName = wqShowEventName(event))
+        WQSDKUtil::debug("%s( %s, %s)", eventName, name.empty() ? "nil" : name.c_str(),
                          error ? error->description().c_str() : "nil");
     auto d = adDelegate;
-    if (!d && code >= 4 && code <= 8) WQSDKUtil::debug("[Waring] : adDelegate is nil.");
-    switch (code) {
+    if (!d && wqIsAdDelegateEvent(event)) WQSDKUtil::debug("[Waring] : adDelegate is nil.");
+    switch (event) {
         case kWQADEventShown:
             adIsPlaying = true;
             if (d) post([d, name] { d->onShowSuccess(name); });
@@ -577,13 +628,12 @@ void WQSDKAD::onShowEvent(int32_t code, const std::string& name, const WQOptiona
         }
         case kWQADEventCompleted:
             if (d) post([d, name] { d->onADComplete(name); });
-            WQSDK::sendCounter("ad_adcomplete",
-                               baseMetadata(adapter->platformId(), scene, config.get(), cpid));
+            sendCounter("ad_adcomplete", baseMetadata(adapter->platformId(), scene, config.get(), cpid));
             break;
         case kWQADEventClicked:
             if (d) post([d, name] { d->onADClick(name); });
-            WQSDK::sendCounter(config->type == kWQADOwnCrossPromotion ? "cp_adclick" : "ad_adclick",
-                               baseMetadata(adapter->platformId(), scene, config.get(), cpid));
+            sendCounter(config->type == kWQADOwnCrossPromotion ? "cp_adclick" : "ad_adclick",
+                        baseMetadata(adapter->platformId(), scene, config.get(), cpid));
             break;
         case kWQADEventClosed: {
             if (d) post([d, name] { d->onADClose(name); });
@@ -593,7 +643,7 @@ void WQSDKAD::onShowEvent(int32_t code, const std::string& name, const WQOptiona
                 meta["playtime"] = std::to_string(int64_t(elapsed));
                 meta["bykill"] = "no";
                 if (!name.empty()) meta["adname"] = name;
-                WQSDK::sendCounter("ad_adfinish", meta);
+                sendCounter("ad_adfinish", meta);
             }
             adIsPlaying = false;
             break;
@@ -617,7 +667,7 @@ void WQSDKAD::sdk(const std::shared_ptr<IWQSDKAD>& adapter, const std::string& s
         baseMetadata(adapter ? adapter->platformId() : "0", scene, config, getCPID(scene).value_or(""));
     meta["display"] = error ? "0" : "1";
     meta["error"] = error.value_or("");
-    WQSDK::sendCounter(config && config->type == kWQADOwnCrossPromotion ? "cp_adview" : "ad_adview", meta);
+    sendCounter(config && config->type == kWQADOwnCrossPromotion ? "cp_adview" : "ad_adview", meta);
 }
 
 void WQSDKAD::onADAwardSuccess(const std::string& name) {
@@ -636,7 +686,7 @@ void WQSDKAD::onEnterBackground() {
         meta["playtime"] = std::to_string(int64_t(elapsed));
         meta["bykill"] = "yes";
         meta["adname"] = adSDK->name();
-        WQSDK::sendCounter("ad_adfinish", meta);
+        sendCounter("ad_adfinish", meta);
     }
     adIsPlaying = false;
 }
@@ -650,7 +700,7 @@ void WQSDKAD::reportADPreShow(const std::string& scene, bool isAuto) {
     WQJson meta = baseMetadata("", scene, it->second.get(), getCPID(scene).value_or(""));
     meta.erase("platform");
     meta["is_auto"] = isAuto ? "1" : "0";
-    WQSDK::sendCounter("ad_adshow", meta);
+    sendCounter("ad_adshow", meta);
 }
 
 void WQSDKAD::reportADRejected(const std::string& scene) {
@@ -658,7 +708,7 @@ void WQSDKAD::reportADRejected(const std::string& scene) {
     if (it == adConfigMap.end()) return;
     WQJson meta = baseMetadata("", scene, it->second.get(), getCPID(scene).value_or(""));
     meta.erase("platform");
-    WQSDK::sendCounter("ad_addeny", meta);
+    sendCounter("ad_addeny", meta);
 }
 
 std::optional<std::string> WQSDKAD::getCPID(const std::string& scene) const {
@@ -677,11 +727,16 @@ std::optional<std::string> WQSDKAD::getCPID(const std::string& scene) const {
 std::optional<std::string> WQSDKAD::getCPImagePath(const std::string& scene) {
     auto it = adConfigMap.find(scene);
     if (it == adConfigMap.end() || it->second->img.empty()) return std::nullopt;
-    const std::optional<std::string> path = WQSDKUtil::wqsdkCachePath(it->second->hashimg + ".png");
+    const std::string name = it->second->hashimg + ".png";
+    const std::optional<std::string> path = WQSDKUtil::wqsdkCachePath(name);
     if (!path) return std::nullopt;
     if (fileExists(*path)) return path;
+    // The picture may still be held in memory after the cache made room.
     auto cp = wqcpSDKMap.find(scene);
-    if (cp != wqcpSDKMap.end() && cp->second->imageData && cp->second->writeCachedPicture(*path)) {
+    if (cp == wqcpSDKMap.end() || !cp->second->imageData) return std::nullopt;
+    WQPictureCache& pictures = WQRuntime::get().object<WQPictureCache>();
+    const std::optional<WQCPADPicture> picture = pictures.picture(name);
+    if (picture && pictures.store(name, picture->png)) {
         WQSDKUtil::debug("WQSDK CP Image : %s", path->c_str());
         return path;
     }
@@ -721,7 +776,7 @@ void WQSDKAD::reportCPClick(const std::string& scene) {
     hasCallReportCPClick = true;
     auto it = adConfigMap.find(scene);
     const WQSDKADConfig* config = it == adConfigMap.end() ? nullptr : it->second.get();
-    WQSDK::sendCounter("cp_adclick", baseMetadata("0", scene, config, getCPID(scene).value_or("")));
+    sendCounter("cp_adclick", baseMetadata("0", scene, config, getCPID(scene).value_or("")));
     if (config) WQRuntime::get().openURL(config->url);
 }
 
@@ -741,16 +796,15 @@ void WQSDKAD::reportCPClose(const std::string& scene) {
     }
     hasCallReportCPClose = true;
     auto it = adConfigMap.find(scene);
-    WQSDK::sendCounter("cp_adclose",
-                       baseMetadata("0", scene, it == adConfigMap.end() ? nullptr : it->second.get(),
-                                    getCPID(scene).value_or("")));
+    sendCounter("cp_adclose", baseMetadata("0", scene, it == adConfigMap.end() ? nullptr : it->second.get(),
+                                           getCPID(scene).value_or("")));
 }
 
 void WQSDKAD::reportAD(const std::string& scene, int) {
     auto it = adConfigMap.find(scene);
     if (it == adConfigMap.end() || it->second->type != kWQADOwnCrossPromotion) return;
-    WQSDK::sendCounter("cp_adclick", baseMetadata(it->second->platform, scene, it->second.get(),
-                                                  getCPID(scene).value_or("")));
+    sendCounter("cp_adclick",
+                baseMetadata(it->second->platform, scene, it->second.get(), getCPID(scene).value_or("")));
     WQRuntime::get().openURL(it->second->url);
 }
 

@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "ads/WQHttpTaskRequest.h"
-#include "ads/WQSDKDelegates.h"
 #include "ads/ad/IWQSDKAD.h"
 #include "ads/ad/WQSDKADConfig.h"
 #include "ads/ad/WQSDKADRecord.h"
+#include "ads/ad/WQSDKDelegates.h"
+#include "ads/core/WQHttpTaskRequest.h"
 
 class WQSDKADWqcpad;
 
@@ -112,11 +112,12 @@ public:
     double startShowADTimestamp = 0;
 
 private:
+    void logPreloadBanner(const std::vector<std::string>& loaded) const;
     void fail(const std::string& scene, const std::string& text);
     void failShow(const std::string& text);
     WQADCallback showCallback(const std::shared_ptr<IWQSDKAD>& adapter, const std::string& scene,
                               const WQADConfigPtr& config, const std::string& cpid);
-    void onShowEvent(int32_t code, const std::string& name, const WQOptionalError& error,
+    void onShowEvent(WQADEvent event, const std::string& name, const WQOptionalError& error,
                      const std::shared_ptr<IWQSDKAD>& adapter, const std::string& scene,
                      const WQADConfigPtr& config, const std::string& cpid);
     WQJson baseMetadata(const std::string& platform, const std::string& scene, const WQSDKADConfig* config,

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "ads/WQSDK.h"
-#include "ads/WQSDKUtil.h"
+#include "ads/core/WQSDKContext.h"
+#include "ads/core/WQSDKUtil.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ void WQSDKADConfig::load(const WQJson& config) {
     showlimit = uint64_t(std::max<int64_t>(0, wqjson::integer(config, "showlimit")));
     type = kindOf(adType, cpadnetwork);
 
-    const std::string forced = wqjson::text(WQSDK::getSDKConfig("debugForceADSDK"));
+    const std::string forced = wqjson::text(WQSDKContext::shared().config("debugForceADSDK"));
     if (!forced.empty()) {
         WQSDKUtil::debug("[Waring] You enable debugForceADSDK and force use %s to show AD.", forced.c_str());
         adcontent = WQJson{{forced, "100"}};

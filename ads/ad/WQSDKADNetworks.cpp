@@ -1,9 +1,9 @@
 #include "ads/ad/WQSDKADNetworks.h"
 
-#include "ads/WQSDK.h"
-#include "ads/WQSDKUtil.h"
 #include "ads/ad/WQSDKAD.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKContext.h"
+#include "ads/core/WQSDKUtil.h"
 
 // ---- shared adapter work -------------------------------------------------------------
 
@@ -28,12 +28,12 @@ void WQSDKADNetwork::start(std::initializer_list<const char*> identifierKeys) {
     });
 }
 
-void WQSDKADNetwork::emitShow(int32_t code, const WQOptionalError& error) {
-    if (callback) callback(code, _name, error);
+void WQSDKADNetwork::emitShow(WQADEvent event, const WQOptionalError& error) {
+    if (callback) callback(event, _name, error);
 }
 
-void WQSDKADNetwork::emitPreload(int32_t code) {
-    if (preloadcb) preloadcb(code, _name, std::nullopt);
+void WQSDKADNetwork::emitPreload(WQADEvent event) {
+    if (preloadcb) preloadcb(event, _name, std::nullopt);
 }
 
 bool WQSDKADNetwork::showSlot(const std::string& slot, const WQJson& options) {
@@ -72,7 +72,8 @@ void WQSDKADChance::init() {
 void WQSDKADChance::preload(WQSDKAD*, const WQADConfigPtr&, WQADCallback cb) {
     if (cb) preloadcb = std::move(cb);
     if (hasPreloaded) return;
-    WQSDKUtil::debug("chance: load video (download on Wi-Fi only: %s)", WQSDK::isWIFI() == 0 ? "yes" : "no");
+    WQSDKUtil::debug("chance: load video (download on Wi-Fi only: %s)",
+                     WQSDKUtil::isWIFI() == 0 ? "yes" : "no");
     loadSlot("video");
     hasPreloaded = true;
 }

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ads/ad/IWQSDKAD.h"
-#include "ads/ad/WQAdBackend.h"
 #include "ads/ad/WQSDKADConfig.h"
+#include "ads/core/WQAdBackend.h"
 
 class WQSDKADNetwork : public IWQSDKAD, public std::enable_shared_from_this<WQSDKADNetwork> {
 public:
@@ -27,8 +27,8 @@ public:
     WQADCallback preloadcb;  // preload events
 
 protected:
-    void emitShow(int32_t code, const WQOptionalError& error = std::nullopt);
-    void emitPreload(int32_t code);
+    void emitShow(WQADEvent event, const WQOptionalError& error = std::nullopt);
+    void emitPreload(WQADEvent event);
     bool ready(const std::string& slot) const { return _backend && _backend->isReady(slot); }
     bool showSlot(const std::string& slot, const WQJson& options = WQJson::object());
     void loadSlot(const std::string& slot);

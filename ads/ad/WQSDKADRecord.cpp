@@ -1,7 +1,7 @@
 #include "ads/ad/WQSDKADRecord.h"
 
-#include "ads/WQSDKUtil.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKUtil.h"
 
 WQJson WQSDKRecord::load() {
     const std::optional<std::string> text = WQRuntime::get().preferences().getString(_className);

@@ -1,17 +1,11 @@
 #include "ads/ad/WQSDKADWqcpad.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 
-#include "ads/WQSDK.h"
-#include "ads/WQSDKUtil.h"
 #include "ads/ad/WQSDKAD.h"
-#include "ads/core/WQPng.h"
 #include "ads/core/WQRuntime.h"
-#include "ads/core/WQTransportPolicy.h"
-#include "core/files/FileIO.h"
+#include "ads/core/WQSDKContext.h"
+#include "ads/core/WQSDKUtil.h"
 
 namespace {
 
@@ -48,57 +42,22 @@ void WQSDKADWqcpad::preloadStoreViewController() {
     storeViewControllerRedy = false;
 }
 
-bool WQSDKADWqcpad::adoptPicture(const std::string& bytes, const char* source) {
-    WQCPADPicture picture;
-    std::string why;
-    if (!wqDecodePng(bytes, &picture.width, &picture.height, &why)) {
-        WQSDKUtil::warn("cross-promotion picture from %s refused (%s)", source, why.c_str());
-        return false;
-    }
-    picture.png = bytes;
-    imageData = std::move(picture);
-    return true;
+std::string WQSDKADWqcpad::pictureName() const {
+    return adconfig ? adconfig->hashimg + ".png" : std::string();
 }
 
 void WQSDKADWqcpad::preloadImage() {
     if (imageData || !adconfig) return;
     const std::string img = trimmed(adconfig->img);
     if (img.empty()) return;
-    const std::optional<std::string> cache = WQSDKUtil::wqsdkCachePath(adconfig->hashimg + ".png");
-    if (cache) {
-        std::vector<unsigned char> bytes;
-        if (ge2d::files::readWholeFile(*cache, &bytes, "WQSDK", false)) {
-            if (adoptPicture(std::string(bytes.begin(), bytes.end()), "the cache")) {
-                if (preloadcb) preloadcb(kWQADEventInterstitialCached, name(), std::nullopt);
-                return;
-            }
-            unlink(cache->c_str());  // a cached file that does not decode is dropped
-        }
-    }
-    if (!wqCheckTransportPolicy(img, false, true).allowed) {
-        WQSDKUtil::warn("cross-promotion picture refused: not an https URL");
-        return;
-    }
-    WQHttpRequest http;
-    http.url = img;
     std::weak_ptr<WQSDKADWqcpad> weak = shared_from_this();
-    WQRuntime::get().http().send(std::move(http), [weak, cache](const WQHttpResponse& response) {
-        auto self = weak.lock();
-        if (!self || self->imageData) return;
-        if (response.error || response.status != 200) {
-            WQSDKUtil::warn("cross-promotion picture download failed (%s)",
-                            response.error ? response.error->description().c_str()
-                                           : ("HTTP " + std::to_string(response.status)).c_str());
-            return;
-        }
-        if (!self->adoptPicture(response.body, "the server")) return;
-        if (cache) self->writeCachedPicture(*cache);
-        if (self->preloadcb) self->preloadcb(kWQADEventInterstitialCached, self->name(), std::nullopt);
-    });
-}
-
-bool WQSDKADWqcpad::writeCachedPicture(const std::string& path) const {
-    return imageData && ge2d::files::writeFileAtomically(path, imageData->png, "WQSDK");
+    WQRuntime::get().object<WQPictureCache>().fetch(
+        pictureName(), img, [weak](const std::optional<WQCPADPictureInfo>& info) {
+            auto self = weak.lock();
+            if (!self || !info || self->imageData) return;
+            self->imageData = info;
+            if (self->preloadcb) self->preloadcb(kWQADEventInterstitialCached, self->name(), std::nullopt);
+        });
 }
 
 bool WQSDKADWqcpad::couldShowAD(const WQSDKADConfig& config) {
@@ -118,6 +77,14 @@ void WQSDKADWqcpad::show(WQSDKAD* ad, const WQADConfigPtr& config, WQADCallback 
         if (cb) cb(kWQADEventFailed, name(), WQError{"no cross-promotion presenter", 500});
         return;
     }
+    // The picture comes from the cache only now; one that left it meanwhile cannot show.
+    const std::optional<WQCPADPicture> picture =
+        WQRuntime::get().object<WQPictureCache>().picture(pictureName());
+    if (!picture) {
+        imageData.reset();
+        if (cb) cb(kWQADEventFailed, name(), std::nullopt);
+        return;
+    }
     if (cb) {
         cb(kWQADEventShown, name(), std::nullopt);
         callback = std::move(cb);
@@ -127,7 +94,7 @@ void WQSDKADWqcpad::show(WQSDKAD* ad, const WQADConfigPtr& config, WQADCallback 
     isClicked = false;
     std::weak_ptr<WQSDKADWqcpad> weak = shared_from_this();
     presenter->present(
-        *imageData,
+        *picture,
         [weak] {
             if (auto self = weak.lock(); self && self->wqcpadView) {
                 self->isClicked = true;

@@ -3,7 +3,8 @@
 // another application. The host draws it through a presenter (picture, tap, close); a tap
 // opens the promoted application's page, closing after a tap earns the reward, closing
 // without one refuses it. Pictures come over https only, are capped in size, must decode
-// as PNG, and are cached through a temporary file.
+// as PNG, and live in the SDK's bounded picture cache (WQPictureCache); the adapter keeps
+// only the facts of its picture.
 
 #include <functional>
 #include <memory>
@@ -11,22 +12,9 @@
 #include <string>
 
 #include "ads/ad/IWQSDKAD.h"
+#include "ads/ad/WQPictureCache.h"
 #include "ads/ad/WQSDKADConfig.h"
-
-struct WQCPADPicture {
-    std::string png;  // a checked PNG
-    int width = 0, height = 0;
-};
-
-class WQCPADPresenter {
-public:
-    virtual ~WQCPADPresenter() = default;
-    // Shows the picture full-screen; the host calls onTap when the picture is tapped and
-    // onClose when the close button is pressed.
-    virtual void present(const WQCPADPicture& picture, std::function<void()> onTap,
-                         std::function<void()> onClose) = 0;
-    virtual void dismiss() = 0;
-};
+#include "ads/core/WQCPADPresenter.h"
 
 class WQSDKADWqcpad : public IWQSDKAD, public std::enable_shared_from_this<WQSDKADWqcpad> {
 public:
@@ -45,8 +33,8 @@ public:
     void preloadImage();
     void preloadStoreViewController();
 
-    // Writes the picture to the cache path through a temporary file.
-    bool writeCachedPicture(const std::string& path) const;
+    // The name of the picture in the cache ("<hash>.png").
+    std::string pictureName() const;
 
     WQADCallback callback, preloadcb;
     WQSDKAD* wqsdkad;
@@ -54,9 +42,6 @@ public:
     bool wqcpadView = false;  // the offer is on screen
     bool isClicked = false;
     std::optional<std::string> storeId;
-    bool storeViewControllerRedy = false;  // no in-app store sheet on this system
-    std::optional<WQCPADPicture> imageData;
-
-private:
-    bool adoptPicture(const std::string& bytes, const char* source);
+    bool storeViewControllerRedy = false;        // no in-app store sheet on this system
+    std::optional<WQCPADPictureInfo> imageData;  // the picture is in the cache
 };

@@ -69,6 +69,7 @@ WQHttpClient::~WQHttpClient() {
     _worker.join();
     for (auto& t : _active) curl_multi_remove_handle(static_cast<CURLM*>(_multi), t->easy);
     _active.clear();
+    _waiting.clear();
     _incoming.clear();
     curl_multi_cleanup(static_cast<CURLM*>(_multi));
 }
@@ -78,17 +79,24 @@ size_t WQHttpClient::pending() const {
     return _pending;
 }
 
+size_t WQHttpClient::mostActive() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _mostActive;
+}
+
 void WQHttpClient::post(Completion completion, WQHttpResponse response) {
-    _executor.post(
-        [completion = std::move(completion), response = std::move(response)] { completion(response); });
+    _executor.post([completion = std::move(completion), response = std::move(response)]() mutable {
+        completion(response);
+    });
 }
 
 void WQHttpClient::send(WQHttpRequest request, Completion completion) {
     const WQPolicyVerdict verdict =
         wqCheckTransportPolicy(request.url, _settings.allowLoopbackHttp, request.carriesSecret);
     if (!verdict.allowed) {
-        ge2d::logMessage("WQSDK: request refused (%s)%s%s", verdict.reason.c_str(),
-                         request.carriesSecret ? "" : ": ", request.carriesSecret ? "" : request.url.c_str());
+        // Host and path only: identifiers travel in the query.
+        ge2d::logMessage("WQSDK: request refused (%s): %s", verdict.reason.c_str(),
+                         wqEscapeForLog(wqUrlForLog(request.url)).c_str());
         WQHttpResponse refused;
         refused.error = WQError{"refused: " + verdict.reason, wqerror::kRefusedByPolicy};
         post(std::move(completion), std::move(refused));
@@ -107,7 +115,8 @@ void WQHttpClient::send(WQHttpRequest request, Completion completion) {
 
 void WQHttpClient::startTransfer(std::unique_ptr<Transfer> t) {
     t->easy = curl_easy_init();
-    t->cap = _settings.maxBodyBytes;
+    t->cap = t->request.maxBodyBytes ? std::min(t->request.maxBodyBytes, _settings.maxBodyBytes)
+                                     : _settings.maxBodyBytes;
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_URL, t->request.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -117,7 +126,7 @@ void WQHttpClient::startTransfer(std::unique_ptr<Transfer> t) {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!_settings.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, _settings.caFile.c_str());
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(_settings.maxBodyBytes));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t->cap));
     curl_easy_setopt(
         e, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) -> size_t {
             auto* tr = static_cast<Transfer*>(u);
@@ -142,6 +151,8 @@ void WQHttpClient::startTransfer(std::unique_ptr<Transfer> t) {
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     curl_multi_add_handle(static_cast<CURLM*>(_multi), e);
     _active.push_back(std::move(t));
+    std::lock_guard<std::mutex> lock(_mutex);
+    _mostActive = std::max(_mostActive, _active.size());
 }
 
 void WQHttpClient::finishTransfer(Transfer* t, int curlCode) {
@@ -154,10 +165,12 @@ void WQHttpClient::finishTransfer(Transfer* t, int curlCode) {
     } else {
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &response.status);
         response.body = std::move(t->body);
+        if (t->request.digest) t->request.digest(response);
     }
-    if (response.error && !t->request.carriesSecret) {
-        ge2d::logMessage("WQSDK: %s %s failed: %s", t->request.method.c_str(), t->request.url.c_str(),
-                         response.error->domain.c_str());
+    if (response.error) {
+        // Host and path only: identifiers travel in the query.
+        ge2d::logMessage("WQSDK: %s %s failed: %s", t->request.method.c_str(),
+                         wqEscapeForLog(wqUrlForLog(t->request.url)).c_str(), response.error->domain.c_str());
     }
     post(std::move(t->completion), std::move(response));
     curl_multi_remove_handle(static_cast<CURLM*>(_multi), t->easy);
@@ -176,16 +189,23 @@ void WQHttpClient::workerLoop() {
             if (_stop) return;
             incoming.swap(_incoming);
         }
-        for (auto& t : incoming) startTransfer(std::move(t));
+        for (auto& t : incoming) _waiting.push_back(std::move(t));
+        while (!_waiting.empty() && _active.size() < std::max<size_t>(1, _settings.maxActive)) {
+            startTransfer(std::move(_waiting.front()));
+            _waiting.pop_front();
+        }
         int running = 0;
         curl_multi_perform(multi, &running);
         int left = 0;
+        bool finished = false;
         while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             Transfer* t = nullptr;
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
             if (t) finishTransfer(t, int(msg->data.result));
+            finished = true;
         }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        // A freed slot goes to a waiting transfer at once.
+        if (!(finished && !_waiting.empty())) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
 }

@@ -2,17 +2,17 @@
 
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <mutex>
 #include <random>
 
-#include "ads/WQCounter.h"
-#include "ads/WQReyun.h"
-#include "ads/WQSDK.h"
-#include "ads/WQSDKUtil.h"
-#include "ads/ad/WQAdBackend.h"
-#include "ads/ad/WQSDKADWqcpad.h"
+#include "ads/core/WQTransportPolicy.h"
 #include "core/base/Log.h"
+#include "core/base/Macros.h"
 #include "core/files/PlatformPaths.h"
 
 namespace {
@@ -22,6 +22,17 @@ std::unique_ptr<WQRuntime> g_runtime;
 std::string withSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
+}
+
+// Makes a folder and its parents (0700); true when it is a folder now.
+bool makeFolders(const std::string& path) {
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/') continue;
+        const std::string prefix = path.substr(0, at);
+        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) break;
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int interfacesNetworkKind() {
@@ -39,7 +50,8 @@ int interfacesNetworkKind() {
 }  // namespace
 
 WQRuntime& WQRuntime::get() {
-    if (!g_runtime) install(WQEnvironment{});
+    GE_ASSERT(g_runtime,
+              "WQRuntime::get before WQRuntime::install: the host installs the SDK's runtime first");
     return *g_runtime;
 }
 
@@ -54,9 +66,8 @@ void WQRuntime::install(WQEnvironment environment) {
 
 void WQRuntime::shutdown() {
     if (!g_runtime) return;
-    // Stop traffic and drop queued work first: their captures point into the state.
-    g_runtime->_http.reset();
-    g_runtime->_executor->clear();
+    // Taken down while still installed: the state's destructors may reach the runtime.
+    g_runtime->tearDown();
     g_runtime.reset();
 }
 
@@ -67,7 +78,14 @@ WQRuntime::WQRuntime(WQEnvironment environment) : _environment(std::move(environ
     _executor = std::make_unique<WQExecutor>(_clock);
     const WQSettings& s = _environment.settings;
     _http = std::make_unique<WQHttpClient>(
-        *_executor, WQTransportSettings{s.allowLoopbackHttp, s.caFile, s.timeoutMs, s.maxBodyBytes});
+        *_executor,
+        WQTransportSettings{s.allowLoopbackHttp, s.caFile, s.timeoutMs, s.maxBodyBytes, s.maxTransfers});
+    // A configured folder is made as the default ones are: the queues and the cache live there.
+    for (const std::string* folder : {&s.documentsFolder, &s.cachesFolder}) {
+        if (!folder->empty() && !makeFolders(*folder))
+            ge2d::logMessage("WQSDK: cannot make the folder \"%s\" (%s)", folder->c_str(),
+                             std::strerror(errno));
+    }
     if (_environment.random) {
         _random = _environment.random;
     } else {
@@ -77,12 +95,22 @@ WQRuntime::WQRuntime(WQEnvironment environment) : _environment(std::move(environ
 }
 
 WQRuntime::~WQRuntime() {
+    tearDown();
+}
+
+void WQRuntime::tearDown() {
+    // Stop traffic and drop queued work first: their captures point into the state.
     _http.reset();
     if (_executor) _executor->clear();
-    _sdk.reset();
     _cpadPresenter.reset();
-    _counterHelper.reset();
-    _reyunHelper.reset();
+    while (!_objects.empty()) _objects.pop_back();  // the last made first: it may use the earlier
+}
+
+void* WQRuntime::findObject(const std::type_info& type) const {
+    for (const auto& [key, holder] : _objects) {
+        if (key == std::type_index(type)) return holder->address();
+    }
+    return nullptr;
 }
 
 int WQRuntime::networkKind() {
@@ -95,11 +123,12 @@ uint32_t WQRuntime::random() {
 
 bool WQRuntime::openURL(const std::string& url) {
     if (url.compare(0, 7, "http://") != 0 && url.compare(0, 8, "https://") != 0) {
-        ge2d::logMessage("WQSDK: will not open \"%s\" (only http and https)", url.c_str());
+        ge2d::logMessage("WQSDK: will not open \"%s\" (only http and https)",
+                         wqEscapeForLog(wqUrlForLog(url)).c_str());
         return false;
     }
     if (!_environment.openURL) {
-        ge2d::logMessage("WQSDK: open URL %s", url.c_str());
+        ge2d::logMessage("WQSDK: open URL %s", wqEscapeForLog(wqUrlForLog(url)).c_str());
         return true;
     }
     return _environment.openURL(url);
@@ -118,30 +147,4 @@ std::string WQRuntime::cachesFolder() const {
 std::string WQRuntime::bundleFolder() const {
     const std::string& f = _environment.settings.bundleFolder;
     return f.empty() ? ge2d::files::resourceRoot() + "res/" : withSlash(f);
-}
-
-WQSDK& WQRuntime::sdk() {
-    if (!_sdk) _sdk.reset(new WQSDK());
-    return *_sdk;
-}
-
-WQSiteState& WQRuntime::sites() {
-    if (!_sites) _sites = std::make_unique<WQSiteState>();
-    return *_sites;
-}
-
-WQCounterHelper& WQRuntime::counterHelper() {
-    if (!_counterHelper)
-        _counterHelper = std::make_unique<WQCounterHelper>(cachesFolder() + "wqsdk_counter.db");
-    return *_counterHelper;
-}
-
-WQReyunHelper& WQRuntime::reyunHelper() {
-    if (!_reyunHelper) _reyunHelper = std::make_unique<WQReyunHelper>(cachesFolder() + "reyun_counter.db");
-    return *_reyunHelper;
-}
-
-WQBackendRegistry& WQRuntime::backends() {
-    if (!_backends) _backends = std::make_unique<WQBackendRegistry>();
-    return *_backends;
 }

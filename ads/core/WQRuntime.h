@@ -1,27 +1,26 @@
 #pragma once
 // WQRuntime: the services the SDK runs on (executor, clock, HTTP client, preference store,
-// settings, network kind, random numbers, URL opener) and, with them, every piece of
-// SDK state that lives for the process. Installing a new runtime drops the old one whole,
-// so tests start each case from a clean SDK; the host installs one at start-up (or lets
-// the first SDK call make one from the defaults).
+// settings, network kind, random numbers, URL opener, the host's advert backends and
+// cross-promotion presenter) and, with them, every piece of SDK state that lives for the
+// process. Installing a new runtime drops the old one whole, so tests start each case from
+// a clean SDK. The host installs one at start-up; asking for it before is a programmer
+// error (reading never installs one).
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <utility>
+#include <vector>
 
+#include "ads/core/WQAdBackend.h"
+#include "ads/core/WQCPADPresenter.h"
 #include "ads/core/WQClock.h"
 #include "ads/core/WQExecutor.h"
 #include "ads/core/WQHttpClient.h"
 #include "ads/core/WQPreferences.h"
 #include "ads/core/WQSettings.h"
-
-class WQSDK;
-class WQCounterHelper;
-class WQReyunHelper;
-struct WQSiteState;
-class WQBackendRegistry;
-class WQCPADPresenter;
 
 // Network kinds as `isWIFI` answers them.
 enum WQNetworkKind : int { kWQNetworkCellular = 0, kWQNetworkWiFi = 1, kWQNetworkUnknown = 2 };
@@ -37,6 +36,7 @@ struct WQEnvironment {
 
 class WQRuntime {
 public:
+    // The installed runtime; asserts when none is.
     static WQRuntime& get();
     static void install(WQEnvironment environment);
     static void shutdown();
@@ -59,12 +59,19 @@ public:
     std::string cachesFolder() const;
     std::string bundleFolder() const;
 
-    // Process-long SDK state, made on first use.
-    WQSDK& sdk();
-    WQSiteState& sites();
-    WQCounterHelper& counterHelper();
-    WQReyunHelper& reyunHelper();
-    WQBackendRegistry& backends();
+    // Process-long SDK state of any layer, one object per type, made on first use with its
+    // default constructor and dropped with the runtime, the last made first.
+    template <typename T>
+    T& object() {
+        if (void* found = findObject(typeid(T))) return *static_cast<T*>(found);
+        auto holder = std::make_unique<Holder<T>>();  // T() may make objects of its own first
+        T* made = &holder->value;
+        _objects.emplace_back(std::type_index(typeid(T)), std::move(holder));
+        return *made;
+    }
+
+    // The advert backends the host registers by network name.
+    WQBackendRegistry& backends() { return _backends; }
     // The host's presenter of the cross-promotion offer (none: the offer cannot show).
     std::shared_ptr<WQCPADPresenter> cpadPresenter() const { return _cpadPresenter; }
     void setCPADPresenter(std::shared_ptr<WQCPADPresenter> presenter) {
@@ -72,7 +79,19 @@ public:
     }
 
 private:
+    struct AnyHolder {
+        virtual ~AnyHolder() = default;
+        virtual void* address() = 0;
+    };
+    template <typename T>
+    struct Holder : AnyHolder {
+        T value;
+        void* address() override { return &value; }
+    };
+
     explicit WQRuntime(WQEnvironment environment);
+    void tearDown();
+    void* findObject(const std::type_info& type) const;
 
     WQEnvironment _environment;
     std::shared_ptr<WQClock> _clock;
@@ -81,10 +100,7 @@ private:
     std::unique_ptr<WQHttpClient> _http;
     std::function<uint32_t()> _random;
 
-    std::unique_ptr<WQSiteState> _sites;
-    std::unique_ptr<WQSDK> _sdk;
-    std::unique_ptr<WQCounterHelper> _counterHelper;
-    std::unique_ptr<WQReyunHelper> _reyunHelper;
-    std::unique_ptr<WQBackendRegistry> _backends;
+    std::vector<std::pair<std::type_index, std::unique_ptr<AnyHolder>>> _objects;  // in order made
+    WQBackendRegistry _backends;
     std::shared_ptr<WQCPADPresenter> _cpadPresenter;
 };

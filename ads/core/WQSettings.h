@@ -32,6 +32,23 @@ struct WQSettings {
     std::string caFile;                 // extra trust anchors (tests); empty: the system's
     long timeoutMs = 60000;             // whole transfer
     size_t maxBodyBytes = 1024 * 1024;  // answers and downloads larger than this fail
+    size_t maxTransfers = 4;            // running at once; the rest wait their turn
+
+    // An advert configuration answer larger than this is refused whole (as an unusable
+    // answer: the cached or the fallback configuration is used), and so is a kept copy.
+    size_t maxConfigAnswerBytes = 256 * 1024;
+
+    // Cross-promotion pictures: new downloads one configuration answer may ask for, how many
+    // download at once, and how many the SDK holds in memory (the rest stay in the cache,
+    // which is kept under "CacheSizeLimit" at every write).
+    size_t picturesPerAnswer = 8;
+    size_t pictureTransfers = 2;
+    size_t picturesInMemory = 3;
+
+    // After a best-site test that found no site, a failed request may start the next one
+    // only this long after it, doubling with each such test up to the most.
+    double siteRetestSeconds = 10;
+    double siteRetestMostSeconds = 600;
 
     // Seconds between counter heartbeats.
     double counterHeartbeatSeconds = 300;

@@ -101,3 +101,28 @@ bool wqHostAllowed(const std::string& urlOrSite, const std::vector<std::string>&
     }
     return false;
 }
+
+std::string wqUrlForLog(const std::string& url) {
+    WQUrlParts parts;
+    if (!wqSplitUrl(url, &parts)) return "(not a URL)";
+    const std::string path = parts.rest.substr(0, parts.rest.find_first_of("?#"));
+    const bool v6 = parts.host.find(':') != std::string::npos;
+    return parts.scheme + "://" + (v6 ? "[" + parts.host + "]" : parts.host) +
+           (parts.port.empty() ? "" : ":" + parts.port) + path;
+}
+
+std::string wqEscapeForLog(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}

@@ -36,3 +36,10 @@ bool wqIsLoopbackHost(const std::string& host);
 // True when the host of the URL (or of a site without scheme) is on the list; hosts are
 // compared without case, ports ignored.
 bool wqHostAllowed(const std::string& urlOrSite, const std::vector<std::string>& allowList);
+
+// A URL as the log shows it: scheme, host, port and path only (no query, where identifiers
+// travel, no user part); "(not a URL)" when it has no host.
+std::string wqUrlForLog(const std::string& url);
+
+// Text from outside made safe for one log line: control bytes and DEL become "\xNN".
+std::string wqEscapeForLog(const std::string& text);

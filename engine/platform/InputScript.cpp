@@ -309,7 +309,7 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
     if (cmd == "interrupt") {
         if (!expectArgs(words, 1, why)) return false;
         if (words[1] != "begin" && words[1] != "end") {
-            *why = "interrupt takes \"begin\" or \"end\", got \"" + words[1] + "\"";
+            *why = "interrupt takes \"begin\" or \"end\", got \"" + escaped(words[1]) + "\"";
             return false;
         }
         addAction(action(words[1] == "begin" ? Kind::INTERRUPT_BEGIN : Kind::INTERRUPT_END), line);

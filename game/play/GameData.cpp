@@ -6,7 +6,9 @@
 #include <cstdio>
 
 #include "core/base/Log.h"
+#include "platform/Device.h"
 #include "platform/Language.h"
+#include "core/files/FileIO.h"
 #include "core/files/FileUtils.h"
 #include "game/play/SoundManager.h"
 
@@ -29,9 +31,9 @@ GameDataServices GameDataServices::Defaults() {
     s.languageCode = [] {
         return static_cast<int>(ge2d::platform::languageTypeForLocale(ge2d::platform::preferredLocale()));
     };
-    // Until the platform's message box exists the notice goes to the log.
+    // The platform's message box: the in-engine panel in a window, a log line headless.
     s.messageBox = [](const std::string& message, const std::string& title) {
-        ge2d::logMessage("GAMEDATA: message box \"%s\": %s", title.c_str(), message.c_str());
+        ge2d::messageBox(message.c_str(), title.c_str());
     };
     s.now = [] { return getCurrentSeconds(); };
     s.dayOfMonth = [] { return getDayOfMonth(); };
@@ -76,11 +78,13 @@ void GameData::LoadAll() {
     m_snapshotPath = folder + kSnapshotName;
     m_bestShareImage = kBestShareImage;
     m_stageShareImage = kStageShareImage;
-    // Writes that a crash or a kill cut short leave their temporary files behind.
+    // Writes that a crash or a kill cut short leave their temporary files behind: the saves'
+    // own and those of every other file written atomically in this folder.
     for (const std::string& temp : {m_profilePath + ".temp", m_snapshotPath + ".temp"}) {
         if (std::remove(temp.c_str()) == 0)
             ge2d::logMessage("GAMEDATA: removed the unfinished save \"%s\"", temp.c_str());
     }
+    ge2d::files::removeStaleTemporaries(folder, "GAMEDATA");
     LoadProfile();
     LoadConfig();
     LoadTables();

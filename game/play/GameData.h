@@ -184,6 +184,7 @@ private:
     std::string ReadSnapshotFile() const;
     void ResetProfile();
     void SanitizeProfile();
+    void ReportSaveFailure(const char* what);
     void NotifyRun();
     static void Notify(const ListenerTable& table);
     static void AddListener(ListenerTable& table, ge2d::Node* owner, Listener cb);
@@ -196,6 +197,7 @@ private:
     void SetProfileInt(int offset, int32_t value);
 
     GameDataServices m_services;
+    bool m_saveFailureTold = false;
     TowerTable m_towers;
     UpgradeTable m_upgrades;
     bool m_towersComplete = false;

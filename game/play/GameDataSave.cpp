@@ -46,7 +46,18 @@ void GameData::SanitizeProfile() {
 
 bool GameData::SaveProfile() {
     if (m_profilePath.empty()) return false;
-    return writeFileAtomic(m_profilePath, m_profile, sizeof(m_profile));
+    const bool saved = writeFileAtomic(m_profilePath, m_profile, sizeof(m_profile));
+    if (!saved) ReportSaveFailure("profile");
+    return saved;
+}
+
+// Every failed save is logged; the player is told once a run of the program, so that play
+// can go on without a panel at each step.
+void GameData::ReportSaveFailure(const char* what) {
+    ge2d::logMessage("GAMEDATA: the %s was not saved", what);
+    if (m_saveFailureTold) return;
+    m_saveFailureTold = true;
+    m_services.messageBox(GetText("save_failed"), "");
 }
 
 int32_t GameData::ProfileInt(int offset) const {
@@ -67,9 +78,7 @@ void GameData::SaveRunSnapshot() {
     s.mapId = m_mapId;
     s.run = m_run;
     const std::vector<uint8_t> bytes = encodeRunSnapshot(s);
-    if (!writeFileAtomic(m_snapshotPath, bytes.data(), bytes.size())) {
-        ge2d::logMessage("GAMEDATA: run snapshot not saved");
-    }
+    if (!writeFileAtomic(m_snapshotPath, bytes.data(), bytes.size())) ReportSaveFailure("run snapshot");
 }
 
 std::string GameData::ReadSnapshotFile() const {

@@ -1,5 +1,8 @@
 // The analytics client: the message, the padded application id and the retry queue.
 
+#include <atomic>
+#include <thread>
+
 #include "SdkServerTest.h"
 #include "ads/WQReyun.h"
 #include "ads/core/WQDatabase.h"
@@ -80,7 +83,7 @@ TEST_F(WQReyunTest, FailedReportsAreKeptByKindAndResentOnePerAcceptance) {
     settle();
     EXPECT_EQ(stored(), (std::vector<std::string>{server.base() + "/ry/receive/rest/loggedin"}));
     // A transport failure is kept too.
-    WQRuntime::get().reyunHelper().sendData("{}", "http://127.0.0.1:1/ry/receive/rest/event", true);
+    WQReyunHelper::helper().sendData("{}", "http://127.0.0.1:1/ry/receive/rest/event", true);
     settle();
     EXPECT_EQ(stored().size(), 2u);
     // Each accepted report sends the oldest kept one.
@@ -89,6 +92,25 @@ TEST_F(WQReyunTest, FailedReportsAreKeptByKindAndResentOnePerAcceptance) {
     settle();
     EXPECT_EQ(server.count("/ry/receive/rest/loggedin"), 1u);  // answered {"status":1}: no chain
     EXPECT_EQ(stored(), (std::vector<std::string>{"http://127.0.0.1:1/ry/receive/rest/event"}));
+}
+
+TEST_F(WQReyunTest, AStoredReportLeavesTheQueueOnlyOnceTheServiceAnswered) {
+    const std::string url = server.base() + "/ry/receive/rest/event";
+    server.answer("/ry/receive/rest/register", 200, R"({"status":0})");
+    std::atomic<bool> answer{false};
+    server.on("/ry/receive/rest/event", [&](const RecordedRequest&) {
+        while (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Answer(200, R"({"status":0})");
+    });
+    WQReyunHelper::helper().retryData("{\"kept\":1}", url);
+    WQSDK::reyunRegisterUser();  // accepted: the stored report goes out
+    ASSERT_TRUE(pumpUntil([&] { return server.count("/ry/receive/rest/event") == 1; }));
+    // On its way, unanswered: a crash now must find it again at the next start.
+    EXPECT_EQ(stored(), (std::vector<std::string>{url}));
+    answer = true;
+    settle();
+    EXPECT_TRUE(stored().empty());
+    EXPECT_EQ(WQReyunHelper::helper().count(), 0u);
 }
 
 TEST_F(WQReyunTest, AStoredReportIsReplayedOnlyUnderTheConfiguredBase) {

@@ -148,6 +148,21 @@ TEST_F(WQCounterTest, HeartbeatsAreNeverQueuedAndBadRowsAreDropped) {
     EXPECT_TRUE(logHas("not a counter body"));
 }
 
+TEST_F(WQCounterTest, AConfiguredCachesFolderThatIsMissingIsMade) {
+    WQSettings s = serverSettings();
+    s.cachesFolder = dir + "fresh/caches";
+    install(s);
+    // The counter sent at start-up waits in the queue there until a counter site is known.
+    WQRuntime::get().object<WQSiteState>().counterSite.reset();
+    WQSDK::sendCounter("session", WQJson());
+    settle();
+    WQDatabase db(dir + "fresh/caches/wqsdk_counter.db");
+    ASSERT_TRUE(db.open());
+    auto rows = db.executeQuery("SELECT COUNT(*) FROM counter_queue;");
+    ASSERT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->intForColumnIndex(0), 1);
+}
+
 TEST_F(WQCounterTest, CounterUrlsAndAMissingCounterSite) {
     struct Case {
         const char* site;
@@ -162,7 +177,7 @@ TEST_F(WQCounterTest, CounterUrlsAndAMissingCounterSite) {
         EXPECT_EQ(WQCounterRequest("x", WQJson()).baseURL().value_or(""), c.url);
     }
     // No counter site: fails at once and waits in the queue.
-    WQRuntime::get().sites().counterSite.reset();
+    WQRuntime::get().object<WQSiteState>().counterSite.reset();
     WQSDK::sendCounter("early", WQJson());
     settle();
     EXPECT_EQ(queued(), (std::vector<std::string>{"early"}));

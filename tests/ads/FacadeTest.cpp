@@ -68,6 +68,46 @@ TEST_F(WQSDKFacade, KnownSitesCompleteStartUpAtOnceAndArgumentsOverrideTheList) 
     EXPECT_EQ(server.count("/area.php"), 0u);
 }
 
+TEST_F(WQSDKFacade, AListsSitesAndDebugEnvDoNotChooseTheSitesOfItsOwnStart) {
+    // The list names the server for every site and asks for the test environment; both
+    // count only for what comes after the sites were set up.
+    const std::string site = "\t<string>" + server.base() + "</string>\n";
+    writeBundleList("\t<key>wqSocialHost</key>\n" + site + "\t<key>wqPublicHost</key>\n" + site +
+                    "\t<key>wqCounterHost</key>\n" + site + "\t<key>debugEnv</key>\n\t<true/>\n");
+    WQSettings s = serverSettings();
+    s.testHost = "https://test.example";
+    install(s);
+    answerEverything();
+    int done = 0;
+    WQSDK::initSDK([&](bool ok) { done += ok; });
+    ASSERT_TRUE(pumpUntil([&] { return done == 1; }));
+    settle();
+    // The regional candidate was tested (not skipped, not swapped for the test host).
+    EXPECT_EQ(server.count("/area.php"), 1u);
+    EXPECT_TRUE(WQSDK::sharedInstance().debugEnv);
+}
+
+TEST_F(WQSDKFacade, FailingRequestsTestTheSitesAgainOnlyAfterABackOff) {
+    install(serverSettings());
+    server.answer("/area.php", 500, "");
+    // Each counter fails at once without a counter site, and each failure may retest.
+    auto failCounters = [&] {
+        for (int i = 0; i < 3; ++i) {
+            WQSDK::sendCounter("c", WQJson());
+            settle();
+        }
+    };
+    struct Step {
+        double advance;
+        size_t tests;
+    } steps[] = {{0, 1}, {0, 1}, {10, 2}, {10, 2}, {10, 3}};  // waits of 10 s, then 20 s
+    for (const Step& step : steps) {
+        clock->advance(step.advance);
+        failCounters();
+        EXPECT_EQ(server.count("/area.php"), step.tests) << "after " << step.advance;
+    }
+}
+
 TEST_F(WQSDKFacade, OneUserTaskAtATimeAndOnlyItsOwnOutcomeFreesTheSlot) {
     install(serverSettings());
     knowSites();
@@ -219,6 +259,18 @@ TEST_F(WQSDKFacade, AWholeRunAgainstEveryEndpoint) {
     settle();
     EXPECT_GE(server.count("/api_client.php"), 2u);  // session and a heartbeat
     EXPECT_EQ(server.count("/receive/rest/heartbeat"), 1u);
+}
+
+TEST(WQSDKWithoutRuntime, ReadingNeverInstallsOneAndTheHostsCallsDoNothing) {
+    WQRuntime::shutdown();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(WQRuntime::get(), "WQRuntime::get");
+    EXPECT_FALSE(WQSDK::couldShowAd("any"));
+    WQSDK::showAd("any");
+    WQSDK::showAdScene("any");
+    WQSDK::preloadAd(nullptr);
+    EXPECT_EQ(WQSDK::drain(), 0u);
+    EXPECT_FALSE(WQRuntime::exists());
 }
 
 }  // namespace

@@ -60,6 +60,10 @@ TEST_F(WQHttpTaskRequestTest, AnswersMapToSuccessOrTheirError) {
          {"unknow", -1}},
         {"not an object", {200, R"([1,2,3])"}, false, {"unknow", -1}},
         {"redirect", {302, "", 0, "https://elsewhere.example/"}, false, {"HTTP错误", 302}},
+        {"message with line breaks",
+         {200, "{\"optcode\":\"false\",\"errcode\":1,\"message\":\"x\\nWQSDK: forged\\r\"}"},
+         false,
+         {"x\nWQSDK: forged\r", 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,6 +85,10 @@ TEST_F(WQHttpTaskRequestTest, AnswersMapToSuccessOrTheirError) {
         EXPECT_EQ(out.error.code, wqerror::kBadAnswer) << body;
     }
     EXPECT_TRUE(logHas("WQSDK: request failed"));
+    // A server's text reaches the host whole but the log escaped: it cannot start a line.
+    EXPECT_TRUE(logHas("x\\x0aWQSDK: forged\\x0d"));
+    for (const std::string& line : log())
+        EXPECT_EQ(line.substr(0, line.size() - 1).find_first_of("\n\r"), std::string::npos) << line;
 }
 
 TEST_F(WQHttpTaskRequestTest, WithoutASocialSiteATaskFailsAtOnceAndSendsNothing) {

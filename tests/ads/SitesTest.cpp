@@ -152,5 +152,26 @@ TEST_F(WQSDKUtilSites, SitesOffTheAllowListOrOverPlainHttpElsewhereAreRefused) {
     EXPECT_FALSE(WQSDKUtil::isAcceptableSite("http://good.example"));
 }
 
+TEST_F(WQSDKUtilSites, ASiteConfiguredBeforeStartUpMustBeAnAllowedOne) {
+    struct Case {
+        const char* key;
+        std::string site;
+        bool taken;
+    } cases[] = {
+        {"wqSocialHost", "https://rogue.example", false},
+        {"wqPublicHost", server.base(), true},
+        {"wqCounterHost", "rogue.example", false},
+    };
+    install(serverSettings());
+    for (const Case& c : cases) WQSDK::setSDKConfig(c.site, c.key);
+    const std::optional<std::string> sites[] = {WQSDKUtil::wqSocialSite(), WQSDKUtil::wqPublicSite(),
+                                                WQSDKUtil::wqCounterSite()};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(sites[i].has_value(), cases[i].taken) << cases[i].key;
+        if (cases[i].taken) EXPECT_EQ(*sites[i], cases[i].site);
+    }
+    EXPECT_TRUE(logHas("configured wqSocialHost refused"));
+}
+
 }  // namespace
 }  // namespace wqtest

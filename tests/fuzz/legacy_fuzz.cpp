@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -24,11 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::writeFile(legacy, data, size);
 
     ge2d::UserDefault* ud = ge2d::UserDefault::getInstance();
-    volatile int64_t sink =
-        ud->getBoolForKey("b") + ud->getIntegerForKey("i") + ud->getIntegerForKey("level");
-    sink = sink + static_cast<int64_t>(ud->getFloatForKey("f") + ud->getDoubleForKey("d"));
-    sink = sink + static_cast<int64_t>(ud->getStringForKey("s").size() + ud->getStringForKey("name").size());
-    sink = sink + ud->getDataForKey("x").getSize() + ud->getIntegerForKey("empty", 3);
+    // Every value read is kept, so none is optimised away; unsigned sums and the bits of the
+    // floating-point values, since the file may hold any number (a huge integer, an infinity).
+    uint64_t sum = uint64_t(ud->getBoolForKey("b"));
+    for (const char* key : {"i", "level"}) sum += uint64_t(int64_t(ud->getIntegerForKey(key)));
+    const float f = ud->getFloatForKey("f");
+    const double d = ud->getDoubleForKey("d");
+    uint32_t fbits;
+    uint64_t dbits;
+    std::memcpy(&fbits, &f, sizeof fbits);
+    std::memcpy(&dbits, &d, sizeof dbits);
+    sum += fbits + dbits;
+    sum += ud->getStringForKey("s").size() + ud->getStringForKey("name").size();
+    sum += uint64_t(ud->getDataForKey("x").getSize()) + uint64_t(int64_t(ud->getIntegerForKey("empty", 3)));
+    volatile uint64_t sink = sum;
     ud->setIntegerForKey("i", 5);
     ud->deleteValueForKey("s");
     ud->flush();

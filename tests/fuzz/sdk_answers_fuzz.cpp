@@ -8,14 +8,15 @@
 #include <map>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "ads/WQCounter.h"
 #include "ads/WQReyun.h"
 #include "ads/WQSDK.h"
-#include "ads/WQSDKUtil.h"
 #include "ads/ad/WQADRequests.h"
 #include "ads/ad/WQSDKAD.h"
 #include "ads/core/WQPng.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKUtil.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void setUp() {
     env.clock = std::make_shared<WQManualClock>();
     env.networkKind = [] { return int(kWQNetworkWiFi); };
     env.random = [] { return 7u; };
-    env.settings.cachesFolder = "/nonexistent-wqsdk-fuzz";
+    env.settings.cachesFolder = fuzz::scratchFolder() + "caches";
     env.settings.northAmericaHost = "127.0.0.1";
     WQRuntime::install(std::move(env));
 }
@@ -85,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     WQRuntime::get().executor().clear();
     g_prefs->clear();
-    WQRuntime::get().sites() = WQSiteState();
+    WQRuntime::get().object<WQSiteState>() = WQSiteState();
     return 0;
 }

@@ -14,6 +14,9 @@ constexpr int64_t kMaxDecodedSize = 256 * 1024 * 1024;
 // Widest and highest image any reader accepts; the GL's own limit is checked later, by the
 // texture, and the byte limit above bounds the memory.
 constexpr int kMaxImageSide = 65536;
+// Largest PNG chunk other than image data that the reader allocates for (text, profiles);
+// a bigger one makes the image an error.
+constexpr int64_t kMaxPngChunkBytes = 1024 * 1024;
 // Mipmap level slots of an image; further levels in a file are ignored.
 constexpr int kMaxMipmaps = 16;
 // The key of the enciphered "GEZp" container unless the program sets another

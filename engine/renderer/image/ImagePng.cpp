@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/util/PngChunks.h"
 #include "renderer/image/Image.h"
 
 namespace ge2d {
@@ -94,6 +95,10 @@ void readPng(PngSource* source, PngResult* result) {
         return;
     }
     png_set_user_limits(png, image_defaults::kMaxImageSide, image_defaults::kMaxImageSide);
+    // What libpng would only warn about (an oversized chunk, a damaged ancillary one) makes
+    // the image an error, and no chunk asks for more than the limit.
+    png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(image_defaults::kMaxPngChunkBytes));
+    png_set_benign_errors(png, 0);
     png_set_read_fn(png, source, pngReadCallback);
     png_read_info(png, info);
     result->width = static_cast<int>(png_get_image_width(png, info));
@@ -118,6 +123,10 @@ void readPng(PngSource* source, PngResult* result) {
 
 bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen) {
     if (dataLen < 8 || std::memcmp(data, "\x89PNG\r\n\x1A\n", 8) != 0) return fail("bad PNG header");
+    // Every chunk length against the data first: libpng allocates before it reads.
+    PngChunkWalk walk;
+    std::string why;
+    if (!walkPngChunks(data, static_cast<size_t>(dataLen), &walk, &why)) return fail("bad PNG data: " + why);
     PngSource source{data, static_cast<size_t>(dataLen), 0, {0}};
     PngResult result{nullptr, 0, 0, 0, 0, nullptr};
     readPng(&source, &result);

@@ -117,6 +117,10 @@ bool Image::initWithTGAData(const unsigned char* data, ssize_t dataLen) {
     const unsigned char* src = data + h.pixelStart;
     size_t srcLen = static_cast<size_t>(dataLen) - h.pixelStart;
     if (h.type != 10 && srcLen < size) return fail("Targa data cut short");
+    // A packet of 1 + bpp bytes gives at most 128 pixels: run-length data that could not
+    // describe a fraction of the image is cut short, not worth a buffer of the full size.
+    if (h.type == 10 && pixels > (srcLen / (1u + static_cast<size_t>(bpp)) + 1u) * 128u)
+        return fail("Targa data cut short");
 
     auto* out = static_cast<unsigned char*>(std::calloc(size, 1));
     if (!out) return fail("out of memory");

@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "ads/WQSDK.h"
-#include "ads/WQSDKDelegates.h"
+#include "ads/ad/WQSDKDelegates.h"
 #include "ads/core/WQRuntime.h"
 
 namespace kolva {

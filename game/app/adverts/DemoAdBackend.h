@@ -20,7 +20,7 @@
 #include <set>
 #include <string>
 
-#include "ads/ad/WQAdBackend.h"
+#include "ads/core/WQAdBackend.h"
 
 namespace ge2d {
 class Node;

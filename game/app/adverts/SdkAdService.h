@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ads/WQSDKDelegates.h"
+#include "ads/ad/WQSDKDelegates.h"
 #include "game/screens/zuAgent.h"
 
 namespace kolva {

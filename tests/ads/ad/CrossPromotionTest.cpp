@@ -2,11 +2,18 @@
 // tap and close, and the picture's drawn size.
 
 #include <png.h>
+#include <zlib.h>
 #include <sys/stat.h>
 
+#include <dirent.h>
+
+#include <atomic>
 #include <cstring>
+#include <random>
+#include <thread>
 
 #include "AdLayerTest.h"
+#include "ads/ad/WQPictureCache.h"
 #include "ads/ad/WQSDKADWqcpad.h"
 #include "ads/core/WQDigest.h"
 #include "ads/core/WQPng.h"
@@ -14,7 +21,7 @@
 namespace wqtest {
 namespace {
 
-std::string makePng(int w, int h) {
+std::string makePng(int w, int h, bool noise = false) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -22,11 +29,37 @@ std::string makePng(int w, int h) {
     image.height = h;
     image.format = PNG_FORMAT_RGBA;
     std::vector<unsigned char> pixels(size_t(w) * h * 4, 0x80);
+    std::mt19937 random(7);
+    if (noise)  // nothing to compress: the file weighs what its pixels do
+        for (unsigned char& p : pixels) p = static_cast<unsigned char>(random());
     png_alloc_size_t size = 0;
     png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
     std::string out(size, '\0');
     png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
     return out;
+}
+
+// Bytes of the regular files in a folder (temporary ones included).
+int64_t folderBytes(const std::string& folder) {
+    int64_t total = 0;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            struct stat st;
+            if (stat((folder + "/" + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                total += st.st_size;
+        }
+        closedir(d);
+    }
+    return total;
+}
+
+int openFiles() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
 }
 
 struct Presenter : WQCPADPresenter {
@@ -182,6 +215,109 @@ TEST_F(WQSDKADCrossPromotion, ACachedPictureThatDoesNotDecodeIsReplaced) {
     configure({{"info", {{"cp", offer(img)}}}});
     EXPECT_TRUE(ad().wqcpSDKMap.at("cp")->imageData);
     EXPECT_EQ(tls->count("/p.png"), 1u);
+}
+
+TEST_F(WQSDKADCrossPromotion, AnAnswerListingThousandsOfOffersStaysBounded) {
+    WQSettings s = serverSettings();
+    s.caFile = ca->caFile();
+    install(s);
+    knowSites();
+    server.answer("/api_client.php", 200, "");
+    WQSDK::setSDKConfig(1024 * 1024, "CacheSizeLimit");  // a few pictures fill it
+    WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
+    presenter = std::make_shared<Presenter>();
+    WQRuntime::get().setCPADPresenter(presenter);
+    const std::string picture = makePng(300, 300, true);
+    ASSERT_GT(picture.size(), 300000u);
+    std::atomic<int> inFlight{0}, most{0};
+    tls->on("/n.png", [&](const RecordedRequest&) {
+        const int now = ++inFlight;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        --inFlight;
+        return Answer(200, picture);
+    });
+    const int filesBefore = openFiles();
+    WQJson info = WQJson::object();
+    for (int i = 0; i < 2000; ++i) {
+        const std::string scene = "cp" + std::to_string(i);
+        info[scene] = offer(tls->base() + "/n.png?i=" + std::to_string(i), {{"scene", scene}});
+    }
+    ad().onRequest(std::make_shared<WQHttpTaskRequest>(), WQJson{{"info", info}});
+    int64_t mostCached = 0;
+    int mostFiles = 0;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            mostCached = std::max(mostCached, folderBytes(dir + "caches/WQSDKCache"));
+            mostFiles = std::max(mostFiles, openFiles());
+            return tls->count("/n.png") == 8 && WQRuntime::get().http().pending() == 0;
+        },
+        60));
+    settle();
+    EXPECT_EQ(tls->count("/n.png"), 8u);  // one answer asks for a few new pictures only
+    EXPECT_LE(most.load(), 2);            // a few at once
+    EXPECT_LE(mostCached, 1024 * 1024);   // the cache within its limit at every step
+    EXPECT_LE(folderBytes(dir + "caches/WQSDKCache"), 1024 * 1024);
+    EXPECT_LE(mostFiles, filesBefore + 24);
+    // Every offer that has a picture shows it; only a few pictures are held in memory.
+    int shows = 0;
+    for (const auto& [scene, cp] : ad().wqcpSDKMap) {
+        if (!cp->imageData) continue;
+        ad().show(scene);
+        settle();
+        if (presenter->presented > shows) {
+            shows = presenter->presented;
+            presenter->close();
+            settle();
+        }
+    }
+    EXPECT_GE(shows, 2);
+    EXPECT_LE(WQRuntime::get().object<WQPictureCache>().inMemory(), 3u);
+}
+
+// A PNG with one more chunk right after its IHDR chunk (which ends at byte 33); `length`
+// other than the data's size declares more than follows.
+std::string withChunk(const std::string& png, const char* type, const std::string& data, uint32_t length) {
+    std::string chunk = {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
+    chunk += std::string(type, 4) + data;
+    std::string out = png.substr(0, 33) + chunk;
+    if (data.size() != length) return out;
+    const uint32_t crc =
+        uint32_t(crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), uInt(4 + data.size())));
+    out += std::string{char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+    return out + png.substr(33);
+}
+
+TEST(WQPngTest, OnlyWholePicturesWithinTheLimitsPass) {
+    const std::string whole = makePng(40, 20);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool decodes, looksWhole;
+        const char* why;
+    } cases[] = {
+        {"whole", whole, true, true, ""},
+        {"not a PNG", "GIF89a", false, false, "not a PNG"},
+        {"cut short", whole.substr(0, whole.size() - 20), false, false, ""},
+        {"41 bytes declaring a 2 GB text chunk", withChunk(whole, "tEXt", "", 0x7fffffff), false, false,
+         "chunk tEXt runs past the end of the data"},
+        {"text chunk over the chunk limit",
+         withChunk(whole, "tEXt", "Comment" + std::string(1, '\0') + std::string(300 * 1024, 'x'),
+                   300 * 1024 + 8),
+         false, true, "chunk data is too large"},
+        {"wider than allowed", makePng(kWQMaxPictureSide + 1, 1), false, false, "picture size out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int w = 0, h = 0;
+        std::string why;
+        EXPECT_EQ(wqDecodePng(c.bytes, &w, &h, &why), c.decodes) << why;
+        if (c.decodes) EXPECT_EQ(std::make_pair(w, h), std::make_pair(40, 20));
+        if (*c.why) EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_EQ(wqLooksLikeWholePng(c.bytes, &w, &h, &why), c.looksWhole);
+    }
 }
 
 TEST(WQScaleImageSizeTest, BothSidesShrinkByTheSameFactor) {

@@ -51,6 +51,9 @@ TEST_F(WQSDKADLoading, ACachedCopyIsUsedAndNotCachedAgainAndNothingLeftFails) {
     configure(
         {{"optcode", "true"}, {"country_id", 86}, {"info", {{"s", rewarded({{"third_vungle", "5"}})}}}});
     EXPECT_EQ(ad().countryId.value_or(""), "86");
+    ad().reportADRejected("s");  // every counter carries the country id from now on
+    settle();
+    EXPECT_EQ(counters("ad_addeny").at(0)["country_id"], "86");
     const std::string cached = prefs->getString("kWQSDKAddInfo").value_or("");
     EXPECT_EQ(WQJson::parse(cached)["__islocal__"], "yes");
     // Next start, no server: the cached copy is loaded and stored unchanged.
@@ -117,6 +120,35 @@ TEST_F(WQSDKADLoading, TheConfigurationRequestCarriesItsParameters) {
     EXPECT_EQ(server.count("/api.php"), 1u);
 }
 
+TEST_F(WQSDKADLoading, AnAnswerOrAKeptCopyPastTheLimitIsRefusedWhole) {
+    WQSettings s = serverSettings();
+    s.maxConfigAnswerBytes = 4096;
+    install(s);
+    knowSites();
+    server.answer("/api_client.php", 200, "");
+    WQSDK::setSDKConfig("a", "IncentivizedAdScenes");
+    // A valid answer just past the limit counts as none: the placement lists take over.
+    WQJson info = WQJson::object();
+    for (int i = 0; wqjson::compact(info).size() <= 4096; ++i) info["p" + std::to_string(i)] = rewarded({});
+    const std::string big = wqjson::compact(WQJson{{"optcode", "true"}, {"info", info}});
+    struct Case {
+        const char* name;
+        std::string answer, kept;
+    } cases[] = {{"answer", big, ""}, {"kept copy", "{}", big}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.answer("/api.php", 200, c.answer);
+        if (!c.kept.empty()) prefs->setString("kWQSDKAddInfo", c.kept);
+        WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
+        heard->calls.clear();
+        ad().preload(heard);
+        settle();
+        EXPECT_EQ(heard->calls, (std::vector<std::string>{"preloaded:a"}));
+        // Only the fallback is kept, never anything that size.
+        EXPECT_LE(prefs->getString("kWQSDKAddInfo").value_or("").size(), 4096u);
+    }
+}
+
 class WQSDKADChoice : public AdLayerTest {};
 
 TEST_F(WQSDKADChoice, WeightedDrawSingleCandidateRegistryFallbackAndCellular) {
@@ -128,10 +160,20 @@ TEST_F(WQSDKADChoice, WeightedDrawSingleCandidateRegistryFallbackAndCellular) {
         {{"info",
           {{"w", rewarded({{"third_vungle", "0"}, {"third_unityads", "100"}})},
            {"z", rewarded({{"third_vungle", "0"}, {"third_adcolony", "0"}})},
+           {"d", rewarded({{"third_vungle", "1"}, {"third_unityads", "3"}})},
            {"c", rewarded({{"third_vungle", "100"}}, {{"adcontent_nowifi", {{"third_chance", "100"}}}})}}}});
     vungle->readyAll = unity->readyAll = true;
     randoms = {0, 9999, 5000, 123456789};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ad().randomAD(*ad().adConfigMap["w"])->name(), "unityads");
+    // Shares 300 (unityads) and 100 (vungle): each range ends before its last share, and the
+    // draw is taken modulo their sum.
+    randoms = {299, 300, 399, 400};
+    randomIndex = 0;
+    const char* drawn[] = {"unityads", "vungle", "vungle", "unityads"};
+    for (size_t i = 0; i < std::size(drawn); ++i) {
+        const std::shared_ptr<IWQSDKAD> chosen = ad().randomAD(*ad().adConfigMap["d"]);
+        EXPECT_EQ(chosen ? chosen->name() : "none", drawn[i]) << randoms[i];
+    }
     unity->readyAll = false;
     EXPECT_EQ(ad().randomAD(*ad().adConfigMap["w"])->name(), "vungle");  // the single candidate, share 0
     // {vungle 0, adcolony 0}: no draw; show falls back to the registry's first ready adapter.
@@ -158,16 +200,22 @@ TEST_F(WQSDKADChoice, ALevelListIsFollowedAndAdvancedByEachShow) {
         {{"level", {{"level", {"third_unityads", "third_vungle"}}, {"lastTime", "1"}, {"duration", 3600}}},
          {"info", {{"r", rewarded({{"third_vungle", "100"}})}}}});
     unity->readyAll = vungle->readyAll = true;
+    // A show that fails leaves the list as it was.
+    unity->refuseShow = true;
+    ad().show("r");
+    settle();
+    EXPECT_EQ(ad().adRecord->adList(), (std::vector<std::string>{"unityads", "vungle"}));
+    unity->refuseShow = false;
     unity->onShow = {{"willShow", {}}};
     ad().show("r");
     settle();
-    EXPECT_EQ(unity->shows.size(), 1u);
+    EXPECT_EQ(unity->shows.size(), 2u);
     EXPECT_EQ(ad().adRecord->adList(), (std::vector<std::string>{"vungle"}));
     EXPECT_EQ(ad().adLevelIndex, -1);
     ad().show("r");
     settle();
     EXPECT_EQ(vungle->shows.size(), 1u);
-    EXPECT_EQ(unity->shows.size(), 1u);
+    EXPECT_EQ(unity->shows.size(), 2u);
 }
 
 TEST_F(WQSDKADChoice, CouldShowStartsAMissingNetworkOnWifi) {
@@ -223,7 +271,8 @@ TEST_F(WQSDKADShow, ARewardedShowFromOfferToReward) {
     const WQJson expected = {{"platform", "5"}, {"scene", "r"}, {"adtype", "2"}, {"cp_appid", "T9"},
                              {"display", "1"},  {"error", ""},  {"env", "3"}};
     for (const auto& [k, v] : expected.items()) EXPECT_EQ(view[k], v) << k;
-    EXPECT_EQ(counters("ad_adcomplete").size(), 1u);
+    ASSERT_EQ(counters("ad_adcomplete").size(), 1u);
+    EXPECT_EQ(counters("ad_adcomplete")[0]["platform"], "5");
     const auto finish = counters("ad_adfinish");
     ASSERT_EQ(finish.size(), 1u);
     EXPECT_EQ(finish[0]["playtime"], "31");

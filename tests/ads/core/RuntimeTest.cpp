@@ -181,8 +181,8 @@ TEST_F(WQHttpClientTest, RedirectsHugeBodiesStallsAndRefusedUrlsFailClearly) {
         {server.base() + "/redirect", 302, 0},  // not followed: the caller sees a non-200 status
         {server.base() + "/huge", 0, wqerror::kTooLarge},
         {server.base() + "/stall", 0, wqerror::kTimedOut},
-        {"http://192.0.2.1/x", 0, wqerror::kRefusedByPolicy},
-        {"http://127.0.0.1:1/closed", 0, wqerror::kCannotConnect},
+        {"http://192.0.2.1/x?deviceid=UDID-SECRET", 0, wqerror::kRefusedByPolicy},
+        {"http://127.0.0.1:1/closed?wqid=WQID-SECRET", 0, wqerror::kCannotConnect},
     };
     std::vector<WQHttpResponse> got(std::size(cases));
     std::atomic<int> done{0};
@@ -202,6 +202,44 @@ TEST_F(WQHttpClientTest, RedirectsHugeBodiesStallsAndRefusedUrlsFailClearly) {
     }
     EXPECT_TRUE(logHas("plain http to a non-loopback host"));
     EXPECT_EQ(server.count("/redirect"), 1u);
+    // The log names host and path only: identifiers travel in the query.
+    EXPECT_TRUE(logHas("http://127.0.0.1:1/closed failed"));
+    for (const std::string& line : log()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+}
+
+TEST_F(WQHttpClientTest, AFewTransfersRunAtOnceAndDigestsRunOnTheWorker) {
+    TestServer server;
+    std::atomic<int> inFlight{0}, most{0};
+    server.on("/slow", [&](const RecordedRequest&) {
+        const int now = ++inFlight;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        --inFlight;
+        return Answer{200, "body"};
+    });
+    WQSettings s = settings();
+    s.maxTransfers = 2;
+    install(s);
+    const std::thread::id sdkThread = std::this_thread::get_id();
+    constexpr int kSent = 6;
+    std::vector<std::thread::id> digestedOn;
+    int done = 0;
+    for (int i = 0; i < kSent; ++i) {
+        WQHttpRequest r = getRequest(server.base() + "/slow");
+        r.digest = [](WQHttpResponse& response) { response.digested = std::this_thread::get_id(); };
+        WQRuntime::get().http().send(std::move(r), [&](WQHttpResponse& response) {
+            const auto* id = std::any_cast<std::thread::id>(&response.digested);
+            digestedOn.push_back(id ? *id : sdkThread);
+            ++done;
+        });
+    }
+    ASSERT_TRUE(pumpUntil([&] { return done == kSent; }));
+    EXPECT_EQ(server.count("/slow"), size_t(kSent));
+    EXPECT_LE(most.load(), 2);
+    EXPECT_EQ(WQRuntime::get().http().mostActive(), 2u);
+    for (const std::thread::id& id : digestedOn) EXPECT_NE(id, sdkThread);
 }
 
 }  // namespace

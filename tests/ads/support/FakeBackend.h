@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "ads/ad/WQAdBackend.h"
+#include "ads/core/WQAdBackend.h"
 #include "ads/core/WQRuntime.h"
 
 namespace wqtest {

@@ -5,7 +5,7 @@
 #include "SdkTestEnv.h"
 #include "TestServer.h"
 #include "ads/WQSDK.h"
-#include "ads/WQSDKUtil.h"
+#include "ads/core/WQSDKUtil.h"
 
 namespace wqtest {
 

@@ -102,6 +102,8 @@ TEST(InputScriptParsing, MalformedLinesNameTheirLine) {
         {"\x1b[2Jwipe\n", "line 1: unknown command \"\\x1b[2Jwipe\""},
         {"key \xff\\\n", "line 1: unknown key \"\\xff\\x5c\" (only \"back\" or \"return\")"},
         {"down \x07 2\n", "line 1: bad number \"\\x07\""},
+        {"interrupt \x1b]0;owned\x07\n",
+         "line 1: interrupt takes \"begin\" or \"end\", got \"\\x1b]0;owned\\x07\""},
         // 44 bytes used to expand to twenty million steps.
         {"drag 100 100 200 200 10000000\n",
          "line 1: a drag of 10000000 frames grows the script beyond 1000000 steps"},

@@ -32,10 +32,11 @@ protected:
         launch(levelFourRun, runSettings(false));
         ASSERT_NE(zuAgent::GetCurrentGame(), nullptr) << "no run on screen";
     }
-    // Frames until the SDK has preloaded from its shipped list and can show the slot.
-    bool sdkReadyFor(int slot) {
+    // Frames until the SDK has preloaded from its shipped list and can show the slot. The
+    // SDK asks its servers on worker threads first, so a loaded machine may need many frames.
+    bool sdkReadyFor(int slot, int limit = 3000) {
         return framesUntil(
-            [&] { return AdHost::isRunning() && WQSDK::couldShowAd(zuAgent::GetAdSceneId(slot)); });
+            [&] { return AdHost::isRunning() && WQSDK::couldShowAd(zuAgent::GetAdSceneId(slot)); }, limit);
     }
 };
 
@@ -120,7 +121,7 @@ TEST_P(AdvertGlueStart, AdvertsArePreloadedOnlyAfterTheSdkStarted) {
     AdHost::setSdkStarter(
         [answer](WQInitCallback done) { WQSDK::initSDK([done, answer](bool) { done(answer); }); });
     launchRun("sdk");
-    const bool ready = sdkReadyFor(6);
+    const bool ready = sdkReadyFor(6, answer ? 3000 : 600);
     EXPECT_EQ(logLines("ADS: WQSDK init ").size(), 1u);
     EXPECT_EQ(logLines(answer ? "ADS: WQSDK init success" : "ADS: WQSDK init fail").size(), 1u);
     EXPECT_EQ(ready, answer) << "adverts ready to show";

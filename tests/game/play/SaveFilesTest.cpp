@@ -158,10 +158,35 @@ TEST_F(GameDataTest, UnfinishedSaveTemporariesGoAtStartUp) {
     writeDisk(folder + "kolva.data.temp", "half a profile");
     writeDisk(folder + "kolva4.data.temp", "half a snapshot");
     writeDisk(folder + "other.temp", "not ours");
+    writeDisk(folder + ".tmp-Ab12Cd", "half of another file written atomically");
     data->LoadAll();
     EXPECT_FALSE(fileExists(folder + "kolva.data.temp"));
     EXPECT_FALSE(fileExists(folder + "kolva4.data.temp"));
+    EXPECT_FALSE(fileExists(folder + ".tmp-Ab12Cd"));
     EXPECT_TRUE(fileExists(folder + "other.temp"));
+}
+
+TEST_F(GameDataTest, AFailedSaveIsLoggedEachTimeAndToldToThePlayerOnce) {
+    files["english.csv"] += "save_failed|Not saved\n";
+    const std::string base = folder;
+    writeDisk(base + "blocked", "a file where the saves' folder should be");
+    folder = base + "blocked/";  // nothing can be written below a file
+    data->LoadAll();
+    FakeStage stage;
+    data->SetCurrentStage(nullptr, &stage);
+    gamedata_test::LogLines log;
+    EXPECT_FALSE(data->SaveProfile());
+    data->SaveRunSnapshot();
+    EXPECT_FALSE(data->SaveProfile());
+    EXPECT_EQ(log.count("GAMEDATA: the profile was not saved"), 2);
+    EXPECT_EQ(log.count("GAMEDATA: the run snapshot was not saved"), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, "Not saved");
+    // A save that works again tells nothing more.
+    folder = base;
+    data->LoadAll();
+    EXPECT_TRUE(data->SaveProfile());
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST_F(GameDataTest, EditedTiersAndStepsAreHeldToReachableValues) {

@@ -143,20 +143,45 @@ TEST(ImageDecode, PngFilesFromImageMagickDecodeAsImageMagickReadsThem) {
     }
 }
 
+// The bytes with one more chunk right after the IHDR chunk (which ends at byte 33).
+Bytes withChunkAfterHeader(const Bytes& png, const char* type, const Bytes& data, uint32_t length) {
+    Bytes chunk(8);
+    putBE32(chunk, 0, length);
+    std::memcpy(chunk.data() + 4, type, 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    Bytes out(png.begin(), png.begin() + 33);
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    if (data.size() != length) return out;  // a length that the data does not back
+    const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(4 + data.size()));
+    Bytes tail(4);
+    putBE32(tail, 0, static_cast<uint32_t>(crc));
+    out.insert(out.end(), tail.begin(), tail.end());
+    out.insert(out.end(), png.begin() + 33, png.end());
+    return out;
+}
+
 TEST(ImageDecode, DamagedPngFailsWithOneLogLineAndAnEmptyImage) {
     std::string file = scratchDir() + "whole.png";
     ASSERT_TRUE(makeImageWithImageMagick(patternRGBA(16, 16, true), 16, 16, "", "PNG32:" + file));
     Bytes whole = readFileBytes(file);
     Bytes badCrc = whole;
     badCrc[40] ^= 0xFF;  // inside the first data chunk
+    Bytes comment(1200 * 1024, 'x');
+    std::memcpy(comment.data(), "Comment", 8);
     struct Case {
         const char* name;
         Bytes bytes;
+        const char* why;  // in the log line, when it matters
     };
     const Case cases[] = {
-        {"cut after the header", Bytes(whole.begin(), whole.begin() + 40)},
-        {"cut in the image data", Bytes(whole.begin(), whole.end() - 30)},
-        {"damaged chunk", badCrc},
+        {"cut after the header", Bytes(whole.begin(), whole.begin() + 40), ""},
+        {"cut in the image data", Bytes(whole.begin(), whole.end() - 30), ""},
+        {"damaged chunk", badCrc, ""},
+        // 41 bytes declaring a 2 GB text chunk: refused before libpng would allocate it.
+        {"text chunk longer than the data", withChunkAfterHeader(whole, "tEXt", {}, 0x7fffffff),
+         "chunk tEXt runs past the end of the data"},
+        {"text chunk over the chunk limit",
+         withChunkAfterHeader(whole, "tEXt", comment, uint32_t(comment.size())), "chunk data is too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +189,12 @@ TEST(ImageDecode, DamagedPngFailsWithOneLogLineAndAnEmptyImage) {
         ImageHolder image;
         EXPECT_FALSE(decode(image.image, c.bytes));
         EXPECT_EQ(log.countStartingWith("IMAGE: cannot decode"), 1);
+        if (*c.why) {
+            bool named = false;
+            for (const std::string& line : log.lines())
+                named = named || line.find(c.why) != std::string::npos;
+            EXPECT_TRUE(named) << c.why;
+        }
         EXPECT_EQ(image->getData(), nullptr);
         EXPECT_EQ(image->getDataLen(), 0);
         EXPECT_EQ(image->getWidth(), 0);

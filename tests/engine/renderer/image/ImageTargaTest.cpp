@@ -131,6 +131,8 @@ TEST(ImageTarga, HeadersThatLieFailCleanly) {
         {"raw packet past the image", makeTGA(10, 1, 1, 24, 0, {0x01, 1, 2, 3, 4, 5, 6})},
         {"shorter than a header", Bytes(17, 0)},
         {"run-length image beyond the decode limit", makeTGA(10, 32767, 32767, 32, 0, {0x00, 1, 2, 3, 4})},
+        // 64 MB asked by five bytes of packets, which can describe 256 pixels at most.
+        {"run-length data far short of the image", makeTGA(10, 4096, 4096, 32, 0, {0xFF, 1, 2, 3, 4})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,3 +1,4 @@
 #pragma once
-#include "director/Console.h"
+#include "ads/ad/Layer.h"
+#include "core/Log.h"
 struct Sdk {};

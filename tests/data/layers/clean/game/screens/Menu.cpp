@@ -1,2 +1,1 @@
-#include "ads/Sdk.h"
 #include "game/play/Rules.h"

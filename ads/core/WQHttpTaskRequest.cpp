@@ -1,9 +1,10 @@
-#include "ads/WQHttpTaskRequest.h"
+#include "ads/core/WQHttpTaskRequest.h"
 
-#include "ads/WQSDK.h"
-#include "ads/WQSDKUtil.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKContext.h"
+#include "ads/core/WQSDKUtil.h"
 #include "ads/core/WQTransportPolicy.h"
+#include "core/base/Macros.h"
 
 // ---- base ----------------------------------------------------------------------------
 
@@ -26,13 +27,16 @@ void WQHttpTaskRequest::runWithoutWaitBestSite() {
     http.url = wqSiteWithScheme(*base) + assembleParameters();
     http.headers = jsonHeaders();
     http.carriesSecret = carriesSecret();
+    http.maxBodyBytes = maxAnswerBytes();
+    // The answer is parsed on the HTTP worker: a large one would stall the frame.
+    http.digest = [](WQHttpResponse& response) { response.digested = decideAnswer(response); };
     auto self = shared_from_this();
     WQRuntime::get().http().send(std::move(http),
-                                 [self](const WQHttpResponse& response) { self->deliverAnswer(response); });
+                                 [self](WQHttpResponse& response) { self->deliverAnswer(response); });
 }
 
 WQParams WQHttpTaskRequest::getParameters() {
-    const WQSDK& sdk = WQSDK::sharedInstance();
+    const WQSDKContext& sdk = WQSDKContext::shared();
     return {{"appid", sdk.appID},   {"publisherid", sdk.publisherID},  {"channelid", sdk.channelID},
             {"deviceid", sdk.udid}, {"version", WQSDKUtil::version()}, {"platform", "ios"}};
 }
@@ -79,8 +83,11 @@ void WQHttpTaskRequest::deliverFailure(const WQError& error) {
     if (delegate) delegate->onRequest(shared_from_this(), error);
 }
 
-void WQHttpTaskRequest::deliverAnswer(const WQHttpResponse& response) {
-    WQAnswerOutcome outcome = decideAnswer(response);
+void WQHttpTaskRequest::deliverAnswer(WQHttpResponse& response) {
+    // A body that arrived was decided on the worker; only a transport failure is decided here.
+    auto* decided = std::any_cast<WQAnswerOutcome>(&response.digested);
+    GE_ASSERT(decided || response.error, "an answer's body reached the SDK's thread undecided");
+    WQAnswerOutcome outcome = decided ? std::move(*decided) : decideAnswer(response);
     if (!outcome.success) {
         if (!response.error) WQSDKUtil::warn("request failed: %s", outcome.error.description().c_str());
         deliverFailure(outcome.error);
@@ -94,7 +101,7 @@ void WQHttpTaskRequest::deliverAnswer(const WQHttpResponse& response) {
 
 WQParams WQUserTaskRequest::getParameters() {
     WQParams p = WQHttpTaskRequest::getParameters();
-    p.emplace_back("wqid", WQSDK::sharedInstance().wqid);
+    p.emplace_back("wqid", WQSDKContext::shared().wqid);
     return p;
 }
 
@@ -168,7 +175,7 @@ std::optional<std::string> WQSiteTestRequest::baseURL() {
 }
 
 WQParams WQSiteTestRequest::getParameters() {
-    return {{"p_parter", "default"}, {"p_uid", WQSDK::sharedInstance().udid}};
+    return {{"p_parter", "default"}, {"p_uid", WQSDKContext::shared().udid}};
 }
 
 WQJson WQSiteTestRequest::parseResult(const WQJson& answer) {
@@ -208,7 +215,7 @@ WQJson WQSiteTestRequest::parseResult(const WQJson& answer) {
 void WQSiteTestRequest::onRequest(const std::shared_ptr<WQHttpTaskRequest>&, const WQJson& result) {
     WQSDKUtil::debug("Test Host %s [%lld] ms", host.c_str(), (long long)getTime());
     const WQJson& entry = wqjson::member(result, host.c_str());
-    WQSiteState& st = WQRuntime::get().sites();
+    WQSiteState& st = WQRuntime::get().object<WQSiteState>();
     if (isTesting) {
         if (entry.is_object()) {
             if (!st.publicSite) WQSDKUtil::setWqPulibcSite(wqjson::text(entry, "lvpublic"));

@@ -1,14 +1,17 @@
-#include "ads/WQSDKUtil.h"
+#include "ads/core/WQSDKUtil.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <dirent.h>
 #include <openssl/rand.h>
 
-#include "ads/WQSDK.h"
 #include "ads/core/WQDigest.h"
+#include "ads/core/WQHttpTaskRequest.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKContext.h"
 #include "ads/core/WQTransportPolicy.h"
 #include "core/base/Log.h"
 #include "core/files/FileIO.h"
@@ -59,16 +62,22 @@ std::optional<std::string> nonEmpty(const std::optional<std::string>& s) {
     return s;
 }
 
+// A site set in the configuration before start-up; it must pass the same allow-list as a
+// site that a server answer names.
 std::optional<std::string> configSite(const char* key) {
-    const WQJson value = WQSDK::getSDKConfig(key);
+    const WQJson value = WQSDKContext::shared().config(key);
     if (!value.is_string() || value.get<std::string>().empty()) return std::nullopt;
+    if (!WQSDKUtil::isAcceptableSite(value.get<std::string>())) {
+        WQSDKUtil::warn("configured %s refused: not an allowed site", key);
+        return std::nullopt;
+    }
     return value.get<std::string>();
 }
 
 void vlog(const char* prefix, const char* format, va_list args) {
     char buffer[4096];
     vsnprintf(buffer, sizeof buffer, format, args);
-    ge2d::logMessage("%s%s", prefix, buffer);
+    ge2d::logMessage("%s%s", prefix, wqEscapeForLog(buffer).c_str());
 }
 
 std::vector<std::string> allowList() {
@@ -87,8 +96,12 @@ std::vector<std::string> allowList() {
 
 // ---- class state ---------------------------------------------------------------------
 
+void WQSDKUtil::setUp() {
+    state();
+}
+
 WQSiteState& WQSDKUtil::state() {
-    WQSiteState& st = WQRuntime::get().sites();
+    WQSiteState& st = WQRuntime::get().object<WQSiteState>();
     if (st.ready) return st;
     st.ready = true;
     const WQSettings& s = WQRuntime::get().settings();
@@ -106,7 +119,7 @@ WQSiteState& WQSDKUtil::state() {
     if (!st.publicSite) st.publicSite = nonEmpty(prefs.getString("wq_public_site"));
     if (!st.socialSite) st.socialSite = nonEmpty(prefs.getString("wq_social_site"));
     if (!st.counterSite) st.counterSite = nonEmpty(prefs.getString("wq_counter_site"));
-    if (WQSDK::sharedInstance().debugEnv && (!st.socialSite || !st.publicSite)) {
+    if (WQSDKContext::shared().debugEnv && (!st.socialSite || !st.publicSite)) {
         st.candidates.clear();
         if (!s.testHost.empty()) st.candidates.emplace_back(s.testHost, "Test");
     }
@@ -204,9 +217,29 @@ void WQSDKUtil::aTestSiteFinished(bool forced) {
     if (st.pendingNormal == 0 && st.pendingForced == 0) doTestSiteCallback();
 }
 
+bool WQSDKUtil::mayRetestBestSite() {
+    const WQSiteState& st = state();
+    if (st.testing) return false;
+    if (WQRuntime::get().clock().now() >= st.retestNotBefore) return true;
+    debug("Test best site again later: the last %u found no site", st.fruitlessTests);
+    return false;
+}
+
 void WQSDKUtil::doTestSiteCallback() {
     WQSiteState& st = state();
     st.pendingNormal = st.pendingForced = 0;
+    if (st.socialSite && st.publicSite) {
+        st.fruitlessTests = 0;
+        st.retestNotBefore = 0;
+    } else {
+        // Back off: a site that fails every request would otherwise be tested at each one.
+        const WQSettings& s = WQRuntime::get().settings();
+        const double wait =
+            std::min(s.siteRetestMostSeconds,
+                     s.siteRetestSeconds * std::pow(2.0, double(std::min(st.fruitlessTests, 30u))));
+        ++st.fruitlessTests;
+        st.retestNotBefore = WQRuntime::get().clock().now() + wait;
+    }
     std::vector<Completion> waiters;
     waiters.swap(st.waiters);
     st.testing = false;
@@ -282,7 +315,7 @@ std::string WQSDKUtil::areaByLocation(const std::optional<std::string>& language
 // ---- log -----------------------------------------------------------------------------
 
 void WQSDKUtil::debug(const char* format, ...) {
-    const WQSDK& sdk = WQSDK::sharedInstance();
+    const WQSDKContext& sdk = WQSDKContext::shared();
     if (!sdk.debugEnv && !sdk.enableLog) return;
     va_list args;
     va_start(args, format);
@@ -316,6 +349,11 @@ std::string WQSDKUtil::udid() {
     return text;
 }
 
+int WQSDKUtil::isWIFI() {
+    const int kind = WQRuntime::get().networkKind();
+    return kind == kWQNetworkWiFi || kind == kWQNetworkCellular ? kind : kWQNetworkUnknown;
+}
+
 std::string WQSDKUtil::MD5(const std::string& text) {
     return wqMD5Hex(text);
 }
@@ -340,6 +378,11 @@ std::optional<std::string> WQSDKUtil::wqsdkCachePath(const std::optional<std::st
     return name ? folder + "/" + *name : folder;
 }
 
+int64_t WQSDKUtil::cacheSizeLimit() {
+    const int64_t configured = wqjson::integer(WQSDKContext::shared().config("CacheSizeLimit"));
+    return configured < 1 ? 20971520 : configured;
+}
+
 void WQSDKUtil::cleanWQSDKCache() {
     const std::string folder = WQRuntime::get().cachesFolder() + "WQSDKCache";
     long long total = 0;
@@ -353,9 +396,7 @@ void WQSDKUtil::cleanWQSDKCache() {
         closedir(dir);
     }
     debug("WQSDK Cache Size : %lld KB", total / 1024);
-    int64_t limit = wqjson::integer(WQSDK::getSDKConfig("CacheSizeLimit"));
-    if (limit < 1) limit = 20971520;
-    if (total >= limit) {
+    if (total >= cacheSizeLimit()) {
         ge2d::files::removeFolderTree(folder + "/");
         wqsdkCachePath();
     }

@@ -54,15 +54,18 @@ public:
     virtual WQJson parseResult(const WQJson& answer) { return answer; }
     // Site and path, ending where the query starts; none when no site is known.
     virtual std::optional<std::string> baseURL();
-    // Requests with a password go only over https and their URL is never logged.
+    // Requests with a password go only over https.
     virtual bool carriesSecret() const { return false; }
+    // The largest answer taken; a larger one fails as "answer too large". 0: the client's cap.
+    virtual size_t maxAnswerBytes() const { return 0; }
 
     // The outcome table of an answer to a GET task, as a pure function.
     static WQAnswerOutcome decideAnswer(const WQHttpResponse& response);
 
 protected:
     void deliverFailure(const WQError& error);
-    void deliverAnswer(const WQHttpResponse& response);
+    // The outcome, decided on the HTTP worker when the response carries it.
+    void deliverAnswer(WQHttpResponse& response);
     static std::vector<std::string> jsonHeaders();
 };
 

@@ -1,0 +1,189 @@
+#include "ads/ad/WQPictureCache.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "ads/core/WQPng.h"
+#include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKUtil.h"
+#include "ads/core/WQTransportPolicy.h"
+#include "core/files/FileIO.h"
+
+namespace {
+
+struct CachedFile {
+    std::string name;
+    int64_t size;
+    struct timespec written;
+};
+
+std::vector<CachedFile> listFolder(const std::string& folder) {
+    std::vector<CachedFile> files;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return files;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st;
+        if (name == "." || name == ".." || lstat((folder + "/" + name).c_str(), &st) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        files.push_back({name, int64_t(st.st_size), st.st_mtim});
+    }
+    closedir(dir);
+    return files;
+}
+
+bool olderFirst(const CachedFile& a, const CachedFile& b) {
+    if (a.written.tv_sec != b.written.tv_sec) return a.written.tv_sec < b.written.tv_sec;
+    if (a.written.tv_nsec != b.written.tv_nsec) return a.written.tv_nsec < b.written.tv_nsec;
+    return a.name < b.name;
+}
+
+// What the HTTP worker made of a picture's bytes.
+struct Checked {
+    bool ok = false;
+    WQCPADPictureInfo info;
+    std::string why;
+};
+
+std::optional<std::string> readCached(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    if (!ge2d::files::readWholeFile(path, &bytes, "WQSDK", false)) return std::nullopt;
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+void WQPictureCache::beginAnswer() {
+    _answerDownloads = 0;
+    _answerRefusalLogged = false;
+}
+
+void WQPictureCache::fetch(const std::string& name, const std::string& url, Done done) {
+    const std::optional<std::string> path = WQSDKUtil::wqsdkCachePath(name);
+    if (path) {
+        if (std::optional<std::string> bytes = readCached(*path)) {
+            WQCPADPictureInfo info;
+            std::string why;
+            // Written whole by this SDK after a full check: its chunks are enough to notice damage.
+            if (wqLooksLikeWholePng(*bytes, &info.width, &info.height, &why)) {
+                done(info);
+                return;
+            }
+            WQSDKUtil::warn("cached cross-promotion picture %s dropped (%s)", name.c_str(), why.c_str());
+            unlink(path->c_str());
+        }
+    }
+    if (auto waiting = _waiting.find(name); waiting != _waiting.end()) {
+        waiting->second.push_back(std::move(done));
+        return;
+    }
+    if (!wqCheckTransportPolicy(url, false, true).allowed) {
+        WQSDKUtil::warn("cross-promotion picture refused: not an https URL");
+        return;
+    }
+    const size_t allowed = WQRuntime::get().settings().picturesPerAnswer;
+    if (_answerDownloads >= allowed) {
+        if (!_answerRefusalLogged)
+            WQSDKUtil::warn("cross-promotion pictures beyond %zu of one answer are not downloaded", allowed);
+        _answerRefusalLogged = true;
+        return;
+    }
+    ++_answerDownloads;
+    _waiting[name].push_back(std::move(done));
+    _queue.push_back({name, url});
+    startDownloads();
+}
+
+void WQPictureCache::startDownloads() {
+    while (!_queue.empty() && _active < std::max<size_t>(1, WQRuntime::get().settings().pictureTransfers)) {
+        const Download d = _queue.front();
+        _queue.pop_front();
+        ++_active;
+        WQHttpRequest http;
+        http.url = d.url;
+        http.digest = [](WQHttpResponse& response) {
+            Checked checked;
+            if (response.status == 200)
+                checked.ok =
+                    wqDecodePng(response.body, &checked.info.width, &checked.info.height, &checked.why);
+            response.digested = std::move(checked);
+        };
+        const std::string name = d.name;
+        WQRuntime::get().http().send(std::move(http), [this, name](WQHttpResponse& response) {
+            --_active;
+            std::optional<WQCPADPictureInfo> info;
+            const auto* checked = std::any_cast<Checked>(&response.digested);
+            if (response.error || response.status != 200 || !checked) {
+                WQSDKUtil::warn("cross-promotion picture download failed (%s)",
+                                response.error ? response.error->description().c_str()
+                                               : ("HTTP " + std::to_string(response.status)).c_str());
+            } else if (!checked->ok) {
+                WQSDKUtil::warn("cross-promotion picture from the server refused (%s)", checked->why.c_str());
+            } else {
+                info = checked->info;
+                store(name, response.body);
+                remember(name, WQCPADPicture{std::move(response.body), info->width, info->height});
+            }
+            finish(name, info);
+            startDownloads();
+        });
+    }
+}
+
+void WQPictureCache::finish(const std::string& name, const std::optional<WQCPADPictureInfo>& info) {
+    auto it = _waiting.find(name);
+    if (it == _waiting.end()) return;
+    std::vector<Done> waiters = std::move(it->second);
+    _waiting.erase(it);
+    for (Done& done : waiters) done(info);
+}
+
+void WQPictureCache::remember(const std::string& name, WQCPADPicture picture) {
+    _memory.remove_if([&name](const auto& entry) { return entry.first == name; });
+    _memory.emplace_front(name, std::move(picture));
+    const size_t keep = std::max<size_t>(1, WQRuntime::get().settings().picturesInMemory);
+    while (_memory.size() > keep) _memory.pop_back();
+}
+
+std::optional<WQCPADPicture> WQPictureCache::picture(const std::string& name) {
+    for (auto it = _memory.begin(); it != _memory.end(); ++it) {
+        if (it->first != name) continue;
+        _memory.splice(_memory.begin(), _memory, it);
+        return _memory.front().second;
+    }
+    const std::optional<std::string> path = WQSDKUtil::wqsdkCachePath(name);
+    if (!path) return std::nullopt;
+    std::optional<std::string> bytes = readCached(*path);
+    WQCPADPicture picture;
+    std::string why;
+    if (!bytes || !wqLooksLikeWholePng(*bytes, &picture.width, &picture.height, &why)) return std::nullopt;
+    picture.png = std::move(*bytes);
+    remember(name, picture);
+    return picture;
+}
+
+bool WQPictureCache::store(const std::string& name, const std::string& bytes) {
+    const std::optional<std::string> path = WQSDKUtil::wqsdkCachePath(name);
+    if (!path) return false;
+    const std::string folder = path->substr(0, path->rfind('/'));
+    const int64_t most = WQSDKUtil::cacheSizeLimit();
+    if (int64_t(bytes.size()) > most) {
+        WQSDKUtil::warn("cross-promotion picture %s larger than the cache limit; not cached", name.c_str());
+        return false;
+    }
+    unlink(path->c_str());  // replaced: it counts no longer
+    std::vector<CachedFile> files = listFolder(folder);
+    std::sort(files.begin(), files.end(), olderFirst);
+    int64_t total = int64_t(bytes.size());
+    for (const CachedFile& f : files) total += f.size;
+    for (const CachedFile& f : files) {
+        if (total <= most) break;
+        if (unlink((folder + "/" + f.name).c_str()) == 0) total -= f.size;
+    }
+    if (total > most) return false;
+    return ge2d::files::writeFileAtomically(*path, bytes, "WQSDK", 0600);
+}

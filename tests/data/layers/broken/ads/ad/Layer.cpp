@@ -1,0 +1,2 @@
+#include "ads/ad/Layer.h"
+#include "ads/Sdk.h"

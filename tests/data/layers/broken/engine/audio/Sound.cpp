@@ -1,0 +1,2 @@
+#include "core/Log.h"
+#include "scene/Node.h"

@@ -1,0 +1,2 @@
+#include "director/Console.h"
+#include "text/Label.h"

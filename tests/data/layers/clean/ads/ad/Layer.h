@@ -1,0 +1,3 @@
+#pragma once
+#include "ads/core/Runtime.h"
+struct Layer {};

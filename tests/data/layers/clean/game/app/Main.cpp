@@ -1,0 +1,2 @@
+#include "ads/Sdk.h"
+#include "game/play/Rules.h"
