@@ -49,6 +49,10 @@ class Touch;
 // Sort key of siblings: local z order, then order of arrival.
 class Node;
 bool nodeOrderLess(const Node* a, const Node* b);
+// Puts a list of siblings in that order, keeping the present order of equal keys. A list
+// already in order costs one pass; each node out of place, a binary search and a move.
+// Returns whether anything moved.
+bool sortNodesByOrder(Vector<Node*>& nodes);
 
 class Node : public Ref {
 public:
@@ -293,6 +297,8 @@ public:
     bool isVisitableByVisitingCamera() const;
 
 protected:
+    friend bool sortNodesByOrder(Vector<Node*>& nodes);
+
     Node();
 
     virtual void updateCascadeOpacity();
