@@ -72,12 +72,11 @@ bool nodeOrderLess(const Node* a, const Node* b) {
 
 // A frame adds a few children (bullets, sparks) behind siblings of a higher z and leaves the
 // rest where it was: an insertion sort moves only those few.
-bool sortNodesByOrder(Vector<Node*>& nodes) {
+void sortNodesByOrder(Vector<Node*>& nodes) {
     const auto less = [](const Node* a, const Node* b) {
         return a->_localZOrder < b->_localZOrder ||
                (a->_localZOrder == b->_localZOrder && a->_orderOfArrival < b->_orderOfArrival);
     };
-    bool moved = false;
     const auto first = nodes.begin(), last = nodes.end();
     for (auto i = first; i != last; ++i) {
         if (i == first || !less(*i, *(i - 1))) continue;
@@ -86,9 +85,7 @@ bool sortNodesByOrder(Vector<Node*>& nodes) {
         const auto at = std::upper_bound(first, i, node, less);
         std::move_backward(at, i, i + 1);
         *at = node;
-        moved = true;
     }
-    return moved;
 }
 
 // --- creation, destruction, description ---------------------------------------------------

@@ -51,8 +51,7 @@ class Node;
 bool nodeOrderLess(const Node* a, const Node* b);
 // Puts a list of siblings in that order, keeping the present order of equal keys. A list
 // already in order costs one pass; each node out of place, a binary search and a move.
-// Returns whether anything moved.
-bool sortNodesByOrder(Vector<Node*>& nodes);
+void sortNodesByOrder(Vector<Node*>& nodes);
 
 class Node : public Ref {
 public:
@@ -297,7 +296,7 @@ public:
     bool isVisitableByVisitingCamera() const;
 
 protected:
-    friend bool sortNodesByOrder(Vector<Node*>& nodes);
+    friend void sortNodesByOrder(Vector<Node*>& nodes);
 
     Node();
 
