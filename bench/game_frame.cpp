@@ -243,7 +243,7 @@ __attribute__((noinline)) void PlayFrame(zuGame* game, GameData* data, Hud* hud,
     scene->visit(renderer, Mat4::IDENTITY, 0);
 }
 
-// Frames a benchmark runs: GAME_FRAME_ITERATIONS, or `fallback`.
+// Frames (or builds) a benchmark runs: GAME_FRAME_ITERATIONS, or `fallback`.
 int64_t iterations(int64_t fallback) {
     const char* text = std::getenv("GAME_FRAME_ITERATIONS");
     const long long n = text ? std::atoll(text) : 0;
@@ -382,7 +382,7 @@ void BM_BuildTower(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildTower)
     ->Name("BuildTower/50")
-    ->Iterations(2000)
+    ->Iterations(iterations(2000))
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

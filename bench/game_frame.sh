@@ -9,7 +9,7 @@
 #
 # Beside the times, callgrind counts the instructions of the measured part of one frame of
 # Frame/50x40 and PlayScreen/daily (the same frames from the same board; the count does not
-# move with the machine's load). PlayScreen/daily is held to 1.2 times Frame/50x40 in both.
+# move with the machine's load), and of one GameStage::BuildTower of BuildTower/50. PlayScreen/daily is held to 1.2 times Frame/50x40 in both.
 #
 # Headless on llvmpipe with LP_NUM_THREADS=2. The machine is shared: the load average before
 # and after the runs goes into the CSV beside each row.
@@ -30,15 +30,16 @@ count_frame() {
         > "$work/count.$function.90" &
     wait
     echo "$name $(( ($(cat "$work/count.$function.90") - $(cat "$work/count.$function.30")) / 60 ))" \
-        > "$work/counted.$function"
+        > "$work/frame-count.$function"
 }
 
 : > "$work/counted.txt"
 if [ -z "${GAME_FRAME_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
     count_frame Frame/50x40 StageFrame &
     count_frame PlayScreen/daily PlayFrame &
+    count_frame BuildTower/50 GameStage::BuildTower &
     wait
-    cat "$work"/counted.*Frame >> "$work/counted.txt"
+    cat "$work"/frame-count.* >> "$work/counted.txt"
 fi
 
 mkdir -p bench/results

@@ -9,6 +9,7 @@
 #include "core/base/Log.h"
 #include "director/Director.h"
 #include "director/GLView.h"
+#include "renderer/GLStateTracker.h"
 #include "scene/events/TextInputDispatcher.h"
 #include "platform/PlatformDefaults.h"
 #include "platform/PlatformScreen.h"
@@ -215,10 +216,12 @@ void GEEAGLView::layoutIfNeeded() {
 }
 
 void GEEAGLView::discardDepth() {
-    if (!_discardFramebufferSupported || _depthFormat == 0) return;
+    if (!discardsDepth()) return;
     // The window's own framebuffer names its attachments GL_COLOR_EXT, GL_DEPTH_EXT, ...
     const GLenum attachments[] = {GL_DEPTH_EXT};
     _discard(GL_FRAMEBUFFER, 1, attachments);
+    // Undefined from here: the next frame's clear must write them again.
+    glStateTracker().forgetDepthStencil();
 }
 
 void GEEAGLView::swapBuffers() {

@@ -61,6 +61,8 @@ public:
     Rect getBounds() const { return Rect(Vec2::ZERO, _frame.size); }
     const std::string& pixelFormat() const { return _pixelFormat; }
     GLenum depthFormat() const { return _depthFormat; }
+    // Whether each swap tells GL that depth need not be kept (GL_EXT_discard_framebuffer).
+    bool discardsDepth() const { return _discardFramebufferSupported && _depthFormat != 0; }
     GEES2Renderer* getRenderer() const { return _renderer; }
     bool multiSampling() const { return _multiSampling; }
     void setMultiSampling(bool on) { _multiSampling = on; }

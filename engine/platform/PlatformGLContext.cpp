@@ -7,6 +7,7 @@
 
 #include "core/base/Log.h"
 #include "platform/FrameHeap.h"
+#include "renderer/GLStateTracker.h"
 
 namespace ge2d::platform {
 
@@ -51,6 +52,8 @@ public:
     void clearCurrent() override { SDL_GL_MakeCurrent(_window, nullptr); }
     bool present() override {
         SDL_GL_SwapWindow(_window);
+        // A window's depth and stencil are undefined after a swap (a pbuffer's are kept).
+        glStateTracker().forgetDepthStencil();
         return true;
     }
     void getDrawableSize(int* width, int* height) const override {

@@ -159,7 +159,7 @@ void FrameBuffer::clearFBO() {
     gl.setClearColor(_clearColor);
     gl.setClearDepth(_clearDepth);
     gl.setClearStencil(_clearStencil);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    gl.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     applyDefaultFBO();
 }
 
@@ -172,7 +172,8 @@ void FrameBuffer::clearFBOAndDepth(float depth) {
     gl.setClearDepth(depth);
     gl.setClearStencil(_clearStencil);
     gl.setDepthWrite(true);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // Depth and stencil only when anything could have changed them since this same clear.
+    gl.clearWhole(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     gl.setDepthWrite(false);
     if (depth != _clearDepth) gl.setClearDepth(_clearDepth);
     applyDefaultFBO();

@@ -76,6 +76,8 @@ void GLStateTracker::setDepthTest(bool enabled) {
     if (_fixed.isDepthTest() == enabled) return;
     setSwitch(GL_DEPTH_TEST, enabled);
     _fixed.setDepthTest(enabled);
+    // Draws may write depth from now on.
+    if (enabled) forgetDepthStencil();
 }
 
 void GLStateTracker::setDepthWrite(bool enabled) {
@@ -96,6 +98,8 @@ void GLStateTracker::setStencilTest(bool enabled) {
     if (_stencil.test == enabled) return;
     setSwitch(GL_STENCIL_TEST, enabled);
     _stencil.test = enabled;
+    // Draws may write stencil from now on.
+    if (enabled) forgetDepthStencil();
 }
 
 void GLStateTracker::setStencilMask(GLuint mask) {
@@ -176,6 +180,42 @@ void GLStateTracker::setClearStencil(GLint stencil) {
     _clearStencil = stencil;
 }
 
+// --- clears
+
+namespace {
+constexpr GLbitfield kDepthStencil = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+}
+
+void GLStateTracker::clear(GLbitfield mask) {
+    if ((mask & kDepthStencil) && _clearedDepthStencil.held &&
+        framebuffer() == _clearedDepthStencil.framebuffer)
+        forgetDepthStencil();
+    glClear(mask);
+}
+
+bool GLStateTracker::depthStencilHoldClearValues() {
+    const ClearedDepthStencil& held = _clearedDepthStencil;
+    return held.held && held.framebuffer == framebuffer() && held.depth == _clearDepth &&
+           held.stencil == _clearStencil;
+}
+
+// Depth and stencil are written only by clears and by draws with their test on (GL leaves
+// them alone with the test off), so a 2D frame leaves them as the last clear did.
+void GLStateTracker::clearWhole(GLbitfield mask) {
+    const bool both = (mask & kDepthStencil) == kDepthStencil;
+    if (both && depthStencilHoldClearValues()) mask &= ~kDepthStencil;
+    if (mask == 0) return;
+    glClear(mask);
+    if (!(mask & kDepthStencil)) return;
+    // Held only when both were cleared whole (every depth and stencil bit written) and no
+    // test is on to write them again before the next clear.
+    const bool whole = both && _fixed.isDepthWrite() && (_stencil.writeMask & 0xFFu) == 0xFFu;
+    _clearedDepthStencil.held = whole && !_fixed.isDepthTest() && !_stencil.test;
+    _clearedDepthStencil.framebuffer = framebuffer();
+    _clearedDepthStencil.depth = _clearDepth;
+    _clearedDepthStencil.stencil = _clearStencil;
+}
+
 // --- bindings
 
 void GLStateTracker::useProgram(GLuint program) {
@@ -246,6 +286,7 @@ void GLStateTracker::invalidate() {
     _vao = 0;
     _attribMask = 0;
     _framebufferKnown = false;
+    forgetDepthStencil();
     readSwitchesFromGL();
 }
 

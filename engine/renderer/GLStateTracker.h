@@ -78,6 +78,20 @@ public:
     float clearDepth() const { return _clearDepth; }
     GLint clearStencil() const { return _clearStencil; }
 
+    // --- clears ---------------------------------------------------------------------------
+    // Clears `mask` of the bound frame buffer with the clear values set here.
+    void clear(GLbitfield mask);
+    // The frame's clear of the whole bound frame buffer (no scissor): depth and stencil are
+    // left out when they still hold what the last such clear of them left there, with the
+    // same clear values, in the same frame buffer, and nothing could have written them since:
+    // no depth or stencil test was on, no other clear reached them, nothing forgot them.
+    void clearWhole(GLbitfield mask);
+    // Depth or stencil were written, or lost their contents (a discard, a window's swap),
+    // where the tracker cannot see it: the next clearWhole clears them.
+    void forgetDepthStencil() { _clearedDepthStencil.held = false; }
+    // Whether clearWhole would leave depth and stencil out now.
+    bool depthStencilHoldClearValues();
+
     // --- bindings: skipped when GL already has them -----------------------------------------
     void useProgram(GLuint program);
     // Forgets the program when it is the current one (GL drops it too).
@@ -110,6 +124,14 @@ private:
     Color4F _clearColor = Color4F(0, 0, 0, 0);
     float _clearDepth = 1.0f;
     GLint _clearStencil = 0;
+    // What the last clearWhole of depth and stencil left, while nothing can have changed it.
+    struct ClearedDepthStencil {
+        bool held = false;
+        GLuint framebuffer = 0;
+        float depth = 1.0f;
+        GLint stencil = 0;
+    };
+    ClearedDepthStencil _clearedDepthStencil;
 };
 
 // The process's tracker (one GL context at a time).

@@ -613,7 +613,7 @@ void Renderer::clear() {
     GLStateTracker& gl = glStateTracker();
     gl.setDepthWrite(true);
     gl.setClearColor(_clearColor);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl.setDepthWrite(false);
     _depthKnown = false;
 }

@@ -70,6 +70,24 @@ bool nodeOrderLess(const Node* a, const Node* b) {
     return za < zb || (za == zb && a->getOrderOfArrival() < b->getOrderOfArrival());
 }
 
+// A frame adds a few children (bullets, sparks) behind siblings of a higher z and leaves the
+// rest where it was: an insertion sort moves only those few.
+void sortNodesByOrder(Vector<Node*>& nodes) {
+    const auto less = [](const Node* a, const Node* b) {
+        return a->_localZOrder < b->_localZOrder ||
+               (a->_localZOrder == b->_localZOrder && a->_orderOfArrival < b->_orderOfArrival);
+    };
+    const auto first = nodes.begin(), last = nodes.end();
+    for (auto i = first; i != last; ++i) {
+        if (i == first || !less(*i, *(i - 1))) continue;
+        Node* node = *i;
+        // After every equal key: the sort keeps their present order.
+        const auto at = std::upper_bound(first, i, node, less);
+        std::move_backward(at, i, i + 1);
+        *at = node;
+    }
+}
+
 // --- creation, destruction, description ---------------------------------------------------
 
 Node::Node() : _matrixStack(&renderServices().matrices) {
@@ -572,7 +590,7 @@ void Node::addChildWithName(Node* child, int localZOrder, const std::string& nam
 void Node::addChildInternal(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
     if (_children.empty()) _children.reserve(kInitialChildCapacity);
     _transformUpdated = true;
-    _reorderChildDirty = true;
+    const Node* last = _children.empty() ? nullptr : _children.back();
     _children.pushBack(child);
     child->_localZOrder = localZOrder;
     if (setTag)
@@ -581,6 +599,8 @@ void Node::addChildInternal(Node* child, int localZOrder, int tag, const std::st
         child->setName(name);
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
+    // The newest arrival: a list in order stays in order when it goes after the last one.
+    if (last && !nodeOrderLess(last, child)) _reorderChildDirty = true;
     if (_running) {
         child->onEnter();
         if (_isTransitionFinished) child->onEnterTransitionDidFinish();
@@ -766,7 +786,7 @@ void Node::reorderChild(Node* child, int localZOrder) {
 
 void Node::sortAllChildren() {
     if (!_reorderChildDirty) return;
-    std::sort(_children.begin(), _children.end(), nodeOrderLess);
+    sortNodesByOrder(_children);
     _reorderChildDirty = false;
 }
 

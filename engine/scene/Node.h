@@ -49,6 +49,9 @@ class Touch;
 // Sort key of siblings: local z order, then order of arrival.
 class Node;
 bool nodeOrderLess(const Node* a, const Node* b);
+// Puts a list of siblings in that order, keeping the present order of equal keys. A list
+// already in order costs one pass; each node out of place, a binary search and a move.
+void sortNodesByOrder(Vector<Node*>& nodes);
 
 class Node : public Ref {
 public:
@@ -293,6 +296,8 @@ public:
     bool isVisitableByVisitingCamera() const;
 
 protected:
+    friend void sortNodesByOrder(Vector<Node*>& nodes);
+
     Node();
 
     virtual void updateCascadeOpacity();

@@ -124,7 +124,7 @@ void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder) {
 
 void ProtectedNode::sortAllProtectedChildren() {
     if (!_reorderProtectedChildDirty) return;
-    std::sort(_protectedChildren.begin(), _protectedChildren.end(), nodeOrderLess);
+    sortNodesByOrder(_protectedChildren);
     _reorderProtectedChildDirty = false;
 }
 

@@ -247,7 +247,7 @@ void RenderTexture::bindOwnFrameBuffer() const {
     glStateTracker().bindFramebuffer(_fbo, _stencilBits);
     if (!_textureCopy) return;
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _textureCopy->getName(), 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glStateTracker().clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture->getName(), 0);
 }
 
@@ -291,7 +291,7 @@ void RenderTexture::onClear() {
     if (_clearFlags & GL_COLOR_BUFFER_BIT) gl.setClearColor(_clearColor);
     if (_clearFlags & GL_DEPTH_BUFFER_BIT) gl.setClearDepth(_clearDepth);
     if (_clearFlags & GL_STENCIL_BUFFER_BIT) gl.setClearStencil(_clearStencil);
-    glClear(_clearFlags);
+    gl.clear(_clearFlags);
     if (_clearFlags & GL_COLOR_BUFFER_BIT) gl.setClearColor(oldColor);
     if (_clearFlags & GL_DEPTH_BUFFER_BIT) gl.setClearDepth(oldDepth);
     if (_clearFlags & GL_STENCIL_BUFFER_BIT) gl.setClearStencil(oldStencil);
@@ -301,7 +301,7 @@ void RenderTexture::onClearDepth() {
     GLStateTracker& gl = glStateTracker();
     const float oldDepth = gl.clearDepth();
     gl.setClearDepth(_clearDepth);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    gl.clear(GL_DEPTH_BUFFER_BIT);
     gl.setClearDepth(oldDepth);
 }
 
@@ -317,7 +317,7 @@ void RenderTexture::clearStencil(int stencil) {
     GLStateTracker& gl = glStateTracker();
     const GLint oldStencil = gl.clearStencil();
     gl.setClearStencil(stencil);
-    glClear(GL_STENCIL_BUFFER_BIT);
+    gl.clear(GL_STENCIL_BUFFER_BIT);
     gl.setClearStencil(oldStencil);
 }
 

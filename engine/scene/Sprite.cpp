@@ -505,7 +505,7 @@ void Sprite::reorderChild(Node* child, int localZOrder) {
 
 void Sprite::sortAllChildren() {
     if (!_reorderChildDirty) return;
-    std::sort(_children.begin(), _children.end(), nodeOrderLess);
+    sortNodesByOrder(_children);
     if (_batchNode) {
         for (Node* child : _children) child->sortAllChildren();
     }

@@ -249,7 +249,7 @@ void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite) {
 
 void SpriteBatchNode::sortAllChildren() {
     if (!_reorderChildDirty) return;
-    std::sort(_children.begin(), _children.end(), nodeOrderLess);
+    sortNodesByOrder(_children);
     if (!_children.empty()) {
         for (Node* child : _children) child->sortAllChildren();
         ssize_t index = 0;

@@ -511,7 +511,7 @@ void Scale9Sprite::sortAllProtectedChildren() {
         _positionsAreDirty = false;
     }
     if (_reorderProtectedChildDirty) {
-        std::stable_sort(_protectedChildren.begin(), _protectedChildren.end(), nodeOrderLess);
+        sortNodesByOrder(_protectedChildren);
         _reorderProtectedChildDirty = false;
     }
 }

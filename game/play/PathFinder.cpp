@@ -1,4 +1,4 @@
-// Index: set-up, cells, FindPath (main loop), open list, neighbours, result lists.
+// Index: set-up, cells, FindPath (main loop), open list, neighbours, result lists, flood.
 
 #include "game/play/PathFinder.h"
 
@@ -21,6 +21,11 @@ void PathFinder::Init(int32_t columns, int32_t rows, int32_t cellWidth, int32_t 
     const size_t cells = static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows);
     m_grid.assign(cells, static_cast<uint8_t>(m_freeValue));
     m_nodes.assign(cells, PathNode{});
+    m_touched.clear();
+    m_touched.reserve(cells);
+    m_flooded.assign(cells, 0);
+    m_floodQueue.reserve(cells);
+    m_floodColumn = m_floodRow = -1;
     for (int32_t r = 0; r < m_rows; ++r) {
         for (int32_t c = 0; c < m_columns; ++c) {
             NodeAt(c, r)->column = c;
@@ -49,6 +54,19 @@ void PathFinder::ResetNodes() {
         n.state = 0;
         n.parent = n.previous = n.next = nullptr;
     }
+    m_touched.clear();
+    m_open = PathNode{};
+    m_closed = PathNode{};
+}
+
+// Only opened nodes change, so only they need their records back.
+void PathFinder::ResetTouchedNodes() {
+    for (PathNode* n : m_touched) {
+        n->f = n->g = n->h = 0;
+        n->state = 0;
+        n->parent = n->previous = n->next = nullptr;
+    }
+    m_touched.clear();
     m_open = PathNode{};
     m_closed = PathNode{};
 }
@@ -58,7 +76,7 @@ bool PathFinder::FindPath(int32_t startColumn, int32_t startRow, int32_t endColu
     corners.clear();
     if (!Inside(startColumn, startRow) || !Inside(endColumn, endRow)) return false;
     if (startColumn == endColumn && startRow == endRow) return false;
-    ResetNodes();
+    ResetTouchedNodes();
     PathNode* current = NodeAt(startColumn, startRow);
     OpenInsert(current);
     PathNode* end = NodeAt(endColumn, endRow);
@@ -107,6 +125,7 @@ void PathFinder::Expand(PathNode* current, const PathNode* end) {
 // Sorted by f; a node goes before the first node of equal or greater f, so among equals
 // the latest inserted comes first.
 void PathFinder::OpenInsert(PathNode* node) {
+    if (node->state == 0) m_touched.push_back(node);
     node->state = 1;
     PathNode* before = &m_open;
     while (before->next && before->next->f < node->f) before = before->next;
@@ -138,6 +157,7 @@ int PathFinder::GetNeighbours(const PathNode* node, PathNode* out[4]) {
 
 void PathFinder::BuildFullPath(const PathNode* end, PathList& list) const {
     list.clear();
+    list.reserve(static_cast<size_t>(end->g / kPathStepCost) + 1);
     for (const PathNode* n = end; n; n = n->parent) {
         list.emplace_back(static_cast<float>(n->column), static_cast<float>(n->row));
     }
@@ -174,4 +194,45 @@ void PathFinder::BuildCornerPath(const PathNode* end, PathList& list) const {
         corner = a;
     }
     std::reverse(list.begin(), list.end());
+}
+
+// --- flood
+
+void PathFinder::FloodFrom(int32_t column, int32_t row) {
+    std::fill(m_flooded.begin(), m_flooded.end(), 0);
+    m_floodColumn = column;
+    m_floodRow = row;
+    // FindPath only ever enters free cells, the end among them.
+    if (!IsCellFree(column, row)) return;
+    static const int32_t kSteps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+    m_floodQueue.clear();
+    m_floodQueue.push_back(row * m_columns + column);
+    m_flooded[m_floodQueue.back()] = 1;
+    for (size_t next = 0; next < m_floodQueue.size(); ++next) {
+        const int32_t c0 = m_floodQueue[next] % m_columns, r0 = m_floodQueue[next] / m_columns;
+        for (const auto& s : kSteps) {
+            const int32_t c = c0 + s[0], r = r0 + s[1];
+            if (!IsCellFree(c, r) || m_flooded[r * m_columns + c]) continue;
+            m_flooded[r * m_columns + c] = 1;
+            m_floodQueue.push_back(r * m_columns + c);
+        }
+    }
+}
+
+// The search steps off its start whether or not the start is free, so a way exists when a
+// neighbour of the start lies in the flooded area.
+bool PathFinder::WouldFind(int32_t startColumn, int32_t startRow) {
+    if (!Inside(startColumn, startRow) || !Inside(m_floodColumn, m_floodRow)) return false;
+    if (startColumn == m_floodColumn && startRow == m_floodRow) return false;
+    // A grid larger than the expansion cap can hold ways the search gives up on.
+    if (static_cast<int64_t>(m_columns) * m_rows > kPathMaxExpansions) {
+        PathList corners;
+        return FindPath(startColumn, startRow, m_floodColumn, m_floodRow, corners);
+    }
+    static const int32_t kSteps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+    for (const auto& s : kSteps) {
+        const int32_t c = startColumn + s[0], r = startRow + s[1];
+        if (Inside(c, r) && m_flooded[r * m_columns + c]) return true;
+    }
+    return false;
 }

@@ -27,6 +27,11 @@ public:
     // or end outside the grid, or the start equal to the end, finds nothing.
     bool FindPath(int32_t startColumn, int32_t startRow, int32_t endColumn, int32_t endRow, PathList& corners,
                   PathList* full = nullptr);
+    // One fill from (column, row) over free cells, after which WouldFind answers for any
+    // start whether FindPath from it to that cell would succeed, without a search of its
+    // own. Valid until the grid changes.
+    void FloodFrom(int32_t column, int32_t row);
+    bool WouldFind(int32_t startColumn, int32_t startRow);
 
     int32_t GetColumns() const { return m_columns; }
     int32_t GetRows() const { return m_rows; }
@@ -49,6 +54,7 @@ private:
     bool Inside(int32_t column, int32_t row) const;
     PathNode* NodeAt(int32_t column, int32_t row) { return &m_nodes[row * m_columns + column]; }
     void ResetNodes();
+    void ResetTouchedNodes();
     void OpenInsert(PathNode* node);
     static void Unlink(PathNode* node);
     int GetNeighbours(const PathNode* node, PathNode* out[4]);
@@ -62,8 +68,13 @@ private:
     int32_t m_rows = 0;
     int32_t m_cellWidth = 0;
     int32_t m_cellHeight = 0;
-    std::vector<uint8_t> m_grid;    // [row * columns + column]
-    std::vector<PathNode> m_nodes;  // one per cell
-    PathNode m_open;                // sentinels of the two lists
+    std::vector<uint8_t> m_grid;       // [row * columns + column]
+    std::vector<PathNode> m_nodes;     // one per cell
+    std::vector<PathNode*> m_touched;  // nodes the last search opened, to reset only those
+    PathNode m_open;                   // sentinels of the two lists
     PathNode m_closed;
+    std::vector<uint8_t> m_flooded;  // per cell: reached by the last FloodFrom
+    std::vector<int32_t> m_floodQueue;
+    int32_t m_floodColumn = -1;
+    int32_t m_floodRow = -1;
 };

@@ -97,20 +97,19 @@ bool monsterOn(const PlaceBoard& board, int column, int row) {
     return false;
 }
 
+// One fill from the end answers the way and every monster: the searches would find the
+// same ways, and a refused build runs none.
 PlaceAnswer tryWay(const PlaceBoard& board, PathFinder& finder) {
     const int columns = board.PlaceColumns();
     const int start = board.PlaceStartCell(), end = board.PlaceEndCell();
-    const int endColumn = end % columns, endRow = end / columns;
-    PathList corners;
-    if (!finder.FindPath(start % columns, start / columns, endColumn, endRow, corners))
-        return PlaceAnswer::BlocksWay;
+    finder.FloodFrom(end % columns, end / columns);
+    if (!finder.WouldFind(start % columns, start / columns)) return PlaceAnswer::BlocksWay;
     for (int i = 0; i < board.PlaceMonsterCount(); ++i) {
         float mx = 0, my = 0;
         board.PlaceMonsterAt(i, mx, my);
         const int mc = static_cast<int>(mx / kCellSize), mr = static_cast<int>(my / kCellSize);
         if (mc + mr * columns == end) continue;
-        finder.FindPath(mc, mr, endColumn, endRow, corners);
-        if (corners.size() < 2) return PlaceAnswer::TrapsMonster;
+        if (!finder.WouldFind(mc, mr)) return PlaceAnswer::TrapsMonster;
     }
     return PlaceAnswer::Ok;
 }

@@ -24,6 +24,7 @@
 #include "scene/events/EventListenerTouch.h"
 #include "scene/events/TextInputDispatcher.h"
 #include "scene/events/Touch.h"
+#include "renderer/GLStateTracker.h"
 #include "platform/Device.h"
 #include "renderer/FrameBuffer.h"
 #include "platform/GEDirectorCaller.h"
@@ -415,6 +416,31 @@ TEST_F(PlatformHostWindow, SdlEventsReachTheApplication) {
     EXPECT_EQ(app.calls, (std::vector<std::string>{"background", "foreground", "background"}));
     host.finish();
     unsetenv("SDL_VIDEODRIVER");
+}
+
+// Depth and stencil that a swap may have lost (a window's, or a discarded depth) must be
+// cleared by the next frame: after a presented frame the tracker no longer vouches for them.
+TEST_F(PlatformHostWindow, APresentedFrameForgetsDepthAndStencilThatTheSwapMayHaveLost) {
+    const GLContextAttrs saved = GLView::getGLContextAttrs();
+    GLView::setGLContextAttrs(GLContextAttrs{8, 8, 8, 8, 24, 8});  // the game's
+    for (const bool headless : {true, false}) {
+        SCOPED_TRACE(headless ? "headless" : "window");
+        if (!headless) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        options.headless = headless;
+        PlatformHost host(options);
+        ASSERT_TRUE(host.launch(app)) << "no GLES2 context (EGL on Mesa, or SDL's offscreen video driver)";
+        for (int i = 0; i < 3; ++i) RunLoop::current()->runOnce();
+        // A pbuffer keeps them; a discard or a window's swap does not.
+        const bool kept = headless && !host.getView()->discardsDepth();
+        EXPECT_EQ(glStateTracker().depthStencilHoldClearValues(), kept);
+        host.finish();
+        unsetenv("SDL_VIDEODRIVER");
+        Director::getInstance()->end();
+        Director::getInstance()->mainLoop();
+        GEDirectorCaller::destroy();
+        RunLoop::current()->reset();
+    }
+    GLView::setGLContextAttrs(saved);
 }
 
 TEST(GLViewImplFormats, ContextAttributesChooseTheSurfaceFormats) {

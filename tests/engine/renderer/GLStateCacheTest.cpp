@@ -1,6 +1,8 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <functional>
+
 #include "RendererTestSupport.h"
 #include "director/Director.h"
 #include "renderer/GLExtensions.h"
@@ -171,6 +173,67 @@ TEST_F(GLStateCache, InvalidateLetsEveryCallReachGL) {
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(glInteger(GL_BLEND_DST_RGB), GL_ONE);
     deleteGLTexture(texture);
+}
+
+// After a whole clear of colour, depth and stencil, the next one leaves depth and stencil
+// out until anything could have written them or the clear would write other values.
+TEST_F(GLStateCache, AWholeClearIsRememberedUntilDepthOrStencilCouldChange) {
+    GLStateTracker& gl = glStateTracker();
+    const GLbitfield all = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    struct Case {
+        const char* name;
+        std::function<void()> action;  // between two whole clears
+        bool held;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, true},
+        {"a colour clear", [&gl] { gl.clear(GL_COLOR_BUFFER_BIT); }, true},
+        {"writes masked off but no test on", [&gl] { gl.setDepthWrite(false), gl.setStencilMask(0); }, true},
+        {"a depth test", [&gl] { gl.setDepthTest(true), gl.setDepthTest(false); }, false},
+        {"a stencil test", [&gl] { gl.setStencilTest(true), gl.setStencilTest(false); }, false},
+        {"a depth clear", [&gl] { gl.clear(GL_DEPTH_BUFFER_BIT); }, false},
+        {"a stencil clear", [&gl] { gl.clear(GL_STENCIL_BUFFER_BIT); }, false},
+        {"another clear depth", [&gl] { gl.setClearDepth(0.5f); }, false},
+        {"another clear stencil", [&gl] { gl.setClearStencil(3); }, false},
+        {"GL changed behind the tracker", [] { invalidateGLStateCache(); }, false},
+        {"contents lost", [&gl] { gl.forgetDepthStencil(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        invalidateGLStateCache();
+        gl.setDepthWrite(true);
+        gl.setStencilMask(~0u);
+        gl.setClearDepth(1.0f);
+        gl.setClearStencil(0);
+        gl.clearWhole(all);
+        EXPECT_TRUE(gl.depthStencilHoldClearValues());
+        c.action();
+        gl.setDepthWrite(true);
+        gl.setStencilMask(~0u);
+        EXPECT_EQ(gl.depthStencilHoldClearValues(), c.held);
+    }
+    // A clear that writes only some bits, or with a test left on, is not remembered.
+    const std::pair<const char*, std::function<void()>> partial[] = {
+        {"depth writes off", [&gl] { gl.setDepthWrite(false); }},
+        {"half the stencil bits", [&gl] { gl.setStencilMask(0x0F); }},
+        {"a depth test on", [&gl] { gl.setDepthTest(true); }},
+        {"a stencil test on", [&gl] { gl.setStencilTest(true); }},
+    };
+    for (const auto& [name, action] : partial) {
+        SCOPED_TRACE(name);
+        invalidateGLStateCache();
+        gl.setDepthWrite(true);
+        gl.setStencilMask(~0u);
+        action();
+        gl.clearWhole(all);
+        EXPECT_FALSE(gl.depthStencilHoldClearValues());
+        gl.setDepthTest(false);
+        gl.setStencilTest(false);
+    }
+    gl.setClearDepth(1.0f);
+    gl.setClearStencil(0);
+    gl.setDepthWrite(true);
+    gl.setStencilMask(~0u);
 }
 
 // Whatever a test leaves on, the next one starts from a new context's state, and the

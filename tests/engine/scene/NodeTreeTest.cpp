@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,60 @@ TEST_F(NodeTree, ReorderMovesBehindEqualZSiblings) {
     parent->getChildByName("third")->setLocalZOrder(-5);
     visitTree(parent);
     EXPECT_EQ(drawn, (std::vector<std::string>{"third", "second", "first"}));
+}
+
+// Scripts of adds, reorders and removes between visits; each "visit" line names the draw
+// order it expects. A child added behind a sibling of higher z after a visit must still be
+// sorted in; equal keys (an order of arrival set by hand) keep their present order.
+TEST_F(NodeTree, EveryVisitDrawsInZThenArrivalOrderWhateverChangedSinceTheLast) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> script;
+    };
+    const Case cases[] = {
+        {"adds in order",
+         {"add a 0", "add b 0", "add c 1", "visit parent a b c", "add d 1", "add e 3",
+          "visit parent a b c d e"}},
+        {"an add behind a higher z after a visit",
+         {"add a 0", "add b 2", "visit parent a b", "add c 1", "add d 0", "visit parent a d c b", "add e 0",
+          "visit parent a d e c b"}},
+        {"an add below zero after a visit", {"add a 0", "visit parent a", "add b -1", "visit b parent a"}},
+        {"removes keep the order",
+         {"add a 0", "add b 1", "add c 2", "visit parent a b c", "remove b", "add d 1", "visit parent a d c",
+          "remove c", "add e 1", "visit parent a d e"}},
+        {"reorders",
+         {"add a 0", "add b 0", "add c 0", "visit parent a b c", "z a 0", "visit parent b c a", "z c -2",
+          "z b 5", "visit c parent a b"}},
+        {"equal keys keep their places",
+         {"add a 0", "add b 0", "add c 0", "arrival c a", "add d -1", "visit d parent a c b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> drawn;
+        ProbeNode* parent = ProbeNode::create(&drawn, "parent");
+        for (const std::string& line : c.script) {
+            std::istringstream in(line);
+            std::string op, name, value;
+            in >> op >> name;
+            if (op == "visit") {
+                std::string expected = name;
+                while (in >> value) expected += " " + value;
+                drawn.clear();
+                visitTree(parent);
+                std::string got;
+                for (const std::string& d : drawn) got += (got.empty() ? "" : " ") + d;
+                EXPECT_EQ(got, expected) << "at \"" << line << "\"";
+                continue;
+            }
+            in >> value;
+            if (op == "add") parent->addChildWithZOrder(ProbeNode::create(&drawn, name), std::stoi(value));
+            if (op == "remove") parent->removeChild(parent->getChildByName(name));
+            if (op == "z") parent->reorderChild(parent->getChildByName(name), std::stoi(value));
+            if (op == "arrival")
+                parent->getChildByName(name)->setOrderOfArrival(
+                    parent->getChildByName(value)->getOrderOfArrival());
+        }
+    }
 }
 
 TEST_F(NodeTree, AddChildRefusesNodesThatWouldBreakTheTree) {

@@ -1,5 +1,6 @@
 // The grid path search: golden paths on small grids, failures, the expansion cap, and
-// agreement with a breadth-first search on random boards.
+// agreement with a breadth-first search on random boards; the fill from an end that answers
+// as the search would.
 
 #include "game/play/PathFinder.h"
 
@@ -148,6 +149,9 @@ TEST(PathFinder, GivesUpAfterTheExpansionCap) {
     PathList corners;
     EXPECT_FALSE(finder.FindPath(39, 0, 41, 0, corners));
     EXPECT_TRUE(corners.empty());
+    finder.FloodFrom(41, 0);
+    EXPECT_FALSE(finder.WouldFind(39, 0));  // the fill answers as the capped search does
+    EXPECT_TRUE(finder.WouldFind(42, 5));
     // The same wall on a short grid is passed within the cap.
     finder.Init(80, 10, 78, 78);
     for (int r = 0; r < 9; ++r) finder.SetCell(false, 40, r);
@@ -211,6 +215,14 @@ TEST(PathFinder, MatchesBreadthFirstSearchOnRandomBoards) {
         PathList corners, full;
         const bool ok = finder.FindPath(s % n, s / n, e % n, e / n, corners, &full);
         ASSERT_EQ(ok, expected >= 0) << "board " << board;
+        // The fill from the end answers as the search does, for this start and every other.
+        finder.FloodFrom(e % n, e / n);
+        for (int other = 0; other < n * n; ++other) {
+            PathList ignored;
+            ASSERT_EQ(finder.WouldFind(other % n, other / n),
+                      finder.FindPath(other % n, other / n, e % n, e / n, ignored))
+                << "board " << board << ", start " << other;
+        }
         if (!ok) continue;
         ++found;
         ASSERT_EQ(static_cast<int>(full.size()) - 1, expected) << "board " << board;

@@ -154,6 +154,28 @@ TEST_F(StageBuild, AMonsterOnTheCellOrTrappedBehindItRefuses) {
     EXPECT_EQ(s->GetPathFinder()->IsCellFree(8, 7), freeBefore);
 }
 
+// After a build every walking monster holds the path a search from its own cell gives, also
+// where several stand on one cell or on cells of one row or column.
+TEST_F(StageBuild, ABuildGivesEveryMonsterTheWayFromItsOwnCell) {
+    const std::pair<int, int> cells[] = {{0, 2}, {0, 5}, {0, 5}, {4, 3}, {4, 3}, {2, 3}, {6, 8}, {4, 7}};
+    for (const auto& [column, row] : cells)
+        stage->RestoreMonster(50, 0, static_cast<int>(GameStage::GetCellCenterX(column)),
+                              static_cast<int>(GameStage::GetCellCenterY(row)));
+    bool noWay = false;
+    ASSERT_TRUE(stage->BuildTower(4, 4, 1, 1, noWay));  // below the monsters on (4, 3)
+    ASSERT_EQ(stage->GetMonsters().size(), std::size(cells));
+    for (size_t i = 0; i < std::size(cells); ++i) {
+        Monster* m = stage->GetMonsters()[i];
+        const std::vector<ge2d::Vec2> held = m->GetWaypoints();
+        PathList corners;
+        const int end = stage->GetEndCell();
+        ASSERT_TRUE(
+            stage->GetPathFinder()->FindPath(cells[i].first, cells[i].second, end % 9, end / 9, corners));
+        m->SetPath(corners);
+        EXPECT_EQ(held, m->GetWaypoints()) << "monster " << i;
+    }
+}
+
 TEST_F(StageBuild, DragsFromTheMenuBuildUnderThePreviewOnly) {
     // A drag shorter than 20 points: no preview, nothing built, no mark.
     const ge2d::Vec2 m = menuPoint(3);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -15,6 +16,7 @@
 #include "game/play/Monster.h"
 #include "game/play/PlayEffects.h"
 #include "game/play/Tower.h"
+#include "renderer/Renderer.h"
 #include "scene/Sprite.h"
 #include "support/AssertCatcher.h"
 #include "text/Label.h"
@@ -135,6 +137,30 @@ TEST_F(StageFrame, MonstersAtTheSameDistanceKeepTheirOrder) {
     EXPECT_EQ(list[0]->GetHp(), 7);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(list[i + 1]->GetHp(), 100 + i);
     EXPECT_EQ(stage->GetTowerAt(1 + 4 * 9)->GetTarget(), list[0]);
+}
+
+// Monsters, their bars, bullets and bursts come and go every frame, many of them behind
+// siblings of a higher z: each visit must draw the children in exactly the order a full sort
+// by z and arrival gives.
+TEST_F(StageFrame, EveryVisitOfAMovingBoardDrawsInZThenArrivalOrder) {
+    for (int row = 1; row <= 7; ++row) ASSERT_TRUE(build(1 + row * 9, 1 + row % 3)) << "row " << row;
+    ge2d::Renderer* renderer = director->getRenderer();
+    int framesOutOfOrder = 0, framesOfFire = 0;
+    for (int frame = 0; frame < 60 * 18; ++frame) {
+        step(1);
+        framesOfFire += !stage->GetMonsters().empty() && !stage->GetBullets().empty();
+        const ge2d::Vector<ge2d::Node*>& children = stage->getChildren();
+        std::vector<ge2d::Node*> expected(children.begin(), children.end());
+        std::stable_sort(expected.begin(), expected.end(), ge2d::nodeOrderLess);
+        framesOutOfOrder += !std::equal(expected.begin(), expected.end(), children.begin());
+        scene->visit(renderer, ge2d::Mat4::IDENTITY, 0);
+        renderer->render();
+        const std::vector<ge2d::Node*> drawn(children.begin(), children.end());
+        ASSERT_EQ(drawn, expected) << "frame " << frame;
+    }
+    // The board really moved: monsters walked and were shot, and adds landed out of order.
+    EXPECT_GT(framesOfFire, 60);
+    EXPECT_GT(framesOutOfOrder, 60);
 }
 
 TEST_F(StageFrame, ArrivalsAtTheLastLifeEndTheRunOnceWithOneBurst) {

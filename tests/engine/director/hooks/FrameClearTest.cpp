@@ -15,16 +15,20 @@
 
 #include "engine/director/DirectorTestSupport.h"
 #include "renderer/FrameBuffer.h"
+#include "renderer/GLStateTracker.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "scene/Camera.h"
+#include "scene/ClippingNode.h"
+#include "scene/RenderTexture.h"
 #include "scene/Sprite.h"
 
 namespace {
 int g_clears = 0;
 int g_drawElements = 0;
+GLbitfield g_clearedBits = 0;  // every buffer a glClear reached since the last reset
 
 template <typename Fn>
 Fn realFunction(const char* name) {
@@ -39,6 +43,7 @@ extern "C" {
 void glClear(GLbitfield mask) {
     static auto real = realFunction<void (*)(GLbitfield)>("glClear");
     ++g_clears;
+    g_clearedBits |= mask;
     real(mask);
 }
 void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
@@ -187,6 +192,87 @@ TEST_F(FrameClear, EveryBufferEndsTheFrameAsTheFullClearAndBrushLeaveIt) {
             EXPECT_EQ(GLTest::readPixel(x, y), probed) << "at " << x << ", " << y;
         director->getRenderer()->setDepthTest(false);
         director->getRenderer()->setClearColor(Color4F(0, 0, 0, 1));
+        experimental::FrameBuffer::getDefaultFBO()->setClearColor(Color4F(0, 0, 0, 1));
+        RenderState::finalize();
+    }
+}
+
+// A 2D frame leaves depth and stencil as the last clear did, so the next frame need not
+// clear them again; but whenever anything could have written them since (a depth test, a
+// clipping node's stencil, a clear of them outside the frame, other clear values, GL state
+// changed behind the engine's back) the frame clears them. Each case runs frames with an
+// action before each, checks which frames cleared depth and stencil, then probes that
+// every buffer ends as the full clear leaves it.
+TEST_F(FrameClear, DepthAndStencilAreClearedAgainWheneverAnythingCouldHaveWrittenThem) {
+    using Action = std::function<void(Scene*, Renderer*)>;
+    const Action nothing = [](Scene*, Renderer*) {};
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Action, bool>> frames;  // the action before it, depth and stencil cleared
+    };
+    const Case cases[] = {
+        {"2D frames", {{nothing, false}, {nothing, false}}},
+        {"depth tested 2D for a frame",
+         {{[](Scene* scene, Renderer* renderer) {
+               renderer->setDepthTest(true);
+               scene->addChildWithName(depthWritingSprite(), 0, "sprite");
+           },
+           true},
+          {[](Scene*, Renderer* renderer) { renderer->setDepthTest(false); }, true},
+          {nothing, false}}},
+        {"a clipping node for a frame",
+         {{[](Scene* scene, Renderer*) {
+               ClippingNode* clip = ClippingNode::create(depthWritingSprite());
+               clip->addChild(depthWritingSprite());
+               scene->addChildWithName(clip, 0, "clip");
+           },
+           false},
+          {[](Scene* scene, Renderer*) { scene->removeChildByName("clip"); }, true},
+          {nothing, false}}},
+        {"a stencil clear between frames",
+         {{[](Scene* scene, Renderer*) {
+               RenderTexture* texture = RenderTexture::create(16, 16);
+               scene->addChild(texture);
+               texture->clearStencil(7);  // reaches the bound frame buffer: the window's
+           },
+           true},
+          {nothing, false}}},
+        {"another stencil clear value for a frame",
+         {{[](Scene*, Renderer*) { experimental::FrameBuffer::getDefaultFBO()->setClearStencil(1); }, true},
+          {[](Scene*, Renderer*) { experimental::FrameBuffer::getDefaultFBO()->setClearStencil(0); }, true},
+          {nothing, false}}},
+        // The first frame after it asks GL which frame buffer is bound (and clears each frame
+        // buffer on its own); the next clears them together and is the one remembered.
+        {"GL changed behind the engine's back",
+         {{[](Scene*, Renderer*) { invalidateGLStateCache(); }, true}, {nothing, true}, {nothing, false}}},
+    };
+    const GLbitfield depthStencil = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderState::initialize();
+        experimental::FrameBuffer::getDefaultFBO()->setClearColor(Color4F(0, 0, 1, 1));
+        Scene* scene = Scene::create();
+        if (director->getRunningScene())
+            director->replaceScene(scene);
+        else
+            director->runWithScene(scene);
+        // The scene enters, programs are made, the tracker learns the bound frame buffer.
+        director->mainLoop();
+        director->mainLoop();
+        for (size_t f = 0; f < c.frames.size(); ++f) {
+            c.frames[f].first(scene, director->getRenderer());
+            g_clearedBits = 0;
+            director->mainLoop();
+            EXPECT_EQ((g_clearedBits & depthStencil) == depthStencil, c.frames[f].second) << "frame " << f;
+            EXPECT_TRUE(g_clearedBits & GL_COLOR_BUFFER_BIT) << "frame " << f;
+        }
+        const std::array<uint8_t, 4> blue = {0, 0, 255, 255}, white = {255, 255, 255, 255};
+        EXPECT_EQ(GLTest::readPixel(5, 5), blue);
+        EXPECT_EQ(GLTest::readPixel(128, 128), scene->getChildByName("sprite") ? white : blue);
+        probe(1.0f, {0, 1, 0, 1});
+        const std::array<uint8_t, 4> probed = {0, 255, 0, 255};
+        for (const auto& [x, y] : {std::pair{0, 0}, {255, 255}, {128, 128}, {100, 150}})
+            EXPECT_EQ(GLTest::readPixel(x, y), probed) << "at " << x << ", " << y;
         experimental::FrameBuffer::getDefaultFBO()->setClearColor(Color4F(0, 0, 0, 1));
         RenderState::finalize();
     }

@@ -1,0 +1,193 @@
+// The game's own memory: the peak resident set of two minutes of play less that of a bare GL
+// program on the same headless surface (bench/memory.sh runs it, adds a heap profile and writes
+// bench/results/memory.csv).
+//
+//  - Memory/PlayTwoMinutes: two child processes, each measured by its own peak resident set
+//    (wait4's ru_maxrss), one after the other:
+//      bare: this program with --bare-gl: a headless EGL context at 720 x 1280 with the game's
+//            surface (RGBA8, depth 24, stencil 8), frames of a full clear, one blended
+//            textured quad, a one-pixel read-back and a swap: what any GL program that
+//            draws costs on this driver (the driver's compiler starts with the first draw);
+//      game: bin/kolva --headless --play 4 with a script of play (towers built and merged, the
+//            waves called early, then left to run) for MEMORY_FRAMES frames (default 7200).
+//    Counters: bare_mb, game_mb, and own_mb = game_mb - bare_mb (goal 80).
+//
+// `bench_memory --print-script` prints the play script, so the heap profile replays the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <GLES2/gl2.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/HeadlessGLContext.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWidth = 720, kHeight = 1280;
+
+int frames() {
+    const char* text = std::getenv("MEMORY_FRAMES");
+    const int n = text ? std::atoi(text) : 0;
+    return n > 0 ? n : 7200;
+}
+
+// Cell centres of the stage's grid in design points (y up), as the in-play screen places it.
+std::string cell(int column, int row) {
+    return std::to_string(48 + 78 * column) + " " + std::to_string(362 + 78 * row);
+}
+
+// Map 4 from the ready banner: a dragged tower, two tapped ones, two of another kind, the
+// waves called early, three towers merged; then the run goes on until `frames`.
+std::string playScript(int total) {
+    std::string s = "wait 170\n";
+    s += "drag 120 85 " + std::to_string(48 + 78 * 2) + " " + std::to_string(362 + 78 * 2 - 150) + " 20\n";
+    s += "wait 2\ntap 120 85\nwait 1\ntap " + cell(3, 2) + "\nwait 1\ntap " + cell(2, 1) + "\nwait 1\n";
+    s += "tap 360 85\nwait 1\ntap " + cell(5, 7) + "\nwait 1\ntap " + cell(3, 7) + "\nwait 1\n";
+    s += "tap " + cell(4, 8) + "\nwait 200\n";
+    s += "tap " + cell(2, 2) + "\nwait 1\ntap " + cell(2, 2) + "\nwait 2\n";
+    int used = 170 + 20 + 2 + 1 + 1 + 1 + 1 + 1 + 1 + 200 + 1 + 2;
+    for (int i = 0; i < 12 && used + 300 <= total; ++i, used += 300)
+        s += "wait 300\ntap " + cell(4, 8) + "\n";
+    if (total > used) s += "wait " + std::to_string(total - used) + "\n";
+    return s;
+}
+
+GLuint compileShader(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+// What any 2D GL program does in a frame: a clear, one blended textured quad, a one-pixel
+// read-back and a swap.
+int bareGL(int count) {
+    ge2d::HeadlessGLContext context;
+    if (!context.init(kWidth, kHeight)) return 1;
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, compileShader(GL_VERTEX_SHADER,
+                                          "attribute vec2 a_position; varying vec2 v_uv;"
+                                          "void main() { v_uv = a_position * 0.5 + 0.5;"
+                                          " gl_Position = vec4(a_position, 0.0, 1.0); }"));
+    glAttachShader(program,
+                   compileShader(GL_FRAGMENT_SHADER,
+                                 "precision mediump float; varying vec2 v_uv; uniform sampler2D u_texture;"
+                                 "void main() { gl_FragColor = texture2D(u_texture, v_uv); }"));
+    glBindAttribLocation(program, 0, "a_position");
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) return 1;
+    glUseProgram(program);
+    const uint8_t texel[4 * 4] = {255, 0, 0, 128, 0, 255, 0, 128, 0, 0, 255, 128, 255, 255, 255, 128};
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    static const float kCorners[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kCorners);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glViewport(0, 0, kWidth, kHeight);
+    uint8_t pixel[4];
+    for (int i = 0; i < count; ++i) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        context.swapBuffers();
+    }
+    return 0;
+}
+
+// Runs `args` with LP_NUM_THREADS=2, no display and `home` as the game's home; the child's
+// peak resident set in MB, or a negative number when it did not end well.
+double peakMb(const std::vector<std::string>& args, const std::string& home) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+            entry.rfind("LP_NUM_THREADS=", 0) == 0 || entry.rfind("KOLVA_HOME=", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("LP_NUM_THREADS=2");
+    env.push_back("KOLVA_HOME=" + home);
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_PlayTwoMinutes(benchmark::State& state) {
+    char pattern[] = "/tmp/bench_memory_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::string dir = made, script = dir + "/play.txt";
+    std::ofstream(script) << playScript(frames());
+    const std::string self = "/proc/self/exe", count = std::to_string(frames());
+    char selfPath[4096] = {};
+    const ssize_t length = readlink(self.c_str(), selfPath, sizeof selfPath - 1);
+    double bare = 0, game = 0;
+    for (auto _ : state) {
+        bare = length > 0 ? peakMb({selfPath, "--bare-gl", count}, dir) : -1;
+        game = peakMb({std::string(GE_BENCH_BINARY_DIR) + "/bin/kolva", "--headless", "--play", "4", "--ads",
+                       "ready", "--script", script},
+                      dir);
+    }
+    std::remove(script.c_str());
+    if (bare < 0 || game < 0) {
+        state.SkipWithError(bare < 0 ? "the bare GL program failed" : "the game's run failed");
+        return;
+    }
+    state.counters["bare_mb"] = bare;
+    state.counters["game_mb"] = game;
+    state.counters["own_mb"] = game - bare;
+}
+BENCHMARK(BM_PlayTwoMinutes)->Name("Memory/PlayTwoMinutes")->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--bare-gl") == 0) return bareGL(std::atoi(argv[2]));
+    if (argc >= 2 && std::strcmp(argv[1], "--print-script") == 0) {
+        std::fputs(playScript(frames()).c_str(), stdout);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

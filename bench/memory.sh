@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs the memory benchmark and a heap profile of the same run of play; writes
+# bench/results/memory.csv (peak resident sets: the game, a bare GL program, the game's own
+# share) and bench/results/memory-heap.txt (the heap at its peak and its biggest holders).
+#
+#   bench/memory.sh [BUILD_DIR]        BUILD_DIR: a Release build (default build/release)
+#
+#   MEMORY_FRAMES=n        frames of play (default 7200: two minutes at 60 a second)
+#   MEMORY_NO_HEAPTRACK=1  skip the heap profile
+#
+# Headless on llvmpipe with LP_NUM_THREADS=2; the load average before and after goes beside
+# the row (peak memory does not move with load, but the run's length does not matter either).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+if [ ! -x "$build/bench/bench_memory" ] || [ ! -x "$build/bin/kolva" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGE_BUILD_TESTS=OFF
+    cmake --build "$build" --target bench_memory kolva assets
+fi
+bench=$build/bench/bench_memory
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unset DISPLAY WAYLAND_DISPLAY
+export LP_NUM_THREADS=2
+
+load_before=$(cut -d' ' -f1 /proc/loadavg)
+"$bench" --benchmark_out="$work/memory.json" --benchmark_out_format=json > /dev/null
+load_after=$(cut -d' ' -f1 /proc/loadavg)
+
+mkdir -p bench/results
+if [ -z "${MEMORY_NO_HEAPTRACK:-}" ] && command -v heaptrack > /dev/null; then
+    "$bench" --print-script > "$work/play.txt"
+    mkdir -p "$work/home"
+    KOLVA_HOME=$work/home heaptrack -o "$work/heap" "$build/bin/kolva" --headless --play 4 --ads ready \
+        --script "$work/play.txt" > /dev/null 2>&1
+    heaptrack_print -f "$work"/heap.* --print-peaks 1 --print-allocators 0 --print-temporary 0 \
+        --print-leaks 0 --peak-limit 25 --sub-peak-limit 2 > "$work/heap.txt"
+    { grep -E '^(peak heap memory consumption|peak RSS|total memory leaked)' "$work/heap.txt" || true
+      echo
+      sed -n '/^PEAK MEMORY CONSUMERS/,/^total runtime/p' "$work/heap.txt"; } > bench/results/memory-heap.txt
+fi
+
+python3 - "$work/memory.json" bench/results/memory.csv "$load_before" "$load_after" <<'PY'
+import csv, json, os, sys
+src, out_path, load_before, load_after = sys.argv[1:5]
+data = json.load(open(src))
+cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown")
+with open(out_path, "w", newline="") as out:
+    w = csv.writer(out)
+    w.writerow(["benchmark", "game_mb", "bare_mb", "own_mb", "goal_own_mb", "verdict", "frames", "cpu_model",
+                "lp_num_threads", "load_before", "load_after", "date"])
+    for b in data["benchmarks"]:
+        if b.get("error_occurred"):
+            w.writerow([b["name"], "", "", "", 80, "failed: " + b.get("error_message", ""), "", cpu, "", load_before,
+                        load_after, data["context"]["date"]])
+            continue
+        own = b["own_mb"]
+        w.writerow([b["name"], "%.1f" % b["game_mb"], "%.1f" % b["bare_mb"], "%.1f" % own, 80,
+                    "met" if own <= 80 else "missed", os.environ.get("MEMORY_FRAMES", "7200"), cpu,
+                    os.environ.get("LP_NUM_THREADS", ""), load_before, load_after, data["context"]["date"]])
+print(open(out_path).read())
+PY
