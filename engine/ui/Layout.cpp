@@ -261,10 +261,9 @@ void Layout::visitWithStencil(Renderer* renderer, const Mat4& parentTransform, u
 // ----------------------------------------------------------------------------------------------
 
 void Layout::visitWithScissor(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
-    // The layout's own move or resize moves its box as much as its parent's does.
-    if ((parentFlags & FLAGS_DIRTY_MASK) || _transformUpdated || _contentSizeDirty ||
-        _normalizedPositionDirty)
-        _clippingRectDirty = true;
+    // The layout's own move shifts its box as much as its parent's does (a resize marks it
+    // in onSizeChanged).
+    if ((parentFlags & FLAGS_DIRTY_MASK) || _transformUpdated) _clippingRectDirty = true;
     _beforeVisitCmdScissor.initWithGlobalOrder(_globalZOrder);
     renderer->addCommand(&_beforeVisitCmdScissor);
     ProtectedNode::visit(renderer, parentTransform, parentFlags);
