@@ -110,6 +110,14 @@ TEST_F(PageViewTest, AVerticalViewSwitchedAfterSizingStacksItsPagesDownwardAndSt
     runFor(0.25f);
     EXPECT_EQ(view->getCurrentPageIndex(), 1);
     EXPECT_NEAR(pageY(1), 0.0f, 1e-3f);
+
+    // Up on the last page: its bottom edge stays at the view's.
+    view->scrollToPage(2);
+    runFor(0.3f);
+    down(150, 100);
+    move(150, 110);
+    EXPECT_NEAR(pageY(2), 0.0f, 1e-3f);
+    up(150, 110);
 }
 
 TEST_F(PageViewTest, AButtonOnAPageKeepsItsPressedLookForFivePoints) {
