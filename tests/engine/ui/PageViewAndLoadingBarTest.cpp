@@ -103,7 +103,9 @@ TEST_F(PageViewTest, AVerticalViewSwitchedAfterSizingStacksItsPagesDownwardAndSt
 
     drag(Vec2(150, 40), Vec2(150, 160), 4, 16);  // up by 120, past half of 200
     EXPECT_EQ(view->getCurrentPageIndex(), 1);
-    runFor(0.25f);
+    runFor(0.1f);
+    EXPECT_NEAR(pageY(1), -40.0f, 1.0f) << "halfway through the 0.2 s page scroll";
+    runFor(0.15f);
     EXPECT_NEAR(pageY(1), 0.0f, 1e-3f);
     EXPECT_NEAR(pageY(0), 200.0f, 1e-3f);
     drag(Vec2(150, 160), Vec2(150, 80), 4, 16);  // down by 80: back to the same page
