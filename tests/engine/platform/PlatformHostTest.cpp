@@ -30,6 +30,7 @@
 #include "platform/GEEAGLView.h"
 #include "platform/GLViewImpl.h"
 #include "platform/PlatformHost.h"
+#include "platform/PlatformScreen.h"
 #include "platform/RunLoop.h"
 #include "scene/Scene.h"
 #include "support/TestEnv.h"
@@ -414,6 +415,7 @@ TEST_F(PlatformHostWindow, SdlEventsReachTheApplication) {
     EXPECT_EQ(app.calls, (std::vector<std::string>{"background", "foreground", "background"}));
     host.finish();
     unsetenv("SDL_VIDEODRIVER");
+    EXPECT_FALSE(PlatformScreen::main().hasDisplay) << "the window's display outlives the host";
 }
 
 TEST(GLViewImplFormats, ContextAttributesChooseTheSurfaceFormats) {
