@@ -190,6 +190,11 @@ TEST_F(ScrollViewTest, TheBarShowsAtEachScrollHoldsWhileTouchedAndFadesInAFifthO
     // Its length: 200 of 600 in view, less the margins: 200 / 600 * 160.
     EXPECT_NEAR(bar->getBody()->getScaleY() * bar->getBody()->getContentSize().height, 200.0f / 600 * 160,
                 0.01f);
+    // Its place: 20 in from the right edge, and 360 of the 400 scrolled from the bottom puts it
+    // nine tenths up its track: 20 + 0.9 x (200 - 40 - 53.3).
+    ASSERT_FLOAT_EQ(innerY(view), -360.0f);
+    EXPECT_NEAR(bar->getPositionX(), 180.0f, 0.01f);
+    EXPECT_NEAR(bar->getPositionY(), 116.0f, 0.01f);
 
     view->setScrollBarEnabled(false);
     EXPECT_EQ(view->getVerticalScrollBar(), nullptr);
