@@ -159,6 +159,18 @@ TEST_F(LevelListTest, TheCountdownShowsTheRestOfThePeriodAndGrantsATicketAtItsEn
     EXPECT_FLOAT_EQ(list->GetElapsedSeconds(), 0) << "the countdown runs with full tickets";
 }
 
+TEST_F(LevelListTest, TheRefreshOnReturningFromTheBackgroundReadsTheTicketClockAgain) {
+    useProfile(3, 3, 5, 125);
+    ASSERT_NE(showList(), nullptr);
+    EXPECT_EQ(countdown(), "07:55");
+    // 800 s in the background, where no frame runs: a ticket is due and 325 s of the next
+    // period are gone.
+    data->SetTicketTime(data->Now() - 925);
+    list->RefreshTickets();
+    EXPECT_EQ(countdown(), "04:35");
+    EXPECT_EQ(list->GetTicketLabel()->getString(), "4/5");
+}
+
 TEST_F(LevelListTest, ALongFrameNeverShowsANegativeTime) {
     useProfile(3, 3, 5, 599);
     ASSERT_NE(showList(), nullptr);
