@@ -22,7 +22,6 @@ using namespace ge2d;
 namespace {
 constexpr float kDragStart = 20.0f;     // points the finger must travel before a drag shows
 constexpr float kPreviewLift = 150.0f;  // the preview floats this far above the finger
-constexpr int kPickEffect = 6;
 }  // namespace
 
 void GameStage::PickTowerKind(Touch* touch) {
@@ -45,7 +44,7 @@ void GameStage::PickTowerKind(Touch* touch) {
     }
     m_selectedKind = m_dragKind = kind;
     m_selectedLevel = m_dragLevel = GetBuildLevel(kind);
-    SoundManager::GetInstance()->PlayEffect(kPickEffect);
+    SoundManager::GetInstance()->PlayEffect(effect::Click);
     if (m_guide) m_guide->OnSelectTowerType(kind);
 }
 
@@ -111,14 +110,11 @@ void GameStage::UpdateDragPreview(const Vec2& point) {
     }
     const Vec2 at(point.x, point.y + kPreviewLift);
     m_dragPreview->setPosition(at);
+    // The build under the preview asks the same rule at the lift: green only where it builds.
     const int cell = CellAt(at);
-    const int code = cell >= 0 ? GetCellCode(cell % kColumns, cell / kColumns) : -1;
-    bool allowed = !(code == -1 || (code >= 1 && code <= 4));
-    if (code == 8) allowed = m_selectedKind == 1;
-    if (code == 9) allowed = m_selectedKind == 2;
-    if (code == 10) allowed = m_selectedKind == 3;
-    if (allowed && !GetTowerAt(cell)) {
-        m_highlight->setPosition(Vec2(GetCellCenterX(cell % kColumns), GetCellCenterY(cell / kColumns)));
+    const int column = cell % kColumns, row = cell / kColumns;
+    if (cell >= 0 && CheckPlacement(column, row, m_dragKind) == PlaceAnswer::Ok) {
+        m_highlight->setPosition(Vec2(GetCellCenterX(column), GetCellCenterY(row)));
         m_highlight->setVisible(true);
     } else {
         m_highlight->setVisible(false);
@@ -163,6 +159,13 @@ void GameStage::OnTouchEnded(Touch* touch, Event*) {
 
 void GameStage::OnTouchCancelled(Touch*, Event*) {
     m_longPressCell = -1;
+    // A cancelled drag builds nothing: its preview, highlight and kind go with the touch.
+    if (m_dragPreview) {
+        m_dragPreview->removeFromParent();
+        m_dragPreview = nullptr;
+    }
+    if (m_highlight) m_highlight->setVisible(false);
+    m_dragKind = 0;
 }
 
 void GameStage::SkipBreak() {

@@ -167,14 +167,6 @@ bool parseMap(const CsvRows& rows, MapData& out, std::string* why) {
     return true;
 }
 
-bool isWalkableCode(int code) {
-    return code == 3 || (code >= 7 && code <= 14);
-}
-
-bool isBuildableCode(int code) {
-    return code >= 7 && code <= 12;
-}
-
 bool presetTowerAt(int value, int& kind, int& level) {
     if (value >= 26 && value <= 34) {
         kind = 3;
@@ -200,11 +192,6 @@ int bonusRewardFor(int v) {
 
 namespace {
 
-bool codeTakesKind(int code, int kind) {
-    if (code == 7 || code == 11 || code == 12) return true;
-    return code == 7 + kind;  // 8 kind 1, 9 kind 2, 10 kind 3
-}
-
 std::string cellText(int cell) {
     return "cell " + std::to_string(cell);
 }
@@ -216,7 +203,7 @@ void checkPresets(const MapData& m, std::vector<std::string>& problems) {
         const int c = static_cast<int>(cell);
         if (c == m.startCell || c == m.endCell) {
             problems.push_back(cellText(c) + ": pre-placed tower on the start or end");
-        } else if (!codeTakesKind(m.cellCodes[cell], kind)) {
+        } else if (!TileTakesKind(m.cellCodes[cell], kind)) {
             problems.push_back(cellText(c) + ": pre-placed tower of kind " + std::to_string(kind) +
                                " on a cell that does not take it");
         }
@@ -230,7 +217,7 @@ void checkBonusCells(const MapData& m, std::vector<std::string>& problems) {
         if (tag < 57 || tag > 65) continue;
         anyBonus = true;
         const int c = static_cast<int>(cell);
-        if (!isBuildableCode(m.cellCodes[cell]) || c == m.startCell || c == m.endCell) {
+        if (!IsBuildableCode(m.cellCodes[cell]) || c == m.startCell || c == m.endCell) {
             problems.push_back(cellText(c) + ": bonus cell where no tower can stand");
         }
         const int reward = cell < m.bonusRewards.size() ? m.bonusRewards[cell] : 0;
@@ -251,15 +238,15 @@ void checkNumbers(const MapData& m, std::vector<std::string>& problems) {
 }
 
 void checkWay(const MapData& m, std::vector<std::string>& problems) {
-    if (!isWalkableCode(m.cellCodes[m.startCell])) problems.push_back("start is not a walk cell");
-    if (!isWalkableCode(m.cellCodes[m.endCell])) problems.push_back("end is not a walk cell");
+    if (!IsWalkableCode(m.cellCodes[m.startCell])) problems.push_back("start is not a walk cell");
+    if (!IsWalkableCode(m.cellCodes[m.endCell])) problems.push_back("end is not a walk cell");
     PathFinder finder;
     finder.Init(kColumns, kRows, kCellSize, kCellSize);
     for (int cell = 0; cell < kCells; ++cell) {
         int kind = 0, level = 0;
         const bool tower = cell < static_cast<int>(m.presetTowers.size()) &&
                            presetTowerAt(m.presetTowers[cell], kind, level);
-        finder.SetCell(isWalkableCode(m.cellCodes[cell]) && !tower, cell % kColumns, cell / kColumns);
+        finder.SetCell(IsWalkableCode(m.cellCodes[cell]) && !tower, cell % kColumns, cell / kColumns);
     }
     PathList corners;
     if (!finder.FindPath(m.startCell % kColumns, m.startCell / kColumns, m.endCell % kColumns,
@@ -285,18 +272,68 @@ bool checkMapDesign(const MapData& map, std::vector<std::string>& problems) {
 }
 
 std::vector<std::string> gameTextKeys(int levels, int dailyMaps) {
-    std::vector<std::string> keys = {
-        "not_enough",     "wave",      "wave_1",        "level",         "level_1",      "atk",
-        "atk_range",      "n_wave",    "last_wave_tip", "relive_tip",    "stage_score",  "gamepass",
-        "gameover",       "no_ticket", "no_coin",       "tip_unless",    "ad_not_ready", "community_invalid",
-        "get_ticket",     "buy_coin",  "setting",       "tip_1",         "tip_2",        "praise_title",
-        "praise_msg",     "praise_no", "praise_ok",     "challenge_msg", "touch_start",  "touch_next",
-        "touch_continue", "guide_1",   "guide_2",       "guide_3",       "guide_4",      "guide_6",
-        "guide_7",        "guide_11",  "guide_21",      "guide_41",      "guide_51",     "guide_52",
-        "guide_53",       "guide_54",  "guide_55",      "guide_56",      "guide_57",     "guide_58",
-        "guide_71",       "guide_72",  "guide_73",      "guide_81",      "guide_82",     "guide_83",
-        "guide_91",       "guide_92",  "guide_93",      "guide_101",     "guide_102",    "guide_111",
-        "guide_112"};
+    std::vector<std::string> keys = {"not_enough",
+                                     "wave",
+                                     "wave_1",
+                                     "level",
+                                     "level_1",
+                                     "atk",
+                                     "atk_range",
+                                     "n_wave",
+                                     "last_wave_tip",
+                                     "relive_tip",
+                                     "stage_score",
+                                     "gamepass",
+                                     "gameover",
+                                     "no_ticket",
+                                     "no_coin",
+                                     "tip_unless",
+                                     "ad_not_ready",
+                                     "community_invalid",
+                                     "leaderboard_today",
+                                     "get_ticket",
+                                     "buy_coin",
+                                     "setting",
+                                     "tip_1",
+                                     "tip_2",
+                                     "praise_title",
+                                     "praise_msg",
+                                     "praise_no",
+                                     "praise_ok",
+                                     "challenge_msg",
+                                     "touch_start",
+                                     "touch_next",
+                                     "touch_continue",
+                                     "guide_1",
+                                     "guide_2",
+                                     "guide_3",
+                                     "guide_4",
+                                     "guide_6",
+                                     "guide_7",
+                                     "guide_11",
+                                     "guide_21",
+                                     "guide_41",
+                                     "guide_51",
+                                     "guide_52",
+                                     "guide_53",
+                                     "guide_54",
+                                     "guide_55",
+                                     "guide_56",
+                                     "guide_57",
+                                     "guide_58",
+                                     "guide_71",
+                                     "guide_72",
+                                     "guide_73",
+                                     "guide_81",
+                                     "guide_82",
+                                     "guide_83",
+                                     "guide_91",
+                                     "guide_92",
+                                     "guide_93",
+                                     "guide_101",
+                                     "guide_102",
+                                     "guide_111",
+                                     "guide_112"};
     for (int kind = 1; kind <= 3; ++kind) {
         for (int tier = 0; tier <= 2; ++tier) keys.push_back(std::to_string(kind * 100 + 1 + tier));
     }

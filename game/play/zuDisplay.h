@@ -75,7 +75,8 @@ private:
 };
 
 // A sprite of the sheet frame `name`; when the frame is missing (a damaged resource pack)
-// an empty sprite stands in, so a screen still builds. The miss journal names the frame.
+// an empty sprite stands in, so a screen still builds, and one line names the frame (the
+// miss journal counts it). Every screen makes its frame sprites here.
 ge2d::Sprite* NewFrameSprite(const std::string& name);
 // A panel of the sheet frame `name` stretched to `size` (the sprite's content size stays the
 // frame's; its scale makes up the difference). Stands in for the nine-slice sprite until

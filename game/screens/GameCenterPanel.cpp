@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/base/Log.h"
+#include "game/play/GameData.h"
 #include "game/play/zuButton.h"
 #include "game/play/zuDisplay.h"
 #include "scene/Layer.h"
@@ -30,8 +31,8 @@ std::string ScoreText(int64_t score) {
 }
 
 std::vector<std::string> LeaderboardLines(const GameCenterView& view, const std::string& journal) {
-    std::vector<std::string> lines{"\"" + view.leaderboard + "\", today"};
-    const std::vector<int64_t> scores = zuGameCenter::ParseScores(journal, view.leaderboard);
+    std::vector<std::string> lines;
+    const std::vector<int64_t> scores = zuGameCenter::ParseScores(journal, view.leaderboard, view.day);
     if (scores.empty()) lines.push_back("No scores yet");
     for (size_t i = 0; i < scores.size() && i < GameCenterPanel::kMostScores; ++i)
         lines.push_back(std::to_string(i + 1) + ".  " + ScoreText(scores[i]));
@@ -85,7 +86,7 @@ GameCenterPanel* GameCenterPanel::Present(Node* parent, const GameCenterView& vi
 std::string GameCenterPanel::Title(const GameCenterView& view) {
     switch (view.kind) {
         case GameCenterView::Leaderboard:
-            return "Leaderboard";
+            return GameData::GetInstance()->GetText("leaderboard_today");
         case GameCenterView::Achievements:
             return "Achievements";
         case GameCenterView::Challenge:

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "StageFixture.h"
 #include "game/play/Monster.h"
 #include "game/play/Tower.h"
@@ -177,6 +180,90 @@ TEST_F(StageBuild, DragsFromTheMenuBuildUnderThePreviewOnly) {
     EXPECT_EQ(stage->GetCellHighlight()->getPosition(), c40);
     touch("up", end.x, end.y);
     EXPECT_NE(stage->GetTowerAt(40), nullptr);
+}
+
+// The green highlight under a dragged tower promises the build. On every cell of a shipped
+// map with rocks, stones, path-only and kind-only tiles, a tower of one kind after another
+// is dragged there: the highlight shows exactly when lifting the finger builds. The towers
+// that stand close the way more and more, so the way's refusals come up as well.
+TEST_F(StageBuild, ThePreviewsHighlightAgreesWithTheBuildOnEveryCellOfAShippedMap) {
+    constexpr int kShippedMap = 9;
+    makeStage(kShippedMap);
+    ASSERT_TRUE(built) << "map " << kShippedMap << " of the data set does not load";
+    std::map<std::string, int> answers;
+    for (int cell = 0; cell < 81; ++cell) {
+        const int kind = 1 + cell % 3;
+        const ge2d::Vec2 from = menuPoint(kind);
+        const ge2d::Vec2 centre(GameStage::GetCellCenterX(cell % 9), GameStage::GetCellCenterY(cell / 9));
+        const ge2d::Vec2 end = stage->convertToWorldSpace(ge2d::Vec2(centre.x, centre.y - 150));
+        touch("down", from.x, from.y);
+        touch("move", end.x, end.y);
+        ASSERT_NE(stage->GetDragPreview(), nullptr) << "cell " << cell;
+        const bool green = stage->GetCellHighlight()->isVisible();
+        if (green) {
+            EXPECT_EQ(stage->GetCellHighlight()->getPosition(), centre) << "cell " << cell;
+        }
+        ++answers[PlaceAnswerName(stage->CheckPlacement(cell % 9, cell / 9, kind))];
+        const bool stoodBefore = stage->GetTowerAt(cell) != nullptr;
+        touch("up", end.x, end.y);
+        const bool builtHere = !stoodBefore && stage->GetTowerAt(cell) != nullptr;
+        EXPECT_EQ(green, builtHere) << "cell " << cell << " (code " << stage->GetCellCode(cell % 9, cell / 9)
+                                    << ", kind " << kind << ")";
+        tick(40);  // refusal marks fade
+    }
+    // The map gave the rule's answers a workout: builds, foreign and blocked tiles, the ends.
+    for (const char* answer : {"ok", "wrong tile", "start or end"})
+        EXPECT_GT(answers[answer], 0) << "no cell answered \"" << answer << "\"";
+}
+
+// The platform cancels every touch when the window loses focus. A cancelled drag leaves no
+// preview, no highlight and no kind behind: the next touch builds only where it lands, and
+// a drag that never showed its preview cannot lend its kind to a later touch on the grid.
+TEST_F(StageBuild, ACancelledDragBuildsNothingLater) {
+    MapSpec limited = kBuildMap;
+    limited.stocks = "5,5,5";
+    defineMap(kId + 1, limited, {WaveSpec{}});
+    // The preview rests over cell 13, (4, 1).
+    const ge2d::Vec2 c13(GameStage::GetCellCenterX(4), GameStage::GetCellCenterY(1));
+    struct Case {
+        const char* what;
+        bool preview;  // the drag went far enough to show its preview
+        int tapCell;   // then a tap here (-1: none)
+        int dragCell;  // or a touch that begins on this cell and moves up a cell
+    };
+    const Case cases[] = {
+        {"a preview, then a tap elsewhere", true, 3 + 5 * 9, -1},
+        {"a preview, then a drag on the grid", true, -1, 6 + 3 * 9},
+        {"no preview yet, then a drag on the grid", false, -1, 6 + 3 * 9},
+    };
+    for (const Case& c : cases) {
+        makeStage(kId + 1);
+        const ge2d::Vec2 under13 = stage->convertToWorldSpace(ge2d::Vec2(c13.x, c13.y - 150));
+        const int stockBefore = data->GetStock(3);
+        const ge2d::Vec2 from = menuPoint(3);
+        touch("down", from.x, from.y);
+        touch("move", c.preview ? under13.x : from.x + 12, c.preview ? under13.y : from.y + 12);
+        ASSERT_EQ(stage->GetDragPreview() != nullptr, c.preview) << c.what;
+        ASSERT_EQ(stage->GetCellHighlight()->isVisible(), c.preview) << c.what;
+        touch("cancel", under13.x, under13.y);
+        EXPECT_EQ(stage->GetDragPreview(), nullptr) << c.what;
+        EXPECT_FALSE(stage->GetCellHighlight()->isVisible()) << c.what;
+        if (c.tapCell >= 0) {
+            tapCell(c.tapCell);
+            // The tap builds the selected kind where it lands, and only there.
+            EXPECT_NE(stage->GetTowerAt(c.tapCell), nullptr) << c.what;
+            EXPECT_EQ(stage->GetTowers().size(), 1u) << c.what;
+        } else {
+            const ge2d::Vec2 p = worldOfCell(c.dragCell);
+            touch("down", p.x, p.y);
+            touch("move", p.x, p.y + 78);
+            EXPECT_EQ(stage->GetDragPreview(), nullptr) << c.what << ": a preview of the cancelled kind";
+            touch("up", p.x, p.y + 78);
+            EXPECT_TRUE(stage->GetTowers().empty()) << c.what;
+        }
+        EXPECT_EQ(stage->GetTowerAt(13), nullptr) << c.what << ": built under the cancelled preview";
+        EXPECT_EQ(data->GetStock(3), stockBefore - (c.tapCell >= 0 ? 1 : 0)) << c.what;
+    }
 }
 
 TEST_F(StageBuild, PointsOutsideTheGridAreNoCells) {
