@@ -38,17 +38,14 @@
 #include <utility>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "BunnyScene.h"
 #include "director/Director.h"
-#include "director/GLView.h"
 #include "core/files/FileUtils.h"
 #include "core/math/Geometry.h"
 #include "core/util/Value.h"
-#include "core/util/Configuration.h"
 #include "platform/FrameHeap.h"
 #include "platform/HeadlessGLContext.h"
-#include "renderer/GLExtensions.h"
-#include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
 #include "scene/Scene.h"
 #include "scene/SpriteFrameCache.h"
@@ -104,46 +101,20 @@ bool makeSheet() {
 
 // --- the engine ----------------------------------------------------------------------------------------
 
-HeadlessGLContext* g_context = nullptr;
-
-// The headless surface as the Director's view; its swap is the surface's (SDL2 presents too).
-class SurfaceView : public GLView {
-public:
-    static SurfaceView* create() {
-        auto* view = new SurfaceView();
-        view->setFrameSize(kWidth, kHeight);
-        view->autorelease();
-        return view;
-    }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override { g_context->swapBuffers(); }
-    void setIMEKeyboardState(bool) override {}
-    void pollEvents() override {}
-};
-
-// The Director on the headless surface, as the game starts it: its view, the 2D projection.
+// The Director on the headless surface, as the game starts it: its view (presenting with the
+// surface's swap), the 2D projection; the sheet on the search path.
 Director* engineDirector() {
-    if (!g_context) {
-        g_context = new HeadlessGLContext();
-        if (!g_context->init(kWidth, kHeight)) return nullptr;
-        glext::load();
-        Configuration::getInstance()->gatherGPUInfo();
-        RenderState::initialize();
-        Director* director = Director::getInstance();
-        director->setGLView(SurfaceView::create());
-        director->setProjection(Director::Projection::_2D);
+    static bool sheetLoaded = false;
+    Director* director = bench::headlessDirector({kWidth, kHeight, bench::Present::SWAP});
+    if (director && !sheetLoaded) {
+        sheetLoaded = true;
         FileUtils::getInstance()->addSearchPath(g_sheetDir + "/", true);
         SpriteFrameCache::getInstance()->addSpriteFramesWithFile("bunnies.plist");
     }
-    return g_context->makeCurrent() ? Director::getInstance() : nullptr;
+    return director;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
 
 // The game's frame: the Director's main loop (update, the frame's clears, the scene's camera
 // pass with its depth brush, render, swap, the autorelease pool), then one pixel read back.

@@ -20,29 +20,13 @@
 #    does not move with the machine's load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
-repetitions=${BUNNYMARK_REPETITIONS:-7}
-if [ ! -x "$build/bench/bench_bunnymark" ] || [ ! -x "$build/bin/sheetpack" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGE_BUILD_TESTS=OFF
-    cmake --build "$build" --target bench_bunnymark sheetpack
-fi
-bench=$build/bench/bench_bunnymark
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-unset DISPLAY WAYLAND_DISPLAY
-export LP_NUM_THREADS=2 SDL_VIDEODRIVER=offscreen
+source bench/runner.sh
+bench_prepare bunnymark "${1:-build/release}" sheetpack
+[ -x "$build/bin/sheetpack" ] || cmake --build "$build" --target sheetpack
+export SDL_VIDEODRIVER=offscreen
 
-names=$("$bench" --benchmark_list_tests 2>/dev/null | grep -E '^(Engine|SDL2)/' | sed 's|/iterations.*||' | awk '!seen[$0]++')
-
-# Every (repetition, benchmark) pair in its own process, the pairs in random order.
-runs=$(for r in $(seq "$repetitions"); do echo "$names"; done | shuf)
-i=0
-for name in $runs; do
-    i=$((i + 1))
-    "$bench" --benchmark_filter="^${name}/" --benchmark_out="$work/timed.$i.json" \
-        --benchmark_out_format=json > /dev/null
-    echo "timed $i: $name"
-done
+names=$(bench_names | grep -E '^(Engine|SDL2)/')
+bench_timed "${BUNNYMARK_REPETITIONS:-7}" "$names" timed /
 
 : > "$work/traced.txt"
 for name in $names; do
@@ -53,30 +37,18 @@ for name in $names; do
     rm -f "$work/trace.xml"
 done
 
-# Instructions in `frames` frames of one benchmark.
-count_instructions() {
-    local name=$1 frames=$2 out
-    out=$work/callgrind.$(echo "$name" | tr / _).$frames
-    # Mesa's shader disk cache off: otherwise whichever run compiles a shader first pays for
-    # it, and under valgrind (another CPU model) the cache of the timed runs does not serve.
-    MESA_SHADER_CACHE_DISABLE=true BUNNYMARK_FRAMES=$frames valgrind --tool=callgrind --callgrind-out-file="$out" \
-        "$bench" --benchmark_filter="^${name}/" > /dev/null 2>&1
-    awk '/^(summary|totals):/ {print $2; exit}' "$out"
-    rm -f "$out"*
-}
-
 # One frame's instructions: a longer run less a run of one frame. The counts do not depend
 # on timing, so the benchmarks are counted side by side.
 count_frame() {
     local name=$1 extra=4 one more
     case $name in */50000) extra=2 ;; esac
-    one=$(count_instructions "$name" 1)
-    more=$(count_instructions "$name" $((1 + extra)))
+    one=$(bench_instructions BUNNYMARK_FRAMES 1 "$name")
+    more=$(bench_instructions BUNNYMARK_FRAMES $((1 + extra)) "$name")
     echo "$name $(( (more - one) / extra ))" > "$work/counted.$(echo "$name" | tr / _)"
 }
 
 : > "$work/counted.txt"
-if [ -z "${BUNNYMARK_NO_CALLGRIND:-}" ] && command -v valgrind > /dev/null; then
+if [ -z "${BUNNYMARK_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
     jobs_at_once=$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))
     for name in $names; do
         while [ "$(jobs -rp | wc -l)" -ge "$jobs_at_once" ]; do wait -n; done
@@ -88,27 +60,19 @@ fi
 
 mkdir -p bench/results
 python3 - "$work" "$work/traced.txt" "$work/counted.txt" bench/results/bunnymark.csv <<'PY'
-import csv, glob, json, os, statistics, sys
-timed_files = sorted(glob.glob(os.path.join(sys.argv[1], "timed.*.json")))
-traced, counted = {}, {}
+import csv, os, statistics, sys
+sys.path.insert(0, "bench")
+from summary import cpu_model, load_runs, read_counts
+traced = {}
 for line in open(sys.argv[2]):
     name, draws, vertices = line.split()
     traced[name] = (int(draws) / 2, int(vertices) / 2)  # two traced frames
-for line in open(sys.argv[3]):
-    name, instructions = line.split()
-    counted[name] = int(instructions)
-runs = {}
-date = ""
-for path in timed_files:
-    timed = json.load(open(path))
-    date = date or timed["context"]["date"]
-    for b in timed["benchmarks"]:
-        if b.get("run_type", "iteration") == "iteration":
-            runs.setdefault(b["run_name"].split("/iterations")[0], []).append(b)
+counted = read_counts(sys.argv[3])
+runs, date = load_runs(sys.argv[1], "timed")
 order = {"Engine": 0, "SDL2": 1}
 runs = dict(sorted(runs.items(), key=lambda kv: (kv[0].split("/")[1], int(kv[0].split("/")[2]),
                                                  order.get(kv[0].split("/")[0], 2))))
-cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown")
+cpu = cpu_model()
 load = open("/proc/loadavg").read().split()[0]
 rows = []
 with open(sys.argv[4], "w", newline="") as out:

@@ -21,13 +21,10 @@
 #include <ctime>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "BunnyScene.h"
-#include "core/util/Configuration.h"
 #include "director/Director.h"
-#include "director/GLView.h"
 #include "platform/HeadlessGLContext.h"
-#include "renderer/GLExtensions.h"
-#include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "scene/Layer.h"
@@ -56,49 +53,16 @@ int warmup() {
 
 HeadlessGLContext* g_context = nullptr;
 
-// The headless surface as the Director's view; its swap is the surface's.
-class SurfaceView : public GLView {
-public:
-    static SurfaceView* create() {
-        auto* view = new SurfaceView();
-        view->setFrameSize(kWidth, kHeight);
-        view->autorelease();
-        return view;
-    }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override { g_context->swapBuffers(); }
-    void setIMEKeyboardState(bool) override {}
-    void pollEvents() override {}
-};
-
 bool context() {
-    if (!g_context) {
-        g_context = new HeadlessGLContext();
-        if (!g_context->init(kWidth, kHeight)) return false;
-    }
-    return g_context->makeCurrent();
+    g_context = bench::headlessContext(kWidth, kHeight);
+    return g_context != nullptr;
 }
 
 Director* engine() {
-    static bool started = false;
-    if (!context()) return nullptr;
-    if (!started) {
-        glext::load();
-        Configuration::getInstance()->gatherGPUInfo();
-        RenderState::initialize();
-        Director::getInstance()->setGLView(SurfaceView::create());
-        Director::getInstance()->setProjection(Director::Projection::_2D);
-        started = true;
-    }
-    return Director::getInstance();
+    return bench::headlessDirector({kWidth, kHeight, bench::Present::SWAP});
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
 
 double processCpuMs() {
     timespec t{};

@@ -16,50 +16,22 @@
 # Frame/EmptyScene at most 1.3 x Frame/Bare in time and in instructions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
-repetitions=${FRAME_REPETITIONS:-7}
-if [ ! -x "$build/bench/bench_frame" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGE_BUILD_TESTS=OFF
-    cmake --build "$build" --target bench_frame
-fi
-bench=$build/bench/bench_frame
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-unset DISPLAY WAYLAND_DISPLAY
-export LP_NUM_THREADS=2
+source bench/runner.sh
+bench_prepare frame "${1:-build/release}"
+names=$(bench_names)
+bench_timed "${FRAME_REPETITIONS:-7}" "$names" timed /
 
-load_before=$(cut -d' ' -f1 /proc/loadavg)
-names=$("$bench" --benchmark_list_tests 2>/dev/null | sed 's|/iterations.*||' | awk '!seen[$0]++')
-runs=$(for r in $(seq "$repetitions"); do echo "$names"; done | shuf)
-i=0
-for name in $runs; do
-    i=$((i + 1))
-    "$bench" --benchmark_filter="^${name}/" --benchmark_out="$work/timed.$i.json" \
-        --benchmark_out_format=json > /dev/null
-    echo "timed $i: $name"
-done
-load_after=$(cut -d' ' -f1 /proc/loadavg)
-
-# Instructions in `frames` frames of one benchmark.
-count_instructions() {
-    local name=$1 frames=$2 out
-    out=$work/callgrind.$(echo "$name" | tr / _).$frames
-    # Mesa's shader disk cache off: whichever run compiled a shader first would pay for it.
-    MESA_SHADER_CACHE_DISABLE=true FRAME_FRAMES=$frames valgrind --tool=callgrind \
-        --callgrind-out-file="$out" "$bench" --benchmark_filter="^${name}/" > /dev/null 2>&1
-    awk '/^(summary|totals):/ {print $2; exit}' "$out"
-    rm -f "$out"*
-}
-
+# One frame's instructions: a run of nine frames less a run of one. The counts do not depend
+# on timing, so the benchmarks are counted side by side.
 count_frame() {
     local name=$1 one more
-    one=$(count_instructions "$name" 1)
-    more=$(count_instructions "$name" 9)
+    one=$(bench_instructions FRAME_FRAMES 1 "$name")
+    more=$(bench_instructions FRAME_FRAMES 9 "$name")
     echo "$name $(( (more - one) / 8 ))" > "$work/counted.$(echo "$name" | tr / _)"
 }
 
 : > "$work/counted.txt"
-if [ -z "${FRAME_NO_CALLGRIND:-}" ] && command -v valgrind > /dev/null; then
+if [ -z "${FRAME_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
     for name in $names; do count_frame "$name" & done
     wait
     cat "$work"/counted.*_* >> "$work/counted.txt"
@@ -67,20 +39,13 @@ fi
 
 mkdir -p bench/results
 python3 - "$work" bench/results/frame.csv "$load_before" "$load_after" <<'PY'
-import csv, glob, json, os, statistics, sys
+import csv, os, statistics, sys
+sys.path.insert(0, "bench")
+from summary import cpu_model, load_runs, read_counts
 work, out_path, load_before, load_after = sys.argv[1:5]
-counted = {}
-for line in open(os.path.join(work, "counted.txt")):
-    name, instructions = line.split()
-    counted[name] = int(instructions)
-runs, date = {}, ""
-for path in sorted(glob.glob(os.path.join(work, "timed.*.json"))):
-    timed = json.load(open(path))
-    date = date or timed["context"]["date"]
-    for b in timed["benchmarks"]:
-        if b.get("run_type", "iteration") == "iteration" and not b.get("error_occurred"):
-            runs.setdefault(b["run_name"].split("/iterations")[0], []).append(b)
-cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown")
+counted = read_counts(os.path.join(work, "counted.txt"))
+runs, date = load_runs(work, "timed")
+cpu = cpu_model()
 order = ["Frame/Bare", "Frame/EmptyScene", "Frame/ColourLayer", "Frame/Sprites100"]
 rows = {}
 for name, reps in runs.items():

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "audio/SimpleAudioEngine.h"
 #include "core/base/AutoreleasePool.h"
 #include "core/base/Scheduler.h"
@@ -65,40 +66,11 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kMapId = 9001;
 
 std::string resDir() {
-    return std::string(GE_BENCH_BINARY_DIR) + "/res-stage/";
+    return bench::stagedResources();
 }
 
-std::string readPath(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class BenchView : public GLView {
-public:
-    static BenchView* create() {
-        auto* view = new BenchView();
-        view->setFrameSize(kWidth, kHeight);
-        view->autorelease();
-        return view;
-    }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-    void pollEvents() override {}
-};
-
-// Sound off: the frame's effects are asked for, nothing plays.
-class SilentAudio : public GEAudio::SimpleAudioEngine {
-public:
-    unsigned int playEffect(const char*, bool, float, float, float) override { return 1; }
-    void preloadEffect(const char*) override {}
-    void playBackgroundMusic(const char*, bool) override {}
-    void stopBackgroundMusic(bool) override {}
-    void stopAllEffects() override {}
-};
+using bench::readFile;
+using bench::SilentAudio;
 
 // The way: rows 0, 2, 4, 6 left and right in turn, joined at the ends; start at cell 0,
 // end at the left end of row 6. Every other cell takes a tower; row 8, two rows from the way,
@@ -131,19 +103,11 @@ std::string wavesCsv() {
 // Sets up the engine once; each benchmark makes its own stage.
 bool engineReady() {
     static bool ready = false, tried = false;
-    static HeadlessGLContext* context = nullptr;
-    if (tried) return ready && context->makeCurrent();
+    if (tried) return ready && bench::headlessContext(kWidth, kHeight);
     tried = true;
-    context = new HeadlessGLContext();
-    if (!context->init(kWidth, kHeight)) return false;
-    glext::load();
-    Configuration::getInstance()->gatherGPUInfo();
-    RenderState::initialize();
-    Director* director = Director::getInstance();
-    BenchView* view = BenchView::create();
-    director->setGLView(view);
-    view->setDesignResolutionSize(kWidth, kHeight, ResolutionPolicy::NO_BORDER);
-    director->setProjection(Director::Projection::_2D);
+    bench::DirectorSetup setup;
+    setup.designResolution = true;
+    if (!bench::headlessDirector(setup)) return false;
     FileUtils::getInstance()->setSearchPaths({resDir()});
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("common.plist");
     if (!SpriteFrameCache::getInstance()->getSpriteFrameByName("t0_0.png")) return false;
@@ -157,7 +121,7 @@ bool engineReady() {
             if (name == "map" + std::to_string(id) + ".csv") return mapCsv();
             if (name == "wave" + std::to_string(id) + ".csv") return wavesCsv();
         }
-        return readPath(!name.empty() && name[0] == '/' ? name : resDir() + name);
+        return readFile(!name.empty() && name[0] == '/' ? name : resDir() + name);
     };
     static const std::string folder = [] {
         char pattern[] = "/tmp/game_frame_XXXXXX";
@@ -260,17 +224,8 @@ struct PlayBoard {
     }
 };
 
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
+using bench::threadCpuMs;
 
 // The measured frames, kept out of line so that bench/game_frame.sh can count their
 // instructions alone under callgrind (--toggle-collect).

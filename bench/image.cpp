@@ -13,6 +13,7 @@
 #include <iterator>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/util/Configuration.h"
 #include "platform/HeadlessGLContext.h"
 #include "renderer/image/ImageWriter.h"
@@ -111,12 +112,12 @@ void BM_ImageDecode(benchmark::State& state) {
 BENCHMARK(BM_ImageDecode)->Unit(benchmark::kMillisecond);
 
 void BM_ImageDecodeAndUpload(benchmark::State& state) {
-    static ge2d::HeadlessGLContext* context = [] {
-        auto* c = new ge2d::HeadlessGLContext();
-        if (c->init(64, 64)) ge2d::Configuration::getInstance()->gatherGPUInfo();
-        return c;
+    static const bool ready = [] {
+        if (!bench::headlessContext(64, 64)) return false;
+        ge2d::Configuration::getInstance()->gatherGPUInfo();
+        return true;
     }();
-    if (!context->isReady()) {
+    if (!ready) {
         state.SkipWithError("no headless GL context");
         return;
     }

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "audio/SimpleAudioEngine.h"
 #include "core/base/AutoreleasePool.h"
 #include "core/base/MissJournal.h"
@@ -58,55 +59,19 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kDrag = 40.0f;
 
 std::string resDir() {
-    return std::string(GE_BENCH_BINARY_DIR) + "/res-stage/";
+    return bench::stagedResources();
 }
 
-std::string readPath(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class BenchView : public GLView {
-public:
-    static BenchView* create() {
-        auto* view = new BenchView();
-        view->setFrameSize(kWidth, kHeight);
-        view->autorelease();
-        return view;
-    }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-    void pollEvents() override {}
-};
-
-class SilentAudio : public GEAudio::SimpleAudioEngine {
-public:
-    unsigned int playEffect(const char*, bool, float, float, float) override { return 1; }
-    void preloadEffect(const char*) override {}
-    void playBackgroundMusic(const char*, bool) override {}
-    void stopBackgroundMusic(bool) override {}
-    void stopAllEffects() override {}
-};
+using bench::readFile;
+using bench::SilentAudio;
 
 bool engineReady() {
     static bool ready = false, tried = false;
-    static HeadlessGLContext* context = nullptr;
-    if (tried) return ready && context->makeCurrent();
+    if (tried) return ready && bench::headlessContext(kWidth, kHeight);
     tried = true;
-    context = new HeadlessGLContext();
-    if (!context->init(kWidth, kHeight)) return false;
-    glext::load();
-    Configuration::getInstance()->gatherGPUInfo();
-    RenderState::initialize();
-    Director* director = Director::getInstance();
-    BenchView* view = BenchView::create();
-    director->setGLView(view);
-    view->setDesignResolutionSize(kWidth, kHeight, ResolutionPolicy::NO_BORDER);
-    director->setProjection(Director::Projection::_2D);
+    bench::DirectorSetup setup;
+    setup.designResolution = true;
+    if (!bench::headlessDirector(setup)) return false;
     FileUtils::getInstance()->setSearchPaths({resDir()});
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("common.plist");
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("english.plist");
@@ -130,7 +95,7 @@ bool engineReady() {
     GameData* data = GameData::GetInstance();
     GameDataServices s;
     s.readFile = [](const std::string& name) {
-        return readPath(!name.empty() && name[0] == '/' ? name : resDir() + name);
+        return readFile(!name.empty() && name[0] == '/' ? name : resDir() + name);
     };
     s.writablePath = [] { return folder; };
     s.languageCode = [] { return 0; };
@@ -145,17 +110,8 @@ bool engineReady() {
     return true;
 }
 
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
+using bench::threadCpuMs;
 
 void writeShot(const char* path) {
     std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "director/Director.h"
 #include "core/base/AutoreleasePool.h"
 #include "core/util/Configuration.h"
@@ -49,35 +50,12 @@ constexpr int kWidth = 720;
 constexpr int kHeight = 1280;
 constexpr float kFrame = 1.0f / 60.0f;
 
-HeadlessGLContext* engineContext() {
-    static HeadlessGLContext* context = nullptr;
-    if (!context) {
-        context = new HeadlessGLContext();
-        if (!context->init(kWidth, kHeight)) return nullptr;
-        glext::load();
-        Configuration::getInstance()->gatherGPUInfo();
-        RenderState::initialize();
-        Director* director = Director::getInstance();
-        director->getRenderer()->initGLView();
-        Mat4 ortho;
-        Mat4::createOrthographicOffCenter(0, kWidth, 0, kHeight, -1024, 1024, &ortho);
-        director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, ortho);
-        director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    }
-    return context->makeCurrent() ? context : nullptr;
+bool engineContext() {
+    return bench::headlessRenderer(kWidth, kHeight, true, true);
 }
 
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
+using bench::threadCpuMs;
 
 // Clear, visit and render a root, as the Director's frame does; the pixel read waits for
 // the rasteriser.

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "director/Director.h"
 #include "core/util/Configuration.h"
 #include "platform/HeadlessGLContext.h"
@@ -28,18 +29,7 @@ constexpr int kWidth = 720;
 constexpr int kHeight = 1280;
 
 bool prepareContext() {
-    static HeadlessGLContext* context = nullptr;
-    if (!context) {
-        context = new HeadlessGLContext();
-        if (!context->init(kWidth, kHeight)) return false;
-        Configuration::getInstance()->gatherGPUInfo();
-        RenderState::initialize();
-        Director::getInstance()->getRenderer()->initGLView();
-        Mat4 ortho;
-        Mat4::createOrthographicOffCenter(0, kWidth, 0, kHeight, -1024, 1024, &ortho);
-        Director::getInstance()->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, ortho);
-    }
-    return context->makeCurrent();
+    return bench::headlessRenderer(kWidth, kHeight, false, true);
 }
 
 GLuint makeTexture() {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "BunnyScene.h"
 #include "director/Director.h"
 #include "director/GLView.h"
@@ -62,41 +63,11 @@ int warmup(int fallback) {
     return std::getenv("SPECIAL_NODES_FRAMES") ? 0 : fallback;
 }
 
-// The headless surface as the director's view.
-class SurfaceView : public GLView {
-public:
-    static SurfaceView* create() {
-        auto* view = new SurfaceView();
-        view->setFrameSize(kWidth, kHeight);
-        view->autorelease();
-        return view;
-    }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-    void pollEvents() override {}
-};
-
 Director* engine() {
-    static HeadlessGLContext* context = nullptr;
-    if (!context) {
-        context = new HeadlessGLContext();
-        if (!context->init(kWidth, kHeight)) return nullptr;
-        glext::load();
-        Configuration::getInstance()->gatherGPUInfo();
-        RenderState::initialize();
-        Director::getInstance()->setGLView(SurfaceView::create());
-        Director::getInstance()->setProjection(Director::Projection::_2D);
-    }
-    return context->makeCurrent() ? Director::getInstance() : nullptr;
+    return bench::headlessDirector({kWidth, kHeight});
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
 
 void finishFrame() {
     uint8_t pixel[4];

@@ -16,45 +16,16 @@
 # over the whole screen; render texture / bare <= 1.2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
-repetitions=${SPECIAL_NODES_REPETITIONS:-7}
-if [ ! -x "$build/bench/bench_special_nodes" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGE_BUILD_TESTS=OFF
-    cmake --build "$build" --target bench_special_nodes
-fi
-bench=$build/bench/bench_special_nodes
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-unset DISPLAY WAYLAND_DISPLAY
-export LP_NUM_THREADS=2
-
-load_before=$(cut -d' ' -f1 /proc/loadavg)
-names=$("$bench" --benchmark_list_tests 2>/dev/null | sed 's|/iterations.*||' | awk '!seen[$0]++')
-runs=$(for r in $(seq "$repetitions"); do echo "$names"; done | shuf)
-i=0
-for name in $runs; do
-    i=$((i + 1))
-    "$bench" --benchmark_filter="^${name}/" --benchmark_out="$work/timed.$i.json" \
-        --benchmark_out_format=json > /dev/null
-    echo "timed $i: $name"
-done
-load_after=$(cut -d' ' -f1 /proc/loadavg)
-
-# Instructions in `frames` iterations of one benchmark.
-count_instructions() {
-    local name=$1 frames=$2 out
-    out=$work/callgrind.$(echo "$name" | tr / _).$frames
-    MESA_SHADER_CACHE_DISABLE=true SPECIAL_NODES_FRAMES=$frames valgrind --tool=callgrind \
-        --callgrind-out-file="$out" "$bench" --benchmark_filter="^${name}/" > /dev/null 2>&1
-    awk '/^(summary|totals):/ {print $2; exit}' "$out"
-    rm -f "$out"*
-}
+source bench/runner.sh
+bench_prepare special_nodes "${1:-build/release}"
+names=$(bench_names)
+bench_timed "${SPECIAL_NODES_REPETITIONS:-7}" "$names" timed /
 
 : > "$work/counted.txt"
-if [ -z "${SPECIAL_NODES_NO_CALLGRIND:-}" ] && command -v valgrind > /dev/null; then
+if [ -z "${SPECIAL_NODES_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
     for name in $names; do
-        one=$(count_instructions "$name" 1)
-        more=$(count_instructions "$name" 5)
+        one=$(bench_instructions SPECIAL_NODES_FRAMES 1 "$name")
+        more=$(bench_instructions SPECIAL_NODES_FRAMES 5 "$name")
         echo "$name $(( (more - one) / 4 ))" >> "$work/counted.txt"
         echo "counted: $name"
     done
@@ -62,23 +33,15 @@ fi
 
 mkdir -p bench/results
 python3 - "$work" bench/results/special_nodes.csv "$load_before" "$load_after" <<'PY'
-import csv, glob, json, os, statistics, sys
+import csv, os, statistics, sys
+sys.path.insert(0, "bench")
+from summary import cpu_model, load_runs, read_counts
 work, out_path, load_before, load_after = sys.argv[1:5]
-runs, counters, date = {}, {}, ""
-counted = {}
-for line in open(os.path.join(work, "counted.txt")):
-    name, instructions = line.split()
-    counted[name] = int(instructions)
-for path in sorted(glob.glob(os.path.join(work, "timed.*.json"))):
-    timed = json.load(open(path))
-    date = date or timed["context"]["date"]
-    for b in timed["benchmarks"]:
-        if b.get("run_type", "iteration") != "iteration":
-            continue
-        name = b["run_name"].split("/iterations")[0]
-        runs.setdefault(name, []).append(b["median_ms"])
-        counters[name] = (b.get("draw_calls"), b.get("vertices"))
-cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown")
+counted = read_counts(os.path.join(work, "counted.txt"))
+timed, date = load_runs(work, "timed")
+runs = {name: [b["median_ms"] for b in reps] for name, reps in timed.items()}
+counters = {name: (reps[-1].get("draw_calls"), reps[-1].get("vertices")) for name, reps in timed.items()}
+cpu = cpu_model()
 med = {name: statistics.median(values) for name, values in runs.items()}
 pairs = [("Sprites/Clipped", "Sprites/Unclipped", 1.3), ("Sprites/ClippedWhole", "Sprites/Unclipped", 1.3),
          ("Save/RenderTexture", "Save/Bare", 1.2)]

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/files/FileUtils.h"
 #include "core/util/Configuration.h"
 #include "core/util/Utf8.h"
@@ -38,20 +39,17 @@ namespace {
 
 using namespace ge2d;
 
-const std::string kStage = std::string(GE_BENCH_BINARY_DIR) + "/res-stage/";
+const std::string kStage = bench::stagedResources();
 const char* const kSystemText = "Wave 12 cleared: 340 coins, 3 stars, 中文";  // 40 characters
 
 bool prepareContext() {
-    static HeadlessGLContext* context = nullptr;
-    if (!context) {
-        context = new HeadlessGLContext();
-        if (!context->init(256, 256)) return false;
-        Configuration::getInstance()->gatherGPUInfo();
-        RenderState::initialize();
-        Director::getInstance()->getRenderer()->initGLView();
+    static bool searched = false;
+    if (!bench::headlessRenderer(256, 256, false, false)) return false;
+    if (!searched) {
+        searched = true;
         FileUtils::getInstance()->addSearchPath(kStage);
     }
-    return context->makeCurrent();
+    return true;
 }
 
 // Printable ASCII and the first 500 characters of GB2312's common level (0xB0A1 on).

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/base/AutoreleasePool.h"
 #include "core/base/Scheduler.h"
 #include "core/util/Configuration.h"
@@ -49,39 +50,17 @@ constexpr int kHeight = 1280;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kPanel = 48, kPanelInset = 16;
 
-// The headless surface as the director's view.
-class SurfaceView : public GLView {
-public:
-    static SurfaceView* create() {
-        auto* view = new SurfaceView();
-        view->setFrameSize(kWidth, kHeight);
-        view->autorelease();
-        return view;
-    }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-    void pollEvents() override {}
-};
-
 // The scroll view's finger clock, stepped a frame at a time.
 int64_t g_nowMs = 1000;
 
 Director* engine() {
-    static HeadlessGLContext* context = nullptr;
-    if (!context) {
-        context = new HeadlessGLContext();
-        if (!context->init(kWidth, kHeight)) return nullptr;
-        glext::load();
-        Configuration::getInstance()->gatherGPUInfo();
-        RenderState::initialize();
-        Director* director = Director::getInstance();
-        director->setGLView(SurfaceView::create());
-        director->setProjection(Director::Projection::_2D);
+    static bool clockSet = false;
+    Director* director = bench::headlessDirector({kWidth, kHeight});
+    if (director && !clockSet) {
+        clockSet = true;
         ui::ScrollView::setMillisecondClock([]() { return g_nowMs; });
     }
-    return context->makeCurrent() ? Director::getInstance() : nullptr;
+    return director;
 }
 
 // A fresh running scene for one benchmark.
@@ -95,17 +74,8 @@ Scene* runScene(Director* director) {
     return scene;
 }
 
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
+using bench::threadCpuMs;
 
 Texture2D* makeTexture(int width, int height, Color4B (*pixel)(int, int)) {
     std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 4);

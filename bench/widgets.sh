@@ -10,62 +10,17 @@
 # and after the runs goes into the CSV beside each row.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
-repetitions=${WIDGETS_REPETITIONS:-5}
-if [ ! -x "$build/bench/bench_widgets" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGE_BUILD_TESTS=OFF
-    cmake --build "$build" --target bench_widgets
-fi
-bench=$build/bench/bench_widgets
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-unset DISPLAY WAYLAND_DISPLAY
-export LP_NUM_THREADS=2
-
-load_before=$(cut -d' ' -f1 /proc/loadavg)
-names=$("$bench" --benchmark_list_tests 2>/dev/null | sed 's|/iterations.*||; s|/real_time$||' | awk '!seen[$0]++')
-runs=$(for r in $(seq "$repetitions"); do echo "$names"; done | shuf)
-i=0
-for name in $runs; do
-    i=$((i + 1))
-    "$bench" --benchmark_filter="^${name}(/|$)" --benchmark_out="$work/run.$i.json" \
-        --benchmark_out_format=json > /dev/null
-    echo "run $i: $name"
-done
-load_after=$(cut -d' ' -f1 /proc/loadavg)
+source bench/runner.sh
+bench_prepare widgets "${1:-build/release}"
+bench_timed "${WIDGETS_REPETITIONS:-5}" "$(bench_names /real_time)" run '(/|$)'
 
 mkdir -p bench/results
 python3 - "$work" bench/results/widgets.csv "$load_before" "$load_after" <<'PY'
-import csv, glob, json, os, statistics, sys
-work, out_path, load_before, load_after = sys.argv[1:5]
-runs, date = {}, ""
-for path in sorted(glob.glob(os.path.join(work, "run.*.json"))):
-    data = json.load(open(path))
-    date = date or data["context"]["date"]
-    for b in data["benchmarks"]:
-        if b.get("run_type", "iteration") == "iteration" and not b.get("error_occurred"):
-            runs.setdefault(b["run_name"].split("/iterations")[0], []).append(b)
-cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown")
+import sys
+sys.path.insert(0, "bench")
+from summary import median_table
 # benchmark -> (measure, goal)
 goals = {"ScrollDrag/200": ("engine_cpu_ms", 1.0), "NineSliceRebuild/100": ("engine_cpu_ms", 0.5)}
 columns = ["engine_cpu_ms", "render_cpu_ms", "frame_ms", "draw_calls", "vertices", "content_y"]
-with open(out_path, "w", newline="") as out:
-    w = csv.writer(out)
-    w.writerow(["benchmark", "measure", "median", "lowest", "highest", "goal", "verdict"] +
-               ["median_" + c for c in columns] +
-               ["repetitions", "cpu_model", "lp_num_threads", "cores", "load_before", "load_after", "date"])
-    for name, reps in sorted(runs.items()):
-        measure, goal = goals.get(name, ("", None))
-        values = [r[measure] for r in reps if measure in r]
-        med = statistics.median(values) if values else float("nan")
-        verdict = "" if goal is None else ("met" if med <= goal else "missed")
-        extra = []
-        for c in columns:
-            vs = [r[c] for r in reps if c in r]
-            extra.append("%.4g" % statistics.median(vs) if vs else "")
-        w.writerow([name, measure, "%.4g" % med, "%.4g" % min(values), "%.4g" % max(values),
-                    "" if goal is None else goal, verdict] + extra +
-                   [len(reps), cpu, os.environ.get("LP_NUM_THREADS", ""), os.cpu_count(), load_before,
-                    load_after, date])
-print(open(out_path).read())
+median_table(*sys.argv[1:5], goals, columns)
 PY

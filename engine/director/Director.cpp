@@ -417,6 +417,10 @@ void Director::drawScene() {
         _scheduler->update(_deltaTime);
         dispatchDirectorEvent(_eventAfterUpdate);
     }
+    if (_drawSkipped && !_renderer->hasQueuedCommands()) {
+        skipDraw();
+        return;
+    }
     // Renderer::clear, then every frame buffer's own clear, in as few GL clears as give the same.
     _renderer->clearFrame();
     // The GL clears while the scene is visited.
@@ -437,6 +441,14 @@ void Director::drawScene() {
     renderServices().shaderTime = static_cast<float>(_totalFrames) * _animationInterval;
     if (_openGLView) _openGLView->swapBuffers();
     if (_displayStats) calculateMPF();
+}
+
+// The rest of a frame that is not drawn: what the game sees of a frame's end.
+void Director::skipDraw() {
+    if (_nextScene) setNextScene();
+    dispatchDirectorEvent(_eventAfterDraw);
+    _totalFrames++;
+    renderServices().shaderTime = static_cast<float>(_totalFrames) * _animationInterval;
 }
 
 // --- statistics ----------------------------------------------------------------------------------

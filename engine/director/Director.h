@@ -145,6 +145,12 @@ public:
     bool isPaused() const { return _paused; }
     // One frame: delta time, update, scene switch, render, present.
     void drawScene();
+    // A test option (see the platform's launch options): while set, a frame neither visits,
+    // renders nor presents the scene unless the game queued render work of its own; it still
+    // measures its time, updates, switches scenes and ends with the after-draw event, so the
+    // game goes on exactly as when it is drawn. Never set in play.
+    void setDrawSkipped(bool skipped) { _drawSkipped = skipped; }
+    bool isDrawSkipped() const { return _drawSkipped; }
     void calculateDeltaTime();
     float getDeltaTime() const { return _deltaTime; }
     unsigned int getTotalFrames() const { return _totalFrames; }
@@ -172,6 +178,7 @@ protected:
 
     Director() = default;
     void dispatchDirectorEvent(EventCustom* event);
+    void skipDraw();
     // The GL view's design size changed: follow it.
     void onDesignSizeChanged();
     bool readClock(double* seconds) const;
@@ -203,6 +210,7 @@ protected:
     float _accumDt = 0.0f;
     float _frameRate = 0.0f;
     bool _paused = false;
+    bool _drawSkipped = false;
     unsigned int _totalFrames = 0;
     float _secondsPerFrame = 1.0f;
     Scene* _runningScene = nullptr;

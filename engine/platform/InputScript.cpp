@@ -340,6 +340,12 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
 
 // --- player -----------------------------------------------------------------------------
 
+bool InputScriptPlayer::actsNextTick() const {
+    if (_finished || _waiting > 1) return false;
+    // A wait ends at the next tick; what follows it is an action, another wait or the end.
+    return _next >= _steps.size() || _steps[_next].waitFrames == 0;
+}
+
 void InputScriptPlayer::tick(std::vector<InputAction>* out) {
     if (_finished) return;
     if (_waiting > 0 && --_waiting > 0) return;

@@ -77,6 +77,9 @@ public:
     // once, unless the script quit itself.
     void tick(std::vector<InputAction>* out);
     bool isFinished() const { return _finished; }
+    // Whether the next tick hands out an action (the QUIT at the end included): the frame
+    // drawn before it is the one a screenshot reads and the one a touch lands on.
+    bool actsNextTick() const;
 
 private:
     std::vector<ScriptStep> _steps;

@@ -130,6 +130,12 @@ const Option kOptions[] = {
     {"--frames", nullptr, "N", setFrames},
     {"--size", nullptr, "WxH", setSize},
     {"--seed", nullptr, "N", setSeed},
+    // Test options: for the test suite's runs, not for play.
+    {"--test-skip-unread-frames", nullptr, nullptr,
+     [](LaunchOptions* o, const std::string&, std::string*) {
+         o->skipUnreadFrames = true;
+         return true;
+     }},
 };
 
 const Option* findOption(const std::string& name) {
@@ -212,6 +218,10 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* o, std
         *error = "--frames 0 draws no frame for --screenshot to take; give 1 or more";
         return false;
     }
+    if (o->skipUnreadFrames && !o->headless) {
+        *error = "--test-skip-unread-frames is a test option for headless runs (give --headless)";
+        return false;
+    }
     return true;
 }
 
@@ -261,6 +271,9 @@ std::string launchUsage(const std::string& program, const std::string& hostOptio
            "  --seed N              seed of the random starts of particles (headless default 1)\n" +
            hostOptions +
            "  --help                this text\n"
+           "Test options (for the test suite, not for play):\n"
+           "  --test-skip-unread-frames  headless: step the frames no screenshot reads and no\n"
+           "                        input lands on without drawing them (the game runs the same)\n"
            "Every option takes its value as --opt VALUE or --opt=VALUE. Exit status: 0 done,\n"
            "1 a run that failed (no window, a missing or damaged resource pack, unreadable\n"
            "script, screenshot not written), 2 usage.\n"

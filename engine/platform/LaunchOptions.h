@@ -29,6 +29,10 @@ struct LaunchOptions {
     // particles; a window run seeds it only when --seed is given.
     bool seedGiven = false;
     unsigned int seed = 0;
+    // A test option for headless runs: the frames no screenshot reads and no input lands on are
+    // stepped (clock, updates, scene changes) without being drawn. Draws the frame before each
+    // action of the script (a screenshot, a touch, a key) and the last one.
+    bool skipUnreadFrames = false;
     std::vector<std::string> extra;
 };
 

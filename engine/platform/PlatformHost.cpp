@@ -87,7 +87,10 @@ public:
         : HostInput(host), _player(std::move(steps)) {}
 
 protected:
-    void collect(std::vector<InputAction>* out) override { _player.tick(out); }
+    void collect(std::vector<InputAction>* out) override {
+        _player.tick(out);
+        _host->chooseFrameDrawing(_player.actsNextTick());
+    }
 
 private:
     InputScriptPlayer _player;
@@ -252,6 +255,11 @@ void PlatformHost::finish() {
     GEDirectorCaller::destroy();
     ui::ScrollView::setMillisecondClock(nullptr);
     RunLoop::current()->stop();
+}
+
+void PlatformHost::chooseFrameDrawing(bool nextFrameActs) {
+    if (!_options.skipUnreadFrames || !Director::hasInstance()) return;
+    Director::getInstance()->setDrawSkipped(!nextFrameActs);
 }
 
 // --- actions --------------------------------------------------------------------------------------

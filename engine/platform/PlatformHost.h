@@ -50,6 +50,10 @@ public:
     // design resolution.
     Vec2 designToViewPoints(float x, float y) const;
 
+    // With the test option that skips unread frames: whether the frame about to run is drawn
+    // (the next one acts: a screenshot reads it, a touch lands on it). Without it, every frame is.
+    void chooseFrameDrawing(bool nextFrameActs);
+
     bool isInBackground() const { return _inBackground; }
     bool hasQuit() const { return _quit; }
     // The director's platform view, or null once the director has let it go.

@@ -131,6 +131,13 @@ public:
     // Draw calls and vertices since the counters were last cleared.
     ssize_t getDrawnBatches() const { return _drawnBatches; }
     ssize_t getDrawnVertices() const { return _drawnVertices; }
+    // Commands waiting for the next render (queued outside a frame's visit, such as a render
+    // texture drawn and saved by the game).
+    bool hasQueuedCommands() const {
+        for (const RenderQueue& queue : _renderGroups)
+            if (queue.size() > 0) return true;
+        return false;
+    }
     void addDrawnBatches(ssize_t number) { _drawnBatches += number; }
     void addDrawnVertices(ssize_t number) { _drawnVertices += number; }
     void clearDrawStats() { _drawnBatches = _drawnVertices = 0; }

@@ -103,7 +103,8 @@ TEST_F(AdvertShopRun, TheTicketAndCoinOffersRewardIntoTheSavedProfile) {
         "wait 260\ntap 652 1212\nwait 20\n"
         "screenshot " +
         dir + "coins-after.png\n";
-    const RunResult run = runProgram(kHalfSize + "--game --script " + shellQuoted(writeScript(script)), home);
+    const RunResult run =
+        runProgram(kHalfSize + kSkipUnread + "--game --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "ADS: WQSDK init success").size(), 1u) << run.output;
@@ -138,7 +139,7 @@ protected:
     // lost at once when it goes on: one life, a monster on the end cell.
     void saveLosingDailyRun() {
         home = dir + "home";
-        const RunResult first = runProgram(kHalfSize + "--play daily --ads none --script " +
+        const RunResult first = runProgram(kHalfSize + kSkipUnread + "--play daily --ads none --script " +
                                                shellQuoted(writeScript("wait 60\ntap 360 270\nwait 40\n"
                                                                        "drag 120 85 48 212 20\nwait 30\n")),
                                            home);
@@ -172,8 +173,8 @@ TEST_F(AdvertReliveRun, TheReliveAdvertWatchedGoesOnWithTenLives) {
     if (HasFatalFailure()) return;
     const std::string script = toTheReliveOffer() + "wait 60\nscreenshot " + dir + "card.png\nwait 260\n" +
                                "tap 652 1212\nwait 30\nscreenshot " + dir + "relived.png\n";
-    const RunResult run =
-        runProgram(kHalfSize + "--play daily --script " + shellQuoted(writeScript(script)), home);
+    const RunResult run = runProgram(
+        kHalfSize + kSkipUnread + "--play daily --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "PLAY: resuming the saved run of map 1").size(), 1u)
@@ -212,8 +213,9 @@ TEST_F(AdvertReliveRun, AReliveShowTheNetworkRefusesSettlesTheRunOnce) {
     saveLosingDailyRun();
     if (HasFatalFailure()) return;
     const std::string script = toTheReliveOffer() + "wait 30\nscreenshot " + dir + "settled.png\nwait 60\n";
-    const RunResult run = runProgram(
-        kHalfSize + "--play daily --ads sdk-refuse --script " + shellQuoted(writeScript(script)), home);
+    const RunResult run = runProgram(kHalfSize + kSkipUnread + "--play daily --ads sdk-refuse --script " +
+                                         shellQuoted(writeScript(script)),
+                                     home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "ADS: demo network refused the show").size(), 1u) << run.output;

@@ -35,33 +35,35 @@ TEST_F(GameRun, ARunLeftInTheBackgroundResumesPausedAfterTheNextLogo) {
     const std::string snapshot = home + "/data/kolva4.data";
     // Past the logo, "levels", level 4, past the ready-go, a green tower onto cell (0, 3),
     // into the first wave; the script's end sends the program to the background and ends it.
-    RunResult first = runProgram("--game --script " + shellQuoted(writeScript("wait 300\n"
-                                                                              "screenshot " +
-                                                                              dir +
-                                                                              "menu.png\n"
-                                                                              "tap 360 580\n"
-                                                                              "wait 40\n"
-                                                                              "screenshot " +
-                                                                              dir +
-                                                                              "list.png\n"
-                                                                              "tap 120 654\n"
-                                                                              "wait 200\n"
-                                                                              "drag 120 85 48 446 10\n"
-                                                                              "wait 900\n"
-                                                                              "screenshot " +
-                                                                              dir + "midwave.png\n")),
+    RunResult first = runProgram(kSkipUnread + "--game --script " +
+                                     shellQuoted(writeScript("wait 300\n"
+                                                             "screenshot " +
+                                                             dir +
+                                                             "menu.png\n"
+                                                             "tap 360 580\n"
+                                                             "wait 40\n"
+                                                             "screenshot " +
+                                                             dir +
+                                                             "list.png\n"
+                                                             "tap 120 654\n"
+                                                             "wait 200\n"
+                                                             "drag 120 85 48 446 10\n"
+                                                             "wait 900\n"
+                                                             "screenshot " +
+                                                             dir + "midwave.png\n")),
                                  home);
     ASSERT_EQ(first.status, 0) << first.output;
     EXPECT_EQ(linesStartingWith(first.output, "MISSES: 0").size(), 1u) << first.output;
     ASSERT_TRUE(fileExists(snapshot)) << "the background kept no run:\n" << first.output;
 
-    RunResult second = runProgram("--game --script " + shellQuoted(writeScript("wait 30\n"
-                                                                               "screenshot " +
-                                                                               dir +
-                                                                               "logo.png\n"
-                                                                               "wait 300\n"
-                                                                               "screenshot " +
-                                                                               dir + "resumed.png\n")),
+    RunResult second = runProgram(kSkipUnread + "--game --script " +
+                                      shellQuoted(writeScript("wait 30\n"
+                                                              "screenshot " +
+                                                              dir +
+                                                              "logo.png\n"
+                                                              "wait 300\n"
+                                                              "screenshot " +
+                                                              dir + "resumed.png\n")),
                                   home);
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_EQ(linesStartingWith(second.output, "APP: resuming the saved run of map 4").size(), 1u)

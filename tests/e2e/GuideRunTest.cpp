@@ -3,8 +3,6 @@
 // profile shows the next level opened; screenshots show the guide's finger and texts.
 // One suite per map, so ctest can run the maps side by side.
 
-#include <png.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -71,15 +69,11 @@ struct Shot {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
     bool load(const std::string& path) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-        image.format = PNG_FORMAT_RGBA;
-        rgba.resize(PNG_IMAGE_SIZE(image));
-        if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return false;
-        width = static_cast<int>(image.width);
-        height = static_cast<int>(image.height);
-        return width > 0 && height > 0;
+        DecodedImage image = decodePng(path);
+        width = image.width;
+        height = image.height;
+        rgba = std::move(image.rgba);
+        return image.ok();
     }
     // Pixels in the box for which `match` holds.
     template <typename Match>
@@ -119,8 +113,8 @@ protected:
             EXPECT_EQ(std::system(("mkdir -p " + shellQuoted(home + "/data")).c_str()), 0);
             std::ofstream(home + "/data/kolva.data", std::ios::binary) << bytes;
         }
-        RunResult run = runProgram(kHalfSize + "--play " + std::to_string(map) + " --ads none --script " +
-                                       shellQuoted(writeScript(script.text())),
+        RunResult run = runProgram(kHalfSize + kSkipUnread + "--play " + std::to_string(map) +
+                                       " --ads none --script " + shellQuoted(writeScript(script.text())),
                                    home);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"})
@@ -151,7 +145,7 @@ protected:
     // instruction text when it is up (a fading text is lighter and does not count).
     static int greyText(const Shot& s, int y0, int y1) {
         return s.count(20, y0, 700, y1, [](const uint8_t* p) {
-            return std::abs(p[0] - 150) <= 12 && std::abs(p[1] - 150) <= 12 && std::abs(p[2] - 150) <= 12;
+            return colourWithin(p, {150, 150, 150}, 12);
         });
     }
     // The finger's warm skin (red over green over blue by 15 to 50 each), which neither the

@@ -3,8 +3,6 @@
 // second shot, and a replay (same seed) draws the very same frames.
 
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,73 +11,32 @@
 #include <vector>
 
 #include "game/app/scenes/ParticleEffects.h"
-#include "support/TestEnv.h"
+#include "ProgramRun.h"
 
 namespace {
 
+using namespace ge2d::test::e2e;
+using ge2d::test::DecodedImage;
+using ge2d::test::decodePng;
 namespace fx = kolva::particles;
-
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
-
-std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-RunResult runProgram(const std::string& args, const std::string& home) {
-    const std::string program = std::string(GE_BINARY_DIR) + "/bin/kolva";
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KOLVA_HOME=" + shellQuoted(home) + " " +
-                                shellQuoted(program) + " --headless " + args + " 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) result.output.append(buf, n);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
-}
-
-std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
 
 struct Shot {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;  // rows top first
 
     bool load(const std::string& path) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-        image.format = PNG_FORMAT_RGBA;
-        rgba.resize(PNG_IMAGE_SIZE(image));
-        if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return false;
-        width = static_cast<int>(image.width);
-        height = static_cast<int>(image.height);
-        return true;
+        DecodedImage image = decodePng(path);
+        width = image.width;
+        height = image.height;
+        rgba = std::move(image.rgba);
+        return image.ok();
     }
     // Design points, origin bottom left (the surface is the design area, one pixel a point).
     const uint8_t* at(int x, int yUp) const {
         return &rgba[(static_cast<size_t>(height - 1 - yUp) * width + x) * 4];
     }
     bool isBackground(int x, int yUp) const {
-        const uint8_t* p = at(x, yUp);
-        return p[0] == fx::kBackground.r && p[1] == fx::kBackground.g && p[2] == fx::kBackground.b;
+        return colourWithin(at(x, yUp), {fx::kBackground.r, fx::kBackground.g, fx::kBackground.b}, 0);
     }
 };
 
@@ -117,24 +74,17 @@ Census takeCensus(const Shot& shot) {
     return c;
 }
 
-class ParticleRun : public ::testing::Test {
+class ParticleRun : public ProgramRun {
 protected:
-    void SetUp() override {
-        dir = ge2d::test::scratchDir();
-        std::ifstream probe(std::string(GE_BINARY_DIR) + "/bin/kolva");
-        ASSERT_TRUE(probe.good()) << "build the program first: " << GE_BINARY_DIR << "/bin/kolva is missing";
-    }
-
     // 20 frames (a third of a second: all three effects on screen), then 100 more (the burst
     // and the streak gone). Two shots: NAME-early.png and NAME-late.png.
     RunResult run(const std::string& name, const std::string& extra = "") {
         const std::string script = dir + name + ".txt";
         std::ofstream(script) << "wait 20\nscreenshot " << dir << name << "-early.png\n"
                               << "wait 100\nscreenshot " << dir << name << "-late.png\n";
-        return runProgram("--scene particles --script " + script + " " + extra, dir + name + "-home");
+        return runProgram(kSkipUnread + "--scene particles --script " + script + " " + extra,
+                          dir + name + "-home");
     }
-
-    std::string dir;
 };
 
 TEST_F(ParticleRun, EffectsStayInTheirBoundsAndFinish) {

@@ -77,14 +77,12 @@ TEST_F(PlatformViewsRun, TheFieldTakesTypingAndTheWebAndMovieViewsReport) {
     EXPECT_GT(white, (field.right - field.left) * (field.bottom - field.top) / 2) << "the field is not drawn";
     // The movie view is black, the web view a light panel, the scene around them its own colour.
     PixelBox movie = box(pv::kMovieCentreY, pv::kMovieWidth, pv::kMovieHeight);
-    const uint8_t* m = at((movie.left + movie.right) / 2, (movie.top + movie.bottom) / 2);
-    EXPECT_EQ(m[0] + m[1] + m[2], 0);
+    EXPECT_TRUE(
+        pixelNear(shot, (movie.left + movie.right) / 2, (movie.top + movie.bottom) / 2, {0, 0, 0}, 0));
     PixelBox web = box(pv::kWebCentreY, pv::kWebWidth, pv::kWebHeight);
-    const uint8_t* w = at((web.left + web.right) / 2, (web.top + web.bottom) / 2);
-    EXPECT_NEAR(w[0], 245, 1);  // 0.96 of 255 may round either way in GL
-    const uint8_t* ground = at(10, 10);
-    EXPECT_EQ(ground[0], 236);
-    EXPECT_EQ(ground[2], 220);
+    // 0.96 of 255 may round either way in GL.
+    EXPECT_TRUE(pixelNear(shot, (web.left + web.right) / 2, (web.top + web.bottom) / 2, {245, 245, 245}, 1));
+    EXPECT_TRUE(pixelNear(shot, 10, 10, {236, 232, 220}, 0)) << "the scene's ground";
 }
 
 }  // namespace

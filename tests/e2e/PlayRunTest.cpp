@@ -63,8 +63,8 @@ TEST_F(PlayRun, LevelFourWonShowsItsStarsAndOpensLevelFive) {
     for (int i = 0; i < 12; ++i) script += "wait 300\ntap " + start + "\n";
     script += "wait 720\nscreenshot " + dir + "won.png\n";
 
-    RunResult run =
-        runProgram(kHalfSize + "--play 4 --ads ready --script " + shellQuoted(writeScript(script)), home);
+    RunResult run = runProgram(
+        kHalfSize + kSkipUnread + "--play 4 --ads ready --script " + shellQuoted(writeScript(script)), home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     const std::vector<std::string> ends = linesStartingWith(run.output, "GAME: run over:");
@@ -94,7 +94,8 @@ TEST_F(PlayRun, PauseLeavesTheStageStandingStill) {
     const std::string script = "wait 330\ntap 45 1212\nwait 30\nscreenshot " + dir +
                                "paused.png\nwait 300\ntap 360 85\nwait 60\nscreenshot " + dir + "again.png\n";
     RunResult run = runProgram(
-        kHalfSize + "--play 4 --ads ready --script " + shellQuoted(writeScript(script)), dir + "home");
+        kHalfSize + kSkipUnread + "--play 4 --ads ready --script " + shellQuoted(writeScript(script)),
+        dir + "home");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> paused = linesStartingWith(run.output, "GAME: paused, stage state ");
     const std::vector<std::string> again = linesStartingWith(run.output, "GAME: playing again, stage state ");
@@ -104,6 +105,41 @@ TEST_F(PlayRun, PauseLeavesTheStageStandingStill) {
     EXPECT_TRUE(colourNear(dir + "paused.png", 215, 545, 107, 91, 149)) << "no paused tag";
     EXPECT_FALSE(colourNear(dir + "again.png", 215, 545, 107, 91, 149)) << "still paused";
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
+}
+
+// The test option that leaves unread frames undrawn changes nothing the game does: the same
+// stage state at each pause, the same run, the same screenshots, as when every frame is drawn.
+TEST_F(PlayRun, SkippedFramesLeaveTheGameAsItIs) {
+    const auto script = [this](const std::string& shots) {
+        std::string text = "wait 170\ndrag 120 85 " + at(cellX(2), cellY(2) - 150) + " 20\nwait 2\n";
+        text += "tap 120 85\nwait 1\ntap " + at(cellX(3), cellY(2)) + "\nwait 1\n";
+        text += "tap " + at(cellX(4), cellY(8)) + "\nwait 400\nscreenshot " + shots + "a.png\n";
+        for (int pause = 0; pause < 3; ++pause)
+            text += "tap 45 1212\nwait 40\ntap 360 85\nwait " + std::to_string(150 + 70 * pause) + "\n";
+        return text + "screenshot " + shots + "b.png\nwait 200\n";
+    };
+    RunResult runs[2];
+    for (int skip = 0; skip < 2; ++skip) {
+        const std::string shots = dir + (skip ? "skipped-" : "drawn-");
+        runs[skip] = runProgram(kHalfSize + (skip ? kSkipUnread : "") + "--play 4 --ads ready --script " +
+                                    shellQuoted(writeScript(script(shots))),
+                                dir + "home" + std::to_string(skip));
+        ASSERT_EQ(runs[skip].status, 0) << runs[skip].output;
+    }
+    const auto game = [](const std::string& output) {
+        std::vector<std::string> lines;
+        for (const char* prefix : {"GAME:", "PLAY:", "ADS:", "MISS"})
+            for (const std::string& line : linesStartingWith(output, prefix)) lines.push_back(line);
+        return lines;
+    };
+    EXPECT_EQ(linesStartingWith(runs[1].output, "GAME: paused, stage state ").size(), 3u) << runs[1].output;
+    EXPECT_EQ(game(runs[0].output), game(runs[1].output));
+    for (const char* shot : {"a.png", "b.png"}) {
+        const DecodedImage drawn = decodePng(dir + "drawn-" + shot);
+        const DecodedImage skipped = decodePng(dir + "skipped-" + shot);
+        ASSERT_TRUE(drawn.ok() && skipped.ok()) << drawn.error << skipped.error;
+        EXPECT_TRUE(drawn.rgba == skipped.rgba) << shot << " differs";
+    }
 }
 
 TEST_F(PlayRun, DailyRunRelivedTwiceIsSettledOnce) {
@@ -120,8 +156,9 @@ TEST_F(PlayRun, DailyRunRelivedTwiceIsSettledOnce) {
         if (i % 10 == 9) script += "screenshot " + dir + "late" + std::to_string(i / 10) + ".png\n";
     }
     script += "screenshot " + dir + "settled.png\n";
-    RunResult run =
-        runProgram(kHalfSize + "--play daily --ads ready --script " + shellQuoted(writeScript(script)), home);
+    RunResult run = runProgram(
+        kHalfSize + kSkipUnread + "--play daily --ads ready --script " + shellQuoted(writeScript(script)),
+        home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "ADS: scripted advert for slot 2").size(), 2u) << run.output;
@@ -169,7 +206,7 @@ TEST_F(PlayRun, LevelRunResumesPausedAfterTheBackgroundAndEndsWithItsResult) {
     const std::string snapshot = home + "/data/kolva4.data";
     // A green tower from the menu onto cell (0, 3), then well into the first wave; the end
     // of the script sends the program to the background and ends it.
-    RunResult first = runProgram(kHalfSize + "--play 4 --ads ready --script " +
+    RunResult first = runProgram(kHalfSize + kSkipUnread + "--play 4 --ads ready --script " +
                                      shellQuoted(writeScript("wait 170\n"
                                                              "drag 120 85 48 446 10\n"
                                                              "wait 1500\n"
@@ -182,7 +219,7 @@ TEST_F(PlayRun, LevelRunResumesPausedAfterTheBackgroundAndEndsWithItsResult) {
 
     // Relaunched: the saved run opens in the pause menu; the continue button lets it go on
     // until the lives run out.
-    RunResult second = runProgram(kHalfSize + "--play 4 --ads ready --script " +
+    RunResult second = runProgram(kHalfSize + kSkipUnread + "--play 4 --ads ready --script " +
                                       shellQuoted(writeScript("wait 40\n"
                                                               "screenshot " +
                                                               dir +

@@ -3,10 +3,10 @@
 // a home folder of its own, and picks lines out of what it printed.
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/DecodedImage.h"
 #include "support/TestEnv.h"
 
 namespace ge2d::test::e2e {
@@ -62,16 +63,13 @@ inline std::vector<std::string> linesStartingWith(const std::string& text, const
 // The RGBA pixel at (x, y), y from the top, of a PNG file; false also when (x, y) lies
 // outside the image.
 inline bool pixelOf(const std::string& path, int x, int y, uint8_t rgba[4], int* width, int* height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return false;
-    *width = static_cast<int>(image.width);
-    *height = static_cast<int>(image.height);
-    if (x < 0 || y < 0 || x >= *width || y >= *height) return false;
-    for (int i = 0; i < 4; ++i) rgba[i] = pixels[(static_cast<size_t>(y) * image.width + x) * 4 + i];
+    const DecodedImage image = decodePng(path);
+    if (!image.ok()) return false;
+    *width = image.width;
+    *height = image.height;
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return false;
+    const std::array<uint8_t, 4> p = image.at(x, y);
+    for (int i = 0; i < 4; ++i) rgba[i] = p[size_t(i)];
     return true;
 }
 
@@ -102,24 +100,56 @@ inline int32_t savedInt(const std::string& bytes, size_t offset) {
 // rasteriser. Probes stay in design points either way.
 inline const std::string kHalfSize = "--size 360x640 ";
 
-// Near enough to an expected colour (the rasteriser's rounding) at (x, y) of the 720 x 1280
-// design area, y from the top, in a screenshot of that area `Width` pixels wide (720, or 360
-// for kHalfSize). A test file picks its size once: `constexpr auto colourNear = &colourNearIn<360>;`
+// Long runs of the game step the frames that no screenshot reads and no input lands on without
+// drawing them (the program's test option); the game goes on exactly as when every frame is
+// drawn (PlayRun.SkippedFramesLeaveTheGameAsItIs).
+inline const std::string kSkipUnread = "--test-skip-unread-frames ";
+
+// A colour looked for in a screenshot: red, green, blue and, when `a` is 0 or more, alpha.
+struct Colour {
+    int r, g, b;
+    int a = -1;
+};
+
+// True when the RGBA pixel is within `tolerance` of `want` on each channel it names.
+inline bool colourWithin(const uint8_t* pixel, const Colour& want, int tolerance) {
+    return std::abs(pixel[0] - want.r) <= tolerance && std::abs(pixel[1] - want.g) <= tolerance &&
+           std::abs(pixel[2] - want.b) <= tolerance &&
+           (want.a < 0 || std::abs(pixel[3] - want.a) <= tolerance);
+}
+
+// The colour check of the end-to-end runs: the pixel at (x, y), in pixels with y from the
+// top, of an image read whole is within `tolerance` of `want` (6 by default: the rasteriser's
+// filtering of scaled frames may move a colour a few steps; a test that needs less says so).
+inline ::testing::AssertionResult pixelNear(const DecodedImage& image, int x, int y, const Colour& want,
+                                            int tolerance = 6) {
+    if (!image.ok()) return ::testing::AssertionFailure() << image.error;
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+        return ::testing::AssertionFailure() << "(" << x << ", " << y << ") lies outside the " << image.width
+                                             << " x " << image.height << " image";
+    const std::array<uint8_t, 4> p = image.at(x, y);
+    if (colourWithin(p.data(), want, tolerance)) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "(" << x << ", " << y << ") is " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+    if (want.a >= 0) failure << "," << int(p[3]);
+    failure << ", not " << want.r << "," << want.g << "," << want.b;
+    if (want.a >= 0) failure << "," << want.a;
+    return failure << " (within " << tolerance << ")";
+}
+
+// The same on a screenshot file of the 720 x 1280 design area `Width` pixels wide (720, or
+// 360 for kHalfSize), at (x, y) of the design area, y from the top. A test file picks its
+// size once: `constexpr auto colourNear = &colourNearIn<360>;`
 template <int Width>
 ::testing::AssertionResult colourNearIn(const std::string& png, int x, int y, int r, int g, int b) {
     static_assert(Width == 720 || Width == 360, "full or half size");
     constexpr int scale = 720 / Width;
-    uint8_t px[4];
-    int w = 0, h = 0;
-    if (!pixelOf(png, x / scale, y / scale, px, &w, &h))
-        return ::testing::AssertionFailure() << "cannot read " << png << " at (" << x << ", " << y << ")";
-    if (w != Width || h != 1280 / scale)
-        return ::testing::AssertionFailure() << png << " is " << w << " x " << h;
-    if (std::abs(px[0] - r) > 6 || std::abs(px[1] - g) > 6 || std::abs(px[2] - b) > 6)
-        return ::testing::AssertionFailure()
-               << png << " at (" << x << ", " << y << ") is " << int(px[0]) << "," << int(px[1]) << ","
-               << int(px[2]) << ", not " << r << "," << g << "," << b;
-    return ::testing::AssertionSuccess();
+    const DecodedImage image = decodePng(png);
+    if (!image.ok()) return ::testing::AssertionFailure() << "cannot read " << png;
+    if (image.width != Width || image.height != 1280 / scale)
+        return ::testing::AssertionFailure() << png << " is " << image.width << " x " << image.height;
+    return pixelNear(image, x / scale, y / scale, {r, g, b})
+           << " in " << png << " at design point (" << x << ", " << y << ")";
 }
 
 class ProgramRun : public ::testing::Test {

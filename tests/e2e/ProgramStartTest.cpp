@@ -3,7 +3,6 @@
 // is named but dead, and a real window on Xvfb.
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/TestEnv.h"
+#include "ProgramRun.h"
 
 namespace {
 
@@ -29,19 +28,8 @@ struct ProgramRun {
     std::string err;
 };
 
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
+using ge2d::test::e2e::readFile;
+constexpr auto quoted = &ge2d::test::e2e::shellQuoted;
 // Runs the program in `cwd` with `env` (assignments or "-u NAME") and `args`; a run that
 // takes more than a minute is killed and counts as a hang (status 124).
 ProgramRun runProgram(const std::string& cwd, const std::string& env, const std::string& args) {
@@ -54,8 +42,8 @@ ProgramRun runProgram(const std::string& cwd, const std::string& env, const std:
     ProgramRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = readText(out);
-    run.err = readText(err);
+    run.out = readFile(out);
+    run.err = readFile(err);
     std::remove(out.c_str());
     std::remove(err.c_str());
     return run;
@@ -160,19 +148,14 @@ TEST(ProgramStart, WithoutAModeTheWholeGameRuns) {
         EXPECT_EQ(run.out.find("APP: no scene to run") == std::string::npos, true) << run.out;
         EXPECT_EQ(run.out.find("GAMECENTER: Authenticating local user") != std::string::npos, c.game)
             << run.out;
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + "/shot.png").c_str())) << "no screenshot";
-        image.format = PNG_FORMAT_RGBA;
-        std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-        ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-        const auto at = [&](unsigned x, unsigned y) { return &pixels[(y * image.width + x) * 4]; };
+        const ge2d::test::DecodedImage image = ge2d::test::decodePng(dir + "/shot.png");
+        ASSERT_TRUE(image.ok()) << "no screenshot: " << image.error;
         // The corner: white behind the logo, the host's cream otherwise.
-        EXPECT_EQ(at(0, 0)[2], c.game ? 255 : 245);
+        EXPECT_EQ(image.at(0, 0)[2], c.game ? 255 : 245);
         // Across the middle row the logo draws; the host scene is one colour.
         int drawn = 0;
-        for (unsigned x = image.width / 3; x <= image.width * 2 / 3; x += 8)
-            drawn += at(x, image.height / 2)[0] < 200 || at(x, image.height / 2)[1] < 200;
+        for (int x = image.width / 3; x <= image.width * 2 / 3; x += 8)
+            drawn += image.at(x, image.height / 2)[0] < 200 || image.at(x, image.height / 2)[1] < 200;
         EXPECT_EQ(drawn > 2, c.game) << drawn << " dark points across the middle";
     }
 }
@@ -180,7 +163,7 @@ TEST(ProgramStart, WithoutAModeTheWholeGameRuns) {
 // A resource pack the program cannot use ends the run before any window, with one line on
 // standard error that names the file and the fault, and exit status 1.
 TEST(ProgramStart, ADamagedOrMissingPackFailsBeforeAnyWindow) {
-    const std::string real = readText(std::string(GE_BINARY_DIR) + "/bin/res/game.data");
+    const std::string real = readFile(std::string(GE_BINARY_DIR) + "/bin/res/game.data");
     ASSERT_GT(real.size(), 1000u) << "no resource pack in the build's bin/res (build the assets)";
     std::string wrongMagic = real;
     wrongMagic[0] = 'X';
@@ -290,20 +273,12 @@ TEST(ProgramStart, AWindowOnXvfbDrawsAndSaysWhere) {
     EXPECT_EQ(run.err.find("no display found"), std::string::npos) << run.err;
 
     // The frame read back from the window is the host scene's colour, edge to edge.
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + "/window.png").c_str()));
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-    EXPECT_EQ(image.width, 405u);
-    EXPECT_EQ(image.height, 720u);
-    for (const auto& [x, y] : {std::pair<unsigned, unsigned>{0, 0}, {404, 719}, {202, 360}}) {
-        const uint8_t* p = &pixels[(y * image.width + x) * 4];
-        EXPECT_EQ(p[0], 255) << x << "," << y;
-        EXPECT_EQ(p[1], 255) << x << "," << y;
-        EXPECT_EQ(p[2], 245) << x << "," << y;
-    }
+    const ge2d::test::DecodedImage image = ge2d::test::decodePng(dir + "/window.png");
+    ASSERT_TRUE(image.ok()) << image.error;
+    EXPECT_EQ(image.width, 405);
+    EXPECT_EQ(image.height, 720);
+    for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {404, 719}, {202, 360}})
+        EXPECT_TRUE(ge2d::test::e2e::pixelNear(image, x, y, {255, 255, 245}, 0));
 }
 
 }  // namespace

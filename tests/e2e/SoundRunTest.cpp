@@ -3,7 +3,6 @@
 // silence in the background and the music back in the foreground.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,37 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "support/TestEnv.h"
+#include "ProgramRun.h"
 
 namespace {
 
 constexpr size_t kFramesPerRefresh = 735;
 
-std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
-
-RunResult runProgram(const std::string& args, const std::string& home) {
-    std::string program = std::string(GE_BINARY_DIR) + "/bin/kolva";
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KOLVA_HOME=" + shellQuoted(home) + " " +
-                          shellQuoted(program) + " --headless " + args + " 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) result.output.append(buf, n);
-    int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
-}
+using ge2d::test::e2e::runProgram;
+using ge2d::test::e2e::RunResult;
 
 // The interleaved stereo samples of a 16-bit, 44.1 kHz wave file, checking its header.
 std::vector<int16_t> readMix(const std::string& path) {

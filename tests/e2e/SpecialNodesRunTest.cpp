@@ -19,29 +19,14 @@ using namespace ge2d::test::e2e;
 using ge2d::test::DecodedImage;
 namespace sp = kolva::special;
 
-using Pixel = std::array<uint8_t, 4>;
-
 constexpr int kScreenHeight = 1280;
-const Pixel kGround{30, 30, 40, 255};
-const Pixel kPurple{150, 60, 200, 255};
-const Pixel kWhite{255, 255, 255, 255};
-
-std::string describe(const Pixel& p) {
-    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ", " +
-           std::to_string(p[3]) + ")";
-}
-
-// Within `tolerance` on each channel.
-bool near(const Pixel& a, const Pixel& b, int tolerance) {
-    for (int i = 0; i < 4; ++i) {
-        if (std::abs(a[i] - b[i]) > tolerance) return false;
-    }
-    return true;
-}
+const Colour kGround{30, 30, 40, 255};
+const Colour kPurple{150, 60, 200, 255};
+const Colour kWhite{255, 255, 255, 255};
 
 struct Probe {
     float x, y;  // design points, y up
-    Pixel expected;
+    Colour expected;
     int tolerance;
     const char* what;
 };
@@ -98,10 +83,8 @@ TEST_F(SpecialNodesRun, ScreenshotShowsEveryNodeAndTheRenderTextureSavesPngAndJp
     };
     for (const Probe& p : probes) {
         const int x = static_cast<int>(p.x), y = kScreenHeight - 1 - static_cast<int>(p.y);
-        const Pixel got = screen.at(x, y);
-        EXPECT_TRUE(near(got, p.expected, p.tolerance))
-            << p.what << " at " << p.x << "," << p.y << ": " << describe(got) << " wanted "
-            << describe(p.expected);
+        EXPECT_TRUE(pixelNear(screen, x, y, p.expected, p.tolerance))
+            << p.what << " at " << p.x << "," << p.y;
     }
 
     // The saved copy, rows from the top: alpha only in the PNG.
@@ -110,8 +93,8 @@ TEST_F(SpecialNodesRun, ScreenshotShowsEveryNodeAndTheRenderTextureSavesPngAndJp
     EXPECT_EQ(png.width, static_cast<int>(sp::kCopyWidth));
     EXPECT_EQ(png.height, static_cast<int>(sp::kCopyHeight));
     EXPECT_TRUE(png.hasAlpha);
-    EXPECT_TRUE(near(png.at(4, 20), {5, 5, 250, 255}, 3)) << describe(png.at(4, 20));
-    EXPECT_EQ(png.at(120, 100), kPurple) << "the hexagon, 60 up from the bottom";
+    EXPECT_TRUE(pixelNear(png, 4, 20, {5, 5, 250, 255}, 3));
+    EXPECT_TRUE(pixelNear(png, 120, 100, kPurple, 0)) << "the hexagon, 60 up from the bottom";
     EXPECT_EQ(png.at(10, 140)[3], 0) << "transparent where nothing was drawn";
 
     const DecodedImage jpeg = ge2d::test::decodeJpeg(data + "special_nodes.jpg");
@@ -120,9 +103,9 @@ TEST_F(SpecialNodesRun, ScreenshotShowsEveryNodeAndTheRenderTextureSavesPngAndJp
     EXPECT_EQ(jpeg.height, static_cast<int>(sp::kCopyHeight));
     EXPECT_FALSE(jpeg.hasAlpha);
     // JPEG is lossy: away from edges, within 4.
-    EXPECT_TRUE(near(jpeg.at(120, 100), kPurple, 4)) << describe(jpeg.at(120, 100));
-    EXPECT_TRUE(near(jpeg.at(4, 20), {5, 5, 250, 255}, 6)) << describe(jpeg.at(4, 20));
-    EXPECT_TRUE(near(jpeg.at(10, 140), {0, 0, 0, 255}, 4)) << describe(jpeg.at(10, 140));
+    EXPECT_TRUE(pixelNear(jpeg, 120, 100, kPurple, 4));
+    EXPECT_TRUE(pixelNear(jpeg, 4, 20, {5, 5, 250, 255}, 6));
+    EXPECT_TRUE(pixelNear(jpeg, 10, 140, {0, 0, 0, 255}, 4));
 }
 
 }  // namespace

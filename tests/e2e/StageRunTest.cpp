@@ -6,19 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ProgramRun.h"
-#include "support/DecodedImage.h"
 
 namespace {
 
 using namespace ge2d::test::e2e;
 using ge2d::test::DecodedImage;
-using Pixel = std::array<uint8_t, 4>;
 
 constexpr int kScreenHeight = 1280;
 // Cell (column, row) of the stage's grid, in design points (y up): the grid hangs 255 points
@@ -33,20 +29,9 @@ std::string at(float x, float y) {
     return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
 }
 
-std::string describe(const Pixel& p) {
-    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
-}
-
-bool near(const Pixel& a, const Pixel& b, int tolerance) {
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(a[i] - b[i]) > tolerance) return false;
-    }
-    return true;
-}
-
 struct Probe {
     float x, y;  // design points, y up
-    Pixel expected;
+    Colour expected;
     int tolerance;
     const char* what;
 };
@@ -56,15 +41,14 @@ void expectProbes(const std::string& shot, const std::vector<Probe>& probes) {
     ASSERT_TRUE(screen.ok()) << shot << ": " << screen.error;
     ASSERT_EQ(screen.height, kScreenHeight);
     for (const Probe& p : probes) {
-        const Pixel got = screen.at(static_cast<int>(p.x), kScreenHeight - 1 - static_cast<int>(p.y));
-        EXPECT_TRUE(near(got, p.expected, p.tolerance))
-            << shot << ", " << p.what << " at " << p.x << "," << p.y << ": " << describe(got) << " wanted "
-            << describe(p.expected);
+        EXPECT_TRUE(pixelNear(screen, static_cast<int>(p.x), kScreenHeight - 1 - static_cast<int>(p.y),
+                              p.expected, p.tolerance))
+            << shot << ", " << p.what << " at " << p.x << "," << p.y;
     }
 }
 
-const Pixel kTile{231, 225, 208, 255};
-const Pixel kBackground{255, 255, 245, 255};
+const Colour kTile{231, 225, 208};
+const Colour kBackground{255, 255, 245};
 
 using StageRun = ProgramRun;
 
@@ -95,7 +79,7 @@ TEST_F(StageRun, Map4PlaysFromBuildsToTheEnd) {
     const std::string end = dir + "end.png";
     script += "wait 1200\nscreenshot " + end + "\n";
 
-    RunResult run = runProgram("--stage 4 --script " + writeScript(script), dir + "home");
+    RunResult run = runProgram(kSkipUnread + "--stage 4 --script " + writeScript(script), dir + "home");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "STAGE: map"),
               std::vector<std::string>{"STAGE: map 4, 5 waves, 20 lives"})
@@ -108,19 +92,19 @@ TEST_F(StageRun, Map4PlaysFromBuildsToTheEnd) {
 
     expectProbes(refusal,
                  {
-                     {cellX(2), cellY(2), {76, 185, 68, 255}, 8, "the dragged green tower"},
-                     {cellX(3), cellY(2), {76, 185, 68, 255}, 8, "a tapped green tower"},
-                     {cellX(3) - 32, cellY(4) - 24, {241, 154, 140, 255}, 8, "the refusal mark on the wall"},
+                     {cellX(2), cellY(2), {76, 185, 68}, 8, "the dragged green tower"},
+                     {cellX(3), cellY(2), {76, 185, 68}, 8, "a tapped green tower"},
+                     {cellX(3) - 32, cellY(4) - 24, {241, 154, 140}, 8, "the refusal mark on the wall"},
                      {cellX(5), cellY(2), kTile, 2, "an empty cell"},
                  });
     expectProbes(walking, {
-                              {cellX(4), cellY(7) - 8, {102, 50, 10, 255}, 24, "a monster on the way"},
-                              {cellX(5), cellY(7), {110, 26, 21, 255}, 8, "a red tower"},
-                              {cellX(4), cellY(3), {235, 208, 157, 255}, 12, "a path mark"},
+                              {cellX(4), cellY(7) - 8, {102, 50, 10}, 24, "a monster on the way"},
+                              {cellX(5), cellY(7), {110, 26, 21}, 8, "a red tower"},
+                              {cellX(4), cellY(3), {235, 208, 157}, 12, "a path mark"},
                               {cellX(3), cellY(4), kBackground, 2, "the wall, its refusal mark gone"},
                           });
     expectProbes(end, {
-                          {cellX(2), cellY(2), {76, 185, 68, 255}, 8, "the merged tower on the tapped cell"},
+                          {cellX(2), cellY(2), {76, 185, 68}, 8, "the merged tower on the tapped cell"},
                           {cellX(3), cellY(2), kTile, 2, "a merged-away tower's cell, free again"},
                           {cellX(2), cellY(1), kTile, 2, "the other merged-away cell"},
                       });

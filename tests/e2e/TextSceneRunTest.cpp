@@ -3,8 +3,6 @@
 // the rectangles (and the statistics corner) is background.
 
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -13,9 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "support/TestEnv.h"
+#include "ProgramRun.h"
 
 namespace {
+
+using namespace ge2d::test::e2e;
+using ge2d::test::DecodedImage;
+using ge2d::test::decodePng;
 
 struct LetterBox {
     std::string label;
@@ -24,40 +26,17 @@ struct LetterBox {
     float x, y, w, h;  // design points, origin bottom left
 };
 
-std::string runText(const std::string& args, const std::string& home, int* status) {
-    const std::string program = std::string(GE_BINARY_DIR) + "/bin/kolva";
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KOLVA_HOME='" + home + "' '" + program +
-                                "' --headless " + args + " 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return output;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int raw = pclose(pipe);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
-}
-
-class TextSceneRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = ge2d::test::scratchDir();
-        ASSERT_TRUE(std::ifstream(std::string(GE_BINARY_DIR) + "/bin/kolva").good())
-            << "build the program first: " << GE_BINARY_DIR << "/bin/kolva is missing";
-    }
-    std::string dir;
-};
+using TextSceneRun = ProgramRun;
 
 }  // namespace
 
 TEST_F(TextSceneRun, LettersHoldInkAndTheRestIsBackground) {
     const std::string shot = dir + "text.png";
     std::ofstream(dir + "script.txt") << "wait 10\nscreenshot " << shot << "\n";
-    int status = -1;
-    const std::string output =
-        runText("--scene text --size 540x960 --script " + dir + "script.txt", dir + "home", &status);
-    ASSERT_EQ(status, 0) << output;
+    const RunResult run =
+        runProgram("--scene text --size 540x960 --script " + dir + "script.txt", dir + "home");
+    const std::string& output = run.output;
+    ASSERT_EQ(run.status, 0) << output;
     EXPECT_EQ(output.find("could not be made"), std::string::npos) << output;
 
     std::vector<LetterBox> boxes;
@@ -91,20 +70,14 @@ TEST_F(TextSceneRun, LettersHoldInkAndTheRestIsBackground) {
     const float firstRight = rowRight.begin()->second;
     for (const auto& row : rowRight) EXPECT_NEAR(row.second, firstRight, 4.0f) << "row " << row.first;
 
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << shot;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> px(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, px.data(), 0, nullptr));
-    const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
+    const DecodedImage image = decodePng(shot);
+    ASSERT_TRUE(image.ok()) << image.error;
+    const std::vector<uint8_t>& px = image.rgba;
+    const int width = image.width, height = image.height;
     ASSERT_EQ(width, 540);
     const float scale = 540.0f / 720.0f;  // pixels per design point
     auto pixel = [&](int x, int y) { return &px[(static_cast<size_t>(y) * width + x) * 4]; };
-    auto isBackground = [&](int x, int y) {
-        const uint8_t* p = pixel(x, y);
-        return p[0] == 30 && p[1] == 34 && p[2] == 48;
-    };
+    auto isBackground = [&](int x, int y) { return colourWithin(pixel(x, y), {30, 34, 48}, 0); };
 
     for (const LetterBox& b : boxes) {
         const int x0 = static_cast<int>(b.x * scale), x1 = static_cast<int>((b.x + b.w) * scale);

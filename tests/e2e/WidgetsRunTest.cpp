@@ -20,16 +20,16 @@ using namespace ge2d::test::e2e;
 using ge2d::test::DecodedImage;
 namespace w = kolva::widgets;
 
-using Pixel = std::array<uint8_t, 4>;
-
 constexpr int kScreenHeight = 1280;
 
-Pixel opaque(const w::Rgb& c) {
-    return Pixel{c.r, c.g, c.b, 255};
+// Exactly the colour, alpha included.
+Colour opaque(const w::Rgb& c) {
+    return Colour{c.r, c.g, c.b, 255};
 }
 
-Pixel at(const DecodedImage& image, float x, float y) {
-    return image.at(static_cast<int>(x), kScreenHeight - 1 - static_cast<int>(y));
+// The colour at design point (x, y), y up, is exactly `want`.
+::testing::AssertionResult colourAt(const DecodedImage& image, float x, float y, const Colour& want) {
+    return pixelNear(image, static_cast<int>(x), kScreenHeight - 1 - static_cast<int>(y), want, 0);
 }
 
 // The offset in a "WIDGETS: ... y Y" line.
@@ -46,25 +46,25 @@ void expectListAt(const DecodedImage& shot, float offset, const std::string& whi
         const float y = w::rowCentreY(row, offset);
         if (y < w::kViewY + 20 || y > w::kViewY + w::kViewHeight - 20) continue;
         ++rowsSeen;
-        EXPECT_EQ(at(shot, 360, y), opaque(w::rowColour(row))) << "row " << row << " at y " << y;
+        EXPECT_TRUE(colourAt(shot, 360, y, opaque(w::rowColour(row)))) << "row " << row << " at y " << y;
         const float gap = y + w::kRowHeight / 2 + w::kRowGap / 2;
         if (gap < w::kViewY + w::kViewHeight - 2) {
-            EXPECT_EQ(at(shot, 360, gap), opaque(w::kViewGround)) << "gap above row " << row;
+            EXPECT_TRUE(colourAt(shot, 360, gap, opaque(w::kViewGround))) << "gap above row " << row;
         }
     }
     EXPECT_GE(rowsSeen, 5);
-    const Pixel page = opaque(w::kPage);
+    const Colour page = opaque(w::kPage);
     for (float x : {100.0f, 360.0f, 620.0f}) {
-        EXPECT_EQ(at(shot, x, w::kViewY - 3), page) << "below the view at x " << x;
-        EXPECT_EQ(at(shot, x, w::kViewY + w::kViewHeight + 3), page) << "above the view at x " << x;
+        EXPECT_TRUE(colourAt(shot, x, w::kViewY - 3, page)) << "below the view at x " << x;
+        EXPECT_TRUE(colourAt(shot, x, w::kViewY + w::kViewHeight + 3, page)) << "above the view at x " << x;
     }
-    EXPECT_EQ(at(shot, w::kViewX - 3, 600), page) << "left of the view";
-    EXPECT_EQ(at(shot, w::kViewX + w::kViewWidth + 3, 600), page) << "right of the view";
+    EXPECT_TRUE(colourAt(shot, w::kViewX - 3, 600, page)) << "left of the view";
+    EXPECT_TRUE(colourAt(shot, w::kViewX + w::kViewWidth + 3, 600, page)) << "right of the view";
     // The bar, 60 % of the way.
     const float barLeft = w::kBarX - w::kBarWidth / 2;
-    EXPECT_EQ(at(shot, barLeft + 10, w::kBarY), opaque(w::kBarColour));
-    EXPECT_EQ(at(shot, barLeft + w::kBarWidth * 0.6f - 4, w::kBarY), opaque(w::kBarColour));
-    EXPECT_EQ(at(shot, barLeft + w::kBarWidth * 0.6f + 4, w::kBarY), page);
+    EXPECT_TRUE(colourAt(shot, barLeft + 10, w::kBarY, opaque(w::kBarColour)));
+    EXPECT_TRUE(colourAt(shot, barLeft + w::kBarWidth * 0.6f - 4, w::kBarY, opaque(w::kBarColour)));
+    EXPECT_TRUE(colourAt(shot, barLeft + w::kBarWidth * 0.6f + 4, w::kBarY, page));
 }
 
 using WidgetsRun = ProgramRun;
@@ -82,8 +82,8 @@ TEST_F(WidgetsRun, ATapClicksOnceAFastDragCoastsToRestAndTwoRunsAgreeFrameForFra
             "drag 360 " + std::to_string(row4) + " 360 " + std::to_string(row4 + 180) + " 6\n" +
             "wait 20\nscreenshot " + prefix + "coasting.png\n" + "wait 400\nscreenshot " + prefix +
             "rest.png\n");
-        RunResult result =
-            runProgram("--scene widgets --script " + script, dir + "home" + std::to_string(run));
+        RunResult result = runProgram(kSkipUnread + "--scene widgets --script " + script,
+                                      dir + "home" + std::to_string(run));
         ASSERT_EQ(result.status, 0) << result.output;
         outputs.push_back(result.output);
         std::vector<DecodedImage> images;

@@ -7,35 +7,21 @@
 #include <sstream>
 #include <thread>
 
-#include "core/base/Log.h"
 #include "support/TestEnv.h"
 
 namespace wqtest {
-namespace {
-
-std::mutex g_logMutex;
-std::vector<std::string> g_log;
-
-void captureLine(const char* line) {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    g_log.emplace_back(line);
-}
-
-}  // namespace
-
 void SdkTest::SetUp() {
     dir = ge2d::test::scratchDir();
     mkdir((dir + "documents").c_str(), 0700);
     mkdir((dir + "caches").c_str(), 0700);
     mkdir((dir + "bundle").c_str(), 0700);
     clock = std::make_shared<WQManualClock>(1700000000.0);
-    clearLog();
-    ge2d::setLogForwarder(captureLine);
+    logCapture = std::make_unique<ge2d::test::LogCapture>();
 }
 
 void SdkTest::TearDown() {
     WQRuntime::shutdown();
-    ge2d::setLogForwarder(nullptr);
+    logCapture.reset();
 }
 
 WQSettings SdkTest::settings() const {
@@ -90,19 +76,15 @@ void SdkTest::settle() {
 }
 
 std::vector<std::string> SdkTest::log() const {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    return g_log;
+    return ge2d::test::LogCapture::lines();
 }
 
 bool SdkTest::logHas(const std::string& part) const {
-    for (const auto& line : log())
-        if (line.find(part) != std::string::npos) return true;
-    return false;
+    return ge2d::test::LogCapture::has(part);
 }
 
 void SdkTest::clearLog() {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    g_log.clear();
+    ge2d::test::LogCapture::clear();
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ads/core/WQRuntime.h"
+#include "support/LogCapture.h"
 
 namespace wqtest {
 
@@ -46,6 +47,7 @@ protected:
     std::vector<uint32_t> randoms;  // handed out in turn, then 0
     size_t randomIndex = 0;
     std::vector<std::string> openedURLs;
+    std::unique_ptr<ge2d::test::LogCapture> logCapture;
 };
 
 // Writes a file (folders must exist); fails the test when it cannot.

@@ -19,6 +19,7 @@
 #include "audio/GAAudioManager.h"
 #include "audio/GASoundEngine.h"
 #include "core/base/Log.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 extern char** environ;
@@ -26,6 +27,7 @@ extern char** environ;
 namespace audio_test {
 
 using namespace ge2d::platform;
+using ge2d::test::LogCapture;
 
 // A RIFF wave: header fields as given, so broken and refused forms can be made too.
 struct WaveSpec {
@@ -139,26 +141,6 @@ inline std::vector<int16_t> render(GASoundEngine* engine, int frames) {
     EXPECT_TRUE(engine->renderLoopback(mix.data(), frames)) << "the engine has no loopback device";
     return mix;
 }
-
-// Log lines, for checks that a failure said why.
-class LogCapture {
-public:
-    LogCapture() {
-        lines().clear();
-        ge2d::setLogForwarder([](const char* line) { lines().push_back(line); });
-    }
-    ~LogCapture() { ge2d::setLogForwarder(nullptr); }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> l;
-        return l;
-    }
-    bool contains(const std::string& text) const {
-        for (const auto& l : lines()) {
-            if (l.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-};
 
 // Every test starts from a fresh process-wide state: loopback output at 44.1 kHz, no
 // manager, the session as new.

@@ -14,6 +14,7 @@
 #include "core/math/Vec4.h"
 #include "renderer/RenderServices.h"
 #include "renderer/Renderer.h"
+#include "renderer/CustomCommand.h"
 #include "renderer/TextureCache.h"
 #include "scene/SceneServices.h"
 #include "scene/events/Touch.h"
@@ -58,6 +59,50 @@ TEST_F(DirectorTest, FrameRunsItsStepsInOrder) {
                             "swap"};
     EXPECT_EQ(journal, second) << "the scene's own update starts once it is running";
     EXPECT_EQ(director->getTotalFrames(), 2u);
+    director->getScheduler()->unscheduleAllForTarget(this);
+}
+
+// A skipped draw leaves the game's side of the frame as it is: the clock, the update, the
+// scene switch, the frame count and the after-draw event; only the visit, the render and the
+// swap go. Render work the game queued itself still gets its frame.
+TEST_F(DirectorTest, ASkippedDrawKeepsEverythingButThePicture) {
+    journalDirectorEvents();
+    ManualClock clock;
+    director->setFrameClock(clock.function());
+    auto* scene = JournalScene::create("A", &journal);
+    director->runWithScene(scene);
+    director->getScheduler()->schedulePerFrame([this](float) { journal.push_back("tick"); }, this, 0, false);
+    director->setDrawSkipped(true);
+    director->mainLoop();
+    EXPECT_EQ(journal, (Journal{"poll", "director_before_update", "tick", "director_after_update", "A:enter",
+                                "A:enterDone", "director_after_draw"}));
+    EXPECT_EQ(director->getRunningScene(), scene);
+    EXPECT_EQ(director->getTotalFrames(), 1u);
+
+    journal.clear();
+    clock.now += 0.25;
+    director->mainLoop();
+    EXPECT_FLOAT_EQ(director->getDeltaTime(), 0.25f);
+    EXPECT_EQ(journal, (Journal{"poll", "director_before_update", "tick", "director_after_update",
+                                "director_after_draw"}));
+
+    CustomCommand queued;
+    queued.init(0);
+    queued.func = [this] { journal.push_back("queued"); };
+    director->getRenderer()->addCommand(&queued);
+    journal.clear();
+    director->mainLoop();
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "queued"), journal.end())
+        << "queued work was dropped";
+    EXPECT_EQ(journal.back(), "swap");
+    EXPECT_FALSE(director->getRenderer()->hasQueuedCommands());
+
+    director->setDrawSkipped(false);
+    journal.clear();
+    director->mainLoop();
+    EXPECT_EQ(journal.back(), "swap");
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "A:draw"), journal.end());
+    EXPECT_EQ(director->getTotalFrames(), 4u);
     director->getScheduler()->unscheduleAllForTarget(this);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Shared pieces of the director tests: a GL view without a platform behind it that records
-// what the frame asks of it, a scene that records its life cycle, and a fixture that gives
-// every test a fresh director with that view installed on the headless GL context.
+// Shared pieces of the director tests: the offscreen GL view that records what the frame asks
+// of it, a scene that records its life cycle, and a fixture that gives every test a fresh
+// director with that view installed on the headless GL context.
 
 #include <gtest/gtest.h>
 
@@ -15,40 +15,13 @@
 #include "scene/events/EventDispatcher.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
-#include "support/GLTestFixture.h"
+#include "support/OffscreenDirector.h"
 
 namespace ge2d::test {
 
-using Journal = std::vector<std::string>;
-
-class FakeGLView : public GLView {
-public:
-    // Autoreleased, frame and design size (w, h).
-    static FakeGLView* create(float w, float h, Journal* journal = nullptr) {
-        auto* view = new FakeGLView();
-        view->setFrameSize(w, h);
-        view->_journal = journal;
-        view->autorelease();
-        return view;
-    }
-
-    void end() override {
-        note("end");
-        release();
-    }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override { note("swap"); }
-    void setIMEKeyboardState(bool) override {}
-    void pollEvents() override { note("poll"); }
-
-    void setJournal(Journal* journal) { _journal = journal; }
-
-private:
-    void note(const char* what) {
-        if (_journal) _journal->push_back(what);
-    }
-    Journal* _journal = nullptr;
-};
+// The view every director test draws into: no platform behind it, a journal of what the
+// frame asks of it when given one.
+using FakeGLView = OffscreenGLView;
 
 // A scene (or, with its probe child, a drawn node) that writes "<name>:<step>" lines.
 class JournalScene : public Scene {
@@ -100,20 +73,12 @@ private:
 
 // A fresh director per test, its GL view a 256 x 256 FakeGLView on the headless context.
 // Teardown purges the director the way the main loop does, so no state leaks between tests.
-class DirectorTest : public GLTest {
+class DirectorTest : public DirectorGLTest {
 protected:
+    DirectorTest() : DirectorGLTest(journalled(&journal)) {}
     void SetUp() override {
-        GLTest::SetUp();
-        director = Director::getInstance();
-        view = FakeGLView::create(kWidth, kHeight, &journal);
-        director->setGLView(view);
-    }
-
-    void TearDown() override {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        director->end();
-        director->mainLoop();
-        PoolManager::getInstance()->getCurrentPool()->clear();
+        DirectorGLTest::SetUp();
+        view = glView;
     }
 
     // Writes the name of each director event into the journal as it is dispatched.
@@ -125,9 +90,17 @@ protected:
         }
     }
 
-    Director* director = nullptr;
     FakeGLView* view = nullptr;
     Journal journal;
+
+private:
+    static Setup journalled(Journal* journal) {
+        Setup setup;
+        setup.renderer = false;
+        setup.projection2D = false;
+        setup.journal = journal;
+        return setup;
+    }
 };
 
 // A frame clock the test steps by hand.

@@ -175,6 +175,28 @@ TEST(InputScriptPlaying, DragMovesOnceAFrameInEqualSteps) {
     EXPECT_EQ(frames[4][2].kind, Kind::QUIT);
 }
 
+// Before each tick the player says whether that tick acts: exactly the frames with actions,
+// the final quit included, whatever waits lie between them.
+TEST(InputScriptPlaying, ItTellsAheadWhichTicksAct) {
+    for (const char* text :
+         {"tap 1 1\nwait 3\nkey back\nwait 0\nwait 1\nbackground\n", "wait 2\nwait 3\n",
+          "drag 0 100 40 60 4\n", "wait 1\nscreenshot a.png\nquit\nwait 5\ntap 1 1\n", ""}) {
+        SCOPED_TRACE(text);
+        InputScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse(text, &error)) << error;
+        InputScriptPlayer player(script.getSteps());
+        for (int frame = 0; !player.isFinished() && frame < 100; ++frame) {
+            const bool told = player.actsNextTick();
+            std::vector<InputAction> actions;
+            player.tick(&actions);
+            EXPECT_EQ(told, !actions.empty()) << "frame " << frame;
+        }
+        EXPECT_TRUE(player.isFinished());
+        EXPECT_FALSE(player.actsNextTick()) << "nothing after the end";
+    }
+}
+
 TEST(InputScriptPlaying, QuitEndsTheScriptEarly) {
     auto frames = play("quit\nwait 5\ntap 1 1\n");
     ASSERT_EQ(frames.size(), 1u);

@@ -389,7 +389,8 @@ TEST_F(PlatformHostWindow, SdlEventsReachTheApplication) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     options.headless = false;
     PlatformHost host(options);
-    if (!host.launch(app)) GTEST_SKIP() << "SDL's offscreen video driver has no GLES2 here";
+    ASSERT_TRUE(host.launch(app)) << "SDL's offscreen video driver gives no GLES2 window (libsdl2 with EGL "
+                                     "and Mesa's libegl-mesa0 are needed)";
     EXPECT_NE(host.getView()->getWindow(), nullptr);
     RunLoop::current()->runOnce();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

@@ -1,4 +1,5 @@
-// The --seed launch option: the value of rand()'s seed, or a clear refusal.
+// The --seed launch option: the value of rand()'s seed, or a clear refusal; the test option
+// that leaves unread frames undrawn.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,43 @@ TEST(LaunchOptionsSeed, ReadsAWholeNumberOrRefusesWithAReason) {
         EXPECT_EQ(options.seed, c.seed);
         EXPECT_TRUE(options.extra.empty());
     }
+}
+
+// The test option that leaves unread frames undrawn: a flag of headless runs only.
+TEST(LaunchOptionsSkipUnreadFrames, AHeadlessFlagRefusedInAWindow) {
+    struct Case {
+        std::vector<const char*> args;
+        bool ok;
+        bool skip;
+        const char* error;
+    } cases[] = {
+        {{"--headless"}, true, false, ""},
+        {{"--headless", "--test-skip-unread-frames"}, true, true, ""},
+        {{"--test-skip-unread-frames", "--headless"}, true, true, ""},
+        {{"--headless", "--test-skip-unread-frames=1"},
+         false,
+         false,
+         "--test-skip-unread-frames takes no value"},
+        {{"--test-skip-unread-frames"},
+         false,
+         false,
+         "--test-skip-unread-frames is a test option for headless runs (give --headless)"},
+    };
+    setenv("DISPLAY", ":99", 1);  // a window unless --headless
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"kolva"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        LaunchOptions options;
+        std::string error;
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(parseLaunchOptions(static_cast<int>(argv.size()), argv.data(), &options, &error), c.ok);
+        EXPECT_EQ(error, c.error);
+        if (c.ok) {
+            EXPECT_EQ(options.skipUnreadFrames, c.skip);
+        }
+    }
+    unsetenv("DISPLAY");
+    EXPECT_NE(launchUsage("kolva").find("--test-skip-unread-frames"), std::string::npos);
 }
 
 }  // namespace

@@ -6,24 +6,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/base/Log.h"
 #include "core/files/FileUtils.h"
 #include "core/files/PlatformPaths.h"
 #include "platform/UIWebViewWrapper.h"
 #include "platform/WebURL.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 #include "PlatformViewSupport.h"
 
 namespace ge2d {
 namespace {
-
-std::vector<std::string>& loggedLines() {
-    static std::vector<std::string> lines;
-    return lines;
-}
 
 class WebViewFixture : public test::PlatformViewTest {
 protected:
@@ -38,25 +34,20 @@ protected:
         wrapper->retain();
         wrapper->setDidFinishLoading([this](const std::string& url) { finished.push_back(url); });
         wrapper->setDidFailLoading([this](const std::string& url) { failed.push_back(url); });
-        loggedLines().clear();
-        setLogForwarder([](const char* line) { loggedLines().push_back(line); });
+        log = std::make_unique<test::LogCapture>();
     }
     void TearDown() override {
-        setLogForwarder(nullptr);
+        log.reset();
         wrapper->release();
         files::setResourceRoot("");
         test::PlatformViewTest::TearDown();
     }
-    bool logged(const std::string& text) const {
-        for (const std::string& line : loggedLines()) {
-            if (line.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
+    bool logged(const std::string& text) const { return test::LogCapture::has(text); }
 
     std::string dir, root;
     UIWebViewWrapper* wrapper = nullptr;
     std::vector<std::string> finished, failed;
+    std::unique_ptr<test::LogCapture> log;
 };
 
 using WebBaseURL = WebViewFixture;

@@ -132,7 +132,8 @@ TEST_F(GLStateCache, AttributeArraysFollowTheMask) {
 }
 
 TEST_F(GLStateCache, EnablingAttributesUnbindsTheVertexArrayObject) {
-    if (!glext::hasVertexArrayObject()) GTEST_SKIP() << "context has no vertex-array objects";
+    ASSERT_TRUE(glext::hasVertexArrayObject())
+        << "the headless GL context lacks GL_OES_vertex_array_object (Mesa's llvmpipe has it)";
     GLuint vao = 0;
     glext::functions().genVertexArrays(1, &vao);
     for (int round = 0; round < 2; ++round) {

@@ -39,7 +39,9 @@ protected:
         GLTest::SetUp();
         RenderState::initialize();
         invalidateGLStateCache();
-        if (!selectBufferPath(GetParam())) GTEST_SKIP() << "context cannot use this buffer path";
+        ASSERT_TRUE(selectBufferPath(GetParam()))
+            << "the headless GL context cannot take the " << bufferPathName(GetParam())
+            << " buffer path (it needs GL_OES_vertex_array_object and GL_OES_mapbuffer)";
         useOrthographicPixels();
         renderer = Director::getInstance()->getRenderer();
         renderer->clearDrawStats();

@@ -1,8 +1,5 @@
 #include "RendererTestSupport.h"
 
-#include <mutex>
-
-#include "core/base/Log.h"
 #include "director/Director.h"
 #include "core/util/Configuration.h"
 #include "renderer/GLExtensions.h"
@@ -10,39 +7,6 @@
 #include "renderer/Renderer.h"
 
 namespace ge2d::test {
-
-namespace {
-
-std::mutex s_logMutex;
-std::vector<std::string> s_lines;
-
-void collect(const char* line) {
-    std::lock_guard<std::mutex> lock(s_logMutex);
-    s_lines.emplace_back(line);
-}
-
-}  // namespace
-
-LogCapture::LogCapture() {
-    std::lock_guard<std::mutex> lock(s_logMutex);
-    s_lines.clear();
-    setLogForwarder(&collect);
-}
-
-LogCapture::~LogCapture() {
-    setLogForwarder(nullptr);
-}
-
-const std::vector<std::string>& LogCapture::lines() const {
-    return s_lines;
-}
-
-size_t LogCapture::count(const std::string& needle) const {
-    std::lock_guard<std::mutex> lock(s_logMutex);
-    size_t n = 0;
-    for (const std::string& line : s_lines) n += line.find(needle) != std::string::npos;
-    return n;
-}
 
 const char* bufferPathName(BufferPath path) {
     switch (path) {

@@ -1,5 +1,5 @@
 #pragma once
-// Shared helpers of the renderer tests: log capture, a plain GL texture, an orthographic
+// Shared helpers of the renderer tests: a plain GL texture, an orthographic
 // projection on the director, and the choice between the VAO and the plain buffer path.
 
 #include <GLES2/gl2.h>
@@ -8,19 +8,10 @@
 #include <vector>
 
 #include "support/GLTestFixture.h"
+#include "support/LogCapture.h"
 #include "renderer/RenderTypes.h"
 
 namespace ge2d::test {
-
-// Collects the engine's log lines while alive.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    const std::vector<std::string>& lines() const;
-    // Lines containing `needle`.
-    size_t count(const std::string& needle) const;
-};
 
 // How batches reach GL: plain buffer binds, VAOs with mapped uploads, or VAOs with
 // uploads through glBufferSubData (a context without the map-buffer extension).

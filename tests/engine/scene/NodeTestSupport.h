@@ -15,6 +15,7 @@
 #include "core/math/Vec2.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
+#include "support/LogCapture.h"
 
 namespace ge2d::test {
 
@@ -68,20 +69,6 @@ protected:
 
     // One visit from the root with the identity as parent transform.
     static void visitTree(Node* root, uint32_t flags = 0) { root->visit(nullptr, Mat4::IDENTITY, flags); }
-};
-
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        lines().clear();
-        setLogForwarder([](const char* line) { lines().push_back(line); });
-    }
-    ~LogCapture() { setLogForwarder(nullptr); }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> captured;
-        return captured;
-    }
 };
 
 inline void expectPointNear(const Vec2& actual, const Vec2& expected, float tolerance = 1e-4f) {

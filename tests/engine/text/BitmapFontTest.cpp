@@ -111,7 +111,7 @@ TEST_F(BitmapFont, BadFilesGiveNoConfigurationAndALogLine) {
     for (const Case& c : cases) {
         const std::string name = "bad" + std::to_string(n++) + ".fnt";
         BinaryFnt::write(dir + name, c.bytes);
-        LogLines log;
+        LogCapture log;
         EXPECT_EQ(loadBMFontConfiguration(name), nullptr) << c.what;
         EXPECT_EQ(log.count("FONT:"), 1u) << c.what;
     }
@@ -127,7 +127,7 @@ TEST_F(BitmapFont, ImageNamesOutsideTheFontsFolderAreRefused) {
                       "\"\n"
                       "char id=65 x=2 y=4 width=10 height=12 xoffset=1 yoffset=3 xadvance=11\n");
         FontFNT::purgeCachedData();
-        LogLines log;
+        LogCapture log;
         BMFontConfiguration* config = loadBMFontConfiguration("escape.fnt");
         ASSERT_NE(config, nullptr);
         EXPECT_TRUE(config->getAtlasName().empty()) << name;

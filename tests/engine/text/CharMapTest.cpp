@@ -57,7 +57,7 @@ TEST_F(CharMap, PlistNeedsPositiveCellsAndItsImage) {
     good->setString("0?");
     EXPECT_EQ(good->getContentSize(), Size(32, 32));
     for (const char* bad : {"maps/nowidth.plist", "maps/zeroheight.plist", "maps/noimage.plist"}) {
-        LogLines log;
+        LogCapture log;
         EXPECT_EQ(Label::createWithCharMapPlist(bad), nullptr) << bad;
         EXPECT_GE(log.count("FONT:"), 1u) << bad;
     }
@@ -97,7 +97,7 @@ TEST_F(LabelAtlasTest, LongerTextsGrowTheAtlasShorterOnesDrawLess) {
     EXPECT_EQ(label->getDescription(), "<LabelAtlas | Tag = -1, Label = 'a'>");
 
     LabelAtlas* bad = LabelAtlas::create();
-    LogLines log;
+    LogCapture log;
     EXPECT_FALSE(bad->initWithString("ab", texture, 12, 0, 'a'));
     EXPECT_FALSE(bad->initWithString("ab", texture, -1, 32, 'a'));
     EXPECT_EQ(log.count("LABEL:"), 2u);

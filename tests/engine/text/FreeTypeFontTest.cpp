@@ -136,7 +136,7 @@ TEST_F(FreeTypeFont, Gb2312OnlyFaceRendersThroughIconv) {
 TEST_F(FreeTypeFont, MissingOrBrokenFacesFailWithALogLine) {
     writeText(dir + "broken.ttf", "not a font at all");
     for (const std::string& path : {dir + "broken.ttf", dir + "absent.ttf"}) {
-        LogLines log;
+        LogCapture log;
         EXPECT_EQ(FontFreeType::create(path, 24, GlyphCollection::DYNAMIC, "", false, 0), nullptr) << path;
         EXPECT_EQ(log.count("FONT:"), 1u) << path;
         EXPECT_EQ(Label::createWithTTF("a", path, 24), nullptr);

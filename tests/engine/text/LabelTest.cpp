@@ -121,7 +121,7 @@ TEST_F(LabelTest, EmptySameAndRefusedTexts) {
     label->setString("aab");
     EXPECT_EQ(label->getContentSize(), Size(70, 20));
 
-    LogLines log;
+    LogCapture log;
     label->setString("b\xC3(");
     EXPECT_EQ(label->getString(), "aab") << "invalid UTF-8 is refused whole";
     EXPECT_EQ(label->getUTF16String(), u"aab");

@@ -26,7 +26,8 @@
 #include "renderer/Texture2D.h"
 #include "renderer/image/ImageWriter.h"
 #include "scene/Scene.h"
-#include "support/GLTestFixture.h"
+#include "support/OffscreenDirector.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 #include "ui/ScrollView.h"
 #include "ui/Widget.h"
@@ -35,34 +36,11 @@ namespace ge2d::test {
 
 using Pixel = std::array<uint8_t, 4>;
 
-// A GL view with nothing behind it but the current headless surface.
-class UISurfaceView : public GLView {
-public:
-    static UISurfaceView* create(float w, float h) {
-        auto* view = new UISurfaceView();
-        view->setFrameSize(w, h);
-        view->autorelease();
-        return view;
-    }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-    void pollEvents() override {}
-};
-
-class UITest : public GLTest {
+class UITest : public DirectorGLTest {
 protected:
     void SetUp() override {
-        GLTest::SetUp();
+        DirectorGLTest::SetUp();
         if (HasFatalFailure()) return;
-        glext::load();
-        RenderState::initialize();
-        invalidateGLStateCache();
-        director = Director::getInstance();
-        director->setGLView(UISurfaceView::create(kWidth, kHeight));
-        director->setProjection(Director::Projection::_2D);
-        renderer = director->getRenderer();
         scene = Scene::create();
         director->runWithScene(scene);
         director->setNextScene();
@@ -73,10 +51,7 @@ protected:
     void TearDown() override {
         ui::ScrollView::setMillisecondClock(nullptr);
         if (GLView* view = director ? director->getGLView() : nullptr) view->cancelAllTouches();
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        director->end();
-        director->mainLoop();
-        PoolManager::getInstance()->getCurrentPool()->clear();
+        DirectorGLTest::TearDown();
     }
 
     // --- touches, in GL points (origin bottom left) ---------------------------------------------
@@ -123,8 +98,6 @@ protected:
         return path;
     }
 
-    Director* director = nullptr;
-    Renderer* renderer = nullptr;
     Scene* scene = nullptr;
     int64_t nowMs = 1000;
     std::string dir;
@@ -155,26 +128,6 @@ inline Texture2D* makeTexture(int width, int height, const std::function<Color4B
     texture->autorelease();
     return texture;
 }
-
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        lines().clear();
-        setLogForwarder([](const char* line) { lines().push_back(line); });
-    }
-    ~LogCapture() { setLogForwarder(nullptr); }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> captured;
-        return captured;
-    }
-    static bool has(const std::string& text) {
-        for (const std::string& line : lines()) {
-            if (line.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-};
 
 inline std::string describe(const Pixel& p) {
     return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ", " +

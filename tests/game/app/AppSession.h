@@ -100,8 +100,20 @@ protected:
         host->perform(action);
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) ge2d::platform::RunLoop::current()->runOnce();
+    // Of a batch of frames only the last is drawn: the one a screenshot reads or a touch lands
+    // on. The others are stepped without their picture (the director's test hook); the game
+    // runs the same.
+    void frames(int n) { step(n, true); }
+    // Frames of which none is drawn, for a stretch that ends in more frames before the next
+    // screenshot or touch.
+    void undrawnFrames(int n) { step(n, false); }
+    void step(int n, bool drawLast) {
+        for (int i = 0; i < n; ++i) {
+            if (ge2d::Director::hasInstance())
+                ge2d::Director::getInstance()->setDrawSkipped(!drawLast || i + 1 < n);
+            ge2d::platform::RunLoop::current()->runOnce();
+        }
+        if (ge2d::Director::hasInstance()) ge2d::Director::getInstance()->setDrawSkipped(false);
     }
 
     // Frames until done() holds, with a pause each for loopback transfers; false after `limit`.

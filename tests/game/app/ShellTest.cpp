@@ -350,11 +350,12 @@ TEST_F(WholeGame, FromTheLogoThroughLevelFourWonBackToTheMainMenu) {
     screenshot("whole_run.png");
     EXPECT_GT(variety(grid()), 0.1) << "the run is nearly one colour";
 
-    // The stage steps at the frame's pace; a few extra steps a frame shorten the wait.
+    // The stage steps at the frame's pace; a few extra steps a frame shorten the wait. Nobody
+    // looks until the result has popped up below.
     for (int f = 0; f < 20000 && !game->GetHud()->IsResultShown(); ++f) {
         if (!game->IsPaused())
             for (int i = 0; i < 15; ++i) game->GetStage()->UpdateStage(1.0f / 60);
-        frames(1);
+        undrawnFrames(1);
     }
     ASSERT_TRUE(game->GetHud()->IsResultShown()) << "level 4 never ended";
     const PassStage_s run = data->GetRunState();

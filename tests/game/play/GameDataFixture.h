@@ -13,6 +13,7 @@
 
 #include "core/base/Log.h"
 #include "game/play/GameData.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace gamedata_test {
@@ -36,27 +37,7 @@ inline std::string plainMap(const std::string& tail = "") {
     return cells + ",10,20,5,12,18,0,80" + tail + "\n";
 }
 
-// Records the engine's log lines while it lives (one at a time).
-class LogLines {
-public:
-    LogLines() {
-        lines().clear();
-        ge2d::setLogForwarder([](const char* line) { lines().emplace_back(line); });
-    }
-    ~LogLines() { ge2d::setLogForwarder(nullptr); }
-    // Lines holding `needle`.
-    int count(const std::string& needle) const {
-        int n = 0;
-        for (const auto& l : lines()) n += l.find(needle) != std::string::npos;
-        return n;
-    }
-
-private:
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> all;
-        return all;
-    }
-};
+using LogCapture = ge2d::test::LogCapture;
 
 class GameDataTest : public ::testing::Test {
 protected:

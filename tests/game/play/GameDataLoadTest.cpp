@@ -203,7 +203,7 @@ TEST_F(GameDataTest, TableRowsWithKeysOutOfRangeAreLeftOutAndLogged) {
                          "1,0,10,5,1,1,1,1,1\n-2147483648,0,-2147483648,5,1,1,1,1,1\n";
     files["upgrade.csv"] =
         "h\n1,1,5,2,100\n9999999999,1,5,2,100\n1,21,5,2,100\n0,5,5,2,100\n3,-9999999999,1,1,1\n";
-    gamedata_test::LogLines log;
+    gamedata_test::LogCapture log;
     data->LoadAll();
     EXPECT_TRUE(data->IsTowerTableComplete());
     EXPECT_NE(data->GetUpgradeConfig(1, 1), nullptr);

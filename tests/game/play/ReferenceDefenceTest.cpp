@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "StageFixture.h"
@@ -88,46 +89,43 @@ protected:
             screen.gameOvers = 0;
         }
     }
-    // Level ids from `first` to `last`, which the shipped data set must hold.
-    std::vector<int> levels(int first, int last) {
-        EXPECT_GE(data->levelCount, last) << "the data set in " << resDir() << " is not the shipped one";
-        std::vector<int> ids;
-        for (int id = first; id <= std::min(last, data->levelCount); ++id) ids.push_back(id);
-        return ids;
-    }
-
     int thresholdOne = 0;
 };
 
-// Suites of a few levels each, so ctest runs them side by side.
-using ReferenceDefenceEarly = ReferenceDefence;
-using ReferenceDefenceMiddle = ReferenceDefence;
-using ReferenceDefenceLate = ReferenceDefence;
-using ReferenceDefenceLast = ReferenceDefence;
-using ReferenceDefenceDaily = ReferenceDefence;
+// The shipped data set's maps, each a case of its own so that ctest runs them side by side
+// (tests/CMakeLists.txt gives every case of these suites an entry).
+constexpr int kShippedLevels = 30;
+constexpr int kShippedDailyMaps = 7;
 
-TEST_F(ReferenceDefenceEarly, WinsLevels1To15) {
-    expectWins(levels(1, 15));
+TEST_F(ReferenceDefence, CoversEveryMapOfTheShippedDataSet) {
+    EXPECT_EQ(data->levelCount, kShippedLevels)
+        << "the data set in " << resDir() << " is not the one the suite plays: update kShippedLevels";
+    EXPECT_EQ(data->dailyMapCount, kShippedDailyMaps)
+        << "the data set in " << resDir() << " is not the one the suite plays: update kShippedDailyMaps";
 }
 
-TEST_F(ReferenceDefenceMiddle, WinsLevels16To20) {
-    expectWins(levels(16, 20));
+class ReferenceDefenceWins : public ReferenceDefence, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ReferenceDefenceWins, TheMap) {
+    const int id = GetParam();
+    if (id < gamedefaults::kDailyMapBase)
+        ASSERT_GE(data->levelCount, id) << "the data set in " << resDir() << " is not the shipped one";
+    else
+        ASSERT_GT(data->dailyMapCount, id - gamedefaults::kDailyMapBase)
+            << "the data set in " << resDir() << " is not the shipped one";
+    expectWins({id});
 }
 
-TEST_F(ReferenceDefenceLate, WinsLevels21To25) {
-    expectWins(levels(21, 25));
-}
-
-TEST_F(ReferenceDefenceLast, WinsLevels26To30) {
-    expectWins(levels(26, 30));
-}
-
-TEST_F(ReferenceDefenceDaily, WinsEveryDailyMapThroughItsWaves) {
-    ASSERT_GE(data->dailyMapCount, 7) << "the data set in " << resDir() << " is not the shipped one";
-    std::vector<int> ids;
-    for (int i = 0; i < data->dailyMapCount; ++i) ids.push_back(gamedefaults::kDailyMapBase + i);
-    expectWins(ids);
-}
+INSTANTIATE_TEST_SUITE_P(Levels, ReferenceDefenceWins, ::testing::Range(1, kShippedLevels + 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Level" + std::to_string(info.param);
+                         });
+INSTANTIATE_TEST_SUITE_P(DailyMaps, ReferenceDefenceWins,
+                         ::testing::Range(gamedefaults::kDailyMapBase,
+                                          gamedefaults::kDailyMapBase + kShippedDailyMaps),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Daily" + std::to_string(info.param - gamedefaults::kDailyMapBase);
+                         });
 
 TEST_F(ReferenceDefence, TwoRunsOfOneMapAgreeAtEveryFrame) {
     const int id = 12;

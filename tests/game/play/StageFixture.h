@@ -33,7 +33,7 @@
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
-#include "support/GLTestFixture.h"
+#include "support/OffscreenDirector.h"
 #include "support/TestEnv.h"
 
 namespace stage_test {
@@ -51,22 +51,6 @@ inline std::string readPath(const std::string& path) {
     ss << in.rdbuf();
     return ss.str();
 }
-
-// A GL view with no platform behind it: touches are fed in by the test.
-class TestView : public ge2d::GLView {
-public:
-    static TestView* create() {
-        auto* view = new TestView();
-        view->setFrameSize(kDesignWidth, kDesignHeight);
-        view->autorelease();
-        return view;
-    }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-    void pollEvents() override {}
-};
 
 // Records the effects played, by number (the file name's 201.. minus 201).
 class EffectLog : public GEAudio::SimpleAudioEngine {
@@ -165,20 +149,18 @@ inline std::string wavesCsv(const std::vector<WaveSpec>& waves) {
     return text;
 }
 
-class StageTest : public ge2d::test::GLTest {
+// The design area as the view's frame, on the shared director fixture; touches are fed in
+// through the view by the test.
+class StageTest : public ge2d::test::DirectorGLTest {
 protected:
+    StageTest() : DirectorGLTest(designArea()) {}
+
     void SetUp() override {
-        GLTest::SetUp();
+        DirectorGLTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_FALSE(readPath(resDir() + "common.plist").empty())
             << "no game resources in " << resDir() << ": build the target assets first";
-        ge2d::glext::load();
-        ge2d::Configuration::getInstance()->gatherGPUInfo();
-        ge2d::RenderState::initialize();
-        ge2d::invalidateGLStateCache();
-        director = ge2d::Director::getInstance();
-        view = TestView::create();
-        director->setGLView(view);
+        view = glView;
         view->setDesignResolutionSize(kDesignWidth, kDesignHeight, ge2d::ResolutionPolicy::NO_BORDER);
         director->setProjection(ge2d::Director::Projection::_2D);
         ge2d::FileUtils::getInstance()->setSearchPaths({resDir()});
@@ -208,12 +190,7 @@ protected:
     }
 
     void TearDown() override {
-        if (director) {
-            ge2d::PoolManager::getInstance()->getCurrentPool()->clear();
-            director->end();
-            director->mainLoop();
-            ge2d::PoolManager::getInstance()->getCurrentPool()->clear();
-        }
+        DirectorGLTest::TearDown();
         zuDisplay::DestroyInstance();
         SoundManager::DestroyInstance();
         GameData::DestroyInstance();
@@ -315,8 +292,7 @@ protected:
         return n;
     }
 
-    ge2d::Director* director = nullptr;
-    TestView* view = nullptr;
+    ge2d::test::OffscreenGLView* view = nullptr;
     ge2d::Scene* scene = nullptr;
     GameStage* stage = nullptr;
     bool built = false;
@@ -326,6 +302,15 @@ protected:
     std::vector<std::string> boxes;
     EffectLog audio;
     ScreenLog screen;
+
+private:
+    static Setup designArea() {
+        Setup setup;
+        setup.frame = ge2d::Size(kDesignWidth, kDesignHeight);
+        setup.gpuInfo = true;
+        setup.projection2D = false;  // after the design resolution
+        return setup;
+    }
 };
 
 }  // namespace stage_test

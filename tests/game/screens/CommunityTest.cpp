@@ -11,7 +11,7 @@
 
 namespace {
 
-using gamedata_test::LogLines;
+using gamedata_test::LogCapture;
 
 class CommunityTest : public gamedata_test::GameDataTest {
 protected:
@@ -39,7 +39,7 @@ protected:
 
 TEST_F(CommunityTest, StartUpPreloadsTheLogoShowsAndNothingElseIsAvailable) {
     zuCommunity* community = zuCommunity::GetInstance();
-    LogLines log;
+    LogCapture log;
     community->Start("AbCdE12345", "0123456789abcdef0123456789abcdef01234567");
     zuAgent::SetCommunityNotificationEnabled(false);
     zuAgent::SetCommunityNotificationEnabled(true);
@@ -74,7 +74,7 @@ TEST_F(CommunityTest, NamedRewardsArePaidWithinTheCapAndSavedOnce) {
 }
 
 TEST_F(CommunityTest, HostileListsPayNothingBeyondTheirBoundsAndNeverTwice) {
-    LogLines log;
+    LogCapture log;
     const int coins = data->GetCoins();
     deliver({{"a", "coin", -5},
              {"b", "coin", 0},
@@ -114,7 +114,7 @@ TEST_F(CommunityTest, CoinsSaturateInsteadOfOverflowing) {
 TEST_F(CommunityTest, RewardsWhoseIdsCannotBeRememberedAreNotPaid) {
     std::filesystem::create_directory(paidFile());  // a folder where the list belongs
     const int coins = data->GetCoins();
-    LogLines log;
+    LogCapture log;
     deliver({{"x1", "coin", 50}});
     EXPECT_EQ(data->GetCoins(), coins);
     EXPECT_EQ(log.count("AGENT: community rewards not paid"), 1);

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/base/Log.h"
 #include "core/files/FileUtils.h"
 #include "core/files/PropertyList.h"
 #include "game/screens/GameSettings.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace kolva {
@@ -114,11 +114,7 @@ TEST(GameSettingsTest, LoadingAMalformedOrMissingFileLogsOneLineAndKeepsTheDefau
     const std::vector<std::string> searchPaths = files->getSearchPaths();
     const std::string dir = ge2d::test::scratchDir();
     files->setSearchPaths({dir});
-    static std::vector<std::string> lines;
-    lines.clear();
-    ge2d::setLogForwarder([](const char* line) {
-        if (std::string(line).find("SETTINGS:") != std::string::npos) lines.emplace_back(line);
-    });
+    ge2d::test::LogCapture log;
 
     GameSettings s;
     EXPECT_FALSE(loadGameSettings(&s));
@@ -130,7 +126,9 @@ TEST(GameSettingsTest, LoadingAMalformedOrMissingFileLogsOneLineAndKeepsTheDefau
     files->purgeCachedEntries();
     EXPECT_TRUE(loadGameSettings(&s));
 
-    ge2d::setLogForwarder(nullptr);
+    std::vector<std::string> lines;
+    for (const std::string& line : log.lines())
+        if (line.find("SETTINGS:") != std::string::npos) lines.push_back(line);
     files->setSearchPaths(searchPaths);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("SETTINGS: \"settings.csv\" is missing or empty: the defaults hold"),

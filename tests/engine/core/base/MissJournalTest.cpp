@@ -7,20 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Log.h"
 #include "core/base/MissJournal.h"
 #include "core/files/FileUtils.h"
 #include "renderer/TextureCache.h"
 #include "scene/SpriteFrameCache.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace ge2d::test {
 namespace {
-
-std::vector<std::string>& logged() {
-    static std::vector<std::string> lines;
-    return lines;
-}
 
 std::string describe(const std::vector<MissRecord>& records) {
     std::string text;
@@ -65,23 +60,24 @@ TEST(MissJournal, EachLookupThatMissesARelativeNameIsCountedUnderItsModule) {
 }
 
 TEST(MissJournal, TheReportListsEveryRecordThenTheirNumber) {
-    logged().clear();
-    setLogForwarder([](const char* line) {
-        std::string text(line);
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        logged().push_back(text);
-    });
-    clearMissJournal();
-    logMissJournal();
-    recordMiss("TEXTURE", "a.png");
-    recordMiss("TEXTURE", "a.png");
-    recordMiss("SPRITEFRAMES", "b.png");
-    logMissJournal();
-    setLogForwarder(nullptr);
+    std::vector<std::string> logged;
+    {
+        LogCapture log;
+        clearMissJournal();
+        logMissJournal();
+        recordMiss("TEXTURE", "a.png");
+        recordMiss("TEXTURE", "a.png");
+        recordMiss("SPRITEFRAMES", "b.png");
+        logMissJournal();
+        for (std::string text : log.lines()) {
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            logged.push_back(text);
+        }
+    }
     clearMissJournal();
 
-    EXPECT_EQ(logged(), (std::vector<std::string>{"MISSES: 0", "MISS: TEXTURE \"a.png\" (2 times)",
-                                                  "MISS: SPRITEFRAMES \"b.png\" (1 times)", "MISSES: 2"}));
+    EXPECT_EQ(logged, (std::vector<std::string>{"MISSES: 0", "MISS: TEXTURE \"a.png\" (2 times)",
+                                                "MISS: SPRITEFRAMES \"b.png\" (1 times)", "MISSES: 2"}));
 }
 
 }  // namespace

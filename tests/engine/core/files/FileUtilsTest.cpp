@@ -159,9 +159,9 @@ TEST_F(FileUtilsLookup, LookupDictionaryFileNeedsVersionOne) {
     fu->loadFilenameLookupDictionaryFromFile("v1.plist");
     EXPECT_EQ(fu->fullPathForFilename("alias.png"), bundle + "res/a.png");
     writeFile(bundle + "res/bad.plist", "<plist><dict><key>metadata</key><string>x</string></dict></plist>");
-    loggedLines().clear();
+    LogCapture::clear();
     fu->loadFilenameLookupDictionaryFromFile("bad.plist");
-    EXPECT_EQ(countLogged("lacks its metadata"), 1);
+    EXPECT_EQ(LogCapture::count("lacks its metadata"), 1);
     EXPECT_EQ(fu->fullPathForFilename("alias.png"), bundle + "res/a.png");
 }
 
@@ -379,10 +379,10 @@ TEST_F(FileUtilsZip, EntriesReadWholeAndCleanOrNotAtAll) {
     ASSERT_NE(at, std::string::npos);
     raw[at] = 'Z';
     writeFile(zip, raw);
-    loggedLines().clear();
+    LogCapture::clear();
     EXPECT_EQ(fu->getFileDataFromZip(zip, "stored.txt", &size), nullptr);
     EXPECT_EQ(size, 0);
-    EXPECT_EQ(countLogged("FILEUTILS: cannot read \"stored.txt\""), 1);
+    EXPECT_EQ(LogCapture::count("FILEUTILS: cannot read \"stored.txt\""), 1);
 }
 
 }  // namespace

@@ -1,15 +1,17 @@
 #pragma once
 // Shared fixture of the file-layer tests: a scratch resource root ("bundle/"), a scratch
-// profile (KOLVA_HOME), fresh FileUtils and UserDefault instances, and a log recorder.
+// profile (KOLVA_HOME), fresh FileUtils and UserDefault instances, and the log captured.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 #include "core/base/Log.h"
 #include "core/files/FileUtils.h"
@@ -22,22 +24,6 @@ using Bytes = std::vector<unsigned char>;
 
 inline Bytes bytesOf(const std::string& s) {
     return Bytes(s.begin(), s.end());
-}
-
-inline std::vector<std::string>& loggedLines() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-inline void recordLogLine(const char* line) {
-    loggedLines().emplace_back(line);
-}
-
-// Number of recorded log lines that contain `needle`.
-inline int countLogged(const std::string& needle) {
-    int n = 0;
-    for (const auto& l : loggedLines()) n += l.find(needle) != std::string::npos;
-    return n;
 }
 
 inline void writeFile(const std::string& path, const Bytes& bytes) {
@@ -78,8 +64,7 @@ protected:
         ::mkdir(bundle.c_str(), 0755);
         ::setenv("KOLVA_HOME", home.c_str(), 1);
         FileUtilsLinux::setResourceRoot(bundle);
-        loggedLines().clear();
-        setLogForwarder(recordLogLine);
+        log = std::make_unique<LogCapture>();
         fu = FileUtils::getInstance();
         ASSERT_NE(fu, nullptr);
     }
@@ -87,7 +72,7 @@ protected:
     void TearDown() override {
         UserDefault::destroyInstance();
         FileUtils::destroyInstance();
-        setLogForwarder(nullptr);
+        log.reset();
         FileUtilsLinux::setResourceRoot("");
     }
 
@@ -95,6 +80,7 @@ protected:
     std::string bundle;   // resource root
     std::string home;     // KOLVA_HOME
     FileUtils* fu = nullptr;
+    std::unique_ptr<LogCapture> log;
 };
 
 }  // namespace ge2d::test

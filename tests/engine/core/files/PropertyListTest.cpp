@@ -80,9 +80,9 @@ TEST_F(PropertyListRead, MalformedListsGiveNothingAndOneLine) {
         plist("<dict><key>a</key>" + deep + "</dict>"),
     };
     for (const auto& text : cases) {
-        loggedLines().clear();
+        LogCapture::clear();
         EXPECT_TRUE(fromText(text).empty()) << text;
-        EXPECT_EQ(countLogged("PLIST:"), text.empty() ? 0 : 1) << text;
+        EXPECT_EQ(LogCapture::count("PLIST:"), text.empty() ? 0 : 1) << text;
     }
 }
 

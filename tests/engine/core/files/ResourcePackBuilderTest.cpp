@@ -69,7 +69,7 @@ TEST_F(ResourcePackBuilderTest, EveryFileReadsBackByteForByte) {
     EXPECT_FALSE(fu->isPackedFile("101.mp3"));
     EXPECT_FALSE(fu->isPackedFile(".hidden"));
     EXPECT_FALSE(fu->isPackedFile("game.data"));
-    EXPECT_EQ(countLogged("PACK:"), 0);
+    EXPECT_EQ(LogCapture::count("PACK:"), 0);
 }
 
 TEST_F(ResourcePackBuilderTest, RefusesWhatTheReaderCouldNotServe) {
@@ -87,13 +87,13 @@ TEST_F(ResourcePackBuilderTest, RefusesWhatTheReaderCouldNotServe) {
         const std::string dir = scratch + "case/";
         fu->removeDirectory(dir);
         for (const auto& [path, bytes] : c.files) writeFile(dir + path, bytes);
-        loggedLines().clear();
+        LogCapture::clear();
         ResourcePackBuilder builder;
         EXPECT_FALSE(builder.addFolder(dir)) << c.what;
         EXPECT_FALSE(builder.ok()) << c.what;
         EXPECT_FALSE(builder.writeTo(scratch + "out.data")) << c.what;
         EXPECT_FALSE(existsOnDisk(scratch + "out.data")) << c.what;
-        EXPECT_EQ(countLogged("PACK: refused"), 1) << c.what;
+        EXPECT_EQ(LogCapture::count("PACK: refused"), 1) << c.what;
     }
     ResourcePackBuilder direct;
     EXPECT_FALSE(direct.addFile("music/101.MP3", bytesOf("x")));  // sounds are opened by path
@@ -117,7 +117,7 @@ TEST_F(ResourcePackBuilderTest, AnEmptyFolderMakesAPackWithNoEntries) {
     ::mkdir((bundle + "res").c_str(), 0755);
     ASSERT_TRUE(builder.writeTo(bundle + "res/game.data"));
     loadPack();
-    EXPECT_EQ(countLogged("PACK:"), 0);
+    EXPECT_EQ(LogCapture::count("PACK:"), 0);
     EXPECT_TRUE(fu->readPackedFile("anything").isNull());
 }
 

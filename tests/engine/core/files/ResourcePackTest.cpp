@@ -38,8 +38,7 @@ TEST(ResourcePackIndex, EntryCountFollowsTheDistanceField) {
 }
 
 TEST(ResourcePackIndex, EntriesOutsideTheBodyAreSkippedWithOneLine) {
-    loggedLines().clear();
-    setLogForwarder(recordLogLine);
+    LogCapture log;
     // Body: N, 5 entries (64 bytes), then 6 data bytes; N claims 3 more entries than exist.
     const std::vector<RawEntry> entries = {
         {1, 64, 6},        // good
@@ -51,8 +50,7 @@ TEST(ResourcePackIndex, EntriesOutsideTheBodyAreSkippedWithOneLine) {
     PackIndex index;
     EXPECT_EQ(pack::parseIndex(bufferOf(rawBody(12 * 7, entries, bytesOf("zzzzzz"))), &index, "t"), 1u);
     EXPECT_EQ(index.count(1), 1u);
-    EXPECT_EQ(countLogged("skipped 7 entries"), 1);
-    setLogForwarder(nullptr);
+    EXPECT_EQ(LogCapture::count("skipped 7 entries"), 1);
 }
 
 TEST(ResourcePackIndex, FirstEntryOfAKeyWins) {
@@ -92,10 +90,10 @@ TEST_F(ResourcePackLoad, CorruptPackFilesLeaveNoPack) {
     for (const auto& c : cases) {
         FileUtils::destroyInstance();
         fu = FileUtils::getInstance();
-        loggedLines().clear();
+        LogCapture::clear();
         install(c.file);
         EXPECT_FALSE(fu->isPackedFile("a.txt")) << c.what;
-        EXPECT_EQ(countLogged("PACK:"), 1) << c.what;
+        EXPECT_EQ(LogCapture::count("PACK:"), 1) << c.what;
     }
 }
 
@@ -107,7 +105,7 @@ TEST_F(ResourcePackLoad, AShortInflateBoundsEntriesByTheRealBody) {
     install(packFile(body, 4000));
     EXPECT_EQ(toBytes(fu->getDataFromFile("a.txt")), bytesOf("abc"));
     EXPECT_FALSE(fu->isPackedFile("b.txt"));
-    EXPECT_EQ(countLogged("skipped 1 entries"), 1);
+    EXPECT_EQ(LogCapture::count("skipped 1 entries"), 1);
 }
 
 TEST_F(ResourcePackLoad, AMissingPackLeavesReadsOnDisk) {
@@ -115,7 +113,7 @@ TEST_F(ResourcePackLoad, AMissingPackLeavesReadsOnDisk) {
     writeFile(bundle + "res/a.txt", "disk");
     fu->loadResourcePack();
     EXPECT_EQ(fu->getStringFromFile("a.txt"), "disk");
-    EXPECT_EQ(countLogged("PACK:"), 0);
+    EXPECT_EQ(LogCapture::count("PACK:"), 0);
 }
 
 TEST_F(ResourcePackLoad, AnEmptyOrFolderPackIsLogged) {
@@ -133,11 +131,12 @@ TEST_F(ResourcePackLoad, AnEmptyOrFolderPackIsLogged) {
         } else {
             writeFile(bundle + "res/game.data", Bytes());
         }
-        loggedLines().clear();
+        LogCapture::clear();
         fu->addSearchPath("res/");
         fu->loadResourcePack();
-        EXPECT_EQ(
-            countLogged(std::string("PACK: cannot use \"") + bundle + "res/game.data\" (" + c.what + ")"), 1)
+        EXPECT_EQ(LogCapture::count(std::string("PACK: cannot use \"") + bundle + "res/game.data\" (" +
+                                    c.what + ")"),
+                  1)
             << c.what;
     }
 }

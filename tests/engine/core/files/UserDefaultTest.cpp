@@ -88,10 +88,10 @@ TEST_F(UserDefaultStore, MalformedStoreLinesAreSkippedWithOneLine) {
     EXPECT_EQ(ud->getIntegerForKey("good", 0), 5);
     EXPECT_EQ(ud->getStringForKey("fine", ""), "a b");
     EXPECT_EQ(ud->getIntegerForKey("bad", -1), -1);
-    EXPECT_EQ(countLogged("skipped 6 malformed lines"), 1);
+    EXPECT_EQ(LogCapture::count("skipped 6 malformed lines"), 1);
     writeFile(storePath(), "something else entirely\ni good 5\n");
     EXPECT_EQ(fresh()->getIntegerForKey("good", -1), -1);
-    EXPECT_EQ(countLogged("is not a preference file"), 1);
+    EXPECT_EQ(LogCapture::count("is not a preference file"), 1);
 }
 
 TEST_F(UserDefaultStore, UnusableStoreIsKeptAsideBeforeTheNextFlushReplacesIt) {
@@ -112,9 +112,9 @@ TEST_F(UserDefaultStore, UnusableStoreIsKeptAsideBeforeTheNextFlushReplacesIt) {
         } else {
             writeFile(storePath(), c.text);
         }
-        loggedLines().clear();
+        LogCapture::clear();
         UserDefault* ud = UserDefault::getInstance();
-        EXPECT_EQ(countLogged("kept as"), 1);
+        EXPECT_EQ(LogCapture::count("kept as"), 1);
         ud->setIntegerForKey("k", 3);
         EXPECT_TRUE(ud->flush());
         EXPECT_EQ(fresh()->getIntegerForKey("k", 0), 3);
@@ -136,10 +136,10 @@ TEST_F(UserDefaultStore, UnfinishedTemporaryFilesGoAtStartUp) {
     } files[] = {{".tmp-a1B2c3", true},   {".tmp-ZZZZZZ", true}, {".tmp-abc", false},
                  {".tmp-abcdefg", false}, {"tmp-abcdef", false}, {"notes.txt", false}};
     for (const auto& f : files) writeFile(config + f.name, "partial");
-    loggedLines().clear();
+    LogCapture::clear();
     EXPECT_EQ(fresh()->getIntegerForKey("k", 0), 1);
     for (const auto& f : files) EXPECT_EQ(existsOnDisk(config + f.name), !f.removed) << f.name;
-    EXPECT_EQ(countLogged("removed 2 unfinished temporary files"), 1);
+    EXPECT_EQ(LogCapture::count("removed 2 unfinished temporary files"), 1);
 }
 
 TEST_F(UserDefaultStore, FlushReportsAFailedWrite) {
@@ -148,7 +148,7 @@ TEST_F(UserDefaultStore, FlushReportsAFailedWrite) {
     writeFile(storePath() + "/x", "x");
     ud->setIntegerForKey("k", 1);
     EXPECT_FALSE(ud->flush());
-    EXPECT_EQ(countLogged("USERDEFAULT: cannot write"), 1);
+    EXPECT_EQ(LogCapture::count("USERDEFAULT: cannot write"), 1);
 }
 
 class UserDefaultLegacy : public UserDefaultStore {
@@ -219,13 +219,13 @@ TEST_F(UserDefaultLegacy, ExhaustedOrBrokenLegacyFiles) {
     } cases[] = {{"", "can not read xml file"}, {"no xml here", "read root node error"}};
     for (const auto& c : cases) {
         writeFile(legacyPath(), c.text);
-        loggedLines().clear();
+        LogCapture::clear();
         ud = fresh();
         // Read and logged once, however many getters ask.
         EXPECT_EQ(ud->getIntegerForKey("any", 4), 4);
         EXPECT_EQ(ud->getStringForKey("other", "d"), "d");
         ud->setBoolForKey("third", true);
-        EXPECT_EQ(countLogged(c.logged), 1) << c.logged;
+        EXPECT_EQ(LogCapture::count(c.logged), 1) << c.logged;
         EXPECT_TRUE(existsOnDisk(legacyPath()));
     }
 }

@@ -111,7 +111,8 @@ public:
 };
 
 // Generates a comma-decimal locale into a scratch folder and makes it the process's C
-// and C++ locale for the test; skips when the machine cannot build one.
+// and C++ locale for the test (localedef and the locale sources come with the locales
+// package).
 class EngineUtilsCommaLocale : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,7 +126,10 @@ protected:
         }
         setenv("LOCPATH", dir.c_str(), 1);
         [[maybe_unused]] IgnoreLibcLeaks ignore;
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no comma-decimal locale available";
+        ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+            << "localedef could not make the de_DE.UTF-8 locale ("
+            << (status == -1 ? std::string("not run") : "exit status " + std::to_string(WEXITSTATUS(status)))
+            << "): the locales package (scripts/setup installs it) holds localedef and its sources";
         std::locale::global(std::locale("de_DE.UTF-8"));
         ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     }

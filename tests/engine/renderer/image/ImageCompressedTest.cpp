@@ -166,7 +166,7 @@ TEST(ImageCompressedFormats, PVRHeadersThatLieFailCleanly) {
         LogCapture log;
         ImageHolder image;
         EXPECT_FALSE(decode(image.image, c.file));
-        EXPECT_EQ(log.count("IMAGE: cannot decode"), 1);
+        EXPECT_EQ(log.countStartingWith("IMAGE: cannot decode"), 1);
         EXPECT_EQ(image->getData(), nullptr);
         EXPECT_EQ(image->getNumberOfMipmaps(), 0);
     }

@@ -163,7 +163,7 @@ TEST(ImageDecode, DamagedPngFailsWithOneLogLineAndAnEmptyImage) {
         LogCapture log;
         ImageHolder image;
         EXPECT_FALSE(decode(image.image, c.bytes));
-        EXPECT_EQ(log.count("IMAGE: cannot decode"), 1);
+        EXPECT_EQ(log.countStartingWith("IMAGE: cannot decode"), 1);
         EXPECT_EQ(image->getData(), nullptr);
         EXPECT_EQ(image->getDataLen(), 0);
         EXPECT_EQ(image->getWidth(), 0);
@@ -252,7 +252,7 @@ TEST(ImageDecode, WrappedImagesDecodeAsTheImageInside) {
     LogCapture log;
     ImageHolder image;
     EXPECT_FALSE(decode(image.image, broken));
-    EXPECT_EQ(log.count("IMAGE: cannot decode"), 1);
+    EXPECT_EQ(log.countStartingWith("IMAGE: cannot decode"), 1);
 }
 
 TEST(ImageDecode, RawPixelsAreCopiedAsRGBA8888) {
@@ -279,7 +279,7 @@ TEST(ImageDecode, ReadsFilesThroughFileUtils) {
     LogCapture log;
     ImageHolder missing;
     EXPECT_FALSE(missing->initWithFullPath(scratchDir() + "missing.png"));
-    EXPECT_EQ(log.count("IMAGE: cannot read"), 1);
+    EXPECT_EQ(log.countStartingWith("IMAGE: cannot read"), 1);
 }
 
 }  // namespace

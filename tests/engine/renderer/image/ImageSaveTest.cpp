@@ -82,7 +82,7 @@ TEST(ImageSave, RawPixelsAsPngInEitherRowOrder) {
     LogCapture log;
     EXPECT_FALSE(writeRGBAToPNG(dir + "none.png", nullptr, 1, 1, false));
     EXPECT_FALSE(writeRGBAToPNG(dir + "no-such-folder/x.png", topDown.data(), 1, 2, false));
-    EXPECT_EQ(log.count("IMAGE: cannot write"), 2);
+    EXPECT_EQ(log.countStartingWith("IMAGE: cannot write"), 2);
 }
 
 TEST(ImageSave, ReportsFailures) {
@@ -92,7 +92,7 @@ TEST(ImageSave, ReportsFailures) {
     ASSERT_TRUE(image->initWithRawData(pixels.data(), 0, 2, 2, 8, false));
     LogCapture log;
     EXPECT_FALSE(image->saveToFile(dir + "no-such-folder/shot.png", false));
-    EXPECT_EQ(log.count("IMAGE: cannot write"), 1);
+    EXPECT_EQ(log.countStartingWith("IMAGE: cannot write"), 1);
 
     ImageHolder empty;
     EXPECT_FALSE(empty->saveToFile(dir + "empty.png", false));

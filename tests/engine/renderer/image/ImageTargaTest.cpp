@@ -138,7 +138,7 @@ TEST(ImageTarga, HeadersThatLieFailCleanly) {
         ImageHolder image;
         EXPECT_FALSE(decode(image.image, c.file));
         EXPECT_EQ(image->getData(), nullptr);
-        EXPECT_EQ(log.count("IMAGE: cannot decode"), 1);
+        EXPECT_EQ(log.countStartingWith("IMAGE: cannot decode"), 1);
     }
 }
 

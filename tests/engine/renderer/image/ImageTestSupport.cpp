@@ -8,10 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 
 #include "support/TestEnv.h"
-#include "core/base/Log.h"
 
 namespace ge2d::test {
 
@@ -172,38 +170,6 @@ Bytes squishDecompress(const Bytes& blocks, int width, int height, int flags) {
     Bytes rgba(static_cast<size_t>(width) * height * 4);
     squish::DecompressImage(rgba.data(), width, height, blocks.data(), flags);
     return rgba;
-}
-
-namespace {
-std::mutex g_logMutex;
-std::vector<std::string> g_logLines;
-void collectLine(const char* line) {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    g_logLines.emplace_back(line);
-}
-}  // namespace
-
-LogCapture::LogCapture() {
-    {
-        std::lock_guard<std::mutex> lock(g_logMutex);
-        g_logLines.clear();
-    }
-    setLogForwarder(collectLine);
-}
-
-LogCapture::~LogCapture() {
-    setLogForwarder(nullptr);
-}
-
-std::vector<std::string> LogCapture::lines() const {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    return g_logLines;
-}
-
-int LogCapture::count(const std::string& tag) const {
-    int n = 0;
-    for (const std::string& line : lines()) n += line.compare(0, tag.size(), tag) == 0;
-    return n;
 }
 
 Bytes patternRGBA(int width, int height, bool withAlpha) {

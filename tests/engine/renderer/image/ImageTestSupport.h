@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/LogCapture.h"
+
 namespace ge2d::test {
 
 using Bytes = std::vector<unsigned char>;
@@ -50,18 +52,6 @@ Bytes makeTGA(int type, int width, int height, int depth, uint8_t descriptor, co
 Bytes squishCompress(const Bytes& rgba, int width, int height, int flags);
 // libsquish's own decode of those blocks into RGBA.
 Bytes squishDecompress(const Bytes& blocks, int width, int height, int flags);
-
-// Collects the engine's log lines while it lives (one capture at a time).
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    std::vector<std::string> lines() const;
-    // Lines that start with the tag, e.g. "IMAGE:".
-    int count(const std::string& tag) const;
-};
 
 // A deterministic RGBA test pattern with varied colours and alphas.
 Bytes patternRGBA(int width, int height, bool withAlpha);

@@ -198,7 +198,8 @@ TEST_F(Texture2DTest, CompressedFormatsTheGLLacksAreDecodedBeforeUpload) {
     ASSERT_TRUE(image->initWithImageData(file.data(), static_cast<ssize_t>(file.size())));
     bool glHasPVRTC = Configuration::getInstance()->checkForGLExtension("GL_IMG_texture_compression_pvrtc");
     EXPECT_EQ(Configuration::getInstance()->supportsPVRTC(), glHasPVRTC);
-    if (glHasPVRTC) GTEST_SKIP() << "this GL takes PVRTC as it is";
+    ASSERT_FALSE(glHasPVRTC)
+        << "this GL takes PVRTC as it is: the test needs one without it (Mesa's llvmpipe)";
     EXPECT_EQ(image->getRenderFormat(), PF::RGBA8888);
     Holder<Texture2D> texture;
     ASSERT_TRUE(texture->initWithImage(image.get()));
@@ -224,7 +225,7 @@ TEST_F(Texture2DTest, FailedUploadsReportFailure) {
     Holder<Texture2D> texture;
     EXPECT_FALSE(texture->initWithImage(nullptr));
     EXPECT_FALSE(texture->initWithImage(tooWide.get()));
-    EXPECT_EQ(log.count("TEXTURE:"), 1);
+    EXPECT_EQ(log.countStartingWith("TEXTURE:"), 1);
     EXPECT_FALSE(texture->initWithData(small.data(), 4, PF::RGBA8888, 1, 2, Size())) << "half the bytes";
     EXPECT_FALSE(texture->initWithData(small.data(), 8, PF::ETC, 1, 2, Size())) << "no texture format row";
     EXPECT_FALSE(texture->initWithData(small.data(), 8, PF::PVRTC4, 4, 4, Size())) << "no compressed support";

@@ -132,7 +132,7 @@ TEST_F(ParticleQuad, TextureCoordinatesCoverTheRectInEverySlot) {
     s->setTextureWithRect(texture, Rect(16, 8, 32, 16));
     check(0.25f, 0.25f, 0.75f, 0.75f);
     {
-        LogLines log;
+        LogCapture log;
         s->setTexture(nullptr);
         EXPECT_EQ(s->getTexture(), texture);
         EXPECT_EQ(log.count("PARTICLES: a null texture refused"), 1u);
@@ -186,7 +186,7 @@ TEST_F(ParticleQuad, WithoutATextureNothingIsDrawnAndOneLineLogged) {
     makeStill(s);
     s->addParticles(3);
     s->update(0.0f);
-    LogLines log;
+    LogCapture log;
     EXPECT_EQ(renderFrame(s), 0);
     EXPECT_EQ(renderFrame(s), 0);
     EXPECT_EQ(log.count("PARTICLES: <ParticleSystemQuad | Tag = -1, Total Particles = 10> has no texture"),
@@ -232,7 +232,7 @@ TEST_F(ParticleQuad, CapacityChanges) {
 }
 
 TEST_F(ParticleQuad, CapacityBeyondSixteenBitIndicesIsRefused) {
-    LogLines log;
+    LogCapture log;
     EXPECT_EQ(ParticleSystemQuad::createWithTotalParticles(ParticleSystemQuad::kMaxCapacity + 1), nullptr);
     EXPECT_EQ(ParticleSystemQuad::createWithTotalParticles(-1), nullptr);
     EXPECT_EQ(log.count("PARTICLES: capacity"), 2u);

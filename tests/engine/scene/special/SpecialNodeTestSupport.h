@@ -25,49 +25,18 @@
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "scene/Node.h"
-#include "support/GLTestFixture.h"
+#include "support/OffscreenDirector.h"
 #include "support/TestEnv.h"
 
 namespace ge2d::test {
 
 using Pixel = std::array<uint8_t, 4>;
 
-// A GL view with nothing behind it but the current headless surface.
-class SurfaceView : public GLView {
-public:
-    static SurfaceView* create(float w, float h) {
-        auto* view = new SurfaceView();
-        view->setFrameSize(w, h);
-        view->autorelease();
-        return view;
-    }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-    void pollEvents() override {}
-};
-
-class SpecialNodeGLTest : public GLTest {
+class SpecialNodeGLTest : public DirectorGLTest {
 protected:
     void SetUp() override {
-        GLTest::SetUp();
-        if (HasFatalFailure()) return;
-        glext::load();
-        RenderState::initialize();
-        invalidateGLStateCache();
-        director = Director::getInstance();
-        director->setGLView(SurfaceView::create(kWidth, kHeight));
-        director->setProjection(Director::Projection::_2D);
-        renderer = director->getRenderer();
+        DirectorGLTest::SetUp();
         dir = scratchDir();
-    }
-
-    void TearDown() override {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        director->end();
-        director->mainLoop();
-        PoolManager::getInstance()->getCurrentPool()->clear();
     }
 
     // Clears to `background`, visits the tree, draws it; returns the frame's draw calls.
@@ -91,8 +60,6 @@ protected:
         return path;
     }
 
-    Director* director = nullptr;
-    Renderer* renderer = nullptr;
     std::string dir;
 };
 

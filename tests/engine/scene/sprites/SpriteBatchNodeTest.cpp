@@ -125,7 +125,7 @@ TEST_F(SpriteBatchNodeTest, OnlySpritesJoinAndTheBatchTextureWins) {
     SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, 0);
     Sprite* sprite = tagged(texture, 1);
     batch->addChild(sprite);
-    LogLines log;
+    LogCapture log;
     batch->addChild(Node::create());
     sprite->addChild(Node::create());
     EXPECT_EQ(batch->getChildrenCount(), 1);
@@ -213,7 +213,7 @@ TEST_F(AtlasNodeTest, TileGridComesFromTheTextureSize) {
         EXPECT_EQ(node->getQuadsToDraw(), 10);
         EXPECT_EQ(node->getTextureAtlas()->getCapacity(), 10);
     }
-    LogLines log;
+    LogCapture log;
     EXPECT_EQ(AtlasNode::create(nullptr, 16, 16, 1), nullptr);
     EXPECT_EQ(AtlasNode::create(makeTexture(4, 4, solid(Color4B())), 0, 16, 1), nullptr);
     EXPECT_EQ(log.count("ATLASNODE"), 2u);

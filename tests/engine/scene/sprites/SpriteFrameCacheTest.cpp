@@ -146,7 +146,7 @@ TEST_F(SpriteFrameCacheTest, ASheetLoadsOnceAndOnlyWithItsTexture) {
         str("frame", "{{0,0},{4,4}}") + str("offset", "{0,0}") + str("sourceSize", "{4,4}");
     writeText(dir + "late.plist", sheet(dict("first.png", frame), meta(1, "late_tex.png")));
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();
-    LogLines log;
+    LogCapture log;
     cache->addSpriteFramesWithFile("late.plist");  // texture not there yet: nothing, unrecorded
     EXPECT_EQ(cache->getSpriteFrameCount(), 0u);
     EXPECT_FALSE(cache->isSpriteFramesWithFileLoaded("late.plist"));
@@ -173,7 +173,7 @@ TEST_F(SpriteFrameCacheTest, TextureNamesOutsideTheSheetFolderAreRefused) {
     const std::string refused[] = {dir + "x.png", "../x.png", "a/../../x.png", "..", "/etc/passwd"};
     for (const std::string& name : refused) {
         writeText(dir + "sub/s.plist", sheet(dict("f.png", frame), meta(1, name)));
-        LogLines log;
+        LogCapture log;
         SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sub/s.plist");
         EXPECT_EQ(SpriteFrameCache::getInstance()->getSpriteFrameCount(), 0u) << name;
         EXPECT_EQ(log.count("outside its folder"), 1u) << name;
@@ -187,7 +187,7 @@ TEST_F(SpriteFrameCacheTest, TextureNamesOutsideTheSheetFolderAreRefused) {
 TEST_F(SpriteFrameCacheTest, UnknownFormatAddsNothing) {
     ASSERT_TRUE(writePng(dir + "odd.png", 8, 8, solid(Color4B(255, 255, 255, 255))));
     writeText(dir + "odd.plist", sheet(dict("f.png", str("frame", "{{0,0},{4,4}}")), meta(4)));
-    LogLines log;
+    LogCapture log;
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("odd.plist");
     EXPECT_EQ(SpriteFrameCache::getInstance()->getSpriteFrameByName("f.png"), nullptr);
     EXPECT_EQ(log.count("format 4"), 1u);
@@ -246,7 +246,7 @@ TEST_F(SpriteFrameCacheTest, BrokenMeshesFallBackToTheQuad) {
                            str("verticesUV", cases[i].uvs) + str("triangles", cases[i].triangles));
     }
     writeText(dir + "broken.plist", sheet(frames, meta(3, "mesh.png", "{64,64}")));
-    LogLines log;
+    LogCapture log;
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("broken.plist");
     for (size_t i = 0; i < std::size(cases); ++i) {
         SpriteFrame* f = SpriteFrameCache::getInstance()->getSpriteFrameByName("f" + std::to_string(i));

@@ -173,7 +173,7 @@ TEST_F(SpriteTest, FramesComeFromTheCacheByNameAndAlias) {
     EXPECT_TRUE(sprite->isFrameDisplayed(frame));
     EXPECT_EQ(sprite->getTextureRect(), Rect(8, 8, 16, 16));
 
-    LogLines log;
+    LogCapture log;
     EXPECT_EQ(Sprite::createWithSpriteFrameName("nobody.png"), nullptr);
     EXPECT_EQ(log.count("nobody.png"), 1u);
     EXPECT_EQ(Sprite::createWithSpriteFrame(nullptr), nullptr);
@@ -202,7 +202,7 @@ TEST_F(SpriteTest, MissingFramesAndAnimationsLeaveTheFrameAndLog) {
     };
     for (const Case& c : cases) {
         Sprite* sprite = Sprite::createWithSpriteFrame(shown);
-        LogLines log;
+        LogCapture log;
         c.call(sprite);
         EXPECT_EQ(sprite->getSpriteFrame(), shown) << c.what;
         EXPECT_EQ(sprite->getTextureRect(), Rect(0, 0, 10, 10)) << c.what;

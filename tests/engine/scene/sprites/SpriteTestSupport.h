@@ -32,6 +32,7 @@
 #include "scene/Node.h"
 #include "scene/SpriteFrameCache.h"
 #include "support/GLTestFixture.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace ge2d::test {
@@ -92,41 +93,6 @@ inline int runBuildTool(const std::string& name, const std::vector<std::string>&
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
-
-// Collects the engine's log lines while alive.
-class LogLines {
-public:
-    LogLines() {
-        std::lock_guard<std::mutex> lock(mutex());
-        lines().clear();
-        setLogForwarder(&collect);
-    }
-    ~LogLines() { setLogForwarder(nullptr); }
-    size_t count(const std::string& needle) const {
-        std::lock_guard<std::mutex> lock(mutex());
-        size_t n = 0;
-        for (const std::string& line : lines()) n += line.find(needle) != std::string::npos;
-        return n;
-    }
-    size_t size() const {
-        std::lock_guard<std::mutex> lock(mutex());
-        return lines().size();
-    }
-
-private:
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> l;
-        return l;
-    }
-    static void collect(const char* line) {
-        std::lock_guard<std::mutex> lock(mutex());
-        lines().emplace_back(line);
-    }
-};
 
 class SpriteGLTest : public GLTest {
 protected:

@@ -61,7 +61,7 @@ TEST_F(MotionStreakTest, SizedFromTheFadeTime) {
 }
 
 TEST_F(MotionStreakTest, RefusedWithoutTextureOrFadeTime) {
-    LogLines log;
+    LogCapture log;
     EXPECT_EQ(MotionStreak::create(0.5f, 1, 4, Color3B::WHITE, "no_such_bullet.png"), nullptr);
     EXPECT_EQ(log.count("STREAK: cannot load the texture \"no_such_bullet.png\""), 1u);
     EXPECT_EQ(MotionStreak::createWithTexture(0.5f, 1, 4, Color3B::WHITE, nullptr), nullptr);

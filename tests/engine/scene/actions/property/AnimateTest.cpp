@@ -192,7 +192,7 @@ TEST_F(AnimateTest, ReverseRunsTheFramesBackwards) {
 
 TEST_F(AnimateTest, TargetsThatAreNotSpritesShowNothing) {
     Node* plain = Node::create();
-    LogLines log;
+    LogCapture log;
     Animate* animate = Animate::create(animation(0.1f, 1));
     manager->addAction(animate, plain, false);
     manager->update(0);

@@ -1,0 +1,123 @@
+#include "BenchSupport.h"
+
+#include <ctime>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "core/math/Mat4.h"
+#include "core/util/Configuration.h"
+#include "director/Director.h"
+#include "director/GLView.h"
+#include "platform/HeadlessGLContext.h"
+#include "renderer/GLExtensions.h"
+#include "renderer/RenderState.h"
+#include "renderer/Renderer.h"
+
+namespace bench {
+
+namespace {
+
+using namespace ge2d;
+
+HeadlessGLContext* s_context = nullptr;
+
+// The headless surface as the Director's view.
+class SurfaceView : public GLView {
+public:
+    static SurfaceView* create(const DirectorSetup& setup) {
+        auto* view = new SurfaceView();
+        view->_present = setup.present;
+        view->setFrameSize(static_cast<float>(setup.width), static_cast<float>(setup.height));
+        view->autorelease();
+        return view;
+    }
+    void end() override { release(); }
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {
+        if (_present == Present::SWAP) s_context->swapBuffers();
+    }
+    void setIMEKeyboardState(bool) override {}
+    void pollEvents() override {}
+
+private:
+    Present _present = Present::NONE;
+};
+
+}  // namespace
+
+HeadlessGLContext* headlessContext(int width, int height) {
+    // Never destroyed: tearing EGL down at exit is not worth a benchmark's time.
+    if (!s_context) {
+        s_context = new HeadlessGLContext();
+        if (!s_context->init(width, height)) return nullptr;
+    }
+    return s_context->isReady() && s_context->makeCurrent() ? s_context : nullptr;
+}
+
+Director* headlessDirector(const DirectorSetup& setup) {
+    static bool started = false;
+    if (!headlessContext(setup.width, setup.height)) return nullptr;
+    Director* director = Director::getInstance();
+    if (!started) {
+        started = true;
+        glext::load();
+        Configuration::getInstance()->gatherGPUInfo();
+        RenderState::initialize();
+        GLView* view = SurfaceView::create(setup);
+        director->setGLView(view);
+        if (setup.designResolution) {
+            view->setDesignResolutionSize(static_cast<float>(setup.width), static_cast<float>(setup.height),
+                                          ResolutionPolicy::NO_BORDER);
+        }
+        director->setProjection(Director::Projection::_2D);
+    }
+    return director;
+}
+
+bool headlessRenderer(int width, int height, bool extensions, bool ortho) {
+    static bool started = false;
+    if (!headlessContext(width, height)) return false;
+    if (!started) {
+        started = true;
+        if (extensions) glext::load();
+        Configuration::getInstance()->gatherGPUInfo();
+        RenderState::initialize();
+        Director* director = Director::getInstance();
+        director->getRenderer()->initGLView();
+        if (ortho) {
+            Mat4 projection;
+            Mat4::createOrthographicOffCenter(0, static_cast<float>(width), 0, static_cast<float>(height),
+                                              -1024, 1024, &projection);
+            director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
+            director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+        }
+    }
+    return true;
+}
+
+std::string stagedResources() {
+    return std::string(GE_BENCH_BINARY_DIR) + "/res-stage/";
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace bench

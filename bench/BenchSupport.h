@@ -1,0 +1,64 @@
+#pragma once
+// What the benchmark programs share: the headless surface (one a process, made on first use
+// and current on return), the Director drawing into it through a view with nothing else
+// behind it, the renderer set up without a Director view, the game's staged resources, a
+// silent sound engine, and the timing helpers.
+
+#include <string>
+#include <vector>
+
+#include "audio/SimpleAudioEngine.h"
+
+namespace ge2d {
+class Director;
+class HeadlessGLContext;
+}  // namespace ge2d
+
+namespace bench {
+
+// The process's headless surface, width x height at its first call; null when EGL cannot
+// start. Each call makes it current.
+ge2d::HeadlessGLContext* headlessContext(int width, int height);
+
+// What a frame ends with: nothing (the surface is read back by the benchmark) or the
+// surface's swap, as a window's frame presents.
+enum class Present { NONE, SWAP };
+
+struct DirectorSetup {
+    int width = 720;
+    int height = 1280;
+    Present present = Present::NONE;
+    // The view's design resolution width x height (NO_BORDER), as the game sets it.
+    bool designResolution = false;
+};
+
+// The Director on the headless surface, as the game starts it: the GL extension functions,
+// the GPU facts and the render states, its view (made on the first call), the 2D projection.
+// Null when EGL cannot start.
+ge2d::Director* headlessDirector(const DirectorSetup& setup = {});
+
+// The renderer on the headless surface without a Director view: the GPU facts, the render
+// states, the renderer's GL buffers and, with `ortho`, an orthographic projection of the
+// surface; the extension functions too when `extensions`. False when EGL cannot start.
+bool headlessRenderer(int width, int height, bool extensions, bool ortho);
+
+// The game's resources as the build stages them, and a file whole (empty when unreadable).
+std::string stagedResources();
+std::string readFile(const std::string& path);
+
+// Sound off: the effects and the music are asked for, nothing plays.
+class SilentAudio : public GEAudio::SimpleAudioEngine {
+public:
+    unsigned int playEffect(const char*, bool, float, float, float) override { return 1; }
+    void preloadEffect(const char*) override {}
+    void playBackgroundMusic(const char*, bool) override {}
+    void stopBackgroundMusic(bool) override {}
+    void stopAllEffects() override {}
+};
+
+// CPU time of the calling thread, in milliseconds.
+double threadCpuMs();
+// The middle value (the upper one of an even count); 0 for none.
+double median(std::vector<double> values);
+
+}  // namespace bench

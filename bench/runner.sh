@@ -1,0 +1,64 @@
+# The shared runner of the benchmark scripts (sourced, not run): it builds the program when
+# it is missing, runs it headless on llvmpipe with LP_NUM_THREADS=2, each (repetition,
+# benchmark) pair in a process of its own and the pairs in random order (so both sides of a
+# comparison meet the same spells of load on a shared machine), counts instructions with
+# callgrind, and notes the load average before and after.
+#
+#   source bench/runner.sh
+#   bench_prepare NAME BUILD_DIR [EXTRA_TARGET...]   sets $bench (the program) and $work
+#   bench_names [SUFFIX]                             the benchmark names, SUFFIX (such as
+#                                                    /real_time) taken off
+#   bench_timed REPETITIONS NAMES PREFIX FILTER_END  $work/PREFIX.N.json, one a run; sets
+#                                                    $load_before and $load_after
+#   bench_instructions ENV_VAR FRAMES NAME [VALGRIND_OPTION...]   instructions of a run
+
+bench_prepare() {
+    local name=$1
+    build=$2
+    shift 2
+    bench=$build/bench/bench_$name
+    if [ ! -x "$bench" ]; then
+        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGE_BUILD_TESTS=OFF
+        cmake --build "$build" --target "bench_$name" "$@"
+    fi
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    unset DISPLAY WAYLAND_DISPLAY
+    export LP_NUM_THREADS=2
+}
+
+bench_names() {
+    local suffix=${1:-}
+    "$bench" --benchmark_list_tests 2>/dev/null | sed "s|/iterations.*||; s|${suffix}\$||" | awk '!seen[$0]++'
+}
+
+# FILTER_END closes the filter after the name: "/" (the name has arguments) or "(/|$)".
+bench_timed() {
+    local repetitions=$1 names=$2 prefix=$3 filter_end=$4 runs i=0 name
+    load_before=$(cut -d' ' -f1 /proc/loadavg)
+    runs=$(for r in $(seq "$repetitions"); do echo "$names"; done | shuf)
+    for name in $runs; do
+        i=$((i + 1))
+        "$bench" --benchmark_filter="^${name}${filter_end}" --benchmark_out="$work/$prefix.$i.json" \
+            --benchmark_out_format=json > /dev/null
+        echo "$prefix $i: $name"
+    done
+    load_after=$(cut -d' ' -f1 /proc/loadavg)
+}
+
+# Instructions (all threads) of one benchmark run with ENV_VAR=FRAMES. Mesa's shader disk
+# cache is off: otherwise whichever run compiled a shader first would pay for it, and under
+# valgrind (another CPU model) the cache of the timed runs does not serve.
+bench_instructions() {
+    local variable=$1 frames=$2 name=$3 out
+    shift 3
+    out=$work/callgrind.$(echo "$name" | tr / _).$frames.$RANDOM
+    env MESA_SHADER_CACHE_DISABLE=true "$variable=$frames" valgrind --tool=callgrind "$@" \
+        --callgrind-out-file="$out" "$bench" --benchmark_filter="^${name}(/|$)" > /dev/null 2>&1
+    awk '/^(summary|totals):/ {print $2; exit}' "$out"
+    rm -f "$out"*
+}
+
+bench_has_callgrind() {
+    command -v valgrind > /dev/null
+}
