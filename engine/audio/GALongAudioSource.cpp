@@ -7,8 +7,15 @@ namespace ge2d::platform {
 
 void GALongAudioSource::load(const std::string& filePath) {
     if (_state == 1 && filePath == _filePath) {
-        pause();
-        rewind();  // the same file again starts it over
+        // The same file again starts it over, but only a track that was playing goes on
+        // playing: whether a silent one starts is the caller's choice (music forbidden,
+        // channel disabled), as for a fresh file.
+        if (_player && _player->isPlaying()) {
+            pause();
+            rewind();
+        } else if (_player) {
+            _player->setCurrentTime(0.0);
+        }
     } else {
         if (_state == 1) {
             _filePath.clear();

@@ -29,6 +29,7 @@
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/GLStateTracker.h"
 #include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
@@ -219,6 +220,10 @@ void Director::setGLView(GLView* glView) {
         return;
     }
     Configuration::getInstance()->gatherGPUInfo();
+    // A new view may bring a new context: the state tracker outlives contexts, and what it
+    // remembers of an ended one (blending on, say) would make it skip the calls this one
+    // needs. Read afresh from the context now current.
+    glStateTracker().invalidate();
     glView->retain();
     GE_SAFE_RELEASE(_openGLView);
     _openGLView = glView;

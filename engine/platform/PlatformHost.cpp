@@ -240,12 +240,18 @@ void PlatformHost::finish() {
         RunLoop::current()->removeSource(_input.get());
         _input.reset();
     }
+    // Message boxes are panels over this host's view: they go with it, as does the display
+    // the host set up. A later host in the same process (tests run several) starts from no
+    // display and no boxes, instead of showing the old boxes or queueing new ones for a
+    // window that is gone.
+    UIAlertView::dismissAll();
     if (Director::hasInstance()) {
         Director* director = Director::getInstance();
         if (GEEAGLView* view = getView()) view->makeContextCurrent();
         director->end();
         director->mainLoop();  // the purge: the GL view ends, the frame driver goes
     }
+    PlatformScreen::main() = PlatformScreen{};
     GEDirectorCaller::destroy();
     ui::ScrollView::setMillisecondClock(nullptr);
     RunLoop::current()->stop();

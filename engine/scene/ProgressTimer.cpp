@@ -232,9 +232,11 @@ void ProgressTimer::updateRadial() {
         fresh = true;
     }
     updateColor();
+    // The centre and 12 o'clock follow the midpoint, which may have moved since the last
+    // rebuild; the corners stay where they are.
+    setVertex(0, _midpoint);
+    setVertex(1, topMid);
     if (fresh) {
-        setVertex(0, _midpoint);
-        setVertex(1, topMid);
         for (int i = 0; i < index; ++i) setVertex(i + 2, boundaryCorner(i, _reverseDirection));
     }
     setVertex(count - 1, hit);

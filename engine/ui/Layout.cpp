@@ -261,7 +261,9 @@ void Layout::visitWithStencil(Renderer* renderer, const Mat4& parentTransform, u
 // ----------------------------------------------------------------------------------------------
 
 void Layout::visitWithScissor(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
-    if (parentFlags & FLAGS_DIRTY_MASK) _clippingRectDirty = true;
+    // The layout's own move shifts its box as much as its parent's does (a resize marks it
+    // in onSizeChanged).
+    if ((parentFlags & FLAGS_DIRTY_MASK) || _transformUpdated) _clippingRectDirty = true;
     _beforeVisitCmdScissor.initWithGlobalOrder(_globalZOrder);
     renderer->addCommand(&_beforeVisitCmdScissor);
     ProtectedNode::visit(renderer, parentTransform, parentFlags);
@@ -291,6 +293,8 @@ void Layout::endScissor() {
     }
 }
 
+// The node-space origin is the box's lower-left corner whatever the anchor: the anchor is
+// already inside the node-to-world transform.
 const Rect& Layout::getClippingRect() {
     if (!_clippingRectDirty) return _clippingRect;
     const Vec2 world = convertToWorldSpace(Vec2::ZERO);
@@ -306,12 +310,12 @@ const Rect& Layout::getClippingRect() {
         }
     }
     if (!_clippingParent) {
-        _clippingRect = Rect(world.x - w * _anchorPoint.x, world.y - h * _anchorPoint.y, w, h);
+        _clippingRect = Rect(world.x, world.y, w, h);
     } else {
         const Rect parentRect = _clippingParent->getClippingRect();
         float x, y, width = w, height = h;
         if (world.x >= parentRect.origin.x) {
-            x = world.x - w * _anchorPoint.x;
+            x = world.x;
         } else {
             x = parentRect.origin.x;
             width = w + (world.x - parentRect.origin.x);
@@ -321,7 +325,7 @@ const Rect& Layout::getClippingRect() {
         const float overTop = (h + world.y) - parentRect.getMaxY();
         if (overTop > 0.0f) height -= overTop;
         if (world.y >= parentRect.origin.y) {
-            y = world.y - h * _anchorPoint.y;
+            y = world.y;
         } else {
             y = parentRect.origin.y;
             height -= parentRect.origin.y - world.y;

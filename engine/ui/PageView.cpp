@@ -65,6 +65,18 @@ void PageView::addPage(Layout* page) {
 
 void PageView::onSizeChanged() {
     Layout::onSizeChanged();
+    followAxis();
+}
+
+// A switch after sizing needs the high boundary afresh, or the first drag snaps the pages
+// to the other axis's extent.
+void PageView::setDirection(Direction direction) {
+    _direction = direction;
+    followAxis();
+}
+
+// The high boundary is the view's extent along its axis; the pages are placed along it.
+void PageView::followAxis() {
     _rightBoundary = _direction == Direction::HORIZONTAL ? _contentSize.width : _contentSize.height;
     _doLayoutDirty = true;
 }
@@ -320,7 +332,7 @@ void PageView::copySpecialProperties(Widget* widget) {
     _pageViewEventSelector = model->_pageViewEventSelector;
     _usingCustomScrollThreshold = model->_usingCustomScrollThreshold;
     _customScrollThreshold = model->_customScrollThreshold;
-    _direction = model->_direction;
+    setDirection(model->_direction);
 }
 
 }  // namespace ge2d::ui

@@ -37,7 +37,8 @@ public:
     // Nothing for an index out of range.
     void scrollToPage(ssize_t index);
     ssize_t getCurrentPageIndex() const { return _curPageIdx; }
-    void setDirection(Direction direction) { _direction = direction; }
+    // Takes effect at once: the pages' ends and places follow the new axis.
+    void setDirection(Direction direction);
     Direction getDirection() const { return _direction; }
     // A release past this distance turns the page (default: half the view).
     void setCustomScrollThreshold(float threshold) {
@@ -78,6 +79,7 @@ protected:
 
     virtual void handleMoveLogic(Touch* touch);
     virtual void handleReleaseLogic(Touch* touch);
+    void followAxis();
     void placePages();
     void sizePages();
     void movePages(const Vec2& offset);

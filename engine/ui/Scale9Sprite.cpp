@@ -141,17 +141,21 @@ bool Scale9Sprite::initWithSprite(Sprite* sprite, const Rect& rect, const Rect& 
 bool Scale9Sprite::initWithSpriteFull(Sprite* sprite, const Rect& rect, bool rotated, const Vec2& offset,
                                       const Size& originalSize, const Rect& capInsets) {
     if (!sprite) return true;
-    Rect insets = capInsets;
-    Texture2D* texture = sprite->getTexture();
-    if (texture && texture->hasNinePatchInfo()) {
-        const Rect recorded = texture->getSpriteFrameCapInset(sprite->getSpriteFrame());
-        if (!isZero(recorded)) {
-            _isPatch9 = true;
-            if (isZero(insets)) insets = recorded;
-        }
-    }
-    updateWithSpriteFull(sprite, rect, rotated, offset, originalSize, insets);
+    updateWithSpriteFull(sprite, rect, rotated, offset, originalSize, adoptNinePatchInfo(sprite, capInsets));
     return true;
+}
+
+// Whether the sprite's texture records insets for its frame decides the patch-9 flag, for
+// every image in turn: a plain image after a patch-9 one keeps its whole size. Zero insets
+// become the recorded ones.
+Rect Scale9Sprite::adoptNinePatchInfo(Sprite* sprite, const Rect& capInsets) {
+    _isPatch9 = false;
+    Texture2D* texture = sprite->getTexture();
+    if (!texture || !texture->hasNinePatchInfo()) return capInsets;
+    const Rect recorded = texture->getSpriteFrameCapInset(sprite->getSpriteFrame());
+    if (isZero(recorded)) return capInsets;
+    _isPatch9 = true;
+    return isZero(capInsets) ? recorded : capInsets;
 }
 
 bool Scale9Sprite::initWithBatchNodeRotated(SpriteBatchNode* batchNode, const Rect& rect, bool rotated,
@@ -393,11 +397,14 @@ void Scale9Sprite::adjustScale9ImagePosition() {
     _scale9Image->setPosition(Vec2(_contentSize.width * anchor.x, _contentSize.height * anchor.y));
 }
 
+// The source sprite takes the frame itself, so that plain mode shows the frame and not the
+// whole sheet it lies on.
 void Scale9Sprite::setSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets) {
     if (!spriteFrame) return;
-    Sprite* sprite = Sprite::createWithTexture(spriteFrame->getTexture());
+    Sprite* sprite = Sprite::createWithSpriteFrame(spriteFrame);
+    if (!sprite) return;
     updateWithSpriteFull(sprite, spriteFrame->getRect(), spriteFrame->isRotated(), spriteFrame->getOffset(),
-                         spriteFrame->getOriginalSize(), capInsets);
+                         spriteFrame->getOriginalSize(), adoptNinePatchInfo(sprite, capInsets));
     insetsFromCapInsets();
 }
 

@@ -141,6 +141,7 @@ protected:
     void disableCascadeOpacity() override;
 
     void cleanupSlicedSprites();
+    Rect adoptNinePatchInfo(Sprite* sprite, const Rect& capInsets);
     void createSlicedSprites();
     void updatePositions();
     void adjustScale9ImagePosition();

@@ -10,6 +10,7 @@
 
 #include "audio/AudioEngineSessionHandler.h"
 #include "audio/GASoundEngine.h"
+#include "core/base/AutoreleasePool.h"
 #include "core/base/NotificationCenter.h"
 #include "AudioTestSupport.h"
 
@@ -25,6 +26,9 @@ protected:
         AudioEngineSessionHandler::reset();
         engine = std::make_shared<platform::GASoundEngine>();
         context = alcGetCurrentContext();
+        // The test holds the only reference, so the handler (and its observers) goes with
+        // the test and no later test in the process hears it.
+        AutoreleasePool pool("session handler");
         handler = AudioEngineSessionHandler::create();
         handler->retain();
     }

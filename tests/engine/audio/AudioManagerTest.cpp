@@ -51,6 +51,8 @@ TEST_F(AudioManager, ModeTwoFollowsWhetherAnotherApplicationPlays) {
         m->pauseBackgroundMusic();
         m->resumeBackgroundMusic();
         EXPECT_EQ(m->isBackgroundMusicPlaying(), c.musicPlays);
+        m->playBackgroundMusic(music, true);  // the loaded track asked for again
+        EXPECT_EQ(m->isBackgroundMusicPlaying(), c.musicPlays);
     }
 }
 
@@ -221,6 +223,8 @@ TEST_F(AudioManager, DisablingStopsEffectsAndRewindsTheMusicWithoutPlaying) {
     EXPECT_FALSE(m->isBackgroundMusicPlaying());
     EXPECT_NEAR(m->backgroundMusic()->audioSourcePlayer()->currentTime(), 0.0, 1e-9);
     EXPECT_FALSE(m->backgroundMusic()->play());
+    m->playBackgroundMusic(music, true);  // the loaded track
+    EXPECT_FALSE(m->isBackgroundMusicPlaying());
     m->setEnabled(true);
     EXPECT_TRUE(m->backgroundMusic()->play());
 }

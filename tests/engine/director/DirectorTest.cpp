@@ -381,6 +381,23 @@ TEST_F(DirectorTest, EndPurgesAtTheNextMainLoopPass) {
     EXPECT_EQ(director->getRunningScene(), nullptr);
 }
 
+TEST_F(DirectorTest, AViewOnAFreshContextGetsItsBlendingThere) {
+    ASSERT_TRUE(glIsEnabled(GL_BLEND));
+    director->end();
+    director->mainLoop();
+    // The next view's context starts as every context does, whatever the last one held.
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    director = Director::getInstance();
+    director->setGLView(FakeGLView::create(kWidth, kHeight));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "drawn unblended, a label's clear pixels come out black";
+    GLint source = 0, destination = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
+    glGetIntegerv(GL_BLEND_DST_RGB, &destination);
+    EXPECT_EQ(source, GL_ONE);
+    EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 TEST_F(DirectorTest, RestartKeepsTheViewAndRenewsTheTextureCache) {
     director->runWithScene(JournalScene::create("A", &journal));
     director->mainLoop();

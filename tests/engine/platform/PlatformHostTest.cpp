@@ -31,6 +31,7 @@
 #include "platform/GEEAGLView.h"
 #include "platform/GLViewImpl.h"
 #include "platform/PlatformHost.h"
+#include "platform/PlatformScreen.h"
 #include "platform/RunLoop.h"
 #include "scene/Scene.h"
 #include "support/TestEnv.h"
@@ -416,6 +417,7 @@ TEST_F(PlatformHostWindow, SdlEventsReachTheApplication) {
     EXPECT_EQ(app.calls, (std::vector<std::string>{"background", "foreground", "background"}));
     host.finish();
     unsetenv("SDL_VIDEODRIVER");
+    EXPECT_FALSE(PlatformScreen::main().hasDisplay) << "the window's display outlives the host";
 }
 
 // Depth and stencil that a swap may have lost (a window's, or a discarded depth) must be

@@ -237,6 +237,16 @@ TEST_F(MessageBoxPanel, BoxesShowOneAfterTheOtherAndCloseWithOKOrTheBackKey) {
     EXPECT_EQ(UIAlertView::current(), nullptr);
     EXPECT_EQ(messageBoxJournal().back().message, "logged only");
     clearMessageBoxJournal();
+
+    // Boxes still up when the host finishes go with its view.
+    setMessageBoxPanelsForced(true);
+    messageBox("one", "Left open");
+    messageBox("two", "Queued");
+    setMessageBoxPanelsForced(false);
+    host->finish();
+    EXPECT_EQ(UIAlertView::current(), nullptr);
+    EXPECT_EQ(UIAlertView::queuedCount(), 0u);
+    clearMessageBoxJournal();
 }
 
 }  // namespace

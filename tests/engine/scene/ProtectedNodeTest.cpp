@@ -126,7 +126,7 @@ TEST_F(ProtectedNodes, ColourAndOpacityReachProtectedChildrenWithCascadingOff) {
     EXPECT_EQ(guarded->getDisplayedOpacity(), 255);
 }
 
-TEST_F(ProtectedNodes, ReorderWithUnchangedZMovesTheChildBehindItsEquals) {
+TEST_F(ProtectedNodes, AddsAndReordersFollowZAndAnUnchangedZMovesTheChildBehindItsEquals) {
     std::vector<std::string> log;
     ProtectedNode* node = ProtectedNode::create();
     ProbeNode* a = ProbeNode::create(&log, "a");
@@ -147,6 +147,12 @@ TEST_F(ProtectedNodes, ReorderWithUnchangedZMovesTheChildBehindItsEquals) {
     node->reorderProtectedChild(a, -1);
     visitTree(node);
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+
+    // So does an add after the list was sorted: a lower z draws first.
+    log.clear();
+    node->addProtectedChildWithZOrder(ProbeNode::create(&log, "c"), -5);
+    visitTree(node);
+    EXPECT_EQ(log, (std::vector<std::string>{"c", "a", "b"}));
 }
 
 TEST_F(ProtectedNodes, AddingToARunningNodeEntersTheChildWithoutMarkingTheTransform) {

@@ -216,6 +216,108 @@ TEST_F(LabelTest, LettersForSpacesNewlinesAndMissingCharacters) {
     EXPECT_EQ(label->getDescription(), "<Label | Tag = -1, Label = >a");
 }
 
+namespace {
+
+// The lowest inked row (GL rows, from the bottom) of each letter of the drawn surface, left
+// to right; letters are runs of inked columns, so each must stand apart from the next.
+std::vector<int> letterBottoms(int width, int height) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    auto inked = [&](int x, int y) { return rgba[(static_cast<size_t>(y) * width + x) * 4] > 127; };
+    std::vector<int> bottoms;
+    bool inLetter = false;
+    for (int x = 0; x < width; ++x) {
+        int lowest = -1;
+        for (int y = 0; y < height && lowest < 0; ++y) {
+            if (inked(x, y)) lowest = y;
+        }
+        if (lowest < 0) {
+            inLetter = false;
+            continue;
+        }
+        if (!inLetter) bottoms.push_back(lowest);
+        bottoms.back() = std::min(bottoms.back(), lowest);
+        inLetter = true;
+    }
+    return bottoms;
+}
+
+}  // namespace
+
+TEST_F(LabelTest, LettersWithAndWithoutDescendersEndOnOneBaselineInEveryFontKind) {
+    // Made-up glyphs, white blocks 8 wide: 'a' 12 high and 'b' 18 high end on the baseline
+    // (20 below the line's top), 'p' 16 high reaches 4 below it. The x offsets differ from
+    // the y offsets, so a reader that mixes them up misplaces every letter.
+    ASSERT_TRUE(writePng(dir + "glyphs.png", 32, 32, solid(Color4B(255, 255, 255, 255))));
+    writeText(dir + "blocks.fnt",
+              "common lineHeight=26 base=20 scaleW=32 scaleH=32 pages=1\npage id=0 file=\"glyphs.png\"\n"
+              "char id=97 x=0 y=0 width=8 height=12 xoffset=1 yoffset=8 xadvance=12\n"
+              "char id=98 x=10 y=0 width=8 height=18 xoffset=1 yoffset=2 xadvance=12\n"
+              "char id=112 x=20 y=0 width=8 height=16 xoffset=1 yoffset=8 xadvance=12\n");
+    BinaryFnt::write(
+        dir + "blocks_binary.fnt",
+        BinaryFnt()
+            .info(0, 0, 0, 0)
+            .common(26)
+            .page("glyphs.png")
+            .chars({{97, 0, 0, 8, 12, 1, 8, 12}, {98, 10, 0, 8, 18, 1, 2, 12}, {112, 20, 0, 8, 16, 1, 8, 12}})
+            .bytes());
+    // A character map of 12 x 26 cells from 'a': 'a' and 'c' end on row 20 of their cell
+    // ('c' taller), 'b' and 'd' on row 24.
+    ASSERT_TRUE(writePng(dir + "cells.png", 24, 52, [](int x, int y) {
+        const int column = x / 12, row = y / 26, cx = x % 12, cy = y % 26;
+        const int top = row == 0 ? 8 : 2, bottom = column == 0 ? 20 : 24;
+        const bool ink = cx >= 2 && cx < 10 && cy >= top && cy < bottom;
+        return ink ? Color4B(255, 255, 255, 255) : Color4B(0, 0, 0, 0);
+    }));
+    const std::string ttf = gameFont("arlrdbd.ttf");
+    struct Case {
+        const char* what;
+        std::function<Label*()> make;
+        std::vector<bool> descends;  // per letter
+        int baseline;                // the lowest row of a letter on the baseline; -1: any
+    } cases[] = {
+        {"TrueType",
+         [&] { return Label::createWithTTF("h x p n g", ttf, 40); },
+         {false, false, true, false, true},
+         -1},
+        // Placed at y 100, 26 high: the baseline is 20 below the top at 126.
+        {"bitmap text",
+         [] { return Label::createWithBMFont("blocks.fnt", "abpa"); },
+         {false, false, true, false},
+         106},
+        {"bitmap binary",
+         [] { return Label::createWithBMFont("blocks_binary.fnt", "abpa"); },
+         {false, false, true, false},
+         106},
+        {"character map",
+         [] { return Label::createWithCharMap("cells.png", 12, 26, 'a'); },
+         {false, true, false, true},
+         106},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Label* label = c.make();
+        ASSERT_NE(label, nullptr);
+        if (label->getLabelType() == LabelType::CHARMAP) label->setString("abcd");
+        label->setAnchorPoint(Vec2::ZERO);
+        label->setPosition(Vec2(10, 100));
+        renderFrame(label);
+        const std::vector<int> bottoms = letterBottoms(kWidth, kHeight);
+        ASSERT_EQ(bottoms.size(), c.descends.size()) << "letters drawn apart";
+        int baseline = c.baseline;
+        for (size_t i = 0; i < bottoms.size(); ++i) {
+            if (!c.descends[i] && baseline < 0) baseline = bottoms[i];
+        }
+        for (size_t i = 0; i < bottoms.size(); ++i) {
+            if (c.descends[i])
+                EXPECT_LT(bottoms[i], baseline - 2) << "letter " << i << " reaches below the baseline";
+            else
+                EXPECT_NEAR(bottoms[i], baseline, c.baseline < 0 ? 1 : 0) << "letter " << i;
+        }
+    }
+}
+
 TEST_F(LabelTest, PurgedAtlasIsDroppedAndBuiltAgain) {
     Label* label = Label::createWithTTF("abc", gameFont("arlrdbd.ttf"), 20);
     ASSERT_NE(label, nullptr);

@@ -136,6 +136,37 @@ TEST_F(LayoutClipping, AScissorRectangleIsCutToTheEnclosingClipAndEmptyOutsideIt
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST)) << "switched off again after the layouts";
 }
 
+TEST_F(LayoutClipping, AScissorClipIsTheLayoutsOwnBoxWhateverItsAnchorAndFollowsItsOwnMoves) {
+    const Pixel red{255, 0, 0, 255}, black{0, 0, 0, 255};
+    for (bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "inside a clipping layout" : "alone");
+        Node* parent = scene;
+        if (nested) {
+            parent = clippingLayout(Vec2::ZERO, Size(kWidth, kHeight), Layout::ClippingType::SCISSOR);
+            scene->addChild(parent);
+        }
+        // Centred on (128, 128): the box runs 78..178 on both axes.
+        Layout* layout = clippingLayout(Vec2(128, 128), Size(100, 100), Layout::ClippingType::SCISSOR);
+        layout->setAnchorPoint(Vec2(0.5f, 0.5f));
+        parent->addChild(layout);
+        layout->addChild(redFlood());
+        renderFrame();
+        EXPECT_EQ(layout->getClippingRect(), Rect(78, 78, 100, 100));
+        EXPECT_EQ(pixel(79, 79), red);
+        EXPECT_EQ(pixel(177, 177), red);
+        EXPECT_EQ(pixel(76, 128), black);
+        EXPECT_EQ(pixel(179, 128), black);
+
+        // The layout moves itself, nothing above it changes: 50..150 across.
+        layout->setPosition(Vec2(100, 128));
+        renderFrame();
+        EXPECT_EQ(layout->getClippingRect(), Rect(50, 78, 100, 100));
+        EXPECT_EQ(pixel(51, 128), red);
+        EXPECT_EQ(pixel(160, 128), black);
+        scene->removeChild(nested ? parent : layout);
+    }
+}
+
 TEST_F(LayoutClipping, TheStencilNodeEntersAndLeavesWithTheLayout) {
     Layout* layout = clippingLayout(Vec2::ZERO, Size(50, 50), Layout::ClippingType::STENCIL);
     ASSERT_NE(layout->getClippingStencil(), nullptr);

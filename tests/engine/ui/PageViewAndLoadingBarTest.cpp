@@ -84,6 +84,44 @@ TEST_F(PageViewTest, TheEndPagesNeverPassTheViewsEnds) {
     EXPECT_EQ(turns, 0);
 }
 
+TEST_F(PageViewTest, AVerticalViewSwitchedAfterSizingStacksItsPagesDownwardAndStopsAtItsEnds) {
+    PageView* view = makeView();
+    view->setDirection(PageView::Direction::VERTICAL);
+    renderFrame();
+    auto pageY = [view](int i) { return view->getPages().at(static_cast<size_t>(i))->getPositionY(); };
+    EXPECT_EQ(pageY(0), 0.0f);
+    EXPECT_EQ(pageY(1), -200.0f);
+    EXPECT_EQ(pageY(2), -400.0f);
+    EXPECT_EQ(pageX(view, 1), 0.0f);
+
+    // Down on the first page: its top edge stays at the view's.
+    down(150, 100);
+    move(150, 90);
+    EXPECT_EQ(pageY(0), 0.0f);
+    up(150, 90);
+    runFor(0.3f);
+
+    drag(Vec2(150, 40), Vec2(150, 160), 4, 16);  // up by 120, past half of 200
+    EXPECT_EQ(view->getCurrentPageIndex(), 1);
+    runFor(0.1f);
+    EXPECT_NEAR(pageY(1), -40.0f, 1.0f) << "halfway through the 0.2 s page scroll";
+    runFor(0.15f);
+    EXPECT_NEAR(pageY(1), 0.0f, 1e-3f);
+    EXPECT_NEAR(pageY(0), 200.0f, 1e-3f);
+    drag(Vec2(150, 160), Vec2(150, 80), 4, 16);  // down by 80: back to the same page
+    runFor(0.25f);
+    EXPECT_EQ(view->getCurrentPageIndex(), 1);
+    EXPECT_NEAR(pageY(1), 0.0f, 1e-3f);
+
+    // Up on the last page: its bottom edge stays at the view's.
+    view->scrollToPage(2);
+    runFor(0.3f);
+    down(150, 100);
+    move(150, 110);
+    EXPECT_NEAR(pageY(2), 0.0f, 1e-3f);
+    up(150, 110);
+}
+
 TEST_F(PageViewTest, AButtonOnAPageKeepsItsPressedLookForFivePoints) {
     PageView* view = makeView();
     ui::Widget* button = ui::Widget::create();

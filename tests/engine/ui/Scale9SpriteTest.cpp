@@ -63,6 +63,46 @@ TEST_F(Scale9SpriteTest, ZeroInsetsCutThirdsWhoseEdgesAndCentreStretchWhileCorne
     EXPECT_FLOAT_EQ(sprite->getScaleX(), 2.0f);
 }
 
+TEST_F(Scale9SpriteTest, UnequalInsetsDrawEachCellInItsPlaceAndOpacityReachesEveryPiece) {
+    // 90 x 60, every cell its own colour: columns 10 | 50 | 30 wide, rows (from the top)
+    // 5 | 40 | 15 high. Red tells the column, green the row.
+    auto band = [](int v, int first, int second) { return v < first ? 0 : v < second ? 1 : 2; };
+    Texture2D* texture = makeTexture(90, 60, [&](int x, int y) {
+        return Color4B(static_cast<uint8_t>(20 + 100 * band(x, 10, 60)),
+                       static_cast<uint8_t>(20 + 100 * band(y, 5, 45)), 0, 255);
+    });
+    Scale9Sprite* sprite = sliced(texture);
+    sprite->setOpacity(128);
+    sprite->setCapInsets(Rect(10, 5, 50, 40));  // a rebuild: the new pieces keep the opacity
+    sprite->setPreferredSize(Size(150, 100));
+    sprite->setPosition(Vec2(128, 128));  // covers x 53..202, y 78..177
+    scene->addChild(sprite);
+    ASSERT_EQ(sprite->getPieces().size(), 9u);
+    for (Node* piece : sprite->getPieces()) EXPECT_EQ(piece->getDisplayedOpacity(), 128);
+    renderFrame();
+    // Half of the centre's (120, 120, 0) over black; the blend may round either way.
+    const Pixel faded = pixel(118, 133);
+    EXPECT_NEAR(faded[0], 60, 1) << describe(faded);
+    EXPECT_NEAR(faded[1], 60, 1) << describe(faded);
+
+    sprite->setOpacity(255);
+    for (Node* piece : sprite->getPieces()) EXPECT_EQ(piece->getDisplayedOpacity(), 255);
+    renderFrame();
+    screenshot("nine_slice_unequal");
+    // Drawn: columns 10 | 110 | 30 wide from x 53, rows 15 | 80 | 5 high from y 78.
+    const int columnX[3] = {58, 118, 188}, rowY[3] = {175, 133, 85};  // top row first
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const Pixel expected{static_cast<uint8_t>(20 + 100 * column),
+                                 static_cast<uint8_t>(20 + 100 * row), 0, 255};
+            const Pixel drawn = pixel(columnX[column], rowY[row]);
+            EXPECT_EQ(drawn, expected) << "column " << column << ", row " << row << ": " << describe(drawn);
+        }
+    }
+    EXPECT_EQ(pixel(52, 133), (Pixel{0, 0, 0, 255})) << "left of the sprite";
+    EXPECT_EQ(pixel(203, 133), (Pixel{0, 0, 0, 255})) << "right of the sprite";
+}
+
 TEST_F(Scale9SpriteTest, ACentreWithoutWidthScalesThatAxisByZeroInsteadOfDividingByIt) {
     Scale9Sprite* sprite = sliced(makeTexture(90, 60, [](int, int) { return Color4B(255, 255, 255, 255); }),
                                   Rect(30, 20, 0, 20));
@@ -76,9 +116,9 @@ TEST_F(Scale9SpriteTest, ACentreWithoutWidthScalesThatAxisByZeroInsteadOfDividin
     }
 }
 
-TEST_F(Scale9SpriteTest, ANinePatchImageIsCutByItsMarkersWhichAreNeverDrawn) {
-    // 92 x 62: a one-pixel border whose black runs mark the stretchable middle (columns
-    // 31..60, rows 21..40); inside, orange.
+// 92 x 62: a one-pixel border whose black runs mark the stretchable middle (columns
+// 31..60, rows 21..40); inside, orange. Written to `path`; false when it cannot be.
+bool writeNinePatchPanel(const std::string& path) {
     const int w = 92, h = 62;
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 0);
     for (int y = 0; y < h; ++y) {
@@ -90,8 +130,12 @@ TEST_F(Scale9SpriteTest, ANinePatchImageIsCutByItsMarkersWhichAreNeverDrawn) {
             if (marker) p[3] = 255;
         }
     }
+    return writeRGBAToPNG(path, rgba.data(), w, h, false);
+}
+
+TEST_F(Scale9SpriteTest, ANinePatchImageIsCutByItsMarkersWhichAreNeverDrawn) {
     const std::string path = dir + "panel.9.png";
-    ASSERT_TRUE(writeRGBAToPNG(path, rgba.data(), w, h, false)) << "cannot write the fixture " << path;
+    ASSERT_TRUE(writeNinePatchPanel(path)) << "cannot write the fixture " << path;
 
     Scale9Sprite* sprite = Scale9Sprite::create();
     ASSERT_TRUE(sprite->initWithFileOnly(path));
@@ -121,6 +165,31 @@ TEST_F(Scale9SpriteTest, ANinePatchImageIsCutByItsMarkersWhichAreNeverDrawn) {
     };
     for (const Probe& p : probes)
         EXPECT_EQ(pixel(p.x, p.y), p.expected) << p.what << ": " << describe(pixel(p.x, p.y));
+}
+
+TEST_F(Scale9SpriteTest, ANewFrameIsWhatPlainModeShowsAndDecidesThePatchNineFlagAfresh) {
+    const std::string path = dir + "panel.9.png";
+    ASSERT_TRUE(writeNinePatchPanel(path)) << "cannot write the fixture " << path;
+    Scale9Sprite* sprite = Scale9Sprite::create();
+    ASSERT_TRUE(sprite->initWithFileOnly(path));
+    ASSERT_TRUE(sprite->isPatch9());
+    sprite->setScale9Enabled(false);
+
+    // A plain 90 x 60 green frame on a 128 x 64 sheet whose rest is red.
+    Texture2D* sheet = makeTexture(128, 64, [](int x, int y) {
+        return x < 90 && y < 60 ? Color4B(0, 255, 0, 255) : Color4B(255, 0, 0, 255);
+    });
+    sprite->setSpriteFrame(
+        SpriteFrame::createWithTexture(sheet, Rect(0, 0, 90, 60), false, Vec2::ZERO, Size(90, 60)));
+    EXPECT_FALSE(sprite->isPatch9());
+    EXPECT_EQ(sprite->getContentSize(), Size(90, 60));
+    EXPECT_EQ(sprite->getSprite()->getTextureRect(), Rect(0, 0, 90, 60));
+
+    sprite->setPosition(Vec2(128, 128));  // covers x 83..172, y 98..157
+    scene->addChild(sprite);
+    renderFrame(Color4F(0, 0, 1, 1));
+    EXPECT_EQ(pixel(128, 128), (Pixel{0, 255, 0, 255})) << describe(pixel(128, 128));
+    EXPECT_EQ(pixel(175, 128), (Pixel{0, 0, 255, 255})) << "past the frame: " << describe(pixel(175, 128));
 }
 
 TEST_F(Scale9SpriteTest, ATrimmedFrameLosesTheCellsOfItsTrimmedMarginAndShiftsItsCentre) {

@@ -175,6 +175,7 @@ TEST_F(ScrollViewTest, TheBarShowsAtEachScrollHoldsWhileTouchedAndFadesInAFifthO
     ui::ScrollViewBar* bar = view->getVerticalScrollBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(view->getHorizontalScrollBar(), nullptr);
+    view->setScrollBarPositionFromCorner(Vec2(10, 20));  // 10 in from the side, 20 from the ends
     runFor(0.3f);
     EXPECT_EQ(bar->getDisplayedOpacity(), 0) << "faded since the content was sized";
     drag(Vec2(100, 50), Vec2(100, 90), 4, 16, false);
@@ -190,6 +191,11 @@ TEST_F(ScrollViewTest, TheBarShowsAtEachScrollHoldsWhileTouchedAndFadesInAFifthO
     // Its length: 200 of 600 in view, less the margins: 200 / 600 * 160.
     EXPECT_NEAR(bar->getBody()->getScaleY() * bar->getBody()->getContentSize().height, 200.0f / 600 * 160,
                 0.01f);
+    // Its place: 10 in from the right edge, and 360 of the 400 scrolled from the bottom puts it
+    // nine tenths up its track: 20 + 0.9 x (200 - 40 - 53.3).
+    ASSERT_FLOAT_EQ(innerY(view), -360.0f);
+    EXPECT_NEAR(bar->getPositionX(), 190.0f, 0.01f);
+    EXPECT_NEAR(bar->getPositionY(), 116.0f, 0.01f);
 
     view->setScrollBarEnabled(false);
     EXPECT_EQ(view->getVerticalScrollBar(), nullptr);

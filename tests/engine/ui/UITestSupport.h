@@ -79,12 +79,13 @@ protected:
             director->getScheduler()->update(1.0f / 60.0f);
         }
     }
-    // Clears to `background`, visits the running scene, draws it.
+    // Clears to `background`, visits the running scene, draws it. No dirty flags from
+    // above, as the director visits: a node sees only its own and its ancestors' changes.
     void renderFrame(const Color4F& background = Color4F(0, 0, 0, 1)) {
         glClearColor(background.r, background.g, background.b, background.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         renderer->clearDrawStats();
-        scene->visit(renderer, Mat4::IDENTITY, Node::FLAGS_TRANSFORM_DIRTY);
+        scene->visit(renderer, Mat4::IDENTITY, 0);
         renderer->render();
     }
     static Pixel pixel(int x, int y) { return readPixel(x, y); }

@@ -112,6 +112,15 @@ TEST_F(ButtonTest, SlidesAndMissesEndWithoutAClick) {
         EXPECT_FALSE(b->IsPressed());
         EXPECT_FLOAT_EQ(b->getScale(), 1.0f);
     }
+
+    // Lifted off the button with no move in between: no click either.
+    clicks = 0;
+    zuButton* b = makeButton();
+    touch("down", centre.x, centre.y);
+    touch("up", centre.x + halfWidth(b) * 3, centre.y);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(b->IsPressed());
+    EXPECT_FLOAT_EQ(b->getScale(), 1.0f);
 }
 
 TEST_F(ButtonTest, HitAreaScaleWidensTheTouchableBox) {

@@ -78,11 +78,9 @@ TEST_F(HudTest, BackKeyActsByWhatIsUpAndNeverGoesFurther) {
 
 TEST_F(HudTest, TowerInfoShowsTheUpgradeBonusAsWholePerCent) {
     // Percentages as the upgrade table stores them (a hair above, so 29 stays 29).
-    const int attackOf1 = [&] {
-        const TowerConfig* c = data->GetTowerConfig(1, 1);
-        return c ? c->attack : -1;
-    }();
-    ASSERT_GT(attackOf1, 0) << "the data set lacks a kind-1 level-1 tower";
+    const TowerConfig* record = data->GetTowerConfig(1, 1);
+    ASSERT_NE(record, nullptr) << "the data set lacks a kind-1 level-1 tower";
+    const int attackOf1 = record->attack, rangeOf1 = record->range;
     for (int percent : {0, 1, 15, 29, 57, 100}) {
         SCOPED_TRACE(percent);
         files["upgrade.csv"] = "kind,step,atk,range,price\n1,1," + std::to_string(percent) + ",0,100\n";
@@ -94,6 +92,8 @@ TEST_F(HudTest, TowerInfoShowsTheUpgradeBonusAsWholePerCent) {
         const std::string expected = data->GetText("atk") + std::to_string(attackOf1) +
                                      (percent ? " +" + std::to_string(percent) + "%" : "");
         EXPECT_EQ(hud->GetInfoLabel(1)->getString(), expected);
+        EXPECT_EQ(hud->GetInfoLabel(2)->getString(), data->GetText("atk_range") + std::to_string(rangeOf1))
+            << "the step adds nothing to the range";
         EXPECT_EQ(hud->GetInfoLabel(0)->getString(), data->GetText("level") + "1");
         EXPECT_EQ(hud->GetInfoLabel(3)->getString(), data->GetText("101"));
         EXPECT_TRUE(hud->GetInfoPanel()->isVisible());

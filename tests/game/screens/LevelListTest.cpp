@@ -87,6 +87,39 @@ TEST_F(LevelListTest, RowsOfThreeFillTheInnerContainerFromTheTop) {
     }
 }
 
+TEST_F(LevelListTest, EachLevelShowsTheStarsOfItsState) {
+    // Levels 1..5 in states 4..0; a locked level has its own button and no stars.
+    const char* const stars[] = {nullptr, "level_res_2.png", "level_res_3.png", "level_res_4.png",
+                                 "level_res_5.png"};
+    useProfile(0);
+    editProfile([](std::string& bytes) {
+        for (int level = 1; level <= 5; ++level)
+            bytes[size_t(profile::kLevelStateBase + level)] = char(5 - level);
+    });
+    ASSERT_NE(showList(), nullptr);
+    auto frame = [](const char* name) {
+        return ge2d::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+    };
+    for (int state = 0; state <= 4; ++state) {
+        SCOPED_TRACE("state " + std::to_string(state));
+        zuButton* button = list->GetLevelButton(4 - state);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(
+            button->GetSprite()->isFrameDisplayed(frame(state ? "level_res_0.png" : "level_res_1.png")));
+        std::vector<ge2d::Sprite*> shown;
+        for (ge2d::Node* child : button->getChildren()) {
+            auto* sprite = dynamic_cast<ge2d::Sprite*>(child);
+            if (sprite && sprite != button->GetSprite()) shown.push_back(sprite);
+        }
+        if (!stars[state]) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0]->isFrameDisplayed(frame(stars[state])));
+    }
+}
+
 TEST_F(LevelListTest, ManyOpenLevelsScrollTheNewestRowNearTheTop) {
     useProfile(6);
     data->levelCount = 200;
@@ -124,6 +157,18 @@ TEST_F(LevelListTest, TheCountdownShowsTheRestOfThePeriodAndGrantsATicketAtItsEn
     seconds(2);
     EXPECT_EQ(countdown(), "00:00");
     EXPECT_FLOAT_EQ(list->GetElapsedSeconds(), 0) << "the countdown runs with full tickets";
+}
+
+TEST_F(LevelListTest, TheRefreshOnReturningFromTheBackgroundReadsTheTicketClockAgain) {
+    useProfile(3, 3, 5, 125);
+    ASSERT_NE(showList(), nullptr);
+    EXPECT_EQ(countdown(), "07:55");
+    // 800 s in the background, where no frame runs: a ticket is due and 325 s of the next
+    // period are gone.
+    data->SetTicketTime(data->Now() - 925);
+    list->RefreshTickets();
+    EXPECT_EQ(countdown(), "04:35");
+    EXPECT_EQ(list->GetTicketLabel()->getString(), "4/5");
 }
 
 TEST_F(LevelListTest, ALongFrameNeverShowsANegativeTime) {

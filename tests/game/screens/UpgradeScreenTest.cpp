@@ -219,6 +219,16 @@ TEST_F(UpgradeScreenTest, TheTipPicksItsTextOrStaysAway) {
         EXPECT_EQ(tip->getString(), data->GetText(row.tip));
         EXPECT_EQ(tip->getPositionX(), 360 + (row.tip == std::string("tip_2") ? 230 : 330));
     }
+
+    // The ninth step's tip has its own count of five showings; then the first tip takes over.
+    useProfile(3, 9, 0, 0);
+    editProfile([](std::string& bytes) { bytes[profile::kTip1Count] = bytes[profile::kTip2Count] = 0; });
+    for (int opening = 1; opening <= 6; ++opening) {
+        ASSERT_NE(showScreen(), nullptr);
+        ASSERT_NE(screen->GetScrollingTip(), nullptr) << "opening " << opening;
+        EXPECT_EQ(screen->GetScrollingTip()->getString(), data->GetText(opening <= 5 ? "tip_2" : "tip_1"))
+            << "opening " << opening;
+    }
 }
 
 }  // namespace

@@ -61,6 +61,13 @@ TEST_F(ProgressTimers, RadialSweepsClockwiseFromTwelveOClock) {
     timer->setReverseDirection(true);
     timer->setPercentage(25);
     expectPoints(unitPoints(timer), {mid, top, {0, 1}, {0, 0.5f}});
+
+    // A midpoint moved between two rebuilds of one vertex count moves the centre too.
+    timer = ProgressTimer::create(square());
+    timer->setPercentage(30);
+    timer->setMidpoint(Vec2(0.25f, 0.5f));
+    timer->setPercentage(25);
+    expectPoints(unitPoints(timer), {{0.25f, 0.5f}, {0.25f, 1}, {1, 1}, {1, 0.5f}});
 }
 
 TEST_F(ProgressTimers, BarGrowsFromItsMidpointAndSlidesBackInsideTheSquare) {
