@@ -10,6 +10,7 @@
 #include "game/play/GameData.h"
 #include "game/play/SoundManager.h"
 #include "game/play/zuDisplay.h"
+#include "game/screens/zuAgent.h"
 #include "game/screens/zuGame.h"
 #include "scene/Scene.h"
 #include "scene/SpriteFrameCache.h"
@@ -56,6 +57,10 @@ Scene* startPlay(const PlayOptions& options) {
 
     GameData* data = GameData::GetInstance();
     AppDelegate::InstallSettings(language);
+    // The screens a run leads to, the signed-in game centre and its panels, as in the whole
+    // game.
+    AppDelegate::InstallRoutes();
+    zuAgent::Init();
     data->LoadAll();
     SoundManager::GetInstance()->PreloadEffects();
 
