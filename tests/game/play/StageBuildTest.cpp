@@ -1,6 +1,6 @@
 // Building on the stage: the refusal rules in their order, what a refusal leaves unchanged,
-// the marks, the drag from the tower menu, cells only inside the grid, and selling a break on
-// the start cell.
+// the marks, the drag from the tower menu and its nine-slice base, cells only inside the
+// grid, and selling a break on the start cell.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "scene/Sprite.h"
 #include "scene/actions/ActionManager.h"
 #include "text/Label.h"
+#include "ui/Scale9Sprite.h"
 
 using namespace stage_test;
 
@@ -55,6 +56,18 @@ protected:
     }
     int stocks() const { return data->GetStock(1) * 10000 + data->GetStock(2) * 100 + data->GetStock(3); }
 };
+
+TEST_F(StageBuild, TheTowerMenuStandsOnANineSliceBase) {
+    ge2d::Node* menu = stage->GetTowerMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->getChildren().empty());
+    // Corners drawn as they are: a nine-slice base at its size, not a picture stretched.
+    auto* base = dynamic_cast<ge2d::ui::Scale9Sprite*>(menu->getChildren().at(0));
+    ASSERT_NE(base, nullptr) << "the base is not a nine-slice sprite";
+    EXPECT_EQ(base->getPreferredSize(), ge2d::Size(720, 167));
+    EXPECT_FLOAT_EQ(base->getScaleX(), 1.0f);
+    EXPECT_FLOAT_EQ(base->getScaleY(), 1.0f);
+}
 
 TEST_F(StageBuild, RefusalsInTheirOrderLeaveTheGridTheStockAndTheWayAlone) {
     struct Case {
