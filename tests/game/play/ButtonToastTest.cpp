@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "StageFixture.h"
+#include "game/play/SoundManager.h"
 #include "game/play/zuButton.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventListenerTouch.h"
@@ -82,6 +83,8 @@ TEST_F(ButtonTest, PressLookAndClickByMode) {
         EXPECT_EQ(clicks, 1);
         EXPECT_EQ(audio.effects, std::vector<int>{6});
         EXPECT_EQ(passedThrough, 0) << "the button swallows what it claims";
+        // The next click comes later than a repeat of the same sound would be left out.
+        tick(static_cast<int>(SoundManager::kEffectGapFrames));
     }
 }
 

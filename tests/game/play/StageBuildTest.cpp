@@ -6,6 +6,7 @@
 
 #include "StageFixture.h"
 #include "game/play/Monster.h"
+#include "game/play/SoundManager.h"
 #include "game/play/Tower.h"
 #include "scene/Sprite.h"
 #include "scene/actions/ActionManager.h"
@@ -67,6 +68,28 @@ TEST_F(StageBuild, TheTowerMenuStandsOnANineSliceBase) {
     EXPECT_EQ(base->getPreferredSize(), ge2d::Size(720, 167));
     EXPECT_FLOAT_EQ(base->getScaleX(), 1.0f);
     EXPECT_FLOAT_EQ(base->getScaleY(), 1.0f);
+}
+
+TEST_F(StageBuild, TowersBuiltTogetherSoundOnceAndShareTheMix) {
+    const int kBuilt = 0, kClick = 6;
+    audio.effects.clear();
+    audio.gains.clear();
+    bool noWay = false;
+    // Five in one frame, one more two frames on: one build sound.
+    for (int column = 2; column <= 6; ++column) ASSERT_TRUE(stage->BuildTower(column, 3, 1, 1, noWay));
+    tick(2);
+    ASSERT_TRUE(stage->BuildTower(2, 5, 1, 1, noWay));
+    EXPECT_EQ(audio.effects, std::vector<int>{kBuilt});
+    // Another effect meanwhile shares the mix with it.
+    SoundManager::GetInstance()->PlayEffect(kClick);
+    ASSERT_EQ(audio.effects, (std::vector<int>{kBuilt, kClick}));
+    EXPECT_FLOAT_EQ(audio.gains[0], 1.0f);
+    EXPECT_FLOAT_EQ(audio.gains[1], 0.5f);
+    // A few frames later each sounds again, alone and at full gain.
+    tick(3);
+    ASSERT_TRUE(stage->BuildTower(3, 5, 1, 1, noWay));
+    ASSERT_EQ(audio.effects, (std::vector<int>{kBuilt, kClick, kBuilt}));
+    EXPECT_FLOAT_EQ(audio.gains[2], 1.0f);
 }
 
 TEST_F(StageBuild, RefusalsInTheirOrderLeaveTheGridTheStockAndTheWayAlone) {
