@@ -24,31 +24,6 @@ using namespace ge2d;
 
 namespace {
 
-const char* floorImageFor(int code) {
-    switch (code) {
-        case 3:
-            return "d1.png";
-        case 7:
-            return "d5.png";
-        case 8:
-            return "d4.png";
-        case 9:
-            return "d2.png";
-        case 10:
-            return "d3.png";
-        case 11:
-            return "nd_0_1.png";
-        case 12:
-            return "nd_0_2.png";
-        case 13:
-            return "nd_1_1.png";
-        case 14:
-            return "nd_1_2.png";
-        default:
-            return nullptr;
-    }
-}
-
 bool isBonusTag(int v) {
     return v >= 57 && v <= 65;
 }
@@ -208,7 +183,7 @@ void GameStage::DrawTiles(Node* target, bool block) {
     for (int cell = 0; cell < static_cast<int>(m_loadedCodes.size()); ++cell) {
         const int code = m_loadedCodes[cell];
         const float x = GetCellCenterX(cell % kColumns), y = GetCellCenterY(cell / kColumns);
-        if (const char* image = floorImageFor(code)) {
+        if (const char* image = CellFloorImage(code)) {
             Sprite* base = NewFrameSprite("di.png");
             base->setPosition(Vec2(x, y - 10));
             target->addChildWithZOrder(base, -11);
@@ -218,10 +193,10 @@ void GameStage::DrawTiles(Node* target, bool block) {
         } else if (block) {
             SetCellWalkable(cell, false);
         }
-        if (static_cast<size_t>(cell) < m_cellCodes.size()) {
-            if (code == 11 || code == 12) m_cellCodes[cell] = 7;
-            if (code == 13 || code == 14) m_cellCodes[cell] = 3;
-        }
+        // Only the codes that change: a second drawing (the share image) keeps the start and
+        // end codes written after the first.
+        if (WorkingCode(code) != code && static_cast<size_t>(cell) < m_cellCodes.size())
+            m_cellCodes[cell] = WorkingCode(code);
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include "game/play/GameTypes.h"
 #include "game/play/PathFinder.h"
+#include "game/play/Placement.h"
 #include "game/play/RunSnapshot.h"
 #include "game/play/StageLinks.h"
 #include "scene/Node.h"
@@ -76,6 +77,9 @@ public:
     void OnTouchCancelled(ge2d::Touch* touch, ge2d::Event* event);
     void PickTowerKind(ge2d::Touch* touch);
     void UpdateDragPreview(const ge2d::Vec2& point);
+    // The placement rule's answer for a tower of `kind` on the cell, the way included; the
+    // build and the drag preview's highlight both ask it.
+    PlaceAnswer CheckPlacement(int column, int row, int kind);
     bool BuildTower(int column, int row, int kind, int level, bool& noWay);
     void ShowRefusalMark(int column, int row, bool noWay);
     void SkipBreak();
@@ -174,9 +178,6 @@ private:
     void BuildMarks();
     void SetCellWalkable(int cell, bool free);
     void FreeCell(int cell);
-    bool HasWayFromStart();
-    bool TrapsAMonster();
-    bool MonsterOnCell(int column, int row) const;
     void BlinkStockLabel(int kind);
     void ShowToast(const std::string& text, const ge2d::Vec2& at);
     void PurgeFinished();

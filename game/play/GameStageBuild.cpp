@@ -1,12 +1,10 @@
 // GameStage: building with its refusal rules, the refusal mark, re-pathing, path marks, the
 // tower menu's slide and the guide.
 
-#include <cmath>
-#include <cstdlib>
-
 #include "game/play/GameData.h"
 #include "game/play/GameStage.h"
 #include "game/play/Monster.h"
+#include "game/play/Placement.h"
 #include "game/play/SoundManager.h"
 #include "game/play/Tower.h"
 #include "game/play/zuDisplay.h"
@@ -22,71 +20,58 @@ namespace {
 constexpr int kBuildEffect = 0;
 constexpr int kRefusalEffect = 4;
 
-// The cell's own code for each kind: 8 for kind 1, 9 for kind 2, 10 for kind 3.
-int ownCode(int kind) {
-    return 7 + kind;
-}
+// The stage as the placement rule reads it.
+class StageBoard : public PlaceBoard {
+public:
+    explicit StageBoard(const GameStage& stage) : m_stage(stage) {}
+    int PlaceColumns() const override { return GameStage::kColumns; }
+    int PlaceRows() const override { return GameStage::kRows; }
+    int PlaceStartCell() const override { return m_stage.GetStartCell(); }
+    int PlaceEndCell() const override { return m_stage.GetEndCell(); }
+    int PlaceCode(int cell) const override {
+        return m_stage.GetCellCode(cell % GameStage::kColumns, cell / GameStage::kColumns);
+    }
+    bool PlaceHasTower(int cell) const override { return m_stage.GetTowerAt(cell) != nullptr; }
+    bool PlaceHasStock(int kind) const override { return GameData::GetInstance()->HasStock(kind); }
+    int PlaceMonsterCount() const override { return static_cast<int>(m_stage.GetMonsters().size()); }
+    void PlaceMonsterAt(int index, float& x, float& y) const override {
+        const Monster* m = m_stage.GetMonsters()[static_cast<size_t>(index)];
+        x = m->getPositionX();
+        y = m->getPositionY();
+    }
+
+private:
+    const GameStage& m_stage;
+};
 }  // namespace
 
-bool GameStage::MonsterOnCell(int column, int row) const {
-    const float cx = GetCellCenterX(column), cy = GetCellCenterY(row);
-    for (const Monster* m : m_monsters) {
-        const float mx = m->getPositionX(), my = m->getPositionY();
-        // Monsters walk only on the lines through cell centres.
-        if ((mx == cx && std::fabs(my - cy) < kCellSize) || (my == cy && std::fabs(mx - cx) < kCellSize))
-            return true;
-    }
-    return false;
-}
-
-bool GameStage::HasWayFromStart() {
-    PathList corners;
-    return m_pathFinder->FindPath(m_startColumn, m_startRow, m_endColumn, m_endRow, corners);
-}
-
-bool GameStage::TrapsAMonster() {
-    const int end = GetEndCell();
-    for (const Monster* m : m_monsters) {
-        const int column = static_cast<int>(m->getPositionX() / kCellSize);
-        const int row = static_cast<int>(m->getPositionY() / kCellSize);
-        if (column + row * kColumns == end) continue;
-        PathList corners;
-        m_pathFinder->FindPath(column, row, m_endColumn, m_endRow, corners);
-        if (corners.size() < 2) return true;
-    }
-    return false;
+PlaceAnswer GameStage::CheckPlacement(int column, int row, int kind) {
+    if (!m_built) return PlaceAnswer::Outside;
+    return ::CheckPlacement(StageBoard(*this), m_pathFinder, column, row, kind);
 }
 
 void GameStage::FreeCell(int cell) {
     // A cell goes back to what its loaded code allows: a pre-placed tower on a wall leaves
     // a wall behind.
     const int code = cell < static_cast<int>(m_loadedCodes.size()) ? m_loadedCodes[cell] : 0;
-    SetCellWalkable(cell, code == 3 || (code >= 7 && code <= 14));
+    SetCellWalkable(cell, IsWalkableCode(code));
 }
 
 bool GameStage::BuildTower(int column, int row, int kind, int level, bool& noWay) {
     noWay = false;
-    GameData* data = GameData::GetInstance();
-    if (!m_built || kind < 1 || kind > 3) return false;
-    if (!data->HasStock(kind)) {
+    if (!m_built || !m_pathFinder) return false;
+    const PlaceAnswer answer = CheckPlacement(column, row, kind);
+    if (answer == PlaceAnswer::NoStock) {
         BlinkStockLabel(kind);
-        ShowToast(data->GetText("not_enough"), Vec2(GetCellCenterX(column), GetCellCenterY(row)));
+        ShowToast(GameData::GetInstance()->GetText("not_enough"),
+                  Vec2(GetCellCenterX(column), GetCellCenterY(row)));
+    }
+    if (answer != PlaceAnswer::Ok) {
+        noWay = IsNoWay(answer);
         return false;
     }
     const int cell = column + row * kColumns;
-    if (column < 0 || row < 0 || column >= m_columns || row >= m_rows || cell == GetStartCell() ||
-        cell == GetEndCell() || GetTowerAt(cell)) {
-        return false;
-    }
-    const int code = GetCellCode(column, row);
-    if (code == 3 || code == 4 || (code != 7 && code != ownCode(kind))) return false;
-    if (MonsterOnCell(column, row)) return false;
     m_pathFinder->SetCell(false, column, row);
-    if (!HasWayFromStart() || TrapsAMonster()) {
-        m_pathFinder->SetCell(true, column, row);
-        noWay = true;
-        return false;
-    }
     Tower* tower = Tower::create();
     tower->Init(kind, level, this);
     tower->setPosition(Vec2(GetCellCenterX(column), GetCellCenterY(row)));
@@ -98,7 +83,7 @@ bool GameStage::BuildTower(int column, int row, int kind, int level, bool& noWay
     SoundManager::GetInstance()->PlayEffect(kBuildEffect);
     m_started = m_guide ? m_guide->AllowsStageStart() : true;
     ResetBuiltKindLevel();
-    data->UseStock(kind);
+    GameData::GetInstance()->UseStock(kind);
     UpdateBonusTags();
     CheckBonusCell(tower, cell);
     UpdateStockLabels();

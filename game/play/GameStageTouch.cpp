@@ -112,14 +112,11 @@ void GameStage::UpdateDragPreview(const Vec2& point) {
     }
     const Vec2 at(point.x, point.y + kPreviewLift);
     m_dragPreview->setPosition(at);
+    // The build under the preview asks the same rule at the lift: green only where it builds.
     const int cell = CellAt(at);
-    const int code = cell >= 0 ? GetCellCode(cell % kColumns, cell / kColumns) : -1;
-    bool allowed = !(code == -1 || (code >= 1 && code <= 4));
-    if (code == 8) allowed = m_selectedKind == 1;
-    if (code == 9) allowed = m_selectedKind == 2;
-    if (code == 10) allowed = m_selectedKind == 3;
-    if (allowed && !GetTowerAt(cell)) {
-        m_highlight->setPosition(Vec2(GetCellCenterX(cell % kColumns), GetCellCenterY(cell / kColumns)));
+    const int column = cell % kColumns, row = cell / kColumns;
+    if (cell >= 0 && CheckPlacement(column, row, m_dragKind) == PlaceAnswer::Ok) {
+        m_highlight->setPosition(Vec2(GetCellCenterX(column), GetCellCenterY(row)));
         m_highlight->setVisible(true);
     } else {
         m_highlight->setVisible(false);

@@ -167,14 +167,6 @@ bool parseMap(const CsvRows& rows, MapData& out, std::string* why) {
     return true;
 }
 
-bool isWalkableCode(int code) {
-    return code == 3 || (code >= 7 && code <= 14);
-}
-
-bool isBuildableCode(int code) {
-    return code >= 7 && code <= 12;
-}
-
 bool presetTowerAt(int value, int& kind, int& level) {
     if (value >= 26 && value <= 34) {
         kind = 3;
@@ -200,11 +192,6 @@ int bonusRewardFor(int v) {
 
 namespace {
 
-bool codeTakesKind(int code, int kind) {
-    if (code == 7 || code == 11 || code == 12) return true;
-    return code == 7 + kind;  // 8 kind 1, 9 kind 2, 10 kind 3
-}
-
 std::string cellText(int cell) {
     return "cell " + std::to_string(cell);
 }
@@ -216,7 +203,7 @@ void checkPresets(const MapData& m, std::vector<std::string>& problems) {
         const int c = static_cast<int>(cell);
         if (c == m.startCell || c == m.endCell) {
             problems.push_back(cellText(c) + ": pre-placed tower on the start or end");
-        } else if (!codeTakesKind(m.cellCodes[cell], kind)) {
+        } else if (!TileTakesKind(m.cellCodes[cell], kind)) {
             problems.push_back(cellText(c) + ": pre-placed tower of kind " + std::to_string(kind) +
                                " on a cell that does not take it");
         }
@@ -230,7 +217,7 @@ void checkBonusCells(const MapData& m, std::vector<std::string>& problems) {
         if (tag < 57 || tag > 65) continue;
         anyBonus = true;
         const int c = static_cast<int>(cell);
-        if (!isBuildableCode(m.cellCodes[cell]) || c == m.startCell || c == m.endCell) {
+        if (!IsBuildableCode(m.cellCodes[cell]) || c == m.startCell || c == m.endCell) {
             problems.push_back(cellText(c) + ": bonus cell where no tower can stand");
         }
         const int reward = cell < m.bonusRewards.size() ? m.bonusRewards[cell] : 0;
@@ -251,15 +238,15 @@ void checkNumbers(const MapData& m, std::vector<std::string>& problems) {
 }
 
 void checkWay(const MapData& m, std::vector<std::string>& problems) {
-    if (!isWalkableCode(m.cellCodes[m.startCell])) problems.push_back("start is not a walk cell");
-    if (!isWalkableCode(m.cellCodes[m.endCell])) problems.push_back("end is not a walk cell");
+    if (!IsWalkableCode(m.cellCodes[m.startCell])) problems.push_back("start is not a walk cell");
+    if (!IsWalkableCode(m.cellCodes[m.endCell])) problems.push_back("end is not a walk cell");
     PathFinder finder;
     finder.Init(kColumns, kRows, kCellSize, kCellSize);
     for (int cell = 0; cell < kCells; ++cell) {
         int kind = 0, level = 0;
         const bool tower = cell < static_cast<int>(m.presetTowers.size()) &&
                            presetTowerAt(m.presetTowers[cell], kind, level);
-        finder.SetCell(isWalkableCode(m.cellCodes[cell]) && !tower, cell % kColumns, cell / kColumns);
+        finder.SetCell(IsWalkableCode(m.cellCodes[cell]) && !tower, cell % kColumns, cell / kColumns);
     }
     PathList corners;
     if (!finder.FindPath(m.startCell % kColumns, m.startCell / kColumns, m.endCell % kColumns,

@@ -9,6 +9,7 @@
 
 #include "game/play/DataUtils.h"
 #include "game/play/GameTypes.h"
+#include "game/play/Placement.h"
 
 using TowerTable = std::unordered_map<int, TowerConfig>;
 using UpgradeTable = std::unordered_map<int, UpgradeConfig>;
@@ -48,9 +49,6 @@ void parseWaves(const CsvRows& rows, std::vector<WaveConfig>& out);
 // Layers that are present are padded or cut to 81 cells.
 bool parseMap(const CsvRows& rows, MapData& out, std::string* why = nullptr);
 
-// Cell codes as the stage reads them.
-bool isWalkableCode(int code);
-bool isBuildableCode(int code);
 // Pre-placed tower value of a cell: kind 1..3 and level 1..9, or false for none.
 bool presetTowerAt(int value, int& kind, int& level);
 // Extra stock a bonus cell pays for reward value v (0 for none, at most kMaxStock).

@@ -16,6 +16,18 @@ using namespace gamedefaults;
 
 namespace dataset {
 
+MapBoard::MapBoard(const MapData& m) : map(&m), towerKind(kCells, 0), towerLevel(kCells, 0) {
+    finder.Init(kColumns, kRows, kCellSize, kCellSize);
+    for (int c = 0; c < kCells; ++c) {
+        int kind = 0, level = 0;
+        if (c < static_cast<int>(m.presetTowers.size()) && presetTowerAt(m.presetTowers[c], kind, level)) {
+            towerKind[c] = kind;
+            towerLevel[c] = level;
+        }
+        finder.SetCell(IsWalkableCode(m.cellCodes[c]) && !towerKind[c], c % kColumns, c / kColumns);
+    }
+}
+
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
@@ -35,33 +47,7 @@ void referenceStrength(const MapDesign& d, int& count, int& level) {
     count = 10 + id / 3;
 }
 
-struct Board {
-    const MapData* map = nullptr;
-    std::vector<int> towerKind;  // per cell, 0 none
-    std::vector<int> towerLevel;
-    PathFinder finder;
-};
-
-bool takesKind(int code, int kind) {
-    return code == 7 || code == 11 || code == 12 || code == 7 + kind;
-}
-
-void initBoard(Board& b, const MapData& m) {
-    b.map = &m;
-    b.towerKind.assign(kCells, 0);
-    b.towerLevel.assign(kCells, 0);
-    b.finder.Init(kColumns, kRows, kCellSize, kCellSize);
-    for (int c = 0; c < kCells; ++c) {
-        int kind = 0, level = 0;
-        if (c < static_cast<int>(m.presetTowers.size()) && presetTowerAt(m.presetTowers[c], kind, level)) {
-            b.towerKind[c] = kind;
-            b.towerLevel[c] = level;
-        }
-        b.finder.SetCell(isWalkableCode(m.cellCodes[c]) && !b.towerKind[c], c % kColumns, c / kColumns);
-    }
-}
-
-bool fullPath(Board& b, PathList& full) {
+bool fullPath(MapBoard& b, PathList& full) {
     PathList corners;
     const MapData& m = *b.map;
     return b.finder.FindPath(m.startCell % kColumns, m.startCell / kColumns, m.endCell % kColumns,
@@ -80,12 +66,10 @@ int coverage(const PathList& path, int cell, float reach) {
 
 // Best free cell for a tower of `kind`: the most path cells in reach after it stands, then
 // the longer way; -1 when none keeps the way open.
-int bestCell(Board& b, int kind, float reach) {
+int bestCell(MapBoard& b, int kind, float reach) {
     int best = -1, bestScore = -1;
-    const MapData& m = *b.map;
     for (int c = 0; c < kCells; ++c) {
-        if (c == m.startCell || c == m.endCell || b.towerKind[c] || !takesKind(m.cellCodes[c], kind))
-            continue;
+        if (CheckPlacement(b, &b.finder, c % kColumns, c / kColumns, kind) != PlaceAnswer::Ok) continue;
         b.finder.SetCell(false, c % kColumns, c / kColumns);
         PathList path;
         if (fullPath(b, path)) {
@@ -108,7 +92,7 @@ int stockOf(const MapData& m, int kind) {
     return kind == 1 ? m.stockKind1 : kind == 2 ? m.stockKind2 : m.stockKind3;
 }
 
-std::vector<ReferenceTower> placeTowers(Board& b, const MapDesign& d, const TowerTable& towers, int count,
+std::vector<ReferenceTower> placeTowers(MapBoard& b, const MapDesign& d, const TowerTable& towers, int count,
                                         int level) {
     const std::vector<int> order = kindsOffered(d.id);
     int used[4] = {0, 0, 0, 0};
@@ -335,8 +319,7 @@ int playWaves(Run& run, const MapDesign& d, int waveLimit) {
 std::vector<ReferenceTower> referenceTowers(const MapDesign& design, const TowerTable& towers) {
     int count = 0, level = 1;
     referenceStrength(design, count, level);
-    Board board;
-    initBoard(board, design.map);
+    MapBoard board(design.map);
     return placeTowers(board, design, towers, count, level);
 }
 
@@ -344,8 +327,7 @@ BalanceResult playReference(const MapDesign& design, const TowerTable& towers, i
     BalanceResult result;
     int count = 0, level = 1;
     referenceStrength(design, count, level);
-    Board board;
-    initBoard(board, design.map);
+    MapBoard board(design.map);
     result.towers = static_cast<int>(placeTowers(board, design, towers, count, level).size());
     result.towerLevel = level;
     Run run;

@@ -26,10 +26,8 @@ void need(bool ok, int id, const std::string& what, std::vector<std::string>& pr
 }
 
 bool freeFor(const MapData& m, int cell, int kind) {
-    int level = 0;
-    const int code = m.cellCodes[cell];
-    const bool takes = code == 7 || code == 11 || code == 12 || code == 7 + kind;
-    return takes && cell != m.startCell && cell != m.endCell && presetAt(m, cell, level) == 0;
+    MapBoard board(m);
+    return CheckPlacement(board, &board.finder, cell % kColumns, cell / kColumns, kind) == PlaceAnswer::Ok;
 }
 
 // Map 1: green towers built on 38 and 29 join the standing 47 into a group of three level 1

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/play/GameTables.h"
+#include "game/play/PathFinder.h"
+#include "game/play/Placement.h"
 #include "game/play/GameTypes.h"
 
 namespace dataset {
@@ -36,6 +38,26 @@ MapData layoutMap(int id, unsigned seed);
 std::vector<WaveConfig> wavesFor(int id);
 std::string mapCsv(const MapData& m);
 std::string wavesCsv(const std::vector<WaveConfig>& waves);
+
+// --- Boards ---
+// A map as the placement rule reads it: its codes, start and end, the towers standing (the
+// pre-placed ones at first; the reference player adds its own) and a path finder over the
+// walkable cells without a tower.
+class MapBoard : public PlaceBoard {
+public:
+    explicit MapBoard(const MapData& map);
+    int PlaceColumns() const override { return gamedefaults::kColumns; }
+    int PlaceRows() const override { return gamedefaults::kRows; }
+    int PlaceStartCell() const override { return map->startCell; }
+    int PlaceEndCell() const override { return map->endCell; }
+    int PlaceCode(int cell) const override { return map->cellCodes[static_cast<size_t>(cell)]; }
+    bool PlaceHasTower(int cell) const override { return towerKind[static_cast<size_t>(cell)] != 0; }
+
+    const MapData* map = nullptr;
+    std::vector<int> towerKind;  // per cell, 0 none
+    std::vector<int> towerLevel;
+    PathFinder finder;
+};
 
 // --- Checks ---
 // Lives left after a reference defence plays every wave of a level (a daily map: its first

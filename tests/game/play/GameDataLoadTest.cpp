@@ -239,12 +239,12 @@ TEST(GameTables, DailyMapFollowsTheDayOfMonth) {
 }
 
 TEST(GameTables, CellRulesAndBonusRewards) {
-    EXPECT_TRUE(isWalkableCode(3));
-    EXPECT_TRUE(isWalkableCode(7));
-    EXPECT_TRUE(isWalkableCode(14));
-    for (int blocked : {0, 1, 2, 4, 5, 6, 15, -1}) EXPECT_FALSE(isWalkableCode(blocked)) << blocked;
-    EXPECT_TRUE(isBuildableCode(10));
-    EXPECT_FALSE(isBuildableCode(13));
+    EXPECT_TRUE(IsWalkableCode(3));
+    EXPECT_TRUE(IsWalkableCode(7));
+    EXPECT_TRUE(IsWalkableCode(14));
+    for (int blocked : {0, 1, 2, 4, 5, 6, 15, -1}) EXPECT_FALSE(IsWalkableCode(blocked)) << blocked;
+    EXPECT_TRUE(IsBuildableCode(10));
+    EXPECT_FALSE(IsBuildableCode(13));
     const struct {
         int value, kind, level;
     } towers[] = {{26, 3, 1}, {34, 3, 9}, {36, 2, 1}, {44, 2, 9}, {46, 1, 1}, {54, 1, 9}};

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "StageFixture.h"
 #include "game/play/Monster.h"
 #include "game/play/SoundManager.h"
@@ -213,6 +216,40 @@ TEST_F(StageBuild, DragsFromTheMenuBuildUnderThePreviewOnly) {
     EXPECT_EQ(stage->GetCellHighlight()->getPosition(), c40);
     touch("up", end.x, end.y);
     EXPECT_NE(stage->GetTowerAt(40), nullptr);
+}
+
+// The green highlight under a dragged tower promises the build. On every cell of a shipped
+// map with rocks, stones, path-only and kind-only tiles, a tower of one kind after another
+// is dragged there: the highlight shows exactly when lifting the finger builds. The towers
+// that stand close the way more and more, so the way's refusals come up as well.
+TEST_F(StageBuild, ThePreviewsHighlightAgreesWithTheBuildOnEveryCellOfAShippedMap) {
+    constexpr int kShippedMap = 9;
+    makeStage(kShippedMap);
+    ASSERT_TRUE(built) << "map " << kShippedMap << " of the data set does not load";
+    std::map<std::string, int> answers;
+    for (int cell = 0; cell < 81; ++cell) {
+        const int kind = 1 + cell % 3;
+        const ge2d::Vec2 from = menuPoint(kind);
+        const ge2d::Vec2 centre(GameStage::GetCellCenterX(cell % 9), GameStage::GetCellCenterY(cell / 9));
+        const ge2d::Vec2 end = stage->convertToWorldSpace(ge2d::Vec2(centre.x, centre.y - 150));
+        touch("down", from.x, from.y);
+        touch("move", end.x, end.y);
+        ASSERT_NE(stage->GetDragPreview(), nullptr) << "cell " << cell;
+        const bool green = stage->GetCellHighlight()->isVisible();
+        if (green) {
+            EXPECT_EQ(stage->GetCellHighlight()->getPosition(), centre) << "cell " << cell;
+        }
+        ++answers[PlaceAnswerName(stage->CheckPlacement(cell % 9, cell / 9, kind))];
+        const bool stoodBefore = stage->GetTowerAt(cell) != nullptr;
+        touch("up", end.x, end.y);
+        const bool builtHere = !stoodBefore && stage->GetTowerAt(cell) != nullptr;
+        EXPECT_EQ(green, builtHere) << "cell " << cell << " (code " << stage->GetCellCode(cell % 9, cell / 9)
+                                    << ", kind " << kind << ")";
+        tick(40);  // refusal marks fade
+    }
+    // The map gave the rule's answers a workout: builds, foreign and blocked tiles, the ends.
+    for (const char* answer : {"ok", "wrong tile", "start or end"})
+        EXPECT_GT(answers[answer], 0) << "no cell answered \"" << answer << "\"";
 }
 
 TEST_F(StageBuild, PointsOutsideTheGridAreNoCells) {
