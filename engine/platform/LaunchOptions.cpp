@@ -141,7 +141,43 @@ const Option* findOption(const std::string& name) {
 
 }  // namespace
 
-bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* o, std::string* error) {
+namespace {
+
+// The value of the option at argv[*i] (moving past a separate value word); false with the
+// error when a flag got one or a value is missing.
+bool takeValue(int argc, const char* const* argv, int* i, const std::string& name, size_t equals,
+               const char* valueName, const std::string& missing, std::string* value, std::string* error) {
+    const std::string arg = argv[*i];
+    if (!valueName) {
+        if (equals != std::string::npos) {
+            *error = name + " takes no value";
+            return false;
+        }
+        return true;
+    }
+    if (equals != std::string::npos) {
+        *value = arg.substr(equals + 1);
+    } else if (*i + 1 < argc) {
+        *value = argv[++*i];
+    } else {
+        *error = name + " needs " + (missing.empty() ? "a value (" + std::string(valueName) + ")" : missing);
+        return false;
+    }
+    return true;
+}
+
+const HostOption* findHostOption(const std::vector<HostOption>* rows, const std::string& name) {
+    if (!rows) return nullptr;
+    for (const HostOption& row : *rows) {
+        if (name == row.name) return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* o, std::string* error,
+                        const std::vector<HostOption>* hostOptions) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     o->noDisplay = !(display && *display) && !(wayland && *wayland);
@@ -151,26 +187,23 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* o, std
         const size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
         const std::string name = equals == std::string::npos ? arg : arg.substr(0, equals);
         const Option* option = findOption(name);
-        if (!option) {
+        const HostOption* hostOption = option ? nullptr : findHostOption(hostOptions, name);
+        if (!option && !hostOption) {
+            if (hostOptions) {
+                *error = "unknown option \"" + arg + "\"";
+                return false;
+            }
             o->extra.push_back(arg);
             continue;
         }
-        std::string value;
-        if (!option->valueName) {
-            if (equals != std::string::npos) {
-                *error = name + " takes no value";
-                return false;
-            }
-        } else if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            *error = name + " needs a value (" + option->valueName + ")";
+        std::string value, why;
+        const char* valueName = option ? option->valueName : hostOption->valueName;
+        if (!takeValue(argc, argv, &i, name, equals, valueName, hostOption ? hostOption->missing : "", &value,
+                       error)) {
             return false;
         }
-        std::string why;
-        if (!option->apply(o, value, &why)) {
+        const bool applied = option ? option->apply(o, value, &why) : hostOption->apply(value, &why);
+        if (!applied) {
             *error = name + " " + why;
             return false;
         }
@@ -180,6 +213,12 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* o, std
         return false;
     }
     return true;
+}
+
+std::string hostUsage(const std::vector<HostOption>& hostOptions) {
+    std::string text;
+    for (const HostOption& row : hostOptions) text += row.help;
+    return text;
 }
 
 std::string noDisplayLine(int frames) {
@@ -223,7 +262,8 @@ std::string launchUsage(const std::string& program, const std::string& hostOptio
            hostOptions +
            "  --help                this text\n"
            "Every option takes its value as --opt VALUE or --opt=VALUE. Exit status: 0 done,\n"
-           "1 a run that failed (no window, unreadable script, screenshot not written), 2 usage.\n"
+           "1 a run that failed (no window, a missing or damaged resource pack, unreadable\n"
+           "script, screenshot not written), 2 usage.\n"
            "\n"
            "Environment: KOLVA_LANGUAGE (a locale such as zh_TW or zh-Hant) overrides LC_ALL,\n"
            "LC_MESSAGES and LANG for the game's language; KOLVA_HOME moves saves and preferences.\n"

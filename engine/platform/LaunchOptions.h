@@ -2,6 +2,7 @@
 // The program's command line, as the platform layer reads it. Options the platform does not
 // know are kept in `extra` for the host program.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,29 @@ struct LaunchOptions {
     std::vector<std::string> extra;
 };
 
+// A row the host program adds to the option table: read by the same rules as the platform's
+// own rows. `apply` takes the value ("" for a flag) and answers false with the reason, which
+// follows the option's name in the error ("--play " + why).
+struct HostOption {
+    const char* name;
+    const char* valueName;  // null: a flag, which takes no value
+    // What a missing value lacks, after "needs " (empty: "a value (VALUE)").
+    std::string missing;
+    // The option's --help lines, each ending in a newline.
+    std::string help;
+    std::function<bool(const std::string& value, std::string* why)> apply;
+};
+
 // Reads argv. Every option takes its value as "--opt value" or "--opt=value". Window mode
 // when DISPLAY or WAYLAND_DISPLAY is set, headless otherwise or with --headless. False with
 // an error text that names the option and what is wrong with its value (a usage error).
-// Options it does not know go to `extra` as they came ("--name=value" stays one word).
-bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options, std::string* error);
+// Without host rows, options it does not know go to `extra` as they came ("--name=value"
+// stays one word); with them, an option of neither table is a usage error.
+bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options, std::string* error,
+                        const std::vector<HostOption>* hostOptions = nullptr);
+
+// The --help lines of the host rows, in their order.
+std::string hostUsage(const std::vector<HostOption>& hostOptions);
 
 // The one line a run without a display prints on standard error.
 std::string noDisplayLine(int frames);

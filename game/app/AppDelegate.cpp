@@ -103,16 +103,13 @@ bool AppDelegate::applicationDidFinishLaunching() {
     zuAgent::Init();
     // Until the logo has played.
     zuAgent::SetCommunityNotificationEnabled(false);
-    FileUtils* files = FileUtils::getInstance();
-    files->addSearchPath("res/");
-    files->loadResourcePack();
+    MountResources();
     // The community key lives in the packed settings, so the service starts once the pack is in.
     InstallSettings(static_cast<int>(getCurrentLanguage()));
     // The SDK with the game as its reward and ad delegate (or the launch's scripted adverts).
     startAdverts(_adverts);
     InstallRoutes();
     _launched = true;
-    checkClockChange();
 
     zuLogo* logo = zuLogo::create();
     if (!logo) {
@@ -132,6 +129,12 @@ void AppDelegate::InstallSettings(int languageCode) {
     if (languageCode == 1) zuCommunity::GetInstance()->Start(settings.communityKey, settings.communitySecret);
 }
 
+void AppDelegate::MountResources() {
+    FileUtils* files = FileUtils::getInstance();
+    files->addSearchPath("res/");
+    files->loadResourcePack();
+}
+
 void AppDelegate::LoadResources() {
     Application* app = Application::getInstance();
     const int language = app ? static_cast<int>(app->getCurrentLanguage()) : 0;
@@ -140,6 +143,8 @@ void AppDelegate::LoadResources() {
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile(languageSheetFor(language));
     GameData::GetInstance()->LoadAll();
     SoundManager::GetInstance()->PreloadEffects();
+    // The profile just loaded holds the ticket period the guard may restart.
+    CheckClockChange();
 }
 
 void AppDelegate::ShowFirstScreen() {
@@ -155,7 +160,7 @@ void AppDelegate::ShowFirstScreen() {
     ScreenRoutes::Get().OpenMainMenu(false);
 }
 
-void AppDelegate::checkClockChange() {
+void AppDelegate::CheckClockChange() {
     UserDefault* prefs = UserDefault::getInstance();
     const ClockReading stored{prefs->getIntegerForKey(kUptimeKey), prefs->getIntegerForKey(kTimeKey),
                               prefs->getIntegerForKey(kBootTimeKey)};
@@ -183,7 +188,7 @@ void AppDelegate::applicationDidEnterBackground() {
 }
 
 void AppDelegate::applicationWillEnterForeground() {
-    if (_launched) checkClockChange();
+    if (_launched) CheckClockChange();
     AdHost::enterForeground();
     if (LevelLayer* list = LevelLayer::GetCurrent()) list->RefreshTickets();
     if (_backgroundDepth == 0) return;

@@ -1,9 +1,12 @@
 #pragma once
 // The game's application object: the director set up for the game (1/60 s frames, design
 // height 1280 with the frame's aspect ratio), the game centre signed in, the resource pack
-// mounted, the ticket clock guarded, then the logo and the first screen. Background entries
-// nest: the first saves the run and stops the frames and the music, the matching return
-// starts them again.
+// mounted, then the logo, which loads the game (and guards the ticket clock on the loaded
+// profile), and the first screen. Background entries nest: the first saves the run and stops
+// the frames and the music, the matching return starts them again.
+//
+// The start-up's steps are static, so `kolva --play MAP` (PlayStart.cpp) runs the same ones
+// at once: MountResources, InstallSettings, LoadResources, InstallRoutes.
 
 #include "ads/core/WQRuntime.h"
 #include "core/math/Geometry.h"
@@ -21,13 +24,16 @@ public:
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
 
-    // Moving the wall clock forward in the background gains no tickets: the ticket period
-    // restarts at now instead.
-    void checkClockChange();
+    // Moving the wall clock forward in the background, or while the game was closed, gains
+    // no tickets: the ticket period restarts at now instead. Runs on the loaded profile.
+    static void CheckClockChange();
 
     // The design size for a frame: height 1280, the width of the frame's aspect ratio.
     static ge2d::Size DesignSize(const ge2d::Size& frame);
-    // The logo's load callback: the sheets, the game's data and the sound effects.
+    // The resource folder and the pack in it.
+    static void MountResources();
+    // The logo's load callback: the sheets, the game's data and the sound effects; then the
+    // clock guard, once the profile it guards is loaded.
     static void LoadResources();
     // Fills the ways between the screens that are still unset.
     static void InstallRoutes();

@@ -31,7 +31,7 @@ ge2d::Scene* makeProbe() {
 const std::vector<DemoScene>& demoScenes() {
     // Keep one row a line, in name order after the first two.
     static const std::vector<DemoScene> table = {
-        {"host", "the plain host scene (default)", makeHost},
+        {"host", "the plain host scene: one colour over the window", makeHost},
         {"probe", "the input probe: logs touches and keys (tests)", makeProbe},
         {"adcard", "a button that plays a rewarded advert: the demo card, then the reward", makeAdCardScene},
         {"artboard", "every frame of the common and the language's sheet; a touch turns the page",

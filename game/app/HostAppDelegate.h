@@ -1,10 +1,10 @@
 #pragma once
-// The application delegate of the program until the game's own AppDelegate plugs in: it sets
-// up the director as the game will (1/60 s frames, design height 1280 with the frame's aspect
-// ratio, resolution policy 1) and runs the scene its factory makes. It also starts the
-// launch's advert service (AdvertChoice: the ad SDK with the given environment, offline on its
-// shipped list by default) and stops it when it goes. Replace the whole class with the game's delegate;
-// nothing else in main depends on it.
+// The application delegate of the runs that are not the whole game: a showcase scene
+// (--scene), the bare stage (--stage) or a run straight away (--play). It sets up the director
+// as the game does (1/60 s frames, design height 1280 with the frame's aspect ratio,
+// resolution policy 1) and runs the scene its factory makes. It also starts the launch's
+// advert service (AdvertChoice: the ad SDK with the given environment, offline on its shipped
+// list by default) and stops it when it goes. The whole game runs on AppDelegate.
 
 #include <functional>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The scene the program shows until the game's own screens plug in: one colour over the
+// The plain host scene of `kolva --scene host`: one colour over the
 // whole window. The probe form also logs every touch (in scene coordinates) and back key it
 // receives, one "PROBE:" line each, which the end-to-end tests read.
 

@@ -1,15 +1,18 @@
-// Program entry: reads the command line, makes the application delegate and hands both to
-// the platform host, which runs a window when a display exists and headless otherwise.
-// "--game" runs the game from its logo; "--play MAP" starts a run at once
-// (game/app/PlayStart.cpp), "--stage MAP" a bare stage, and "--scene NAME" a showcase scene
-// (game/app/DemoScenes.cpp), such as the input probe the end-to-end tests use; without any,
-// the plain host scene. Run with --help for the options and the input-script format.
+// Program entry: reads the command line (the platform's option table with the game's rows),
+// checks the resource pack and the maps the options name before any window opens, makes the
+// application delegate and hands both to the platform host, which runs a window when a
+// display exists and headless otherwise. Without a mode the whole game runs from its logo;
+// "--play MAP" starts a run at once (game/app/PlayStart.cpp), "--stage MAP" a bare stage, and
+// "--scene NAME" a showcase scene (game/app/DemoScenes.cpp), such as the input probe the
+// end-to-end tests use. Run with --help for the options and the input-script format.
+// Exit status: 0 done, 1 a failed run (a damaged or missing pack among them), 2 usage.
 //
 // Sound: headless runs play on a loopback device advanced once a refresh, after the frame;
 // "--audio-out FILE" records that mix as a wave file.
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "audio/AudioOutput.h"
 #include "audio/SimpleAudioEngine.h"
@@ -17,9 +20,11 @@
 #include "game/app/AppDelegate.h"
 #include "game/app/DemoScenes.h"
 #include "game/app/HostAppDelegate.h"
+#include "game/play/GamePack.h"
 #include "game/app/PlayStart.h"
 #include "game/app/adverts/AdvertChoice.h"
 #include "game/app/scenes/StageScene.h"
+#include "core/files/PlatformPaths.h"
 #include "core/util/Utils.h"
 #include "platform/Device.h"
 #include "platform/LaunchOptions.h"
@@ -29,32 +34,128 @@
 
 namespace {
 
+// What the game's rows of the option table set.
 struct HostOptions {
-    const kolva::DemoScene* scene = nullptr;
-    bool game = false;  // --game: the whole game, from the logo
+    const kolva::DemoScene* scene = nullptr;  // --scene NAME: a showcase instead of the game
+    bool game = false;                        // --game: the whole game (also without a mode)
     std::string audioOut;
     kolva::PlayOptions play;
     int stageMap = 0;        // --stage MAP: the bare stage screen on that map
     std::string rateAnswer;  // --rate-answer 0|1: headless answer to the rating prompt
+
+    // How many of the four ways to run were asked for.
+    int modes() const {
+        return int(game) + int(scene != nullptr) + int(!play.map.empty()) + int(stageMap > 0);
+    }
 };
 
-// "--name VALUE" or "--name=VALUE" at extra[*i]: true when it is that option (the value read,
-// or an error when it has none).
-bool takeValue(const std::vector<std::string>& extra, size_t* i, const std::string& name, std::string* value,
-               std::string* error) {
-    const std::string& word = extra[*i];
-    if (word == name) {
-        if (*i + 1 >= extra.size()) {
-            *error = name + " needs a value";
-            return true;
-        }
-        *value = extra[++*i];
-        return true;
+bool setText(std::string* field, const std::string& value, const char* missing, std::string* why) {
+    if (value.empty()) {
+        *why = std::string("needs ") + missing;
+        return false;
     }
-    if (word.rfind(name + "=", 0) == 0) {
-        *value = word.substr(name.size() + 1);
-        return true;
+    *field = value;
+    return true;
+}
+
+// The game's own options: rows of the platform's option table, read by its rules.
+std::vector<ge2d::platform::HostOption> gameOptions(HostOptions* host) {
+    std::string scenes;
+    for (const kolva::DemoScene& row : kolva::demoScenes())
+        scenes += "                          " + std::string(row.name) + ": " + row.summary + "\n";
+    return {
+        {"--audio-out", "FILE", "a file",
+         "  --audio-out FILE      headless: record the sound as a 16-bit stereo wave file,\n"
+         "                        735 frames (44,100 Hz) a refresh\n",
+         [host](const std::string& v, std::string* why) {
+             return setText(&host->audioOut, v, "a file", why);
+         }},
+        {"--game", nullptr, "",
+         "  --game                the whole game from its logo: menus, levels, saved progress\n"
+         "                        (what runs without --play, --stage or --scene)\n",
+         [host](const std::string&, std::string*) {
+             host->game = true;
+             return true;
+         }},
+        {"--play", "MAP", "a map id or \"daily\"",
+         "  --play MAP            start a run of map MAP (an id, or \"daily\"); a saved run\n"
+         "                        is resumed instead, as at start-up\n",
+         [host](const std::string& v, std::string* why) {
+             int id = 0;
+             if (v != "daily" && !gamepack::parseMapId(v, &id)) {
+                 *why = "needs a map id or \"daily\", not \"" + v + "\"";
+                 return false;
+             }
+             host->play.map = v;
+             return true;
+         }},
+        {"--ads", "MODE", "",
+         "  --ads MODE            who serves the adverts: sdk (default: the ad SDK, offline, with\n"
+         "                        the demo network's card), sdk-refuse (the SDK, its demo network\n"
+         "                        refusing every show), or scripted without the SDK: ready,\n"
+         "                        none, fail\n",
+         [host](const std::string& v, std::string* why) {
+             if (!kolva::isAdvertMode(v)) {
+                 *why = std::string("is one of ") + kolva::advertModes() + ", not \"" + v + "\"";
+                 return false;
+             }
+             host->play.ads = v;
+             return true;
+         }},
+        {"--stage", "MAP", "a map id",
+         "  --stage MAP           a bare stage: one run of map MAP, stepped until its end\n",
+         [host](const std::string& v, std::string* why) {
+             if (!gamepack::parseMapId(v, &host->stageMap)) {
+                 *why = "needs a map id, not \"" + v + "\"";
+                 return false;
+             }
+             return true;
+         }},
+        {"--rate-answer", "0|1", "",
+         "  --rate-answer 0|1     headless: answer the rating prompt with \"not now\" (0) or\n"
+         "                        \"rate\" (1); without it the prompt stays unanswered\n",
+         [host](const std::string& v, std::string* why) {
+             if (v != "0" && v != "1") {
+                 *why = "needs 0 (not now) or 1 (rate), not \"" + v + "\"";
+                 return false;
+             }
+             host->rateAnswer = v;
+             return true;
+         }},
+        {"--scene", "NAME", "a value (one of: " + kolva::demoSceneNames() + ")",
+         "  --scene NAME          show a scene instead of the game:\n" + scenes,
+         [host](const std::string& v, std::string* why) {
+             host->scene = kolva::findDemoScene(v);
+             if (!host->scene)
+                 *why = "names no scene \"" + v + "\" (one of: " + kolva::demoSceneNames() + ")";
+             return host->scene != nullptr;
+         }},
+    };
+}
+
+// Usage errors the rows cannot see alone: two ways to run, a recording without the headless
+// mix, a map the data set does not have. False with the error.
+bool checkCombination(const ge2d::platform::LaunchOptions& options, const HostOptions& host,
+                      std::string* error) {
+    if (host.modes() > 1) {
+        *error = "--game, --play, --stage and --scene each choose what runs; give one";
+        return false;
     }
+    if (!host.audioOut.empty() && !options.headless) {
+        *error = "--audio-out records the headless mix; add --headless";
+        return false;
+    }
+    return true;
+}
+
+bool checkMap(const gamepack::GamePack& pack, const char* option, const std::string& value,
+              std::string* error) {
+    int id = 0;
+    std::string offered;
+    if (value.empty() || value == "daily" ||
+        (gamepack::parseMapId(value, &id) && gamepack::isShippedMap(pack, id, &offered)))
+        return true;
+    *error = std::string(option) + " " + value + ": no such map (" + offered + ")";
     return false;
 }
 
@@ -62,14 +163,6 @@ int g_stageMap = 0;
 
 ge2d::Scene* makeStage() {
     return kolva::makeStageScene(g_stageMap);
-}
-
-// A map id: a whole positive number.
-bool parseMapId(const std::string& text, int* id) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    *id = std::stoi(text);
-    return *id > 0;
 }
 
 // Feeds the sound once a refresh, after the frame, so what a frame starts is in its mix.
@@ -82,99 +175,9 @@ private:
     ge2d::platform::AudioOutput* _output;
 };
 
-// Reads the options the platform left over: "--scene NAME" (or "--scene=NAME") and
-// "--audio-out FILE" (or "--audio-out=FILE").
-bool pickScene(const std::vector<std::string>& extra, HostOptions* host, std::string* error) {
-    const kolva::DemoScene** scene = &host->scene;
-    *scene = kolva::findDemoScene("host");
-    for (size_t i = 0; i < extra.size(); ++i) {
-        std::string name;
-        if (takeValue(extra, &i, "--play", &host->play.map, error) ||
-            takeValue(extra, &i, "--ads", &host->play.ads, error)) {
-            if (!error->empty()) return false;
-            continue;
-        }
-        if (takeValue(extra, &i, "--rate-answer", &host->rateAnswer, error)) {
-            if (!error->empty()) return false;
-            if (host->rateAnswer != "0" && host->rateAnswer != "1") {
-                *error = "--rate-answer needs 0 (not now) or 1 (rate), not \"" + host->rateAnswer + "\"";
-                return false;
-            }
-            continue;
-        }
-        if (extra[i] == "--stage" || extra[i].rfind("--stage=", 0) == 0) {
-            std::string value;
-            if (extra[i] == "--stage") {
-                if (i + 1 >= extra.size()) {
-                    *error = "--stage needs a map id";
-                    return false;
-                }
-                value = extra[++i];
-            } else {
-                value = extra[i].substr(8);
-            }
-            if (!parseMapId(value, &host->stageMap)) {
-                *error = "--stage needs a map id, not \"" + value + "\"";
-                return false;
-            }
-            continue;
-        }
-        if (extra[i] == "--game") {
-            host->game = true;
-            continue;
-        }
-        if (extra[i] == "--audio-out" || extra[i].rfind("--audio-out=", 0) == 0) {
-            if (extra[i] == "--audio-out") {
-                if (i + 1 >= extra.size()) {
-                    *error = "--audio-out needs a file";
-                    return false;
-                }
-                host->audioOut = extra[++i];
-            } else {
-                host->audioOut = extra[i].substr(12);
-            }
-            continue;
-        }
-        if (extra[i] == "--scene") {
-            if (i + 1 >= extra.size()) {
-                *error = "--scene needs a value (one of: " + kolva::demoSceneNames() + ")";
-                return false;
-            }
-            name = extra[++i];
-        } else if (extra[i].rfind("--scene=", 0) == 0) {
-            name = extra[i].substr(8);
-        } else {
-            *error = "unknown option \"" + extra[i] + "\"";
-            return false;
-        }
-        *scene = kolva::findDemoScene(name);
-        if (!*scene) {
-            *error = "unknown scene \"" + name + "\" (one of: " + kolva::demoSceneNames() + ")";
-            return false;
-        }
-    }
-    return kolva::checkPlayOptions(host->play, error);
-}
-
-std::string sceneUsage() {
-    std::string text =
-        "  --audio-out FILE      headless: record the sound as a 16-bit stereo wave file,\n"
-        "                        735 frames (44,100 Hz) a refresh\n"
-        "  --game                the game from its logo: menus, levels, saved progress\n"
-        "  --play MAP            start a run of map MAP (an id, or \"daily\"); a saved run\n"
-        "                        is resumed instead, as at start-up\n"
-        "  --ads MODE            who serves the adverts: sdk (default: the ad SDK, offline, with\n"
-        "                        the demo network's card), sdk-refuse (the SDK, its demo network\n"
-        "                        refusing every show), or scripted without the SDK: ready,\n"
-        "                        none, fail\n"
-        "  --stage MAP           a bare stage: one run of map MAP, stepped until its end\n"
-        "  --rate-answer 0|1     headless: answer the rating prompt with \"not now\" (0) or\n"
-        "                        \"rate\" (1); without it the prompt stays unanswered\n"
-        "  --scene NAME          show a scene instead of the game:\n";
-    for (const kolva::DemoScene& row : kolva::demoScenes()) {
-        text += "                          " + std::string(row.name) + ": " + row.summary + "\n";
-    }
-    return text;
+int usageError(const std::string& error) {
+    std::fprintf(stderr, "kolva: %s (see --help)\n", error.c_str());
+    return 2;
 }
 
 }  // namespace
@@ -183,18 +186,25 @@ int main(int argc, char** argv) {
     ge2d::platform::LaunchOptions options;
     std::string error;
     HostOptions host;
-    if (!ge2d::platform::parseLaunchOptions(argc, argv, &options, &error) ||
-        !pickScene(options.extra, &host, &error)) {
-        std::fprintf(stderr, "kolva: %s (see --help)\n", error.c_str());
-        return 2;
-    }
+    const std::vector<ge2d::platform::HostOption> rows = gameOptions(&host);
+    if (!ge2d::platform::parseLaunchOptions(argc, argv, &options, &error, &rows)) return usageError(error);
     if (options.help) {
-        std::fputs(ge2d::platform::launchUsage("kolva", sceneUsage()).c_str(), stdout);
+        std::fputs(ge2d::platform::launchUsage("kolva", ge2d::platform::hostUsage(rows)).c_str(), stdout);
         return 0;
     }
-    if (!host.audioOut.empty() && !options.headless) {
-        std::fprintf(stderr, "kolva: --audio-out records the headless mix; add --headless (see --help)\n");
-        return 2;
+    if (!checkCombination(options, host, &error)) return usageError(error);
+    {
+        // The pack is checked whole before any window opens; the maps the options name with it.
+        gamepack::GamePack pack;
+        const std::string root =
+            ge2d::platform::resolveResourceRoot(options.resourceRoot, ge2d::files::executableFolder());
+        if (!pack.open(root, &error)) {
+            std::fprintf(stderr, "kolva: %s\n", error.c_str());
+            return 1;
+        }
+        if (!checkMap(pack, "--play", host.play.map, &error) ||
+            !checkMap(pack, "--stage", host.stageMap > 0 ? std::to_string(host.stageMap) : "", &error))
+            return usageError(error);
     }
     if (host.stageMap > 0) g_stageMap = host.stageMap;
     kolva::chooseAdverts(host.play.ads);
@@ -212,18 +222,20 @@ int main(int argc, char** argv) {
 
     int status;
     {
-        kolva::HostAppDelegate::SceneFactory factory = host.stageMap > 0 ? makeStage : host.scene->make;
-        if (!host.play.map.empty()) {
-            const kolva::PlayOptions play = host.play;
-            factory = [play] { return kolva::startPlay(play); };
-        }
         ge2d::platform::PlatformHost platformHost(options);
-        if (host.game) {
-            kolva::AppDelegate game;
-            status = platformHost.run(game);
-        } else {
+        // Without a mode the whole game runs; the showcase scenes, the bare stage and a run
+        // straight away are asked for by name.
+        if (host.scene || host.stageMap > 0 || !host.play.map.empty()) {
+            kolva::HostAppDelegate::SceneFactory factory = host.scene ? host.scene->make : makeStage;
+            if (!host.play.map.empty()) {
+                const kolva::PlayOptions play = host.play;
+                factory = [play] { return kolva::startPlay(play); };
+            }
             kolva::HostAppDelegate app(factory);
             status = platformHost.run(app);
+        } else {
+            kolva::AppDelegate game;
+            status = platformHost.run(game);
         }
     }
     ge2d::platform::RunLoop::current()->removeSource(&pump);

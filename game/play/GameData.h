@@ -26,7 +26,6 @@ namespace ge2d {
 class Node;
 }
 class GameStage;
-class zuGame;
 
 struct GameDataServices {
     // Whole file by resource name or absolute path; empty when missing.
@@ -165,11 +164,8 @@ public:
         m_snapshotStage = snapshot;
     }
     GameStage* GetCurrentStage() const { return m_stage; }
-    void SetCurrentGame(zuGame* game) { m_game = game; }
-    zuGame* GetCurrentGame() const { return m_game; }
     int GetPendingAdSlot() const { return m_pendingAdSlot; }
     void SetPendingAdSlot(int slot) { m_pendingAdSlot = slot; }
-    uint8_t GetBannerMode() const { return m_bannerMode; }
     const std::string& GetBestShareImageName() const { return m_bestShareImage; }
     const std::string& GetStageShareImageName() const { return m_stageShareImage; }
     bool IsTowerTableComplete() const { return m_towersComplete; }
@@ -210,11 +206,9 @@ private:
     std::string m_profilePath;
     GameStage* m_stage = nullptr;
     RunSnapshotStage* m_snapshotStage = nullptr;
-    zuGame* m_game = nullptr;
     std::string m_snapshotPath;
     std::string m_bestShareImage;
     std::string m_stageShareImage;
-    uint8_t m_bannerMode = 0;
     int m_mapId = 1;
     int m_waveCount = 1;
     ListenerTable m_coinListeners;

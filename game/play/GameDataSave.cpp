@@ -22,16 +22,14 @@ void GameData::LoadProfile() {
     if (m_profilePath.empty()) return;
     const std::string data = m_services.readFile(m_profilePath);
     if (data.empty()) return;
-    if (data.size() < sizeof(m_profile)) {
-        // A cut-off profile is damaged: start afresh, but keep the old bytes for the player.
-        const std::string aside = m_profilePath + ".bad";
-        const bool kept = std::rename(m_profilePath.c_str(), aside.c_str()) == 0;
-        ge2d::logMessage("GAMEDATA: profile \"%s\" is damaged (%zu of %zu bytes); starting afresh%s%s",
-                         m_profilePath.c_str(), data.size(), sizeof(m_profile),
-                         kept ? ", old file kept as " : "", kept ? aside.c_str() : "");
-        return;
+    // An older, shorter profile replaces only its own length; the start values stay behind
+    // it. Bytes beyond the block are ignored.
+    const size_t length = std::min(data.size(), sizeof(m_profile));
+    if (length < sizeof(m_profile)) {
+        ge2d::logMessage("GAMEDATA: profile \"%s\" holds %zu of %zu bytes; the rest keeps its start values",
+                         m_profilePath.c_str(), data.size(), sizeof(m_profile));
     }
-    std::memcpy(m_profile, data.data(), sizeof(m_profile));
+    std::memcpy(m_profile, data.data(), length);
     SanitizeProfile();
 }
 

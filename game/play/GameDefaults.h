@@ -69,3 +69,18 @@ constexpr int kPathStepCost = 10;
 constexpr int kPathMaxExpansions = 1000;
 
 }  // namespace gamedefaults
+
+// The rewarded advert slots, as the settings' placement list numbers them; a run's pending
+// advert is one of them, or none.
+namespace adslot {
+enum Slot : int {
+    None = 0,
+    BuildLevel = 1,  // the video offer: every kind at the top build level for the run
+    Relive = 2,
+    CoinOffer = 3,   // coins from the upgrade screen and the coin shop
+    LevelCoins = 4,  // a won level's bonus coins
+    DailyCoins = 5,  // a tenth of a daily run's coins
+    Tickets = 6,     // the ticket shop
+};
+constexpr int kCount = 6;
+}  // namespace adslot

@@ -39,9 +39,9 @@ class Tower;
 
 class GameStage : public ge2d::Node, public RunSnapshotStage {
 public:
-    static constexpr int kColumns = 9;
-    static constexpr int kRows = 9;
-    static constexpr int kCellSize = 78;
+    static constexpr int kColumns = gamedefaults::kColumns;
+    static constexpr int kRows = gamedefaults::kRows;
+    static constexpr int kCellSize = gamedefaults::kCellSize;
     static constexpr float kLongPressSeconds = 0.6f;
 
     static GameStage* create();
@@ -135,19 +135,14 @@ public:
     int GetStartCell() const { return m_startColumn + m_startRow * kColumns; }
     int GetEndCell() const { return m_endColumn + m_endRow * kColumns; }
     float GetBreakCountdown() const { return m_breakCountdown; }
-    float GetSpawnCountdown() const { return m_spawnCountdown; }
     int GetSpawnedInWave() const { return m_spawnedInWave; }
     bool IsWaveRunning() const { return m_waveRunning; }
     bool IsStarted() const { return m_started; }
     // Lets the waves run (or holds them back); the guide starts map 1's waves itself.
     void SetStarted(bool started) { m_started = started; }
     int GetSelectedKind() const { return m_selectedKind; }
-    int GetSelectedLevel() const { return m_selectedLevel; }
     int GetBuildLevel(int kind) const;
     const std::vector<int>& GetMergeGroup() const { return m_mergeGroup; }
-    const std::vector<int>& GetWorkingCodes() const { return m_cellCodes; }
-    const PathList& GetShownPath() const { return m_shownPath; }
-    const std::vector<ge2d::Sprite*>& GetPathMarks() const { return m_pathMarks; }
     ge2d::Node* GetTowerMenu() const { return m_towerMenu; }
     ge2d::Node* GetMenuPart(int kind) const;
     ge2d::Sprite* GetPressMark(int kind) const;
@@ -161,7 +156,6 @@ public:
     ge2d::Sprite* GetCellHighlight() const { return m_highlight; }
     ge2d::Sprite* GetBonusTag(int cell) const;
     ge2d::Sprite* GetWrongLevelMark(int cell) const;
-    int GetLongPressCell() const { return m_longPressCell; }
     // A digest of everything the run's outcome depends on: monsters (position, hit points,
     // slow, path), towers (cell, kind, level, target, timer), bullets, countdowns and the run
     // state. Two runs of one map, input and seed agree on it at every frame.

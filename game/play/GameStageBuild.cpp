@@ -17,8 +17,6 @@
 using namespace ge2d;
 
 namespace {
-constexpr int kBuildEffect = 0;
-constexpr int kRefusalEffect = 4;
 
 // The stage as the placement rule reads it.
 class StageBoard : public PlaceBoard {
@@ -80,7 +78,7 @@ bool GameStage::BuildTower(int column, int row, int kind, int level, bool& noWay
     if (m_guide) m_guide->OnTowerBuilt(kind, level);
     RepathMonsters();
     UpdatePathTags();
-    SoundManager::GetInstance()->PlayEffect(kBuildEffect);
+    SoundManager::GetInstance()->PlayEffect(effect::Build);
     m_started = m_guide ? m_guide->AllowsStageStart() : true;
     ResetBuiltKindLevel();
     GameData::GetInstance()->UseStock(kind);
@@ -112,7 +110,7 @@ void GameStage::ShowRefusalMark(int column, int row, bool noWay) {
     addChildWithZOrder(mark, -1);
     mark->runAction(Sequence::create(FadeOut::create(0.1f), FadeIn::create(0.1f), FadeOut::create(0.3f),
                                      RemoveSelf::create(), nullptr));
-    SoundManager::GetInstance()->PlayEffect(kRefusalEffect);
+    SoundManager::GetInstance()->PlayEffect(effect::Refused);
 }
 
 void GameStage::RepathMonsters() {

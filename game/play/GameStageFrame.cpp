@@ -22,8 +22,6 @@
 using namespace ge2d;
 
 namespace {
-constexpr int kLifeLostEffect = 1;
-constexpr int kRunLostEffect = 7;
 constexpr float kBlinkStep = 0.15f;
 constexpr int kReliveBreak = 30;
 // A countdown this close to zero has run out: a whole number of 1/60 s steps subtracted in
@@ -104,6 +102,9 @@ void GameStage::UpdateSpawner(float dt) {
         m_breakCountdown -= dt;
         m_breakLabel->setString(std::to_string(std::max(0, static_cast<int>(std::ceil(m_breakCountdown)))));
         if (m_breakCountdown > kTimeEpsilon) return;
+        // A wave runs with the countdown at or below zero: the snapshot stores it rounded up
+        // and the restore takes a countdown below one for a running wave.
+        m_breakCountdown = std::min(m_breakCountdown, 0.0f);
         m_arrow->setVisible(true);
         m_breakLabel->setVisible(false);
         m_waveRunning = true;
@@ -182,14 +183,14 @@ void GameStage::OnMonsterArrived() {
     const int lives = data->GetRunState().lives;
     m_livesLabel->setString(lives >= 1 ? std::to_string(lives) : std::string());
     if (lives >= 1) {
-        SoundManager::GetInstance()->PlayEffect(kLifeLostEffect);
+        SoundManager::GetInstance()->PlayEffect(effect::LifeLost);
         auto shake = [](float dx) { return MoveBy::create(0.04f, Vec2(dx, 0)); };
         m_endMark->runAction(Sequence::create(shake(10), shake(-10), shake(10), shake(-10), shake(10),
                                               shake(-10), shake(5), shake(-5), nullptr));
         return;
     }
     m_lifeLost = true;
-    SoundManager::GetInstance()->PlayEffect(kRunLostEffect);
+    SoundManager::GetInstance()->PlayEffect(effect::RunLost);
     m_endMark->setVisible(false);
     for (Node* child : getChildren()) child->pause();
     if (zuParticleSplinter* burst = zuParticleSplinter::create(m_endMark->getSpriteFrame(), 5, 5)) {

@@ -23,10 +23,6 @@
 using namespace ge2d;
 
 namespace {
-constexpr int kSelectEffect = 0;
-constexpr int kMergeEffect = 2;
-constexpr int kDestroyEffect = 3;
-constexpr int kPanelEffect = 6;
 constexpr int kBonusBase = 56;  // a bonus tag v asks for a tower of level v - 56
 }  // namespace
 
@@ -35,7 +31,9 @@ constexpr int kBonusBase = 56;  // a bonus tag v asks for a tower of level v - 5
 bool GameStage::SelectMergeGroup(int column, int row) {
     const int cell = column + row * kColumns;
     Tower* tower = GetTowerAt(cell);
-    if ((m_guide && !m_guide->CanSelectMergeCell(cell)) || !tower || tower->GetLevel() >= 9) return false;
+    if ((m_guide && !m_guide->CanSelectMergeCell(cell)) || !tower ||
+        tower->GetLevel() >= gamedefaults::kTowerLevels)
+        return false;
     std::vector<int> visited(kColumns * kRows, 0);
     const int kind = tower->GetKind(), level = tower->GetLevel();
     FloodMergeGroup(column, row + 1, kind, level, visited);
@@ -49,7 +47,7 @@ bool GameStage::SelectMergeGroup(int column, int row) {
     if (group.size() < 3) return false;
     for (int c : group) GetTowerAt(c)->ShowRangeCircle(true);
     m_mergeGroup = group;
-    SoundManager::GetInstance()->PlayEffect(kSelectEffect);
+    SoundManager::GetInstance()->PlayEffect(effect::Build);
     return true;
 }
 
@@ -85,7 +83,7 @@ bool GameStage::MergeAt(int cell) {
     effect->setPosition(keeper->getPosition());
     addChild(effect);
     MoveGroupInto(keeper->getPosition(), others);
-    SoundManager::GetInstance()->PlayEffect(kMergeEffect);
+    SoundManager::GetInstance()->PlayEffect(effect::Merge);
     keeper->setScale(0);
     keeper->runAction(Sequence::create(DelayTime::create(0.9f), ScaleTo::create(0, 1), nullptr));
     effect->runAction(Sequence::create(DelayTime::create(0.9f), RemoveSelf::create(), nullptr));
@@ -127,7 +125,7 @@ void GameStage::MoveGroupInto(const Vec2& point, const std::vector<Tower*>& grou
 
 void GameStage::OnTouchedTower(Tower* tower) {
     if (m_hud) m_hud->ShowTowerInfo(tower);
-    SoundManager::GetInstance()->PlayEffect(kPanelEffect);
+    SoundManager::GetInstance()->PlayEffect(effect::Click);
     Node* panel = m_panelMaker ? m_panelMaker(tower, this,
                                               [this] {
                                                   if (m_hud) m_hud->HideTowerInfo();
@@ -153,7 +151,7 @@ void GameStage::OnTowerDestroyed(Tower* tower) {
     FreeCell(cell);
     RepathMonsters();
     UpdatePathTags();
-    SoundManager::GetInstance()->PlayEffect(kDestroyEffect);
+    SoundManager::GetInstance()->PlayEffect(effect::Destroy);
     if (m_guide) m_guide->OnTowerRemoved(cell);
     UpdateBonusTags();
 }
@@ -169,7 +167,8 @@ void GameStage::PlacePresetTowers() {
 
 void GameStage::PlacePresetTower(int kind, int level, int cell) {
     if (cell < 0 || cell >= kColumns * kRows || GetTowerAt(cell) || cell == GetStartCell() ||
-        cell == GetEndCell() || kind < 1 || kind > 3 || level < 1 || level > 9) {
+        cell == GetEndCell() || kind < 1 || kind > gamedefaults::kTowerKinds || level < 1 ||
+        level > gamedefaults::kTowerLevels) {
         logMessage("STAGE: no tower of kind %d level %d on cell %d (taken or not a tower cell)", kind, level,
                    cell);
         return;

@@ -20,9 +20,8 @@
 using namespace ge2d;
 
 namespace {
-constexpr float kDragStart = 20.0f;     // points the finger must travel before a drag shows
-constexpr float kPreviewLift = 150.0f;  // the preview floats this far above the finger
-constexpr int kPickEffect = 6;
+constexpr float kDragStart = 20.0f;         // points the finger must travel before a drag shows
+constexpr float kPreviewLift = 150.0f;      // the preview floats this far above the finger
 const Color4B kPopRim(255, 250, 235, 255);  // around the coin pop's red figures
 }  // namespace
 
@@ -46,7 +45,7 @@ void GameStage::PickTowerKind(Touch* touch) {
     }
     m_selectedKind = m_dragKind = kind;
     m_selectedLevel = m_dragLevel = GetBuildLevel(kind);
-    SoundManager::GetInstance()->PlayEffect(kPickEffect);
+    SoundManager::GetInstance()->PlayEffect(effect::Click);
     if (m_guide) m_guide->OnSelectTowerType(kind);
 }
 
@@ -161,6 +160,13 @@ void GameStage::OnTouchEnded(Touch* touch, Event*) {
 
 void GameStage::OnTouchCancelled(Touch*, Event*) {
     m_longPressCell = -1;
+    // A cancelled drag builds nothing: its preview, highlight and kind go with the touch.
+    if (m_dragPreview) {
+        m_dragPreview->removeFromParent();
+        m_dragPreview = nullptr;
+    }
+    if (m_highlight) m_highlight->setVisible(false);
+    m_dragKind = 0;
 }
 
 void GameStage::SkipBreak() {

@@ -275,16 +275,17 @@ std::vector<std::string> gameTextKeys(int levels, int dailyMaps) {
     std::vector<std::string> keys = {
         "not_enough", "wave", "wave_1", "level", "level_1", "atk", "atk_range", "n_wave", "last_wave_tip",
         "relive_tip", "stage_score", "gamepass", "gameover", "no_ticket", "no_coin", "tip_unless",
-        "ad_not_ready", "community_invalid", "get_ticket", "buy_coin", "setting", "tip_1", "tip_2",
-        "praise_title", "praise_msg", "praise_no", "praise_ok", "challenge_msg", "touch_start", "touch_next",
-        "touch_continue", "guide_1", "guide_2", "guide_3", "guide_4", "guide_6", "guide_7", "guide_11",
-        "guide_21", "guide_41", "guide_51", "guide_52", "guide_53", "guide_54", "guide_55", "guide_56",
-        "guide_57", "guide_58", "guide_71", "guide_72", "guide_73", "guide_81", "guide_82", "guide_83",
-        "guide_91", "guide_92", "guide_93", "guide_101", "guide_102", "guide_111", "guide_112",
+        "ad_not_ready", "community_invalid", "leaderboard_today", "get_ticket", "buy_coin", "setting",
+        "tip_1", "tip_2", "praise_title", "praise_msg", "praise_no", "praise_ok", "challenge_msg",
+        "touch_start", "touch_next", "touch_continue", "guide_1", "guide_2", "guide_3", "guide_4", "guide_6",
+        "guide_7", "guide_11", "guide_21", "guide_41", "guide_51", "guide_52", "guide_53", "guide_54",
+        "guide_55", "guide_56", "guide_57", "guide_58", "guide_71", "guide_72", "guide_73", "guide_81",
+        "guide_82", "guide_83", "guide_91", "guide_92", "guide_93", "guide_101", "guide_102", "guide_111",
+        "guide_112",
         // The game's own stand-ins for the phone's game centre, share sheet and advert.
-        "gc_leaderboard", "gc_today", "gc_no_scores", "gc_achievements", "gc_no_achievements", "gc_challenge",
-        "gc_score", "gc_send_to", "gc_no_friends", "share_title", "share_saved", "share_close", "ad_title",
-        "ad_caption", "ad_watch", "ad_done"};
+        "gc_no_scores", "gc_achievements", "gc_no_achievements", "gc_challenge", "gc_score", "gc_send_to",
+        "gc_no_friends", "share_title", "share_saved", "share_close", "ad_title", "ad_caption", "ad_watch",
+        "ad_done"};
     for (int kind = 1; kind <= 3; ++kind) {
         for (int tier = 0; tier <= 2; ++tier) keys.push_back(std::to_string(kind * 100 + 1 + tier));
     }

@@ -21,7 +21,6 @@ using namespace ge2d;
 namespace {
 constexpr float kBarY = 36.0f;
 constexpr float kMinBarScale = 0.58f;
-constexpr int kKillEffect = 5;
 constexpr int kBurstPieces = 4;
 }  // namespace
 
@@ -226,7 +225,7 @@ void Monster::Hit(int damage, float slow) {
     }
     if (m_hp == 0) {
         Burst();
-        SoundManager::GetInstance()->PlayEffect(kKillEffect);
+        SoundManager::GetInstance()->PlayEffect(effect::Kill);
         GameData::GetInstance()->AddRunCoins(m_record ? m_record->coins : 0);
     }
 }

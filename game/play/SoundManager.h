@@ -22,6 +22,23 @@ namespace ge2d {
 class Scheduler;
 }
 
+// The effects by number: the files "201.mp3" (Build) to "211.mp3" (Banner).
+namespace effect {
+enum Sound : int {
+    Build = 0,     // a tower built; a group chosen for merging
+    LifeLost = 1,  // a monster at the end cell, lives left
+    Merge = 2,
+    Destroy = 3,  // a tower removed
+    Refused = 4,  // a build refused
+    Kill = 5,
+    Click = 6,    // a button; a tower kind picked; a tower's panel opened
+    RunLost = 7,  // the last life lost
+    Spare = 8,    // preloaded only
+    Title = 9,    // the main menu's title lands
+    Banner = 10,  // the ready and go banners land
+};
+}  // namespace effect
+
 class SoundManager {
 public:
     static SoundManager* GetInstance();
@@ -31,8 +48,9 @@ public:
     void PreloadEffects();
     // Starts the name as looping music unless it is the music already playing or sound is off.
     void PlayMusic(const std::string& name);
-    // Plays effect `number` once; nothing when sound is off, the number is not in the table or
-    // the effect started less than kEffectGapFrames ago; softer while others just started.
+    // Plays effect `number` (an effect::Sound) once; nothing when sound is off, the number is not
+    // in the table or the effect started less than kEffectGapFrames ago; softer while others just
+    // started.
     void PlayEffect(int number);
     // On: forget the music and start "101.mp3"; off: stop every effect and the music.
     void SetMusicOn(bool on);

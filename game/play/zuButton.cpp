@@ -16,7 +16,6 @@ using namespace ge2d;
 
 namespace {
 constexpr float kPressedScale = 0.95f;
-constexpr int kClickEffect = 6;
 }  // namespace
 
 zuButton::zuButton() {
@@ -115,7 +114,7 @@ void zuButton::OnTouchEnded(Touch* touch, Event*) {
     m_pressed = false;
     RestoreLook();
     if (!HitTest(touch)) return;
-    if (clickSound) SoundManager::GetInstance()->PlayEffect(kClickEffect);
+    if (clickSound) SoundManager::GetInstance()->PlayEffect(effect::Click);
     // A click that closes the panel holding this button must not free it before the
     // button callback has run.
     retain();

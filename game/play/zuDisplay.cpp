@@ -93,6 +93,7 @@ Sprite* NewFrameSprite(const std::string& name) {
     if (SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) {
         if (Sprite* sprite = Sprite::createWithSpriteFrame(frame)) return sprite;
     }
+    logMessage("DISPLAY: no frame \"%s\"", name.c_str());
     return Sprite::create();
 }
 

@@ -83,7 +83,8 @@ private:
 };
 
 // A sprite of the sheet frame `name`; when the frame is missing (a damaged resource pack)
-// an empty sprite stands in, so a screen still builds. The miss journal names the frame.
+// an empty sprite stands in, so a screen still builds, and one line names the frame (the
+// miss journal counts it). Every screen makes its frame sprites here.
 ge2d::Sprite* NewFrameSprite(const std::string& name);
 // A nine-slice sprite of the sheet frame `name` at its preferred size (its corners drawn as
 // they are, its edges and middle stretched); an empty node when the frame is missing (the

@@ -36,8 +36,8 @@ std::string ScoreText(int64_t score) {
 }
 
 std::vector<std::string> LeaderboardLines(const GameCenterView& view, const std::string& journal) {
-    std::vector<std::string> lines{Text("gc_today")};
-    const std::vector<int64_t> scores = zuGameCenter::ParseScores(journal, view.leaderboard);
+    std::vector<std::string> lines;
+    const std::vector<int64_t> scores = zuGameCenter::ParseScores(journal, view.leaderboard, view.day);
     if (scores.empty()) lines.push_back(Text("gc_no_scores"));
     for (size_t i = 0; i < scores.size() && i < GameCenterPanel::kMostScores; ++i)
         lines.push_back(std::to_string(i + 1) + ".  " + ScoreText(scores[i]));
@@ -97,7 +97,7 @@ GameCenterPanel* GameCenterPanel::Present(Node* parent, const GameCenterView& vi
 std::string GameCenterPanel::Title(const GameCenterView& view) {
     switch (view.kind) {
         case GameCenterView::Leaderboard:
-            return Text("gc_leaderboard");
+            return Text("leaderboard_today");
         case GameCenterView::Achievements:
             return Text("gc_achievements");
         case GameCenterView::Challenge:

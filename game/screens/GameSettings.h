@@ -17,10 +17,12 @@
 #include <cctype>
 #include <string>
 
+#include "game/play/GameDefaults.h"
+
 namespace kolva {
 
 struct GameSettings {
-    static constexpr int kSlots = 6;
+    static constexpr int kSlots = adslot::kCount;
     static constexpr size_t kIdLength = 19;
     static constexpr size_t kMaxFileBytes = 64 * 1024;
     static constexpr size_t kMaxUrlLength = 512;

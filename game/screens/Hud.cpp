@@ -369,7 +369,7 @@ void Hud::OnKeyPressed(int key, Event* event) {
         return;
     }
     if (!m_waitingForStart && m_reliveNode) {
-        zuAgent::ReportAdRejected(2);
+        zuAgent::ReportAdRejected(adslot::Relive);
         RemoveReliveNode();
         if (giveUpCallback) giveUpCallback();
         return;

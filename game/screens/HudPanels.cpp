@@ -27,8 +27,6 @@ using namespace ge2d;
 
 namespace {
 
-constexpr int kBannerEffect = 10;
-constexpr int kVideoSlot = 1, kReliveSlot = 2, kLevelCoinsSlot = 4, kDailyCoinsSlot = 5;
 constexpr float kVideoOfferSeconds = 20.0f;
 // The daily start's top bar: its buttons' centres and half their width ("back.png",
 // "setting.png", 80 points).
@@ -102,7 +100,7 @@ void Hud::ShowReadyGo() {
     banner->addChild(green);
     green->runAction(Sequence::create(DelayTime::create(1.1f), FadeIn::create(0.2f), DelayTime::create(0.8f),
                                       MoveTo::create(0.3f, Vec2(w, 100)), nullptr));
-    auto ding = [] { SoundManager::GetInstance()->PlayEffect(kBannerEffect); };
+    auto ding = [] { SoundManager::GetInstance()->PlayEffect(effect::Banner); };
     Sprite* ready = NewFrameSprite("ready.png");
     ready->setPosition(Vec2(0, 200));
     ready->setScale(1.5f);
@@ -218,7 +216,7 @@ void Hud::ShowVideoAdBtn() {
     if (m_videoButton) return;
     const float cx = Cx();
     m_videoButton = zuButton::create("btn_video_ad.png", [this] {
-        if (zuAgent::ShowVideoAd(kVideoSlot)) m_videoOfferUp = false;
+        if (zuAgent::ShowVideoAd(adslot::BuildLevel)) m_videoOfferUp = false;
     });
     m_videoButton->setPosition(Vec2(cx + 100, -400));
     addChildWithZOrder(m_videoButton, -1);
@@ -230,7 +228,7 @@ void Hud::ShowVideoAdBtn() {
         if (!button) return;
         button->stopAllActions();
         button->removeFromParent();
-        zuAgent::ReportAdRejected(kVideoSlot);
+        zuAgent::ReportAdRejected(adslot::BuildLevel);
         m_videoOfferUp = false;
     });
     close->setPosition(Vec2(185, 42));
@@ -241,13 +239,13 @@ void Hud::ShowVideoAdBtn() {
         Sequence::create(MoveTo::create(0.3f, Vec2(0, -400)), DelayTime::create(kVideoOfferSeconds),
                          MoveTo::create(0.3f, Vec2(-100 - cx, -400)), CallFunc::create([this] {
                              // Only an offer nobody took is declined.
-                             if (m_videoOfferUp) zuAgent::ReportAdRejected(kVideoSlot);
+                             if (m_videoOfferUp) zuAgent::ReportAdRejected(adslot::BuildLevel);
                              m_videoOfferUp = false;
                              m_videoButton = nullptr;
                          }),
                          RemoveSelf::create(), nullptr));
     m_videoOfferUp = true;
-    zuAgent::ShowAdScene(kVideoSlot);
+    zuAgent::ShowAdScene(adslot::BuildLevel);
 }
 
 void Hud::RemoveVideoAdButton() {
@@ -267,7 +265,7 @@ void Hud::InitReliveNode() {
     if (m_reliveNode) return;
     zuDisplay* display = zuDisplay::GetInstance();
     GameData* data = GameData::GetInstance();
-    zuAgent::ShowAdScene(kReliveSlot);
+    zuAgent::ShowAdScene(adslot::Relive);
     m_reliveNode = Node::create();
     m_reliveNode->setPosition(Vec2(0, 60));
     addChild(m_reliveNode);
@@ -289,7 +287,7 @@ void Hud::InitReliveNode() {
         if (reliveCallback) reliveCallback();
     });
     zuButton* close = Button(m_reliveNode, "destroy.png", Vec2(-233, 250), [this] {
-        zuAgent::ReportAdRejected(kReliveSlot);
+        zuAgent::ReportAdRejected(adslot::Relive);
         RemoveReliveNode();
         if (giveUpCallback) giveUpCallback();
     });
@@ -322,11 +320,11 @@ void Hud::ShowGameResult() {
         }
         InitLevelModelSuccess();
         m_levelOfferUp = true;
-        zuAgent::ShowAdScene(kLevelCoinsSlot);
+        zuAgent::ShowAdScene(adslot::LevelCoins);
     } else {
         InitGameResultNode();
         m_dailyOfferUp = true;
-        zuAgent::ShowAdScene(kDailyCoinsSlot);
+        zuAgent::ShowAdScene(adslot::DailyCoins);
     }
     zuAgent::OnLevelFinished(mapId);
 }
@@ -376,7 +374,7 @@ void Hud::InitGameResultNode() {
     m_coinOfferButton = Button(
         panel, "btn_double_coin.png", Vec2(0, -120),
         [this] {
-            zuAgent::ShowVideoAd(kDailyCoinsSlot);
+            zuAgent::ShowVideoAd(adslot::DailyCoins);
             m_dailyOfferUp = false;
         },
         1);
@@ -445,7 +443,7 @@ void Hud::InitLevelModelSuccess() {
     m_coinOfferButton = Button(
         panel, "btn_free_coin.png", Vec2(0, -132),
         [this] {
-            zuAgent::ShowVideoAd(kLevelCoinsSlot);
+            zuAgent::ShowVideoAd(adslot::LevelCoins);
             m_levelOfferUp = false;
         },
         1);

@@ -28,14 +28,6 @@ LevelLayer* s_current = nullptr;
 constexpr float kViewWidth = 720;
 constexpr float kViewHeight = 1060;
 constexpr float kRowHeight = 280;
-constexpr int kTicketPeriod = 600;
-
-Sprite* FrameSprite(const char* name) {
-    Sprite* sprite = Sprite::createWithSpriteFrameName(name);
-    if (sprite) return sprite;
-    logMessage("LEVELS: no frame \"%s\"", name);
-    return Sprite::create();
-}
 
 const char* StarFrame(int state) {
     switch (state) {
@@ -96,7 +88,7 @@ bool LevelLayer::init() {
     addChild(m_scroll);
 
     // The level bytes hold 200 levels: a larger count in the data would read past them.
-    const int n = std::clamp(data->levelCount, 1, 200);
+    const int n = std::clamp(data->levelCount, 1, gamedefaults::kMaxLevels);
     const int rows = (n + 2) / 3;
     const float h = rows * kRowHeight;
     const float top = std::max(h, kViewHeight);
@@ -116,7 +108,7 @@ bool LevelLayer::init() {
         button->buttonCallback = [this](zuButton* b) { OnLevel(b->getTag()); };
         m_scroll->addChild(button);
         if (state != 0) {
-            Sprite* stars = FrameSprite(StarFrame(state));
+            Sprite* stars = NewFrameSprite(StarFrame(state));
             stars->setPosition(Vec2(0, 110));
             button->addChild(stars);
             button->addChild(display->NewLabel(std::to_string(i + 1), 80));
@@ -145,10 +137,10 @@ bool LevelLayer::init() {
     m_settings->pressMode = 2;
     m_settings->setPosition(Vec2(315, 0));
     bar->addChild(m_settings);
-    Sprite* heart = FrameSprite("heart.png");
+    Sprite* heart = NewFrameSprite("heart.png");
     heart->setPosition(Vec2(-215, 0));
     bar->addChild(heart);
-    Sprite* track = FrameSprite("panel_progress_0.png");
+    Sprite* track = NewFrameSprite("panel_progress_0.png");
     track->setPosition(Vec2(-70, 0));
     bar->addChild(track);
     m_ticketBar =
@@ -158,7 +150,7 @@ bool LevelLayer::init() {
     m_ticketLabel = display->NewLabel("", 30);
     m_ticketLabel->setPositionX(-70);
     bar->addChild(m_ticketLabel);
-    Sprite* clock = FrameSprite("panel_time.png");
+    Sprite* clock = NewFrameSprite("panel_time.png");
     clock->setPositionX(140);
     bar->addChild(clock);
     m_countdownLabel = display->NewLabel("00:00", 30);
@@ -227,7 +219,8 @@ void LevelLayer::UpdateCountdownLabel() {
         return;
     }
     // A long frame can carry the period past its end: never show a negative time.
-    const int s = std::clamp(kTicketPeriod - static_cast<int>(m_elapsed), 0, kTicketPeriod);
+    const int s = std::clamp(gamedefaults::kTicketPeriodSeconds - static_cast<int>(m_elapsed), 0,
+                             gamedefaults::kTicketPeriodSeconds);
     char text[16];
     std::snprintf(text, sizeof text, "%.2d:%.2d", s / 60, s % 60);
     m_countdownLabel->setString(text);
@@ -241,7 +234,7 @@ void LevelLayer::update(float dt) {
         m_shown = static_cast<int>(m_elapsed);
         UpdateCountdownLabel();
     }
-    if (m_elapsed >= kTicketPeriod) {
+    if (m_elapsed >= gamedefaults::kTicketPeriodSeconds) {
         data->AddTickets(1);
         data->SetTicketTime(data->Now());
         m_elapsed = 0;
@@ -259,7 +252,6 @@ void LevelLayer::StartCurrentMap() {
     GameData* data = GameData::GetInstance();
     // Whichever screen comes next, the old run's stage and screen are gone.
     data->SetCurrentStage(nullptr, nullptr);
-    data->SetCurrentGame(nullptr);
     zuAgent::SetCurrentGame(nullptr);
     // Map 7 brings merging in: its page comes first, every time the map starts, and its OK
     // button starts the run.

@@ -26,17 +26,9 @@ using namespace ge2d;
 namespace {
 
 constexpr float kSpawnPeriod = 1.5f;
-constexpr int kTitleEffect = 9;
 
 float Draw01() {
     return static_cast<float>(static_cast<double>(RandomHelper::getEngine()()) * (1.0 / 4294967296.0));
-}
-
-Sprite* FrameSprite(const char* name) {
-    Sprite* sprite = Sprite::createWithSpriteFrameName(name);
-    if (sprite) return sprite;
-    logMessage("MENU: no frame \"%s\"", name);
-    return Sprite::create();
 }
 
 // Scale 0, then a pop to full size after `delay`.
@@ -66,7 +58,6 @@ bool MainScene::init(bool showLevelList) {
     m_showLevelList = showLevelList;
     GameData* data = GameData::GetInstance();
     data->SetCurrentStage(nullptr, nullptr);
-    data->SetCurrentGame(nullptr);
     zuAgent::SetCurrentGame(nullptr);
     data->RemoveRunSnapshot();
 
@@ -97,13 +88,13 @@ void MainScene::onExit() {
 
 void MainScene::InitUIEx() {
     GameData* data = GameData::GetInstance();
-    Sprite* title = FrameSprite("game_title.png");
+    Sprite* title = NewFrameSprite("game_title.png");
     title->setPosition(Vec2(0, 550));
     addChild(title);
     const bool quiet = m_showLevelList;
     title->runAction(Sequence::create(EaseOut::create(MoveTo::create(0.1f, Vec2(0, 300)), 4),
                                       CallFunc::create([quiet] {
-                                          if (!quiet) SoundManager::GetInstance()->PlayEffect(kTitleEffect);
+                                          if (!quiet) SoundManager::GetInstance()->PlayEffect(effect::Title);
                                       }),
                                       MoveTo::create(0.04f, Vec2(0, 312)), DelayTime::create(0.05f),
                                       MoveTo::create(0.04f, Vec2(0, 300)), nullptr));
@@ -124,7 +115,7 @@ void MainScene::InitUIEx() {
          [this] {
              if (Node* upgrades = ScreenRoutes::Get().MakeUpgradeScreen()) addChild(upgrades);
          }},
-        {"main_community.png", Vec2(-105, -450), 0.5f, [] { logMessage("MENU: community asked for"); }},
+        {"main_community.png", Vec2(-105, -450), 0.5f, [] { zuAgent::OpenCommunity(); }},
     };
     for (int i = 0; i < 4; ++i) {
         zuButton* button = zuButton::create(rows[i].frame, rows[i].action);
@@ -177,7 +168,7 @@ void MainScene::update(float dt) {
     }
     static const char* const kShapes[] = {"p0.png", "p1.png", "p2.png", "p3.png", "p4.png"};
     const int pick = std::min(4, static_cast<int>(Draw01() * 5));
-    Sprite* sprite = FrameSprite(kShapes[pick]);
+    Sprite* sprite = NewFrameSprite(kShapes[pick]);
     sprite->setPosition(Vec2(visible.width * Draw01(), 0));
     m_floaterLayer->addChild(sprite);
     const float vx = Draw01() * 20 - 10;

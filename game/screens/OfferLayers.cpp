@@ -16,16 +16,7 @@ using namespace ge2d;
 
 namespace {
 
-constexpr int kTicketSlot = 6;
-constexpr int kCoinSlot = 3;
 constexpr int kCoinReward = 666;
-
-Sprite* FrameSprite(const char* name) {
-    Sprite* sprite = Sprite::createWithSpriteFrameName(name);
-    if (sprite) return sprite;
-    logMessage("OFFER: no frame \"%s\"", name);
-    return Sprite::create();
-}
 
 template <class T>
 T* Make() {
@@ -92,7 +83,8 @@ TicketBuyLayer* TicketBuyLayer::create() {
 
 bool TicketBuyLayer::init() {
     if (!Node::init()) return false;
-    return Build(Look{kTicketSlot, 0, 650, 300, "get_ticket", 360, "ticket_buy_0.png", 200, Vec2(-305, 415)});
+    return Build(
+        Look{adslot::Tickets, 0, 650, 300, "get_ticket", 360, "ticket_buy_0.png", 200, Vec2(-305, 415)});
 }
 
 CoinBuyLayer* CoinBuyLayer::create() {
@@ -101,10 +93,10 @@ CoinBuyLayer* CoinBuyLayer::create() {
 
 bool CoinBuyLayer::init() {
     if (!Node::init()) return false;
-    if (!Build(
-            Look{kCoinSlot, -70, 680, 340, "buy_coin", 400, "ui_panel_buycoin_0.png", 272, Vec2(-315, 445)}))
+    if (!Build(Look{adslot::CoinOffer, -70, 680, 340, "buy_coin", 400, "ui_panel_buycoin_0.png", 272,
+                    Vec2(-315, 445)}))
         return false;
-    Sprite* coin = FrameSprite("coin.png");
+    Sprite* coin = NewFrameSprite("coin.png");
     coin->setPosition(Vec2(-230, 0));
     coin->setScale(1.5f);
     m_video->addChild(coin);
@@ -112,7 +104,7 @@ bool CoinBuyLayer::init() {
     count->setAnchorPoint(Vec2(0, 0.5f));
     count->setPosition(Vec2(-170, 0));
     m_video->addChild(count);
-    Sprite* video = FrameSprite("video.png");
+    Sprite* video = NewFrameSprite("video.png");
     video->setPosition(Vec2(230, 0));
     video->setScale(0.6f);
     m_video->addChild(video);

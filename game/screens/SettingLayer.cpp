@@ -22,16 +22,7 @@
 
 using namespace ge2d;
 
-namespace {
-
-Sprite* FrameSprite(const std::string& name) {
-    Sprite* sprite = Sprite::createWithSpriteFrameName(name);
-    if (sprite) return sprite;
-    logMessage("SETTINGS: no frame \"%s\"", name.c_str());
-    return Sprite::create();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 SettingLayer* SettingLayer::create() {
     SettingLayer* layer = new (std::nothrow) SettingLayer();
@@ -55,7 +46,7 @@ bool SettingLayer::init() {
     Node* bar = Node::create();
     bar->setPosition(Vec2(0, display->GetCenterY() - 68));
     addChild(bar);
-    bar->addChild(FrameSprite("top_panel.png"));
+    bar->addChild(NewFrameSprite("top_panel.png"));
     m_back = zuButton::create("back.png", [this] { removeFromParentAndCleanup(true); });
     m_back->pressMode = 2;
     m_back->setPosition(Vec2(-315, 0));
@@ -87,7 +78,7 @@ bool SettingLayer::init() {
     m_soundButton->setPosition(Vec2(230, 320));
     addChild(m_soundButton);
 
-    Sprite* credits = FrameSprite("dev_info.png");
+    Sprite* credits = NewFrameSprite("dev_info.png");
     credits->setPosition(Vec2(0, -220));
     addChild(credits);
     AddCreditFigure("p12_", "Mira", -215);
@@ -107,10 +98,10 @@ void SettingLayer::RefreshSoundButton() {
 }
 
 void SettingLayer::AddCreditFigure(const std::string& prefix, const std::string& name, float x) {
-    Sprite* base = FrameSprite("unlock_tip_bottom.png");
+    Sprite* base = NewFrameSprite("unlock_tip_bottom.png");
     base->setPosition(Vec2(x, -165));
     addChild(base);
-    Sprite* shadow = FrameSprite("yingzi.png");
+    Sprite* shadow = NewFrameSprite("yingzi.png");
     shadow->setPosition(Vec2(x - 3, -146));
     addChild(shadow);
     Animation* animation = Animation::create();

@@ -24,15 +24,8 @@ using namespace ge2d;
 
 namespace {
 
-constexpr int kCoinOfferSlot = 3;
-constexpr int kLastStep = 20;
-
-Sprite* FrameSprite(const char* name) {
-    Sprite* sprite = Sprite::createWithSpriteFrameName(name);
-    if (sprite) return sprite;
-    logMessage("UPGRADE: no frame \"%s\"", name);
-    return Sprite::create();
-}
+constexpr int kLastStep = gamedefaults::kUpgradeSteps;
+constexpr int kPerTier = gamedefaults::kStepsPerTier;
 
 // "atk120" or "atk120  +15%".
 std::string StatText(const std::string& name, int value, const float* bonus) {
@@ -81,7 +74,7 @@ bool UpgradeLayer::init() {
     Node* bar = Node::create();
     bar->setPosition(Vec2(0, display->GetCenterY() - 68));
     addChild(bar);
-    bar->addChild(FrameSprite("top_panel.png"));
+    bar->addChild(NewFrameSprite("top_panel.png"));
     m_back = zuButton::create("back.png", [this] { removeFromParentAndCleanup(true); });
     m_back->pressMode = 2;
     m_back->setPosition(Vec2(-315, 0));
@@ -91,17 +84,17 @@ bool UpgradeLayer::init() {
     settings->pressMode = 2;
     settings->setPosition(Vec2(315, 0));
     bar->addChild(settings);
-    Sprite* coin = FrameSprite("coin.png");
+    Sprite* coin = NewFrameSprite("coin.png");
     coin->setPositionX(-130);
     bar->addChild(coin);
-    bar->addChild(FrameSprite("top_panel_0.png"));
+    bar->addChild(NewFrameSprite("top_panel_0.png"));
     m_coinLabel = display->NewLabel(std::to_string(data->GetCoins()), 30);
     bar->addChild(m_coinLabel);
     m_add = zuButton::create("btn_add.png", [this] { OpenCoinShop(); });
     m_add->setPositionX(125);
     bar->addChild(m_add);
-    if (zuAgent::CanShowVideoAd(kCoinOfferSlot)) {
-        m_offerTag = FrameSprite("tip_tag.png");
+    if (zuAgent::CanShowVideoAd(adslot::CoinOffer)) {
+        m_offerTag = NewFrameSprite("tip_tag.png");
         m_offerTag->setAnchorPoint(Vec2(0, 0));
         m_offerTag->setPosition(Vec2(20, 0));
         m_offerTag->runAction(RepeatForever::create(
@@ -144,8 +137,8 @@ void UpgradeLayer::InitPanel(Panel& panel, float y) {
     panel.node->setPosition(Vec2(0, y));
     addChild(panel.node);
     const int step = GameData::GetInstance()->GetUpgradeStep(panel.kind);
-    panel.node->addChild(FrameSprite("panel_upgrade.png"));
-    Sprite* tower = FrameSprite(panel.towerImage.c_str());
+    panel.node->addChild(NewFrameSprite("panel_upgrade.png"));
+    Sprite* tower = NewFrameSprite(panel.towerImage.c_str());
     tower->setPosition(Vec2(-266, 20));
     panel.node->addChild(tower);
     panel.tierLabel = Label::createWithBMFont("bm_font_1.fnt", "1", TextHAlignment::LEFT);
@@ -163,8 +156,8 @@ void UpgradeLayer::InitPanel(Panel& panel, float y) {
         panel.priceLabel->setPosition(Vec2(0, 5));
         panel.buyButton->addChild(panel.priceLabel);
     }
-    for (int i = 0; i < 9; ++i) {
-        panel.pips[i] = FrameSprite("upgrade_tag.png");
+    for (int i = 0; i < kPerTier - 1; ++i) {
+        panel.pips[i] = NewFrameSprite("upgrade_tag.png");
         panel.pips[i]->setPosition(Vec2(i * 49.5f - 158, -81));
         panel.pips[i]->setVisible(false);
         panel.node->addChild(panel.pips[i]);
@@ -196,7 +189,7 @@ void UpgradeLayer::RefreshPanel(Panel& panel, bool animate) {
     const UpgradeConfig* bonus = data->GetUpgradeConfig(panel.kind, step);
     panel.tierLabel->setString(std::to_string(tier + 1));
     // The language's text is a format of its own: filled as text, never through printf.
-    panel.stepLabel->setString(data->GetTextWithNumber("level_1", step % 10));
+    panel.stepLabel->setString(data->GetTextWithNumber("level_1", step % kPerTier));
     const int attack = tower ? tower->attack : 0;
     const int range = tower ? tower->range : 0;
     panel.attackLabel->setString(
@@ -211,7 +204,7 @@ void UpgradeLayer::RefreshPanel(Panel& panel, bool animate) {
         if (panel.buyButton) {
             // A step without a record is not for sale.
             panel.buyButton->setVisible(next != nullptr);
-            const char* frame = step % 10 == 9 ? "btn_advance.png" : "btn_upgrade.png";
+            const char* frame = step % kPerTier == kPerTier - 1 ? "btn_advance.png" : "btn_upgrade.png";
             if (SpriteFrame* f = SpriteFrameCache::getInstance()->getSpriteFrameByName(frame))
                 panel.buyButton->GetSprite()->setSpriteFrame(f);
             panel.buyButton->setName(frame);
@@ -222,8 +215,9 @@ void UpgradeLayer::RefreshPanel(Panel& panel, bool animate) {
         panel.priceLabel = nullptr;
         panel.buyButton = nullptr;
     }
-    for (int i = 0; i < 9; ++i) panel.pips[i]->setVisible(step % 10 != 0 && i < step % 10);
-    if (step % 10 == 0 && animate) {
+    for (int i = 0; i < kPerTier - 1; ++i)
+        panel.pips[i]->setVisible(step % kPerTier != 0 && i < step % kPerTier);
+    if (step % kPerTier == 0 && animate) {
         const float scale = panel.tierLabel->getScale();
         panel.tierLabel->runAction(
             Sequence::create(ScaleTo::create(0.1f, scale * 1.3f), ScaleTo::create(0.3f, scale), nullptr));
@@ -246,7 +240,7 @@ void UpgradeLayer::BuyStep(Panel& panel) {
     }
     // The step rises before the coins go, so coin listeners already see the new step.
     data->SetUpgradeStep(panel.kind, step + 1);
-    if ((step + 1) % 10 == 0) data->SetTowerTier(panel.kind, data->GetTowerTier(panel.kind) + 1);
+    if ((step + 1) % kPerTier == 0) data->SetTowerTier(panel.kind, data->GetTowerTier(panel.kind) + 1);
     data->SpendCoins(next->price);
     data->SaveProfile();
     RefreshPanel(panel, true);

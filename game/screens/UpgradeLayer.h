@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "game/play/GameDefaults.h"
 #include "scene/Node.h"
 
 namespace ge2d {
@@ -30,7 +31,7 @@ public:
         ge2d::Label* priceLabel = nullptr;
         zuButton* buyButton = nullptr;
         ge2d::Node* node = nullptr;
-        ge2d::Sprite* pips[9] = {};
+        ge2d::Sprite* pips[gamedefaults::kStepsPerTier - 1] = {};  // the steps of a tier before the last
         std::function<void()> buy;
         std::string descriptionKey;  // the text key the description shows
     };

@@ -39,12 +39,6 @@ constexpr const char* kGameStartPlacement = "gamestart";
 constexpr int kRateOkButton = 1;
 
 // The reward of each slot, and the run coins' tenth that slot 5 doubles.
-constexpr int kBuildLevelSlot = 1;
-constexpr int kReliveSlot = 2;
-constexpr int kCoinOfferSlot = 3;
-constexpr int kLevelCoinsSlot = 4;
-constexpr int kDailyCoinsSlot = 5;
-constexpr int kTicketSlot = 6;
 constexpr int kCoinOfferReward = 666;
 constexpr int kLevelCoinsReward = 888;
 constexpr int kTicketReward = 2;
@@ -145,27 +139,27 @@ void zuAgent::OnAdAwardSuccess() {
     GameData* data = GameData::GetInstance();
     const int slot = data->GetPendingAdSlot();
     switch (slot) {
-        case kBuildLevelSlot:
+        case adslot::BuildLevel:
             if (s_game && s_game->GetStage()) s_game->GetStage()->SetAllBuildLevels(kRewardBuildLevel);
             break;
-        case kReliveSlot:
+        case adslot::Relive:
             if (s_game) s_game->Relive();
             break;
-        case kCoinOfferSlot:
+        case adslot::CoinOffer:
             data->AddCoins(kCoinOfferReward);
             break;
-        case kLevelCoinsSlot:
+        case adslot::LevelCoins:
             data->AddCoins(kLevelCoinsReward);
             if (s_game && s_game->GetHud()) s_game->GetHud()->ShowRewardCoins(kLevelCoinsReward);
             break;
-        case kDailyCoinsSlot: {
+        case adslot::DailyCoins: {
             // Cut toward zero from the single-precision tenth, as the result panel shows it.
             const int reward = static_cast<int>(static_cast<float>(data->GetRunState().runCoins) * 0.1f);
             data->AddCoins(reward);
             if (s_game && s_game->GetHud()) s_game->GetHud()->ShowRewardCoins(reward);
             break;
         }
-        case kTicketSlot:
+        case adslot::Tickets:
             data->AddTickets(kTicketReward);
             break;
         default:
@@ -177,7 +171,7 @@ void zuAgent::OnAdAwardSuccess() {
 
 void zuAgent::OnAdAwardFailed() {
     GameData* data = GameData::GetInstance();
-    if (data->GetPendingAdSlot() == kReliveSlot && s_game) s_game->FinishRun();
+    if (data->GetPendingAdSlot() == adslot::Relive && s_game) s_game->FinishRun();
     data->SetPendingAdSlot(0);
 }
 

@@ -28,12 +28,13 @@ using namespace ge2d;
 
 namespace {
 
-constexpr int kReliveSlot = 2;
 constexpr float kStageTopMargin = 255;
 constexpr float kBannerTopMargin = 190;
 constexpr float kGameOverDelay = 1.2f;
 constexpr float kReadyGoSeconds = 2.3f;
 constexpr float kFloaterPeriod = 1.2f;
+// The desktop shows no advert banner: the stage keeps its place below the top margin.
+constexpr int kNoBanner = 0;
 
 // A uniform number in [0, 1) from the engine's shared generator.
 float Uniform() {
@@ -61,7 +62,6 @@ zuGame* zuGame::create() {
 zuGame::~zuGame() {
     // Rewards and shares that arrive after the screen is gone must not reach it.
     if (zuAgent::GetCurrentGame() == this) zuAgent::SetCurrentGame(nullptr);
-    if (GameData::GetInstance()->GetCurrentGame() == this) GameData::GetInstance()->SetCurrentGame(nullptr);
     if (m_shareBoard) m_shareBoard->release();
 }
 
@@ -109,8 +109,7 @@ bool zuGame::init() {
     m_stage->SetHud(m_hud);
 
     zuAgent::SetCurrentGame(this);
-    data->SetCurrentGame(this);
-    if (level) SetAdBanner(data->GetBannerMode(), true);
+    if (level) SetAdBanner(kNoBanner, true);
 
     if (m_resumed) {
         m_hud->ShowTopPanel();
@@ -143,7 +142,7 @@ void zuGame::WireHud() {
         m_hud->OnResume();
         LogStageState("playing again", m_stage);
     };
-    m_hud->reliveCallback = [] { zuAgent::ShowVideoAd(kReliveSlot); };
+    m_hud->reliveCallback = [] { zuAgent::ShowVideoAd(adslot::Relive); };
     m_hud->giveUpCallback = [this] { FinishRun(); };
     m_hud->helpCallback = [this] {
         Node* help = ScreenRoutes::Get().MakeHelp([this] { ReleasePause(kPauseHelp); });
@@ -188,7 +187,7 @@ void zuGame::DoGameOver() {
     runAction(Sequence::create(DelayTime::create(kGameOverDelay), CallFunc::create([this] {
                                    GameData* data = GameData::GetInstance();
                                    if (data->IsDailyMap() && data->CanRelive() &&
-                                       zuAgent::CanShowVideoAd(kReliveSlot))
+                                       zuAgent::CanShowVideoAd(adslot::Relive))
                                        m_hud->ShowRelive();
                                    else
                                        FinishRun();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -23,6 +24,15 @@ namespace {
 zuGameCenter* s_instance = nullptr;
 std::string s_journalPath;
 std::function<void(const GameCenterView&)> s_viewHook;
+std::function<int64_t()> s_clock;
+
+// "YYYY-MM-DD".
+bool isDay(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
 
 // A journal line holds one record: no line breaks may come in from its fields.
 std::string oneLine(std::string text) {
@@ -87,6 +97,22 @@ void zuGameCenter::SetViewHook(std::function<void(const GameCenterView&)> hook) 
     s_viewHook = std::move(hook);
 }
 
+void zuGameCenter::SetClock(std::function<int64_t()> now) {
+    s_clock = std::move(now);
+}
+
+std::string zuGameCenter::DayOf(int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    char text[16] = "";
+    if (!localtime_r(&t, &local) || std::strftime(text, sizeof text, "%Y-%m-%d", &local) != 10) return "";
+    return text;
+}
+
+std::string zuGameCenter::Today() const {
+    return DayOf(s_clock ? s_clock() : static_cast<int64_t>(std::time(nullptr)));
+}
+
 zuGameCenter::zuGameCenter() {
     gameCenterAvailable = isGameCenterAvailable();
     if (gameCenterAvailable) {
@@ -136,6 +162,7 @@ void zuGameCenter::showLeaderboard(const std::string& leaderboard) {
     GameCenterView view;
     view.kind = GameCenterView::Leaderboard;
     view.leaderboard = leaderboard;
+    view.day = Today();
     present(view);
 }
 
@@ -152,7 +179,7 @@ void zuGameCenter::gameCenterViewControllerDidFinish() {
 }
 
 void zuGameCenter::reportScore(int64_t score, const std::string& category) {
-    if (appendLine("score " + category + " " + std::to_string(score)))
+    if (appendLine("score " + category + " " + std::to_string(score) + " " + Today()))
         logMessage("GAMECENTER: reporting score successed");
     else
         logMessage("GAMECENTER: Error in reporting score: cannot write \"%s\"", journalPath().c_str());
@@ -193,15 +220,19 @@ std::vector<std::string> zuGameCenter::ParseFriends(const std::string& journal) 
     return names;
 }
 
-std::vector<int64_t> zuGameCenter::ParseScores(const std::string& journal, const std::string& leaderboard) {
+std::vector<int64_t> zuGameCenter::ParseScores(const std::string& journal, const std::string& leaderboard,
+                                               const std::string& day) {
     std::vector<int64_t> scores;
     forEachLine(journal, [&](const std::string& line) {
-        std::string board, value;
+        std::string record, lineDay;
+        if (!splitRecord(line, "score ", record, lineDay) || !isDay(lineDay) || lineDay != day) return;
+        const size_t space = record.rfind(' ');
+        if (space == std::string::npos || space == 0 || record.substr(0, space) != leaderboard) return;
+        const std::string value = record.substr(space + 1);
         int64_t score = 0;
-        if (!splitRecord(line, "score ", board, value) || board != leaderboard) return;
         const char* end = value.data() + value.size();
         const auto parsed = std::from_chars(value.data(), end, score);
-        if (parsed.ec == std::errc() && parsed.ptr == end) scores.push_back(score);
+        if (!value.empty() && parsed.ec == std::errc() && parsed.ptr == end) scores.push_back(score);
     });
     std::sort(scores.begin(), scores.end(), std::greater<int64_t>());
     return scores;

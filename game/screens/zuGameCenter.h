@@ -1,7 +1,8 @@
 #pragma once
 // zuGameCenter: the game centre of the program. Linux has none, so this is a local one: the
 // local player is always signed in, scores and achievements are appended to a journal file
-// in the data folder, and friends are the "friend NAME" lines of that file. The leaderboard
+// in the data folder (each score with the local day it was made), and friends are the
+// "friend NAME" lines of that file. The leaderboard
 // and the challenge composer are views the program may draw (the view hook); without one
 // they are only logged. A shown view stays until gameCenterViewControllerDidFinish.
 
@@ -17,6 +18,7 @@ constexpr const char* kPlayerAuthenticationDidChangeNotification =
 struct GameCenterView {
     enum Kind { Leaderboard, Achievements, Challenge } kind = Leaderboard;
     std::string leaderboard;
+    std::string day;  // the leaderboard's day, "YYYY-MM-DD": today when it was shown
     int64_t score = 0;
     std::string message;
     std::vector<std::string> players;  // the challenge's friends
@@ -30,6 +32,11 @@ public:
     static void SetJournalPath(const std::string& path);
     // Draws a view when it is shown; unset: the view is only logged.
     static void SetViewHook(std::function<void(const GameCenterView&)> hook);
+    // The clock scores are dated by, epoch seconds; unset: the system's.
+    static void SetClock(std::function<int64_t()> now);
+    // A day as the journal writes it: "YYYY-MM-DD" of the local calendar.
+    static std::string DayOf(int64_t seconds);
+    std::string Today() const;
 
     bool isGameCenterAvailable() const;
     void authenticationChanged() {}
@@ -49,8 +56,10 @@ public:
 
     // The friends of a journal text: the names of its "friend NAME" lines.
     static std::vector<std::string> ParseFriends(const std::string& journal);
-    // The local player's scores on a leaderboard ("score BOARD N" lines), best first.
-    static std::vector<int64_t> ParseScores(const std::string& journal, const std::string& leaderboard);
+    // The local player's scores on a leaderboard made on `day` ("score BOARD N DAY" lines),
+    // best first. Lines without a day (older journals) belong to no day.
+    static std::vector<int64_t> ParseScores(const std::string& journal, const std::string& leaderboard,
+                                            const std::string& day);
     // The achievements of a journal ("achievement ID PERCENT" lines), each with its latest
     // percentage, in the order they were first reached.
     static std::vector<std::pair<std::string, double>> ParseAchievements(const std::string& journal);

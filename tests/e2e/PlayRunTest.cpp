@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -141,7 +142,18 @@ TEST_F(PlayRun, DailyRunRelivedTwiceIsSettledOnce) {
     std::vector<std::string> scores;
     for (std::string line; std::getline(journal, line);)
         if (line.rfind("score ", 0) == 0) scores.push_back(line);
-    EXPECT_EQ(scores, std::vector<std::string>{"score score " + std::to_string(runCoins)});
+    // Dated with the local day of the run (the day before, when the run crossed midnight).
+    const auto localDay = [](std::time_t t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        char text[16];
+        std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+        return std::string(text);
+    };
+    const std::time_t now = std::time(nullptr);
+    const std::string score = "score score " + std::to_string(runCoins) + " ";
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_TRUE(scores[0] == score + localDay(now) || scores[0] == score + localDay(now - 3600)) << scores[0];
     const std::string bytes = readProfile(home);
     ASSERT_EQ(bytes.size(), 259u) << "no profile after the run";
     EXPECT_EQ(savedInt(bytes, profile::kBestScore), runCoins);

@@ -69,7 +69,7 @@ TEST_F(ProbeRun, ABadScriptLineStopsTheRunBeforeItStarts) {
 
 TEST_F(HostRun, WithoutAScriptDrawsFramesAndPrintsTheScreenshot) {
     std::string shot = dir + "host.png";
-    RunResult run = runProgram("--frames 3 --screenshot " + shot, dir + "home");
+    RunResult run = runProgram("--scene host --frames 3 --screenshot " + shot, dir + "home");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "screenshot:"), std::vector<std::string>{"screenshot: " + shot});
     uint8_t px[4];

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -91,8 +92,8 @@ TEST(ProgramStart, OptionErrorsNameTheRealProblem) {
         int status;
         std::string err;  // must appear on standard error
     } cases[] = {
-        {"--scene nope", 2, "unknown scene \"nope\" (one of: host, probe"},
-        {"--scene=nope", 2, "unknown scene \"nope\" (one of: host, probe"},
+        {"--scene nope", 2, "--scene names no scene \"nope\" (one of: host, probe"},
+        {"--scene=nope", 2, "--scene names no scene \"nope\" (one of: host, probe"},
         {"--scene", 2, "--scene needs a value (one of: host, probe"},
         {"--bogus", 2, "unknown option \"--bogus\""},
         {"--size 99999x99999", 2, "--size \"99999x99999\" is over the limit of 16384 on a side"},
@@ -105,6 +106,18 @@ TEST(ProgramStart, OptionErrorsNameTheRealProblem) {
         {"--res=", 2, "--res names no folder \"\""},
         {"--script " + quoted(folder), 1, "\" is a folder, not a script"},
         {"--script=missing.txt", 1, "cannot read \"missing.txt\" (No such file or directory)"},
+        // Values the game cannot use: maps the data set does not have, modes that clash.
+        {"--play 99", 2, "--play 99: no such map (levels 1 to "},
+        {"--play=10999", 2, "--play 10999: no such map (levels 1 to "},
+        {"--stage 99", 2, "--stage 99: no such map (levels 1 to "},
+        {"--play 0", 2, "--play needs a map id or \"daily\", not \"0\""},
+        {"--stage 4x", 2, "--stage needs a map id, not \"4x\""},
+        {"--play", 2, "--play needs a map id or \"daily\""},
+        {"--ads maybe", 2, "--ads is one of sdk, sdk-refuse, ready, none, fail, not \"maybe\""},
+        {"--rate-answer 2", 2, "--rate-answer needs 0 (not now) or 1 (rate), not \"2\""},
+        {"--play 4 --scene text", 2, "--game, --play, --stage and --scene each choose what runs; give one"},
+        {"--game --stage 4", 2, "--game, --play, --stage and --scene each choose what runs; give one"},
+        {"--audio-out=", 2, "--audio-out needs a file"},
         {"--frames 2 --screenshot /nonexistent/shots/x.png", 1,
          "screenshot: cannot write \"/nonexistent/shots/x.png\""},
     };
@@ -129,6 +142,87 @@ TEST(ProgramStart, WithoutADisplayOneLineAndNothingWritten) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("3 frames"), std::string::npos) << run.err;
     EXPECT_EQ(visibleEntries(dir), "shot.png\n");
+}
+
+// Without a mode the whole game runs (its logo first); the showcase scenes stay behind
+// --scene.
+TEST(ProgramStart, WithoutAModeTheWholeGameRuns) {
+    struct Case {
+        const char* args;
+        bool game;  // the logo of the whole game, else the host scene's colour edge to edge
+    };
+    for (const Case& c : {Case{"", true}, Case{"--game", true}, Case{"--scene host", false}}) {
+        SCOPED_TRACE(c.args);
+        const std::string dir = freshFolder(c.game ? "game" : "host");
+        const ProgramRun run =
+            runProgram(dir, "", std::string("--headless --frames 60 --screenshot shot.png ") + c.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find("APP: no scene to run") == std::string::npos, true) << run.out;
+        EXPECT_EQ(run.out.find("GAMECENTER: Authenticating local user") != std::string::npos, c.game)
+            << run.out;
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + "/shot.png").c_str())) << "no screenshot";
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+        const auto at = [&](unsigned x, unsigned y) { return &pixels[(y * image.width + x) * 4]; };
+        // The corner: white behind the logo, the host's cream otherwise.
+        EXPECT_EQ(at(0, 0)[2], c.game ? 255 : 245);
+        // Across the middle row the logo draws; the host scene is one colour.
+        int drawn = 0;
+        for (unsigned x = image.width / 3; x <= image.width * 2 / 3; x += 8)
+            drawn += at(x, image.height / 2)[0] < 200 || at(x, image.height / 2)[1] < 200;
+        EXPECT_EQ(drawn > 2, c.game) << drawn << " dark points across the middle";
+    }
+}
+
+// A resource pack the program cannot use ends the run before any window, with one line on
+// standard error that names the file and the fault, and exit status 1.
+TEST(ProgramStart, ADamagedOrMissingPackFailsBeforeAnyWindow) {
+    const std::string real = readText(std::string(GE_BINARY_DIR) + "/bin/res/game.data");
+    ASSERT_GT(real.size(), 1000u) << "no resource pack in the build's bin/res (build the assets)";
+    std::string wrongMagic = real;
+    wrongMagic[0] = 'X';
+    struct Case {
+        const char* name;
+        const char* pack;  // null: no pack file; "/": a folder in its place
+        std::string bytes;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"no-res", nullptr, "", "no resource folder \""},
+        {"no-pack", "", "", "/res/game.data\" is missing"},
+        {"folder", "/", "", "/res/game.data\" is a folder, not a file"},
+        {"empty", "file", "", "/res/game.data\" is empty (0 bytes)"},
+        {"header", "file", real.substr(0, 5), "/res/game.data\" is cut short (5 bytes)"},
+        {"magic", "file", wrongMagic, "/res/game.data\" is not a resource pack (wrong magic)"},
+        {"truncated", "file", real.substr(0, real.size() / 2),
+         "/res/game.data\" is damaged (cut short or corrupt)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = freshFolder(c.name);
+        const std::string dir = freshFolder(std::string(c.name) + "-run");
+        if (c.pack) {
+            ::mkdir((root + "/res").c_str(), 0755);
+            if (std::string(c.pack) == "/") ::mkdir((root + "/res/game.data").c_str(), 0755);
+            if (std::string(c.pack) == "file")
+                std::ofstream(root + "/res/game.data", std::ios::binary) << c.bytes;
+        }
+        // Every way to run checks the pack first: the cases take turns.
+        const char* const modes[] = {"", "--play 4", "--scene host"};
+        const std::string mode = modes[static_cast<size_t>(&c - cases) % 3];
+        const ProgramRun run =
+            runProgram(dir, "", "--headless --frames 2 --res " + quoted(root) + " " + mode);
+        EXPECT_EQ(run.status, 1) << mode << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << mode << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("kolva: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(root), std::string::npos) << "the line names no file: " << run.err;
+        EXPECT_NE(run.err.find(c.fault), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("APP:"), std::string::npos) << mode << ": the program went on to run:\n"
+                                                           << run.out;
+    }
 }
 
 TEST(ProgramStart, ADeadDisplayFailsAtOnceWithAClearError) {
@@ -189,7 +283,7 @@ TEST(ProgramStart, AWindowOnXvfbDrawsAndSaysWhere) {
     ASSERT_TRUE(display.ready()) << "Xvfb did not start on " << display.name();
     const std::string dir = freshFolder("window");
     const ProgramRun run =
-        runProgram(dir, "DISPLAY=" + display.name(), "--frames 20 --screenshot window.png");
+        runProgram(dir, "DISPLAY=" + display.name(), "--scene host --frames 20 --screenshot window.png");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("window 405x720 on display \"" + display.name() + "\""), std::string::npos)
         << run.err;

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& name : zuGameCenter::ParseFriends(text)) {
         if (name.empty() || name.find('\n') != std::string::npos) __builtin_trap();
     }
-    const std::vector<int64_t> scores = zuGameCenter::ParseScores(text, "score");
+    const std::vector<int64_t> scores = zuGameCenter::ParseScores(text, "score", "2024-01-02");
     for (size_t i = 1; i < scores.size(); ++i) {
         if (scores[i - 1] < scores[i]) __builtin_trap();  // best first
     }

@@ -73,6 +73,7 @@ public:
 struct HostState {
     bool running = false;
     std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+    AdHost::SdkStarter starter;
 };
 
 HostState& state() {
@@ -116,13 +117,20 @@ void AdHost::start(WQEnvironment environment) {
         ge2d::Director::getInstance()->getScheduler()->schedulePerFrame([](float) { WQSDK::drain(); }, &s, 0,
                                                                         false);
     }
-    WQSDK::initSDK([](bool ok) {
+    const SdkStarter start =
+        s.starter ? s.starter : SdkStarter([](WQInitCallback done) { WQSDK::initSDK(done); });
+    start([](bool ok) {
         if (!state().running) return;
         ge2d::logMessage("ADS: WQSDK init %s", ok ? "success" : "fail");
-        WQSDK::preloadAd(state().listener);
+        // Only a started SDK has adverts to preload.
+        if (ok) WQSDK::preloadAd(state().listener);
     });
     WQSDK::setADDelegate(s.listener);
     WQSDK::setRewardVideoADDelegate(s.listener);
+}
+
+void AdHost::setSdkStarter(SdkStarter starter) {
+    state().starter = std::move(starter);
 }
 
 void AdHost::stop() {

@@ -15,8 +15,10 @@
 // completed, clicked, closed) to its ad delegate: a show the SDK cannot make (no placement
 // record, no network ready, the network refusing) ends there and nowhere else.
 
+#include <functional>
 #include <memory>
 
+#include "ads/WQSDK.h"
 #include "ads/WQSDKDelegates.h"
 #include "ads/core/WQRuntime.h"
 
@@ -24,6 +26,11 @@ namespace kolva {
 
 class AdHost {
 public:
+    // How the host starts the SDK and hears its answer; unset: WQSDK::initSDK. Tests hand
+    // in a start that fails.
+    using SdkStarter = std::function<void(WQInitCallback done)>;
+    static void setSdkStarter(SdkStarter starter);
+
     static void start(WQEnvironment environment = {});
     // Stops draining and drops the SDK's runtime (its transfers, timers and views).
     static void stop();

@@ -29,7 +29,7 @@ const Color3B kButtonText(20, 24, 38);
 const Color3B kText(255, 255, 255);
 constexpr const char* kFont = "arlrdbd.ttf";
 // The coin offer's slot.
-constexpr int kSlot = 3;
+constexpr int kSlot = adslot::CoinOffer;
 
 // Counts the outcomes the host passes on.
 struct Outcomes : WQRewardVideoADDelegate {

@@ -15,7 +15,6 @@ namespace kolva {
 namespace {
 
 // Effect 6 is the button click.
-constexpr int kClickEffect = 6;
 const ge2d::Color3B kSoundColour(90, 60, 140);
 
 class SoundScene : public HostScene {
@@ -55,7 +54,7 @@ private:
         auto* touches = ge2d::EventListenerTouchOneByOne::create();
         touches->onTouchBegan = [](ge2d::Touch*, ge2d::Event*) {
             ge2d::logMessage("SOUND: click");
-            SoundManager::GetInstance()->PlayEffect(kClickEffect);
+            SoundManager::GetInstance()->PlayEffect(effect::Click);
             return true;
         };
         getEventDispatcher()->addListenerWithSceneGraphPriority(touches, this);

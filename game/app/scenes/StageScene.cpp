@@ -3,8 +3,8 @@
 #include <new>
 
 #include "core/base/Log.h"
-#include "core/files/FileUtils.h"
 #include "director/Director.h"
+#include "game/app/AppDelegate.h"
 #include "game/play/GameData.h"
 #include "game/play/GameStage.h"
 #include "game/play/zuDisplay.h"
@@ -62,11 +62,8 @@ private:
 }  // namespace
 
 Scene* makeStageScene(int mapId) {
-    // The game's data and art live in the resource pack, mounted with the search paths as
-    // the game's launch does it.
-    FileUtils* files = FileUtils::getInstance();
-    files->addSearchPath("res/");
-    files->loadResourcePack();
+    // The game's data and art live in the resource pack, mounted as the game's launch does it.
+    AppDelegate::MountResources();
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("common.plist");
 
     GameData* data = GameData::GetInstance();

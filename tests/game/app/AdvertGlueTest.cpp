@@ -104,6 +104,34 @@ TEST_F(AdvertGlueRun, TheSdkServesTheGameAndAWatchedCardRewardsIt) {
     EXPECT_TRUE(logLines("ADS: show failed").empty());
 }
 
+// The adverts are preloaded only once the SDK says it started: a start that answers
+// failure (the SDK's own start-up still runs underneath) leaves them unloaded, so no show is
+// offered; one that answers success preloads as before.
+class AdvertGlueStart : public AdvertGlueRun, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override {
+        AdHost::setSdkStarter(nullptr);
+        AdvertGlueRun::TearDown();
+    }
+};
+
+TEST_P(AdvertGlueStart, AdvertsArePreloadedOnlyAfterTheSdkStarted) {
+    const bool answer = GetParam();
+    AdHost::setSdkStarter(
+        [answer](WQInitCallback done) { WQSDK::initSDK([done, answer](bool) { done(answer); }); });
+    launchRun("sdk");
+    const bool ready = sdkReadyFor(6);
+    EXPECT_EQ(logLines("ADS: WQSDK init ").size(), 1u);
+    EXPECT_EQ(logLines(answer ? "ADS: WQSDK init success" : "ADS: WQSDK init fail").size(), 1u);
+    EXPECT_EQ(ready, answer) << "adverts ready to show";
+    EXPECT_EQ(logLines("ADS: preload").empty(), !answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AdvertGlueStart, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Started" : "StartFailed");
+                         });
+
 TEST_F(AdvertGlueRun, AScriptedModeServesTheGameWithoutStartingTheSdk) {
     EXPECT_FALSE(chooseAdverts("sometimes"));
     EXPECT_EQ(chosenAdverts(), "sdk") << "an unknown mode replaced the choice";

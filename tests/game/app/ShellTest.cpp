@@ -163,6 +163,54 @@ TEST_F(ShellSession, AClockMovedAheadInTheBackgroundRestartsTheTicketPeriod) {
     EXPECT_EQ(data->GetTicketTime(), before);
 }
 
+// A cold start: the last session went to the background (the clock keys) and the game was
+// closed; the clock moves before the next launch. The guard runs once the logo has loaded
+// the profile it guards, so the ticket period in the file restarts at now; after a machine
+// restart the file's period stands.
+struct ClosedClock {
+    const char* name;
+    int wallAhead, uptimeAhead, bootAhead;
+    bool restarts;
+};
+
+void PrintTo(const ClosedClock& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ShellColdStart : public ShellSession, public ::testing::WithParamInterface<ClosedClock> {};
+
+TEST_P(ShellColdStart, AClockMovedAheadWhileTheGameWasClosedRestartsTheTicketPeriodAtLaunch) {
+    const ClosedClock& c = GetParam();
+    ge2d::UserDefault* prefs = ge2d::UserDefault::getInstance();
+    prefs->setIntegerForKey("uptime", uptime);
+    prefs->setIntegerForKey("time", wall);
+    prefs->setIntegerForKey("boottime", bootTime);
+    prefs->flush();
+    const int32_t saved = wall - 100;
+    std::string profile(259, '\0');
+    profile[profile::kLevelStateBase + 1] = 1;
+    profile[profile::kTickets] = 2;
+    profile[profile::kTicketCap] = 5;
+    writeLE32(reinterpret_cast<uint8_t*>(&profile[profile::kTicketTime]), saved);
+    std::ofstream(dir + "kolva.data", std::ios::binary)
+        .write(profile.data(), std::streamsize(profile.size()));
+    wall += c.wallAhead;
+    uptime += c.uptimeAhead;
+    bootTime += c.bootAhead;
+
+    launchOnProfile();
+    ASSERT_TRUE(pastLogo());
+    EXPECT_EQ(GameData::GetInstance()->GetTicketTime(), c.restarts ? wall : saved);
+    EXPECT_EQ(
+        logLines("APP: the clock moved 600 s ahead in the background; the ticket period restarts").size(),
+        c.restarts ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, ShellColdStart,
+                         ::testing::Values(ClosedClock{"ten minutes ahead, two on the machine", 600, 120, 0,
+                                                       true},
+                                           ClosedClock{"a restart in between", 600, -4000, 1100, false}));
+
 TEST_F(ShellSession, ASavedDailyRunOfAnotherDayIsDroppedAtLaunch) {
     // Today is the 1st: today's daily map is the first; the saved run is of the second.
     GameDataServices services;

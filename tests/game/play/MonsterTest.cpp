@@ -96,6 +96,7 @@ TEST_F(MonsterTest, SlowsTakeTheStrongerAndLastHalfASecond) {
     const Case cases[] = {
         {"0.5 halves the speed for 0.5 s", {{0, 0.5f}}, 0.5f, 29},
         {"a weaker 0.3 changes nothing", {{0, 0.5f}, {10, 0.3f}}, 0.5f, 19},
+        {"an equal 0.5 neither replaces nor renews it", {{0, 0.5f}, {10, 0.5f}}, 0.5f, 19},
         {"a stronger 0.6 restarts it", {{0, 0.5f}, {10, 0.6f}}, 0.6f, 29},
         {"1 or more stops the monster", {{0, 1.7f}}, 1.0f, 29},
     };

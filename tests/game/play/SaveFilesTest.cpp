@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "game/play/ProfileLayout.h"
 #include "game/play/RunSnapshot.h"
@@ -98,37 +101,57 @@ TEST_F(GameDataTest, ProfileGoldenBytes) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->GetProfileBlock()), 259), file);
 }
 
-TEST_F(GameDataTest, ShortProfileIsDamagedAndKeptAsideLongOneOverlays) {
-    // A cut-off file used to be loaded in part without a word.
-    std::string shortFile(100, '\0');
-    shortFile[13] = 3;
-    shortFile[14] = 1;
-    writeDisk(folder + "kolva.data", shortFile);
-    {
-        gamedata_test::LogLines log;
+// A profile file of any length is read over the start values from offset 0: an older,
+// shorter file replaces only its own length and stays where it is (it is not damaged), a
+// longer one gives the whole block from its first 259 bytes. The clamps on tiers and steps
+// hold whatever the length.
+TEST_F(GameDataTest, AProfileOfAnyLengthOverlaysTheStartValues) {
+    struct Case {
+        const char* what;
+        size_t size;
+        std::vector<std::pair<int, int>> bytes;  // (offset, value) written into the file
+        int level1, level2, tickets, cap, coins, tier1, tier2;
+    };
+    const Case cases[] = {
+        {"an empty file", 0, {}, 1, 0, 5, 5, 0, 0, 0},
+        {"100 bytes set offsets 0 to 99", 100, {{13, 3}, {14, 1}}, 3, 1, 5, 5, 0, 0, 0},
+        {"230 bytes reach the tiers and are held to them",
+         230,
+         {{13, 2}, {223, 7}, {228, 20}, {229, 2}},
+         2,
+         0,
+         0,
+         0,
+         7,
+         0,
+         2},
+        {"300 bytes give the whole block",
+         300,
+         {{213, 2}, {214, 7}, {223, 9}, {258, 1}, {299, 1}},
+         0,
+         0,
+         2,
+         7,
+         9,
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        std::string file(c.size, '\0');
+        for (const auto& b : c.bytes) file[static_cast<size_t>(b.first)] = static_cast<char>(b.second);
+        writeDisk(folder + "kolva.data", file);
         data->LoadAll();
-        EXPECT_EQ(log.count("is damaged (100 of 259 bytes)"), 1);
+        EXPECT_EQ(data->GetLevelState(0), c.level1) << c.what;
+        EXPECT_EQ(data->GetLevelState(1), c.level2) << c.what;
+        EXPECT_EQ(data->GetTickets(), c.tickets) << c.what;
+        EXPECT_EQ(data->GetTicketCap(), c.cap) << c.what;
+        EXPECT_EQ(data->GetCoins(), c.coins) << c.what;
+        EXPECT_EQ(data->GetTowerTier(1), c.tier1) << c.what;
+        EXPECT_EQ(data->GetTowerTier(2), c.tier2) << c.what;
+        EXPECT_EQ(data->GetProfileBlock()[258], c.size > 258 ? 1 : 0) << c.what;
+        EXPECT_EQ(readDisk(folder + "kolva.data"), file) << c.what << ": the file was moved or changed";
+        EXPECT_FALSE(fileExists(folder + "kolva.data.bad")) << c.what;
     }
-    EXPECT_EQ(data->GetLevelState(0), 1);  // the start values
-    EXPECT_EQ(data->GetLevelState(1), 0);
-    EXPECT_EQ(data->GetTickets(), 5);
-    EXPECT_EQ(data->GetTicketCap(), 5);
-    EXPECT_FALSE(fileExists(folder + "kolva.data"));
-    EXPECT_EQ(readDisk(folder + "kolva.data.bad"), shortFile);
-
-    std::string longFile(300, '\0');
-    longFile[213] = 2;
-    longFile[214] = 7;
-    longFile[223] = 9;
-    longFile[258] = 1;
-    longFile[299] = 1;
-    writeDisk(folder + "kolva.data", longFile);
-    data->LoadAll();
-    EXPECT_EQ(data->GetLevelState(0), 0);  // the whole block comes from the file
-    EXPECT_EQ(data->GetTickets(), 2);
-    EXPECT_EQ(data->GetTicketCap(), 7);
-    EXPECT_EQ(data->GetCoins(), 9);
-    EXPECT_EQ(data->GetProfileBlock()[258], 1);
 }
 
 TEST_F(GameDataTest, UnfinishedSaveTemporariesGoAtStartUp) {

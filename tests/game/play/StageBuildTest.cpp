@@ -252,6 +252,56 @@ TEST_F(StageBuild, ThePreviewsHighlightAgreesWithTheBuildOnEveryCellOfAShippedMa
         EXPECT_GT(answers[answer], 0) << "no cell answered \"" << answer << "\"";
 }
 
+// The platform cancels every touch when the window loses focus. A cancelled drag leaves no
+// preview, no highlight and no kind behind: the next touch builds only where it lands, and
+// a drag that never showed its preview cannot lend its kind to a later touch on the grid.
+TEST_F(StageBuild, ACancelledDragBuildsNothingLater) {
+    MapSpec limited = kBuildMap;
+    limited.stocks = "5,5,5";
+    defineMap(kId + 1, limited, {WaveSpec{}});
+    // The preview rests over cell 13, (4, 1).
+    const ge2d::Vec2 c13(GameStage::GetCellCenterX(4), GameStage::GetCellCenterY(1));
+    struct Case {
+        const char* what;
+        bool preview;  // the drag went far enough to show its preview
+        int tapCell;   // then a tap here (-1: none)
+        int dragCell;  // or a touch that begins on this cell and moves up a cell
+    };
+    const Case cases[] = {
+        {"a preview, then a tap elsewhere", true, 3 + 5 * 9, -1},
+        {"a preview, then a drag on the grid", true, -1, 6 + 3 * 9},
+        {"no preview yet, then a drag on the grid", false, -1, 6 + 3 * 9},
+    };
+    for (const Case& c : cases) {
+        makeStage(kId + 1);
+        const ge2d::Vec2 under13 = stage->convertToWorldSpace(ge2d::Vec2(c13.x, c13.y - 150));
+        const int stockBefore = data->GetStock(3);
+        const ge2d::Vec2 from = menuPoint(3);
+        touch("down", from.x, from.y);
+        touch("move", c.preview ? under13.x : from.x + 12, c.preview ? under13.y : from.y + 12);
+        ASSERT_EQ(stage->GetDragPreview() != nullptr, c.preview) << c.what;
+        ASSERT_EQ(stage->GetCellHighlight()->isVisible(), c.preview) << c.what;
+        touch("cancel", under13.x, under13.y);
+        EXPECT_EQ(stage->GetDragPreview(), nullptr) << c.what;
+        EXPECT_FALSE(stage->GetCellHighlight()->isVisible()) << c.what;
+        if (c.tapCell >= 0) {
+            tapCell(c.tapCell);
+            // The tap builds the selected kind where it lands, and only there.
+            EXPECT_NE(stage->GetTowerAt(c.tapCell), nullptr) << c.what;
+            EXPECT_EQ(stage->GetTowers().size(), 1u) << c.what;
+        } else {
+            const ge2d::Vec2 p = worldOfCell(c.dragCell);
+            touch("down", p.x, p.y);
+            touch("move", p.x, p.y + 78);
+            EXPECT_EQ(stage->GetDragPreview(), nullptr) << c.what << ": a preview of the cancelled kind";
+            touch("up", p.x, p.y + 78);
+            EXPECT_TRUE(stage->GetTowers().empty()) << c.what;
+        }
+        EXPECT_EQ(stage->GetTowerAt(13), nullptr) << c.what << ": built under the cancelled preview";
+        EXPECT_EQ(data->GetStock(3), stockBefore - (c.tapCell >= 0 ? 1 : 0)) << c.what;
+    }
+}
+
 TEST_F(StageBuild, PointsOutsideTheGridAreNoCells) {
     pickKind(3);
     struct Case {

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "StageFixture.h"
 #include "game/play/Bullet.h"
@@ -208,6 +211,70 @@ TEST_F(StageFrame, ARunSavedMidWaveOrMidBreakComesBack) {
                       std::to_string(static_cast<int>(std::ceil(countdown))));
         }
         data->SetCurrentStage(nullptr, nullptr);
+    }
+}
+
+// The break lengths of every shipped map, read from the data set.
+std::set<int> shippedBreakLengths(const GameData& data) {
+    std::set<int> lengths;
+    std::vector<int> ids;
+    for (int id = 1; id <= data.levelCount; ++id) ids.push_back(id);
+    for (int i = 0; i < data.dailyMapCount; ++i) ids.push_back(gamedefaults::kDailyMapBase + i);
+    for (int id : ids) {
+        MapData map;
+        const std::string name = "map" + std::to_string(id) + ".csv";
+        if (!parseMap(splitCsv(readPath(resDir() + name), ','), map)) {
+            ADD_FAILURE() << name << " of the data set does not read";
+            continue;
+        }
+        lengths.insert(map.breakSeconds);
+    }
+    return lengths;
+}
+
+// A run saved in the middle of a wave comes back as that wave, whatever break came before
+// it: the arrow shows, the countdown hides, and the wave's other monsters are all sent
+// before the next break, with the wave number unchanged.
+TEST_F(StageFrame, AWaveSavedMidwayComesBackWholeAfterEveryShippedBreakLength) {
+    const std::set<int> lengths = shippedBreakLengths(*data);
+    ASSERT_FALSE(lengths.empty());
+    constexpr int kMap = 105, kCount = 6;
+    for (int seconds : lengths) {
+        const std::string what = "a break of " + std::to_string(seconds) + " s";
+        MapSpec map = kColumnMap;
+        map.breakSeconds = seconds;
+        WaveSpec wave;
+        wave.count = kCount;
+        wave.speed = 20;
+        wave.hp = 100000;
+        defineMap(kMap, map, {wave, wave});
+        makeStage(kMap);
+        ASSERT_TRUE(build(40, 2)) << what;
+        int frames = 0;
+        while (!(stage->IsWaveRunning() && stage->GetSpawnedInWave() >= 2) && frames++ < 60 * (seconds + 10))
+            step(1);
+        ASSERT_TRUE(stage->IsWaveRunning()) << what;
+        const int spawned = stage->GetSpawnedInWave();
+        data->SetCurrentStage(stage, stage);
+        data->SaveRunSnapshot();
+
+        makeStage(kMap);
+        data->SetCurrentStage(stage, stage);
+        ASSERT_TRUE(data->LoadRunSnapshot()) << what;
+        stage->RepathMonsters();
+        stage->RefreshLabels();
+        data->SetCurrentStage(nullptr, nullptr);
+        EXPECT_TRUE(stage->IsWaveRunning()) << what;
+        EXPECT_TRUE(stage->GetArrow()->isVisible()) << what;
+        EXPECT_FALSE(stage->GetBreakLabel()->isVisible()) << what;
+        EXPECT_EQ(stage->GetSpawnedInWave(), spawned) << what;
+        EXPECT_EQ(data->GetRunState().waveIndex, 1) << what;
+        const size_t before = stage->GetMonsters().size();
+        frames = 0;
+        while (stage->IsWaveRunning() && frames++ < 60 * 20) step(1);
+        EXPECT_EQ(stage->GetSpawnedInWave(), kCount) << what;
+        EXPECT_EQ(data->GetRunState().waveIndex, 1) << what << ": the wave was cut short";
+        EXPECT_EQ(stage->GetMonsters().size(), before + static_cast<size_t>(kCount - spawned)) << what;
     }
 }
 

@@ -115,6 +115,36 @@ TEST_F(TowerBullet, TheFirstShotComesTheFrameAfterTheTargetThenOneIntervalApart)
     EXPECT_EQ(t->GetTarget(), near);
 }
 
+// A tower whose shot is due lets go of a target it may no longer shoot, in the same frame:
+// one that walked out of its range, or one killed earlier in this frame (still listed until
+// the next frame's purge).
+TEST_F(TowerBullet, ATowerDueToFireLetsGoOfATargetItMayNoLongerShoot) {
+    struct Case {
+        const char* what;
+        void (*change)(Monster* target, Tower* tower);
+    };
+    const Case cases[] = {
+        {"walked out of range",
+         [](Monster* m, Tower* t) {
+             m->setPosition(ge2d::Vec2(t->getPositionX() + 171, t->getPositionY()));
+         }},
+        {"killed earlier in the frame", [](Monster* m, Tower*) { m->Hit(1000, 0); }},
+    };
+    for (const Case& c : cases) {
+        makeStage(kId);
+        data->GetRunState().waveIndex = 1;
+        Tower* t = towerOn(40, 1);
+        Monster* m = monsterAt(t->getPositionX() + 100, t->getPositionY());
+        t->Update(kDt);
+        ASSERT_EQ(t->GetTarget(), m) << c.what;
+        c.change(m, t);
+        ASSERT_EQ(stage->GetMonsters().size(), 1u) << c.what;
+        t->Update(kDt);  // the first shot would be due now
+        EXPECT_TRUE(stage->GetBullets().empty()) << c.what << ": fired at it";
+        EXPECT_EQ(t->GetTarget(), nullptr) << c.what;
+    }
+}
+
 TEST_F(TowerBullet, ABulletStepsAtMost20PointsAFrame) {
     struct Case {
         int kind;

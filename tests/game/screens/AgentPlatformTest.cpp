@@ -4,8 +4,10 @@
 #include "director/Application.h"
 #include "game/play/GameData.h"
 #include "game/play/ProfileLayout.h"
+#include "game/play/zuButton.h"
 #include "game/play/zuDisplay.h"
 #include "game/screens/ScreenFixture.h"
+#include "game/screens/MainScene.h"
 #include "game/screens/SettingLayer.h"
 #include "platform/Device.h"
 
@@ -108,6 +110,38 @@ TEST_F(AgentPlatformTest, CommunityOpensTheFanPageOutsideChineseAndTheUnavailabl
     EXPECT_EQ(ge2d::messageBoxJournal()[0].message, data->GetText("community_invalid"));
     EXPECT_EQ(ge2d::messageBoxJournal()[0].title, "");
     for (const std::string& entry : zuCommunity::GetInstance()->GetJournal()) EXPECT_NE(entry, "window");
+}
+
+// The main menu's community button calls the community: the fan page outside Chinese, the
+// community window (unavailable here, so its alert) in simplified Chinese.
+TEST_F(AgentPlatformTest, TheMainMenusCommunityButtonCallsTheCommunity) {
+    struct Case {
+        int language;
+        size_t urls, alerts;
+    };
+    for (const Case& c : {Case{0, 1, 0}, Case{1, 0, 1}}) {
+        SCOPED_TRACE("language " + std::to_string(c.language));
+        app.urls.clear();
+        ge2d::clearMessageBoxJournal();
+        zuDisplay::GetInstance()->SetLanguageCode(c.language);
+        MainScene* menu = MainScene::create(false);
+        ASSERT_NE(menu, nullptr);
+        if (director->getRunningScene())
+            director->replaceScene(menu->GetScene());
+        else
+            director->runWithScene(menu->GetScene());
+        director->setNextScene();
+        seconds(1);  // the buttons have popped in
+        tapNode(menu->GetCommunityButton());
+        EXPECT_EQ(app.urls.size(), c.urls);
+        if (c.urls) {
+            EXPECT_EQ(app.urls[0], settings.fanpageUrl);
+        }
+        ASSERT_EQ(ge2d::messageBoxJournal().size(), c.alerts);
+        if (c.alerts) {
+            EXPECT_EQ(ge2d::messageBoxJournal()[0].message, data->GetText("community_invalid"));
+        }
+    }
 }
 
 TEST_F(AgentPlatformTest, TheSettingsReviewButtonOpensTheReviewPage) {

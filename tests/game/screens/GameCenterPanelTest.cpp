@@ -32,6 +32,7 @@ protected:
         zuGameCenter::SetViewHook([](const GameCenterView& view) {
             GameCenterPanel::Present(ge2d::Director::getInstance()->getRunningScene(), view);
         });
+        zuGameCenter::SetClock([] { return kNow; });
         centre = zuGameCenter::GetInstance();
         centre->authenticateLocalUser();
         ge2d::Scene* scene = ge2d::Scene::create();
@@ -39,6 +40,7 @@ protected:
         director->setNextScene();
     }
     void TearDown() override {
+        zuGameCenter::SetClock(nullptr);
         zuGameCenter::SetViewHook(nullptr);
         zuGameCenter::End();
         zuGameCenter::SetJournalPath("");
@@ -55,24 +57,29 @@ protected:
         return texts;
     }
 
+    static constexpr int64_t kNow = 1700000000;
     std::string journal;
     zuGameCenter* centre = nullptr;
 };
 
 TEST_F(GameCenterPanelTest, EachViewShowsWhatTheJournalHolds) {
+    const std::string today = zuGameCenter::DayOf(kNow), before = zuGameCenter::DayOf(kNow - 86400);
     std::ofstream(journal)
-        << "score score 120\nscore daily 999\nscore score 4500\nscore score x12\n"
-           "achievement first win 50.00\nachievement boss 100.00\nachievement first win 100.00\n"
-           "friend Ana\nfriend Bo\n";
+        << "score score 120 " + today + "\nscore daily 999 " + today + "\nscore score 4500 " + today +
+               "\nscore score 9999 " + before + "\nscore score 8888\nscore score x12 " + today +
+               "\n"
+               "achievement first win 50.00\nachievement boss 100.00\nachievement first win "
+               "100.00\n"
+               "friend Ana\nfriend Bo\n";
+    const std::string title = data->GetText("leaderboard_today");
+    ASSERT_NE(title, "leaderboard_today") << "the language table lacks the leaderboard's title";
     struct Case {
         const char* name;
         std::function<void()> show;
         std::vector<std::string> texts;
     };
     const Case cases[] = {
-        {"leaderboard",
-         [this] { centre->showLeaderboard("score"); },
-         {"Leaderboard", "Today", "1.  4500", "2.  120"}},
+        {"leaderboard", [this] { centre->showLeaderboard("score"); }, {title, "1.  4500", "2.  120"}},
         {"achievements",
          [this] { centre->showAchievements(); },
          {"Achievements", "first win  100 %", "boss  100 %"}},
@@ -94,8 +101,7 @@ TEST_F(GameCenterPanelTest, EachViewShowsWhatTheJournalHolds) {
 }
 
 TEST_F(GameCenterPanelTest, EmptyJournalAndAChallengeWithoutFriendsShowNothingToPick) {
-    EXPECT_EQ(GameCenterPanel::Lines(GameCenterView{}, ""),
-              (std::vector<std::string>{"Today", "No scores yet"}));
+    EXPECT_EQ(GameCenterPanel::Lines(GameCenterView{}, ""), (std::vector<std::string>{"No scores yet"}));
     GameCenterView achievements;
     achievements.kind = GameCenterView::Achievements;
     EXPECT_EQ(GameCenterPanel::Lines(achievements, "friend Ana\n"),

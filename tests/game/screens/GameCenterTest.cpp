@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -18,8 +20,10 @@ protected:
         journal = ge2d::test::scratchDir() + "gamecenter.txt";
         zuGameCenter::SetJournalPath(journal);
         zuGameCenter::SetViewHook([this](const GameCenterView& view) { views.push_back(view); });
+        zuGameCenter::SetClock([this] { return now; });
     }
     void TearDown() override {
+        zuGameCenter::SetClock(nullptr);
         zuGameCenter::End();
         zuGameCenter::SetJournalPath("");
         zuGameCenter::SetViewHook(nullptr);
@@ -32,8 +36,20 @@ protected:
     }
     void WriteJournal(const std::string& text) const { std::ofstream(journal) << text; }
 
+    // The local calendar's day of `seconds`, as the test reads it.
+    static std::string localDay(int64_t seconds) {
+        const std::time_t t = static_cast<std::time_t>(seconds);
+        std::tm local{};
+        localtime_r(&t, &local);
+        char text[64];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+                      local.tm_mday);
+        return std::string(text);
+    }
+
     std::string journal;
     std::vector<GameCenterView> views;
+    int64_t now = 1700000000;
 };
 
 TEST_F(GameCenterTest, EndAndGetInstanceKeepOneObserver) {
@@ -58,7 +74,28 @@ TEST_F(GameCenterTest, ScoresAndAchievementsAppendToTheJournal) {
     std::string reached;
     centre->reportAchievment("first\nwin", 100.0, [&](const std::string& id) { reached = id; });
     EXPECT_EQ(reached, "first\nwin");
-    EXPECT_EQ(Journal(), "friend Ana\nscore score 1234\nachievement first win 100.00\n");
+    EXPECT_EQ(Journal(),
+              "friend Ana\nscore score 1234 " + localDay(now) + "\nachievement first win 100.00\n");
+}
+
+// Today's leaderboard: the scores reported today on that board, best first; not those of
+// another day, another board, older lines without a day, nor malformed ones. A score
+// reported tomorrow is tomorrow's.
+TEST_F(GameCenterTest, TheScoresOfADayAreThoseReportedThatDay) {
+    const std::string today = localDay(now), yesterday = localDay(now - 86400);
+    ASSERT_NE(today, yesterday);
+    WriteJournal("score score 300 " + today + "\nscore score 9000 " + yesterday + "\nscore score 7000\n" +
+                 "score daily 8000 " + today + "\nscore my board 50 " + today + "\nscore score x1 " + today +
+                 "\nscore score 120 " + today + "\nscore score 1 2024-1-01\n");
+    zuGameCenter* centre = zuGameCenter::GetInstance();
+    centre->reportScore(450, "score");
+    const std::string text = Journal();
+    EXPECT_EQ(zuGameCenter::ParseScores(text, "score", today), (std::vector<int64_t>{450, 300, 120}));
+    EXPECT_EQ(zuGameCenter::ParseScores(text, "score", yesterday), (std::vector<int64_t>{9000}));
+    EXPECT_EQ(zuGameCenter::ParseScores(text, "my board", today), (std::vector<int64_t>{50}));
+    now += 86400;
+    centre->reportScore(10, "score");
+    EXPECT_EQ(zuGameCenter::ParseScores(Journal(), "score", localDay(now)), (std::vector<int64_t>{10}));
 }
 
 TEST_F(GameCenterTest, AnUnwritableJournalIsAFailure) {
@@ -76,6 +113,7 @@ TEST_F(GameCenterTest, ViewsShowUntilTheDelegateClosesThem) {
     ASSERT_NE(centre->GetShownView(), nullptr);
     EXPECT_EQ(centre->GetShownView()->kind, GameCenterView::Leaderboard);
     EXPECT_EQ(centre->GetShownView()->leaderboard, "score");
+    EXPECT_EQ(centre->GetShownView()->day, localDay(now));
     centre->gameCenterViewControllerDidFinish();
     EXPECT_EQ(centre->GetShownView(), nullptr);
 

@@ -245,7 +245,7 @@ TEST_F(HelpTest, MapSevenShowsItsPageFirstAlsoOnAReplay) {
     tapNode(page->GetOKButton());  // before the scene changes: still one run
     auto* run = findFirst<zuGame>(nextScene());
     ASSERT_NE(run, nullptr) << "the page's OK started no run";
-    EXPECT_EQ(data->GetCurrentGame(), run);
+    EXPECT_EQ(zuAgent::GetCurrentGame(), run);
     EXPECT_EQ(data->GetCurrentMapId(), 7);
 
     // The replay from the run goes through the map starter: the page again.

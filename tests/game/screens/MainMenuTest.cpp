@@ -99,7 +99,7 @@ TEST_F(MainMenuTest, EnteringEndsAnyRunAndTheTitleSoundsUnlessTheListOpensAtOnce
     useProfile(3, 0);
     ASSERT_NE(startRun(kLevelMap), nullptr);
     ASSERT_NE(showMenu(false), nullptr);
-    EXPECT_EQ(data->GetCurrentGame(), nullptr);
+    EXPECT_EQ(zuAgent::GetCurrentGame(), nullptr);
     EXPECT_EQ(zuAgent::GetCurrentGame(), nullptr);
     EXPECT_EQ(std::count(audio.effects.begin(), audio.effects.end(), 9), 1);
     EXPECT_EQ(levelLists, 0);

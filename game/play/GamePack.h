@@ -1,0 +1,38 @@
+#pragma once
+// The game's resource pack read whole and checked, as the program does before it opens a
+// window: that the pack is there and whole, and that a map an option names is one of its
+// data set's. Each failure is one line for standard error that names the file or the value
+// and what is wrong.
+
+#include <string>
+
+#include "core/files/ResourcePack.h"
+#include "core/util/ByteBuffer.h"
+
+namespace gamepack {
+
+// The game's resource pack, read whole and checked.
+class GamePack {
+public:
+    // Opens "<root>res/game.data" (root ends in '/'); false with the fault: no res folder,
+    // no pack, a folder, or what openBytes finds.
+    bool open(const std::string& root, std::string* fault);
+    // Checks the bytes of the pack at `path`: an empty or cut-off file, wrong magic, an
+    // impossible size, a stream that does not inflate whole, no files, or no data set.
+    bool openBytes(const std::string& bytes, const std::string& path, std::string* fault);
+    // A packed file's bytes; empty when the pack holds no such file.
+    std::string read(const std::string& name) const;
+
+private:
+    ge2d::ByteBuffer _body;
+    ge2d::PackIndex _index;
+};
+
+// A map id: digits only, 1 to 999999.
+bool parseMapId(const std::string& text, int* id);
+
+// Whether `id` names a map of the pack's data set: a level 1..count or a daily map, with its
+// map and wave files in the pack. False with what the data set offers.
+bool isShippedMap(const GamePack& pack, int id, std::string* offered);
+
+}  // namespace gamepack
