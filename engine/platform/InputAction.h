@@ -24,6 +24,7 @@ struct InputAction {
         QUIT,             // background, then terminate
         ACCELERATION,     // x, y, z in `x`, `y`, `z`
         SCREENSHOT,       // write the last frame to `text`
+        LAYOUT,           // write the layout record of the frame under the base name `text`
         INTERRUPT_BEGIN,  // the audio session is interrupted (the window lost focus)
         INTERRUPT_END,    // the interruption is over
     };

@@ -315,9 +315,9 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
         addAction(action(words[1] == "begin" ? Kind::INTERRUPT_BEGIN : Kind::INTERRUPT_END), line);
         return true;
     }
-    if (cmd == "screenshot") {
+    if (cmd == "screenshot" || cmd == "layout") {
         if (!expectArgs(words, 1, why)) return false;
-        InputAction a = action(Kind::SCREENSHOT);
+        InputAction a = action(cmd == "screenshot" ? Kind::SCREENSHOT : Kind::LAYOUT);
         a.text = words[1];
         addAction(a, line);
         return true;

@@ -21,6 +21,9 @@
 //   accel X Y Z             one accelerometer sample (delivered while the engine listens)
 //   text WORDS...           typed text (the rest of the line) for the engine's text input
 //   screenshot FILE         the last drawn frame, as a PNG file
+//   layout BASE             a test aid: the frame as BASE.png, the same frame without its
+//                           labels as BASE.bare.png and its visible nodes as BASE.txt
+//                           (platform/LayoutDump.h)
 //   interrupt begin|end     an audio interruption begins or ends (as focus loss does)
 //   quit                    background, then the run ends (also done at the script's end)
 //

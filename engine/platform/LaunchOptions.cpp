@@ -294,6 +294,8 @@ std::string launchUsage(const std::string& program, const std::string& hostOptio
            "  accel X Y Z            an accelerometer sample\n"
            "  text WORDS             typed text, when a text field is open\n"
            "  screenshot FILE        the last drawn frame as PNG\n"
+           "  layout BASE            for tests: BASE.png (the frame), BASE.bare.png (the frame\n"
+           "                         without labels), BASE.txt (the visible nodes)\n"
            "  interrupt begin|end    an audio interruption (as when the window loses focus)\n"
            "  quit                   background, then end (also at the script's end)\n";
 }

@@ -18,6 +18,7 @@
 #include "platform/GEDirectorCaller.h"
 #include "platform/GEEAGLView.h"
 #include "platform/GLViewImpl.h"
+#include "platform/LayoutDump.h"
 #include "platform/PlatformDefaults.h"
 #include "platform/PlatformScreen.h"
 #include "platform/PlatformServices.h"
@@ -26,6 +27,9 @@
 #include "platform/SdlInputTranslator.h"
 #include "platform/UIAlertView.h"
 #include "platform/UIView.h"
+#include "renderer/Renderer.h"
+#include "scene/Scene.h"
+#include "text/Label.h"
 #include "text/StatsLabels.h"
 #include "ui/ScrollView.h"
 
@@ -304,6 +308,9 @@ void PlatformHost::perform(const InputAction& action) {
         case Kind::SCREENSHOT:
             performScreenshot(action.text);
             break;
+        case Kind::LAYOUT:
+            performLayout(action.text);
+            break;
         case Kind::INTERRUPT_BEGIN:
         case Kind::INTERRUPT_END:
             postInterruption(action.kind == Kind::INTERRUPT_BEGIN);
@@ -398,6 +405,46 @@ void PlatformHost::performScreenshot(const std::string& path) {
         return;
     }
     logMessage("screenshot: %s", path.c_str());
+}
+
+// Draws the running scene again without stepping anything, into the view's frame buffer.
+void PlatformHost::redrawFrame() {
+    Director* director = Director::getInstance();
+    Renderer* renderer = director->getRenderer();
+    renderer->clearFrame();
+    renderer->submitToGL();
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    director->getRunningScene()->render(renderer);
+    renderer->render();
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void PlatformHost::performLayout(const std::string& base) {
+    Scene* scene = Director::hasInstance() ? Director::getInstance()->getRunningScene() : nullptr;
+    GEEAGLView* view = getView();
+    if (!scene || !view || !view->makeContextCurrent()) {
+        std::fprintf(stderr, "layout: no scene drawn for \"%s\"\n", base.c_str());
+        _failed = true;
+        return;
+    }
+    const Size design = Director::getInstance()->getWinSize();
+    const std::string nodes = describeLayout(scene, design.width, design.height);
+    FILE* out = std::fopen((base + ".txt").c_str(), "wb");
+    const bool written = out && std::fwrite(nodes.data(), 1, nodes.size(), out) == nodes.size();
+    if (out && std::fclose(out) != 0) _failed = true;
+    if (!written) {
+        std::fprintf(stderr, "layout: cannot write \"%s.txt\"\n", base.c_str());
+        _failed = true;
+        return;
+    }
+    performScreenshot(base + ".png");
+    // The same frame without its texts shows what lies behind each of them.
+    std::vector<Label*> labels = visibleLabels(scene);
+    for (Label* label : labels) label->setVisible(false);
+    redrawFrame();
+    performScreenshot(base + ".bare.png");
+    for (Label* label : labels) label->setVisible(true);
+    redrawFrame();
 }
 
 // --- life cycle ----------------------------------------------------------------------------------------

@@ -67,6 +67,8 @@ private:
     void performKey(const InputAction& action);
     void performText(const InputAction& action);
     void performScreenshot(const std::string& path);
+    void performLayout(const std::string& base);
+    void redrawFrame();
     void enterBackground();
     void enterForeground();
     void quit();

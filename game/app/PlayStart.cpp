@@ -5,6 +5,7 @@
 #include "director/Application.h"
 #include "game/play/GamePack.h"
 #include "game/play/GameData.h"
+#include "game/screens/zuAgent.h"
 #include "game/screens/zuGame.h"
 #include "scene/Scene.h"
 
@@ -13,7 +14,9 @@ namespace kolva {
 using namespace ge2d;
 
 Scene* startPlay(const PlayOptions& options) {
-    // The start-up's own steps, at once instead of around the logo.
+    // The start-up's own steps, at once instead of around the logo, with the signed-in game
+    // centre the whole game has.
+    zuAgent::Init();
     AppDelegate::MountResources();
     Application* app = Application::getInstance();
     AppDelegate::InstallSettings(app ? static_cast<int>(app->getCurrentLanguage()) : 0);

@@ -245,7 +245,7 @@ void GameStage::BuildMenu() {
     m_towerMenu = Node::create();
     m_towerMenu->setPosition(Vec2(visibleWidth * 0.5f - getPositionX(), -418));
     addChild(m_towerMenu);
-    m_towerMenu->addChild(NewPanelSprite("tower_menu_bottom.png", 720, 167));
+    m_towerMenu->addChild(NewNineSlice("tower_menu_bottom.png", 720, 167));
     struct Part {
         const char* press;
         const char* icon;

@@ -20,8 +20,9 @@
 using namespace ge2d;
 
 namespace {
-constexpr float kDragStart = 20.0f;     // points the finger must travel before a drag shows
-constexpr float kPreviewLift = 150.0f;  // the preview floats this far above the finger
+constexpr float kDragStart = 20.0f;         // points the finger must travel before a drag shows
+constexpr float kPreviewLift = 150.0f;      // the preview floats this far above the finger
+const Color4B kPopRim(255, 250, 235, 255);  // around the coin pop's red figures
 }  // namespace
 
 void GameStage::PickTowerKind(Touch* touch) {
@@ -178,6 +179,8 @@ void GameStage::SkipBreak() {
     addChildWithZOrder(coin, 100);
     Label* label = zuDisplay::GetInstance()->NewLabel(formatString("+%d", static_cast<int>(coins * 0.1)), 35);
     label->setTextColor(Color4B(200, 0, 0, 255));
+    // It may lie over a tower or a tile of any colour: a light rim keeps it readable.
+    label->enableOutline(kPopRim, 3);
     label->setAnchorPoint(Vec2(0, 0));
     label->setPosition(Vec2(53, 10));
     coin->addChild(label);

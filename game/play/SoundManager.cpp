@@ -1,6 +1,10 @@
 #include "game/play/SoundManager.h"
 
+#include <algorithm>
+
 #include "audio/SimpleAudioEngine.h"
+#include "core/base/Scheduler.h"
+#include "director/Director.h"
 #include "game/play/GameData.h"
 #include "game/play/GameDefaults.h"
 
@@ -39,11 +43,39 @@ void SoundManager::PlayMusic(const std::string& name) {
     Audio()->playBackgroundMusic(name.c_str(), true);
 }
 
+void SoundManager::Tick() {
+    m_ticking = nullptr;
+    ++m_frame;
+    m_started.erase(
+        std::remove_if(m_started.begin(), m_started.end(),
+                       [this](const Started& s) { return m_frame - s.frame >= kEffectGapFrames; }),
+        m_started.end());
+    if (!m_started.empty()) KeepTicking();
+}
+
+void SoundManager::KeepTicking() {
+    if (!ge2d::Director::hasInstance()) return;
+    ge2d::Scheduler* scheduler = ge2d::Director::getInstance()->getScheduler();
+    if (m_ticking == scheduler) return;
+    // A scheduler that went (a new director) never ticks what was queued on it.
+    if (m_ticking) m_started.clear();
+    m_ticking = scheduler;
+    scheduler->performFunctionInEngineThread([] {
+        if (s_instance) s_instance->Tick();
+    });
+}
+
 void SoundManager::PlayEffect(int number) {
     if (!IsSoundOn()) return;
     auto effect = m_effects.find(number);
     if (effect == m_effects.end()) return;
-    Audio()->playEffect(effect->second.c_str(), false, 1.0f, 0.0f, 1.0f);
+    KeepTicking();
+    const bool again = std::any_of(m_started.begin(), m_started.end(),
+                                   [number](const Started& s) { return s.number == number; });
+    if (again) return;
+    const float gain = 1.0f / static_cast<float>(1 + m_started.size());
+    if (m_ticking) m_started.push_back({number, m_frame});
+    Audio()->playEffect(effect->second.c_str(), false, 1.0f, 0.0f, gain);
 }
 
 void SoundManager::SetMusicOn(bool on) {

@@ -1,6 +1,9 @@
 #include "game/play/zuDisplay.h"
 
+#include <algorithm>
+
 #include "core/base/Log.h"
+#include "core/files/FileUtils.h"
 #include "core/util/Utils.h"
 #include "director/Application.h"
 #include "director/Director.h"
@@ -43,6 +46,47 @@ int languageOfApplication() {
     return code == 1 || code == 19 ? code : 0;
 }
 
+// A Chinese label. The Chinese face is light beside the bold Latin one, so its letters get
+// an outline in their own colour, about as thick as the weight the bold face adds; the
+// outline follows the text colour unless the caller outlines the label itself.
+class BoldLabel : public Label {
+public:
+    explicit BoldLabel(int outline) : m_outline(outline) {}
+    void setTextColor(const Color4B& color) override {
+        Label::setTextColor(color);
+        if (!m_ownOutline) Label::enableOutline(color, m_outline);
+    }
+    void enableOutline(const Color4B& color, int size) override {
+        m_ownOutline = true;
+        Label::enableOutline(color, size);
+    }
+
+private:
+    int m_outline;
+    bool m_ownOutline = false;
+};
+
+// Points of outline for a size: one up to 71, two from 72.
+int BoldOutline(int size) {
+    return std::max(1, (size + 24) / 48);
+}
+
+Label* NewBoldLabel(const std::string& text, const char* font, int size) {
+    if (!FileUtils::getInstance()->isFileExist(font)) return nullptr;
+    auto* label = new (std::nothrow) BoldLabel(BoldOutline(size));
+    if (!label) return nullptr;
+    const TTFConfig config(font, static_cast<float>(size), GlyphCollection::DYNAMIC, {}, false,
+                           BoldOutline(size));
+    if (!label->setTTFConfig(config)) {
+        delete label;
+        return nullptr;
+    }
+    label->setTextColor(Color4B::WHITE);
+    label->setString(text);
+    label->autorelease();
+    return label;
+}
+
 }  // namespace
 
 Sprite* NewFrameSprite(const std::string& name) {
@@ -53,16 +97,12 @@ Sprite* NewFrameSprite(const std::string& name) {
     return Sprite::create();
 }
 
-Sprite* NewPanelSprite(const std::string& name, float width, float height) {
-    Sprite* panel = NewFrameSprite(name);
-    SizePanelSprite(panel, width, height);
-    return panel;
-}
-
-void SizePanelSprite(Sprite* panel, float width, float height) {
-    const Size frame = panel->getContentSize();
-    panel->setScaleXY(frame.width > 0 ? width / frame.width : 1.0f,
-                      frame.height > 0 ? height / frame.height : 1.0f);
+Node* NewNineSlice(const std::string& name, float width, float height) {
+    if (ui::Scale9Sprite* panel = ui::Scale9Sprite::createWithSpriteFrameName(name)) {
+        panel->setPreferredSize(Size(width, height));
+        return panel;
+    }
+    return Node::create();
 }
 
 Label* NewBMLabel(const std::string& text) {
@@ -101,7 +141,8 @@ zuDisplay::~zuDisplay() {
 
 Label* zuDisplay::NewLabel(const std::string& text, int size) {
     const char* font = m_language == 19 ? "fzzyft.ttf" : m_language == 1 ? "tecuyuanti.ttf" : "arlrdbd.ttf";
-    Label* label = Label::createWithTTF(text, font, static_cast<float>(size));
+    Label* label = m_language == 0 ? Label::createWithTTF(text, font, static_cast<float>(size))
+                                   : NewBoldLabel(text, font, size);
     if (label) return label;
     logMessage("DISPLAY: no label in \"%s\" (size %d)", font, size);
     return Label::create();

@@ -32,12 +32,20 @@ public:
     float GetCenterX() const { return m_cx; }
     float GetCenterY() const { return m_cy; }
     const ge2d::Color4B& GetBackgroundColor() const { return m_background; }
+    // Text on the background: the grey of the guides and hints (the lightest grey that
+    // stands out 3:1 from the background) and the dark purple of titles and scores.
+    static constexpr ge2d::Color4B kGuideText{145, 145, 145, 255};
+    static constexpr ge2d::Color4B kInk{78, 64, 114, 255};
+    // The name of labels that show a name or a place as it is (a player's name, a file's
+    // path), never in the language's words.
+    static constexpr const char* kAsIsName = "as_is";
     // 1 simplified Chinese, 19 traditional Chinese, 0 any other language.
     int GetLanguageCode() const { return m_language; }
     void SetLanguageCode(int code) { m_language = code == 1 || code == 19 ? code : 0; }
 
-    // A TrueType label in the language's font; an empty placeholder label when the font
-    // cannot be had (logged), so callers never get null.
+    // A TrueType label in the language's font, Chinese ones outlined in their own colour to
+    // weigh as much as the bold Latin face; an empty placeholder label when the font cannot
+    // be had (logged), so callers never get null.
     ge2d::Label* NewLabel(const std::string& text, int size);
     // The shared toast showing `text`, taken from wherever it was shown before; the caller
     // adds it to a parent. It rises 100 points in 3 s, then hides.
@@ -78,11 +86,10 @@ private:
 // an empty sprite stands in, so a screen still builds, and one line names the frame (the
 // miss journal counts it). Every screen makes its frame sprites here.
 ge2d::Sprite* NewFrameSprite(const std::string& name);
-// A panel of the sheet frame `name` stretched to `size` (the sprite's content size stays the
-// frame's; its scale makes up the difference). Stands in for the nine-slice sprite until
-// the widget layer has it.
-ge2d::Sprite* NewPanelSprite(const std::string& name, float width, float height);
-void SizePanelSprite(ge2d::Sprite* panel, float width, float height);
+// A nine-slice sprite of the sheet frame `name` at its preferred size (its corners drawn as
+// they are, its edges and middle stretched); an empty node when the frame is missing (the
+// miss journal names it), so a screen still builds.
+ge2d::Node* NewNineSlice(const std::string& name, float width, float height);
 // A label in the game's bitmap font "bm_font_1.fnt"; an empty label when the font is
 // missing (logged).
 ge2d::Label* NewBMLabel(const std::string& text);

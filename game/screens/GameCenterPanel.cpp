@@ -16,7 +16,12 @@ using namespace ge2d;
 namespace {
 
 constexpr float kLineHeight = 64;
+constexpr float kLineGap = 16;
 const Color4B kTextColor(100, 100, 100, 255);
+
+std::string Text(const char* key) {
+    return GameData::GetInstance()->GetText(key);
+}
 
 Label* NewLine(const std::string& text, int size) {
     Label* label = zuDisplay::GetInstance()->NewLabel(text, size);
@@ -33,7 +38,7 @@ std::string ScoreText(int64_t score) {
 std::vector<std::string> LeaderboardLines(const GameCenterView& view, const std::string& journal) {
     std::vector<std::string> lines;
     const std::vector<int64_t> scores = zuGameCenter::ParseScores(journal, view.leaderboard, view.day);
-    if (scores.empty()) lines.push_back("No scores yet");
+    if (scores.empty()) lines.push_back(Text("gc_no_scores"));
     for (size_t i = 0; i < scores.size() && i < GameCenterPanel::kMostScores; ++i)
         lines.push_back(std::to_string(i + 1) + ".  " + ScoreText(scores[i]));
     return lines;
@@ -46,14 +51,20 @@ std::vector<std::string> AchievementLines(const std::string& journal) {
         std::snprintf(percent, sizeof percent, "%.0f %%", reached.second);
         lines.push_back(reached.first + "  " + percent);
     }
-    if (lines.empty()) lines.push_back("No achievements yet");
+    if (lines.empty()) lines.push_back(Text("gc_no_achievements"));
     return lines;
 }
 
 std::vector<std::string> ChallengeLines(const GameCenterView& view) {
-    std::vector<std::string> lines{"Score " + ScoreText(view.score), view.message, "Send to:"};
+    char score[160];
+    std::snprintf(score, sizeof score, "%s %s", Text("gc_score").c_str(), ScoreText(view.score).c_str());
+    std::vector<std::string> lines{score, view.message};
+    if (view.players.empty()) {
+        lines.push_back(Text("gc_no_friends"));
+        return lines;
+    }
+    lines.push_back(Text("gc_send_to"));
     for (const std::string& name : view.players) lines.push_back(name);
-    if (view.players.empty()) lines.push_back("No friends to pick");
     return lines;
 }
 
@@ -86,11 +97,11 @@ GameCenterPanel* GameCenterPanel::Present(Node* parent, const GameCenterView& vi
 std::string GameCenterPanel::Title(const GameCenterView& view) {
     switch (view.kind) {
         case GameCenterView::Leaderboard:
-            return GameData::GetInstance()->GetText("leaderboard_today");
+            return Text("leaderboard_today");
         case GameCenterView::Achievements:
-            return "Achievements";
+            return Text("gc_achievements");
         case GameCenterView::Challenge:
-            return "Challenge";
+            return Text("gc_challenge");
     }
     return std::string();
 }
@@ -120,14 +131,20 @@ bool GameCenterPanel::initWithView(const GameCenterView& view, const std::string
     Label* title = NewLine(Title(view), 60);
     title->setPosition(Vec2(0, cy - 100));
     addChild(title);
-    float y = cy - 260;
-    for (const std::string& text : Lines(view, journal)) {
-        Label* line = NewLine(text, 40);
+    // Lines stacked from the top, each as tall as its wrapped text.
+    const std::vector<std::string> lines = Lines(view, journal);
+    const size_t firstPlayer = lines.size() - view.players.size();
+    float top = cy - 260 + kLineHeight / 2;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Label* line = NewLine(lines[i], 40);
         line->setDimensions(600, 0);
         line->setHorizontalAlignment(TextHAlignment::CENTER);
-        line->setPosition(Vec2(0, y));
+        const float height = std::max(kLineHeight, line->getContentSize().height + kLineGap);
+        line->setPosition(Vec2(0, top - height / 2));
+        // Names the players chose are shown as they are.
+        if (view.kind == GameCenterView::Challenge && i >= firstPlayer) line->setName(zuDisplay::kAsIsName);
         addChild(line);
-        y -= std::max(kLineHeight, line->getContentSize().height + 16);
+        top -= height;
     }
 
     m_close = zuButton::create("btn_close.png", [this] { Close(); });

@@ -2,7 +2,8 @@
 // GameCenterPanel: the local game centre's views drawn in the engine, over the running
 // scene. The leaderboard lists the local player's best scores of today from the journal, the
 // achievements their latest percentages, and the challenge composer its score, message and
-// the friends it would go to. The close button and the back key close the view through the
+// the friends it would go to, or that there is nobody to pick. Its words come from the
+// language tables. The close button and the back key close the view through the
 // game centre's gameCenterViewControllerDidFinish, once.
 
 #include <string>

@@ -136,20 +136,23 @@ bool HowPlayAll::init() {
     addChild(LayerColor::createWithColor(zuDisplay::GetInstance()->GetBackgroundColor()));
     zuDisplay::SwallowTouches(this);
 
+    // Fixed on the screen: a child of the page, not of the scroll view.
+    m_ok = zuButton::create("howplay_ok.png", [this] { Close(); });
+    m_ok->setPosition(Vec2(visible.width / 2, kOkY));
+
+    // The page scrolls above the OK button, never under it.
+    const float okHeight = m_ok->GetSprite() ? m_ok->GetSprite()->getContentSize().height : 0;
+    const float bottom = kOkY + okHeight / 2 + kOkMargin;
     m_scroll = ui::ScrollView::create();
     m_scroll->setBounceEnabled(true);
     m_scroll->setAnchorPoint(Vec2(0, 0));
     m_scroll->setDirection(ui::ScrollView::Direction::VERTICAL);
-    m_scroll->setContentSize(visible);
+    m_scroll->setContentSize(Size(visible.width, visible.height - bottom));
     m_scroll->setScrollBarEnabled(false);
-    m_scroll->setPosition(Vec2(0, 0));
+    m_scroll->setPosition(Vec2(0, bottom));
     m_scroll->setInnerContainerSize(Size(visible.width, kInnerHeight));
     addChild(m_scroll);
     AddSections(visible.width);
-
-    // Fixed on the screen: a child of the page, not of the scroll view.
-    m_ok = zuButton::create("howplay_ok.png", [this] { Close(); });
-    m_ok->setPosition(Vec2(visible.width / 2, 200));
     addChild(m_ok);
 
     zuDisplay::OnBackKey(this, [this] { Close(); });

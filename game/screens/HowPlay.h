@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/math/Color.h"
+#include "game/play/zuDisplay.h"
 #include "scene/Node.h"
 
 namespace ge2d {
@@ -37,7 +38,7 @@ private:
     zuButton* NewOKBtn();
 
     ge2d::Scene* m_scene = nullptr;
-    ge2d::Color3B m_textColor{150, 150, 150};
+    ge2d::Color3B m_textColor{zuDisplay::kGuideText.r, zuDisplay::kGuideText.g, zuDisplay::kGuideText.b};
     int m_mapId = 0;
     zuButton* m_ok = nullptr;
     bool m_started = false;  // the run was started: a second tap must not start another
@@ -59,13 +60,15 @@ public:
     ge2d::ui::ScrollView* GetScrollView() const { return m_scroll; }
 
     static constexpr float kInnerHeight = 3450;
+    static constexpr float kOkY = 200;      // the fixed OK button's centre
+    static constexpr float kOkMargin = 16;  // between the button and the scrolling page
 
 private:
     HowPlayAll() = default;
     void AddSections(float width);
     void AddRemovalDemo(ge2d::Node* section);
 
-    ge2d::Color3B m_textColor{150, 150, 150};
+    ge2d::Color3B m_textColor{zuDisplay::kGuideText.r, zuDisplay::kGuideText.g, zuDisplay::kGuideText.b};
     ge2d::Node* m_section = nullptr;
     ge2d::ui::ScrollView* m_scroll = nullptr;
     zuButton* m_ok = nullptr;

@@ -120,6 +120,8 @@ bool Hud::init() {
         m_waveLabel->setPosition(Vec2(0, 38));
         m_top->addChild(m_waveLabel);
         m_mainLabel = display->NewLabel("0", 60);
+        // The run's score lies on the bar's cream, not on the plate: dark, to be read.
+        m_mainLabel->setTextColor(zuDisplay::kInk);
         m_mainLabel->setPosition(Vec2(0, -22));
         m_top->addChild(m_mainLabel);
 
@@ -241,6 +243,8 @@ void Hud::ShowTowerStockBonus(const Vec2& from, const Vec2& to, int kind, int le
                                       FadeOut::create(0.15f), RemoveSelf::create(), nullptr));
     Label* plus = zuDisplay::GetInstance()->NewLabel(Format("+%d", count), 35);
     plus->setTextColor(Color4B(0, 200, 0, 255));
+    // Over the tower menu and the cream alike: a dark rim keeps the light green readable.
+    plus->enableOutline(Color4B(20, 70, 20, 255), 3);
     plus->setOpacity(0);
     plus->setPosition(target + Vec2(60, 95));
     addChildWithZOrder(plus, -1);

@@ -22,23 +22,15 @@
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventListenerTouch.h"
 #include "text/Label.h"
-#include "ui/Scale9Sprite.h"
 
 using namespace ge2d;
 
 namespace {
 
 constexpr float kVideoOfferSeconds = 20.0f;
-
-// A nine-slice panel of the frame stretched to the size; an empty node when the frame is
-// missing (the miss journal names it).
-Node* NewNineSlice(const std::string& frame, float width, float height) {
-    if (ui::Scale9Sprite* panel = ui::Scale9Sprite::createWithSpriteFrameName(frame)) {
-        panel->setPreferredSize(Size(width, height));
-        return panel;
-    }
-    return Node::create();
-}
+// The daily start's top bar: its buttons' centres and half their width ("back.png",
+// "setting.png", 80 points).
+constexpr float kEndlessButtonX = 315, kEndlessButtonHalf = 45;
 
 // The panels' bouncing drop: from (x, 400) to (x, y), up 12 points and back.
 Sequence* Drop(float delay, float x, float y) {
@@ -148,17 +140,25 @@ void Hud::ShowEndlessReady() {
     m_endlessTop->runAction(MoveTo::create(0.3f, Vec2(0, cy - 68)));
     Sprite* plate = NewFrameSprite("top_panel.png");
     m_endlessTop->addChild(plate);
-    ClippingNode* clip = ClippingNode::create(NewFrameSprite("top_panel.png"));
+    // The name scrolls in the bar between its two buttons, never under them: the stencil is
+    // the bar's picture narrowed to that stretch.
+    Sprite* stencil = NewFrameSprite("top_panel.png");
+    const float barWidth = plate->getContentSize().width;
+    const float shown = std::min(barWidth, 2 * (kEndlessButtonX - kEndlessButtonHalf));
+    if (barWidth > 0) stencil->setScaleX(shown / barWidth);
+    ClippingNode* clip = ClippingNode::create(stencil);
     m_endlessTop->addChild(clip);
     Label* name = display->NewLabel(data->GetMapName(data->dailyMapId), 35);
+    name->setName("daily_map_name");
     name->setTextColor(Color4B(100, 100, 100, 255));
     clip->addChild(name);
-    const float d = (plate->getContentSize().width + name->getContentSize().width) / 2;
+    const float d = (shown + name->getContentSize().width) / 2;
     name->setPositionX(d);
     name->runAction(RepeatForever::create(
         Sequence::create(MoveTo::create(0, Vec2(d, 0)), MoveTo::create(10.0f, Vec2(-d, 0)), nullptr)));
-    Button(m_endlessTop, "back.png", Vec2(-315, 0), [] { ScreenRoutes::Get().OpenMainMenu(false); });
-    Button(m_endlessTop, "setting.png", Vec2(315, 0), [this] {
+    Button(m_endlessTop, "back.png", Vec2(-kEndlessButtonX, 0),
+           [] { ScreenRoutes::Get().OpenMainMenu(false); });
+    Button(m_endlessTop, "setting.png", Vec2(kEndlessButtonX, 0), [this] {
         // Above the HUD's own panels and buttons.
         if (Node* settings = ScreenRoutes::Get().MakeSettings()) addChildWithZOrder(settings, 100);
     })->setName("setting.png");
@@ -172,7 +172,7 @@ void Hud::ShowEndlessReady() {
            [] { zuAgent::ShowChallenge(GameData::GetInstance()->GetBestScore()); });
 
     m_endlessLabel = display->NewLabel(data->GetText("touch_start"), 30);
-    m_endlessLabel->setTextColor(Color4B(150, 150, 150, 255));
+    m_endlessLabel->setTextColor(zuDisplay::kGuideText);
     m_endlessLabel->setPosition(Vec2(0, -370));
     m_endlessLabel->setOpacity(0);
     addChild(m_endlessLabel);
@@ -271,7 +271,9 @@ void Hud::InitReliveNode() {
     addChild(m_reliveNode);
     PopIn(m_reliveNode);
     m_reliveNode->addChild(NewNineSlice("panel_sprite9_0.png", 478, 510));
-    Label* title = display->NewLabel("GAME OVER", 75);
+    // The language's own words, narrow enough for the panel in every language.
+    Label* title = display->NewLabel(data->GetText("gameover"), 75);
+    title->setName("relive_title");
     title->setPosition(Vec2(0, 185));
     m_reliveNode->addChild(title);
     Sprite* video = NewFrameSprite("video.png");

@@ -22,10 +22,25 @@ namespace {
 
 enum GuideType { kFirstLesson, kRemoval, kRedFirst, kBlueFirst, kCallWave, kLimited };
 
-const Color4B kTextColour(150, 150, 150, 255);
+const Color4B kTextColour = zuDisplay::kGuideText;
 constexpr float kReadSeconds = 0.6f;  // a text stays up this long before a tap may move on
 constexpr int kFingerZ = 2000;
 constexpr int kPanelFingerZ = 1000;
+// The texts lie above everything on the board (towers, marks, the tower panel), under the
+// finger that points at what they speak of.
+constexpr int kTextZ = 1500;
+// A text is never read over the board: one asked for on the board or just over its top row
+// (where its lines would reach down onto the board) goes to the band between the grid and
+// the top bar (the stage hangs 255 points below the top, the bar is 136 tall); a hint to
+// the band between the grid and the tower menu (its top 154.5 below the grid). Heights
+// below the grid stay.
+constexpr float kGridTop = GameStage::kRows * GameStage::kCellSize;
+constexpr float kTextBandY = kGridTop + (255.0f - 136.0f) / 2;
+constexpr float kHintBandY = -154.5f / 2;
+
+float OffTheBoard(float y, float band) {
+    return y >= 0 ? band : y;
+}
 
 bool IsChinese() {
     return zuDisplay::GetInstance()->GetLanguageCode() != 0;
@@ -74,6 +89,7 @@ Level1Guide::~Level1Guide() {
 Sprite* Level1Guide::NewFinger(float delay) {
     Sprite* finger = Sprite::createWithSpriteFrameName("howplay_finger.png");
     if (!finger) finger = Sprite::create();
+    finger->setName(kFingerName);
     finger->runAction(RepeatForever::create(
         Sequence::create(ScaleTo::create(0.2f, 0.9f), DelayTime::create(delay), ScaleTo::create(0.3f, 1.1f),
                          DelayTime::create(1.0f), nullptr)));
@@ -89,11 +105,11 @@ void Level1Guide::ShowText(const std::string& key, int size, float spacing) {
     if (!m_textLabel) {
         m_textSize = size;
         m_textLabel = zuDisplay::GetInstance()->NewLabel("", size);
-        m_textLabel->setPosition(Vec2(346, 650));
+        m_textLabel->setPosition(Vec2(346, OffTheBoard(650, kTextBandY)));
         m_textLabel->setTextColor(kTextColour);
         m_textLabel->setDimensions(640, 0);
         if (IsChinese()) m_textLabel->setLineSpacing(spacing);
-        m_stage->addChild(m_textLabel);
+        m_stage->addChildWithZOrder(m_textLabel, kTextZ);
     }
     m_textKey = key;
     m_textLabel->setString(GameData::GetInstance()->GetText(key));
@@ -110,15 +126,23 @@ void Level1Guide::ShowText(const std::string& key, int size, float spacing) {
 void Level1Guide::ShowHint(const std::string& key, int size) {
     if (!m_hintLabel) {
         m_hintLabel = zuDisplay::GetInstance()->NewLabel("", size);
-        m_hintLabel->setPosition(Vec2(346, 500));
+        m_hintLabel->setPosition(Vec2(346, OffTheBoard(500, kHintBandY)));
         m_hintLabel->setTextColor(kTextColour);
-        m_stage->addChild(m_hintLabel);
+        m_stage->addChildWithZOrder(m_hintLabel, kTextZ);
         m_hintLabel->runAction(
             RepeatForever::create(Sequence::create(FadeOut::create(0.5f), FadeIn::create(0.5f), nullptr)));
     }
     m_hintKey = key;
     m_hintLabel->setVisible(true);
     m_hintLabel->setString(GameData::GetInstance()->GetText(key));
+}
+
+void Level1Guide::PlaceText(float y) {
+    m_textLabel->setPositionY(OffTheBoard(y, kTextBandY));
+}
+
+void Level1Guide::PlaceHint(float y) {
+    m_hintLabel->setPositionY(OffTheBoard(y, kHintBandY));
 }
 
 void Level1Guide::MoveFingerToCell(int cell) {
@@ -209,25 +233,25 @@ void Level1Guide::Start() {
             m_finger = NewFinger(0);
             m_finger->setPosition(Vec2(376, -298));
             ShowText("guide_81");
-            m_textLabel->setPositionY(50);
+            PlaceText(50);
             ShowHint("guide_82", 30);
-            m_hintLabel->setPositionY(-100);
+            PlaceHint(-100);
             break;
         case kBlueFirst:
             m_finger = NewFinger(0);
             m_finger->setPosition(Vec2(616, -298));
             ShowText("guide_91", IsChinese() ? 30 : 25, 15);
-            m_textLabel->setPositionY(-55);
+            PlaceText(-55);
             ShowHint("guide_92", 20);
-            m_hintLabel->setPositionY(-125);
+            PlaceHint(-125);
             break;
         case kCallWave:
             ShowText("guide_101");
-            m_textLabel->setPositionY(-55);
+            PlaceText(-55);
             break;
         case kLimited:
             ShowText("guide_111");
-            m_textLabel->setPositionY(-55);
+            PlaceText(-55);
             ShowArrow(Vec2(405, -118), 0);
             break;
         default:
@@ -291,7 +315,7 @@ void Level1Guide::OnSelectTowerType(int kind) {
     } else if (m_type == kLimited && m_step == 0) {
         GoTo(1);
         ShowText("guide_112");
-        m_textLabel->setPositionY(730);
+        PlaceText(730);
         ShowArrow(Vec2(240, 640), 45);
     }
 }
@@ -314,7 +338,7 @@ void Level1Guide::OnTowerBuilt(int, int) {
         m_finger->setVisible(true);
         MoveFingerToCell(65);
         ShowText("guide_102");
-        m_textLabel->setPositionY(700);
+        PlaceText(700);
         PauseRun();
     } else if (m_type == kLimited && m_step == 1) {
         m_done = true;
@@ -443,9 +467,9 @@ void Level1Guide::OnTowerRemoved(int cell) {
     } else if (m_step == 3) {
         GoTo(4);
         ShowText("guide_73");
-        m_textLabel->setPositionY(720);
+        PlaceText(720);
         ShowHint("touch_start");
-        m_hintLabel->setPositionY(580);
+        PlaceHint(580);
     }
 }
 
@@ -469,9 +493,9 @@ void Level1Guide::OnSecondMonster() {
         PauseRun();
         GoTo(2);
         ShowText(red ? "guide_83" : "guide_93");
-        m_textLabel->setPositionY(red ? 700 : 775);
+        PlaceText(red ? 700 : 775);
         ShowHint("touch_continue");
-        m_hintLabel->setPositionY(red ? 590 : 715);
+        PlaceHint(red ? 590 : 715);
         ShowArrow(red ? Vec2(135, 570) : Vec2(410, 645), red ? 30 : 50);
         Delay();
     }

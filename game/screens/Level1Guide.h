@@ -46,6 +46,8 @@ public:
 
     // A finger that taps in place, once every 1.5 + delay seconds; the caller places it.
     static ge2d::Sprite* NewFinger(float delay);
+    // The tapping finger's name: it lies over what it points at, on purpose.
+    static constexpr const char* kFingerName = "guide_finger";
 
     // --- state, for the screens' tests ---
     int GetType() const { return m_type; }
@@ -65,6 +67,10 @@ public:
 private:
     void ShowText(const std::string& key, int size = 40, float spacing = 22);
     void ShowHint(const std::string& key, int size = 30);
+    // The text's or hint's height as the script asks for it, off the board when it would
+    // lie on it.
+    void PlaceText(float y);
+    void PlaceHint(float y);
     void MoveFingerToCell(int cell);
     void ShowArrow(const ge2d::Vec2& at, float rotation);
     void FadeText();

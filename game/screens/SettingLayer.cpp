@@ -60,7 +60,11 @@ bool SettingLayer::init() {
     m_help->pressMode = 2;
     m_help->setPosition(Vec2(315, 0));
     bar->addChild(m_help);
-    bar->addChild(display->NewLabel(GameData::GetInstance()->GetText("setting"), 60));
+    Label* title = display->NewLabel(GameData::GetInstance()->GetText("setting"), 60);
+    // Dark on the bar's cream, where the default white would not show.
+    title->setTextColor(zuDisplay::kInk);
+    title->setName("setting_title");
+    bar->addChild(title);
 
     zuButton* review = zuButton::create("btn_comment.png", [] { zuAgent::OpenReviewPage(); });
     review->setName("btn_comment.png");

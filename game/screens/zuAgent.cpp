@@ -11,11 +11,13 @@
 #include "platform/Device.h"
 #include "renderer/image/Image.h"
 #include "scene/RenderTexture.h"
+#include "scene/Scene.h"
 #include "game/play/DataUtils.h"
 #include "game/play/GameData.h"
 #include "game/play/GameStage.h"
 #include "game/play/zuDisplay.h"
 #include "game/screens/Hud.h"
+#include "game/screens/SharePanel.h"
 #include "game/screens/ShellClock.h"
 #include "game/screens/zuGameCenter.h"
 #include "game/screens/zuGame.h"
@@ -227,6 +229,8 @@ void zuAgent::ShareImageFile(const std::string& path) {
     ShareRecord record{path, tablet ? "popover at (360, 0, 0, 0)" : "modal"};
     logMessage("AGENT: share sheet (%s) for %s", record.presentation.c_str(), path.c_str());
     s_shares.push_back(std::move(record));
+    // What the sheet shows: the picture and where it was saved.
+    if (Director::hasInstance()) SharePanel::Present(Director::getInstance()->getRunningScene(), path);
 }
 
 bool zuAgent::IsShareInProgress() {

@@ -3,7 +3,8 @@
 // advert service (the ad SDK in the program, a scripted double in tests and headless runs),
 // and their rewards come back here to act on the current play screen, its stage and HUD.
 // The leaderboard, challenge and score calls go to the game centre; sharing writes the
-// screenshot and shows our stand-in share sheet (a log line and a journal); the rating
+// screenshot and shows our stand-in share sheet (a panel with the picture and its place, a
+// log line and a journal); the rating
 // prompt is the platform's two-button message box; web pages open through the application;
 // the community service is our stand-in (zuCommunity). The placement ids, the web addresses
 // and the device idiom come from the game's settings (SetSettings; defaults until then).

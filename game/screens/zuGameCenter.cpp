@@ -187,11 +187,10 @@ void zuGameCenter::reportScore(int64_t score, const std::string& category) {
 
 void zuGameCenter::showChallenge(const std::string& leaderboard, int64_t score, const std::string& message) {
     if (!_authenticated) return;  // no local player
+    // The friends loaded (the journal read), the composer opens even with nobody to pick:
+    // the player sees why no challenge can go out.
     const std::vector<std::string> friends = ParseFriends(readJournal(journalPath()));
-    if (friends.empty()) {
-        logMessage("GAMECENTER: no friends to challenge");
-        return;
-    }
+    if (friends.empty()) logMessage("GAMECENTER: no friends to challenge");
     GameCenterView view;
     view.kind = GameCenterView::Challenge;
     view.leaderboard = leaderboard;

@@ -126,7 +126,7 @@ TEST_F(AdvertShopRun, TheTicketAndCoinOffersRewardIntoTheSavedProfile) {
     EXPECT_TRUE(colourNear(dir + "tickets.png", 230, 67, 156, 152, 161)) << "the ticket bar is not empty";
     expectCard(dir + "ticket-card.png");
     EXPECT_TRUE(colourNear(dir + "tickets-after.png", 460, 460, 217, 74, 140)) << "the offer is not back";
-    EXPECT_TRUE(colourNear(dir + "tickets-after.png", 230, 67, 240, 173, 198))
+    EXPECT_TRUE(colourNear(dir + "tickets-after.png", 230, 67, 231, 163, 189))
         << "no ticket gained on the bar";
     EXPECT_TRUE(colourNear(dir + "coins.png", 300, 470, 217, 74, 140));
     expectCard(dir + "coin-card.png");

@@ -141,11 +141,12 @@ protected:
         return s;
     }
 
-    // Grey text pixels (150, 150, 150) across the screen between two heights: the guide's
-    // instruction text when it is up (a fading text is lighter and does not count).
+    // Grey text pixels (145, 145, 145) across the screen between two heights: the guide's
+    // instruction text when it is up, in the band between the grid and the top bar or below
+    // the grid (a fading text is lighter and does not count).
     static int greyText(const Shot& s, int y0, int y1) {
         return s.count(20, y0, 700, y1, [](const uint8_t* p) {
-            return colourWithin(p, {150, 150, 150}, 12);
+            return colourWithin(p, {145, 145, 145}, 12);
         });
     }
     // The finger's warm skin (red over green over blue by 15 to 50 each), which neither the
@@ -192,13 +193,13 @@ TEST_F(GuideRunFirstMap, BuildsMergesReadsTheWaveTextsAndWins) {
     EXPECT_GT(skin(start, 100, 0, 200, 130), 300) << "no finger on the green button";
     EXPECT_EQ(skin(start, 180, 520, 280, 700), 0);
     EXPECT_GT(skin(finger, 180, 520, 280, 700), 300) << "no finger on cell 38";
-    EXPECT_GT(greyText(shot("text.png"), 930, 1020), 300) << "no first text";
+    EXPECT_GT(greyText(shot("text.png"), 1030, 1140), 300) << "no first text";
     // "guide_57" while the run is held at the second monster, "guide_58" after the first
     // tap, then the text fades as the run goes on.
     const Shot at57 = shot("guide57.png"), at58 = shot("guide58.png"), playing = shot("playing.png");
-    EXPECT_GT(greyText(at57, 930, 1020), 300) << "no text at the second monster";
-    EXPECT_GT(greyText(at58, 930, 1020), 300);
-    EXPECT_LT(greyText(playing, 930, 1020), greyText(at57, 930, 1020) / 4) << "the text stayed";
+    EXPECT_GT(greyText(at57, 1030, 1140), 300) << "no text at the second monster";
+    EXPECT_GT(greyText(at58, 1030, 1140), 300);
+    EXPECT_LT(greyText(playing, 1030, 1140), greyText(at57, 1030, 1140) / 4) << "the text stayed";
 }
 
 TEST_F(GuideRunSecondMap, RemovesThreeTowersThenWins) {
@@ -212,7 +213,7 @@ TEST_F(GuideRunSecondMap, RemovesThreeTowersThenWins) {
     const Shot start = shot("start.png"), removed = shot("removed.png");
     // The finger under the tower on 46 (design 126 + 25, 752 - 80), then the last text.
     EXPECT_GT(skin(start, 100, 620, 200, 760), 300) << "no finger on cell 46";
-    EXPECT_GT(greyText(removed, 990, 1100), 300) << "no last text";
+    EXPECT_GT(greyText(removed, 1030, 1140), 300) << "no last text";
 }
 
 TEST_F(GuideRunRedMap, OffersRedFirstExplainsSplashAndWins) {
@@ -224,7 +225,7 @@ TEST_F(GuideRunRedMap, OffersRedFirstExplainsSplashAndWins) {
     play(3, s, {1, 2, 3});
     const Shot start = shot("start.png"), held = shot("held.png");
     EXPECT_GT(skin(start, 340, 0, 440, 130), 300) << "no finger on the red button";
-    EXPECT_GT(greyText(held, 960, 1090), 300) << "no text at the second monster";
+    EXPECT_GT(greyText(held, 1030, 1140), 300) << "no text at the second monster";
 }
 
 TEST_F(GuideRunBlueMap, OffersBlueFirstExplainsSlowingAndWins) {
@@ -238,7 +239,7 @@ TEST_F(GuideRunBlueMap, OffersBlueFirstExplainsSlowingAndWins) {
     play(5, s, {1, 2, 3}, 2);
     const Shot start = shot("start.png"), held = shot("held.png");
     EXPECT_GT(skin(start, 580, 0, 680, 130), 300) << "no finger on the blue button";
-    EXPECT_GT(greyText(held, 1040, 1160), 300) << "no text at the second monster";
+    EXPECT_GT(greyText(held, 1030, 1140), 300) << "no text at the second monster";
 }
 
 TEST_F(GuideRunCallMap, HoldsTheRunUntilTheEntranceIsTappedAndWins) {
@@ -252,7 +253,7 @@ TEST_F(GuideRunCallMap, HoldsTheRunUntilTheEntranceIsTappedAndWins) {
     const Shot held = shot("held.png"), going = shot("going.png");
     // The finger below the entrance (design 204 + 25, 908 - 80) while the run is held.
     EXPECT_GT(skin(held, 180, 760, 280, 900), 300) << "no finger on the entrance";
-    EXPECT_GT(greyText(held, 980, 1070), 300) << "no text while held";
+    EXPECT_GT(greyText(held, 1030, 1140), 300) << "no text while held";
     EXPECT_LT(skin(going, 180, 760, 280, 900), 60) << "the finger stayed";
 }
 
@@ -265,7 +266,7 @@ TEST_F(GuideRunStockMap, PointsAtTheStockAndTheBonusTileThenWins) {
     play(8, s, {1, 2}, 2);
     const Shot start = shot("start.png"), picked = shot("picked.png");
     EXPECT_GT(greyText(start, 230, 310), 300) << "no first text below the grid";
-    EXPECT_GT(greyText(picked, 1010, 1100), 300) << "no text once a kind is picked";
+    EXPECT_GT(greyText(picked, 1030, 1140), 300) << "no text once a kind is picked";
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ TEST_F(HelpRun, TheSettingsHelpCoversThemAndTheBackKeyReturns) {
     // The settings' back button is covered by the page, and there again after the back key.
     EXPECT_TRUE(colourNear(help, 20, 68, 255, 255, 245));
     EXPECT_TRUE(colourNear(settings, 20, 68, 107, 91, 149));
-    // The page itself: its fixed OK button and the gate's door in the first section.
+    // The page itself: its fixed OK button and the gate's dark gateway in the first section.
     EXPECT_TRUE(colourNear(help, 440, 1090, 246, 166, 35));
-    EXPECT_TRUE(colourNear(help, 510, 240, 132, 82, 34));
+    EXPECT_TRUE(colourNear(help, 510, 240, 58, 38, 20));
     EXPECT_TRUE(colourNear(settings, 440, 1090, 255, 255, 245)) << "the help stayed on the screen";
 }
 

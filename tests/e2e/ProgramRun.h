@@ -31,10 +31,13 @@ inline std::string shellQuoted(const std::string& s) {
     return q + "'";
 }
 
-// Runs the program with these arguments, without a display, its saves in `home`.
-inline RunResult runProgram(const std::string& args, const std::string& home) {
+// Runs the program with these arguments, without a display, its saves in `home`; `language`
+// (a locale such as zh_TW), when given, is the device's language.
+inline RunResult runProgram(const std::string& args, const std::string& home,
+                            const std::string& language = "") {
     std::string program = std::string(GE_BINARY_DIR) + "/bin/kolva";
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KOLVA_HOME=" + shellQuoted(home) + " " +
+                          (language.empty() ? "" : "KOLVA_LANGUAGE=" + shellQuoted(language) + " ") +
                           shellQuoted(program) + " --headless " + args + " 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");

@@ -1,9 +1,11 @@
 // Runs the program headless on the sound showcase with --audio-out and reads the mix it
 // recorded: the game's music from the first frame, the click in the very frame of the tap,
-// silence in the background and the music back in the foreground.
+// silence in the background and the music back in the foreground; towers built together
+// stay below full scale.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -104,6 +106,39 @@ TEST(SoundRun, MusicFromTheFirstFrameTheClickInItsFrameAndSilenceInTheBackground
     for (size_t r = 60; r < 90; ++r) ASSERT_EQ(peakOfRefresh(b, r), 0) << "refresh " << r;
     EXPECT_GT(peakOfRefresh(b, 90), 500);
     EXPECT_GT(peakOfRefresh(b, 119), 500);
+}
+
+TEST(SoundRun, FiveTowersBuiltWithinAFewFramesStayBelowFullScale) {
+    const std::string dir = ge2d::test::scratchDir();
+    // Map 4 after its start banner: green picked, then five towers along row 2 in three
+    // frames (two taps a frame, as two fingers would), over the music; and the same run
+    // without the towers.
+    std::string built = "wait 200\ntap 120 85\nwait 2\n", picked = built + "wait 2\n";
+    const int frameOf[] = {0, 0, 1, 1, 2};
+    for (int i = 0, frame = 0; i < 5; ++i) {
+        if (frameOf[i] != frame) built += "wait 1\n", frame = frameOf[i];
+        built += "tap " + std::to_string(126 + 78 * i) + " 518\n";
+    }
+    built += "wait 60\n";
+    picked += "wait 60\n";
+    std::ofstream(dir + "built.txt") << built;
+    std::ofstream(dir + "picked.txt") << picked;
+    for (const char* name : {"built", "picked"}) {
+        const std::string stem = dir + name;
+        RunResult run =
+            runProgram("--play 4 --ads none --script " + stem + ".txt --audio-out " + stem + ".wav",
+                       dir + "home-" + name);
+        ASSERT_EQ(run.status, 0) << run.output;
+    }
+    const std::vector<int16_t> mix = readMix(dir + "built.wav"), music = readMix(dir + "picked.wav");
+    ASSERT_EQ(mix.size(), music.size());
+    ASSERT_GE(mix.size(), 260 * kFramesPerRefresh * 2);
+    int loudest = 0;
+    for (int16_t s : mix) loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+    EXPECT_LT(loudest, 32000) << "the mix reaches full scale";
+    // The building is heard from its first frame on.
+    EXPECT_EQ(peakOfDifference(mix, music, 201), 0);
+    EXPECT_GT(peakOfDifference(mix, music, 202), 1000);
 }
 
 TEST(SoundRun, AudioOutNeedsAHeadlessRunAndAWritableFile) {

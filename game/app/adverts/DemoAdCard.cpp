@@ -8,6 +8,8 @@
 #include "core/files/FileUtils.h"
 #include "director/Director.h"
 #include "game/app/adverts/AdArt.h"
+#include "game/play/GameData.h"
+#include "game/play/zuDisplay.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventListenerTouch.h"
 #include "scene/events/Touch.h"
@@ -24,18 +26,29 @@ const Color3B kPanel(246, 178, 42);
 const Color3B kTitle(255, 255, 255);
 const Color3B kCaption(190, 198, 220);
 const Color3B kCount(20, 24, 38);
-// The game's Latin face, from the resource pack.
-constexpr const char* kFont = "arlrdbd.ttf";
+// The game's face for its language, from the resource pack.
+const char* fontOfLanguage() {
+    const int code = zuDisplay::GetInstance()->GetLanguageCode();
+    return code == 19 ? "fzzyft.ttf" : code == 1 ? "tecuyuanti.ttf" : "arlrdbd.ttf";
+}
+
+// The card's words in the game's language; its English words where no language table is
+// loaded (the advert showcase scene).
+std::string cardText(const char* key, const char* english) {
+    const std::string text = GameData::GetInstance()->GetText(key);
+    return text.empty() ? english : text;
+}
 
 Label* makeLabel(const std::string& text, float size, const Color3B& colour, const Vec2& at) {
-    if (!FileUtils::getInstance()->isPackedFile(kFont)) {
+    const char* font = fontOfLanguage();
+    if (!FileUtils::getInstance()->isPackedFile(font)) {
         static bool told = false;
         if (!told)
-            logMessage("ADS: the demo advert draws no text: \"%s\" is not in a loaded resource pack", kFont);
+            logMessage("ADS: the demo advert draws no text: \"%s\" is not in a loaded resource pack", font);
         told = true;
         return nullptr;
     }
-    Label* label = Label::createWithTTF(text, kFont, size);
+    Label* label = Label::createWithTTF(text, font, size);
     if (!label) return nullptr;
     label->setColor(colour);
     label->setPosition(at);
@@ -75,15 +88,17 @@ void DemoAdCard::build() {
     auto y = [&](float share) { return origin.y + size.height * share; };
 
     addIf(this, adart::rectangle(Rect(origin, size), kBackground));
-    addIf(this, makeLabel("Demo advert", 64, kTitle, Vec2(cx, y(0.76f))));
-    addIf(this, makeLabel("A stand-in for a rewarded video", 30, kCaption, Vec2(cx, y(0.76f) - 70)));
+    addIf(this, makeLabel(cardText("ad_title", "Demo advert"), 64, kTitle, Vec2(cx, y(0.76f))));
+    addIf(this, makeLabel(cardText("ad_caption", "A stand-in for a rewarded video"), 30, kCaption,
+                          Vec2(cx, y(0.76f) - 70)));
     const Size panel(size.width * 0.6f, size.height * 0.2f);
     addIf(this,
           adart::rectangle(Rect(cx - panel.width / 2, y(0.48f) - panel.height / 2, panel.width, panel.height),
                            kPanel));
     _count = makeLabel("5", 150, kCount, Vec2(cx, y(0.48f)));
     addIf(this, _count);
-    _caption = makeLabel("Watch to the end for the reward", 32, kCaption, Vec2(cx, y(0.38f) - 50));
+    _caption = makeLabel(cardText("ad_watch", "Watch to the end for the reward"), 32, kCaption,
+                         Vec2(cx, y(0.38f) - 50));
     addIf(this, _caption);
 
     const float diameter = kCloseDiameterPoints * adart::kPoint;
@@ -133,7 +148,7 @@ void DemoAdCard::showRemaining() {
 void DemoAdCard::finish() {
     _completed = true;
     if (_count) _count->setString("0");
-    if (_caption) _caption->setString("Reward earned: close the advert");
+    if (_caption) _caption->setString(cardText("ad_done", "Reward earned: close the advert"));
     logMessage("ADS: demo advert watched to the end");
     if (_listener.completed) _listener.completed();
 }

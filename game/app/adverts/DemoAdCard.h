@@ -1,8 +1,8 @@
 #pragma once
 // The demo advert: a full-screen card in the engine that stands in for a rewarded video. It
-// reads "Demo advert", counts 5 seconds down on the scene's clock (the virtual clock when
-// headless) and has a close button in its top-right corner that works from the start. While
-// it is up it takes every touch, as a video over the game would.
+// reads "Demo advert" (in the game's language, from its tables), counts 5 seconds down on the scene's clock
+// (the virtual clock when headless) and has a close button in its top-right corner that works from the start.
+// While it is up it takes every touch, as a video over the game would.
 //
 // It tells its owner once when the countdown ends and once when it goes (closed, or taken
 // off the screen with its scene), saying whether the countdown had ended by then.

@@ -40,10 +40,11 @@ TEST(InputScriptParsing, CommandsBecomeActionsInDesignUnits) {
         "text hello  world \n"
         "screenshot out/shot.png\n"
         "interrupt begin\n"
-        "interrupt end\n");
+        "interrupt end\n"
+        "layout out/menu\n");
     ASSERT_EQ(frames.size(), 1u);
     const auto& a = frames[0];
-    ASSERT_EQ(a.size(), 13u);
+    ASSERT_EQ(a.size(), 14u);
     EXPECT_EQ(a[0].kind, Kind::TOUCH_BEGIN);
     EXPECT_TRUE(a[0].inDesignUnits);
     EXPECT_EQ(a[0].touchId, InputScript::kScriptTouchId);
@@ -67,8 +68,10 @@ TEST(InputScriptParsing, CommandsBecomeActionsInDesignUnits) {
     EXPECT_EQ(a[9].text, "out/shot.png");
     EXPECT_EQ(a[10].kind, Kind::INTERRUPT_BEGIN);
     EXPECT_EQ(a[11].kind, Kind::INTERRUPT_END);
+    EXPECT_EQ(a[12].kind, Kind::LAYOUT);
+    EXPECT_EQ(a[12].text, "out/menu");
     // The end of a script ends the run.
-    EXPECT_EQ(a[12].kind, Kind::QUIT);
+    EXPECT_EQ(a[13].kind, Kind::QUIT);
 }
 
 TEST(InputScriptParsing, MalformedLinesNameTheirLine) {
@@ -97,6 +100,7 @@ TEST(InputScriptParsing, MalformedLinesNameTheirLine) {
         {"key home\n", "line 1: unknown key \"home\" (only \"back\" or \"return\")"},
         {"text\n", "line 1: text needs the text to type"},
         {"screenshot\n", "line 1: screenshot takes 1 argument, got 0"},
+        {"layout a b\n", "line 1: layout takes 1 argument, got 2"},
         {"quit now\n", "line 1: quit takes 0 arguments, got 1"},
         // Raw bytes never reach the terminal.
         {"\x1b[2Jwipe\n", "line 1: unknown command \"\\x1b[2Jwipe\""},

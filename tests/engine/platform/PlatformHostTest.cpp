@@ -1,6 +1,6 @@
 // The platform host driving the real director headless: touches from scripts and batches,
-// focus loss, the back key, the accelerometer, the life cycle, the virtual clock and
-// screenshots.
+// focus loss, the back key, the accelerometer, the life cycle, the virtual clock,
+// screenshots and the layout record.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/NotificationCenter.h"
+#include "core/files/FileUtils.h"
 #include "director/Application.h"
 #include "director/Director.h"
 #include "director/GLView.h"
@@ -33,8 +34,12 @@
 #include "platform/PlatformHost.h"
 #include "platform/PlatformScreen.h"
 #include "platform/RunLoop.h"
+#include "scene/ClippingNode.h"
+#include "scene/Layer.h"
 #include "scene/Scene.h"
+#include "scene/Sprite.h"
 #include "support/TestEnv.h"
+#include "text/Label.h"
 
 namespace ge2d::platform {
 namespace {
@@ -309,6 +314,110 @@ TEST_F(PlatformHostScreenshot, WritesTheLastFrameAndFailsTheRunWhenItCannot) {
         EXPECT_EQ(rgba[px * 4 + 3], 255) << px;
     }
     EXPECT_EQ(runScript("screenshot " + dir + "no/such/folder/shot.png\n"), 1);
+}
+
+// A dark scene with a white label, a grey square drawn over the label's right end, and a
+// second label inside a clipping node.
+class LayoutApp : public RecordingApp {
+public:
+    bool applicationDidFinishLaunching() override {
+        RecordingApp::applicationDidFinishLaunching();
+        Scene* scene = Scene::create();
+        scene->addChild(LayerColor::createWithColor(Color4B(20, 20, 60, 255)));
+        Label* label = Label::createWithTTF("Hello", "arlrdbd.ttf", 80);
+        if (!label) return false;
+        label->setName("greeting");
+        label->setPosition(Vec2(300, 700));
+        scene->addChild(label);
+        Sprite* square = Sprite::create();
+        square->setTextureRect(Rect(0, 0, 60, 60));
+        square->setColor(Color3B(128, 128, 128));
+        square->setPosition(Vec2(420, 700));
+        scene->addChild(square);
+        ClippingNode* clip = ClippingNode::create(Sprite::create());
+        static_cast<Sprite*>(clip->getStencil())->setTextureRect(Rect(0, 0, 100, 100));
+        clip->setPosition(Vec2(100, 200));
+        Label* clipped = Label::createWithTTF("Clipped", "arlrdbd.ttf", 40);
+        clipped->setPosition(Vec2(50, 50));
+        clip->addChild(clipped);
+        scene->addChild(clip);
+        Director::getInstance()->replaceScene(scene);
+        return true;
+    }
+};
+
+// The lines of a layout record that hold `word`.
+std::vector<std::string> linesWith(const std::string& path, const std::string& word) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(word) != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(PlatformHostScreenshot, LayoutRecordsTheNodesAndTheFrameWithAndWithoutLabels) {
+    const std::string stage = std::string(GE_BINARY_DIR) + "/res-stage/";
+    ASSERT_TRUE(std::ifstream(stage + "arlrdbd.ttf").good())
+        << "missing " << stage << "arlrdbd.ttf: build the 'assets' target first";
+    const std::vector<std::string> saved = FileUtils::getInstance()->getSearchPaths();
+    FileUtils::getInstance()->addSearchPath(stage);
+    LayoutApp layoutApp;
+    options.scriptPath = dir + "script.txt";
+    const std::string base = dir + "screen";
+    std::ofstream(options.scriptPath) << "wait 2\nlayout " << base << "\nscreenshot " << dir << "after.png\n";
+    int status = 0;
+    {
+        PlatformHost host(options);
+        status = host.run(layoutApp);
+    }
+    FileUtils::getInstance()->setSearchPaths(saved);
+    ASSERT_EQ(status, 0);
+
+    // The label: its text, colour, letters and box; the square drawn after it; the clipped
+    // label with its clip, the others with none.
+    const std::vector<std::string> greeting = linesWith(base + ".txt", "name \"greeting\"");
+    ASSERT_EQ(greeting.size(), 1u);
+    EXPECT_NE(greeting[0].find(" kind label "), std::string::npos) << greeting[0];
+    EXPECT_NE(greeting[0].find(" clip none "), std::string::npos) << greeting[0];
+    EXPECT_NE(greeting[0].find(" fill 255 255 255 outline 0 0 0 0 letters 5 "), std::string::npos)
+        << greeting[0];
+    EXPECT_NE(greeting[0].find(" text \"Hello\""), std::string::npos) << greeting[0];
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_EQ(
+        std::sscanf(greeting[0].c_str() + greeting[0].find(" box "), " box %f %f %f %f", &x0, &y0, &x1, &y1),
+        4);
+    EXPECT_LT(x0, 200);
+    EXPECT_GT(x1, 400);
+    EXPECT_LT(y0, 700);
+    EXPECT_GT(y1, 720);
+    int labelId = -1, squareId = -1;
+    std::sscanf(greeting[0].c_str(), "node %d", &labelId);
+    const std::vector<std::string> squares = linesWith(base + ".txt", "box 390.0 670.0 450.0 730.0");
+    ASSERT_EQ(squares.size(), 1u);
+    EXPECT_NE(squares[0].find(" kind sprite "), std::string::npos) << squares[0];
+    std::sscanf(squares[0].c_str(), "node %d", &squareId);
+    EXPECT_GT(squareId, labelId);
+    const std::vector<std::string> clipped = linesWith(base + ".txt", "text \"Clipped\"");
+    ASSERT_EQ(clipped.size(), 1u);
+    EXPECT_NE(clipped[0].find(" clip 50.0 150.0 150.0 250.0 "), std::string::npos) << clipped[0];
+
+    // White letters in the frame, none in the bare frame; the frame after is the frame.
+    std::vector<uint8_t> frame, bare, after;
+    int w = 0, h = 0;
+    ASSERT_TRUE(readPng(base + ".png", &frame, &w, &h));
+    ASSERT_TRUE(readPng(base + ".bare.png", &bare, &w, &h));
+    ASSERT_TRUE(readPng(dir + "after.png", &after, &w, &h));
+    auto whiteIn = [&](const std::vector<uint8_t>& rgba) {
+        int n = 0;
+        for (int y = int(1280 - y1) / 2; y < int(1280 - y0) / 2; ++y) {
+            for (int x = int(x0) / 2; x < int(x1) / 2; ++x) n += rgba[(size_t(y) * w + x) * 4] > 200;
+        }
+        return n;
+    };
+    EXPECT_GT(whiteIn(frame), 100);
+    EXPECT_EQ(whiteIn(bare), 0);
+    EXPECT_EQ(after, frame);
 }
 
 class RecordingTextDelegate : public TextInputDelegate {

@@ -1,8 +1,10 @@
-// The game's button on a running scene, touched through the GL view, and the shared toast.
+// The game's button on a running scene, touched through the GL view, the shared toast and
+// the labels of each language.
 
 #include <gtest/gtest.h>
 
 #include "StageFixture.h"
+#include "game/play/SoundManager.h"
 #include "game/play/zuButton.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventListenerTouch.h"
@@ -81,6 +83,8 @@ TEST_F(ButtonTest, PressLookAndClickByMode) {
         EXPECT_EQ(clicks, 1);
         EXPECT_EQ(audio.effects, std::vector<int>{6});
         EXPECT_EQ(passedThrough, 0) << "the button swallows what it claims";
+        // The next click comes later than a repeat of the same sound would be left out.
+        tick(static_cast<int>(SoundManager::kEffectGapFrames));
     }
 }
 
@@ -181,6 +185,43 @@ TEST_F(ButtonTest, AClickThatClosesItsPanelStillRunsTheButtonCallback) {
     EXPECT_FALSE(pressedInCallback);
     ge2d::PoolManager::getInstance()->getCurrentPool()->clear();
     EXPECT_TRUE(audio.effects.empty()) << "click sound off";
+}
+
+TEST_F(ButtonTest, ChineseLabelsWeighAsMuchAsTheBoldLatinFace) {
+    zuDisplay* display = zuDisplay::GetInstance();
+    const int saved = display->GetLanguageCode();
+    const struct {
+        int language;
+        const char* font;
+        bool outlined;
+    } cases[] = {{0, "arlrdbd.ttf", false}, {1, "tecuyuanti.ttf", true}, {19, "fzzyft.ttf", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font);
+        display->SetLanguageCode(c.language);
+        for (int size : {22, 40, 100}) {
+            ge2d::Label* label = display->NewLabel("12", size);
+            EXPECT_EQ(label->getTTFConfig().fontFilePath, c.font);
+            EXPECT_EQ(label->getTTFConfig().fontSize, size);
+            if (!c.outlined) {
+                EXPECT_EQ(label->getLabelEffectType(), ge2d::LabelEffect::NORMAL);
+                continue;
+            }
+            // An outline of the text's own colour, thicker on larger text.
+            EXPECT_EQ(label->getLabelEffectType(), ge2d::LabelEffect::OUTLINE);
+            EXPECT_EQ(label->getTTFConfig().outlineSize, size < 72 ? 1 : 2) << size;
+            EXPECT_EQ(ge2d::Color4B(label->getEffectColor()), label->getTextColor());
+            label->setTextColor(ge2d::Color4B(145, 145, 145, 255));
+            EXPECT_EQ(ge2d::Color4B(label->getEffectColor()), ge2d::Color4B(145, 145, 145, 255));
+        }
+        // An outline the caller draws itself stays its own.
+        ge2d::Label* rimmed = display->NewLabel("+3", 35);
+        rimmed->setTextColor(ge2d::Color4B(200, 0, 0, 255));
+        rimmed->enableOutline(ge2d::Color4B(255, 250, 235, 255), 3);
+        rimmed->setTextColor(ge2d::Color4B(0, 0, 200, 255));
+        EXPECT_EQ(ge2d::Color4B(rimmed->getEffectColor()), ge2d::Color4B(255, 250, 235, 255));
+        EXPECT_EQ(rimmed->getTTFConfig().outlineSize, 3);
+    }
+    display->SetLanguageCode(saved);
 }
 
 TEST_F(ButtonTest, TheToastMovesToItsNewParentAndFitsItsText) {

@@ -1,6 +1,6 @@
 // Building on the stage: the refusal rules in their order, what a refusal leaves unchanged,
-// the marks, the drag from the tower menu, cells only inside the grid, and selling a break on
-// the start cell.
+// the marks, the drag from the tower menu and its nine-slice base, cells only inside the
+// grid, and selling a break on the start cell.
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,12 @@
 
 #include "StageFixture.h"
 #include "game/play/Monster.h"
+#include "game/play/SoundManager.h"
 #include "game/play/Tower.h"
 #include "scene/Sprite.h"
 #include "scene/actions/ActionManager.h"
 #include "text/Label.h"
+#include "ui/Scale9Sprite.h"
 
 using namespace stage_test;
 
@@ -58,6 +60,40 @@ protected:
     }
     int stocks() const { return data->GetStock(1) * 10000 + data->GetStock(2) * 100 + data->GetStock(3); }
 };
+
+TEST_F(StageBuild, TheTowerMenuStandsOnANineSliceBase) {
+    ge2d::Node* menu = stage->GetTowerMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->getChildren().empty());
+    // Corners drawn as they are: a nine-slice base at its size, not a picture stretched.
+    auto* base = dynamic_cast<ge2d::ui::Scale9Sprite*>(menu->getChildren().at(0));
+    ASSERT_NE(base, nullptr) << "the base is not a nine-slice sprite";
+    EXPECT_EQ(base->getPreferredSize(), ge2d::Size(720, 167));
+    EXPECT_FLOAT_EQ(base->getScaleX(), 1.0f);
+    EXPECT_FLOAT_EQ(base->getScaleY(), 1.0f);
+}
+
+TEST_F(StageBuild, TowersBuiltTogetherSoundOnceAndShareTheMix) {
+    const int kBuilt = 0, kClick = 6;
+    audio.effects.clear();
+    audio.gains.clear();
+    bool noWay = false;
+    // Five in one frame, one more two frames on: one build sound.
+    for (int column = 2; column <= 6; ++column) ASSERT_TRUE(stage->BuildTower(column, 3, 1, 1, noWay));
+    tick(2);
+    ASSERT_TRUE(stage->BuildTower(2, 5, 1, 1, noWay));
+    EXPECT_EQ(audio.effects, std::vector<int>{kBuilt});
+    // Another effect meanwhile shares the mix with it.
+    SoundManager::GetInstance()->PlayEffect(kClick);
+    ASSERT_EQ(audio.effects, (std::vector<int>{kBuilt, kClick}));
+    EXPECT_FLOAT_EQ(audio.gains[0], 1.0f);
+    EXPECT_FLOAT_EQ(audio.gains[1], 0.5f);
+    // A few frames later each sounds again, alone and at full gain.
+    tick(3);
+    ASSERT_TRUE(stage->BuildTower(3, 5, 1, 1, noWay));
+    ASSERT_EQ(audio.effects, (std::vector<int>{kBuilt, kClick, kBuilt}));
+    EXPECT_FLOAT_EQ(audio.gains[2], 1.0f);
+}
 
 TEST_F(StageBuild, RefusalsInTheirOrderLeaveTheGridTheStockAndTheWayAlone) {
     struct Case {

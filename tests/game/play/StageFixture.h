@@ -52,11 +52,12 @@ inline std::string readPath(const std::string& path) {
     return ss.str();
 }
 
-// Records the effects played, by number (the file name's 201.. minus 201).
+// Records the effects played, by number (the file name's 201.. minus 201), and their gains.
 class EffectLog : public GEAudio::SimpleAudioEngine {
 public:
-    unsigned int playEffect(const char* file, bool, float, float, float) override {
+    unsigned int playEffect(const char* file, bool, float, float, float gain) override {
         effects.push_back(std::atoi(file) - 201);
+        gains.push_back(gain);
         return 1;
     }
     void preloadEffect(const char*) override {}
@@ -64,6 +65,7 @@ public:
     void stopBackgroundMusic(bool) override { music.push_back("stop"); }
     void stopAllEffects() override {}
     std::vector<int> effects;
+    std::vector<float> gains;
     std::vector<std::string> music;  // the files started, "stop" for a stop
 };
 

@@ -7,6 +7,7 @@
 
 #include "ScreenFixture.h"
 #include "game/play/zuButton.h"
+#include "game/play/zuDisplay.h"
 #include "game/screens/GameCenterPanel.h"
 #include "game/screens/zuGameCenter.h"
 #include "text/Label.h"
@@ -110,11 +111,33 @@ TEST_F(GameCenterPanelTest, EmptyJournalAndAChallengeWithoutFriendsShowNothingTo
     challenge.score = 5;
     challenge.message = "go";
     EXPECT_EQ(GameCenterPanel::Lines(challenge, ""),
-              (std::vector<std::string>{"Score 5", "go", "Send to:", "No friends to pick"}));
+              (std::vector<std::string>{"Score 5", "go", "No friends to challenge"}));
 
-    // The game centre itself offers no composer when nobody can be picked.
+    // With nobody to pick the composer still opens and says so.
     centre->showChallenge("score", 5, "go");
-    EXPECT_EQ(shownPanel(), nullptr);
+    ASSERT_NE(shownPanel(), nullptr);
+    EXPECT_EQ(shownTexts(),
+              (std::vector<std::string>{"Challenge", "Score 5", "go", "No friends to challenge"}));
+}
+
+TEST_F(GameCenterPanelTest, LinesStackWithoutOverlappingWhateverTheirHeight) {
+    std::ofstream(journal) << "friend Ana\n";
+    // A message of several lines between one-line texts.
+    centre->showChallenge("score", 120,
+                          std::string(3, ' ') + "I held the daily map this long. Can you beat my score?");
+    ASSERT_NE(shownPanel(), nullptr);
+    std::vector<ge2d::Label*> lines;
+    for (ge2d::Node* child : shownPanel()->getChildren()) {
+        if (auto* label = dynamic_cast<ge2d::Label*>(child)) lines.push_back(label);
+    }
+    ASSERT_EQ(lines.size(), 5u);  // title, score, message, "send to", the friend
+    EXPECT_GT(lines[2]->getContentSize().height, 64) << "the message does not wrap";
+    for (size_t i = 2; i < lines.size(); ++i) {
+        const ge2d::Rect above = lines[i - 1]->getBoundingBox(), below = lines[i]->getBoundingBox();
+        EXPECT_GE(above.getMinY(), below.getMaxY())
+            << lines[i - 1]->getString() << " / " << lines[i]->getString();
+    }
+    EXPECT_EQ(lines[4]->getName(), zuDisplay::kAsIsName);
 }
 
 TEST_F(GameCenterPanelTest, ClosesThroughTheGameCentreOnce) {

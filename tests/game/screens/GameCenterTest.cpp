@@ -117,16 +117,19 @@ TEST_F(GameCenterTest, ViewsShowUntilTheDelegateClosesThem) {
     centre->gameCenterViewControllerDidFinish();
     EXPECT_EQ(centre->GetShownView(), nullptr);
 
-    // No friends: the challenge shows nothing.
+    // No friends: the composer opens with nobody to pick.
     centre->showChallenge("score", 77, "beat me");
-    EXPECT_EQ(centre->GetShownView(), nullptr);
+    ASSERT_NE(centre->GetShownView(), nullptr);
+    EXPECT_EQ(centre->GetShownView()->kind, GameCenterView::Challenge);
+    EXPECT_TRUE(centre->GetShownView()->players.empty());
+    centre->gameCenterViewControllerDidFinish();
     WriteJournal("score score 5\nfriend Ana\nfriend \nfriend Bo\r\nfriendly x\n");
     centre->showChallenge("score", 77, "beat me");
     ASSERT_NE(centre->GetShownView(), nullptr);
     EXPECT_EQ(centre->GetShownView()->kind, GameCenterView::Challenge);
     EXPECT_EQ(centre->GetShownView()->players, (std::vector<std::string>{"Ana", "Bo"}));
     EXPECT_EQ(centre->GetShownView()->score, 77);
-    EXPECT_EQ(views.size(), 2u);
+    EXPECT_EQ(views.size(), 3u);
 }
 
 }  // namespace

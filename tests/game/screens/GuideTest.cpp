@@ -28,6 +28,10 @@ enum class Do {
 };
 
 constexpr int kAny = -1;  // a column not checked in this row
+// Where the guide's texts go when the script puts them on the board (stage points): texts
+// between the grid's top (702) and the top bar (821), hints between the grid's bottom and
+// the tower menu's top (-154.5).
+constexpr float kTextBandY = 761.5f, kHintBandY = -77.25f;
 constexpr const char* kSame = nullptr;
 
 struct Row {
@@ -212,7 +216,14 @@ TEST_F(GuideTest, FirstMapFingerAndHintsFollowTheSteps) {
     ASSERT_NE(guide->GetHintLabel(), nullptr);
     EXPECT_EQ(guide->GetHintKey(), "touch_start");
     EXPECT_TRUE(guide->GetHintLabel()->isVisible());
-    EXPECT_EQ(guide->GetHintLabel()->getPosition(), ge2d::Vec2(346, 500));
+    // Off the board: the hint below the grid, above the tower menu; both texts over
+    // everything on the board but the finger.
+    EXPECT_EQ(guide->GetHintLabel()->getPosition(), ge2d::Vec2(346, kHintBandY));
+    EXPECT_EQ(guide->GetTextLabel()->getPosition(), ge2d::Vec2(346, kTextBandY));
+    for (ge2d::Label* text : {guide->GetTextLabel(), guide->GetHintLabel()}) {
+        EXPECT_GT(text->getLocalZOrder(), 1000) << "under the tower panel";
+        EXPECT_LT(text->getLocalZOrder(), guide->GetFinger()->getLocalZOrder());
+    }
     seconds(0.7f);
     tapCell(21);
     seconds(2.1f);
@@ -273,8 +284,8 @@ TEST_F(GuideTest, SecondMapTeachesRemovingTowers) {
                       {Do::Tap, 20, kAny, 1, 5, kSame, false, true},
                   });
     EXPECT_TRUE(guide->IsDone());
-    EXPECT_FLOAT_EQ(guide->GetTextLabel()->getPositionY(), 720);
-    EXPECT_FLOAT_EQ(guide->GetHintLabel()->getPositionY(), 580);
+    EXPECT_FLOAT_EQ(guide->GetTextLabel()->getPositionY(), kTextBandY);
+    EXPECT_FLOAT_EQ(guide->GetHintLabel()->getPositionY(), kHintBandY);
     EXPECT_FALSE(guide->GetHintLabel()->isVisible());
 }
 
@@ -350,7 +361,7 @@ TEST_F(GuideTest, EighthMapPointsAtTheStockUntilTheFirstBuild) {
                       {Do::Pick, 3, kAny, 1, 2, "guide_112", false, true},
                   });
     EXPECT_TRUE(guide->IsDone());
-    EXPECT_FLOAT_EQ(guide->GetTextLabel()->getPositionY(), 730);
+    EXPECT_FLOAT_EQ(guide->GetTextLabel()->getPositionY(), kTextBandY);
     EXPECT_FALSE(guide->GetArrow()->isVisible());
 }
 

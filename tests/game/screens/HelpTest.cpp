@@ -184,7 +184,7 @@ TEST_F(HelpTest, SectionsAreLaidOutForTheLanguage) {
         if (t.wrapped) {
             EXPECT_EQ(label->getHorizontalAlignment(), ge2d::TextHAlignment::LEFT);
         }
-        EXPECT_EQ(label->getTextColor(), ge2d::Color4B(150, 150, 150, 255));
+        EXPECT_EQ(label->getTextColor(), zuDisplay::kGuideText);
         EXPECT_FALSE(label->getString().empty()) << "no text under the key";
     }
 
@@ -193,6 +193,11 @@ TEST_F(HelpTest, SectionsAreLaidOutForTheLanguage) {
     EXPECT_EQ(help->GetScrollView()->getInnerContainerSize(), ge2d::Size(720, 3450));
     EXPECT_EQ(help->GetOKButton()->getParent(), help);
     EXPECT_EQ(help->GetOKButton()->getPosition(), ge2d::Vec2(360, 200));
+    // Nothing scrolls under the button: the page runs from above it to the top.
+    const ge2d::ui::ScrollView* scroll = help->GetScrollView();
+    const float okTop = 200 + help->GetOKButton()->GetSprite()->getContentSize().height / 2;
+    EXPECT_GT(scroll->getPositionY(), okTop);
+    EXPECT_EQ(scroll->getPositionY() + scroll->getContentSize().height, 1280);
 }
 
 TEST_F(HelpTest, TheRemovalLoopShowsTapRangeAndRemovalInTurn) {

@@ -1,7 +1,9 @@
 // Sharing a run's map: the image rendered once a screen and written as
 // "best_share_image.png", our stand-in share sheet (phone: modal, tablet: a popover at
-// (360, 0)), a second press while the image is being written, and a write that fails.
+// (360, 0)) and the panel it shows, a second press while the image is being written, and a
+// write that fails.
 
+#include <algorithm>
 #include <memory>
 
 #include "core/files/FileUtils.h"
@@ -9,8 +11,11 @@
 #include "game/play/GameStage.h"
 #include "game/play/Tower.h"
 #include "game/screens/ScreenFixture.h"
+#include "game/screens/SharePanel.h"
 #include "renderer/Renderer.h"
 #include "renderer/image/Image.h"
+#include "scene/Sprite.h"
+#include "text/Label.h"
 
 namespace screen_test {
 namespace {
@@ -109,6 +114,53 @@ TEST_F(ShareTest, ATabletShowsAPopoverAndAnImageThatDoesNotLoadShowsNothing) {
     drawFrame();
     ASSERT_EQ(zuAgent::GetShareJournal().size(), 1u);
     EXPECT_EQ(zuAgent::GetShareJournal()[0].presentation, "popover at (360, 0, 0, 0)");
+}
+
+TEST_F(ShareTest, TheSheetShowsThePictureAndItsPlaceUntilATapOrTheBackKey) {
+    ASSERT_NE(startRun(kLevelMap), nullptr);
+    auto shown = [this] {
+        return dynamic_cast<SharePanel*>(director->getRunningScene()->getChildByName(SharePanel::kName));
+    };
+    zuAgent::ShareEx();
+    EXPECT_EQ(shown(), nullptr) << "a sheet before the picture was written";
+    drawFrame();
+    SharePanel* sheet = shown();
+    ASSERT_NE(sheet, nullptr) << "the share showed nothing";
+    EXPECT_GE(sheet->getLocalZOrder(), 200) << "under the result panels";
+    ASSERT_NE(sheet->GetPicture(), nullptr);
+    EXPECT_EQ(sheet->GetPicture()->getContentSize(), ge2d::Size(720, 1020));
+    const ge2d::Rect picture = sheet->GetPicture()->getBoundingBox();
+    EXPECT_LE(picture.size.width, 720 * 0.62f);
+    EXPECT_LE(picture.size.height, 1280 * 0.45f) << "the picture leaves no room for its place";
+    std::string place = sheet->GetPlaceLabel()->getString();
+    place.erase(std::remove(place.begin(), place.end(), '\n'), place.end());
+    EXPECT_EQ(place, shareFile());
+
+    // A tap anywhere closes it; the back key closes the next one.
+    touch("down", 20, 20);
+    touch("up", 20, 20);
+    EXPECT_EQ(shown(), nullptr);
+    zuAgent::ShareEx();
+    ASSERT_NE(shown(), nullptr) << "the picture written before is not shown again";
+    EXPECT_TRUE(backKey());
+    EXPECT_EQ(shown(), nullptr);
+}
+
+TEST(SharePlace, LongPathsBreakAfterTheirSlashes) {
+    const struct {
+        const char* path;
+        size_t width;
+        const char* lines;
+    } cases[] = {
+        {"/a/b.png", 20, "/a/b.png"},
+        {"/home/player/.local/share/kolva/best.png", 14, "/home/player/\n.local/share/\nkolva/best.png"},
+        {"/averyveryverylongfolder/x.png", 10, "/\naveryveryv\nerylongfol\nder/x.png"},
+        {"", 10, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(SharePanel::PathLines(c.path, c.width), c.lines);
+    }
 }
 
 TEST_F(ShareTest, AFailedWriteSharesNothingAndEndsTheShare) {

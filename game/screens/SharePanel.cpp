@@ -1,0 +1,144 @@
+#include "game/screens/SharePanel.h"
+
+#include <algorithm>
+
+#include "core/base/Log.h"
+#include "game/play/GameData.h"
+#include "game/play/zuDisplay.h"
+#include "renderer/Texture2D.h"
+#include "renderer/image/Image.h"
+#include "scene/Layer.h"
+#include "scene/events/EventDispatcher.h"
+#include "scene/events/EventListenerTouch.h"
+#include "scene/Sprite.h"
+#include "text/Label.h"
+#include "ui/Scale9Sprite.h"
+
+using namespace ge2d;
+
+namespace {
+
+// The panel and what it holds, in points from the screen's centre.
+const Size kPanel(560, 900);
+const Size kPictureRoom(440, 540);
+constexpr float kTitleY = 395, kPictureY = 85, kSavedY = -215, kPlaceTop = -240, kCloseY = -405;
+constexpr size_t kPlaceChars = 34;  // a line of the place's text
+const Color4B kDimmer(245, 245, 235, 140);
+const Color4B kPlaceColour(230, 225, 245, 255);
+
+Label* AddText(Node* parent, const std::string& text, int size, float y) {
+    Label* label = zuDisplay::GetInstance()->NewLabel(text, size);
+    label->setPosition(Vec2(0, y));
+    parent->addChild(label);
+    return label;
+}
+
+// A sprite of the picture file as it is now (the file is written again by later shares,
+// so the texture cache, which keeps a file's first picture, is not asked).
+Sprite* LoadPicture(const std::string& path) {
+    Image* image = new (std::nothrow) Image();
+    Texture2D* texture = nullptr;
+    if (image && image->initWithImageFile(path)) {
+        texture = new (std::nothrow) Texture2D();
+        if (texture && !texture->initWithImage(image)) GE_SAFE_RELEASE_NULL(texture);
+    }
+    GE_SAFE_RELEASE(image);
+    if (!texture) return nullptr;
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    texture->release();
+    return sprite;
+}
+
+}  // namespace
+
+std::string SharePanel::PathLines(const std::string& path, size_t width) {
+    std::string lines, line;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        end = end == std::string::npos ? path.size() : end + 1;
+        std::string part = path.substr(start, end - start);
+        start = end;
+        // A part longer than a line is cut where the line ends.
+        while (!part.empty()) {
+            if (!line.empty() && line.size() + part.size() > width) {
+                lines += line + "\n";
+                line.clear();
+            }
+            const size_t take = std::min(part.size(), width - line.size());
+            line += part.substr(0, take);
+            part.erase(0, take);
+        }
+    }
+    return lines + line;
+}
+
+SharePanel* SharePanel::Present(Node* parent, const std::string& path) {
+    if (!parent) {
+        logMessage("SHARE: no scene to show the share sheet on");
+        return nullptr;
+    }
+    if (auto* shown = dynamic_cast<SharePanel*>(parent->getChildByName(kName))) shown->Close();
+    auto* panel = new (std::nothrow) SharePanel();
+    if (!panel || !panel->initWithFile(path)) {
+        delete panel;
+        return nullptr;
+    }
+    panel->autorelease();
+    parent->addChildWithName(panel, kZOrder, kName);
+    return panel;
+}
+
+bool SharePanel::initWithFile(const std::string& path) {
+    if (!Node::init()) return false;
+    m_picture = LoadPicture(path);
+    if (!m_picture) {
+        logMessage("SHARE: the picture \"%s\" does not load", path.c_str());
+        return false;
+    }
+    zuDisplay* display = zuDisplay::GetInstance();
+    GameData* data = GameData::GetInstance();
+    const float cx = display->GetCenterX(), cy = display->GetCenterY();
+    setPosition(Vec2(cx, cy));
+    LayerColor* dimmer = LayerColor::createWithColor(kDimmer);
+    dimmer->setPosition(Vec2(-cx, -cy));
+    addChild(dimmer);
+    if (ui::Scale9Sprite* back = ui::Scale9Sprite::createWithSpriteFrameName("panel_sprite9_0.png")) {
+        back->setPreferredSize(kPanel);
+        addChild(back);
+    }
+    AddText(this, data->GetText("share_title"), 50, kTitleY);
+
+    const Size size = m_picture->getContentSize();
+    const float scale = std::min(kPictureRoom.width / std::max(size.width, 1.0f),
+                                 kPictureRoom.height / std::max(size.height, 1.0f));
+    m_picture->setScale(scale);
+    m_picture->setPosition(Vec2(0, kPictureY));
+    addChild(m_picture);
+
+    AddText(this, data->GetText("share_saved"), 28, kSavedY);
+    m_place = AddText(this, PathLines(path, kPlaceChars), 22, kPlaceTop);
+    m_place->setAnchorPoint(Vec2(0.5f, 1));
+    m_place->setAlignment(TextHAlignment::CENTER, TextVAlignment::TOP);
+    m_place->setTextColor(kPlaceColour);
+    m_place->setName(zuDisplay::kAsIsName);
+    AddText(this, data->GetText("share_close"), 28, kCloseY);
+
+    zuDisplay::OnBackKey(this, [this] { Close(); });
+    // No tap reaches the screen under the sheet; any tap closes it, as tapping beside the
+    // phone's sheet does.
+    auto* taps = EventListenerTouchOneByOne::create();
+    taps->setSwallowTouches(true);
+    taps->onTouchBegan = [](Touch*, Event*) { return true; };
+    taps->onTouchEnded = [this](Touch*, Event*) { Close(); };
+    getEventDispatcher()->addListenerWithSceneGraphPriority(taps, this);
+    return true;
+}
+
+void SharePanel::Close() {
+    if (m_closed) return;
+    m_closed = true;
+    retain();
+    removeFromParentAndCleanup(true);
+    release();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// SharePanel: what the phone's share sheet shows, drawn in the engine over the running
+// scene: the picture that was saved and the place it was saved to. A tap anywhere or the
+// back key closes it; a new share takes the place of one still shown.
+
+#include <string>
+
+#include "scene/Node.h"
+
+namespace ge2d {
+class Label;
+class Sprite;
+}  // namespace ge2d
+
+class SharePanel : public ge2d::Node {
+public:
+    static constexpr const char* kName = "share_panel";
+    static constexpr int kZOrder = 300;  // over the result panels, as the game centre's views
+
+    // Shows the picture of `path` over `parent`; null when there is no parent or the
+    // picture does not load (logged).
+    static SharePanel* Present(ge2d::Node* parent, const std::string& path);
+
+    // The path broken after its slashes into lines of at most `width` characters.
+    static std::string PathLines(const std::string& path, size_t width);
+
+    void Close();
+
+    ge2d::Sprite* GetPicture() const { return m_picture; }
+    ge2d::Label* GetPlaceLabel() const { return m_place; }
+
+private:
+    SharePanel() = default;
+    bool initWithFile(const std::string& path);
+
+    ge2d::Sprite* m_picture = nullptr;
+    ge2d::Label* m_place = nullptr;
+    bool m_closed = false;
+};

@@ -1,0 +1,717 @@
+// Every screen of the game, in English, simplified and traditional Chinese, read back from
+// the program's layout record (the script command "layout": the visible nodes in drawing
+// order, the frame, and the frame drawn without its labels). On each screen every visible
+// label must
+//  - lie inside the design area and inside the panel or button it was placed on (the
+//    topmost picture drawn before it, under its middle, among its nearest relatives);
+//  - overlap no other label, and not be covered over more than a tenth of its box by a
+//    picture drawn after it; a label that scrolls inside a clipped area may not pass under a
+//    picture drawn after that area either;
+//  - stand out from the pixels behind it: its colour against at least nine tenths of the
+//    pixels under its letters in the frame drawn without labels has a contrast ratio of 3:1
+//    or more (or it carries an outline it stands out from that much);
+//  - in Chinese, hold no word left in English (names players chose aside).
+// Labels under a colour layer or a picture over the whole screen drawn after them (a dimmer
+// or a covering screen) are not read on that screen and are left out; the guide's tapping
+// finger covers what it points at by design.
+//
+// The screens come from seven runs of the program per language, in three groups (a ctest
+// entry per group and language): the menus (the shell from the logo to the map-7 help page,
+// the guide of map 1), the levels (a run of map 7, then its saved run won and lost) and the
+// daily map (a fresh run, then its saved run lost, with the relive offer and the result).
+
+#include <png.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "e2e/ProgramRun.h"
+#include "game/play/GameTypes.h"
+#include "game/play/ProfileLayout.h"
+#include "game/play/RunSnapshot.h"
+
+namespace ge2d::test::e2e {
+namespace {
+
+// --- the layout record ---------------------------------------------------------------------------
+
+struct Box {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float width() const { return std::max(0.0f, x1 - x0); }
+    float height() const { return std::max(0.0f, y1 - y0); }
+    float area() const { return width() * height(); }
+    bool contains(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+
+Box meet(const Box& a, const Box& b) {
+    return Box{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+struct Laid {
+    int id = 0, parent = -1;
+    std::string kind, font, name, text;
+    float z = 0;
+    Box box, clip;
+    bool clipped = false;
+    std::vector<Box> letters;
+    int alpha = 255;
+    Rgb fill, outline;
+    int outlineSize = 0;
+    Box seen() const { return meet(box, clip); }
+    bool isLabel() const { return kind == "label"; }
+    bool isPicture() const { return kind == "sprite" || kind == "nine"; }
+};
+
+// A quoted word of the record, its escapes undone.
+std::string unquote(std::istream& in) {
+    std::string out;
+    char c = 0;
+    in >> std::ws;
+    if (!in.get(c) || c != '"') return out;
+    while (in.get(c) && c != '"') {
+        if (c == '\\' && in.get(c)) c = c == 'n' ? '\n' : c == 't' ? '\t' : c;
+        out += c;
+    }
+    return out;
+}
+
+Box readBox(std::istream& in) {
+    Box b;
+    in >> b.x0 >> b.y0 >> b.x1 >> b.y1;
+    return b;
+}
+
+std::vector<Laid> readLayout(const std::string& path) {
+    std::vector<Laid> nodes;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream in(line);
+        Laid n;
+        std::string key;
+        while (in >> key) {
+            if (key == "node")
+                in >> n.id;
+            else if (key == "parent")
+                in >> n.parent;
+            else if (key == "kind")
+                in >> n.kind;
+            else if (key == "z")
+                in >> n.z;
+            else if (key == "box")
+                n.box = readBox(in);
+            else if (key == "clip") {
+                std::string first;
+                in >> first;
+                n.clipped = first != "none";
+                if (n.clipped) {
+                    std::istringstream rest(first);
+                    rest >> n.clip.x0;
+                    in >> n.clip.y0 >> n.clip.x1 >> n.clip.y1;
+                } else {
+                    n.clip = Box{0, 0, 720, 1280};
+                }
+            } else if (key == "letters") {
+                size_t count = 0;
+                in >> count;
+                for (size_t i = 0; i < count && in; ++i) n.letters.push_back(readBox(in));
+            } else if (key == "alpha")
+                in >> n.alpha;
+            else if (key == "font")
+                in >> n.font;
+            else if (key == "fill")
+                in >> n.fill.r >> n.fill.g >> n.fill.b;
+            else if (key == "outline")
+                in >> n.outline.r >> n.outline.g >> n.outline.b >> n.outlineSize;
+            else if (key == "name")
+                n.name = unquote(in);
+            else if (key == "text")
+                n.text = unquote(in);
+        }
+        nodes.push_back(n);
+    }
+    return nodes;
+}
+
+// --- frames --------------------------------------------------------------------------------------
+
+struct Frame {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    bool load(const std::string& path) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+        image.format = PNG_FORMAT_RGB;
+        rgba.resize(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return false;
+        width = static_cast<int>(image.width);
+        height = static_cast<int>(image.height);
+        return true;
+    }
+    // Pixel (x, y) of the image, y from the bottom (as design points are).
+    Rgb at(int x, int y) const {
+        const uint8_t* p = &rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 3];
+        return Rgb{p[0], p[1], p[2]};
+    }
+};
+
+double luminance(const Rgb& c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+double contrast(const Rgb& a, const Rgb& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// --- the checks ----------------------------------------------------------------------------------
+
+constexpr float kDesignWidth = 720, kDesignHeight = 1280;
+constexpr float kSlack = 2;          // points: letter boxes carry a little padding
+constexpr double kSmallPart = 0.10;  // of a label's box that a picture may cover
+constexpr double kLeastContrast = 3.0;
+constexpr double kReadShare = 0.90;  // of a label's letters that must stand out
+constexpr int kSeenAlpha = 40;       // fainter nodes are fading in or out: not read
+// Labels that show a name or a place as it is (a player's name, a file's path) are in no
+// language; the guide's tapping finger lies over what it points at, on purpose.
+constexpr const char* kAsIsName = "as_is";
+constexpr const char* kFingerName = "guide_finger";
+
+std::string describe(const Laid& n) {
+    char box[96];
+    std::snprintf(box, sizeof box, " [%.0f %.0f %.0f %.0f]", double(n.box.x0), double(n.box.y0),
+                  double(n.box.x1), double(n.box.y1));
+    return n.kind + " " + std::to_string(n.id) +
+           (n.text.empty() ? " \"" + n.name + "\"" : " \"" + n.text + "\"") + box;
+}
+
+// Three Latin letters in a row: a word left in English (names in the bitmap font aside).
+bool hasEnglishWord(const std::string& text) {
+    int run = 0;
+    for (char c : text) {
+        run = std::isalpha(static_cast<unsigned char>(c)) ? run + 1 : 0;
+        if (run >= 3) return true;
+    }
+    return false;
+}
+
+bool inside(const Box& inner, const Box& outer) {
+    return inner.x0 >= outer.x0 - kSlack && inner.y0 >= outer.y0 - kSlack && inner.x1 <= outer.x1 + kSlack &&
+           inner.y1 <= outer.y1 + kSlack;
+}
+
+class Screen {
+public:
+    Screen(std::vector<Laid> nodes, Frame bare, bool chinese)
+        : _nodes(std::move(nodes)), _bare(std::move(bare)), _chinese(chinese) {
+        // Drawing order: global z first, then the order of the visit.
+        _rank.resize(_nodes.size());
+        std::vector<int> order(_nodes.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [this](int a, int b) { return _nodes[a].z < _nodes[b].z; });
+        for (size_t r = 0; r < order.size(); ++r) _rank[static_cast<size_t>(order[r])] = static_cast<int>(r);
+    }
+
+    std::vector<std::string> faults() const {
+        std::vector<std::string> found;
+        std::vector<const Laid*> read;
+        for (const Laid& n : _nodes) {
+            if (isRead(n)) read.push_back(&n);
+        }
+        for (const Laid* label : read) {
+            if (!inside(label->seen(), Box{0, 0, kDesignWidth, kDesignHeight}))
+                found.push_back(describe(*label) + " leaves the design area");
+            if (const Laid* holder = holderOf(*label); holder && !inside(label->seen(), holder->seen()))
+                found.push_back(describe(*label) + " sticks out of " + describe(*holder));
+            for (const std::string& cover : coverings(*label))
+                found.push_back(describe(*label) + " " + cover);
+            if (_chinese && label->font == "ttf" && label->name != kAsIsName && hasEnglishWord(label->text))
+                found.push_back(describe(*label) + " is not translated");
+            const double ratio = contrastOf(*label);
+            if (ratio < kLeastContrast) {
+                char text[64];
+                std::snprintf(text, sizeof text, " stands out only %.2f:1", ratio);
+                found.push_back(describe(*label) + text);
+            }
+        }
+        for (size_t i = 0; i < read.size(); ++i) {
+            for (size_t j = i + 1; j < read.size(); ++j) {
+                const Box both = meet(read[i]->seen(), read[j]->seen());
+                if (both.width() > kSlack && both.height() > kSlack)
+                    found.push_back(describe(*read[i]) + " overlaps " + describe(*read[j]));
+            }
+        }
+        return found;
+    }
+
+    bool has(const std::string& name) const {
+        return std::any_of(_nodes.begin(), _nodes.end(), [&](const Laid& n) { return n.name == name; });
+    }
+    int readLabels() const {
+        return static_cast<int>(
+            std::count_if(_nodes.begin(), _nodes.end(), [this](const Laid& n) { return isRead(n); }));
+    }
+
+private:
+    bool isAncestor(int ancestor, int id) const {
+        for (int p = _nodes[static_cast<size_t>(id)].parent; p >= 0;
+             p = _nodes[static_cast<size_t>(p)].parent) {
+            if (p == ancestor) return true;
+        }
+        return false;
+    }
+
+    // Shown, not blank, not fading, mostly inside its clip, and under no colour layer or
+    // picture over the whole screen (a dimmer, a screen opened over this one).
+    bool isRead(const Laid& n) const {
+        if (!n.isLabel() || n.alpha < kSeenAlpha || n.box.area() <= 0) return false;
+        if (n.text.find_first_not_of(" \n\t") == std::string::npos) return false;
+        if (n.seen().area() < 0.5f * n.box.area()) return false;
+        const float cx = (n.seen().x0 + n.seen().x1) / 2, cy = (n.seen().y0 + n.seen().y1) / 2;
+        for (const Laid& m : _nodes) {
+            if (rank(m) <= rank(n) || m.alpha == 0) continue;
+            if (m.kind == "layer" && m.seen().contains(cx, cy)) return false;
+            if (m.isPicture() && m.alpha >= kSeenAlpha &&
+                inside(Box{0, 0, kDesignWidth, kDesignHeight}, m.seen()))
+                return false;
+        }
+        return true;
+    }
+
+    int rank(const Laid& n) const { return _rank[static_cast<size_t>(n.id)]; }
+
+    // The picture the label was placed on: among the nodes under its parent (then under its
+    // grandparent, and so on), the topmost picture or layer drawn before it under its middle.
+    // A label that is a picture's own child goes with that picture (a badge's number, or a
+    // figure beside an icon): that picture when it lies under its middle, else none.
+    const Laid* holderOf(const Laid& label) const {
+        const Box s = label.seen();
+        const float cx = (s.x0 + s.x1) / 2, cy = (s.y0 + s.y1) / 2;
+        if (label.parent >= 0 && _nodes[static_cast<size_t>(label.parent)].isPicture()) {
+            const Laid& own = _nodes[static_cast<size_t>(label.parent)];
+            return own.seen().contains(cx, cy) ? &own : nullptr;
+        }
+        for (int a = label.parent; a >= 0; a = _nodes[static_cast<size_t>(a)].parent) {
+            const Laid* best = nullptr;
+            for (const Laid& m : _nodes) {
+                if (!(m.isPicture() || m.kind == "layer") || m.alpha < kSeenAlpha || rank(m) > rank(label))
+                    continue;
+                if (!isAncestor(a, m.id) || !m.seen().contains(cx, cy)) continue;
+                if (!best || rank(m) > rank(*best)) best = &m;
+            }
+            if (best) return best;
+        }
+        return nullptr;
+    }
+
+    // The top node of the clipped area a label moves in, or -1 when it is not clipped.
+    int clippedArea(const Laid& label) const {
+        if (!label.clipped) return -1;
+        int top = label.id;
+        auto sameClip = [&](const Laid& n) {
+            return n.clipped && std::fabs(n.clip.x0 - label.clip.x0) < 0.5f &&
+                   std::fabs(n.clip.y0 - label.clip.y0) < 0.5f &&
+                   std::fabs(n.clip.x1 - label.clip.x1) < 0.5f && std::fabs(n.clip.y1 - label.clip.y1) < 0.5f;
+        };
+        while (_nodes[static_cast<size_t>(top)].parent >= 0 &&
+               sameClip(_nodes[static_cast<size_t>(_nodes[static_cast<size_t>(top)].parent)]))
+            top = _nodes[static_cast<size_t>(top)].parent;
+        return _nodes[static_cast<size_t>(top)].parent;
+    }
+
+    std::vector<std::string> coverings(const Laid& label) const {
+        std::vector<std::string> found;
+        const Box s = label.seen();
+        const int area = clippedArea(label);
+        // Where a scrolling label can go: along either axis within its clip.
+        const Box column{s.x0, label.clip.y0, s.x1, label.clip.y1},
+            row{label.clip.x0, s.y0, label.clip.x1, s.y1};
+        for (const Laid& m : _nodes) {
+            if (!m.isPicture() || m.alpha < kSeenAlpha || rank(m) < rank(label) || m.name == kFingerName)
+                continue;
+            const Box over = meet(s, m.seen());
+            if (over.area() > kSmallPart * s.area()) {
+                found.push_back("is covered by " + describe(m));
+                continue;
+            }
+            if (area < 0 || m.id == area || isAncestor(area, m.id)) continue;
+            const Box down = meet(column, m.seen()), across = meet(row, m.seen());
+            if ((down.height() > kSlack && down.width() > kSmallPart * s.width()) ||
+                (across.width() > kSlack && across.height() > kSmallPart * s.height()))
+                found.push_back("scrolls under " + describe(m));
+        }
+        return found;
+    }
+
+    // The bare frame's pixels (half or whole size) under the label's letters, once each.
+    std::vector<Rgb> behindLetters(const Laid& label) const {
+        const float sx = float(_bare.width) / kDesignWidth, sy = float(_bare.height) / kDesignHeight;
+        std::vector<bool> taken(static_cast<size_t>(_bare.width) * _bare.height, false);
+        std::vector<Rgb> pixels;
+        for (const Box& letter : label.letters) {
+            const Box b = meet(letter, label.clip);
+            const int x0 = std::max(0, int(std::floor(b.x0 * sx))),
+                      x1 = std::min(_bare.width, int(std::ceil(b.x1 * sx)));
+            const int y0 = std::max(0, int(std::floor(b.y0 * sy))),
+                      y1 = std::min(_bare.height, int(std::ceil(b.y1 * sy)));
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    const size_t at = static_cast<size_t>(y) * _bare.width + x;
+                    if (taken[at]) continue;
+                    taken[at] = true;
+                    pixels.push_back(_bare.at(x, y));
+                }
+            }
+        }
+        return pixels;
+    }
+
+    // The contrast that nine tenths of the pixels under the label's letters reach against
+    // its colour (a bitmap font's white glyphs take the node's colour). A label outlined in
+    // a colour it stands out from carries its own ground and reads on any picture.
+    double contrastOf(const Laid& label) const {
+        if (label.outlineSize >= 2 && contrast(label.fill, label.outline) >= kLeastContrast)
+            return contrast(label.fill, label.outline);
+        std::vector<double> ratios;
+        for (const Rgb& behind : behindLetters(label)) ratios.push_back(contrast(label.fill, behind));
+        if (ratios.empty()) return 0;
+        std::sort(ratios.begin(), ratios.end());
+        return ratios[static_cast<size_t>(double(ratios.size()) * (1.0 - kReadShare))];
+    }
+
+    std::vector<Laid> _nodes;
+    Frame _bare;
+    bool _chinese;
+    std::vector<int> _rank;
+};
+
+// --- the runs ------------------------------------------------------------------------------------
+
+// Design points (origin bottom left) of the stage's cells with no banner.
+int cellX(int cell) {
+    return 48 + 78 * (cell % 9);
+}
+int cellY(int cell) {
+    return 362 + 78 * (cell / 9);
+}
+
+// An input script whose "layout" lines name the screens to check.
+class Tour {
+public:
+    explicit Tour(std::string dir) : _dir(std::move(dir)) {}
+    Tour& wait(int frames) { return line("wait " + std::to_string(frames)); }
+    Tour& tap(int x, int y, int after = 2) {
+        return line("tap " + std::to_string(x) + " " + std::to_string(y)).wait(after);
+    }
+    Tour& cell(int c, int after = 2) { return tap(cellX(c), cellY(c), after); }
+    Tour& back(int after = 10) { return line("key back").wait(after); }
+    Tour& hold(int c) {
+        const std::string at = std::to_string(cellX(c)) + " " + std::to_string(cellY(c));
+        return line("down " + at).wait(45).line("up " + at).wait(5);
+    }
+    // A screen to check; `mustShow`, when given, names a node that must be on it. It must
+    // show some text, unless it is a screen of pictures only.
+    Tour& layout(const std::string& screen, const std::string& mustShow = "") {
+        _screens.push_back({screen, mustShow, true});
+        return line("layout " + _dir + screen);
+    }
+    Tour& pictures(const std::string& screen) {
+        _screens.push_back({screen, "", false});
+        return line("layout " + _dir + screen);
+    }
+    // A finger drags the screen by dy and stops before it lifts: no fling.
+    Tour& scroll(int x, int y, int dy) {
+        line("down " + std::to_string(x) + " " + std::to_string(y));
+        for (int i = 1; i <= 20; ++i)
+            line("move " + std::to_string(x) + " " + std::to_string(y + dy * i / 20)).wait(1);
+        return wait(10).line("up " + std::to_string(x) + " " + std::to_string(y + dy)).wait(30);
+    }
+    const std::string& text() const { return _text; }
+    struct Shown {
+        std::string name, mustShow;
+        bool hasText;
+    };
+    const std::vector<Shown>& screens() const { return _screens; }
+
+private:
+    Tour& line(const std::string& s) {
+        _text += s + "\n";
+        return *this;
+    }
+    std::string _dir, _text;
+    std::vector<Shown> _screens;
+};
+
+void writeInt(std::string& bytes, size_t offset, int32_t value) {
+    for (size_t i = 0; i < 4; ++i) bytes[offset + i] = char((uint32_t(value) >> (8 * i)) & 0xff);
+}
+
+// Levels 1 to 9 passed, 10 open, three tickets of five with a countdown running, coins for
+// every upgrade, kinds at steps 3, 9 and 0 of their first tier.
+std::string tourProfile() {
+    std::string bytes(259, '\0');
+    for (int level = 1; level <= 9; ++level) bytes[size_t(profile::kLevelStateBase + level)] = 4;
+    bytes[profile::kLevelStateBase + 10] = 1;
+    bytes[profile::kTickets] = 3;
+    bytes[profile::kTicketCap] = 5;
+    writeInt(bytes, profile::kTicketTime, int32_t(std::time(nullptr)) - 125);
+    writeInt(bytes, profile::kCoins, 5000);
+    writeInt(bytes, profile::kBestScore, 120);
+    bytes[profile::kUnlockTip] = 2;
+    bytes[profile::kUpgradeStepBase + 2] = 3;
+    bytes[profile::kUpgradeStepBase + 3] = 9;
+    return bytes;
+}
+
+// The wave count of the map on screen, from the level HUD's "W/N..." text.
+int waveCountOn(const std::vector<Laid>& nodes) {
+    for (const Laid& n : nodes) {
+        int wave = 0, count = 0;
+        if (n.isLabel() && std::sscanf(n.text.c_str(), "%d/%d", &wave, &count) == 2 && count > 1)
+            return count;
+    }
+    return 0;
+}
+
+class ScreenLayoutRun : public ProgramRun {
+protected:
+    struct Step {
+        std::string group;  // the runs of one ctest entry; a run starts from the ones before it
+        std::string name;
+        std::function<std::string()> prepare;  // writes what the run starts from; its arguments
+        std::function<void(Tour&)> tour;
+    };
+
+    void checkEveryScreen(const std::string& language, const std::string& group) {
+        home = dir + "home";
+        ASSERT_EQ(system(("mkdir -p " + shellQuoted(home + "/data")).c_str()), 0);
+        int checked = 0;
+        for (const Step& step : steps()) {
+            if (step.group != group) continue;
+            SCOPED_TRACE(language + ", run " + step.name);
+            const std::string args = step.prepare();
+            if (HasFatalFailure() || args.empty()) return;
+            Tour tour(dir + step.name + "-");
+            step.tour(tour);
+            const RunResult run = runProgram(
+                kHalfSize + args + " --script " + shellQuoted(writeScript(tour.text())), home, language);
+            ASSERT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"})
+                << run.output;
+            for (const Tour::Shown& shownScreen : tour.screens()) {
+                const std::string& screen = shownScreen.name;
+                const std::string& mustShow = shownScreen.mustShow;
+                const std::string base = dir + step.name + "-" + screen;
+                Frame bare;
+                ASSERT_TRUE(fileExists(base + ".png") && bare.load(base + ".bare.png"))
+                    << "no frames of " << base;
+                Screen shown(readLayout(base + ".txt"), bare, language != "en");
+                if (shownScreen.hasText) {
+                    EXPECT_GT(shown.readLabels(), 0) << screen << ": no label to read";
+                }
+                if (!mustShow.empty()) {
+                    EXPECT_TRUE(shown.has(mustShow)) << screen << ": no " << mustShow;
+                }
+                std::string list;
+                for (const std::string& fault : shown.faults()) list += "\n  " + fault;
+                EXPECT_TRUE(list.empty()) << language << " " << step.name << "/" << screen << ":" << list;
+                ++checked;
+            }
+            // What the run kept for the next ones to start from.
+            const std::string kept = readFile(home + "/data/kolva4.data");
+            std::remove((home + "/data/kolva4.data").c_str());
+            if (!kept.empty()) std::ofstream(dir + step.name + "-kept.data", std::ios::binary) << kept;
+        }
+        EXPECT_GT(checked, 0);
+    }
+
+    std::string startGame() {
+        std::ofstream(home + "/data/kolva.data", std::ios::binary) << tourProfile();
+        return "--game --ads sdk";
+    }
+
+    // A fresh run of map 7 (no guide, one map the list opens) on the tour's profile.
+    std::string startLevel() {
+        std::ofstream(home + "/data/kolva.data", std::ios::binary) << tourProfile();
+        return "--play 7 --ads none";
+    }
+
+    // The run the level run left (map 7, two towers), changed: `won` ends it at once with
+    // every wave sent; otherwise its last life goes to a monster on the gate.
+    std::string endedMapSeven(bool won, const std::string& saved) {
+        std::string run = saved;
+        EXPECT_GE(run.size(), snapshot::kFixedSize) << "the level run kept no run of map 7";
+        if (run.size() < snapshot::kFixedSize) return std::string();
+        if (won) {
+            const int waves = waveCountOn(readLayout(dir + "level-play7.txt"));
+            EXPECT_GT(waves, 0) << "no wave count on the level's top bar";
+            writeInt(run, snapshot::kRunOffset + offsetof(PassStage_s, waveIndex), waves);
+            writeInt(run, 4, 1);  // the break countdown
+            writeInt(run, 8, 0);  // nothing spawned
+        } else {
+            loseAtOnce(run);
+        }
+        std::ofstream(home + "/data/kolva4.data", std::ios::binary | std::ios::trunc) << run;
+        return "--play 7 --ads none";
+    }
+
+    // One life left and a monster on the gate: the run is lost in its first frame.
+    static void loseAtOnce(std::string& run) {
+        const int32_t endCell = savedInt(run, 16);
+        writeInt(run, snapshot::kRunOffset + offsetof(PassStage_s, lives), 1);
+        const int32_t monsters = savedInt(run, snapshot::kMonsterCountOffset);
+        writeInt(run, snapshot::kMonsterCountOffset, monsters + 1);
+        std::string atEnd(16, '\0');
+        writeInt(atEnd, 0, 50);
+        writeInt(atEnd, 8, (endCell % 9) * 78 + 39);
+        writeInt(atEnd, 12, (endCell / 9) * 78 + 39);
+        run.insert(snapshot::kMonstersOffset, atEnd);
+    }
+
+    std::vector<Step> steps() {
+        std::vector<Step> all;
+        all.push_back({"menus", "shell", [this] { return startGame(); },
+                       [](Tour& t) {
+                           t.wait(300);
+                           t.tap(470, 190, 40).layout("upgrade");
+                           t.tap(485, 1212, 40).layout("coinoffer");
+                           t.tap(360, 842, 60).layout("adcard").tap(652, 1212, 20);
+                           t.back().back(20);
+                           t.tap(360, 580, 40).layout("levels");
+                           t.tap(580, 1212, 40).layout("ticketoffer").back();
+                           t.tap(675, 1212, 30).layout("settings");
+                           t.tap(675, 1212, 30).layout("help1");
+                           for (const char* part : {"help2", "help3", "help4"})
+                               t.scroll(360, 350, 700).layout(part);
+                           t.back().back();
+                           t.tap(120, 856, 30).layout("howplay7");
+                       }});
+        all.push_back({"menus", "guide", [] { return std::string("--play 1 --ads none"); },
+                       [](Tour& t) {
+                           t.wait(190).layout("step0");
+                           t.tap(120, 85).wait(60).cell(38).cell(29, 20).layout("step3");
+                           t.cell(38, 20).layout("selected").cell(38, 20).layout("merged");
+                           t.cell(40, 20).layout("selected2").cell(40, 20).layout("ready");
+                           t.wait(45).cell(21).cell(37).cell(38).cell(39).cell(55).cell(56).cell(57);
+                           t.cell(45, 75).layout("entrance").wait(10).cell(22, 45).layout("gate");
+                           t.cell(22, 30).layout("playing");
+                       }});
+        all.push_back({"levels", "level", [this] { return startLevel(); },
+                       [](Tour& t) {
+                           t.wait(200).tap(120, 85).cell(20).cell(21).wait(60).layout("play7");
+                           t.hold(20).layout("towerinfo");
+                           t.tap(45, 1212, 30).pictures("pause7");
+                       }});
+        all.push_back({"levels", "won",
+                       [this] { return endedMapSeven(true, readFile(dir + "level-kept.data")); },
+                       [](Tour& t) {
+                           t.wait(40).tap(360, 84, 200).layout("result");
+                           t.tap(249, 500, 20).layout("share", "share_panel").tap(360, 640, 10);
+                       }});
+        all.push_back({"levels", "lost",
+                       [this] { return endedMapSeven(false, readFile(dir + "level-kept.data")); },
+                       [](Tour& t) { t.wait(40).tap(360, 84, 100).layout("result"); }});
+        all.push_back({"daily", "daily", [this] { return startDaily(); },
+                       [](Tour& t) {
+                           t.wait(200).layout("start");
+                           t.tap(180, 110, 10).layout("leaderboard", "gamecenter_panel").tap(650, 1180, 10);
+                           t.tap(540, 110, 10).layout("challenge", "gamecenter_panel").tap(650, 1180, 10);
+                           t.tap(360, 640, 40).tap(120, 85).cell(0).cell(1).wait(60).layout("play");
+                           t.tap(45, 1212, 30).pictures("pause");
+                       }});
+        all.push_back({"daily", "relive", [this] { return loseDaily(); },
+                       [](Tour& t) {
+                           t.wait(40).tap(360, 84, 90).layout("offer");
+                           t.tap(127, 950, 90).layout("result");
+                           t.tap(232, 494, 20).layout("share", "share_panel").tap(360, 640, 10);
+                           t.tap(535, 395, 10).layout("nofriends", "gamecenter_panel");
+                       }});
+        return all;
+    }
+
+    // Today's daily map, fresh; one friend to challenge.
+    std::string startDaily() {
+        std::ofstream(home + "/data/gamecenter.txt") << "friend Ana\n";
+        return "--play daily --ads none";
+    }
+
+    // The daily run the fresh daily run kept, lost at once; no friend to challenge.
+    std::string loseDaily() {
+        std::string run = readFile(dir + "daily-kept.data");
+        EXPECT_GE(run.size(), snapshot::kFixedSize) << "the daily run kept no run";
+        if (run.size() < snapshot::kFixedSize) return std::string();
+        loseAtOnce(run);
+        std::ofstream(home + "/data/kolva4.data", std::ios::binary | std::ios::trunc) << run;
+        std::ofstream(home + "/data/gamecenter.txt", std::ios::trunc);
+        return "--play daily --ads sdk";
+    }
+
+    std::string home;
+};
+
+using ScreenLayoutMenusEnglish = ScreenLayoutRun;
+using ScreenLayoutMenusSimplified = ScreenLayoutRun;
+using ScreenLayoutMenusTraditional = ScreenLayoutRun;
+using ScreenLayoutLevelsEnglish = ScreenLayoutRun;
+using ScreenLayoutLevelsSimplified = ScreenLayoutRun;
+using ScreenLayoutLevelsTraditional = ScreenLayoutRun;
+using ScreenLayoutDailyEnglish = ScreenLayoutRun;
+using ScreenLayoutDailySimplified = ScreenLayoutRun;
+using ScreenLayoutDailyTraditional = ScreenLayoutRun;
+
+TEST_F(ScreenLayoutMenusEnglish, EveryLabelOfEveryScreenIsReadable) {
+    checkEveryScreen("en", "menus");
+}
+
+TEST_F(ScreenLayoutMenusSimplified, EveryLabelOfEveryScreenIsReadable) {
+    checkEveryScreen("zh_CN", "menus");
+}
+
+TEST_F(ScreenLayoutMenusTraditional, EveryLabelOfEveryScreenIsReadable) {
+    checkEveryScreen("zh_TW", "menus");
+}
+
+TEST_F(ScreenLayoutLevelsEnglish, EveryLabelOfEveryScreenIsReadable) {
+    checkEveryScreen("en", "levels");
+}
+
+TEST_F(ScreenLayoutLevelsSimplified, EveryLabelOfEveryScreenIsReadable) {
+    checkEveryScreen("zh_CN", "levels");
+}
+
+TEST_F(ScreenLayoutLevelsTraditional, EveryLabelOfEveryScreenIsReadable) {
+    checkEveryScreen("zh_TW", "levels");
+}
+
+TEST_F(ScreenLayoutDailyEnglish, EveryLabelOfEveryScreenIsReadable) {
+    checkEveryScreen("en", "daily");
+}
+
+TEST_F(ScreenLayoutDailySimplified, EveryLabelOfEveryScreenIsReadable) {
+    checkEveryScreen("zh_CN", "daily");
+}
+
+TEST_F(ScreenLayoutDailyTraditional, EveryLabelOfEveryScreenIsReadable) {
+    checkEveryScreen("zh_TW", "daily");
+}
+
+}  // namespace
+}  // namespace ge2d::test::e2e
