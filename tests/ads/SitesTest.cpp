@@ -168,7 +168,9 @@ TEST_F(WQSDKUtilSites, ASiteConfiguredBeforeStartUpMustBeAnAllowedOne) {
                                                 WQSDKUtil::wqCounterSite()};
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(sites[i].has_value(), cases[i].taken) << cases[i].key;
-        if (cases[i].taken) EXPECT_EQ(*sites[i], cases[i].site);
+        if (cases[i].taken) {
+            EXPECT_EQ(*sites[i], cases[i].site);
+        }
     }
     EXPECT_TRUE(logHas("configured wqSocialHost refused"));
 }

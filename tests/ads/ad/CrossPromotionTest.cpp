@@ -314,8 +314,12 @@ TEST(WQPngTest, OnlyWholePicturesWithinTheLimitsPass) {
         int w = 0, h = 0;
         std::string why;
         EXPECT_EQ(wqDecodePng(c.bytes, &w, &h, &why), c.decodes) << why;
-        if (c.decodes) EXPECT_EQ(std::make_pair(w, h), std::make_pair(40, 20));
-        if (*c.why) EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        if (c.decodes) {
+            EXPECT_EQ(std::make_pair(w, h), std::make_pair(40, 20));
+        }
+        if (*c.why) {
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        }
         EXPECT_EQ(wqLooksLikeWholePng(c.bytes, &w, &h, &why), c.looksWhole);
     }
 }

@@ -174,12 +174,12 @@ TEST_F(GameDataTest, AFailedSaveIsLoggedEachTimeAndToldToThePlayerOnce) {
     data->LoadAll();
     FakeStage stage;
     data->SetCurrentStage(nullptr, &stage);
-    gamedata_test::LogLines log;
+    ge2d::test::LogCapture log;
     EXPECT_FALSE(data->SaveProfile());
     data->SaveRunSnapshot();
     EXPECT_FALSE(data->SaveProfile());
-    EXPECT_EQ(log.count("GAMEDATA: the profile was not saved"), 2);
-    EXPECT_EQ(log.count("GAMEDATA: the run snapshot was not saved"), 1);
+    EXPECT_EQ(log.count("GAMEDATA: the profile was not saved"), 2u);
+    EXPECT_EQ(log.count("GAMEDATA: the run snapshot was not saved"), 1u);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, "Not saved");
     // A save that works again tells nothing more.
