@@ -13,6 +13,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
+if [ -z "${MEMORY_NO_HEAPTRACK:-}" ] && ! command -v heaptrack > /dev/null; then
+    echo "memory.sh: heaptrack is missing (scripts/setup installs it); MEMORY_NO_HEAPTRACK=1 skips the heap profile" >&2
+    exit 1
+fi
 if [ ! -x "$build/bench/bench_memory" ] || [ ! -x "$build/bin/kolva" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGE_BUILD_TESTS=OFF
     cmake --build "$build" --target bench_memory kolva assets
@@ -28,7 +32,7 @@ load_before=$(cut -d' ' -f1 /proc/loadavg)
 load_after=$(cut -d' ' -f1 /proc/loadavg)
 
 mkdir -p bench/results
-if [ -z "${MEMORY_NO_HEAPTRACK:-}" ] && command -v heaptrack > /dev/null; then
+if [ -z "${MEMORY_NO_HEAPTRACK:-}" ]; then
     "$bench" --print-script > "$work/play.txt"
     mkdir -p "$work/home"
     KOLVA_HOME=$work/home heaptrack -o "$work/heap" "$build/bin/kolva" --headless --play 4 --ads ready \
