@@ -2,6 +2,7 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GLES2/gl2.h>
 
 #include <cstdio>
 #include <string>
@@ -94,12 +95,30 @@ void HeadlessGLContext::clearCurrent() const {
 }
 
 bool HeadlessGLContext::swapBuffers() const {
-    // A pbuffer has nothing to present; finishing makes read-backs see the whole frame.
-    return _surface && eglSwapBuffers(_display, _surface) == EGL_TRUE;
+    if (!_surface) return false;
+    // A pbuffer swap only hands the frame to the driver, which queues frame after frame, each
+    // holding its buffers, whenever drawing lags behind. Like a display's swap chain, a swap
+    // first waits for the frame before: one frame is drawn while the next is built.
+    waitForLastFrame();
+    const bool swapped = eglSwapBuffers(_display, _surface) == EGL_TRUE;
+    _frameFence = eglCreateSync(_display, EGL_SYNC_FENCE, nullptr);
+    if (_frameFence == EGL_NO_SYNC) {
+        _frameFence = nullptr;
+        glFinish();
+    }
+    return swapped;
+}
+
+void HeadlessGLContext::waitForLastFrame() const {
+    if (!_frameFence) return;
+    eglClientWaitSync(_display, _frameFence, 0, EGL_FOREVER);
+    eglDestroySync(_display, _frameFence);
+    _frameFence = nullptr;
 }
 
 void HeadlessGLContext::destroy() {
     if (_display) {
+        waitForLastFrame();
         // Only our own binding is undone: another context may be current on this thread.
         if (isCurrent()) eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (_surface) eglDestroySurface(_display, _surface);

@@ -40,11 +40,14 @@ public:
 
 private:
     bool fail(const char* step);
+    void waitForLastFrame() const;
 
     void* _display = nullptr;
     void* _config = nullptr;
     void* _context = nullptr;
     void* _surface = nullptr;
+    // Signalled when the last swapped frame is drawn (null: none pending).
+    mutable void* _frameFence = nullptr;
     int _width = 0;
     int _height = 0;
     std::string _error;
