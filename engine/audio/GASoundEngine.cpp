@@ -111,7 +111,8 @@ bool GASoundEngine::openDevice() {
         return false;
     }
     // Float output: the engine quantises to 16 bits itself, without the library's dither, so
-    // silence renders as zeros and a replay gives the same samples.
+    // silence renders as zeros and a replay gives the same samples. No effect sends: nothing
+    // here uses them, and each of the context's voices would carry their mixing state.
     const ALCint loopbackAttrs[] = {ALC_FORMAT_CHANNELS_SOFT,
                                     ALC_STEREO_SOFT,
                                     ALC_FORMAT_TYPE_SOFT,
@@ -122,8 +123,10 @@ bool GASoundEngine::openDevice() {
                                     ALC_FALSE,
                                     ALC_OUTPUT_LIMITER_SOFT,
                                     ALC_FALSE,
+                                    ALC_MAX_AUXILIARY_SENDS,
+                                    0,
                                     0};
-    const ALCint deviceAttrs[] = {ALC_FREQUENCY, static_cast<ALCint>(rate), 0};
+    const ALCint deviceAttrs[] = {ALC_FREQUENCY, static_cast<ALCint>(rate), ALC_MAX_AUXILIARY_SENDS, 0, 0};
     _context = alcCreateContext(_device, _loopback ? loopbackAttrs : deviceAttrs);
     if (!_context) {
         logMessage("AUDIO: cannot make an OpenAL context (error 0x%x); sound is off", alcGetError(_device));
