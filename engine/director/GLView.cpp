@@ -16,6 +16,7 @@
 #include "director/Director.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/Touch.h"
+#include "renderer/GLStateTracker.h"
 #include "renderer/Viewport.h"
 #include "scene/Camera.h"
 
@@ -162,7 +163,7 @@ void GLView::setScissorInPoints(float x, float y, float w, float h) {
 }
 
 bool GLView::isScissorEnabled() {
-    return glIsEnabled(GL_SCISSOR_TEST) != GL_FALSE;
+    return glStateTracker().scissorTest();
 }
 
 Rect GLView::getScissorRect() const {

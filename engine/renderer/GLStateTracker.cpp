@@ -74,10 +74,11 @@ void GLStateTracker::setFrontFace(GLenum winding) {
 
 void GLStateTracker::setDepthTest(bool enabled) {
     if (_fixed.isDepthTest() == enabled) return;
+    if (enabled) clearDeferredDepthStencil();
     setSwitch(GL_DEPTH_TEST, enabled);
     _fixed.setDepthTest(enabled);
     // Draws may write depth from now on.
-    if (enabled) forgetDepthStencil();
+    if (enabled) _clearedDepthStencil.held = false;
 }
 
 void GLStateTracker::setDepthWrite(bool enabled) {
@@ -92,14 +93,21 @@ void GLStateTracker::setDepthFunc(GLenum function) {
     _fixed.setDepthFunction(function);
 }
 
+void GLStateTracker::setScissorTest(bool enabled) {
+    if (_scissorTest == enabled) return;
+    setSwitch(GL_SCISSOR_TEST, enabled);
+    _scissorTest = enabled;
+}
+
 // --- stencil
 
 void GLStateTracker::setStencilTest(bool enabled) {
     if (_stencil.test == enabled) return;
+    if (enabled) clearDeferredDepthStencil();
     setSwitch(GL_STENCIL_TEST, enabled);
     _stencil.test = enabled;
     // Draws may write stencil from now on.
-    if (enabled) forgetDepthStencil();
+    if (enabled) _clearedDepthStencil.held = false;
 }
 
 void GLStateTracker::setStencilMask(GLuint mask) {
@@ -139,12 +147,14 @@ void GLStateTracker::bindFramebuffer(GLuint framebuffer, int stencilBits) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     _framebuffer = framebuffer;
     _framebufferKnown = true;
+    clearDeferredDepthStencilWhenTested();
 }
 
 void GLStateTracker::noteFramebufferBound(GLuint framebuffer, int stencilBits) {
     _framebuffer = framebuffer;
     _framebufferStencilBits = stencilBits;
     _framebufferKnown = true;
+    clearDeferredDepthStencilWhenTested();
 }
 
 GLuint GLStateTracker::framebuffer() {
@@ -187,9 +197,12 @@ constexpr GLbitfield kDepthStencil = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT
 }
 
 void GLStateTracker::clear(GLbitfield mask) {
-    if ((mask & kDepthStencil) && _clearedDepthStencil.held &&
-        framebuffer() == _clearedDepthStencil.framebuffer)
-        forgetDepthStencil();
+    if ((mask & kDepthStencil) && framebuffer() == _clearedDepthStencil.framebuffer) {
+        // This clear may reach only some bits or a scissored part: the rest must hold what
+        // the deferred clear puts there.
+        clearDeferredDepthStencil();
+        _clearedDepthStencil.held = false;
+    }
     glClear(mask);
 }
 
@@ -205,15 +218,56 @@ void GLStateTracker::clearWhole(GLbitfield mask) {
     const bool both = (mask & kDepthStencil) == kDepthStencil;
     if (both && depthStencilHoldClearValues()) mask &= ~kDepthStencil;
     if (mask == 0) return;
-    glClear(mask);
-    if (!(mask & kDepthStencil)) return;
+    if (!(mask & kDepthStencil)) {
+        glClear(mask);
+        return;
+    }
     // Held only when both were cleared whole (every depth and stencil bit written) and no
     // test is on to write them again before the next clear.
     const bool whole = both && _fixed.isDepthWrite() && (_stencil.writeMask & 0xFFu) == 0xFFu;
-    _clearedDepthStencil.held = whole && !_fixed.isDepthTest() && !_stencil.test;
-    _clearedDepthStencil.framebuffer = framebuffer();
-    _clearedDepthStencil.depth = _clearDepth;
-    _clearedDepthStencil.stencil = _clearStencil;
+    const bool held = whole && !_fixed.isDepthTest() && !_stencil.test;
+    const GLuint bound = framebuffer();
+    ClearedDepthStencil& record = _clearedDepthStencil;
+    if (record.deferred && record.framebuffer != bound) {
+        // Another frame buffer's clear is still owed: this one is cleared at once and not
+        // remembered, so that one keeps its record.
+        glClear(mask);
+        return;
+    }
+    if (held) {
+        mask &= ~kDepthStencil;
+        if (mask) glClear(mask);
+    } else {
+        clearDeferredDepthStencil();
+        glClear(mask);
+    }
+    record.held = held;
+    record.deferred = held;
+    record.framebuffer = bound;
+    record.depth = _clearDepth;
+    record.stencil = _clearStencil;
+}
+
+void GLStateTracker::clearDeferredDepthStencil() {
+    ClearedDepthStencil& held = _clearedDepthStencil;
+    if (!held.deferred || framebuffer() != held.framebuffer) return;
+    held.deferred = false;
+    // The whole buffer, every bit, with the values of the clear that was deferred.
+    if (_scissorTest) glDisable(GL_SCISSOR_TEST);
+    if (!_fixed.isDepthWrite()) glDepthMask(GL_TRUE);
+    if ((_stencil.writeMask & 0xFFu) != 0xFFu) glStencilMask(~0u);
+    if (_clearDepth != held.depth) glClearDepthf(held.depth);
+    if (_clearStencil != held.stencil) glClearStencil(held.stencil);
+    glClear(kDepthStencil);
+    if (_clearStencil != held.stencil) glClearStencil(_clearStencil);
+    if (_clearDepth != held.depth) glClearDepthf(_clearDepth);
+    if ((_stencil.writeMask & 0xFFu) != 0xFFu) glStencilMask(_stencil.writeMask);
+    if (!_fixed.isDepthWrite()) glDepthMask(GL_FALSE);
+    if (_scissorTest) glEnable(GL_SCISSOR_TEST);
+}
+
+void GLStateTracker::clearDeferredDepthStencilWhenTested() {
+    if (_clearedDepthStencil.deferred && (_fixed.isDepthTest() || _stencil.test)) clearDeferredDepthStencil();
 }
 
 // --- bindings
@@ -286,8 +340,11 @@ void GLStateTracker::invalidate() {
     _vao = 0;
     _attribMask = 0;
     _framebufferKnown = false;
-    forgetDepthStencil();
     readSwitchesFromGL();
+    // Code about to reach GL behind the tracker's back may read depth or stencil: a clear
+    // deferred in the bound frame buffer is done now.
+    if (_clearedDepthStencil.deferred) clearDeferredDepthStencil();
+    forgetDepthStencil();
 }
 
 void GLStateTracker::readSwitchesFromGL() {
@@ -297,6 +354,7 @@ void GLStateTracker::readSwitchesFromGL() {
     _fixed.setCullFaceSide(readEnum(GL_CULL_FACE_MODE, GL_BACK));
     _fixed.setFrontFace(readEnum(GL_FRONT_FACE, GL_CCW));
     _fixed.setDepthTest(glIsEnabled(GL_DEPTH_TEST) == GL_TRUE);
+    _scissorTest = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
     GLboolean depthWrite = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
     _fixed.setDepthWrite(depthWrite == GL_TRUE);

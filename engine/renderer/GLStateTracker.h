@@ -37,6 +37,9 @@ public:
     void setDepthTest(bool enabled);
     void setDepthWrite(bool enabled);
     void setDepthFunc(GLenum function);
+    // The scissor test (clipping layouts switch it around their children).
+    void setScissorTest(bool enabled);
+    bool scissorTest() const { return _scissorTest; }
     const RenderState::StateBlock& fixedState() const { return _fixed; }
     RenderState::StateBlock& fixedState() { return _fixed; }
 
@@ -85,12 +88,19 @@ public:
     // left out when they still hold what the last such clear of them left there, with the
     // same clear values, in the same frame buffer, and nothing could have written them since:
     // no depth or stencil test was on, no other clear reached them, nothing forgot them.
+    // Otherwise, when no test is on, their clear is deferred: only a draw with a depth or
+    // stencil test reads or writes them, so they are cleared when such a test is first
+    // switched on in that frame buffer (or it is bound with one on, or cleared in part, or
+    // GL is changed behind the tracker). A 2D frame never clears them.
     void clearWhole(GLbitfield mask);
     // Depth or stencil were written, or lost their contents (a discard, a window's swap),
-    // where the tracker cannot see it: the next clearWhole clears them.
-    void forgetDepthStencil() { _clearedDepthStencil.held = false; }
+    // where the tracker cannot see it: the next clearWhole clears them. A deferred clear is
+    // dropped: the contents it would have replaced are gone anyway.
+    void forgetDepthStencil() { _clearedDepthStencil.held = _clearedDepthStencil.deferred = false; }
     // Whether clearWhole would leave depth and stencil out now.
     bool depthStencilHoldClearValues();
+    // Whether a clear of depth and stencil is deferred (see clearWhole).
+    bool depthStencilClearDeferred() const { return _clearedDepthStencil.deferred; }
 
     // --- bindings: skipped when GL already has them -----------------------------------------
     void useProgram(GLuint program);
@@ -110,6 +120,9 @@ private:
     void activateUnit(GLuint unit);
     void readSwitchesFromGL();
     void readFramebufferFromGL();
+    // Runs a deferred depth and stencil clear when its frame buffer is the bound one.
+    void clearDeferredDepthStencil();
+    void clearDeferredDepthStencilWhenTested();
 
     RenderState::StateBlock _fixed;
     GLint _program = -1;
@@ -118,15 +131,18 @@ private:
     GLuint _vao = 0;
     uint32_t _attribMask = 0;
     Stencil _stencil;
+    bool _scissorTest = false;
     bool _framebufferKnown = false;
     GLuint _framebuffer = 0;
     int _framebufferStencilBits = 0;
     Color4F _clearColor = Color4F(0, 0, 0, 0);
     float _clearDepth = 1.0f;
     GLint _clearStencil = 0;
-    // What the last clearWhole of depth and stencil left, while nothing can have changed it.
+    // What the last clearWhole of depth and stencil left, while nothing can have changed it;
+    // deferred: GL has not been asked to clear them yet.
     struct ClearedDepthStencil {
         bool held = false;
+        bool deferred = false;
         GLuint framebuffer = 0;
         float depth = 1.0f;
         GLint stencil = 0;

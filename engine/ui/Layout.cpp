@@ -2,6 +2,7 @@
 // clipping; size changes; background image; background colour; focus (linear walk, passing
 // focus into a layout, nearest and farthest child); cloning.
 
+#include "renderer/GLStateTracker.h"
 #include "ui/Layout.h"
 
 #include <GLES2/gl2.h>
@@ -275,7 +276,7 @@ void Layout::beginScissor() {
     GLView* view = Director::hasInstance() ? Director::getInstance()->getGLView() : nullptr;
     if (!view) return;
     _scissorOldState = view->isScissorEnabled();
-    if (!_scissorOldState) glEnable(GL_SCISSOR_TEST);
+    if (!_scissorOldState) glStateTracker().setScissorTest(true);
     const Rect& clip = getClippingRect();
     _clippingOldRect = view->getScissorRect();
     if (!clip.equals(_clippingOldRect))
@@ -286,7 +287,7 @@ void Layout::endScissor() {
     GLView* view = Director::hasInstance() ? Director::getInstance()->getGLView() : nullptr;
     if (!view) return;
     if (!_scissorOldState) {
-        glDisable(GL_SCISSOR_TEST);
+        glStateTracker().setScissorTest(false);
     } else if (!_clippingOldRect.equals(_clippingRect)) {
         view->setScissorInPoints(_clippingOldRect.origin.x, _clippingOldRect.origin.y,
                                  _clippingOldRect.size.width, _clippingOldRect.size.height);

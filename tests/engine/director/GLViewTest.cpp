@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DirectorTestSupport.h"
+#include "renderer/GLStateTracker.h"
 #include "scene/events/EventListenerTouch.h"
 #include "scene/events/EventTouch.h"
 #include "scene/events/Touch.h"
@@ -209,7 +210,7 @@ TEST_F(GLViewDesign, ContextAttributesAreProcessWide) {
 class GLViewScissor : public GLTest {
 protected:
     void TearDown() override {
-        glDisable(GL_SCISSOR_TEST);
+        glStateTracker().setScissorTest(false);
         PoolManager::getInstance()->getCurrentPool()->clear();
     }
 };
@@ -218,8 +219,9 @@ TEST_F(GLViewScissor, ScissorBoxRoundTripsThroughDesignUnits) {
     auto* view = FakeGLView::create(1136, 640);
     view->setDesignResolutionSize(480, 320, Policy::SHOW_ALL);
     EXPECT_FALSE(view->isScissorEnabled());
-    glEnable(GL_SCISSOR_TEST);
+    glStateTracker().setScissorTest(true);
     EXPECT_TRUE(view->isScissorEnabled());
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
     view->setScissorInPoints(10.7f, 20, 30, 40);
     GLint box[4] = {};
     glGetIntegerv(GL_SCISSOR_BOX, box);

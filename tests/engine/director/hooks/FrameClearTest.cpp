@@ -65,9 +65,17 @@ GLuint compile(GLenum kind, const char* source) {
     return shader;
 }
 
-// Paints `colour` wherever depth equals the window depth of `ndcZ` and stencil equals 0;
-// the tracker is reset afterwards (the probe changes GL behind its back).
+GLint integer(GLenum name) {
+    GLint value = -1;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+// Paints `colour` wherever depth equals the window depth of `ndcZ` and stencil equals 0.
+// The probe goes to GL behind the tracker's back, so it tells the tracker before (which
+// settles a clear it deferred) and after (which reads the switches back).
 void probe(float ndcZ, const std::array<float, 4>& colour) {
+    invalidateGLStateCache();
     const GLuint program = glCreateProgram();
     const GLuint vs = compile(GL_VERTEX_SHADER,
                               "attribute vec2 a_position; uniform float u_z;"
@@ -153,12 +161,13 @@ TEST_F(FrameClear, EveryBufferEndsTheFrameAsTheFullClearAndBrushLeaveIt) {
              scene->addChild(second);
          },
          1.0f, 1, 1, true},
-        // A brush at the near plane differs from what the clear left: it draws.
+        // A brush at the near plane differs from what the clear left: it draws, and its
+        // depth test first has the depth clear done that the frame's clear deferred.
         {"a brush of another depth",
          [](Scene* scene, Renderer*) {
              scene->getDefaultCamera()->setBackgroundBrush(CameraBackgroundBrush::createDepthBrush(-1.0f));
          },
-         -1.0f, 1, 1, false},
+         -1.0f, 2, 1, false},
     };
     const std::array<float, 4> green = {0, 1, 0, 1};
     for (const Case& c : cases) {
@@ -198,17 +207,18 @@ TEST_F(FrameClear, EveryBufferEndsTheFrameAsTheFullClearAndBrushLeaveIt) {
 }
 
 // A 2D frame leaves depth and stencil as the last clear did, so the next frame need not
-// clear them again; but whenever anything could have written them since (a depth test, a
+// clear them again; whenever anything could have written them since (a depth test, a
 // clipping node's stencil, a clear of them outside the frame, other clear values, GL state
-// changed behind the engine's back) the frame clears them. Each case runs frames with an
-// action before each, checks which frames cleared depth and stencil, then probes that
-// every buffer ends as the full clear leaves it.
+// changed behind the engine's back) they must be cleared again, but only a draw with a
+// depth or stencil test reads them, so GL clears them only when such a test is switched
+// on. Each case runs frames with an action before each, checks in which frames GL cleared
+// depth and stencil, then probes that every buffer ends as the full clear leaves it.
 TEST_F(FrameClear, DepthAndStencilAreClearedAgainWheneverAnythingCouldHaveWrittenThem) {
     using Action = std::function<void(Scene*, Renderer*)>;
     const Action nothing = [](Scene*, Renderer*) {};
     struct Case {
         const char* name;
-        std::vector<std::pair<Action, bool>> frames;  // the action before it, depth and stencil cleared
+        std::vector<std::pair<Action, bool>> frames;  // the action before it, GL cleared depth and stencil
     };
     const Case cases[] = {
         {"2D frames", {{nothing, false}, {nothing, false}}},
@@ -218,7 +228,7 @@ TEST_F(FrameClear, DepthAndStencilAreClearedAgainWheneverAnythingCouldHaveWritte
                scene->addChildWithName(depthWritingSprite(), 0, "sprite");
            },
            true},
-          {[](Scene*, Renderer* renderer) { renderer->setDepthTest(false); }, true},
+          {[](Scene*, Renderer* renderer) { renderer->setDepthTest(false); }, false},
           {nothing, false}}},
         {"a clipping node for a frame",
          {{[](Scene* scene, Renderer*) {
@@ -226,8 +236,8 @@ TEST_F(FrameClear, DepthAndStencilAreClearedAgainWheneverAnythingCouldHaveWritte
                clip->addChild(depthWritingSprite());
                scene->addChildWithName(clip, 0, "clip");
            },
-           false},
-          {[](Scene* scene, Renderer*) { scene->removeChildByName("clip"); }, true},
+           true},
+          {[](Scene* scene, Renderer*) { scene->removeChildByName("clip"); }, false},
           {nothing, false}}},
         {"a stencil clear between frames",
          {{[](Scene* scene, Renderer*) {
@@ -235,16 +245,16 @@ TEST_F(FrameClear, DepthAndStencilAreClearedAgainWheneverAnythingCouldHaveWritte
                scene->addChild(texture);
                texture->clearStencil(7);  // reaches the bound frame buffer: the window's
            },
-           true},
+           false},
           {nothing, false}}},
         {"another stencil clear value for a frame",
-         {{[](Scene*, Renderer*) { experimental::FrameBuffer::getDefaultFBO()->setClearStencil(1); }, true},
-          {[](Scene*, Renderer*) { experimental::FrameBuffer::getDefaultFBO()->setClearStencil(0); }, true},
+         {{[](Scene*, Renderer*) { experimental::FrameBuffer::getDefaultFBO()->setClearStencil(1); }, false},
+          {[](Scene*, Renderer*) { experimental::FrameBuffer::getDefaultFBO()->setClearStencil(0); }, false},
           {nothing, false}}},
-        // The first frame after it asks GL which frame buffer is bound (and clears each frame
-        // buffer on its own); the next clears them together and is the one remembered.
+        // Telling the tracker settles the deferred clear at once; the frames after it defer
+        // theirs again.
         {"GL changed behind the engine's back",
-         {{[](Scene*, Renderer*) { invalidateGLStateCache(); }, true}, {nothing, true}, {nothing, false}}},
+         {{[](Scene*, Renderer*) { invalidateGLStateCache(); }, false}, {nothing, false}, {nothing, false}}},
     };
     const GLbitfield depthStencil = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
     for (const Case& c : cases) {
@@ -276,6 +286,73 @@ TEST_F(FrameClear, DepthAndStencilAreClearedAgainWheneverAnythingCouldHaveWritte
         experimental::FrameBuffer::getDefaultFBO()->setClearColor(Color4F(0, 0, 0, 1));
         RenderState::finalize();
     }
+}
+
+// The clear a frame deferred is done whole when a test first needs it, with the values of
+// the frame's clear, whatever scissor, write masks and clear values are set by then, and it
+// leaves them so; a test in another frame buffer does not have it done there.
+TEST_F(FrameClear, ADeferredClearIsDoneWholeWhenATestFirstNeedsIt) {
+    RenderState::initialize();
+    Renderer* renderer = director->getRenderer();
+    // Depth 0.5 under the sprite, then a 2D frame whose clear of it is deferred.
+    Scene* scene = Scene::create();
+    renderer->setDepthTest(true);
+    scene->addChildWithName(depthWritingSprite(), 0, "sprite");
+    director->runWithScene(scene);
+    director->mainLoop();
+    director->mainLoop();
+    renderer->setDepthTest(false);
+    scene->removeChildByName("sprite");
+    director->mainLoop();
+    GLStateTracker& gl = glStateTracker();
+    ASSERT_TRUE(gl.depthStencilClearDeferred());
+
+    GLuint texture = 0, framebuffer = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &framebuffer);
+    const GLuint window = gl.framebuffer();
+    gl.bindFramebuffer(framebuffer, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    gl.setScissorTest(true);
+    glScissor(0, 0, 8, 8);
+    gl.setDepthWrite(false);
+    gl.setStencilMask(0);
+    gl.setClearDepth(0.25f);
+    gl.setClearStencil(5);
+    g_clearedBits = 0;
+    gl.setDepthTest(true);
+    EXPECT_EQ(g_clearedBits, 0u) << "cleared in another frame buffer";
+    gl.bindFramebuffer(window, 8);
+    EXPECT_EQ(g_clearedBits, GLbitfield(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT))
+        << "not cleared on going back to the window's frame buffer with the test on";
+    EXPECT_FALSE(gl.depthStencilClearDeferred());
+    // What was set stays set.
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    GLboolean depthWrite = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    EXPECT_EQ(depthWrite, GL_FALSE);
+    EXPECT_EQ(integer(GL_STENCIL_WRITEMASK), 0);
+    EXPECT_EQ(integer(GL_STENCIL_CLEAR_VALUE), 5);
+    GLfloat clearDepth = 0;
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+    EXPECT_FLOAT_EQ(clearDepth, 0.25f);
+
+    gl.setDepthTest(false);
+    gl.setScissorTest(false);
+    gl.setDepthWrite(true);
+    gl.setStencilMask(~0u);
+    gl.setClearDepth(1.0f);
+    gl.setClearStencil(0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+    // Depth 1 and stencil 0 everywhere, under the sprite and outside the scissor box too.
+    probe(1.0f, {0, 1, 0, 1});
+    const std::array<uint8_t, 4> probed = {0, 255, 0, 255};
+    for (const auto& [x, y] : {std::pair{0, 0}, {255, 255}, {128, 128}, {100, 150}})
+        EXPECT_EQ(GLTest::readPixel(x, y), probed) << "at " << x << ", " << y;
+    RenderState::finalize();
 }
 
 // The probe itself tells depths apart: after a frame whose brush wrote 1, a probe at the
