@@ -4,7 +4,8 @@
 // read GL's state back from it, so a frame never asks GL (no glGet, no glIsEnabled) and
 // a call that changes nothing is skipped. Code that changes GL behind the engine's back
 // (or a new context) calls invalidate: the cached bindings are forgotten, so their next
-// use reaches GL, and the switches are read back from GL, once.
+// use reaches GL, and the switches are read back from GL, once. Code that reads depth or
+// stencil behind its back calls it before as well, so that a deferred clear is done.
 //
 // The switches are held as a render-state block (fixedState): its modified bits are the
 // entries that differ from the engine's defaults, which is what StateBlock::restore undoes.
