@@ -1,8 +1,9 @@
 # The game's art: tools/artgen draws every image of assets/art/manifest.txt from the
 # drawings beside it (rsvg-convert for SVG, qrencode for the QR code), with words set
 # through a fontconfig file that sees only the two Debian faces below; tools/sheetpack
-# then packs the common sheet and the three language sheets (untrimmed, unrotated), and
-# the loose images go beside them into the staging folder.
+# then packs the common sheet and the three language sheets (untrimmed, unrotated, and as
+# small as the frames allow rather than a power of two: a texture then holds only what is
+# drawn, a third less memory), and the loose images go beside them into the staging folder.
 set(GE_ART_DIR ${PROJECT_BINARY_DIR}/art)
 set(GE_ART_LATIN_FACE /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
 set(GE_ART_CHINESE_FACE /usr/share/fonts/truetype/wqy/wqy-microhei.ttc)
@@ -15,7 +16,7 @@ set(GE_ART_STAMP ${PROJECT_BINARY_DIR}/art.stamp)
 set(GE_ART_PACK_COMMANDS "")
 foreach(sheet common english chinese cnt)
   list(APPEND GE_ART_PACK_COMMANDS
-       COMMAND sheetpack --no-trim --max-size 4096 ${GE_ART_DIR}/frames/${sheet} ${GE_STAGE_DIR}/${sheet})
+       COMMAND sheetpack --no-trim --npot --max-size 4096 ${GE_ART_DIR}/frames/${sheet} ${GE_STAGE_DIR}/${sheet})
 endforeach()
 add_custom_command(
   OUTPUT ${GE_ART_STAMP}
