@@ -117,8 +117,20 @@ bool ResourcePackBuilder::addFolder(const std::string& folder, const std::string
 std::vector<unsigned char> ResourcePackBuilder::encode() const {
     if (_refusals > 0) return {};
     const int64_t indexEnd = 4 + static_cast<int64_t>(_files.size()) * pack::kEntrySize;
+    // Files with the same bytes (one face under two names, say) share one copy: the body
+    // stays in memory for the whole run, and the reader only asks that an entry fits.
+    std::vector<int64_t> offsets;
+    std::vector<const std::vector<unsigned char>*> stored;
     int64_t bodySize = indexEnd;
-    for (const auto& [key, f] : _files) bodySize += static_cast<int64_t>(f.stored.size());
+    for (const auto& [key, f] : _files) {
+        int64_t at = -1;
+        for (size_t i = 0; i < stored.size() && at < 0; ++i)
+            if (*stored[i] == f.stored) at = offsets[i];
+        offsets.push_back(at >= 0 ? at : bodySize);
+        if (at >= 0) continue;
+        stored.push_back(&f.stored);
+        bodySize += static_cast<int64_t>(f.stored.size());
+    }
     if (bodySize > files::kPackMaxBodyBytes) {
         logMessage("PACK: the files come to %lld bytes, above the pack limit",
                    static_cast<long long>(bodySize));
@@ -128,12 +140,13 @@ std::vector<unsigned char> ResourcePackBuilder::encode() const {
     body.reserve(static_cast<size_t>(bodySize));
     putU32(&body, static_cast<uint32_t>(12 * (static_cast<int64_t>(_files.size()) - 1)));
     body.resize(static_cast<size_t>(indexEnd));
-    size_t slot = 4;
+    size_t slot = 4, index = 0;
     for (const auto& [key, f] : _files) {
+        const int64_t at = offsets[index++];
         setU32(&body, slot, key);
-        setU32(&body, slot + 4, static_cast<uint32_t>(body.size()));
+        setU32(&body, slot + 4, static_cast<uint32_t>(at));
         setU32(&body, slot + 8, static_cast<uint32_t>(f.stored.size()));
-        body.insert(body.end(), f.stored.begin(), f.stored.end());
+        if (at == static_cast<int64_t>(body.size())) body.insert(body.end(), f.stored.begin(), f.stored.end());
         slot += pack::kEntrySize;
     }
     uLongf zipped = compressBound(static_cast<uLong>(body.size()));

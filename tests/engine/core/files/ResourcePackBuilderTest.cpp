@@ -47,7 +47,9 @@ TEST_F(ResourcePackBuilderTest, EveryFileReadsBackByteForByte) {
         {"bin/all.bin", allByteValues()},
         {"sprites/common.png", pngBytes()},
         {"fonts/deep/arlrdbd.ttf", Bytes(70000, 0xAB)},
+        {"twin.ttf", Bytes(70000, 0xAB)},  // the same bytes under another name
         {"empty.txt", {}},
+        {"empty2.txt", {}},
     };
     for (const auto& c : cases) writeFile(src + c.path, c.bytes);
     writeFile(src + "101.mp3", "ID3 sound");
@@ -58,7 +60,16 @@ TEST_F(ResourcePackBuilderTest, EveryFileReadsBackByteForByte) {
     ASSERT_TRUE(builder.addFolder(src, src + "game.data"));
     EXPECT_EQ(builder.fileCount(), std::size(cases));
     ASSERT_TRUE(builder.writeTo(src + "game.data"));
-    writeFile(bundle + "res/game.data", readDisk(src + "game.data"));
+    const Bytes pack = readDisk(src + "game.data");
+    writeFile(bundle + "res/game.data", pack);
+    // The body (its size is at offset 4) holds the twins' bytes once (and a picture without
+    // its signature).
+    ASSERT_GE(pack.size(), 8u);
+    const uint32_t bodySize = pack[4] | pack[5] << 8 | pack[6] << 16 | static_cast<uint32_t>(pack[7]) << 24;
+    size_t distinct = 0;
+    for (const auto& c : cases) distinct += c.bytes.size();
+    distinct -= 70000 + sizeof pack::kPngSignature;
+    EXPECT_EQ(bodySize, 4 + pack::kEntrySize * std::size(cases) + distinct);
     loadPack();
     for (const auto& c : cases) {
         const std::string base = pack::baseName(c.path);
