@@ -38,10 +38,38 @@ if [ -z "${MEMORY_NO_HEAPTRACK:-}" ]; then
     KOLVA_HOME=$work/home heaptrack -o "$work/heap" "$build/bin/kolva" --headless --play 4 --ads ready \
         --script "$work/play.txt" > /dev/null 2>&1
     heaptrack_print -f "$work"/heap.* --print-peaks 1 --print-allocators 0 --print-temporary 0 \
-        --print-leaks 0 --peak-limit 25 --sub-peak-limit 2 > "$work/heap.txt"
-    { grep -E '^(peak heap memory consumption|peak RSS|total memory leaked)' "$work/heap.txt" || true
+        --print-leaks 0 --peak-limit 25 --sub-peak-limit 2 > "$work/peaks.txt"
+    # The same peak, every allocation site, to sum it by the game's or engine's own call
+    # that led to it (the driver's and libraries' frames carry no names).
+    heaptrack_print -f "$work"/heap.* --print-peaks 1 --print-allocators 0 --print-temporary 0 \
+        --print-leaks 0 --peak-limit 40 --sub-peak-limit 100000 > "$work/peaks-all.txt"
+    { grep -E '^(peak heap memory consumption|peak RSS|total memory leaked)' "$work/peaks.txt" || true
       echo
-      sed -n '/^PEAK MEMORY CONSUMERS/,/^total runtime/p' "$work/heap.txt"; } > bench/results/memory-heap.txt
+      python3 - "$work/peaks-all.txt" <<'PY'
+import collections, re, sys
+# "N consumed over C calls from:" blocks, each a call stack, innermost first; the first
+# frame of our own code names the holder.
+units = {"": 1e-6, "K": 1e-3, "M": 1.0, "G": 1e3}
+holders = collections.Counter()
+current = None
+for line in open(sys.argv[1], errors="replace"):
+    m = re.match(r"^([0-9.]+)([KMG]?)B? consumed over \d+ calls from", line)
+    if m:
+        current = [float(m.group(1)) * units[m.group(2)], None]
+        continue
+    if line.startswith("  and ") or re.match(r"^[0-9.]+[KMG]?B? peak memory consumed", line):
+        current = None
+        continue
+    frame = line.strip()
+    if current and current[1] is None and line.startswith("    ") and "::" in frame and not frame.startswith("std::"):
+        current[1] = frame.split("(")[0]
+        holders[current[1]] += current[0]
+print("HOLDERS AT THE PEAK (MB, by the first call of the game or engine on the stack)")
+for name, mb in holders.most_common(25):
+    print("%8.2f  %s" % (mb, name))
+print()
+PY
+      sed -n '/^PEAK MEMORY CONSUMERS/,/^total runtime/p' "$work/peaks.txt"; } > bench/results/memory-heap.txt
 fi
 
 python3 - "$work/memory.json" bench/results/memory.csv "$load_before" "$load_after" <<'PY'
