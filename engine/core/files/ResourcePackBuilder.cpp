@@ -146,7 +146,8 @@ std::vector<unsigned char> ResourcePackBuilder::encode() const {
         setU32(&body, slot, key);
         setU32(&body, slot + 4, static_cast<uint32_t>(at));
         setU32(&body, slot + 8, static_cast<uint32_t>(f.stored.size()));
-        if (at == static_cast<int64_t>(body.size())) body.insert(body.end(), f.stored.begin(), f.stored.end());
+        if (at == static_cast<int64_t>(body.size()))
+            body.insert(body.end(), f.stored.begin(), f.stored.end());
         slot += pack::kEntrySize;
     }
     uLongf zipped = compressBound(static_cast<uLong>(body.size()));
