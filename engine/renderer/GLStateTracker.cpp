@@ -197,11 +197,12 @@ constexpr GLbitfield kDepthStencil = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT
 }
 
 void GLStateTracker::clear(GLbitfield mask) {
-    if ((mask & kDepthStencil) && framebuffer() == _clearedDepthStencil.framebuffer) {
+    ClearedDepthStencil& record = _clearedDepthStencil;
+    if ((mask & kDepthStencil) && (record.held || record.deferred) && framebuffer() == record.framebuffer) {
         // This clear may reach only some bits or a scissored part: the rest must hold what
         // the deferred clear puts there.
         clearDeferredDepthStencil();
-        _clearedDepthStencil.held = false;
+        record.held = false;
     }
     glClear(mask);
 }
@@ -249,18 +250,18 @@ void GLStateTracker::clearWhole(GLbitfield mask) {
 }
 
 void GLStateTracker::clearDeferredDepthStencil() {
-    ClearedDepthStencil& held = _clearedDepthStencil;
-    if (!held.deferred || framebuffer() != held.framebuffer) return;
-    held.deferred = false;
+    ClearedDepthStencil& record = _clearedDepthStencil;
+    if (!record.deferred || framebuffer() != record.framebuffer) return;
+    record.deferred = false;
     // The whole buffer, every bit, with the values of the clear that was deferred.
     if (_scissorTest) glDisable(GL_SCISSOR_TEST);
     if (!_fixed.isDepthWrite()) glDepthMask(GL_TRUE);
     if ((_stencil.writeMask & 0xFFu) != 0xFFu) glStencilMask(~0u);
-    if (_clearDepth != held.depth) glClearDepthf(held.depth);
-    if (_clearStencil != held.stencil) glClearStencil(held.stencil);
+    if (_clearDepth != record.depth) glClearDepthf(record.depth);
+    if (_clearStencil != record.stencil) glClearStencil(record.stencil);
     glClear(kDepthStencil);
-    if (_clearStencil != held.stencil) glClearStencil(_clearStencil);
-    if (_clearDepth != held.depth) glClearDepthf(_clearDepth);
+    if (_clearStencil != record.stencil) glClearStencil(_clearStencil);
+    if (_clearDepth != record.depth) glClearDepthf(_clearDepth);
     if ((_stencil.writeMask & 0xFFu) != 0xFFu) glStencilMask(_stencil.writeMask);
     if (!_fixed.isDepthWrite()) glDepthMask(GL_FALSE);
     if (_scissorTest) glEnable(GL_SCISSOR_TEST);
