@@ -171,6 +171,10 @@ TEST_F(AudioManager, MuteReachesTheEngineAndBothChannelsAndAVolumeSetMeanwhileWa
 
 TEST_F(AudioManager, ResumeGoesOnAfterAPauseButNotAfterAStop) {
     GAAudioManager* m = GAAudioManager::sharedManager();
+    // Loaded but never started, so neither paused nor stopped: resume leaves it silent.
+    m->preloadBackgroundMusic(music);
+    m->resumeBackgroundMusic();
+    EXPECT_FALSE(m->isBackgroundMusicPlaying()) << "a track only loaded";
     m->playBackgroundMusic(music, true);
     m->pauseBackgroundMusic();
     EXPECT_FALSE(m->isBackgroundMusicPlaying());

@@ -1,5 +1,6 @@
 // The OpenAL sound engine on a loopback device: the buffer table, source choice within
-// groups, blocked groups, unloading, the buffer manager's ids, and an engine without a device.
+// groups, blocked groups, pause and resume, unloading, the buffer manager's ids, and an engine
+// without a device.
 
 #include <AL/al.h>
 
@@ -119,6 +120,30 @@ TEST_F(SoundEngine, PlaysOfWhatIsNotThereOrWhileDisabledGiveTheMuteId) {
     EXPECT_EQ(engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false), kMuteSoundId);
     engine->setEnabled(true);
     EXPECT_NE(engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false), kMuteSoundId);
+}
+
+TEST_F(SoundEngine, ResumePlaysAgainOnlyWhatWasPaused) {
+    ASSERT_TRUE(loadTone(0));
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "resumeAllSounds" : "resumeSound");
+        const ALuint paused = engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true);
+        const ALuint stopped = engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true);
+        const ALuint finished = engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false);
+        engine->pauseSound(paused);
+        engine->stopSound(stopped);
+        render(engine.get(), static_cast<int>(tone.size()) + 735);  // past the one-shot's end
+        ASSERT_EQ(stateOf(paused), AL_PAUSED);
+        ASSERT_EQ(stateOf(finished), AL_STOPPED) << "the one-shot tone has not run out";
+        if (all) {
+            engine->resumeAllSounds();
+        } else {
+            for (ALuint source : {paused, stopped, finished}) engine->resumeSound(source);
+        }
+        EXPECT_EQ(stateOf(paused), AL_PLAYING);
+        EXPECT_EQ(stateOf(stopped), AL_STOPPED);
+        EXPECT_EQ(stateOf(finished), AL_STOPPED);
+        engine->stopAllSounds();
+    }
 }
 
 TEST_F(SoundEngine, DurationSizeAndRateOfABuffer) {

@@ -28,6 +28,9 @@ struct LayoutCase {
     std::vector<float> lineWidths;  // pixels
     std::vector<Letter> letters;
     std::vector<int> placeholders;
+    float labelHeight = 0;  // pixels; 0 = the text's own height
+    TextVAlignment vAlign = TextVAlignment::TOP;
+    float textTop = 0;  // pixels above the content's bottom; 0 = the content's top
 };
 
 }  // namespace
@@ -117,13 +120,26 @@ TEST_P(LabelLayout, PlacesLettersOnLines) {
          {10, 10, 10},
          {{0, 0, 0}, {2, 1, 0}, {4, 2, 0}},
          {1, 3}},
+        {"vertical centre puts the text's middle on the label's middle",
+         u"a\nb",
+         0,
+         0,
+         TextHAlignment::LEFT,
+         0,
+         2,
+         {10, 10},
+         {{0, 0, 0}, {2, 1, 0}},
+         {1},
+         100,
+         TextVAlignment::CENTER,
+         70},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.what);
         Label* label = fakeFontLabel(texture);
         ASSERT_NE(label, nullptr);
-        label->setAlignment(c.align, TextVAlignment::TOP);
-        if (c.labelWidth > 0) label->setDimensions(c.labelWidth / s, 0);
+        label->setAlignment(c.align, c.vAlign);
+        if (c.labelWidth > 0 || c.labelHeight > 0) label->setDimensions(c.labelWidth / s, c.labelHeight / s);
         if (c.maxWidth > 0) label->setMaxLineWidth(c.maxWidth / s);
         label->setLineSpacing(c.lineSpacing);
         std::string utf8;
@@ -148,7 +164,9 @@ TEST_P(LabelLayout, PlacesLettersOnLines) {
         EXPECT_FLOAT_EQ(label->getTextDesiredHeight(), height);
         float longest = 0;
         for (float w : c.lineWidths) longest = std::max(longest, w);
-        EXPECT_EQ(size, Size(c.labelWidth > 0 ? c.labelWidth / s : longest / s, height));
+        EXPECT_EQ(size, Size(c.labelWidth > 0 ? c.labelWidth / s : longest / s,
+                             c.labelHeight > 0 ? c.labelHeight / s : height));
+        const float textTop = c.textTop > 0 ? c.textTop / s : size.height;
         const auto& info = label->getLettersInfo();
         for (const Letter& l : c.letters) {
             ASSERT_LT(static_cast<size_t>(l.index), info.size());
@@ -157,8 +175,8 @@ TEST_P(LabelLayout, PlacesLettersOnLines) {
             Rect rect;
             ASSERT_TRUE(label->getLetterRect(l.index, rect)) << "letter " << l.index;
             EXPECT_FLOAT_EQ(rect.origin.x, l.x / s) << "letter " << l.index;
-            // Top of the letter: the content's top, one line step down per line.
-            EXPECT_NEAR(rect.origin.y + rect.size.height, size.height - l.line * lineStep, 1e-4)
+            // Top of the letter: the text's top, one line step down per line.
+            EXPECT_NEAR(rect.origin.y + rect.size.height, textTop - l.line * lineStep, 1e-4)
                 << "letter " << l.index;
         }
         for (int p : c.placeholders) EXPECT_FALSE(info[p].valid) << "placeholder " << p;

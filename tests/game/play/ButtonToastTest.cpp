@@ -100,6 +100,7 @@ TEST_F(ButtonTest, SlidesAndMissesEndWithoutAClick) {
     ASSERT_GT(inside, 25.0f) << "the test's slides need a button wider than 62 points";
     const Case cases[] = {
         {"slide of 25 with cancel distance 20", 20, 25, 0},
+        {"slide of exactly 20 with cancel distance 20", 20, 20, 0},
         {"slide of 15 with cancel distance 20", 20, 15, 1},
         {"slide of 25 without cancel distance", 0, 25, 1},
         {"slide off the button", 0, halfWidth(probe) * 3, 0},

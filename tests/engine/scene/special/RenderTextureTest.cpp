@@ -9,6 +9,7 @@
 #include "SpecialNodeTestSupport.h"
 #include "core/files/FileUtils.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/GLStateTracker.h"
 #include "renderer/RenderServices.h"
 #include "renderer/image/Image.h"
 #include "scene/ClippingNode.h"
@@ -101,7 +102,7 @@ TEST_F(RenderTextures, DrawsIntoTheTextureUpright) {
     EXPECT_EQ(pixel(128, 116), (Pixel{0, 0, 0, 255}));
 }
 
-TEST_F(RenderTextures, ProjectionModelViewViewportAndFrameBufferComeBackAfterEnd) {
+TEST_F(RenderTextures, ProjectionModelViewViewportFrameBufferAndClearColourComeBackAfterEnd) {
     const Mat4 projection = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     Mat4 modelView;
     Mat4::createTranslation(3, 4, 0, &modelView);
@@ -116,6 +117,9 @@ TEST_F(RenderTextures, ProjectionModelViewViewportAndFrameBufferComeBackAfterEnd
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, kWidth, kHeight);
     glBindFramebuffer(GL_FRAMEBUFFER, other);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+
+    // The window's clear colour, which the texture's own clear must not replace.
+    glStateTracker().setClearColor(Color4F(0.25f, 0.5f, 0.75f, 1.0f));
 
     RenderTexture* rt = RenderTexture::create(40, 30);
     rt->beginWithClearColor(0, 0, 1, 1);
@@ -133,6 +137,10 @@ TEST_F(RenderTextures, ProjectionModelViewViewportAndFrameBufferComeBackAfterEnd
     EXPECT_EQ(static_cast<GLuint>(bound), other);
     EXPECT_EQ(viewport[2], kWidth);
     EXPECT_EQ(viewport[3], kHeight);
+    GLfloat clearColour[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    EXPECT_EQ(std::vector<GLfloat>(clearColour, clearColour + 4),
+              (std::vector<GLfloat>{0.25f, 0.5f, 0.75f, 1.0f}));
     EXPECT_EQ(texel(rt, 5, 5), (Pixel{0, 0, 255, 255}));
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
