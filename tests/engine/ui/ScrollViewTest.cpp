@@ -1,6 +1,7 @@
 // The scroll view: jumps, the inner size floor, dragging at the edges with bounce off and
-// on, inertia from the last five moves (and none after a rest), taking over a drag that began on a button,
-// and the scroll bars' fade. Touches go through the dispatcher; the millisecond clock is the test's.
+// on, inertia from the last five moves (and none after a rest), taking over a drag that
+// began on a button, and the scroll bars' fade. Touches go through the dispatcher; the
+// millisecond clock is the test's.
 
 #include <gtest/gtest.h>
 
