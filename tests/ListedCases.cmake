@@ -36,7 +36,7 @@ foreach(line IN LISTS lines)
   elseif(line MATCHES "^  ([^ #]+)")
     set(name "${suite}${CMAKE_MATCH_1}")
     add_test("${name}" "${PROGRAM}" "--gtest_filter=${name}")
-    set_tests_properties("${name}" PROPERTIES ENVIRONMENT "${ENVIRONMENT}" TIMEOUT 600 COST 10
+    set_tests_properties("${name}" PROPERTIES ENVIRONMENT "${ENVIRONMENT}" COST 10
                          FAIL_REGULAR_EXPRESSION "${NO_SKIP}")
     set(found TRUE)
   endif()

@@ -1,8 +1,5 @@
 // The analytics client: the message, the padded application id and the retry queue.
 
-#include <atomic>
-#include <thread>
-
 #include "SdkServerTest.h"
 #include "ads/WQReyun.h"
 #include "ads/core/WQDatabase.h"
@@ -97,17 +94,15 @@ TEST_F(WQReyunTest, FailedReportsAreKeptByKindAndResentOnePerAcceptance) {
 TEST_F(WQReyunTest, AStoredReportLeavesTheQueueOnlyOnceTheServiceAnswered) {
     const std::string url = server.base() + "/ry/receive/rest/event";
     server.answer("/ry/receive/rest/register", 200, R"({"status":0})");
-    std::atomic<bool> answer{false};
-    server.on("/ry/receive/rest/event", [&](const RecordedRequest&) {
-        while (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return Answer(200, R"({"status":0})");
-    });
+    server.answer("/ry/receive/rest/event", 200, R"({"status":0})");
+    server.hold("/ry/receive/rest/event");
     WQReyunHelper::helper().retryData("{\"kept\":1}", url);
     WQSDK::reyunRegisterUser();  // accepted: the stored report goes out
-    ASSERT_TRUE(pumpUntil([&] { return server.count("/ry/receive/rest/event") == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return server.held("/ry/receive/rest/event") == 1; }));
+    settle(server);
     // On its way, unanswered: a crash now must find it again at the next start.
     EXPECT_EQ(stored(), (std::vector<std::string>{url}));
-    answer = true;
+    server.release("/ry/receive/rest/event");
     settle();
     EXPECT_TRUE(stored().empty());
     EXPECT_EQ(WQReyunHelper::helper().count(), 0u);

@@ -4,6 +4,7 @@
 #include "SdkServerTest.h"
 #include "ads/WQCounter.h"
 #include "ads/core/WQDatabase.h"
+#include "support/AssertCatcher.h"
 
 namespace wqtest {
 namespace {
@@ -32,12 +33,16 @@ TEST_F(WQSDKFacade, StartUpCompletesOnceWaitersWhileStartingGetNothingLaterCalls
     writeBundleList();
     install(serverSettings());
     answerEverything();
-    server.answers("/area.php", {Answer(200, siteAnswer(server.base()), 200)});
+    server.hold("/area.php");  // start-up stays under way until the test lets the site test end
     int first = 0, whileStarting = 0, later = 0;
     WQSDK::initSDK([&](bool ok) { first += ok; });
     WQSDK::initSDK([&](bool) { ++whileStarting; });
     EXPECT_TRUE(WQSDK::sharedInstance().isIniting);
+    ASSERT_TRUE(pumpUntil([&] { return server.held("/area.php") == 1; }));
+    WQSDK::initSDK([&](bool) { ++whileStarting; });
     WQSDK::sharedInstance().enterBackground();  // before start-up finished: nothing happens
+    EXPECT_EQ(first, 0);
+    server.release("/area.php");
     ASSERT_TRUE(pumpUntil([&] { return first == 1; }));
     WQSDK::initSDK([&](bool ok) { later += ok; });
     EXPECT_EQ(later, 1);  // at once, inside the call
@@ -111,7 +116,8 @@ TEST_F(WQSDKFacade, FailingRequestsTestTheSitesAgainOnlyAfterABackOff) {
 TEST_F(WQSDKFacade, OneUserTaskAtATimeAndOnlyItsOwnOutcomeFreesTheSlot) {
     install(serverSettings());
     knowSites();
-    server.answers("/api_open.php", {Answer(200, R"({"optcode":"true","user":{"id":5}})", 300)});
+    server.answer("/api_open.php", 200, R"({"optcode":"true","user":{"id":5}})");
+    server.hold("/api_open.php");  // the first task stays under way until released below
     server.answer("/api_client.php", 500, "");
     std::vector<std::tuple<bool, std::string, WQJson>> calls;
     auto record = [&](bool ok, const WQTag& tag, const WQJson& result) {
@@ -126,14 +132,15 @@ TEST_F(WQSDKFacade, OneUserTaskAtATimeAndOnlyItsOwnOutcomeFreesTheSlot) {
               (WQJson{{"kWQSDKServiceResultErrorInfo", {{"domain", "有任务尚未完成"}, {"code", 1001}}}}));
     // A counter failing meanwhile leaves the task's slot alone.
     WQSDK::sendCounter("noise", WQJson());
-    ASSERT_TRUE(pumpUntil(
-        [&] { return server.count("/api_client.php") == 1 && WQRuntime::get().http().pending() == 1; }));
-    WQRuntime::get().executor().drain();
+    ASSERT_TRUE(
+        pumpUntil([&] { return server.held("/api_open.php") == 1 && server.count("/api_client.php") == 1; }));
+    settle(server);  // the counter's failure is in; the task is still held
     ASSERT_EQ(calls.size(), 1u);
     WQSDK::userPartnerLogin("p3", "game", std::string("third"), record);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_FALSE(std::get<0>(calls[1]));
     EXPECT_EQ(std::get<1>(calls[1]), "third");
+    server.release("/api_open.php");
     ASSERT_TRUE(pumpUntil([&] {
         for (const auto& c : calls)
             if (std::get<1>(c) == "first") return true;
@@ -263,8 +270,12 @@ TEST_F(WQSDKFacade, AWholeRunAgainstEveryEndpoint) {
 
 TEST(WQSDKWithoutRuntime, ReadingNeverInstallsOneAndTheHostsCallsDoNothing) {
     WQRuntime::shutdown();
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(WQRuntime::get(), "WQRuntime::get");
+    // Asking for a runtime before one is installed is a programmer error: it asserts where
+    // assertions are compiled in (a release build has no safe answer to give and is not asked).
+    if (ge2d::test::kAssertionsCompiledIn) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_DEATH(WQRuntime::get(), "WQRuntime::get");
+    }
     EXPECT_FALSE(WQSDK::couldShowAd("any"));
     WQSDK::showAd("any");
     WQSDK::showAdScene("any");

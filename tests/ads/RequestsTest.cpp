@@ -59,7 +59,7 @@ TEST_F(WQHttpTaskRequestTest, AnswersMapToSuccessOrTheirError) {
          false,
          {"unknow", -1}},
         {"not an object", {200, R"([1,2,3])"}, false, {"unknow", -1}},
-        {"redirect", {302, "", 0, "https://elsewhere.example/"}, false, {"HTTP错误", 302}},
+        {"redirect", {302, "", "https://elsewhere.example/"}, false, {"HTTP错误", 302}},
         {"message with line breaks",
          {200, "{\"optcode\":\"false\",\"errcode\":1,\"message\":\"x\\nWQSDK: forged\\r\"}"},
          false,

@@ -74,17 +74,20 @@ TEST_F(WQSDKUtilSites, ServerChoiceWinsEvenAfterAnotherHostAnswered) {
                   R"({"optcode":"true","list":[{"id":1,"lvpublic":")" + server.base() + R"(","social":")" +
                       server.base() + R"("}]})");
     const std::string chosen = other.base();
-    other.on("/area.php", [chosen](const RecordedRequest&) {
-        return Answer(
-            200,
-            R"({"optcode":"true","server":"2","list":[{"id":1,"lvpublic":"https://x.example","social":"s"},)"
-            R"({"id":2,"lvpublic":")" +
-                chosen + R"(","social":")" + chosen + R"(","counter":")" + chosen + R"("}]})",
-            300);
-    });
+    other.answer(
+        "/area.php", 200,
+        R"({"optcode":"true","server":"2","list":[{"id":1,"lvpublic":"https://x.example","social":"s"},)"
+        R"({"id":2,"lvpublic":")" +
+            chosen + R"(","social":")" + chosen + R"(","counter":")" + chosen + R"("}]})");
+    other.hold("/area.php");
     int completions = 0;
     WQSDKUtil::testBestSite([&] { ++completions; });
-    ASSERT_TRUE(pumpUntil([&] { return other.count("/area.php") == 1 && WQSDKUtil::wqCounterSite(); }));
+    ASSERT_TRUE(pumpUntil([&] { return other.held("/area.php") == 1; }));
+    settle(other);  // the first host's answer is in while the second one's is held
+    ASSERT_EQ(server.count("/area.php"), 1u);
+    EXPECT_EQ(WQSDKUtil::wqPublicSite().value_or(""), server.base());
+    other.release("/area.php");
+    ASSERT_TRUE(pumpUntil([&] { return WQSDKUtil::wqCounterSite().has_value(); }));
     settle();
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(WQSDKUtil::wqPublicSite().value_or(""), chosen);

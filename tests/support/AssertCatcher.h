@@ -9,6 +9,14 @@
 
 namespace ge2d::test {
 
+// Whether GE_ASSERT is compiled in: in the Debug builds, not in a release build (NDEBUG),
+// where the condition is not even evaluated and only the code after it runs.
+#ifdef NDEBUG
+constexpr bool kAssertionsCompiledIn = false;
+#else
+constexpr bool kAssertionsCompiledIn = true;
+#endif
+
 class AssertCatcher {
 public:
     AssertCatcher() : _previous(ge2d::setAssertHandler(&AssertCatcher::record)) { active() = this; }

@@ -7,10 +7,8 @@
 
 #include <dirent.h>
 
-#include <atomic>
 #include <cstring>
 #include <random>
-#include <thread>
 
 #include "AdLayerTest.h"
 #include "ads/ad/WQPictureCache.h"
@@ -220,6 +218,7 @@ TEST_F(WQSDKADCrossPromotion, ACachedPictureThatDoesNotDecodeIsReplaced) {
 TEST_F(WQSDKADCrossPromotion, AnAnswerListingThousandsOfOffersStaysBounded) {
     WQSettings s = serverSettings();
     s.caFile = ca->caFile();
+    s.maxTransfers = 16;  // the transport's own cap out of the way: the pictures' bound shows alone
     install(s);
     knowSites();
     server.answer("/api_client.php", 200, "");
@@ -229,16 +228,8 @@ TEST_F(WQSDKADCrossPromotion, AnAnswerListingThousandsOfOffersStaysBounded) {
     WQRuntime::get().setCPADPresenter(presenter);
     const std::string picture = makePng(300, 300, true);
     ASSERT_GT(picture.size(), 300000u);
-    std::atomic<int> inFlight{0}, most{0};
-    tls->on("/n.png", [&](const RecordedRequest&) {
-        const int now = ++inFlight;
-        int seen = most.load();
-        while (now > seen && !most.compare_exchange_weak(seen, now)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        --inFlight;
-        return Answer(200, picture);
-    });
+    tls->answer("/n.png", 200, picture);
+    tls->hold("/n.png");
     const int filesBefore = openFiles();
     WQJson info = WQJson::object();
     for (int i = 0; i < 2000; ++i) {
@@ -246,18 +237,23 @@ TEST_F(WQSDKADCrossPromotion, AnAnswerListingThousandsOfOffersStaysBounded) {
         info[scene] = offer(tls->base() + "/n.png?i=" + std::to_string(i), {{"scene", scene}});
     }
     ad().onRequest(std::make_shared<WQHttpTaskRequest>(), WQJson{{"info", info}});
+    // Until no download is left: the SDK settles with its running downloads held by the
+    // server, then one answer goes. Every picture lands between two looks at the cache.
     int64_t mostCached = 0;
     int mostFiles = 0;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            mostCached = std::max(mostCached, folderBytes(dir + "caches/WQSDKCache"));
-            mostFiles = std::max(mostFiles, openFiles());
-            return tls->count("/n.png") == 8 && WQRuntime::get().http().pending() == 0;
-        },
-        60));
-    settle();
+    size_t mostRunning = 0;
+    for (int answered = 0;; ++answered) {
+        settle(*tls);
+        ASSERT_FALSE(HasFatalFailure());
+        mostCached = std::max(mostCached, folderBytes(dir + "caches/WQSDKCache"));
+        mostFiles = std::max(mostFiles, openFiles());
+        mostRunning = std::max(mostRunning, tls->held("/n.png"));
+        if (tls->held("/n.png") == 0) break;
+        ASSERT_LT(answered, 2000) << "downloads never end";
+        tls->releaseOne("/n.png");
+    }
     EXPECT_EQ(tls->count("/n.png"), 8u);  // one answer asks for a few new pictures only
-    EXPECT_LE(most.load(), 2);            // a few at once
+    EXPECT_EQ(mostRunning, 2u);           // a few at once
     EXPECT_LE(mostCached, 1024 * 1024);   // the cache within its limit at every step
     EXPECT_LE(folderBytes(dir + "caches/WQSDKCache"), 1024 * 1024);
     EXPECT_LE(mostFiles, filesBefore + 24);

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "AdLayerTest.h"
+#include "ads/ad/WQPictureCache.h"
+#include "ads/ad/WQSDKADWqcpad.h"
 
 namespace wqtest {
 namespace {
@@ -35,6 +37,16 @@ TEST_F(WQSDKADLoading, ServerDownFallsBackToThePlacementListsOfTheConfiguration)
     EXPECT_TRUE(unity->started && vungle->started && adcolony->started);
     EXPECT_EQ(heard->calls, (std::vector<std::string>{"preloaded:a,b"}));
     EXPECT_TRUE(ad().hasPreloaded);
+    // A second start, still offline, loads the fallback the first one kept: the country is
+    // still unknown ("-1"), not a country the server sent as empty, and the counters say so.
+    WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
+    ad().onRequest(std::make_shared<WQHttpTaskRequest>(), WQError{"offline", -1004});
+    settle();
+    ASSERT_EQ(ad().adConfigMap.size(), 2u);
+    EXPECT_EQ(ad().countryId.value_or("<none>"), "-1");
+    ad().reportADRejected("a");
+    settle();
+    EXPECT_EQ(counters("ad_addeny").at(0)["country_id"], "-1");
 }
 
 TEST_F(WQSDKADLoading, OnlyTheWholeListIsTrimmed) {
@@ -76,16 +88,29 @@ TEST_F(WQSDKADLoading, ACachedCopyIsUsedAndNotCachedAgainAndNothingLeftFails) {
 }
 
 TEST_F(WQSDKADLoading, OnCellularOnlyTheNoWifiNetworksPreload) {
-    auto vungle = registerFake("vungle");
-    auto unity = registerFake("unityads");
-    networkKind = kWQNetworkCellular;
-    configure(
-        {{"info",
-          {{"s", rewarded({{"third_unityads", "50"}}, {{"adcontent_nowifi", {{"third_vungle", "100"}}}})}}}});
-    EXPECT_TRUE(vungle->started);
-    EXPECT_FALSE(unity->started);
-    EXPECT_TRUE(ad().getSDK("vungle"));
-    EXPECT_FALSE(ad().getSDK("unityads"));
+    // Only a connection known to be cellular leaves the Wi-Fi networks out; one that cannot
+    // be determined counts as Wi-Fi.
+    struct Case {
+        const char* name;
+        int kind;
+        bool unityStarted;
+    } cases[] = {{"cellular", kWQNetworkCellular, false},
+                 {"wifi", kWQNetworkWiFi, true},
+                 {"undetermined", kWQNetworkUnknown, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
+        auto vungle = registerFake("vungle");
+        auto unity = registerFake("unityads");
+        networkKind = c.kind;
+        configure({{"info",
+                    {{"s", rewarded({{"third_unityads", "50"}},
+                                    {{"adcontent_nowifi", {{"third_vungle", "100"}}}})}}}});
+        EXPECT_TRUE(vungle->started);
+        EXPECT_EQ(unity->started, c.unityStarted);
+        EXPECT_TRUE(ad().getSDK("vungle"));
+        EXPECT_EQ(bool(ad().getSDK("unityads")), c.unityStarted);
+    }
 }
 
 TEST_F(WQSDKADLoading, OnlyTheFirstRewardedPlacementPreloadsTheLevelList) {
@@ -120,32 +145,44 @@ TEST_F(WQSDKADLoading, TheConfigurationRequestCarriesItsParameters) {
     EXPECT_EQ(server.count("/api.php"), 1u);
 }
 
+// A valid configuration text of exactly `bytes` bytes whose one placement is "s"; `fields`
+// join the answer's own (a kept copy carries "__islocal__").
+std::string configOfSize(size_t bytes, const WQJson& fields = WQJson::object()) {
+    WQJson config = {{"optcode", "true"}, {"info", {{"s", rewarded({})}}}, {"pad", ""}};
+    for (const auto& [k, v] : fields.items()) config[k] = v;
+    const size_t bare = wqjson::compact(config).size();
+    config["pad"] = std::string(bytes - bare, 'x');
+    return wqjson::compact(config);
+}
+
 TEST_F(WQSDKADLoading, AnAnswerOrAKeptCopyPastTheLimitIsRefusedWhole) {
-    WQSettings s = serverSettings();
-    s.maxConfigAnswerBytes = 4096;
-    install(s);
-    knowSites();
-    server.answer("/api_client.php", 200, "");
+    // The shipped limit at its edge: a configuration of 256 KiB is taken, a byte more counts
+    // as none (the placement lists take over), whether it comes as an answer or a kept copy.
+    constexpr size_t kLimit = 256 * 1024;
     WQSDK::setSDKConfig("a", "IncentivizedAdScenes");
-    // A valid answer just past the limit counts as none: the placement lists take over.
-    WQJson info = WQJson::object();
-    for (int i = 0; wqjson::compact(info).size() <= 4096; ++i) info["p" + std::to_string(i)] = rewarded({});
-    const std::string big = wqjson::compact(WQJson{{"optcode", "true"}, {"info", info}});
+    const WQJson kept = {{"__islocal__", "yes"}};
     struct Case {
         const char* name;
         std::string answer, kept;
-    } cases[] = {{"answer", big, ""}, {"kept copy", "{}", big}};
+        const char* heard;
+    } cases[] = {
+        {"answer at the limit", configOfSize(kLimit), "", "preloaded:s"},
+        {"answer a byte over", configOfSize(kLimit + 1), "", "preloaded:a"},
+        {"kept copy at the limit", "{}", configOfSize(kLimit, kept), "preloaded:s"},
+        {"kept copy a byte over", "{}", configOfSize(kLimit + 1, kept), "preloaded:a"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.answer("/api.php", 200, c.answer);
+        prefs->remove("kWQSDKAddInfo");
         if (!c.kept.empty()) prefs->setString("kWQSDKAddInfo", c.kept);
         WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
         heard->calls.clear();
         ad().preload(heard);
         settle();
-        EXPECT_EQ(heard->calls, (std::vector<std::string>{"preloaded:a"}));
-        // Only the fallback is kept, never anything that size.
-        EXPECT_LE(prefs->getString("kWQSDKAddInfo").value_or("").size(), 4096u);
+        EXPECT_EQ(heard->calls, (std::vector<std::string>{c.heard}));
+        // Only what fits is kept, never anything past the limit.
+        EXPECT_LE(prefs->getString("kWQSDKAddInfo").value_or("").size(), kLimit);
     }
 }
 
@@ -183,14 +220,37 @@ TEST_F(WQSDKADChoice, WeightedDrawSingleCandidateRegistryFallbackAndCellular) {
     ad().show("z");
     settle();
     EXPECT_EQ(ad().adSDK->name(), "vungle");
-    // On cellular only the no-Wi-Fi weights count.
-    networkKind = kWQNetworkCellular;
+    // On cellular only the no-Wi-Fi weights count; on a connection that cannot be
+    // determined the Wi-Fi ones do.
     chance->emit("videoReady");
     settle();
+    networkKind = kWQNetworkUnknown;
+    EXPECT_EQ(ad().randomAD(*ad().adConfigMap["c"])->name(), "vungle");
+    networkKind = kWQNetworkCellular;
     EXPECT_EQ(ad().randomAD(*ad().adConfigMap["c"])->name(), "chance");
     chance->emit("videoRequestFailed");
     settle();
     EXPECT_FALSE(ad().randomAD(*ad().adConfigMap["c"]));
+}
+
+TEST_F(WQSDKADChoice, BackfillLetsAReadyCrossPromotionServeWhenNoNetworkCan) {
+    registerFake("unityads");  // never ready
+    configure({{"info", {{"r", rewarded({{"third_unityads", "100"}})}}}});
+    auto cp = std::make_shared<WQSDKADWqcpad>(&ad());
+    cp->imageData = WQCPADPictureInfo{40, 20};  // its picture in hand
+    ad().wqcpSDKMap["cp"] = cp;
+    WQSDKADConfig& r = *ad().adConfigMap.at("r");
+    struct Case {
+        int backfill;
+        bool served;
+    } cases[] = {{0, false}, {1, true}, {2, true}, {-1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("backfill " + std::to_string(c.backfill));
+        r.backfill = c.backfill;
+        EXPECT_EQ(ad().couldShow("r"), c.served);
+        const std::shared_ptr<IWQSDKAD> chosen = ad().randomAD(r);
+        EXPECT_EQ(chosen ? chosen->name() : "none", c.served ? "wqcpad" : "none");
+    }
 }
 
 TEST_F(WQSDKADChoice, ALevelListIsFollowedAndAdvancedByEachShow) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 #include "SdkTestEnv.h"
@@ -165,60 +164,56 @@ TEST_F(WQHttpClientTest, HttpsIsVerifiedAgainstTheTrustedCAOnly) {
 TEST_F(WQHttpClientTest, RedirectsHugeBodiesStallsAndRefusedUrlsFailClearly) {
     TestServer server;
     server.on("/redirect", [](const RecordedRequest&) {
-        return Answer{302, "", 0, "https://elsewhere.example/"};
+        return Answer{302, "", "https://elsewhere.example/"};
     });
     server.answer("/huge", 200, std::string(4096, 'x'));
-    server.on("/stall", [](const RecordedRequest&) { return Answer{200, "{}", 1500, ""}; });
-    WQSettings s = settings();
-    s.maxBodyBytes = 1024;
-    s.timeoutMs = 300;
-    install(s);
+    server.answer("/stall", 200, "{}");
+    server.hold("/stall");  // never answered while the client waits: it gives up
     struct Case {
         std::string url;
         long status;
-        int errorCode;  // 0: no error
+        int errorCode;   // 0: no error
+        long timeoutMs;  // 0: the test's, which nothing here reaches
     } cases[] = {
-        {server.base() + "/redirect", 302, 0},  // not followed: the caller sees a non-200 status
-        {server.base() + "/huge", 0, wqerror::kTooLarge},
-        {server.base() + "/stall", 0, wqerror::kTimedOut},
-        {"http://192.0.2.1/x?deviceid=UDID-SECRET", 0, wqerror::kRefusedByPolicy},
-        {"http://127.0.0.1:1/closed?wqid=WQID-SECRET", 0, wqerror::kCannotConnect},
+        {server.base() + "/redirect", 302, 0, 0},  // not followed: the caller sees a non-200 status
+        {server.base() + "/huge", 0, wqerror::kTooLarge, 0},
+        {server.base() + "/stall", 0, wqerror::kTimedOut, 300},
+        {"http://192.0.2.1/x?deviceid=UDID-SECRET", 0, wqerror::kRefusedByPolicy, 0},
+        {"http://127.0.0.1:1/closed?wqid=WQID-SECRET", 0, wqerror::kCannotConnect, 0},
     };
-    std::vector<WQHttpResponse> got(std::size(cases));
-    std::atomic<int> done{0};
-    for (size_t i = 0; i < std::size(cases); ++i)
-        WQRuntime::get().http().send(getRequest(cases[i].url),
-                                     [&, i](const WQHttpResponse& r) { got[i] = r, ++done; });
-    ASSERT_TRUE(pumpUntil([&] { return done == int(std::size(cases)); }));
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].url);
-        if (cases[i].errorCode) {
-            ASSERT_TRUE(got[i].error);
-            EXPECT_EQ(got[i].error->code, cases[i].errorCode) << got[i].error->domain;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        WQSettings s = settings();
+        s.maxBodyBytes = 1024;
+        if (c.timeoutMs) s.timeoutMs = c.timeoutMs;
+        install(s);
+        WQHttpResponse got;
+        bool done = false;
+        WQRuntime::get().http().send(getRequest(c.url),
+                                     [&](const WQHttpResponse& r) { got = r, done = true; });
+        ASSERT_TRUE(pumpUntil([&] { return done; }));
+        if (c.errorCode) {
+            ASSERT_TRUE(got.error);
+            EXPECT_EQ(got.error->code, c.errorCode) << got.error->domain;
         } else {
-            EXPECT_FALSE(got[i].error);
-            EXPECT_EQ(got[i].status, cases[i].status);
+            EXPECT_FALSE(got.error);
+            EXPECT_EQ(got.status, c.status);
         }
     }
     EXPECT_TRUE(logHas("plain http to a non-loopback host"));
     EXPECT_EQ(server.count("/redirect"), 1u);
+    EXPECT_EQ(server.count("/stall"), 1u);
     // The log names host and path only: identifiers travel in the query.
     EXPECT_TRUE(logHas("http://127.0.0.1:1/closed failed"));
     for (const std::string& line : log()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
 }
 
 TEST_F(WQHttpClientTest, AFewTransfersRunAtOnceAndDigestsRunOnTheWorker) {
+    // The server holds every request, so a transfer stays running until the test lets its
+    // answer go: the cap shows in what arrives, whatever the machine's speed.
     TestServer server;
-    std::atomic<int> inFlight{0}, most{0};
-    server.on("/slow", [&](const RecordedRequest&) {
-        const int now = ++inFlight;
-        int seen = most.load();
-        while (now > seen && !most.compare_exchange_weak(seen, now)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        --inFlight;
-        return Answer{200, "body"};
-    });
+    server.answer("/slow", 200, "body");
+    server.hold("/slow");
     WQSettings s = settings();
     s.maxTransfers = 2;
     install(s);
@@ -235,9 +230,17 @@ TEST_F(WQHttpClientTest, AFewTransfersRunAtOnceAndDigestsRunOnTheWorker) {
             ++done;
         });
     }
+    // Each time the cap is full, one answer goes and the next waiting transfer takes its place.
+    size_t mostHeld = 0;
+    for (int answered = 0; answered < kSent; ++answered) {
+        const size_t running = std::min<size_t>(2, size_t(kSent - answered));
+        ASSERT_TRUE(pumpUntil([&] { return server.held("/slow") >= running; })) << answered;
+        mostHeld = std::max(mostHeld, server.held("/slow"));
+        server.releaseOne("/slow");
+    }
     ASSERT_TRUE(pumpUntil([&] { return done == kSent; }));
     EXPECT_EQ(server.count("/slow"), size_t(kSent));
-    EXPECT_LE(most.load(), 2);
+    EXPECT_EQ(mostHeld, 2u);
     EXPECT_EQ(WQRuntime::get().http().mostActive(), 2u);
     for (const std::thread::id& id : digestedOn) EXPECT_NE(id, sdkThread);
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "TestServer.h"
 #include "support/TestEnv.h"
 
 namespace wqtest {
@@ -30,7 +31,9 @@ WQSettings SdkTest::settings() const {
     s.cachesFolder = dir + "caches";
     s.bundleFolder = dir + "bundle";
     s.allowLoopbackHttp = true;
-    s.timeoutMs = 5000;
+    // No transfer times out within a test: a held answer comes when the test says, and a
+    // loaded machine is slow, not wrong. A time-out test sets its own.
+    s.timeoutMs = long(kHangGuardSeconds * 1000) * 2;
     return s;
 }
 
@@ -54,25 +57,39 @@ WQEnvironment SdkTest::environment(const WQSettings& s, WQEnvironment env) {
     return env;
 }
 
-bool SdkTest::pumpUntil(const std::function<bool()>& done, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+bool SdkTest::pumpUntil(const std::function<bool()>& done, double hangGuardSeconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(hangGuardSeconds);
     while (true) {
         WQRuntime::get().executor().drain();
         if (done()) return true;
         if (std::chrono::steady_clock::now() > end) return false;
+        // Worker threads answer meanwhile; the wait ends on the state, never on the time.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
 void SdkTest::settle() {
+    settleTo([] { return size_t(0); });
+}
+
+void SdkTest::settle(const TestServer& server) {
+    settleTo([&server] { return server.held(); });
+}
+
+void SdkTest::settleTo(const std::function<size_t()>& heldNow) {
+    // A transfer's completion is posted before it stops counting as pending, so once the
+    // count is down to the held ones, a drain that runs nothing finds nothing left behind.
     int quiet = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    size_t held = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kHangGuardSeconds);
     while (quiet < 3 && std::chrono::steady_clock::now() < end) {
+        held = heldNow();
         const size_t ran = WQRuntime::get().executor().drain();
-        quiet = ran == 0 && WQRuntime::get().http().pending() == 0 ? quiet + 1 : 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        quiet = ran == 0 && WQRuntime::get().http().pending() == held ? quiet + 1 : 0;
+        if (quiet == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_EQ(quiet, 3) << "the SDK did not settle within 10 s";
+    ASSERT_EQ(quiet, 3) << "the SDK did not settle (" << WQRuntime::get().http().pending()
+                        << " transfers pending, " << held << " held) within the hang guard";
 }
 
 std::vector<std::string> SdkTest::log() const {

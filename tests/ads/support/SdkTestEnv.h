@@ -1,7 +1,9 @@
 #pragma once
 // A fresh SDK runtime per test: a manual clock, a preference file and folders of its own
 // under the test's scratch folder, loopback plain http allowed, and helpers that drain the
-// SDK's executor until something happened (bounded in wall time, for loopback traffic).
+// SDK's executor until a state is reached that stays once reached (a count, an event, every
+// transfer answered or held by the server). Their only time limit is a hang guard, far past
+// anything a loaded machine takes; no test passes or fails by how fast the machine is.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@
 #include "support/LogCapture.h"
 
 namespace wqtest {
+
+class TestServer;
 
 class SdkTest : public ::testing::Test {
 protected:
@@ -30,10 +34,15 @@ protected:
     void install(const WQSettings& s, WQEnvironment env = {});
     void install() { install(settings()); }
 
-    // Drains until done() holds; false after `seconds` of wall time.
-    bool pumpUntil(const std::function<bool()>& done, double seconds = 10);
+    // Drains until done() holds; false only when the hang guard runs out.
+    bool pumpUntil(const std::function<bool()>& done, double hangGuardSeconds = kHangGuardSeconds);
     // Drains until no transfer is pending and a drain runs nothing.
     void settle();
+    // The same while `server` holds requests: until every transfer still pending is one the
+    // server holds (they stay pending until the test releases them).
+    void settle(const TestServer& server);
+
+    static constexpr double kHangGuardSeconds = 120;
 
     // Log lines seen since the test started (or since clearLog).
     std::vector<std::string> log() const;
@@ -48,6 +57,9 @@ protected:
     size_t randomIndex = 0;
     std::vector<std::string> openedURLs;
     std::unique_ptr<ge2d::test::LogCapture> logCapture;
+
+private:
+    void settleTo(const std::function<size_t()>& heldNow);
 };
 
 // Writes a file (folders must exist); fails the test when it cannot.

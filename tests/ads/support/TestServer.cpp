@@ -6,7 +6,6 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -98,15 +97,18 @@ void TestServer::start() {
         r.body = req.body;
         for (const auto& [k, v] : req.params) r.params.emplace(k, v);
         for (const auto& [k, v] : req.headers) r.headers[k] = v;
-        Handler handler;
         {
             std::lock_guard<std::mutex> lock(_mutex);
             _requests.push_back(r);
+        }
+        waitAtGate(r.path);
+        Handler handler;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
             auto it = _handlers.find(r.path);
             if (it != _handlers.end()) handler = it->second;
         }
         Answer a = handler ? handler(r) : Answer{404, "{}"};
-        if (a.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
         res.status = a.status;
         // One request per connection: the client never reuses a connection this server is
         // about to close, and the server can stop at once.
@@ -116,17 +118,76 @@ void TestServer::start() {
     };
     _server->Get(".*", handle);
     _server->Post(".*", handle);
-    _server->set_read_timeout(1, 0);
+    // A client on a loaded machine may take a while to send its request; the server's
+    // waits only end a connection nobody uses (stopping closes them anyway).
+    _server->set_read_timeout(60, 0);
+    _server->set_write_timeout(60, 0);
     _port = _server->bind_to_any_port("127.0.0.1");
     if (_port <= 0) throw std::runtime_error("test server: cannot bind a loopback port");
-    _thread = std::thread([this] { _server->listen_after_bind(); });
-    for (int i = 0; i < 5000 && !_server->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    _thread = std::thread([this] {
+        _server->listen_after_bind();
+        _listenEnded = true;
+    });
+    // Running, a state that lasts until stop: a stop before the accept loop started would
+    // not end it.
+    while (!_server->is_running() && !_listenEnded) std::this_thread::yield();
+    if (!_server->is_running()) throw std::runtime_error("test server: the accept loop did not start");
 }
 
 TestServer::~TestServer() {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _stopping = true;
+    }
+    _gateOpened.notify_all();  // held requests answer, so their workers can finish
     _server->stop();
     if (_thread.joinable()) _thread.join();
+}
+
+void TestServer::waitAtGate(const std::string& path) {
+    std::unique_lock<std::mutex> lock(_mutex);
+    auto it = _gates.find(path);
+    if (it == _gates.end() || !it->second.holding) return;
+    const uint64_t ticket = it->second.arrived++;
+    Gate& gate = it->second;  // map nodes stay put
+    _gateOpened.wait(lock, [&] { return _stopping || !gate.holding || ticket < gate.released; });
+}
+
+void TestServer::hold(const std::string& path) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _gates[path].holding = true;
+}
+
+void TestServer::releaseOne(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        Gate& gate = _gates[path];
+        if (gate.released < gate.arrived) ++gate.released;
+    }
+    _gateOpened.notify_all();
+}
+
+void TestServer::release(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        Gate& gate = _gates[path];
+        gate.holding = false;
+        gate.released = gate.arrived;
+    }
+    _gateOpened.notify_all();
+}
+
+size_t TestServer::held(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    auto it = _gates.find(path);
+    return it == _gates.end() ? 0 : size_t(it->second.arrived - it->second.released);
+}
+
+size_t TestServer::held() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    size_t total = 0;
+    for (const auto& [path, gate] : _gates) total += size_t(gate.arrived - gate.released);
+    return total;
 }
 
 std::string TestServer::hostPort() const {

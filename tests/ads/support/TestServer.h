@@ -2,7 +2,15 @@
 // A loopback HTTP or HTTPS server that plays the SDK's endpoints in tests. Answers are
 // scripted per path; every request is recorded. HTTPS uses certificates of a test CA made
 // at run time, so nothing secret is committed.
+//
+// A test that needs a transfer in flight holds its path: the requests wait in the server,
+// unanswered, until the test releases them, so what the test sees meanwhile stays true
+// however loaded the machine is. Nothing here waits on a clock.
 
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,11 +36,10 @@ struct RecordedRequest {
 };
 
 struct Answer {
-    Answer(int s = 200, std::string b = "", int delay = 0, std::string loc = "")
-        : status(s), body(std::move(b)), delayMs(delay), location(std::move(loc)) {}
+    Answer(int s = 200, std::string b = "", std::string loc = "")
+        : status(s), body(std::move(b)), location(std::move(loc)) {}
     int status;
     std::string body;
-    int delayMs;           // stall before answering (time-out tests)
     std::string location;  // a redirect target
 };
 
@@ -71,14 +78,36 @@ public:
     size_t count(const std::string& path) const { return requests(path).size(); }
     void clear();
 
+    // From now on requests to `path` wait unanswered (they are recorded on arrival). Each
+    // one keeps a worker of the server (it has a handful) until it is released.
+    void hold(const std::string& path);
+    // Lets the oldest held request of `path` be answered; later ones are still held.
+    void releaseOne(const std::string& path);
+    // Answers every held request of `path` and stops holding it.
+    void release(const std::string& path);
+    // Requests of `path` waiting now: once a count is reached it stays until a release.
+    size_t held(const std::string& path) const;
+    // Held requests of every path.
+    size_t held() const;
+
 private:
+    struct Gate {
+        bool holding = false;
+        uint64_t arrived = 0;   // tickets handed to held requests, in order of arrival
+        uint64_t released = 0;  // tickets below this may be answered
+    };
     void start();
+    void waitAtGate(const std::string& path);
     std::unique_ptr<httplib::Server> _server;
     std::thread _thread;
     int _port = 0;
     bool _tls = false;
+    std::atomic<bool> _listenEnded{false};
     mutable std::mutex _mutex;
+    std::condition_variable _gateOpened;
+    bool _stopping = false;  // guarded by _mutex: the destructor lets every held request go
     std::map<std::string, Handler> _handlers;
+    std::map<std::string, Gate> _gates;
     std::vector<RecordedRequest> _requests;
 };
 

@@ -2,7 +2,13 @@
 // loops back to back and resumes where it was paused, and buffers loaded on a loader thread
 // while the engine thread keeps playing.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 
 #include "AudioTestSupport.h"
@@ -115,10 +121,14 @@ TEST_F(RenderedMix, PausedMusicResumesWhereItStopped) {
 
 TEST_F(RenderedMix, BuffersLoadOnALoaderThreadWhileTheEngineThreadPlays) {
     std::vector<GABufferLoadRequest> requests;
-    for (int id : {1, 2, 100, 3}) {
-        requests.emplace_back(
-            id, monoWave(dir + "s" + std::to_string(id) + ".wav", sine(4410 * id % 44100 + 441, 300, 4000)));
-    }
+    auto wave = [](int id) { return waveBytes(WaveSpec(), pcm16(sine(4410 * id % 44100 + 441, 300, 4000))); };
+    for (int id : {1, 2, 100})
+        requests.emplace_back(id, writeFile(dir + "s" + std::to_string(id) + ".wav", wave(id)));
+    // The fourth file is a pipe: the loader waits at it until the test writes the wave, so
+    // the engine thread surely plays while the load is under way.
+    const std::string held = dir + "s3.wav";
+    ASSERT_EQ(mkfifo(held.c_str(), 0600), 0) << "cannot make the pipe " << held;
+    requests.emplace_back(3, held);
     requests.emplace_back(4, dir + "missing.wav");
     std::mutex lock;
     std::condition_variable done;
@@ -133,11 +143,7 @@ TEST_F(RenderedMix, BuffersLoadOnALoaderThreadWhileTheEngineThreadPlays) {
     engine->loadBuffersAsynchronously(requests);
     // The engine thread keeps reading the table the loader grows.
     int plays = 0;
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> l(lock);
-            if (complete) break;
-        }
+    auto playRound = [&] {
         for (int id : {0, 1, 100}) {
             if (engine->playSound(id, 0, 1.0f, 0.0f, 0.1f, false) != kMuteSoundId) ++plays;
         }
@@ -145,10 +151,37 @@ TEST_F(RenderedMix, BuffersLoadOnALoaderThreadWhileTheEngineThreadPlays) {
         const float progress = engine->asynchLoadProgress();
         EXPECT_GE(progress, 0.0f);
         EXPECT_LE(progress, 1.0f);
+    };
+    // Until the loader has the pipe open (it then waits for the wave to come): a writer's
+    // open that does not wait succeeds only from then on.
+    int pipe = -1;
+    while ((pipe = ::open(held.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO) playRound();
+    ASSERT_GE(pipe, 0) << "cannot open the pipe " << held << ": " << std::strerror(errno);
+    const int before = plays;
+    playRound();
+    EXPECT_EQ(plays - before, 3) << "a loaded buffer did not play while the loader was held";
+    EXPECT_FALSE(engine->validateBufferId(3));
+    {
+        std::lock_guard<std::mutex> l(lock);
+        EXPECT_FALSE(complete) << "the load was reported complete while a file was still loading";
+    }
+    ::fcntl(pipe, F_SETFL, 0);
+    const std::string bytes = wave(3);
+    for (size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::write(pipe, bytes.data() + sent, bytes.size() - sent);
+        ASSERT_GT(n, 0) << std::strerror(errno);
+        sent += size_t(n);
+    }
+    ::close(pipe);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> l(lock);
+            if (complete) break;
+        }
+        playRound();
     }
     engine->waitForAsynchronousLoads();
     ge2d::NotificationCenter::defaultCenter()->removeObserver(&owner);
-    EXPECT_GT(plays, 0);
     EXPECT_FLOAT_EQ(engine->asynchLoadProgress(), 1.0f);
     EXPECT_EQ(engine->bufferTotal(), 112);
     for (int id : {1, 2, 3, 100}) EXPECT_TRUE(engine->validateBufferId(id)) << id;

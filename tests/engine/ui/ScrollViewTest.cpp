@@ -1,6 +1,7 @@
 // The scroll view: jumps, the inner size floor, dragging at the edges with bounce off and
-// on, inertia (and none after a rest), taking over a drag that began on a button, and the
-// scroll bars' fade. Touches go through the dispatcher; the millisecond clock is the test's.
+// on, inertia from the last five moves (and none after a rest), taking over a drag that
+// began on a button, and the scroll bars' fade. Touches go through the dispatcher; the
+// millisecond clock is the test's.
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,23 @@ TEST_F(ScrollViewTest, AThrowCoastsByItsSpeedButAFingerThatRestedThrowsNothing) 
     EXPECT_FALSE(view->isAutoScrolling());
     runFor(1.0f);
     EXPECT_FLOAT_EQ(innerY(view), before + 40);
+
+    // Only the last five records give the speed, the lift being one: a fast first move (40
+    // points in 16 ms) before four of 8 is forgotten, so the throw is 500 points a second
+    // again and coasts 350 points.
+    const float thrown = innerY(view);
+    down(100, 50);
+    nowMs += 16;
+    move(100, 90);
+    for (int i = 1; i <= 4; ++i) {
+        nowMs += 16;
+        move(100, 90 + 8 * i);
+    }
+    up(100, 122);
+    EXPECT_FLOAT_EQ(innerY(view), thrown + 72);
+    runFor(4.0f);
+    EXPECT_FALSE(view->isAutoScrolling());
+    EXPECT_NEAR(innerY(view), thrown + 72 + 350, 0.01f);
 }
 
 TEST_F(ScrollViewTest, ADragFromAButtonTakesItsPressAfterSevenSixtiethsOfAnInchAndCancelsIt) {

@@ -32,8 +32,8 @@ protected:
         launch(levelFourRun, runSettings(false));
         ASSERT_NE(zuAgent::GetCurrentGame(), nullptr) << "no run on screen";
     }
-    // Frames until the SDK has preloaded from its shipped list and can show the slot. The
-    // SDK asks its servers on worker threads first, so a loaded machine may need many frames.
+    // Frames until the SDK has preloaded from its shipped list and can show the slot (its
+    // transfers end between frames, so the count of frames does not hang on the load).
     bool sdkReadyFor(int slot, int limit = 3000) {
         return framesUntil(
             [&] { return AdHost::isRunning() && WQSDK::couldShowAd(zuAgent::GetAdSceneId(slot)); }, limit);

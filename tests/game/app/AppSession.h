@@ -109,6 +109,7 @@ protected:
     void undrawnFrames(int n) { step(n, false); }
     void step(int n, bool drawLast) {
         for (int i = 0; i < n; ++i) {
+            awaitTransfers();
             if (ge2d::Director::hasInstance())
                 ge2d::Director::getInstance()->setDrawSkipped(!drawLast || i + 1 < n);
             ge2d::platform::RunLoop::current()->runOnce();
@@ -116,12 +117,26 @@ protected:
         if (ge2d::Director::hasInstance()) ge2d::Director::getInstance()->setDrawSkipped(false);
     }
 
-    // Frames until done() holds, with a pause each for loopback transfers; false after `limit`.
+    // The SDK's loopback transfers end before the next frame, as if the network were instant
+    // next to the virtual clock: what a run has done by frame N never hangs on how fast the
+    // machine answered. The wait is for a state (nothing pending); the guard only stops a hang.
+    void awaitTransfers() {
+        if (!WQRuntime::exists()) return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kHangGuardSeconds);
+        while (WQRuntime::get().http().pending() > 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "an SDK transfer never ended";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // Frames until done() holds; false after `limit` frames of the virtual clock.
     bool framesUntil(const std::function<bool()>& done, int limit = 600) {
         for (int i = 0; i < limit; ++i) {
             if (done()) return true;
             frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return done();
     }

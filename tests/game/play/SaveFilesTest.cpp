@@ -222,11 +222,18 @@ TEST(SaveFiles, SnapshotLayoutAndOffsets) {
     RunSnapshot s = sampleSnapshot(12, 3, 4);
     s.run.lives = 17;
     s.run.bonusTaken[99] = 2;
+    s.run.stockKind1 = 5;
+    s.run.stockKind2 = 6;
+    s.run.stockKind3 = -1;
     const std::vector<uint8_t> bytes = encodeRunSnapshot(s);
     ASSERT_EQ(bytes.size(), 264u);  // 168 + 3 * 16 + 4 * 12
     EXPECT_EQ(readLE32(&bytes[0]), 12);
     EXPECT_EQ(readLE32(&bytes[4]), 3);
     EXPECT_EQ(readLE32(&bytes[20 + 4]), 17);  // run state from offset 20
+    // The tower stocks, kind 3 first.
+    EXPECT_EQ(readLE32(&bytes[20 + 28]), -1);
+    EXPECT_EQ(readLE32(&bytes[20 + 32]), 6);
+    EXPECT_EQ(readLE32(&bytes[20 + 36]), 5);
     EXPECT_EQ(bytes[20 + 40 + 99], 2);
     EXPECT_EQ(readLE32(&bytes[160]), 3);
     EXPECT_EQ(readLE32(&bytes[164]), 100);  // first monster record
@@ -240,6 +247,8 @@ TEST(SaveFiles, SnapshotLayoutAndOffsets) {
     RunSnapshot back;
     ASSERT_TRUE(decodeRunSnapshot(bytes.data(), bytes.size(), 7, back));
     EXPECT_EQ(back.run.lives, 17);
+    EXPECT_EQ(back.run.stockKind2, 6);
+    EXPECT_EQ(back.run.stockKind1, 5);
     EXPECT_EQ(encodeRunSnapshot(back), bytes);
 }
 

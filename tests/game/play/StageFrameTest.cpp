@@ -365,6 +365,7 @@ TEST_F(StageFrame, AMapWithoutWavesDoesNotStart) {
     std::vector<std::string> expected(60, "UpdateStage on a stage without its map");
     expected.push_back("RefreshLabels on a stage without its map");
     expected.push_back("RestoreRun on a stage without its map");
+    if (!ge2d::test::kAssertionsCompiledIn) expected.clear();
     EXPECT_EQ(caught.messages(), expected);
 }
 

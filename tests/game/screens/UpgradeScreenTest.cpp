@@ -122,15 +122,26 @@ TEST_F(UpgradeScreenTest, BuyingTheNinthStepCompletesATier) {
     }
 }
 
-TEST_F(UpgradeScreenTest, TooFewCoinsOpenTheCoinOffer) {
-    useProfile(1, 3, 0, 1);
-    ASSERT_NE(showScreen(), nullptr);
-    const size_t before = screen->getChildrenCount();
-    tapNode(screen->GetPanel(1).buyButton);
-    EXPECT_EQ(shops, 1);
-    EXPECT_EQ(screen->getChildrenCount(), before + 2) << "the offer and the toast";
-    EXPECT_EQ(data->GetUpgradeStep(1), 3);
-    EXPECT_EQ(data->GetCoins(), 1);
+TEST_F(UpgradeScreenTest, TooFewCoinsOpenTheCoinOfferAndExactlyThePriceBuys) {
+    const UpgradeConfig* next = data->GetUpgradeConfig(1, 4);
+    ASSERT_NE(next, nullptr) << "upgrade.csv lacks kind 1 step 4";
+    const int price = next->price;  // the tables are read again with each profile
+    struct Case {
+        int coins;
+        bool bought;
+    } cases[] = {{1, false}, {price - 1, false}, {price, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.coins) + " coins for " + std::to_string(price));
+        shops = 0;
+        useProfile(1, 3, 0, c.coins);
+        ASSERT_NE(showScreen(), nullptr);
+        const size_t before = screen->getChildrenCount();
+        tapNode(screen->GetPanel(1).buyButton);
+        EXPECT_EQ(shops, c.bought ? 0 : 1);
+        if (!c.bought) EXPECT_EQ(screen->getChildrenCount(), before + 2) << "the offer and the toast";
+        EXPECT_EQ(data->GetUpgradeStep(1), c.bought ? 4 : 3);
+        EXPECT_EQ(data->GetCoins(), c.bought ? 0 : c.coins);
+    }
 }
 
 TEST_F(UpgradeScreenTest, TheOfferTagShowsOnlyWhenACoinAdvertIsReady) {
