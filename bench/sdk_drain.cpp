@@ -1,17 +1,27 @@
 // The ad SDK's per-frame cost: WQSDK::drain on a started SDK (offline, its heartbeat timers
 // scheduled), idle and with one request completion waiting. Goal: at most 17 us a drain
 // (0.1 % of a 60 Hz frame).
+//
+// And the longest drain under inputs that used to stall a frame (goal: 2 ms, an eighth of a
+// frame): a configuration answer of 4,600 placements applied, handed over as the request
+// does (it used to take 54-78 ms in one drain), and 100 counters failing against a dead
+// server (the queue's writes used to run in the drain, with a sync each).
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "ads/WQSDK.h"
+#include "ads/ad/WQADRequests.h"
+#include "ads/ad/WQSDKAD.h"
 #include "ads/core/WQHttpTaskRequest.h"
 #include "ads/core/WQRuntime.h"
+#include "ads/core/WQSDKUtil.h"
 
 namespace {
 
@@ -59,5 +69,73 @@ void BM_SdkDrainOneCompletion(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SdkDrainOneCompletion);
+
+using Clock = std::chrono::steady_clock;
+
+// Runs `step` (timed as a drain when it stands for one), then drains until the SDK is quiet
+// (its worker too); the longest of them.
+template <typename Step>
+double longestDrainMs(Step step, bool stepIsADrain) {
+    double most = 0;
+    auto timed = [&most](auto&& work) {
+        const auto start = Clock::now();
+        work();
+        most = std::max(most, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    };
+    if (stepIsADrain)
+        timed(step);
+    else
+        step();
+    WQRuntime& runtime = WQRuntime::get();
+    for (int quiet = 0; quiet < 3;) {
+        size_t ran = 0;
+        timed([&ran] { ran = WQSDK::drain(); });
+        const bool idle = ran == 0 && runtime.worker().pending() == 0 && runtime.http().pending() == 0;
+        quiet = idle ? quiet + 1 : 0;
+        if (!idle) usleep(100);  // the worker's turn, as between two frames
+    }
+    return most;
+}
+
+void BM_SdkLongestDrainAnswerOfThousands(benchmark::State& state) {
+    StartedSdk sdk;
+    WQJson info = WQJson::object();
+    for (int i = 0; i < 4600; ++i)
+        info["p" + std::to_string(i)] = WQJson{{"type", "2"}, {"adcontent", {{"third_vungle", 1}}}};
+    const auto answer =
+        std::make_shared<const WQJson>(WQJson{{"optcode", "true"}, {"info", std::move(info)}});
+    double most = 0;
+    for (auto _ : state) {
+        auto ad = std::make_unique<WQSDKAD>();
+        auto request = std::make_shared<WQADPreloadRequest>(ad.get());
+        request->answer = answer;
+        // The answer arrives in a drain, as the request's completion.
+        most = std::max(most, longestDrainMs([&] { ad->onRequest(request, *request->answer); }, true));
+        state.PauseTiming();
+        ad.reset();
+        while (WQSDK::drain() > 0) {
+        }
+        state.ResumeTiming();
+    }
+    state.counters["longest_drain_ms"] = most;
+}
+BENCHMARK(BM_SdkLongestDrainAnswerOfThousands)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SdkLongestDrainDeadServerCounters(benchmark::State& state) {
+    StartedSdk sdk;
+    WQSDKUtil::setWqCounterSite("http://127.0.0.1:1");  // refused at once
+    double most = 0;
+    for (auto _ : state) {
+        // The host's calls come between drains.
+        most = std::max(most, longestDrainMs(
+                                  [] {
+                                      for (int i = 0; i < 100; ++i)
+                                          WQSDK::sendCounter("c" + std::to_string(i), WQJson());
+                                  },
+                                  false));
+    }
+    state.counters["longest_drain_ms"] = most;
+}
+BENCHMARK(BM_SdkLongestDrainDeadServerCounters)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

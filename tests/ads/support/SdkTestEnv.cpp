@@ -69,7 +69,9 @@ void SdkTest::settle() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (quiet < 3 && std::chrono::steady_clock::now() < end) {
         const size_t ran = WQRuntime::get().executor().drain();
-        quiet = ran == 0 && WQRuntime::get().http().pending() == 0 ? quiet + 1 : 0;
+        quiet = ran == 0 && WQRuntime::get().http().pending() == 0 && WQRuntime::get().worker().pending() == 0
+                    ? quiet + 1
+                    : 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(quiet, 3) << "the SDK did not settle within 10 s";

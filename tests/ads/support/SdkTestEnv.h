@@ -32,7 +32,7 @@ protected:
 
     // Drains until done() holds; false after `seconds` of wall time.
     bool pumpUntil(const std::function<bool()>& done, double seconds = 10);
-    // Drains until no transfer is pending and a drain runs nothing.
+    // Drains until no transfer and no worker task is pending and a drain runs nothing.
     void settle();
 
     // Log lines seen since the test started (or since clearLog).
