@@ -59,6 +59,8 @@ TEST_F(WQSDKFrameBudget, CountersForADeadServerNeverTouchTheDatabaseOnTheEngineT
     settle();
     EXPECT_EQ(queue.count(), 100u);
     EXPECT_EQ(WQDatabase::statementsInDrains(), before);
+    // 150 sends and their failures at once: a frame took its budget of them, no more.
+    EXPECT_LE(WQRuntime::get().executor().mostPerDrain(), WQRuntime::get().settings().drainBudget);
 }
 
 // A host that holds its site answer until the test lets it go.
