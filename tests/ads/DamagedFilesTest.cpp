@@ -77,7 +77,7 @@ TEST_F(WQSDKDamagedFiles, ADamagedCounterQueueIsSetAsideOnceAndTheQueueStartsAfr
         queueOne("first");
         EXPECT_EQ(linesAbout(log(), "wqsdk_counter.db"), 1u);
         EXPECT_TRUE(logHas("is damaged"));
-        EXPECT_EQ(readFile(queuePath() + ".bad"), c.bytes);
+        EXPECT_TRUE(readFile(queuePath() + ".bad") == c.bytes) << "the damaged file kept whole";
         EXPECT_EQ(WQCounterHelper::getInstance().count(), 1u) << "the fresh queue keeps counters";
         // The next start finds a sound queue: nothing set aside, nothing said.
         WQRuntime::shutdown();
