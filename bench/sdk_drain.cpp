@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -26,10 +27,11 @@
 namespace {
 
 struct StartedSdk {
-    StartedSdk() {
+    explicit StartedSdk(WQSettings settings = {}) {
         char folder[] = "/tmp/wqsdk-bench-XXXXXX";
         dir = mkdtemp(folder);
         WQEnvironment env;
+        env.settings = settings;
         env.settings.documentsFolder = dir;
         env.settings.cachesFolder = dir;
         env.settings.bundleFolder = dir;
@@ -97,8 +99,15 @@ double longestDrainMs(Step step, bool stepIsADrain) {
     return most;
 }
 
+// Argument 1: as the SDK applies it; 0: the whole answer in one task, no drain budget (as
+// it was), for comparison in the same run.
 void BM_SdkLongestDrainAnswerOfThousands(benchmark::State& state) {
-    StartedSdk sdk;
+    WQSettings settings;
+    if (state.range(0) == 0) {
+        settings.configEntriesPerTask = SIZE_MAX;
+        settings.drainBudget = 0;
+    }
+    StartedSdk sdk(settings);
     WQJson info = WQJson::object();
     for (int i = 0; i < 4600; ++i)
         info["p" + std::to_string(i)] = WQJson{{"type", "2"}, {"adcontent", {{"third_vungle", 1}}}};
@@ -119,7 +128,7 @@ void BM_SdkLongestDrainAnswerOfThousands(benchmark::State& state) {
     }
     state.counters["longest_drain_ms"] = most;
 }
-BENCHMARK(BM_SdkLongestDrainAnswerOfThousands)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SdkLongestDrainAnswerOfThousands)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SdkLongestDrainDeadServerCounters(benchmark::State& state) {
     StartedSdk sdk;

@@ -20,6 +20,11 @@ void WQWorker::post(Task task) {
     _wake.notify_one();
 }
 
+void WQWorker::waitIdle() {
+    std::unique_lock<std::mutex> lock(_mutex);
+    _idle.wait(lock, [this] { return _pending == 0; });
+}
+
 size_t WQWorker::pending() const {
     std::lock_guard<std::mutex> lock(_mutex);
     return _pending;
@@ -36,6 +41,6 @@ void WQWorker::loop() {
         task();
         task = nullptr;  // its captures go before the task counts as finished
         lock.lock();
-        --_pending;
+        if (--_pending == 0) _idle.notify_all();
     }
 }

@@ -25,12 +25,17 @@ public:
     void post(Task task);
     // Tasks posted and not finished yet.
     size_t pending() const;
+    // Blocks until every task posted so far has finished. For runs on a virtual clock only
+    // (a headless replay), where a frame has no deadline and must see the same answers in
+    // every run; a frame that the player waits for never calls it.
+    void waitIdle();
 
 private:
     void loop();
 
     mutable std::mutex _mutex;
     std::condition_variable _wake;
+    std::condition_variable _idle;
     std::deque<Task> _tasks;  // guarded by _mutex
     size_t _pending = 0;      // guarded by _mutex
     bool _stop = false;       // guarded by _mutex

@@ -166,6 +166,8 @@ void legacySeeds() {
     tinyxml2::XMLPrinter printer;
     doc.Print(&printer);
     writeSeed("legacy", "UserDefault.xml", printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
+    // Kept aside at its first reading, never read again.
+    writeSeed("legacy", "not-xml.xml", "<userDefaultRoot><level>3</lev");
 }
 
 // --- input scripts ------------------------------------------------------------------------
@@ -199,6 +201,15 @@ void scriptSeeds() {
 std::string readBack(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A picture far larger than the cross-promotion view shows, in a few dozen KB.
+void sdkAnswerSeeds() {
+    const std::string work = g_out + "huge-work.png";
+    const std::vector<unsigned char> grey(size_t(4096) * 4096 * 4, 0x80);
+    if (!ge2d::writeRGBAToPNG(work, grey.data(), 4096, 4096, false)) g_ok = false;
+    writeSeed("sdk_answers", "picture-4096.png", readBytes(work));
+    std::remove(work.c_str());
 }
 
 void sdkQueueSeeds() {
@@ -424,6 +435,7 @@ int main(int argc, char** argv) {
     preferenceSeeds();
     legacySeeds();
     scriptSeeds();
+    sdkAnswerSeeds();
     sdkQueueSeeds();
     zipSeeds();
     spriteSheetSeeds();

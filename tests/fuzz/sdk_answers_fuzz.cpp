@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WQSDK::verifyLVPromoPList(bytes);
     int w = 0, h = 0;
     std::string why;
-    wqDecodePng(bytes, &w, &h, &why);
+    const WQSettings& settings = WQRuntime::get().settings();
+    wqDecodePng(bytes, &w, &h, &why, settings.maxPictureWidth, settings.maxPictureHeight);
 
     WQRuntime::get().executor().clear();
     g_prefs->clear();
