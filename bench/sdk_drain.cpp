@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -72,17 +72,23 @@ void BM_SdkDrainOneCompletion(benchmark::State& state) {
 }
 BENCHMARK(BM_SdkDrainOneCompletion);
 
-using Clock = std::chrono::steady_clock;
+// The calling thread's processor time: on a shared machine a drain's wall time also counts
+// the time others held the core.
+double threadMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // Runs `step` (timed as a drain when it stands for one), then drains until the SDK is quiet
-// (its worker too); the longest of them.
+// (its worker too); the longest of them in processor time.
 template <typename Step>
 double longestDrainMs(Step step, bool stepIsADrain) {
     double most = 0;
     auto timed = [&most](auto&& work) {
-        const auto start = Clock::now();
+        const double start = threadMs();
         work();
-        most = std::max(most, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        most = std::max(most, threadMs() - start);
     };
     if (stepIsADrain)
         timed(step);

@@ -130,6 +130,7 @@ private:
         WQJson::const_iterator next, end;
         bool levelInForce = false;
         bool levelPreloaded = false;
+        bool cellular = false;            // asked once an answer: asking the system costs a syscall
         std::vector<std::string> loaded;  // network names, in order
     };
     LoadRun beginLoad(const WQJson& response);

@@ -15,6 +15,16 @@ namespace {
 class WQSDKFrameBudget : public AdLayerTest {};
 
 TEST_F(WQSDKFrameBudget, AnAnswerOfThousandsOfPlacementsIsAppliedAFewAFrame) {
+    // Asking the system for the network kind costs a system call: counted.
+    int asked = 0;
+    WQEnvironment counting;
+    counting.networkKind = [&asked] {
+        ++asked;
+        return int(kWQNetworkWiFi);
+    };
+    install(serverSettings(), counting);
+    knowSites();
+    WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
     registerFake("vungle");
     // 4,600 placements inside the answer size limit, each preloading a network.
     WQJson info = WQJson::object();
@@ -38,6 +48,7 @@ TEST_F(WQSDKFrameBudget, AnAnswerOfThousandsOfPlacementsIsAppliedAFewAFrame) {
     EXPECT_EQ(heard->calls[0].rfind("preloaded:p0,p1,", 0), 0u);
     EXPECT_EQ(ad().adConfigMap.size(), 4600u);
     EXPECT_LE(mostAppliedInADrain, s.configEntriesPerTask);
+    EXPECT_LT(asked, 10) << "the network kind asked once an answer, not once a placement";
     // The 4,600 adapter preloads waited their turn too.
     EXPECT_LE(WQRuntime::get().executor().mostPerDrain(), s.drainBudget);
     // Kept on the worker in a file of its own, not in the preference store every write carries.
