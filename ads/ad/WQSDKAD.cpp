@@ -259,6 +259,7 @@ WQSDKAD::LoadRun WQSDKAD::beginLoad(const WQJson& response) {
         adRecord = std::make_unique<WQSDKADRecord>(level);
         run.levelInForce = adRecord->isHasADToShow();
     }
+    run.cellular = WQSDKUtil::isWIFI() == kWQNetworkCellular;
     static const WQJson kNone = WQJson::object();
     const WQJson& info = wqjson::member(response, "info");
     run.info = info.is_object() ? &info : &kNone;
@@ -300,7 +301,7 @@ void WQSDKAD::loadEntry(LoadRun& run, const std::string& key, const WQJson& entr
         loadSDK(name, config);
         note(name);
     }
-    if (!(WQSDKUtil::isWIFI() == kWQNetworkCellular && !config->adcontent_nowifi.empty())) {
+    if (!(run.cellular && !config->adcontent_nowifi.empty())) {
         for (const auto& [name, weight] : config->adcontent.items()) {
             WQSDKUtil::debug("Load AD SDK : %s", name.c_str());
             loadSDK(name, config);
