@@ -104,30 +104,35 @@ WQCounterHelper& WQCounterHelper::getInstance() {
     return WQRuntime::get().object<WQCounterHelper>();
 }
 
-WQCounterHelper::WQCounterHelper()
-    : _queue(WQRuntime::get().cachesFolder() + "wqsdk_counter.db", {"content"},
-             WQRetryQueue::configuredLimit(), "counter_queue") {}
+WQCounterHelper::WQCounterHelper() : _queue("wqsdk_counter.db", {"content"}, "counter_queue") {}
 
 bool WQCounterHelper::pushCounter(const std::shared_ptr<WQCounterRequest>& counter) {
     if (!counter || !counter->needRetry) return false;
     // A resend that failed again goes to the back of the queue.
-    counter->dbid = counter->dbid >= 0 ? _queue.requeue(counter->dbid) : _queue.push({counter->content});
-    return counter->dbid >= 0;
+    if (counter->dbid >= 0)
+        _queue.requeue(counter->dbid);
+    else
+        _queue.push({counter->content});
+    return true;
 }
 
-std::shared_ptr<WQCounterRequest> WQCounterHelper::popCounter() {
-    while (std::optional<WQRetryQueue::Row> row = _queue.take()) {
+void WQCounterHelper::popCounter(std::function<void(std::shared_ptr<WQCounterRequest>)> done) {
+    _queue.take([this, done = std::move(done)](const std::optional<WQRetryQueue::Row>& row) {
+        if (!row) {
+            done(nullptr);
+            return;
+        }
         auto counter = std::make_shared<WQCounterRequest>(row->values[0]);
         if (counter->counterid.empty()) {
             WQSDKUtil::warn("queued counter %lld is not a counter body; dropped", (long long)row->id);
             _queue.remove(row->id);
-            continue;
+            popCounter(done);
+            return;
         }
         counter->needRetry = true;
         counter->dbid = row->id;
-        return counter;
-    }
-    return nullptr;
+        done(counter);
+    });
 }
 
 void WQCounterHelper::removeCounter(int64_t dbid) {

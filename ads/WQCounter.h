@@ -4,8 +4,10 @@
 // local SQLite queue ("wqsdk_counter.db" in the caches folder) and is sent again later,
 // one per later success, oldest first. A queued row is deleted only once its counter has
 // been delivered (status 200), so nothing is lost when a resend fails or the process ends.
+// The queue lives on the SDK's worker: queueing, taking and removing return at once.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,12 +38,13 @@ public:
 
     WQCounterHelper();  // the queue "wqsdk_counter.db" in the caches folder
 
-    // Queues a counter whose `needRetry` is set; a counter that was queued before moves
-    // to the back of the queue. The oldest row makes room when the queue is full.
+    // Queues a counter whose `needRetry` is set (false for any other); a counter that was
+    // queued before moves to the back of the queue. The oldest row makes room when the
+    // queue is full.
     bool pushCounter(const std::shared_ptr<WQCounterRequest>& counter);
-    // The oldest queued counter not already on its way, or none. The row stays until
-    // removeCounter; rows that are not counter bodies are dropped here.
-    std::shared_ptr<WQCounterRequest> popCounter();
+    // The oldest queued counter not already on its way, or none, handed to `done` at a later
+    // drain. The row stays until removeCounter; rows that are not counter bodies are dropped.
+    void popCounter(std::function<void(std::shared_ptr<WQCounterRequest>)> done);
     // The counter of this row was delivered.
     void removeCounter(int64_t dbid);
     // The counter of this row failed and was not queued again: it may be popped again.
@@ -52,5 +55,5 @@ public:
     uint32_t countLimit() const { return _queue.limit(); }
 
 private:
-    WQRetryQueue _queue;
+    WQAsyncRetryQueue _queue;
 };

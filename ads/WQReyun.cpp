@@ -89,9 +89,7 @@ WQReyunHelper& WQReyunHelper::helper() {
     return WQRuntime::get().object<WQReyunHelper>();
 }
 
-WQReyunHelper::WQReyunHelper()
-    : _queue(WQRuntime::get().cachesFolder() + "reyun_counter.db", {"url", "data"},
-             WQRetryQueue::configuredLimit(), "Reyun counter_queue") {}
+WQReyunHelper::WQReyunHelper() : _queue("reyun_counter.db", {"url", "data"}, "Reyun counter_queue") {}
 
 std::string WQReyunHelper::appid() {
     if (reyunAppID) return *reyunAppID;
@@ -185,14 +183,15 @@ bool WQReyunHelper::underBase(const std::string& url) const {
 }
 
 void WQReyunHelper::run() {
-    while (std::optional<WQRetryQueue::Row> row = _queue.take()) {
+    _queue.take([this](const std::optional<WQRetryQueue::Row>& row) {
+        if (!row) return;
         const std::string& url = row->values[0];
         if (!underBase(url)) {
             WQSDKUtil::warn("stored analytics report for another service dropped");
             _queue.remove(row->id);
-            continue;
+            run();
+            return;
         }
         sendData(row->values[1], url, true, row->id);
-        return;
-    }
+    });
 }

@@ -3,7 +3,8 @@
 // "/receive/rest/<kind>" under the configured base URL. Reports that fail in transit wait
 // in "reyun_counter.db" (caches folder) and are posted again, one after each later report
 // the service accepts; a stored report leaves the queue only once the service has answered
-// it. A stored report is replayed only to a URL under the configured base.
+// it. A stored report is replayed only to a URL under the configured base. The queue lives
+// on the SDK's worker: storing and taking return at once.
 
 #include <cstdint>
 #include <memory>
@@ -125,5 +126,5 @@ private:
                   int64_t queued);
 
     std::optional<std::string> reyunAppID;
-    WQRetryQueue _queue;
+    WQAsyncRetryQueue _queue;
 };

@@ -440,11 +440,12 @@ void WQSDK::paymentCounter(const std::string& productId, const std::string& meth
 }
 
 void WQSDK::checkCounter() {
-    std::shared_ptr<WQCounterRequest> counter = WQCounterHelper::getInstance().popCounter();
-    if (!counter) return;
-    counter->reqid = int32_t(counterIndex++);
-    counter->delegate = this;
-    counter->run();
+    WQCounterHelper::getInstance().popCounter([this](std::shared_ptr<WQCounterRequest> counter) {
+        if (!counter) return;
+        counter->reqid = int32_t(counterIndex++);
+        counter->delegate = this;
+        counter->run();
+    });
 }
 
 // ---- heartbeats and life cycle -------------------------------------------------------
@@ -602,9 +603,14 @@ void WQSDK::updateLVPromoPList(const std::string& version, const std::string& ur
         } else if (!verifyLVPromoPList(response.body)) {
             WQSDKUtil::warn("updateLVPromoPList fail singnature fail");
         } else {
-            const std::string path = WQRuntime::get().documentsFolder() + "lvpromo_update.plist";
-            if (ge2d::files::writeFileAtomically(path, response.body, "WQSDK"))
-                WQSDKUtil::debug("updateLVPromoPList save to %s", path.c_str());
+            // Written on the worker: a file sync can take longer than a frame.
+            WQRuntime& runtime = WQRuntime::get();
+            const std::string path = runtime.documentsFolder() + "lvpromo_update.plist";
+            runtime.worker().post([path, bytes = response.body, &executor = runtime.executor()] {
+                if (ge2d::files::writeFileAtomically(path, bytes, "WQSDK"))
+                    executor.post(
+                        [path] { WQSDKUtil::debug("updateLVPromoPList save to %s", path.c_str()); });
+            });
         }
     });
 }

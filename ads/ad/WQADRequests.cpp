@@ -25,6 +25,11 @@ size_t WQADPreloadRequest::maxAnswerBytes() const {
     return WQRuntime::get().settings().maxConfigAnswerBytes;
 }
 
+void WQADPreloadRequest::deliverSuccess(WQJson decoded) {
+    answer = std::make_shared<const WQJson>(std::move(decoded));
+    if (delegate) delegate->onRequest(shared_from_this(), *answer);
+}
+
 std::optional<std::string> WQADPreloadRequest::baseURL() {
     std::optional<std::string> site = WQSDKUtil::wqPublicSite();
     if (!site) site = WQSDKUtil::wqPublicSiteByLocation();

@@ -2,6 +2,7 @@
 // The two requests of the ad layer: the advert configuration of every placement, and the
 // check for a newer promotion list.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,13 @@ public:
     std::optional<std::string> baseURL() override;
     // A larger answer is refused whole: the cached or fallback configuration takes over.
     size_t maxAnswerBytes() const override;
+
+    // The answer, kept here and handed to the delegate by reference: an answer of thousands
+    // of placements is never copied on the SDK's thread.
+    std::shared_ptr<const WQJson> answer;
+
+protected:
+    void deliverSuccess(WQJson decoded) override;
 };
 
 class WQLVPromoPListRequest : public WQHttpTaskRequest {

@@ -10,6 +10,7 @@
 #include "ads/core/WQRuntime.h"
 #include "ads/core/WQSDKUtil.h"
 #include "ads/core/WQTransportPolicy.h"
+#include "core/base/Log.h"
 #include "core/files/FileIO.h"
 
 namespace {
@@ -63,26 +64,46 @@ void WQPictureCache::beginAnswer() {
 }
 
 void WQPictureCache::fetch(const std::string& name, const std::string& url, Done done) {
-    const std::optional<std::string> path = WQSDKUtil::wqsdkCachePath(name);
-    if (path) {
-        if (std::optional<std::string> bytes = readCached(*path)) {
-            WQCPADPictureInfo info;
-            std::string why;
-            // Written whole by this SDK after a full check: its chunks are enough to notice damage.
-            if (wqLooksLikeWholePng(*bytes, &info.width, &info.height, &why)) {
-                done(info);
-                return;
-            }
-            WQSDKUtil::warn("cached cross-promotion picture %s dropped (%s)", name.c_str(), why.c_str());
-            unlink(path->c_str());
-        }
-    }
     if (auto waiting = _waiting.find(name); waiting != _waiting.end()) {
         waiting->second.push_back(std::move(done));
         return;
     }
+    _waiting[name].push_back(std::move(done));
+    const std::optional<std::string> path = WQSDKUtil::wqsdkCachePath(name);
+    if (!path) {
+        download(name, url);
+        return;
+    }
+    WQRuntime& runtime = WQRuntime::get();
+    const WQSettings& s = runtime.settings();
+    runtime.worker().post([this, name, url, path = *path, w = s.maxPictureWidth, h = s.maxPictureHeight,
+                           &executor = runtime.executor()] {
+        std::optional<WQCPADPictureInfo> cached;
+        if (std::optional<std::string> bytes = readCached(path)) {
+            WQCPADPictureInfo info;
+            std::string why;
+            // Written whole by this SDK after a full check: its chunks are enough to notice damage.
+            if (wqLooksLikeWholePng(*bytes, &info.width, &info.height, &why, w, h)) {
+                cached = info;
+            } else {
+                ge2d::logMessage("WQSDK: cached cross-promotion picture %s dropped (%s)", name.c_str(),
+                                 why.c_str());
+                unlink(path.c_str());
+            }
+        }
+        executor.post([this, name, url, cached] {
+            if (cached)
+                finish(name, cached);
+            else
+                download(name, url);
+        });
+    });
+}
+
+void WQPictureCache::download(const std::string& name, const std::string& url) {
     if (!wqCheckTransportPolicy(url, false, true).allowed) {
         WQSDKUtil::warn("cross-promotion picture refused: not an https URL");
+        finish(name, std::nullopt);
         return;
     }
     const size_t allowed = WQRuntime::get().settings().picturesPerAnswer;
@@ -90,30 +111,32 @@ void WQPictureCache::fetch(const std::string& name, const std::string& url, Done
         if (!_answerRefusalLogged)
             WQSDKUtil::warn("cross-promotion pictures beyond %zu of one answer are not downloaded", allowed);
         _answerRefusalLogged = true;
+        finish(name, std::nullopt);
         return;
     }
     ++_answerDownloads;
-    _waiting[name].push_back(std::move(done));
     _queue.push_back({name, url});
     startDownloads();
 }
 
 void WQPictureCache::startDownloads() {
-    while (!_queue.empty() && _active < std::max<size_t>(1, WQRuntime::get().settings().pictureTransfers)) {
+    WQRuntime& runtime = WQRuntime::get();
+    const WQSettings& s = runtime.settings();
+    while (!_queue.empty() && _active < std::max<size_t>(1, s.pictureTransfers)) {
         const Download d = _queue.front();
         _queue.pop_front();
         ++_active;
         WQHttpRequest http;
         http.url = d.url;
-        http.digest = [](WQHttpResponse& response) {
+        http.digest = [w = s.maxPictureWidth, h = s.maxPictureHeight](WQHttpResponse& response) {
             Checked checked;
             if (response.status == 200)
                 checked.ok =
-                    wqDecodePng(response.body, &checked.info.width, &checked.info.height, &checked.why);
+                    wqDecodePng(response.body, &checked.info.width, &checked.info.height, &checked.why, w, h);
             response.digested = std::move(checked);
         };
         const std::string name = d.name;
-        WQRuntime::get().http().send(std::move(http), [this, name](WQHttpResponse& response) {
+        runtime.http().send(std::move(http), [this, name](WQHttpResponse& response) {
             --_active;
             std::optional<WQCPADPictureInfo> info;
             const auto* checked = std::any_cast<Checked>(&response.digested);
@@ -125,8 +148,12 @@ void WQPictureCache::startDownloads() {
                 WQSDKUtil::warn("cross-promotion picture from the server refused (%s)", checked->why.c_str());
             } else {
                 info = checked->info;
-                store(name, response.body);
-                remember(name, WQCPADPicture{std::move(response.body), info->width, info->height});
+                remember(name, WQCPADPicture{response.body, info->width, info->height});
+                if (const std::optional<std::string> path = WQSDKUtil::wqsdkCachePath(name)) {
+                    WQRuntime::get().worker().post(
+                        [path = *path, bytes = std::move(response.body),
+                         limit = WQSDKUtil::cacheSizeLimit()] { storeFile(path, bytes, limit); });
+                }
             }
             finish(name, info);
             startDownloads();
@@ -160,7 +187,10 @@ std::optional<WQCPADPicture> WQPictureCache::picture(const std::string& name) {
     std::optional<std::string> bytes = readCached(*path);
     WQCPADPicture picture;
     std::string why;
-    if (!bytes || !wqLooksLikeWholePng(*bytes, &picture.width, &picture.height, &why)) return std::nullopt;
+    const WQSettings& s = WQRuntime::get().settings();
+    if (!bytes || !wqLooksLikeWholePng(*bytes, &picture.width, &picture.height, &why, s.maxPictureWidth,
+                                       s.maxPictureHeight))
+        return std::nullopt;
     picture.png = std::move(*bytes);
     remember(name, picture);
     return picture;
@@ -168,14 +198,18 @@ std::optional<WQCPADPicture> WQPictureCache::picture(const std::string& name) {
 
 bool WQPictureCache::store(const std::string& name, const std::string& bytes) {
     const std::optional<std::string> path = WQSDKUtil::wqsdkCachePath(name);
-    if (!path) return false;
-    const std::string folder = path->substr(0, path->rfind('/'));
-    const int64_t most = WQSDKUtil::cacheSizeLimit();
+    return path && storeFile(*path, bytes, WQSDKUtil::cacheSizeLimit());
+}
+
+bool WQPictureCache::storeFile(const std::string& path, const std::string& bytes, int64_t most) {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::string name = path.substr(path.rfind('/') + 1);
     if (int64_t(bytes.size()) > most) {
-        WQSDKUtil::warn("cross-promotion picture %s larger than the cache limit; not cached", name.c_str());
+        ge2d::logMessage("WQSDK: cross-promotion picture %s larger than the cache limit; not cached",
+                         name.c_str());
         return false;
     }
-    unlink(path->c_str());  // replaced: it counts no longer
+    unlink(path.c_str());  // replaced: it counts no longer
     std::vector<CachedFile> files = listFolder(folder);
     std::sort(files.begin(), files.end(), olderFirst);
     int64_t total = int64_t(bytes.size());
@@ -185,5 +219,5 @@ bool WQPictureCache::store(const std::string& name, const std::string& bytes) {
         if (unlink((folder + "/" + f.name).c_str()) == 0) total -= f.size;
     }
     if (total > most) return false;
-    return ge2d::files::writeFileAtomically(*path, bytes, "WQSDK", 0600);
+    return ge2d::files::writeFileAtomically(path, bytes, "WQSDK", 0600);
 }

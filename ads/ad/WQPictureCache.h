@@ -2,9 +2,11 @@
 // The pictures of the own cross-promotion offers, bounded whatever a configuration answer
 // lists: the cache folder ("WQSDKCache") stays under its limit at every write, the oldest
 // files going first; downloads run a few at once, and one answer may ask for only a few new
-// ones; each download is checked by decoding on the HTTP worker, not on the SDK's thread;
-// and only a few pictures are held in memory, for the offers being shown. A picture lives
-// in the cache file; an offer keeps only its facts.
+// ones; a picture wider or taller than the settings allow is refused before it is decoded,
+// accepted or cached; each download is checked by decoding on the HTTP worker, and the cache
+// is read and written on the SDK's worker, never on the SDK's thread; and only a few
+// pictures are held in memory, for the offers being shown. A picture lives in the cache
+// file; an offer keeps only its facts.
 
 #include <cstdint>
 #include <deque>
@@ -29,9 +31,10 @@ public:
 
     // A new configuration answer: the downloads it may ask for are counted from here.
     void beginAnswer();
-    // The picture stored under a name: from the cache when a whole one is there (at once,
-    // no download), else downloaded from the URL (https only) when the answer may still ask
-    // for one. Calls for a name already on its way wait for that download.
+    // The picture stored under a name, at a later drain: from the cache when a whole one is
+    // there (no download), else downloaded from the URL (https only) when the answer may
+    // still ask for one; none when it cannot be had. Calls for a name already on its way wait
+    // for it.
     void fetch(const std::string& name, const std::string& url, Done done);
     // The picture's bytes for drawing: from memory, else from the cache file (then held in
     // memory, the least recently used going beyond the settings' count). None when gone.
@@ -39,6 +42,8 @@ public:
     // Writes bytes under a name through a temporary file, first removing the oldest files
     // until the folder with them stays within the limit; false when they cannot be kept.
     bool store(const std::string& name, const std::string& bytes);
+    // The same for a path in the cache folder, on any thread (the worker's, for downloads).
+    static bool storeFile(const std::string& path, const std::string& bytes, int64_t limit);
 
     size_t inMemory() const { return _memory.size(); }
 
@@ -46,6 +51,7 @@ private:
     struct Download {
         std::string name, url;
     };
+    void download(const std::string& name, const std::string& url);
     void startDownloads();
     void finish(const std::string& name, const std::optional<WQCPADPictureInfo>& info);
     void remember(const std::string& name, WQCPADPicture picture);

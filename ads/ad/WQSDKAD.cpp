@@ -11,6 +11,9 @@
 #include "ads/core/WQRuntime.h"
 #include "ads/core/WQSDKContext.h"
 #include "ads/core/WQSDKUtil.h"
+#include "ads/core/WQTransportPolicy.h"
+#include "core/base/Log.h"
+#include "core/files/FileIO.h"
 
 std::string wqLocalTimeText(double seconds) {
     const time_t t = time_t(seconds);
@@ -87,27 +90,46 @@ void WQSDKAD::preload(std::shared_ptr<WQPreloadADDelegate> delegate) {
 }
 
 void WQSDKAD::onRequest(const std::shared_ptr<WQHttpTaskRequest>& request, const WQJson& response) {
-    if (!wqjson::member(response, "info").is_object()) {
+    // The configuration request hands over the answer it keeps; copying thousands of
+    // placements would cost a frame by itself.
+    auto* own = dynamic_cast<WQADPreloadRequest*>(request.get());
+    if (own && own->answer.get() == &response)
+        accept(request, own->answer);
+    else
+        accept(request, std::make_shared<const WQJson>(response));
+}
+
+void WQSDKAD::accept(const std::shared_ptr<WQHttpTaskRequest>& request,
+                     std::shared_ptr<const WQJson> response) {
+    if (!wqjson::member(*response, "info").is_object()) {
         onRequest(request, WQError{"Info not found from preload response", 500});
         return;
     }
     hasPreloaded = true;
     isPreloading = false;
     dumpADConfig(response);
-    load(response);
-    if (preloadDelegate) {
+    loadInSlices(std::move(response), [this] {
+        if (!preloadDelegate) return;
         std::vector<std::string> scenes;
         for (const auto& [key, config] : adConfigMap) scenes.push_back(key);
         onPreloadSuccess(joined(scenes, ","));
-    }
+    });
 }
 
 void WQSDKAD::onRequest(const std::shared_ptr<WQHttpTaskRequest>& request, const WQError& error) {
+    // Still preloading until the kept copy is read: a second preload waits for this one.
+    std::weak_ptr<int> alive = _alive;
+    loadAdConfig([this, alive, request, error](std::shared_ptr<const WQJson> kept) {
+        if (!alive.expired()) fallBack(request, error, kept);
+    });
+}
+
+void WQSDKAD::fallBack(const std::shared_ptr<WQHttpTaskRequest>& request, const WQError& error,
+                       const std::shared_ptr<const WQJson>& kept) {
     isPreloading = false;
-    const WQJson cached = loadAdConfig();
-    if (cached.is_object() && !cached.empty() && wqjson::member(cached, "info").is_object()) {
+    if (kept && kept->is_object() && !kept->empty() && wqjson::member(*kept, "info").is_object()) {
         WQSDKUtil::debug("WARING : I can not fetch config data from WQServer, So load from location");
-        onRequest(request, cached);
+        accept(request, kept);
         return;
     }
     if (!countryId) countryId = "-1";
@@ -120,7 +142,8 @@ void WQSDKAD::onRequest(const std::shared_ptr<WQHttpTaskRequest>& request, const
     if (!info.empty()) {
         WQSDKUtil::debug("WARING : I can not fetch config data from WQServer, So load from lvpromo.plist");
         // The fallback carries the country id it was made with ("-1": unknown).
-        onRequest(request, WQJson{{"info", info}, {"country_id", *countryId}});
+        accept(request,
+               std::make_shared<const WQJson>(WQJson{{"info", std::move(info)}, {"country_id", *countryId}}));
         return;
     }
     onPreloadFailed("", error);
@@ -165,94 +188,157 @@ void WQSDKAD::makeAdConfig(const std::string& key, const std::string& kind, cons
     }
 }
 
-void WQSDKAD::dumpADConfig(const WQJson& response) {
-    if (!response.is_object() || response.empty() || !wqjson::has(response, "info") ||
-        wqjson::has(response, "__islocal__"))
-        return;
-    WQJson copy = response;
-    copy["__islocal__"] = "yes";
-    const std::string text = wqjson::compact(copy);
-    // Kept in the preference file, which every start reads: never more than an answer may be.
-    if (text.size() > WQRuntime::get().settings().maxConfigAnswerBytes) {
-        WQSDKUtil::warn("WQSDKAD dumpADConfig ERROR : configuration of %zu bytes not kept", text.size());
-        return;
-    }
-    if (!WQRuntime::get().preferences().setString("kWQSDKAddInfo", text))
-        WQSDKUtil::warn("WQSDKAD dumpADConfig ERROR : cannot store the configuration");
+std::string WQSDKAD::keptCopyPath() const {
+    return WQRuntime::get().cachesFolder() + "kWQSDKAddInfo.json";
 }
 
-WQJson WQSDKAD::loadAdConfig() {
-    WQPreferences& prefs = WQRuntime::get().preferences();
-    const std::optional<std::string> text = prefs.getString("kWQSDKAddInfo");
-    if (!text) return nullptr;
-    if (text->size() > WQRuntime::get().settings().maxConfigAnswerBytes) {
-        // Kept by an older build: refused as an answer of that size is, and dropped for good.
-        WQSDKUtil::warn("WQSDKAD loadAdConfig ERROR : kept configuration of %zu bytes dropped", text->size());
-        prefs.remove("kWQSDKAddInfo");
-        return nullptr;
-    }
-    WQJson value;
-    std::string why;
-    if (!wqjson::parse(*text, &value, &why)) {
-        WQSDKUtil::warn("WQSDKAD loadAdConfig ERROR : %s", why.c_str());
-        return nullptr;
-    }
-    return value;
+void WQSDKAD::dumpADConfig(const std::shared_ptr<const WQJson>& response) {
+    if (!response->is_object() || response->empty() || !wqjson::has(*response, "info") ||
+        wqjson::has(*response, "__islocal__"))
+        return;
+    WQRuntime& runtime = WQRuntime::get();
+    runtime.worker().post([response, path = keptCopyPath(), most = runtime.settings().maxConfigAnswerBytes] {
+        std::string text = wqjson::compact(*response);
+        text.insert(text.size() - 1, ",\"__islocal__\":\"yes\"");  // a non-empty object's last brace
+        // Every start without a server reads it: never more than an answer may be.
+        if (text.size() > most) {
+            ge2d::logMessage("WQSDK: WQSDKAD dumpADConfig ERROR : configuration of %zu bytes not kept",
+                             text.size());
+            return;
+        }
+        ge2d::files::writeFileAtomically(path, text, "WQSDK", 0600);  // a failure is logged there
+    });
 }
 
-void WQSDKAD::load(const WQJson& response) {
+void WQSDKAD::loadAdConfig(std::function<void(std::shared_ptr<const WQJson>)> done) {
+    WQRuntime& runtime = WQRuntime::get();
+    // Older builds kept it in the preference store, where every preference write carried it:
+    // moved out, once.
+    std::optional<std::string> older = runtime.preferences().getString("kWQSDKAddInfo");
+    if (older) runtime.preferences().remove("kWQSDKAddInfo");
+    runtime.worker().post([path = keptCopyPath(), most = runtime.settings().maxConfigAnswerBytes,
+                           older = std::move(older), done = std::move(done), &executor = runtime.executor()] {
+        auto answer = [&executor, &done](std::shared_ptr<const WQJson> kept) {
+            executor.post([done, kept = std::move(kept)] { done(kept); });
+        };
+        std::string text;
+        if (older) {
+            text = *older;
+        } else {
+            std::vector<unsigned char> bytes;
+            if (!ge2d::files::readWholeFile(path, &bytes, "WQSDK", false)) return answer(nullptr);
+            text.assign(bytes.begin(), bytes.end());
+        }
+        WQJson value;
+        std::string why;
+        if (text.size() > most) {
+            why = "kept configuration of " + std::to_string(text.size()) + " bytes";
+        } else if (!wqjson::parse(text, &value, &why)) {
+            why = "kept configuration: " + why;
+        } else {
+            if (older) ge2d::files::writeFileAtomically(path, text, "WQSDK", 0600);
+            return answer(std::make_shared<const WQJson>(std::move(value)));
+        }
+        // Refused once, not at every start without a server.
+        if (older) {
+            ge2d::logMessage("WQSDK: WQSDKAD loadAdConfig ERROR : %s; dropped", wqEscapeForLog(why).c_str());
+        } else {
+            ge2d::files::keepAside(path, "WQSDK",
+                                   ("WQSDKAD loadAdConfig ERROR : " + wqEscapeForLog(why)).c_str());
+        }
+        answer(nullptr);
+    });
+}
+
+WQSDKAD::LoadRun WQSDKAD::beginLoad(const WQJson& response) {
     WQRuntime::get().object<WQPictureCache>().beginAnswer();
-    const WQJson& country = wqjson::member(response, "country_id");
-    countryId = wqjson::text(country);
+    LoadRun run;
+    countryId = wqjson::text(wqjson::member(response, "country_id"));
     const WQJson& level = wqjson::member(response, "level");
-    bool levelInForce = false;
     if (level.is_object() && !adRecord && !level.empty()) {
         adRecord = std::make_unique<WQSDKADRecord>(level);
-        levelInForce = adRecord->isHasADToShow();
+        run.levelInForce = adRecord->isHasADToShow();
     }
-    std::vector<std::string> loaded;
-    auto note = [&loaded](const std::string& name) {
-        if (std::find(loaded.begin(), loaded.end(), name) == loaded.end()) loaded.push_back(name);
+    run.cellular = WQSDKUtil::isWIFI() == kWQNetworkCellular;
+    static const WQJson kNone = WQJson::object();
+    const WQJson& info = wqjson::member(response, "info");
+    run.info = info.is_object() ? &info : &kNone;
+    run.next = run.info->cbegin();
+    run.end = run.info->cend();
+    return run;
+}
+
+void WQSDKAD::loadEntry(LoadRun& run, const std::string& key, const WQJson& entry) {
+    auto note = [&run](const std::string& name) {
+        if (std::find(run.loaded.begin(), run.loaded.end(), name) == run.loaded.end())
+            run.loaded.push_back(name);
     };
-    bool levelPreloaded = false;
-    for (const auto& [key, entry] : wqjson::member(response, "info").items()) {
-        WQADConfigPtr& slot = adConfigMap[key];
-        if (!slot) slot = std::make_shared<WQSDKADConfig>();
-        slot->load(entry);
-        const WQADConfigPtr config = slot;
-        if (config->type == kWQADOwnCrossPromotion) {
-            wqcpSDKMap[config->scene] = std::make_shared<WQSDKADWqcpad>(this);
-            loadSDK("wqcpad", config);
-            note("wqcpad");
-            continue;
-        }
-        if (config->type == kWQADRewardedVideo && levelInForce) {
-            if (levelPreloaded) continue;
-            const std::vector<std::string> names = adRecord->adList();
-            levelPreloaded = !names.empty();
-            for (const std::string& name : names) {
-                if (name == "heyzap") {
-                    WQSDKUtil::debug("Waring : WQSDKADRecord has heyzap!!!");
-                    continue;
-                }
-                loadSDK(name, config);
-                note(name);
+    WQADConfigPtr& slot = adConfigMap[key];
+    if (!slot) slot = std::make_shared<WQSDKADConfig>();
+    slot->load(entry);
+    const WQADConfigPtr config = slot;
+    if (config->type == kWQADOwnCrossPromotion) {
+        wqcpSDKMap[config->scene] = std::make_shared<WQSDKADWqcpad>(this);
+        loadSDK("wqcpad", config);
+        note("wqcpad");
+        return;
+    }
+    if (config->type == kWQADRewardedVideo && run.levelInForce) {
+        if (run.levelPreloaded) return;
+        const std::vector<std::string> names = adRecord->adList();
+        run.levelPreloaded = !names.empty();
+        for (const std::string& name : names) {
+            if (name == "heyzap") {
+                WQSDKUtil::debug("Waring : WQSDKADRecord has heyzap!!!");
+                continue;
             }
-            continue;
-        }
-        for (const auto& [name, weight] : config->adcontent_nowifi.items()) {
             loadSDK(name, config);
             note(name);
         }
-        if (!(WQSDKUtil::isWIFI() == kWQNetworkCellular && !config->adcontent_nowifi.empty())) {
-            for (const auto& [name, weight] : config->adcontent.items()) {
-                WQSDKUtil::debug("Load AD SDK : %s", name.c_str());
-                loadSDK(name, config);
-                note(name);
-            }
+        return;
+    }
+    for (const auto& [name, weight] : config->adcontent_nowifi.items()) {
+        loadSDK(name, config);
+        note(name);
+    }
+    if (!(run.cellular && !config->adcontent_nowifi.empty())) {
+        for (const auto& [name, weight] : config->adcontent.items()) {
+            WQSDKUtil::debug("Load AD SDK : %s", name.c_str());
+            loadSDK(name, config);
+            note(name);
         }
     }
-    logPreloadBanner(loaded);
+}
+
+void WQSDKAD::load(const WQJson& response) {
+    ++_loadGeneration;  // an answer being sliced in gives way
+    LoadRun run = beginLoad(response);
+    for (; run.next != run.end; ++run.next) loadEntry(run, run.next.key(), run.next.value());
+    logPreloadBanner(run.loaded);
+}
+
+void WQSDKAD::loadInSlices(std::shared_ptr<const WQJson> response, std::function<void()> done) {
+    auto run = std::make_shared<LoadRun>(beginLoad(*response));
+    run->answer = std::move(response);
+    loadSlice(run, ++_loadGeneration, std::move(done));
+}
+
+void WQSDKAD::loadSlice(const std::shared_ptr<LoadRun>& run, uint64_t generation,
+                        std::function<void()> done) {
+    const size_t most = std::max<size_t>(1, WQRuntime::get().settings().configEntriesPerTask);
+    for (size_t n = 0; n < most && run->next != run->end; ++n, ++run->next)
+        loadEntry(*run, run->next.key(), run->next.value());
+    if (run->next == run->end) {
+        logPreloadBanner(run->loaded);
+        // Freeing thousands of placements costs what copying them does: on the worker.
+        if (run->answer) WQRuntime::get().worker().post([answer = std::move(run->answer)] {});
+        if (done) done();
+        return;
+    }
+    std::weak_ptr<int> alive = _alive;
+    post([this, alive, run, generation, done = std::move(done)]() mutable {
+        if (!alive.expired() && generation == _loadGeneration) loadSlice(run, generation, std::move(done));
+    });
 }
 
 void WQSDKAD::logPreloadBanner(const std::vector<std::string>& loaded) const {

@@ -1,15 +1,21 @@
 #pragma once
-// WQSDKAD: the ad layer. It loads the advert configuration (from the server, a cached
+// WQSDKAD: the ad layer. It loads the advert configuration (from the server, a kept
 // copy, or the placement lists of the SDK configuration), keeps one record per placement,
 // makes and preloads the network adapters, answers whether a placement can show an
 // advert, chooses the network (level list, weighted draw, backfill, any ready one), runs
 // the show, turns adapter events into the host's delegate calls and sends the counters
 // of the advert life cycle. It also keeps the show counts of the own cross-promotion.
 //
+// An answer may list thousands of placements: it is applied a few placements per task, so
+// it spreads over frames, and its kept copy ("kWQSDKAddInfo.json" in the caches folder, not
+// the preference store, which every preference write would carry) is written and read on
+// the SDK's worker.
+//
 // Index: loading; registry; preload events; choice; show and its events; reports;
 // cross-promotion counts.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,10 +40,15 @@ public:
     void preload(std::shared_ptr<WQPreloadADDelegate> delegate);
     void onRequest(const std::shared_ptr<WQHttpTaskRequest>& request, const WQJson& response) override;
     void onRequest(const std::shared_ptr<WQHttpTaskRequest>& request, const WQError& error) override;
-    void dumpADConfig(const WQJson& response);
-    WQJson loadAdConfig();
+    // Keeps a copy of a server answer for starts without a server (on the worker).
+    void dumpADConfig(const std::shared_ptr<const WQJson>& response);
+    // The kept copy, or none, handed to `done` at a later drain (read and parsed on the worker).
+    void loadAdConfig(std::function<void(std::shared_ptr<const WQJson>)> done);
     void makeAdConfig(const std::string& key, const std::string& kind, const std::string& now, WQJson& info);
+    // Applies an answer whole, at once.
     void load(const WQJson& response);
+    // Applies an answer a few placements per task; `done` follows the last of them.
+    void loadInSlices(std::shared_ptr<const WQJson> response, std::function<void()> done);
     WQJson getFromLVPROMO(const std::string& key) const;
 
     // Registry of adapters.
@@ -112,6 +123,24 @@ public:
     double startShowADTimestamp = 0;
 
 private:
+    // One answer being applied.
+    struct LoadRun {
+        std::shared_ptr<const WQJson> answer;  // kept alive while sliced
+        const WQJson* info = nullptr;
+        WQJson::const_iterator next, end;
+        bool levelInForce = false;
+        bool levelPreloaded = false;
+        bool cellular = false;            // asked once an answer: asking the system costs a syscall
+        std::vector<std::string> loaded;  // network names, in order
+    };
+    LoadRun beginLoad(const WQJson& response);
+    void loadEntry(LoadRun& run, const std::string& key, const WQJson& entry);
+    void loadSlice(const std::shared_ptr<LoadRun>& run, uint64_t generation, std::function<void()> done);
+    // The answer after its "info" check: kept, applied, then the preload delegate hears it.
+    void accept(const std::shared_ptr<WQHttpTaskRequest>& request, std::shared_ptr<const WQJson> response);
+    void fallBack(const std::shared_ptr<WQHttpTaskRequest>& request, const WQError& error,
+                  const std::shared_ptr<const WQJson>& kept);
+    std::string keptCopyPath() const;
     void logPreloadBanner(const std::vector<std::string>& loaded) const;
     void fail(const std::string& scene, const std::string& text);
     void failShow(const std::string& text);
@@ -125,6 +154,9 @@ private:
     const WQJson* weightsFor(const WQSDKADConfig& config) const;
     bool isCandidate(const std::string& name, const WQJson& weight, const WQSDKADConfig& config,
                      std::shared_ptr<IWQSDKAD>* adapter) const;
+
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);  // work posted for later holds it weakly
+    uint64_t _loadGeneration = 0;                            // a newer answer stops an older one
 };
 
 // The current local time as "yyyy-MM-dd HH:mm:ss".

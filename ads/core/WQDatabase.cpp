@@ -2,7 +2,35 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "ads/core/WQExecutor.h"
 #include "core/base/Log.h"
+
+namespace {
+
+std::atomic<uint64_t> g_statementsInDrains{0};
+
+// Cut back to this after a checkpoint; checkpointed once it holds this many pages.
+constexpr const char* kJournalLimits = "PRAGMA journal_size_limit=65536; PRAGMA wal_autocheckpoint=64;";
+
+bool isDamage(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+}  // namespace
+
+void WQDatabase::noteCall() {
+    if (WQExecutor::isDraining()) g_statementsInDrains.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t WQDatabase::statementsInDrains() {
+    return g_statementsInDrains.load(std::memory_order_relaxed);
+}
 
 WQResultSet::~WQResultSet() {
     sqlite3_finalize(_statement);
@@ -45,6 +73,7 @@ WQDatabase::~WQDatabase() {
 
 bool WQDatabase::open() {
     if (_db) return true;
+    noteCall();
     if (sqlite3_open_v2(_path.c_str(), &_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -56,17 +85,72 @@ bool WQDatabase::open() {
     }
     sqlite3_busy_timeout(_db, 1000);
     // A write-ahead log keeps the queue consistent across a crash without a sync per row.
+    // A damaged file fails these quietly; health() tells.
     sqlite3_exec(_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    // A file from outside runs none of its own triggers or views' functions.
+    sqlite3_exec(_db, "PRAGMA trusted_schema=OFF;", nullptr, nullptr, nullptr);
+    sqlite3_exec(_db, kJournalLimits, nullptr, nullptr, nullptr);
     return true;
 }
 
 void WQDatabase::close() {
-    if (_db) sqlite3_close_v2(_db);
+    if (!_db) return;
+    noteCall();
+    sqlite3_close_v2(_db);
     _db = nullptr;
+}
+
+WQDatabase::Health WQDatabase::health(std::string* why) {
+    if (!_db) {
+        *why = "not open";
+        return Health::Unusable;
+    }
+    noteCall();
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(_db, "PRAGMA quick_check;", -1, &statement, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+    Health health = Health::Sound;
+    if (rc == SQLITE_ROW) {
+        const auto* text = sqlite3_column_text(statement, 0);
+        const std::string verdict = text ? reinterpret_cast<const char*>(text) : "";
+        if (verdict != "ok") {
+            *why = verdict.empty() ? "its pages do not check out" : verdict;
+            health = Health::Damaged;
+        }
+    } else if (rc != SQLITE_DONE) {
+        *why = sqlite3_errmsg(_db);
+        health = isDamage(sqlite3_extended_errcode(_db)) ? Health::Damaged : Health::Unusable;
+    }
+    sqlite3_finalize(statement);
+    return health;
+}
+
+void WQDatabase::checkpoint() {
+    if (!_db) return;
+    noteCall();
+    sqlite3_exec(_db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+}
+
+bool WQDatabase::setAside(const std::string& path, const std::string& why) {
+    const std::string aside = path + ".bad";
+    if (std::rename(path.c_str(), aside.c_str()) != 0) {
+        ge2d::logMessage("WQSDK: database \"%s\" is damaged (%s) and cannot be set aside (%s)", path.c_str(),
+                         why.c_str(), std::strerror(errno));
+        return false;
+    }
+    // Its journals go with it: replayed into a new file they would bring the damage back.
+    for (const char* journal : {"-wal", "-shm", "-journal"}) {
+        if (std::rename((path + journal).c_str(), (aside + journal).c_str()) != 0 && errno == ENOENT)
+            std::remove((aside + journal).c_str());  // an older one would pair with the wrong file
+    }
+    ge2d::logMessage("WQSDK: database \"%s\" is damaged (%s); kept as \"%s\", starting afresh", path.c_str(),
+                     why.c_str(), aside.c_str());
+    return true;
 }
 
 sqlite3_stmt* WQDatabase::prepare(const std::string& sql, const WQSqlArgs& args) {
     if (!_db) return nullptr;
+    noteCall();
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(_db, sql.c_str(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
         ge2d::logMessage("WQSDK: database \"%s\": %s", _path.c_str(), sqlite3_errmsg(_db));
@@ -103,6 +187,16 @@ std::unique_ptr<WQResultSet> WQDatabase::executeQuery(const std::string& sql, co
     sqlite3_stmt* statement = prepare(sql, args);
     if (!statement) return nullptr;
     return std::unique_ptr<WQResultSet>(new WQResultSet(statement));
+}
+
+bool WQDatabase::canPrepare(const std::string& sql, std::string* why) {
+    if (!_db) return false;
+    noteCall();
+    sqlite3_stmt* statement = nullptr;
+    const bool ok = sqlite3_prepare_v2(_db, sql.c_str(), int(sql.size()), &statement, nullptr) == SQLITE_OK;
+    if (!ok) *why = sqlite3_errmsg(_db);
+    sqlite3_finalize(statement);
+    return ok;
 }
 
 int64_t WQDatabase::lastInsertRowId() const {

@@ -1,6 +1,12 @@
 #pragma once
 // A thin wrapper over SQLite 3: open, close, update with bound arguments, query with a
 // row cursor, last inserted row id. Every value reaches SQL as a bound argument.
+//
+// Databases live on the SDK's worker: a commit or a checkpoint may wait on the disk for
+// longer than a frame. Each call made while a thread drains the SDK's executor is counted
+// (statementsInDrains), so a test sees it when database work creeps back onto the engine
+// thread. The write-ahead log is checkpointed every few hundred KB and cut back after it,
+// and emptied whole on request (checkpoint), so it does not keep the size of its busiest hour.
 
 #include <cstdint>
 #include <memory>
@@ -41,9 +47,27 @@ public:
     void close();
     bool isOpen() const { return _db != nullptr; }
 
+    // Whether an open file is a sound database: damaged (not a database, or its pages do
+    // not check out: *why says how) or unusable for another reason (locked, unreadable),
+    // which setting the file aside would not mend.
+    enum class Health { Sound, Damaged, Unusable };
+    Health health(std::string* why);
+    // Moves the write-ahead log into the database and empties it.
+    void checkpoint();
+    // Renames a damaged database file and its journals to "<path>.bad" ("<path>.bad-wal",
+    // ...), replacing older ones, with one log line that says why; false when the file
+    // could not be moved. The database must be closed.
+    static bool setAside(const std::string& path, const std::string& why);
+
+    // Database calls made so far on threads while they drained the SDK's executor.
+    static uint64_t statementsInDrains();
+
     bool executeUpdate(const std::string& sql, const WQSqlArgs& args = {});
     // Null when the statement cannot be prepared or bound.
     std::unique_ptr<WQResultSet> executeQuery(const std::string& sql, const WQSqlArgs& args = {});
+    // Whether the statement compiles here (a table with other columns does not), without a
+    // log line; *why says why not.
+    bool canPrepare(const std::string& sql, std::string* why);
     int64_t lastInsertRowId() const;
     // Rows changed by the last update.
     int changes() const;
@@ -51,6 +75,7 @@ public:
 
 private:
     sqlite3_stmt* prepare(const std::string& sql, const WQSqlArgs& args);
+    static void noteCall();
 
     std::string _path;
     sqlite3* _db = nullptr;

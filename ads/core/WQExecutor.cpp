@@ -5,9 +5,25 @@
 
 namespace {
 constexpr double kNever = std::numeric_limits<double>::infinity();
+thread_local int t_draining = 0;
+
+struct DrainingScope {
+    DrainingScope() { ++t_draining; }
+    ~DrainingScope() { --t_draining; }
+};
+}  // namespace
+
+WQExecutor::WQExecutor(std::shared_ptr<WQClock> clock, size_t budget)
+    : _clock(std::move(clock)), _budget(budget), _nextDeadline(kNever) {}
+
+bool WQExecutor::isDraining() {
+    return t_draining > 0;
 }
 
-WQExecutor::WQExecutor(std::shared_ptr<WQClock> clock) : _clock(std::move(clock)), _nextDeadline(kNever) {}
+size_t WQExecutor::backlog() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _batch.size() + _posted.size();
+}
 
 WQExecutor::~WQExecutor() {
     clear();
@@ -62,22 +78,28 @@ size_t WQExecutor::runDueTimers(double now) {
 }
 
 size_t WQExecutor::drain() {
+    DrainingScope draining;
     size_t ran = 0;
     if (_nextDeadline != kNever) {
         const double now = _clock->now();
         if (now >= _nextDeadline) ran += runDueTimers(now);
     }
-    if (!_hasPosted.load(std::memory_order_acquire)) return ran;
-    {
+    if (_hasPosted.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(_mutex);
-        _running.swap(_posted);
+        for (Task& task : _posted) _batch.push_back(std::move(task));
+        _posted.clear();
         _hasPosted.store(false, std::memory_order_relaxed);
     }
-    for (Task& task : _running) {
+    // Only what was posted before this drain: what the batch's tasks post waits its turn.
+    size_t left = _batch.size();
+    if (_budget > 0) left = std::min(left, _budget);
+    for (; left > 0 && !_batch.empty(); --left) {
+        Task task = std::move(_batch.front());
+        _batch.pop_front();
         task();
         ++ran;
     }
-    _running.clear();
+    _mostPerDrain = std::max(_mostPerDrain, ran);
     return ran;
 }
 
@@ -88,7 +110,10 @@ void WQExecutor::clear() {
         dropped.swap(_posted);
         _hasPosted.store(false);
     }
+    std::deque<Task> batch;
+    batch.swap(_batch);
     _timers.clear();
     _nextDeadline = kNever;
     dropped.clear();  // destroyed outside the lock: captures may post
+    batch.clear();
 }

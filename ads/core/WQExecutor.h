@@ -1,11 +1,15 @@
 #pragma once
 // WQExecutor: the SDK's one thread of work. The host drains it once per frame on its
 // engine thread; everything the SDK keeps is touched only from there. Other threads (the
-// HTTP worker, advert backends) hand work over with post. Timers are deadlines on the
-// SDK clock, checked at each drain.
+// HTTP worker, the disk worker, advert backends) hand work over with post. Timers are
+// deadlines on the SDK clock, checked at each drain. A drain runs at most a budget of
+// posted tasks, so a burst of work (an answer applied in slices, thousands of adapter
+// preloads) spreads over frames instead of stalling one; work that is slow by nature
+// (files, databases, parsing) belongs on a worker, never in a task.
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,7 +22,8 @@ public:
     using Task = std::function<void()>;
     using TimerId = uint64_t;
 
-    explicit WQExecutor(std::shared_ptr<WQClock> clock);
+    // `budget`: the most posted tasks one drain runs; 0: no limit.
+    explicit WQExecutor(std::shared_ptr<WQClock> clock, size_t budget = 0);
     ~WQExecutor();
 
     // Any thread: runs the task at the next drain, after the tasks posted before it.
@@ -32,8 +37,17 @@ public:
     bool isScheduled(TimerId id) const;
 
     // Executor thread: runs the timers that are due, then the tasks posted before this
-    // call. Tasks posted while draining wait for the next drain. Returns how many ran.
+    // call, oldest first, up to the budget; the rest wait for the next drain, ahead of
+    // later posts. Tasks posted while draining wait for the next drain. Returns how many ran.
     size_t drain();
+    // Executor thread: tasks posted and not run yet.
+    size_t backlog() const;
+    // The most tasks and timers one drain has run so far (the longest a frame waited on the
+    // SDK, counted in work done).
+    size_t mostPerDrain() const { return _mostPerDrain; }
+    // True on a thread while it drains an executor: work that must never stall a frame
+    // (SQLite, file writes) can tell it runs where it should not.
+    static bool isDraining();
 
     // Drops every pending task and timer (shutdown).
     void clear();
@@ -51,10 +65,12 @@ private:
     size_t runDueTimers(double now);
 
     std::shared_ptr<WQClock> _clock;
-    std::mutex _mutex;
-    std::vector<Task> _posted;   // guarded by _mutex
-    std::vector<Task> _running;  // the batch of the current drain
+    mutable std::mutex _mutex;
+    std::vector<Task> _posted;  // guarded by _mutex
+    std::deque<Task> _batch;    // taken from _posted, not run yet (executor thread)
     std::atomic<bool> _hasPosted{false};
+    size_t _budget;
+    size_t _mostPerDrain = 0;
     std::vector<Timer> _timers;
     double _nextDeadline;
     TimerId _nextTimerId = 1;

@@ -122,7 +122,9 @@ void WQHttpClient::startTransfer(std::unique_ptr<Transfer> t) {
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, _settings.timeoutMs);
+    const long timeout =
+        t->request.timeoutMs > 0 ? std::min(t->request.timeoutMs, _settings.timeoutMs) : _settings.timeoutMs;
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!_settings.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, _settings.caFile.c_str());

@@ -28,6 +28,7 @@ struct WQHttpRequest {
     std::string body;
     bool carriesSecret = false;  // never over plain http
     size_t maxBodyBytes = 0;     // a body larger than this fails; 0: the client's cap
+    long timeoutMs = 0;          // the whole transfer, when shorter than the client's; 0: the client's
     // Runs on the worker thread on a body that arrived, before the completion is posted:
     // parsing or decoding that would stall the SDK's thread. It leaves its work in `digested`.
     std::function<void(WQHttpResponse&)> digest;

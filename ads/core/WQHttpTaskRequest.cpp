@@ -28,6 +28,7 @@ void WQHttpTaskRequest::runWithoutWaitBestSite() {
     http.headers = jsonHeaders();
     http.carriesSecret = carriesSecret();
     http.maxBodyBytes = maxAnswerBytes();
+    http.timeoutMs = timeoutMs();
     // The answer is parsed on the HTTP worker: a large one would stall the frame.
     http.digest = [](WQHttpResponse& response) { response.digested = decideAnswer(response); };
     auto self = shared_from_this();
@@ -93,7 +94,11 @@ void WQHttpTaskRequest::deliverAnswer(WQHttpResponse& response) {
         deliverFailure(outcome.error);
         return;
     }
-    const WQJson result = parseResult(outcome.decoded);
+    deliverSuccess(std::move(outcome.decoded));
+}
+
+void WQHttpTaskRequest::deliverSuccess(WQJson decoded) {
+    const WQJson result = parseResult(decoded);
     if (delegate) delegate->onRequest(shared_from_this(), result);
 }
 
@@ -168,6 +173,10 @@ WQSiteTestRequest::WQSiteTestRequest(std::string h, bool forced)
 
 int64_t WQSiteTestRequest::getTime() const {
     return int64_t(WQRuntime::get().clock().now() * 1000) - time;
+}
+
+long WQSiteTestRequest::timeoutMs() const {
+    return WQRuntime::get().settings().siteTestTimeoutMs;
 }
 
 std::optional<std::string> WQSiteTestRequest::baseURL() {

@@ -58,6 +58,8 @@ public:
     virtual bool carriesSecret() const { return false; }
     // The largest answer taken; a larger one fails as "answer too large". 0: the client's cap.
     virtual size_t maxAnswerBytes() const { return 0; }
+    // The whole transfer's time-out when it must be shorter than the client's; 0: the client's.
+    virtual long timeoutMs() const { return 0; }
 
     // The outcome table of an answer to a GET task, as a pure function.
     static WQAnswerOutcome decideAnswer(const WQHttpResponse& response);
@@ -66,6 +68,8 @@ protected:
     void deliverFailure(const WQError& error);
     // The outcome, decided on the HTTP worker when the response carries it.
     void deliverAnswer(WQHttpResponse& response);
+    // A successful answer's decoded body: parseResult, then the delegate.
+    virtual void deliverSuccess(WQJson decoded);
     static std::vector<std::string> jsonHeaders();
 };
 
@@ -122,6 +126,8 @@ public:
 
     int64_t getTime() const;
     std::optional<std::string> baseURL() override;
+    // A host slower than this is no best site: the start does not wait for it.
+    long timeoutMs() const override;
     WQParams getParameters() override;
     WQJson parseResult(const WQJson& answer) override;
     void onRequest(const std::shared_ptr<WQHttpTaskRequest>& request, const WQJson& result) override;

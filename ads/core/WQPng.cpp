@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/util/PngChunks.h"
@@ -34,7 +35,8 @@ void onError(png_structp png, png_const_charp message) {
 void onWarning(png_structp, png_const_charp) {}
 
 // Plain C state only between setjmp and the last libpng call. Null on success.
-const char* decode(Source* source, png_uint_32* width, png_uint_32* height) {
+const char* decode(Source* source, png_uint_32 mostWidth, png_uint_32 mostHeight, png_uint_32* width,
+                   png_uint_32* height) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, source, onError, onWarning);
     if (!png) return "libpng could not start";
     png_infop info = png_create_info_struct(png);
@@ -44,7 +46,7 @@ const char* decode(Source* source, png_uint_32* width, png_uint_32* height) {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         return source->error[0] ? source->error : "libpng error";
     }
-    png_set_user_limits(png, kWQMaxPictureSide, kWQMaxPictureSide);
+    png_set_user_limits(png, mostWidth, mostHeight);
     png_set_chunk_malloc_max(png, kWQMaxPictureChunk);
     png_set_benign_errors(png, 0);
     png_set_read_fn(png, source, readFromMemory);
@@ -63,23 +65,29 @@ const char* decode(Source* source, png_uint_32* width, png_uint_32* height) {
     return nullptr;
 }
 
-bool sizeInRange(uint32_t w, uint32_t h) {
-    return w > 0 && h > 0 && w <= uint32_t(kWQMaxPictureSide) && h <= uint32_t(kWQMaxPictureSide);
+// The most a side may be: the caller's, never beyond the SDK's own ceiling.
+uint32_t most(int side) {
+    return uint32_t(std::clamp(side, 1, kWQMaxPictureSide));
+}
+
+bool sizeInRange(uint32_t w, uint32_t h, int mostWidth, int mostHeight, std::string* why) {
+    if (w > 0 && h > 0 && w <= most(mostWidth) && h <= most(mostHeight)) return true;
+    *why = "picture size out of range: " + std::to_string(w) + "x" + std::to_string(h) + ", at most " +
+           std::to_string(most(mostWidth)) + "x" + std::to_string(most(mostHeight));
+    return false;
 }
 
 }  // namespace
 
-bool wqDecodePng(const std::string& bytes, int* width, int* height, std::string* why) {
+bool wqDecodePng(const std::string& bytes, int* width, int* height, std::string* why, int mostWidth,
+                 int mostHeight) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     ge2d::PngChunkWalk walk;
     if (!ge2d::walkPngChunks(data, bytes.size(), &walk, why)) return false;
-    if (!sizeInRange(walk.width, walk.height)) {
-        *why = "picture size out of range";
-        return false;
-    }
+    if (!sizeInRange(walk.width, walk.height, mostWidth, mostHeight, why)) return false;
     Source source{data, bytes.size(), 0, {0}};
     png_uint_32 w = 0, h = 0;
-    if (const char* failure = decode(&source, &w, &h)) {
+    if (const char* failure = decode(&source, most(mostWidth), most(mostHeight), &w, &h)) {
         *why = failure;
         return false;
     }
@@ -88,7 +96,8 @@ bool wqDecodePng(const std::string& bytes, int* width, int* height, std::string*
     return true;
 }
 
-bool wqLooksLikeWholePng(const std::string& bytes, int* width, int* height, std::string* why) {
+bool wqLooksLikeWholePng(const std::string& bytes, int* width, int* height, std::string* why, int mostWidth,
+                         int mostHeight) {
     ge2d::PngChunkWalk walk;
     if (!ge2d::walkPngChunks(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &walk, why))
         return false;
@@ -96,10 +105,7 @@ bool wqLooksLikeWholePng(const std::string& bytes, int* width, int* height, std:
         *why = "no IEND chunk";
         return false;
     }
-    if (!sizeInRange(walk.width, walk.height)) {
-        *why = "picture size out of range";
-        return false;
-    }
+    if (!sizeInRange(walk.width, walk.height, mostWidth, mostHeight, why)) return false;
     *width = int(walk.width);
     *height = int(walk.height);
     return true;

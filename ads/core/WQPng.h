@@ -11,11 +11,14 @@ constexpr int kWQMaxPictureSide = 4096;
 constexpr size_t kWQMaxPictureChunk = 256 * 1024;
 
 // Decodes the whole picture, one row at a time (the memory of a row, not of the picture).
-bool wqDecodePng(const std::string& bytes, int* width, int* height, std::string* why);
+// A side beyond the given most (at most kWQMaxPictureSide) is refused before any decoding.
+bool wqDecodePng(const std::string& bytes, int* width, int* height, std::string* why,
+                 int mostWidth = kWQMaxPictureSide, int mostHeight = kWQMaxPictureSide);
 
 // Without decoding: the chunks of a whole PNG (through IEND) and a size in range. For a
 // picture this SDK checked and wrote itself, to notice one cut short or damaged since.
-bool wqLooksLikeWholePng(const std::string& bytes, int* width, int* height, std::string* why);
+bool wqLooksLikeWholePng(const std::string& bytes, int* width, int* height, std::string* why,
+                         int mostWidth = kWQMaxPictureSide, int mostHeight = kWQMaxPictureSide);
 
 // The size a picture of w x h is drawn at in a frame of W x H: both sides scaled by the same
 // factor, only ever down, so the picture keeps its shape.

@@ -1,7 +1,9 @@
 #include "ads/core/WQRetryQueue.h"
 
+#include "ads/core/WQRuntime.h"
 #include "ads/core/WQSDKContext.h"
 #include "ads/core/WQSDKUtil.h"
+#include "core/base/Log.h"
 
 namespace {
 
@@ -16,25 +18,45 @@ std::string joined(const std::vector<std::string>& items, const std::string& eac
 
 }  // namespace
 
-WQRetryQueue::WQRetryQueue(const std::string& path, std::vector<std::string> columns, uint32_t limit,
-                           const char* name)
+// ---- the table, on the worker ----------------------------------------------------------
+
+WQRetryQueue::WQRetryQueue(const std::string& path, std::vector<std::string> columns, uint32_t limit)
     : _columns(std::move(columns)), _limit(limit) {
     _db = std::make_unique<WQDatabase>(path);
-    if (!_db->open()) {
-        _db.reset();
-        return;
-    }
-    if (!_db->executeUpdate(
-            "CREATE TABLE IF NOT EXISTS counter_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, " +
-            joined(_columns, " TEXT") + ");")) {
+    if (!openQueue(path)) {
         _db.reset();
         return;
     }
     if (auto rows = _db->executeQuery("SELECT COUNT(*) FROM counter_queue;"); rows && rows->next())
         _count = uint32_t(rows->intForColumnIndex(0));
-    WQSDKUtil::debug("%s count : %u", name, _count);
     // An empty queue starts its ids at 1 again.
     if (_count == 0) _db->executeUpdate("DELETE FROM SQLITE_SEQUENCE WHERE NAME = 'counter_queue';");
+}
+
+bool WQRetryQueue::openQueue(const std::string& path) {
+    const std::string create =
+        "CREATE TABLE IF NOT EXISTS counter_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, " +
+        joined(_columns, " TEXT") + ");";
+    const std::string shape = "SELECT id, " + joined(_columns, "") + " FROM counter_queue LIMIT 0;";
+    // A damaged file is set aside once; what a fresh file cannot mend is not tried again.
+    for (bool fresh = false;; fresh = true) {
+        if (!_db->open()) return false;  // logged
+        std::string why;
+        WQDatabase::Health health = _db->health(&why);
+        if (health == WQDatabase::Health::Sound) {
+            if (!_db->executeUpdate(create)) return false;  // logged: a read-only or full disk
+            if (_db->canPrepare(shape, &why)) return true;
+            why = "its counter_queue is another table: " + why;
+            health = WQDatabase::Health::Damaged;
+        }
+        _db->close();
+        if (health == WQDatabase::Health::Unusable || fresh) {
+            ge2d::logMessage("WQSDK: database \"%s\" cannot be used (%s); nothing is kept", path.c_str(),
+                             why.c_str());
+            return false;
+        }
+        if (!WQDatabase::setAside(path, why)) return false;
+    }
 }
 
 uint32_t WQRetryQueue::configuredLimit() {
@@ -95,6 +117,8 @@ void WQRetryQueue::remove(int64_t id) {
     if (_db->executeUpdate("DELETE FROM counter_queue WHERE id = ?;", {id}) && _db->changes() > 0 &&
         _count > 0)
         --_count;
+    // Everything delivered: the log's pages go back to the disk.
+    if (_count == 0) _db->checkpoint();
 }
 
 void WQRetryQueue::release(int64_t id) {
@@ -120,4 +144,64 @@ int64_t WQRetryQueue::requeue(int64_t id) {
     }
     remove(id);
     return moved;
+}
+
+// ---- seen from the SDK's thread ----------------------------------------------------------
+
+WQAsyncRetryQueue::WQAsyncRetryQueue(const std::string& file, std::vector<std::string> columns,
+                                     const char* name)
+    : _path(WQRuntime::get().cachesFolder() + file),
+      _columns(std::move(columns)),
+      _limit(WQRetryQueue::configuredLimit()),
+      _name(name),
+      _worker(WQRuntime::get().worker()),
+      _executor(WQRuntime::get().executor()) {}
+
+WQAsyncRetryQueue::~WQAsyncRetryQueue() {
+    // Closed where it was used: closing checkpoints the log, which may wait on the disk.
+    _worker.post([shared = std::move(_shared)] { shared->queue.reset(); });
+}
+
+void WQAsyncRetryQueue::run(std::function<void(WQRetryQueue&)> work) {
+    _worker.post([shared = _shared, work = std::move(work), path = _path, columns = _columns, limit = _limit,
+                  name = _name, &executor = _executor] {
+        if (!shared->queue) {
+            shared->queue = std::make_unique<WQRetryQueue>(path, columns, limit);
+            const uint32_t count = shared->queue->count();
+            executor.post([name, count] { WQSDKUtil::debug("%s count : %u", name.c_str(), count); });
+        }
+        work(*shared->queue);
+        shared->count = shared->queue->count();
+        shared->available = shared->queue->available();
+    });
+}
+
+void WQAsyncRetryQueue::push(std::vector<std::string> values) {
+    run([values = std::move(values)](WQRetryQueue& q) { q.push(values); });
+}
+
+void WQAsyncRetryQueue::take(Taken done) {
+    run([done = std::move(done), &executor = _executor](WQRetryQueue& q) {
+        executor.post([done, row = q.take()] { done(row); });
+    });
+}
+
+void WQAsyncRetryQueue::remove(int64_t id) {
+    run([id](WQRetryQueue& q) { q.remove(id); });
+}
+
+void WQAsyncRetryQueue::release(int64_t id) {
+    run([id](WQRetryQueue& q) { q.release(id); });
+}
+
+void WQAsyncRetryQueue::requeue(int64_t id) {
+    run([id](WQRetryQueue& q) { q.requeue(id); });
+}
+
+uint32_t WQAsyncRetryQueue::count() const {
+    return _shared->count;
+}
+
+bool WQAsyncRetryQueue::available() const {
+    return _shared->available;
 }

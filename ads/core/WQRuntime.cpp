@@ -75,8 +75,9 @@ WQRuntime::WQRuntime(WQEnvironment environment) : _environment(std::move(environ
     _clock = _environment.clock ? _environment.clock : std::make_shared<WQSystemClock>();
     _preferences =
         _environment.preferences ? _environment.preferences : std::make_shared<WQUserDefaultPreferences>();
-    _executor = std::make_unique<WQExecutor>(_clock);
     const WQSettings& s = _environment.settings;
+    _executor = std::make_unique<WQExecutor>(_clock, s.drainBudget);
+    _worker = std::make_unique<WQWorker>();
     _http = std::make_unique<WQHttpClient>(
         *_executor,
         WQTransportSettings{s.allowLoopbackHttp, s.caFile, s.timeoutMs, s.maxBodyBytes, s.maxTransfers});
@@ -104,6 +105,10 @@ void WQRuntime::tearDown() {
     if (_executor) _executor->clear();
     _cpadPresenter.reset();
     while (!_objects.empty()) _objects.pop_back();  // the last made first: it may use the earlier
+    // What the state handed the worker on its way out (queued counters, files) still lands;
+    // what the worker posts back meanwhile is dropped with the rest.
+    _worker.reset();
+    if (_executor) _executor->clear();
 }
 
 void* WQRuntime::findObject(const std::type_info& type) const {

@@ -21,6 +21,7 @@
 #include "ads/core/WQHttpClient.h"
 #include "ads/core/WQPreferences.h"
 #include "ads/core/WQSettings.h"
+#include "ads/core/WQWorker.h"
 
 // Network kinds as `isWIFI` answers them.
 enum WQNetworkKind : int { kWQNetworkCellular = 0, kWQNetworkWiFi = 1, kWQNetworkUnknown = 2 };
@@ -46,6 +47,8 @@ public:
 
     WQExecutor& executor() { return *_executor; }
     WQHttpClient& http() { return *_http; }
+    // The thread for databases and files, so that no frame waits on a disk.
+    WQWorker& worker() { return *_worker; }
     const WQClock& clock() const { return *_clock; }
     WQPreferences& preferences() { return *_preferences; }
     const WQSettings& settings() const { return _environment.settings; }
@@ -98,6 +101,7 @@ private:
     std::shared_ptr<WQPreferences> _preferences;
     std::unique_ptr<WQExecutor> _executor;
     std::unique_ptr<WQHttpClient> _http;
+    std::unique_ptr<WQWorker> _worker;
     std::function<uint32_t()> _random;
 
     std::vector<std::pair<std::type_index, std::unique_ptr<AnyHolder>>> _objects;  // in order made

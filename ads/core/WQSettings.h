@@ -34,6 +34,17 @@ struct WQSettings {
     size_t maxBodyBytes = 1024 * 1024;  // answers and downloads larger than this fail
     size_t maxTransfers = 4;            // running at once; the rest wait their turn
 
+    // The most posted tasks one drain of the SDK's executor runs (once a frame); the rest
+    // wait for the next frame. 0: no limit.
+    size_t drainBudget = 32;
+    // Placements of an advert configuration applied per task: thousands of them spread over
+    // frames.
+    size_t configEntriesPerTask = 16;
+
+    // The best-site test gives up on a host this soon (a host trickling its answer would
+    // hold the start for the whole transfer time-out); the back-off then takes over.
+    long siteTestTimeoutMs = 5000;
+
     // An advert configuration answer larger than this is refused whole (as an unusable
     // answer: the cached or the fallback configuration is used), and so is a kept copy.
     size_t maxConfigAnswerBytes = 256 * 1024;
@@ -44,6 +55,11 @@ struct WQSettings {
     size_t picturesPerAnswer = 8;
     size_t pictureTransfers = 2;
     size_t picturesInMemory = 3;
+    // A picture is drawn at most as large as the screen; a larger one costs memory and
+    // decoding for nothing, so a side beyond these is refused before the picture is decoded,
+    // accepted or cached (one already in the cache is dropped).
+    int maxPictureWidth = 2048;
+    int maxPictureHeight = 2048;
 
     // After a best-site test that found no site, a failed request may start the next one
     // only this long after it, doubling with each such test up to the most.

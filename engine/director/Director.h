@@ -156,6 +156,8 @@ public:
     unsigned int getTotalFrames() const { return _totalFrames; }
     // Installs the clock of frame deltas; an empty function restores the monotonic clock.
     void setFrameClock(FrameClock clock);
+    // Whether frames follow an installed clock (a headless run) rather than the wall.
+    bool hasFrameClock() const { return static_cast<bool>(_frameClock); }
 
     // --- statistics -----------------------------------------------------------------------------
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }

@@ -17,6 +17,9 @@ namespace {
 constexpr long kMaxWaitFrames = 10000000;
 constexpr double kMaxCoordinate = 1.0e6;
 constexpr int kDefaultDragFrames = 10;
+// A drag expands to two steps a frame: a minute of finger at 60 frames a second is more
+// than any gesture, and keeps a 20-byte line from costing megabytes.
+constexpr long kMaxDragFrames = 3600;
 // What one script may expand to (a drag is two steps a frame) and read: a run of play is
 // far shorter, and a few bytes must not ask for gigabytes.
 constexpr size_t kMaxSteps = 1000000;
@@ -62,13 +65,13 @@ bool parseNumber(const std::string& word, float* out, std::string* why) {
     return true;
 }
 
-bool parseFrames(const std::string& word, int* out, std::string* why) {
+bool parseFrames(const std::string& word, long least, long most, int* out, std::string* why) {
     errno = 0;
     char* end = nullptr;
     long v = std::strtol(word.c_str(), &end, 10);
-    if (end == word.c_str() || *end != '\0' || errno == ERANGE || v < 0 || v > kMaxWaitFrames) {
-        *why = "bad frame count \"" + escaped(word) + "\" (a whole number from 0 to " +
-               std::to_string(kMaxWaitFrames) + ")";
+    if (end == word.c_str() || *end != '\0' || errno == ERANGE || v < least || v > most) {
+        *why = "bad frame count \"" + escaped(word) + "\" (a whole number from " + std::to_string(least) +
+               " to " + std::to_string(most) + ")";
         return false;
     }
     *out = static_cast<int>(v);
@@ -138,7 +141,19 @@ bool InputScript::load(const std::string& path, std::string* error) {
 }
 
 bool InputScript::parse(const std::string& text, std::string* error) {
-    _steps.clear();
+    // The whole script is checked, counting its steps, before any step is made: a script
+    // refused at its last line costs no more than reading it.
+    std::vector<ScriptStep>().swap(_steps);
+    if (!readLines(text, false, error)) return false;
+    _steps.reserve(_stepCount);
+    if (readLines(text, true, error)) return true;
+    std::vector<ScriptStep>().swap(_steps);
+    return false;
+}
+
+bool InputScript::readLines(const std::string& text, bool make, std::string* error) {
+    _making = make;
+    _stepCount = 0;
     _touchDown = false;
     std::istringstream in(text);
     std::string raw;
@@ -148,12 +163,10 @@ bool InputScript::parse(const std::string& text, std::string* error) {
         if (words.empty()) continue;
         std::string why;
         if (!parseLine(words, restAfterCommand(body), line, &why)) {
-            _steps.clear();
             *error = "line " + std::to_string(line) + ": " + why;
             return false;
         }
-        if (_steps.size() > kMaxSteps) {
-            _steps.clear();
+        if (_stepCount > kMaxSteps) {
             *error = "line " + std::to_string(line) + ": the script grows beyond " +
                      std::to_string(kMaxSteps) + " steps";
             return false;
@@ -162,11 +175,16 @@ bool InputScript::parse(const std::string& text, std::string* error) {
     return true;
 }
 
+void InputScript::addStep(const ScriptStep& step) {
+    ++_stepCount;
+    if (_making) _steps.push_back(step);
+}
+
 void InputScript::addAction(const InputAction& a, int line) {
     ScriptStep step;
     step.line = line;
     step.action = a;
-    _steps.push_back(step);
+    addStep(step);
 }
 
 void InputScript::addTouch(Kind kind, float x, float y, int line) {
@@ -183,7 +201,7 @@ void InputScript::addWait(int frames, int line) {
     ScriptStep step;
     step.line = line;
     step.waitFrames = frames;
-    _steps.push_back(step);
+    addStep(step);
 }
 
 bool InputScript::parseTouch(const std::vector<std::string>& words, Kind kind, int line, std::string* why) {
@@ -217,17 +235,13 @@ bool InputScript::parseDrag(const std::vector<std::string>& words, int line, std
         if (!parseNumber(words[i + 1], &p[i], why)) return false;
     }
     int frames = kDefaultDragFrames;
-    if (words.size() == 6 && !parseFrames(words[5], &frames, why)) return false;
-    if (frames < 1) {
-        *why = "drag needs at least 1 frame";
-        return false;
-    }
+    if (words.size() == 6 && !parseFrames(words[5], 1, kMaxDragFrames, &frames, why)) return false;
     if (_touchDown) {
         *why = "drag while a finger is already down";
         return false;
     }
     // Checked before the steps are made: the expansion is what a short line can blow up.
-    if (_steps.size() + 2 * static_cast<size_t>(frames) + 2 > kMaxSteps) {
+    if (_stepCount + 2 * static_cast<size_t>(frames) + 2 > kMaxSteps) {
         *why = "a drag of " + std::to_string(frames) + " frames grows the script beyond " +
                std::to_string(kMaxSteps) + " steps";
         return false;
@@ -247,7 +261,8 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
     const std::string& cmd = words[0];
     if (cmd == "wait") {
         int frames = 0;
-        if (!expectArgs(words, 1, why) || !parseFrames(words[1], &frames, why)) return false;
+        if (!expectArgs(words, 1, why) || !parseFrames(words[1], 0, kMaxWaitFrames, &frames, why))
+            return false;
         addWait(frames, line);
         return true;
     }

@@ -12,8 +12,9 @@
 //   up X Y                  the finger lifts
 //   cancel                  the platform cancels the finger
 //   tap X Y                 down and up in the same frame
-//   drag X1 Y1 X2 Y2 [N]    down at 1; then one move a frame, N frames (default 10),
-//                           in equal steps to 2; up at 2 in the frame of the last move
+//   drag X1 Y1 X2 Y2 [N]    down at 1; then one move a frame, N frames (1 to 3600,
+//                           default 10), in equal steps to 2; up at 2 in the frame of the
+//                           last move
 //   key back                the back key is pressed and released
 //   key return              the return key, for the text input
 //   background              the application enters the background
@@ -29,7 +30,8 @@
 //
 // Parsing stops at the first bad line with "line N: reason" (bytes outside printable ASCII
 // shown as \xNN). A script may expand to at most a million steps (a drag is two a frame)
-// and be at most 16 MiB long.
+// and be at most 16 MiB long. The whole script is checked before any of it is made into
+// steps, so a refused script costs only its reading.
 
 #include <string>
 #include <vector>
@@ -50,7 +52,8 @@ public:
     // The identifier the script's finger gets.
     static constexpr intptr_t kScriptTouchId = 1;
 
-    // Parses text; on failure returns false, leaves `steps` empty and sets error.
+    // Parses text; on failure returns false, leaves `steps` empty (holding no memory) and
+    // sets error.
     bool parse(const std::string& text, std::string* error);
     // Reads and parses a file; errors name the file (a folder or other non-file is refused).
     bool load(const std::string& path, std::string* error);
@@ -58,16 +61,21 @@ public:
     const std::vector<ScriptStep>& getSteps() const { return _steps; }
 
 private:
+    // One pass over the lines: checking and counting only, or making the steps too.
+    bool readLines(const std::string& text, bool make, std::string* error);
     bool parseLine(const std::vector<std::string>& words, const std::string& rest, int line,
                    std::string* why);
     bool parseTouch(const std::vector<std::string>& words, InputAction::Kind kind, int line,
                     std::string* why);
     bool parseDrag(const std::vector<std::string>& words, int line, std::string* why);
+    void addStep(const ScriptStep& step);
     void addAction(const InputAction& action, int line);
     void addTouch(InputAction::Kind kind, float x, float y, int line);
     void addWait(int frames, int line);
 
     std::vector<ScriptStep> _steps;
+    size_t _stepCount = 0;  // steps of the lines read so far
+    bool _making = false;
     bool _touchDown = false;
 };
 

@@ -28,6 +28,17 @@ protected:
         }
         return names;
     }
+    // The oldest queued counter, as the queue hands it over at a later drain.
+    std::shared_ptr<WQCounterRequest> pop() {
+        std::shared_ptr<WQCounterRequest> out;
+        bool answered = false;
+        WQCounterHelper::getInstance().popCounter([&](std::shared_ptr<WQCounterRequest> c) {
+            out = std::move(c);
+            answered = true;
+        });
+        EXPECT_TRUE(pumpUntil([&] { return answered; }));
+        return out;
+    }
     std::vector<std::string> queued() const {
         WQDatabase db(dir + "caches/wqsdk_counter.db");
         std::vector<std::string> names;
@@ -104,19 +115,21 @@ TEST_F(WQCounterTest, AFullQueueLosesItsOldestAndAnEmptyQueueRestartsIdsAtOne) {
         auto c = std::make_shared<WQCounterRequest>("c" + std::to_string(i), WQJson());
         ASSERT_TRUE(helper.pushCounter(c));
     }
+    settle();
     EXPECT_EQ(helper.count(), 100u);
     std::vector<std::string> names = queued();
     ASSERT_EQ(names.size(), 100u);
     EXPECT_EQ(names.front(), "c1");
     EXPECT_EQ(names.back(), "c100");
     // Drain it (each delivered), restart: the next row gets id 1 again.
-    while (auto c = helper.popCounter()) helper.removeCounter(c->dbid);
+    while (auto c = pop()) helper.removeCounter(c->dbid);
+    settle();
     EXPECT_EQ(helper.count(), 0u);
     WQRuntime::shutdown();
     install(serverSettings());
     auto next = std::make_shared<WQCounterRequest>("again", WQJson());
     ASSERT_TRUE(WQCounterHelper::getInstance().pushCounter(next));
-    EXPECT_EQ(next->dbid, 1);
+    EXPECT_EQ(pop()->dbid, 1);
 }
 
 TEST_F(WQCounterTest, HeartbeatsAreNeverQueuedAndBadRowsAreDropped) {
@@ -140,11 +153,12 @@ TEST_F(WQCounterTest, HeartbeatsAreNeverQueuedAndBadRowsAreDropped) {
     }
     auto good = std::make_shared<WQCounterRequest>("kept", WQJson());
     ASSERT_TRUE(WQCounterHelper::getInstance().pushCounter(good));
-    auto popped = WQCounterHelper::getInstance().popCounter();
+    auto popped = pop();
     ASSERT_TRUE(popped);
     EXPECT_EQ(popped->counterid, "kept");
-    EXPECT_EQ(queued(), (std::vector<std::string>{"kept"}));    // stays until delivered
-    EXPECT_FALSE(WQCounterHelper::getInstance().popCounter());  // already on its way
+    settle();
+    EXPECT_EQ(queued(), (std::vector<std::string>{"kept"}));  // stays until delivered
+    EXPECT_FALSE(pop());                                      // already on its way
     EXPECT_TRUE(logHas("not a counter body"));
 }
 

@@ -225,11 +225,12 @@ TEST_F(WQSDKFacade, AWholeRunAgainstEveryEndpoint) {
     EXPECT_EQ(sdk.wqid, "4711");  // the default binding named the user
     EXPECT_EQ(sdk.userRegisterDate, "2024-01-02 10:20:30");
     // "session" went out before any counter site was known: queued, then sent once the
-    // start-up knew the site.
+    // start-up knew the site (the queue answers from the worker, so fresh counters may
+    // arrive first).
     std::vector<std::string> counters;
     for (const auto& r : server.requests("/api_client.php"))
         counters.push_back(wqjson::text(WQJson::parse(r.body, nullptr, false), "counterid"));
-    EXPECT_EQ(counters.front(), "session");
+    EXPECT_EQ(std::count(counters.begin(), counters.end(), "session"), 1);
     EXPECT_NE(std::find(counters.begin(), counters.end(), "newplayer"), counters.end());
     EXPECT_NE(std::find(counters.begin(), counters.end(), "active"), counters.end());
     const auto binds = server.requests("/api_open.php");

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/core/WQRetryQueue.h"
 #include "core/files/PreferenceStore.h"
 #include "core/files/PropertyList.h"
 #include "engine/renderer/image/ImageTestSupport.h"
@@ -165,6 +166,8 @@ void legacySeeds() {
     tinyxml2::XMLPrinter printer;
     doc.Print(&printer);
     writeSeed("legacy", "UserDefault.xml", printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
+    // Kept aside at its first reading, never read again.
+    writeSeed("legacy", "not-xml.xml", "<userDefaultRoot><level>3</lev");
 }
 
 // --- input scripts ------------------------------------------------------------------------
@@ -186,6 +189,42 @@ void scriptSeeds() {
               "screenshot shot.png\n"
               "quit\n");
     writeSeed("script", "short.txt", "tap 10 10  # a comment\r\nwait 0\n\n");
+    // A 20-byte drag that asked for a million steps, and long drags refused at the last line.
+    writeSeed("script", "huge-drag.txt", "drag 0 0 1 1 9999999\nfly\n");
+    std::string drags;
+    for (int i = 0; i < 138; ++i) drags += "drag 1 2 3 4 3600\n";
+    writeSeed("script", "drags-then-a-bad-line.txt", drags + "fly\n");
+}
+
+// --- the ad SDK's retry queue, as WQRetryQueue writes it -----------------------------------
+
+std::string readBack(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A picture far larger than the cross-promotion view shows, in a few dozen KB.
+void sdkAnswerSeeds() {
+    const std::string work = g_out + "huge-work.png";
+    const std::vector<unsigned char> grey(size_t(4096) * 4096 * 4, 0x80);
+    if (!ge2d::writeRGBAToPNG(work, grey.data(), 4096, 4096, false)) g_ok = false;
+    writeSeed("sdk_answers", "picture-4096.png", readBytes(work));
+    std::remove(work.c_str());
+}
+
+void sdkQueueSeeds() {
+    const std::string path = g_out + "queue-work.db";
+    {
+        WQRetryQueue queue(path, {"content"}, 100);
+        for (int i = 0; i < 40; ++i) queue.push({"{\"counterid\":\"c" + std::to_string(i) + "\"}"});
+        if (!queue.available()) g_ok = false;
+    }
+    const std::string sound = readBack(path);
+    std::remove(path.c_str());
+    writeSeed("sdk_queue", "sound.db", sound);
+    writeSeed("sdk_queue", "cut-short.db", sound.substr(0, sound.size() / 2));
+    writeSeed("sdk_queue", "not-a-database.db", "this file holds no database at all, only words\n");
+    writeSeed("sdk_queue", "empty.db", std::string());
 }
 
 // --- zip archives, through minizip's writer -----------------------------------------------
@@ -396,6 +435,8 @@ int main(int argc, char** argv) {
     preferenceSeeds();
     legacySeeds();
     scriptSeeds();
+    sdkAnswerSeeds();
+    sdkQueueSeeds();
     zipSeeds();
     spriteSheetSeeds();
     sheetSources();

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (!script.parse(std::string(reinterpret_cast<const char*>(data), size), &error)) {
         if (error.empty()) fuzz::broken("a refused script without a reason");
-        if (!script.getSteps().empty()) fuzz::broken("a refused script kept steps");
+        if (script.getSteps().capacity() != 0) fuzz::broken("a refused script kept steps or their memory");
         for (unsigned char c : error) {
             if (c < 0x20 || c == 0x7f) fuzz::broken("a raw control byte in an error message");
         }

@@ -1,12 +1,14 @@
 // Fuzz target for everything the ad SDK reads from its servers: the answer of a task
 // request and each parser behind it (user tasks, partner bind, site test, promotion-list
 // check, advert configuration and level list), stored counter bodies, analytics answers,
-// the promotion list's signature check and cross-promotion pictures. Nothing is sent:
-// the runtime's queue is emptied after each input, before any transfer could start.
+// the promotion list's signature check, cross-promotion pictures, and the kept copy of an
+// answer read back from its file. Nothing is sent: the runtime's queue is emptied after
+// each input, before any transfer could start.
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "FuzzSupport.h"
 #include "ads/WQCounter.h"
@@ -77,12 +79,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             WQRuntime::get().executor().clear();  // adapters would be made here: not in a fuzz run
         }
     }
+    {
+        // The kept copy, read and parsed on the worker, handed back at the next drain.
+        fuzz::writeFile(WQRuntime::get().cachesFolder() + "kWQSDKAddInfo.json", data, size);
+        WQSDKAD ad;
+        ad.loadAdConfig([&ad](std::shared_ptr<const WQJson> kept) {
+            if (kept) ad.load(*kept);
+        });
+        while (WQRuntime::get().worker().pending() > 0) std::this_thread::yield();
+        WQRuntime::get().executor().drain();
+        WQRuntime::get().executor().clear();
+    }
     WQCounterRequest rebuilt(bytes);
     WQReyunHelper::judgeAnswer(response);
     WQSDK::verifyLVPromoPList(bytes);
     int w = 0, h = 0;
     std::string why;
-    wqDecodePng(bytes, &w, &h, &why);
+    const WQSettings& settings = WQRuntime::get().settings();
+    wqDecodePng(bytes, &w, &h, &why, settings.maxPictureWidth, settings.maxPictureHeight);
 
     WQRuntime::get().executor().clear();
     g_prefs->clear();

@@ -150,13 +150,21 @@ int removeStaleTemporaries(const std::string& folder, const char* module) {
     return removed;
 }
 
-bool keepAside(const std::string& path, const char* module) {
+bool keepAside(const std::string& path, const char* module, const char* why) {
     const std::string aside = path + ".bad";
     if (::rename(path.c_str(), aside.c_str()) != 0) {
-        logMessage("%s: cannot keep \"%s\" aside (%s)", module, path.c_str(), std::strerror(errno));
+        if (why)
+            logMessage("%s: \"%s\" cannot be used (%s) nor kept aside (%s)", module, path.c_str(), why,
+                       std::strerror(errno));
+        else
+            logMessage("%s: cannot keep \"%s\" aside (%s)", module, path.c_str(), std::strerror(errno));
         return false;
     }
-    logMessage("%s: old \"%s\" kept as \"%s\"", module, path.c_str(), aside.c_str());
+    if (why)
+        logMessage("%s: \"%s\" cannot be used (%s); kept as \"%s\"", module, path.c_str(), why,
+                   aside.c_str());
+    else
+        logMessage("%s: old \"%s\" kept as \"%s\"", module, path.c_str(), aside.c_str());
     return true;
 }
 

@@ -24,8 +24,9 @@ bool isTemporaryName(const char* name);
 int removeStaleTemporaries(const std::string& folder, const char* module);
 
 // Renames a file that cannot be used to "<path>.bad" (replacing an older one), so that what
-// replaces it does not destroy the player's bytes. One log line either way.
-bool keepAside(const std::string& path, const char* module);
+// replaces it does not destroy the player's bytes and the next start does not trip on it
+// again. One log line either way, saying `why` when given.
+bool keepAside(const std::string& path, const char* module, const char* why = nullptr);
 
 // Writes the bytes to a temporary file beside the path, flushes and syncs it, then renames
 // it over the path. True only when every step succeeded; on failure the old file is left

@@ -204,14 +204,12 @@ void PreferenceStore::load() {
     std::vector<unsigned char> bytes;
     if (!S_ISREG(st.st_mode) || !files::readWholeFile(_path, &bytes, "USERDEFAULT", true)) {
         // The next save would replace it: keep the player's file aside first.
-        logMessage("USERDEFAULT: \"%s\" cannot be read; starting empty", _path.c_str());
-        files::keepAside(_path, "USERDEFAULT");
+        files::keepAside(_path, "USERDEFAULT", "it cannot be read; starting empty");
         return;
     }
     int bad = decode(std::string(bytes.begin(), bytes.end()), &_items);
     if (bad < 0) {
-        logMessage("USERDEFAULT: \"%s\" is not a preference file; starting empty", _path.c_str());
-        files::keepAside(_path, "USERDEFAULT");
+        files::keepAside(_path, "USERDEFAULT", "it is not a preference file; starting empty");
     } else if (bad > 0) {
         logMessage("USERDEFAULT: \"%s\": skipped %d malformed lines", _path.c_str(), bad);
     }

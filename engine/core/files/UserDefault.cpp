@@ -102,14 +102,16 @@ tinyxml2::XMLDocument* UserDefault::legacyDocument() {
     FileUtils* fu = FileUtils::getInstance();
     if (!fu || !fu->isFileExist(_legacyPath)) return nullptr;
     const std::string text = fu->getStringFromFile(_legacyPath);
+    // A file that cannot be migrated is kept aside once, so later starts neither read it
+    // nor log it again.
     if (text.empty()) {
-        logMessage("USERDEFAULT: can not read xml file \"%s\"", _legacyPath.c_str());
+        files::keepAside(_legacyPath, "USERDEFAULT", "can not read xml file");
         return nullptr;
     }
     auto doc = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
     doc->Parse(text.c_str(), text.size());
     if (!doc->RootElement()) {
-        logMessage("USERDEFAULT: read root node error in \"%s\"", _legacyPath.c_str());
+        files::keepAside(_legacyPath, "USERDEFAULT", "read root node error");
         return nullptr;
     }
     _legacyDoc = std::move(doc);

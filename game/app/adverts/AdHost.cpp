@@ -114,8 +114,14 @@ void AdHost::start(WQEnvironment environment) {
     runtime.setCPADPresenter(std::make_shared<CrossPromoPresenter>());
     s.running = true;
     if (ge2d::Director::hasInstance()) {
-        ge2d::Director::getInstance()->getScheduler()->schedulePerFrame([](float) { WQSDK::drain(); }, &s, 0,
-                                                                        false);
+        ge2d::Director::getInstance()->getScheduler()->schedulePerFrame(
+            [](float) {
+                // On a virtual clock every run must see the worker's answers on the same frame;
+                // such a frame has no deadline to miss.
+                if (ge2d::Director::getInstance()->hasFrameClock()) WQRuntime::get().worker().waitIdle();
+                WQSDK::drain();
+            },
+            &s, 0, false);
     }
     const SdkStarter start =
         s.starter ? s.starter : SdkStarter([](WQInitCallback done) { WQSDK::initSDK(done); });

@@ -2,8 +2,10 @@
 // The program's side of the ad SDK. At launch it installs the SDK's runtime, registers the
 // demo network as "unityads" and the engine-drawn cross-promotion view, starts the SDK and
 // then preloads its adverts; once a frame it drains the SDK's executor on the engine thread
-// (the director's scheduler), so every SDK call and callback happens between frames. The
-// application's background and foreground reach the SDK through it.
+// (the director's scheduler), so every SDK call and callback happens between frames. A
+// headless run (frames on a virtual clock) first lets the SDK's worker finish, so a replay's
+// adverts are ready on the same frame every time; a window never waits. The application's
+// background and foreground reach the SDK through it.
 //
 // The environment is empty by default: no server hosts, so the SDK runs offline on the
 // shipped list (res/lvpromo.plist) and every placement of the game's settings shows the demo

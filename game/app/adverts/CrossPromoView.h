@@ -5,6 +5,11 @@
 // the frame's top-right corner. A tap on the frame is the offer's tap (the SDK then opens the
 // promoted page through the host's URL opener); the close button is its close. While up it
 // takes every touch.
+//
+// The picture is decoded away from the engine thread (a picture of a few thousand pixels a
+// side takes longer than several frames): the offer shows at once with its frame and close
+// button, and the picture joins it when decoded. A picture decoded for an offer that has
+// gone since is dropped.
 
 #include <functional>
 #include <memory>
@@ -38,9 +43,12 @@ class CrossPromoPresenter : public WQCPADPresenter {
 public:
     // The node the offer goes on; by default the director's running scene.
     using Stage = std::function<ge2d::Node*()>;
+    // Runs a decoding job on some thread other than the engine's; by default the presenter's
+    // own decoding thread.
+    using Runner = std::function<void(std::function<void()> job)>;
 
-    explicit CrossPromoPresenter(Stage stage = {});
-    ~CrossPromoPresenter() override;
+    explicit CrossPromoPresenter(Stage stage = {}, Runner runner = {});
+    ~CrossPromoPresenter() override;  // waits for a decoding under way
 
     void present(const WQCPADPicture& picture, std::function<void()> onTap,
                  std::function<void()> onClose) override;
@@ -48,14 +56,26 @@ public:
 
     // The offer on screen, or null.
     ge2d::Node* view() const { return _view; }
+    // The offer's picture is decoded and on screen.
+    bool pictureShown() const { return _picture != nullptr; }
     const CrossPromoLayout& layout() const { return _layout; }
 
 private:
+    struct Decoded;
+    class DecodeThread;
+
     ge2d::Node* stage() const;
+    void decode(const WQCPADPicture& picture);
+    void showPicture(const Decoded& decoded);
 
     Stage _stage;
     ge2d::Node* _view = nullptr;  // retained while on screen
+    ge2d::Node* _picture = nullptr;
     CrossPromoLayout _layout;
+    // Which offer a finished decoding belongs to; work for an older one is dropped.
+    std::shared_ptr<uint64_t> _offer = std::make_shared<uint64_t>(0);
+    Runner _runner;
+    std::unique_ptr<DecodeThread> _thread;  // the default runner's
 };
 
 }  // namespace kolva

@@ -273,6 +273,62 @@ TEST_F(WQSDKADCrossPromotion, AnAnswerListingThousandsOfOffersStaysBounded) {
     EXPECT_LE(WQRuntime::get().object<WQPictureCache>().inMemory(), 3u);
 }
 
+TEST_F(WQSDKADCrossPromotion, APictureLargerThanTheViewShowsIsRefusedBeforeItIsDecodedOrCached) {
+    struct Case {
+        const char* name;
+        int w, h;
+        int mostW, mostH;  // 0: the settings' own
+        bool accepted;
+    } cases[] = {
+        {"4096 x 4096 in 65 KB", 4096, 4096, 0, 0, false},
+        {"at the bound", 64, 32, 64, 32, true},
+        {"one wider", 65, 32, 64, 32, false},
+        {"one taller", 64, 33, 64, 32, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WQSettings s = serverSettings();
+        s.caFile = ca->caFile();
+        if (c.mostW) s.maxPictureWidth = c.mostW;
+        if (c.mostH) s.maxPictureHeight = c.mostH;
+        install(s);
+        knowSites();
+        server.answer("/api_client.php", 200, "");
+        WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
+        const std::string img = tls->base() + "/" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png";
+        tls->answer("/" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png", 200, makePng(c.w, c.h));
+        clearLog();
+        configure({{"info", {{"cp", offer(img)}}}});
+        settle();
+        EXPECT_EQ(ad().wqcpSDKMap.at("cp")->imageData.has_value(), c.accepted);
+        struct stat st;
+        EXPECT_EQ(stat(cacheFile(img).c_str(), &st) == 0, c.accepted);
+        EXPECT_EQ(logHas("picture size out of range"), !c.accepted);
+    }
+}
+
+TEST_F(WQSDKADCrossPromotion, ACachedPictureBeyondTheBoundIsDroppedAndFetchedAgain) {
+    WQSettings s = serverSettings();
+    s.caFile = ca->caFile();
+    s.maxPictureWidth = 64;
+    s.maxPictureHeight = 32;
+    install(s);
+    knowSites();
+    server.answer("/api_client.php", 200, "");
+    WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
+    const std::string img = tls->base() + "/p.png";
+    tls->answer("/p.png", 200, makePng(64, 32));
+    ASSERT_EQ(mkdir((dir + "caches/WQSDKCache").c_str(), 0700), 0);
+    writeFile(cacheFile(img), makePng(640, 320));  // kept by a build that allowed more
+    configure({{"info", {{"cp", offer(img)}}}});
+    settle();
+    EXPECT_TRUE(logHas("cached cross-promotion picture"));
+    EXPECT_EQ(tls->count("/p.png"), 1u);
+    ASSERT_TRUE(ad().wqcpSDKMap.at("cp")->imageData);
+    EXPECT_EQ(ad().wqcpSDKMap.at("cp")->imageData->width, 64);
+    EXPECT_EQ(readFile(cacheFile(img)), makePng(64, 32));
+}
+
 // A PNG with one more chunk right after its IHDR chunk (which ends at byte 33); `length`
 // other than the data's size declares more than follows.
 std::string withChunk(const std::string& png, const char* type, const std::string& data, uint32_t length) {
@@ -318,6 +374,13 @@ TEST(WQPngTest, OnlyWholePicturesWithinTheLimitsPass) {
         }
         EXPECT_EQ(wqLooksLikeWholePng(c.bytes, &w, &h, &why), c.looksWhole);
     }
+    // The caller's bound, checked before any decoding.
+    int w = 0, h = 0;
+    std::string why;
+    EXPECT_TRUE(wqDecodePng(whole, &w, &h, &why, 40, 20)) << why;
+    EXPECT_FALSE(wqDecodePng(whole, &w, &h, &why, 39, 20));
+    EXPECT_NE(why.find("picture size out of range: 40x20, at most 39x20"), std::string::npos) << why;
+    EXPECT_FALSE(wqLooksLikeWholePng(whole, &w, &h, &why, 40, 19));
 }
 
 TEST(WQScaleImageSizeTest, BothSidesShrinkByTheSameFactor) {

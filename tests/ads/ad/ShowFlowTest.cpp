@@ -66,17 +66,18 @@ TEST_F(WQSDKADLoading, ACachedCopyIsUsedAndNotCachedAgainAndNothingLeftFails) {
     ad().reportADRejected("s");  // every counter carries the country id from now on
     settle();
     EXPECT_EQ(counters("ad_addeny").at(0)["country_id"], "86");
-    const std::string cached = prefs->getString("kWQSDKAddInfo").value_or("");
-    EXPECT_EQ(WQJson::parse(cached)["__islocal__"], "yes");
+    const std::string keptPath = dir + "caches/kWQSDKAddInfo.json";
+    const std::string cached = readFile(keptPath);
+    EXPECT_EQ(WQJson::parse(cached, nullptr, false)["__islocal__"], "yes");
     // Next start, no server: the cached copy is loaded and stored unchanged.
     WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
     ad().preloadDelegate = heard;
     ad().onRequest(std::make_shared<WQHttpTaskRequest>(), WQError{"offline", -1004});
     settle();
     EXPECT_EQ(ad().adConfigMap.count("s"), 1u);
-    EXPECT_EQ(prefs->getString("kWQSDKAddInfo").value_or(""), cached);
+    EXPECT_EQ(readFile(keptPath), cached);
     // No cache and no lists: the preload delegate hears the failure.
-    prefs->remove("kWQSDKAddInfo");
+    std::remove(keptPath.c_str());
     WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
     heard->calls.clear();
     ad().preloadDelegate = heard;

@@ -36,7 +36,7 @@ protected:
 
     // Drains until done() holds; false only when the hang guard runs out.
     bool pumpUntil(const std::function<bool()>& done, double hangGuardSeconds = kHangGuardSeconds);
-    // Drains until no transfer is pending and a drain runs nothing.
+    // Drains until no transfer and no worker task is pending and a drain runs nothing.
     void settle();
     // The same while `server` holds requests: until every transfer still pending is one the
     // server holds (they stay pending until the test releases them).

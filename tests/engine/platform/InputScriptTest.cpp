@@ -96,7 +96,8 @@ TEST(InputScriptParsing, MalformedLinesNameTheirLine) {
         {"down 1 2\ntap 3 4\n", "line 2: tap while a finger is already down"},
         {"down 1 2\ndrag 1 2 3 4\n", "line 2: drag while a finger is already down"},
         {"drag 1 2 3\n", "line 1: drag takes 4 or 5 arguments, got 3"},
-        {"drag 1 2 3 4 0\n", "line 1: drag needs at least 1 frame"},
+        {"drag 1 2 3 4 0\n", "line 1: bad frame count \"0\" (a whole number from 1 to 3600)"},
+        {"drag 1 2 3 4 3601\n", "line 1: bad frame count \"3601\" (a whole number from 1 to 3600)"},
         {"key home\n", "line 1: unknown key \"home\" (only \"back\" or \"return\")"},
         {"text\n", "line 1: text needs the text to type"},
         {"screenshot\n", "line 1: screenshot takes 1 argument, got 0"},
@@ -108,11 +109,9 @@ TEST(InputScriptParsing, MalformedLinesNameTheirLine) {
         {"down \x07 2\n", "line 1: bad number \"\\x07\""},
         {"interrupt \x1b]0;owned\x07\n",
          "line 1: interrupt takes \"begin\" or \"end\", got \"\\x1b]0;owned\\x07\""},
-        // 44 bytes used to expand to twenty million steps.
-        {"drag 100 100 200 200 10000000\n",
-         "line 1: a drag of 10000000 frames grows the script beyond 1000000 steps"},
-        {"drag 1 2 3 4 300000\ndrag 1 2 3 4 300000\n",
-         "line 2: a drag of 300000 frames grows the script beyond 1000000 steps"},
+        // 20 bytes used to expand to a million steps, and 72 MB, before a later line refused them.
+        {"drag 0 0 1 1 9999999\nfly\n",
+         "line 1: bad frame count \"9999999\" (a whole number from 1 to 3600)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -147,6 +146,36 @@ TEST(InputScriptParsing, ManyLinesAreBoundedToo) {
     EXPECT_FALSE(script.parse(text, &error));
     EXPECT_EQ(error, "line 500001: the script grows beyond 1000000 steps");
     EXPECT_TRUE(script.getSteps().empty());
+}
+
+TEST(InputScriptParsing, TheWholeScriptIsCheckedBeforeAnyStepIsMade) {
+    struct Case {
+        const char* name;
+        int drags;         // lines of "drag 1 2 3 4 3600", 7202 steps each
+        const char* last;  // the line after them
+        const char* error;
+    } cases[] = {
+        {"a bad last line", 138, "fly\n", "line 139: unknown command \"fly\""},
+        {"drags beyond the steps", 139, "",
+         "line 139: a drag of 3600 frames grows the script beyond 1000000 steps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (int i = 0; i < c.drags; ++i) text += "drag 1 2 3 4 3600\n";
+        text += c.last;
+        InputScript script;
+        std::string error;
+        EXPECT_FALSE(script.parse(text, &error));
+        EXPECT_EQ(error, c.error);
+        // Nothing was made of the lines before the refusal: no step, no memory held.
+        EXPECT_EQ(script.getSteps().capacity(), 0u);
+    }
+    // The longest drag passes, made whole.
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse("drag 1 2 3 4 3600\ntap 5 5\n", &error)) << error;
+    EXPECT_EQ(script.getSteps().size(), 7202u + 2u);
 }
 
 TEST(InputScriptPlaying, WaitsCountFrames) {

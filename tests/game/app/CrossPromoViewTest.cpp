@@ -1,9 +1,11 @@
 // The cross-promotion offer drawn with engine nodes: where its parts go for pictures of
-// several shapes, what a frame shows, and which touches reach the SDK's tap and close.
+// several shapes, what a frame shows, which touches reach the SDK's tap and close, and the
+// picture decoded off the engine thread.
 
 #include <png.h>
 
 #include <cstring>
+#include <thread>
 
 #include "AppSession.h"
 #include "game/app/HostScene.h"
@@ -61,6 +63,12 @@ std::string solidPng(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
 
 using CrossPromoViewRun = AppSession;
 
+// Runs a decoding on a thread of its own and waits for it: off the engine thread, and done
+// by the time present returns (its picture joins the offer at the next frame).
+void decodeAside(std::function<void()> job) {
+    std::thread(std::move(job)).join();
+}
+
 TEST_F(CrossPromoViewRun, TheOfferIsDrawnOverTheDimmedSceneAndOnlyItsFrameAndCloseButtonAnswer) {
     launch([] { return static_cast<ge2d::Scene*>(HostScene::create(ge2d::Color3B(255, 255, 245), false)); },
            runSettings(false));
@@ -70,6 +78,7 @@ TEST_F(CrossPromoViewRun, TheOfferIsDrawnOverTheDimmedSceneAndOnlyItsFrameAndClo
     presenter.present(
         picture, [&] { ++taps; }, [&] { ++closes; });
     ASSERT_NE(presenter.view(), nullptr);
+    ASSERT_TRUE(framesUntil([&] { return presenter.pictureShown(); })) << "the picture decoded";
     frames(1);
     screenshot("offer.png");
     // Black at 0.75 over the scene leaves a quarter of it.
@@ -100,7 +109,7 @@ TEST_F(CrossPromoViewRun, TheOfferIsDrawnOverTheDimmedSceneAndOnlyItsFrameAndClo
 TEST_F(CrossPromoViewRun, ACloseThatDismissesFromInsideTheTouchAndAPictureThatCannotBeDrawn) {
     launch([] { return static_cast<ge2d::Scene*>(HostScene::create(ge2d::Color3B(255, 255, 245), false)); },
            runSettings(false));
-    CrossPromoPresenter presenter;
+    CrossPromoPresenter presenter({}, decodeAside);
     int closes = 0;
     // As the SDK does: the close dismisses the view while its touch is being handled.
     WQCPADPicture broken{"not a png", 40, 20};
@@ -114,11 +123,10 @@ TEST_F(CrossPromoViewRun, ACloseThatDismissesFromInsideTheTouchAndAPictureThatCa
     frames(1);
     screenshot("broken.png");
     EXPECT_TRUE(near(pixel(360, 640), 0, 0, 0)) << "an empty frame";
+    EXPECT_TRUE(logHas("ADS: the cross-promotion picture (9 bytes) cannot be drawn"));
     tap(630, 1120);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(presenter.view(), nullptr);
-    frames(2);
-    EXPECT_TRUE(logHas("ADS: the cross-promotion picture (9 bytes) cannot be drawn"));
 
     // With no scene to show on, the offer closes at once so the SDK does not wait for ever.
     CrossPromoPresenter nowhere([] { return static_cast<ge2d::Node*>(nullptr); });
@@ -127,6 +135,39 @@ TEST_F(CrossPromoViewRun, ACloseThatDismissesFromInsideTheTouchAndAPictureThatCa
         WQCPADPicture{solidPng(4, 4, 0, 0, 0), 4, 4}, [] {}, [&] { ++gone; });
     EXPECT_EQ(gone, 1);
     EXPECT_EQ(nowhere.view(), nullptr);
+}
+
+TEST_F(CrossPromoViewRun, ThePictureIsDecodedOffTheEngineThreadAndOnlyForTheOfferOnScreen) {
+    launch([] { return static_cast<ge2d::Scene*>(HostScene::create(ge2d::Color3B(255, 255, 245), false)); },
+           runSettings(false));
+    std::vector<std::function<void()>> held;
+    CrossPromoPresenter presenter({}, [&](std::function<void()> job) { held.push_back(std::move(job)); });
+    presenter.present(
+        WQCPADPicture{solidPng(200, 100, 220, 30, 30), 200, 100}, [] {}, [] {});
+    // Handed away whole: the engine thread decoded nothing, and the offer shows without it.
+    ASSERT_EQ(held.size(), 1u);
+    frames(2);
+    screenshot("decoding.png");
+    EXPECT_FALSE(presenter.pictureShown());
+    EXPECT_TRUE(near(pixel(360, 640), 0, 0, 0)) << "the empty frame while the picture decodes";
+    decodeAside(held[0]);
+    frames(1);
+    screenshot("decoded.png");
+    EXPECT_TRUE(presenter.pictureShown());
+    EXPECT_TRUE(near(pixel(360, 640), 220, 30, 30)) << "the picture";
+
+    // A decoding that ends after its offer was replaced is dropped, whatever the order.
+    presenter.present(
+        WQCPADPicture{solidPng(200, 100, 220, 30, 30), 200, 100}, [] {}, [] {});
+    presenter.present(
+        WQCPADPicture{solidPng(200, 100, 30, 160, 60), 200, 100}, [] {}, [] {});
+    ASSERT_EQ(held.size(), 3u);
+    decodeAside(held[2]);
+    decodeAside(held[1]);
+    frames(2);
+    screenshot("replaced.png");
+    EXPECT_TRUE(presenter.pictureShown());
+    EXPECT_TRUE(near(pixel(360, 640), 30, 160, 60)) << "the offer on screen shows its own picture";
 }
 
 }  // namespace

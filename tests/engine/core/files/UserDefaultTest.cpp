@@ -221,12 +221,18 @@ TEST_F(UserDefaultLegacy, ExhaustedOrBrokenLegacyFiles) {
         writeFile(legacyPath(), c.text);
         LogCapture::clear();
         ud = fresh();
-        // Read and logged once, however many getters ask.
+        // Read and logged once, however many getters ask, and kept aside for good.
         EXPECT_EQ(ud->getIntegerForKey("any", 4), 4);
         EXPECT_EQ(ud->getStringForKey("other", "d"), "d");
         ud->setBoolForKey("third", true);
         EXPECT_EQ(LogCapture::count(c.logged), 1) << c.logged;
-        EXPECT_TRUE(existsOnDisk(legacyPath()));
+        EXPECT_EQ(LogCapture::lines().size(), 1u) << "one line in all";
+        EXPECT_FALSE(existsOnDisk(legacyPath()));
+        EXPECT_EQ(readDisk(legacyPath() + ".bad"), bytesOf(c.text));
+        // The next start neither reads nor logs it again.
+        LogCapture::clear();
+        EXPECT_EQ(fresh()->getIntegerForKey("any", 4), 4);
+        EXPECT_TRUE(LogCapture::lines().empty());
     }
 }
 
