@@ -24,6 +24,7 @@
 #include "game/play/Placement.h"
 #include "game/play/RunSnapshot.h"
 #include "game/play/StageLinks.h"
+#include "game/play/Waves.h"
 #include "scene/Node.h"
 
 namespace ge2d {
@@ -162,6 +163,10 @@ public:
     uint64_t StateHash() const;
 
 private:
+    // The frame of play (PlayFrame.h) steps the stage through the pieces below.
+    template <class Field>
+    friend bool StepPlayFrame(Field& field, float dt);
+
     GameStage();
     bool IsPaused() const;
     bool IsLevelMap() const;
@@ -175,15 +180,22 @@ private:
     void BlinkStockLabel(int kind);
     void ShowToast(const std::string& text, const ge2d::Vec2& at);
     void PurgeFinished();
+    int LivesLeft() const;
+    void MoveMonsters(float dt);
+    void MoveBullets(float dt);
+    void SortMonsters();
+    void UpdateTowers(float dt);
+    // The spawner's members as the wave rules read them, and back; the run's place in its waves.
+    WaveClock Clock() const;
+    void SetClock(const WaveClock& clock);
+    WaveProgress Progress() const;
     void SpawnMonster();
-    void EndWave();
     void UpdateLongPress(float dt);
     void SetLevelLabel(int kind, int level);
     int& BuildLevelOf(int kind);
     int BaseLevelOf(int kind) const;
     void ForgetMergeGroup();
     void ClosePanel();
-    bool ReadyForEnd() const;
 
     int32_t m_cellWidth = kCellSize, m_cellHeight = kCellSize;
     int32_t m_columns = kColumns, m_rows = kRows;
