@@ -315,7 +315,10 @@ TEST_F(StageFrame, AMonsterSavedOnTheEndCentreStillArrives) {
     stage->RestoreRun(s);
     stage->RepathMonsters();
     const int lives = data->GetRunState().lives;
-    step(2);
+    // A point short of the centre at 50 points a second: it walks in during the second frame.
+    step(1);
+    EXPECT_EQ(data->GetRunState().lives, lives) << "arrived at once";
+    step(1);
     EXPECT_EQ(data->GetRunState().lives, lives - 1);
 }
 

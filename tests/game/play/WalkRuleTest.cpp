@@ -233,15 +233,20 @@ TEST(WalkRule, TheWayLeftAndTheOrderByIt) {
     };
     for (const Row& r : rows) EXPECT_FLOAT_EQ(RemainingWay(r.from, r.waypoints), r.remaining) << r.what;
 
+    // Forty walkers at four distances, enough that an unstable sort would mix equal ones.
     struct Walker {
         int id;
         float remaining;
     };
-    std::vector<Walker> list = {{0, 50}, {1, 20}, {2, 50}, {3, 20}, {4, 10}, {5, 50}};
+    std::vector<Walker> list;
+    for (int i = 0; i < 40; ++i) list.push_back({i, static_cast<float>((i * 7) % 4) * 10});
     SortByRemainingWay(list, [](const Walker& w) { return w.remaining; });
-    std::vector<int> order;
-    for (const Walker& w : list) order.push_back(w.id);
-    EXPECT_EQ(order, (std::vector<int>{4, 1, 3, 0, 2, 5}));  // equals keep their spawn order
+    for (size_t i = 1; i < list.size(); ++i) {
+        ASSERT_LE(list[i - 1].remaining, list[i].remaining) << "nearest the end first";
+        if (list[i - 1].remaining == list[i].remaining) {
+            EXPECT_LT(list[i - 1].id, list[i].id) << "equals keep their spawn order";
+        }
+    }
 }
 
 TEST(WalkRule, ANewPathFromBetweenTwoCentres) {
@@ -255,6 +260,7 @@ TEST(WalkRule, ANewPathFromBetweenTwoCentres) {
     const Row rows[] = {
         {"on the centre: from the next corner", {x3, y4}, {{3, 4}, {6, 4}}, {{centre(6), y4}}},
         {"past the centre the way it goes: on", {x3 + 10, y4}, {{3, 4}, {6, 4}}, {{centre(6), y4}}},
+        {"left of the centre going left: on", {x3 - 10, y4}, {{3, 4}, {0, 4}}, {{centre(0), y4}}},
         {"past the centre the other way: back first",
          {x3 + 10, y4},
          {{3, 4}, {0, 4}},

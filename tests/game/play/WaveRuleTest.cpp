@@ -262,7 +262,7 @@ TEST(WaveRule, SkippingABreakAndTheLabelOfOne) {
         float countdown;
         int shown;
     };
-    for (const Row& r : {Row{7.2f, 8}, Row{7, 7}, Row{0.01f, 1}, Row{0, 0}, Row{-0.5f, 0}})
+    for (const Row& r : {Row{7.2f, 8}, Row{7, 7}, Row{0.01f, 1}, Row{0, 0}, Row{-1.5f, 0}})
         EXPECT_EQ(BreakLabelSeconds(r.countdown), r.shown) << r.countdown;
     clock.breakCountdown = 3.4f;
     EXPECT_EQ(SavedCountdown(clock), 4);
