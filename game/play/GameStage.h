@@ -8,12 +8,19 @@
 // UpdateStage every frame while the run is not paused. The screens above reach the stage
 // through the links of StageLinks.h (every one may stay null).
 //
-// Sources: GameStage.cpp (making, map, tiles, menu, labels, snapshot side, state hash),
-// GameStageTouch.cpp (touches, kinds, drag preview, skipping a break), GameStageBuild.cpp
+// The rules it plays by are plain functions; the stage calls them and draws their answers:
+// Placement.h (where a tower may stand), Walking.h (walking and slows), Combat.h (aiming,
+// bullets, blasts), Waves.h (breaks, waves, relive, the end of a run), PlayFrame.h (the
+// order of a frame).
+//
+// Sources: GameStage.cpp (making, the map, tiles, the menu, marks and labels, the snapshot
+// side, the state hash), GameStageTouch.cpp (touches, picking a kind, the drag preview, the
+// merge group and the tower panel a touch lets go of, skipping a break), GameStageBuild.cpp
 // (building and its refusals, re-pathing, path marks, the menu's slide, the guide),
-// GameStageFrame.cpp (the per-frame step, waves, arrivals, the end, relive, restore),
-// GameStageMerge.cpp (merging, long press, removal, pre-placed towers, bonus cells, stock
-// and level labels).
+// GameStageFrame.cpp (the per-frame step and its pieces, the spawner, arrivals, the end of a
+// run, the path marks' blink, the long press's timer, relive, restore), GameStageMerge.cpp
+// (merging, the tower panel, removal, pre-placed towers, bonus cells, stock and level
+// labels, firing and the splash ring).
 
 #include <cstdint>
 #include <map>
