@@ -10,7 +10,6 @@
 #include "game/play/SoundManager.h"
 #include "game/play/Walking.h"
 #include "game/play/zuDisplay.h"
-#include "platform/Device.h"
 #include "scene/ProgressTimer.h"
 #include "scene/Sprite.h"
 #include "core/util/Utils.h"
@@ -46,7 +45,7 @@ void Monster::Init(int type, int waveNumber, GameStage* stage) {
     if (type < 0 || type > 8) {
         // A negative type would ask for a frame that does not exist.
         logMessage("MONSTER: type %d outside 0..8 in the wave file; type 0 instead", type);
-        messageBox("wave.csv error", " config error ");
+        GameData::GetInstance()->ShowMessageBox("wave.csv error", " config error ");
         type = 0;
     }
     m_stage = stage;

@@ -186,16 +186,15 @@ TEST_F(MonsterTest, SizeSetsTheScaleAndTheBarsKeepTheirFloor) {
 }
 
 TEST_F(MonsterTest, ATypeOutsideTheNineIsReportedAndDrawnAsType0) {
-    ge2d::clearMessageBoxJournal();
+    boxes.clear();
     for (int type : {-1, 9}) {
         Monster* m = Monster::create();
         m->Init(type, 1, stage);
         EXPECT_EQ(m->GetType(), 0) << type;
         m->RemoveBars();
     }
-    ASSERT_EQ(ge2d::messageBoxJournal().size(), 2u);
-    EXPECT_EQ(ge2d::messageBoxJournal().back().title, " config error ");
-    EXPECT_EQ(ge2d::messageBoxJournal().back().message, "wave.csv error");
+    // The game's message box, title first.
+    EXPECT_EQ(boxes, std::vector<std::string>(2, " config error : wave.csv error"));
 }
 
 }  // namespace
