@@ -2,7 +2,7 @@
 
 #include <sys/utsname.h>
 
-#include "ads/WQSDK.h"
+#include "ads/core/WQSDKContext.h"
 #include "ads/core/WQRuntime.h"
 #include "ads/core/WQSDKUtil.h"
 #include "ads/core/WQTransportPolicy.h"
@@ -33,7 +33,7 @@ const char* netText(int kind) {
 WQCounterRequest::WQCounterRequest(const std::string& name, const WQJson& metaData) : counterid(name) {
     const WQSDKContext& sdk = WQSDKContext::shared();
     WQJson meta = metaData.is_object() ? metaData : WQJson::object();
-    meta["net"] = netText(WQSDK::isWIFI());
+    meta["net"] = netText(WQSDKUtil::isWIFI());
     meta["system"] = systemText();
     meta["udid"] = sdk.udid;
     // Seconds since 1970 in 64 bits: the same text as a 32-bit count until 2038.

@@ -1,6 +1,6 @@
 #include "ads/WQReyun.h"
 
-#include "ads/WQSDK.h"
+#include "ads/core/WQSDKContext.h"
 #include "ads/core/WQRuntime.h"
 #include "ads/core/WQSDKUtil.h"
 

@@ -47,6 +47,7 @@
 #include "game/play/Tower.h"
 #include "game/screens/Hud.h"
 #include "game/screens/ScriptedAdService.h"
+#include "game/screens/ShellServices.h"
 #include "game/screens/zuAgent.h"
 #include "game/screens/zuGame.h"
 #include "platform/HeadlessGLContext.h"
@@ -193,7 +194,7 @@ struct PlayBoard {
     bool make(int towers) {
         static ScriptedAdService adverts;
         adverts.Configure("none");
-        zuAgent::SetAdService(&adverts);
+        ShellServices::Get().ads = &adverts;
         Director* director = Director::getInstance();
         GameData* data = GameData::GetInstance();
         data->SetCurrentMapId(data->dailyMapId);
@@ -338,7 +339,7 @@ void BM_PlayScreen(benchmark::State& state) {
     state.counters["towers"] = static_cast<double>(board.stage->GetTowers().size());
     state.counters["bullets"] = bullets / frames;
     state.counters["floaters"] = floaters / frames;
-    zuAgent::SetAdService(nullptr);
+    ShellServices::Get().ads = nullptr;
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 BENCHMARK(BM_PlayScreen)

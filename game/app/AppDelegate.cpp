@@ -36,7 +36,6 @@ using namespace ge2d;
 const char* languageSheetFor(int languageCode);  // ArtboardScene.cpp
 
 namespace {
-constexpr float kDesignHeight = 1280.0f;
 constexpr const char* kUptimeKey = "uptime";
 constexpr const char* kTimeKey = "time";
 constexpr const char* kBootTimeKey = "boottime";

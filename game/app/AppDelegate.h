@@ -28,7 +28,10 @@ public:
     // no tickets: the ticket period restarts at now instead. Runs on the loaded profile.
     static void CheckClockChange();
 
-    // The design size for a frame: height 1280, the width of the frame's aspect ratio.
+    // Every screen is laid out for this height; the width follows the frame.
+    static constexpr float kDesignHeight = 1280.0f;
+    // The design size for a frame: height 1280, the width of the frame's aspect ratio (0 for
+    // a frame without height). The whole game and the single-scene runs both use it.
     static ge2d::Size DesignSize(const ge2d::Size& frame);
     // The resource folder and the pack in it.
     static void MountResources();

@@ -4,6 +4,7 @@
 #include "core/base/Log.h"
 #include "director/Director.h"
 #include "director/GLView.h"
+#include "game/app/AppDelegate.h"
 #include "game/app/adverts/AdHost.h"
 #include "game/app/adverts/AdvertChoice.h"
 #include "game/play/GameData.h"
@@ -12,10 +13,6 @@
 namespace kolva {
 
 using namespace ge2d;
-
-namespace {
-constexpr float kDesignHeight = 1280.0f;
-}  // namespace
 
 HostAppDelegate::~HostAppDelegate() {
     stopAdverts();
@@ -34,9 +31,8 @@ bool HostAppDelegate::applicationDidFinishLaunching() {
     }
     director->setAnimationInterval(1.0f / 60);
     director->setProjection(Director::Projection::_2D);
-    const Size& frame = glView->getFrameSize();
-    glView->setDesignResolutionSize(frame.width * kDesignHeight / frame.height, kDesignHeight,
-                                    ResolutionPolicy::NO_BORDER);
+    const Size design = AppDelegate::DesignSize(glView->getFrameSize());
+    glView->setDesignResolutionSize(design.width, design.height, ResolutionPolicy::NO_BORDER);
     // Before the scene: a scene that hears the adverts itself sets its delegates on entry.
     startAdverts(_adverts);
     Scene* scene = _makeScene ? _makeScene() : nullptr;

@@ -1,10 +1,9 @@
 #include "game/play/Bullet.h"
 
-#include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "core/util/Utils.h"
+#include "game/play/Combat.h"
 #include "game/play/GameStage.h"
 #include "game/play/GameTypes.h"
 #include "game/play/Monster.h"
@@ -15,21 +14,6 @@
 #include "scene/streak/MotionStreak.h"
 
 using namespace ge2d;
-
-namespace {
-// A bullet never moves further in a frame than a monster is wide, so it cannot pass one.
-constexpr float kMaxStep = 20.0f;
-}  // namespace
-
-int Bullet::HitDamage(const TowerConfig& record, const UpgradeConfig* upgrade) {
-    const float attack = static_cast<float>(record.attack);
-    return static_cast<int>(upgrade ? attack + attack * upgrade->attackBonus : attack);
-}
-
-int Bullet::BlastDamage(const TowerConfig& record, const UpgradeConfig* upgrade) {
-    const float attack = static_cast<float>(record.attack);
-    return record.attack + (upgrade ? static_cast<int>(attack * upgrade->attackBonus) : 0);
-}
 
 Bullet* Bullet::create() {
     auto* bullet = new (std::nothrow) Bullet();
@@ -71,13 +55,12 @@ void Bullet::Move(float dt) {
         else
             m_targetPoint = m_target->getPosition();
     }
-    Vec2 d = m_targetPoint - getPosition();
-    if (d.length() > m_hitDistance) {
-        d.normalize();
-        const float step = std::min(static_cast<float>(m_record->bulletSpeed) * dt, kMaxStep);
-        setPosition(getPosition() + d * step);
+    const BulletAnswer flight =
+        StepBullet(getPosition(), m_targetPoint, m_hitDistance, m_record->bulletSpeed, dt);
+    if (!flight.hit) {
+        setPosition(flight.position);
         if (m_trail) m_trail->setPosition(getPosition());
-        setRotation(std::atan2(d.y, -d.x) * 57.29578f - 90.0f);
+        setRotation(flight.rotation);
         return;
     }
     if (m_record->type == 3) {
@@ -100,17 +83,11 @@ void Bullet::Move(float dt) {
 void Bullet::Explode() {
     if (!m_stage) return;
     const Vec2 impact = getPosition();
-    const float radius = static_cast<float>(m_record->splashRadius);
-    const int damage = BlastDamage(*m_record, m_upgrade);
-    const int splash = static_cast<int>(static_cast<float>(damage) * m_record->effectFactor);
-    for (Monster* m : m_stage->GetMonsters()) {
-        if (m->IsDone()) continue;
-        if (m == m_target)
-            m->Hit(damage, 0);
-        else if (m->getPosition().distance(impact) <= radius + m->GetRadius())
-            m->Hit(splash, 0);
-    }
-    m_stage->ShowSplashRing(impact, radius);
+    const std::vector<Monster*>& monsters = m_stage->GetMonsters();
+    const MonsterListView view(monsters);
+    for (const BlastHit& hit : BlastHits(view, view.IndexOf(m_target), impact, *m_record, m_upgrade))
+        monsters[static_cast<size_t>(hit.index)]->Hit(hit.damage, 0);
+    m_stage->ShowSplashRing(impact, static_cast<float>(m_record->splashRadius));
     if (zuParticleBoom* boom = zuParticleBoom::create()) {
         boom->setSpeed(static_cast<float>(m_record->level - 1) * 12.0f + 70.0f);
         boom->setPosition(impact);

@@ -2,7 +2,9 @@
 // Bullet: flies from a tower toward its target monster, following it while it lives, at
 // most 20 points a frame so it never passes through one. Kinds 1 and 2 hit the target
 // alone (and may slow it); kind 3 explodes and also damages the monsters around the point
-// of impact. A trail follows it; sparks or an explosion show the hit.
+// of impact. The flight, the damage and who a blast hurts are the rules of Combat.h; the
+// node keeps the target and shows the rest: a trail follows it, sparks or an explosion show
+// the hit.
 
 #include "core/math/Vec2.h"
 #include "scene/Node.h"
@@ -32,11 +34,6 @@ public:
     const ge2d::Vec2& GetTargetPoint() const { return m_targetPoint; }
     const TowerConfig* GetRecord() const { return m_record; }
     ge2d::MotionStreak* GetTrail() const { return m_trail; }
-
-    // Damage of a kind 1 or 2 hit: int(attack + attack * bonus).
-    static int HitDamage(const TowerConfig& record, const UpgradeConfig* upgrade);
-    // Damage of an explosion at its target: attack + int(attack * bonus).
-    static int BlastDamage(const TowerConfig& record, const UpgradeConfig* upgrade);
 
 private:
     Bullet() = default;

@@ -11,6 +11,7 @@
 #include "core/files/FileIO.h"
 #include "core/files/FileUtils.h"
 #include "game/play/SoundManager.h"
+#include "game/play/zuDisplay.h"
 
 using namespace gamedefaults;
 
@@ -54,6 +55,16 @@ GameData* GameData::GetInstance() {
 void GameData::DestroyInstance() {
     delete s_instance;
     s_instance = nullptr;
+}
+
+void ResetPlayLayer() {
+    zuDisplay::DestroyInstance();
+    SoundManager::DestroyInstance();
+    GameData::DestroyInstance();
+}
+
+void GameData::ShowMessageBox(const std::string& message, const std::string& title) const {
+    m_services.messageBox(message, title);
 }
 
 void GameData::SetShowRatePrompt(const std::function<void()>& prompt) {

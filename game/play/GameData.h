@@ -44,6 +44,11 @@ struct GameDataServices {
     static GameDataServices Defaults();
 };
 
+// Puts the play layer back as a fresh process has it: GameData, zuDisplay and SoundManager
+// are destroyed (made afresh, with default services, on their next use). For tests; the
+// program ends them once, at exit (game/app/Singletons.h lists every singleton and its owner).
+void ResetPlayLayer();
+
 class GameData {
 public:
     using Listener = std::function<void()>;
@@ -54,6 +59,8 @@ public:
 
     // Replaces the platform services; unset members keep their defaults.
     void SetServices(const GameDataServices& services);
+    // The services' message box: the play layer's one way to tell the player of a problem.
+    void ShowMessageBox(const std::string& message, const std::string& title) const;
     // Only the rating prompt's service; the game's shell hands it in from above.
     void SetShowRatePrompt(const std::function<void()>& prompt);
 
@@ -164,8 +171,6 @@ public:
         m_snapshotStage = snapshot;
     }
     GameStage* GetCurrentStage() const { return m_stage; }
-    int GetPendingAdSlot() const { return m_pendingAdSlot; }
-    void SetPendingAdSlot(int slot) { m_pendingAdSlot = slot; }
     const std::string& GetBestShareImageName() const { return m_bestShareImage; }
     const std::string& GetStageShareImageName() const { return m_stageShareImage; }
     bool IsTowerTableComplete() const { return m_towersComplete; }
@@ -215,5 +220,4 @@ private:
     int m_waveCount = 1;
     ListenerTable m_coinListeners;
     ListenerTable m_ticketListeners;
-    int m_pendingAdSlot = 0;
 };

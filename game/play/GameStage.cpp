@@ -3,7 +3,6 @@
 
 #include "game/play/GameStage.h"
 
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -305,7 +304,7 @@ void GameStage::RefreshLabels() {
     GE_ASSERT(m_built, "RefreshLabels on a stage without its map");
     if (!m_built) return;
     m_livesLabel->setString(std::to_string(GameData::GetInstance()->GetRunState().lives));
-    m_breakLabel->setString(std::to_string(std::max(0, static_cast<int>(std::ceil(m_breakCountdown)))));
+    m_breakLabel->setString(std::to_string(BreakLabelSeconds(m_breakCountdown)));
 }
 
 // --- the run snapshot --------------------------------------------------------------------------
@@ -315,7 +314,7 @@ bool GameStage::CanSaveRun() const {
 }
 
 void GameStage::CollectRun(RunSnapshot& out) const {
-    out.countdown = static_cast<int32_t>(std::ceil(m_breakCountdown));
+    out.countdown = SavedCountdown(Clock());
     out.spawned = m_spawnedInWave;
     out.startCell = GetStartCell();
     out.endCell = GetEndCell();

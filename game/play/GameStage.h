@@ -8,12 +8,19 @@
 // UpdateStage every frame while the run is not paused. The screens above reach the stage
 // through the links of StageLinks.h (every one may stay null).
 //
-// Sources: GameStage.cpp (making, map, tiles, menu, labels, snapshot side, state hash),
-// GameStageTouch.cpp (touches, kinds, drag preview, skipping a break), GameStageBuild.cpp
+// The rules it plays by are plain functions; the stage calls them and draws their answers:
+// Placement.h (where a tower may stand), Walking.h (walking and slows), Combat.h (aiming,
+// bullets, blasts), Waves.h (breaks, waves, relive, the end of a run), PlayFrame.h (the
+// order of a frame).
+//
+// Sources: GameStage.cpp (making, the map, tiles, the menu, marks and labels, the snapshot
+// side, the state hash), GameStageTouch.cpp (touches, picking a kind, the drag preview, the
+// merge group and the tower panel a touch lets go of, skipping a break), GameStageBuild.cpp
 // (building and its refusals, re-pathing, path marks, the menu's slide, the guide),
-// GameStageFrame.cpp (the per-frame step, waves, arrivals, the end, relive, restore),
-// GameStageMerge.cpp (merging, long press, removal, pre-placed towers, bonus cells, stock
-// and level labels).
+// GameStageFrame.cpp (the per-frame step and its pieces, the spawner, arrivals, the end of a
+// run, the path marks' blink, the long press's timer, relive, restore), GameStageMerge.cpp
+// (merging, the tower panel, removal, pre-placed towers, bonus cells, stock and level
+// labels, firing and the splash ring).
 
 #include <cstdint>
 #include <map>
@@ -24,6 +31,7 @@
 #include "game/play/Placement.h"
 #include "game/play/RunSnapshot.h"
 #include "game/play/StageLinks.h"
+#include "game/play/Waves.h"
 #include "scene/Node.h"
 
 namespace ge2d {
@@ -162,6 +170,10 @@ public:
     uint64_t StateHash() const;
 
 private:
+    // The frame of play (PlayFrame.h) steps the stage through the pieces below.
+    template <class Field>
+    friend bool StepPlayFrame(Field& field, float dt);
+
     GameStage();
     bool IsPaused() const;
     bool IsLevelMap() const;
@@ -175,15 +187,22 @@ private:
     void BlinkStockLabel(int kind);
     void ShowToast(const std::string& text, const ge2d::Vec2& at);
     void PurgeFinished();
+    int LivesLeft() const;
+    void MoveMonsters(float dt);
+    void MoveBullets(float dt);
+    void SortMonsters();
+    void UpdateTowers(float dt);
+    // The spawner's members as the wave rules read them, and back; the run's place in its waves.
+    WaveClock Clock() const;
+    void SetClock(const WaveClock& clock);
+    WaveProgress Progress() const;
     void SpawnMonster();
-    void EndWave();
     void UpdateLongPress(float dt);
     void SetLevelLabel(int kind, int level);
     int& BuildLevelOf(int kind);
     int BaseLevelOf(int kind) const;
     void ForgetMergeGroup();
     void ClosePanel();
-    bool ReadyForEnd() const;
 
     int32_t m_cellWidth = kCellSize, m_cellHeight = kCellSize;
     int32_t m_columns = kColumns, m_rows = kRows;

@@ -2,7 +2,6 @@
 // run, the blinking path marks, a relive and the restore from a snapshot.
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/base/Log.h"
 #include "core/base/Macros.h"
@@ -11,8 +10,10 @@
 #include "game/play/GameStage.h"
 #include "game/play/Monster.h"
 #include "game/play/PlayEffects.h"
+#include "game/play/PlayFrame.h"
 #include "game/play/SoundManager.h"
 #include "game/play/Tower.h"
+#include "game/play/Walking.h"
 #include "scene/Sprite.h"
 #include "scene/actions/ActionInstant.h"
 #include "scene/actions/ActionInterval.h"
@@ -24,16 +25,10 @@ using namespace ge2d;
 
 namespace {
 constexpr float kBlinkStep = 0.15f;
-constexpr int kReliveBreak = 30;
-// A countdown this close to zero has run out: a whole number of 1/60 s steps subtracted in
-// float lands a hair above zero, and must not add a frame to every interval.
-constexpr float kTimeEpsilon = 1e-4f;
 }  // namespace
 
 const WaveConfig* GameStage::GetWave(int number) const {
-    if (m_waves.empty()) return nullptr;
-    const int i = std::min(std::max(number, 1), static_cast<int>(m_waves.size())) - 1;
-    return &m_waves[i];
+    return WaveOf(m_waves, number);
 }
 
 const WaveConfig* GameStage::GetCurrentWave() const {
@@ -65,23 +60,35 @@ void GameStage::PurgeFinished() {
                      m_monsters.end());
 }
 
+int GameStage::LivesLeft() const {
+    return GameData::GetInstance()->GetRunState().lives;
+}
+
+void GameStage::MoveMonsters(float dt) {
+    for (Monster* m : m_monsters) m->Move(dt);
+}
+
+void GameStage::MoveBullets(float dt) {
+    for (Bullet* b : m_bullets) b->Move(dt);
+}
+
+void GameStage::SortMonsters() {
+    for (Monster* m : m_monsters) m->UpdateRemaining();
+    SortByRemainingWay(m_monsters, [](const Monster* m) { return m->GetRemaining(); });
+}
+
+void GameStage::UpdateTowers(float dt) {
+    // Towers may fire: FireBullet appends to the bullet list, which is not walked here.
+    for (const auto& entry : m_towers) entry.second->Update(dt);
+}
+
 void GameStage::UpdateStage(float dt) {
     GE_ASSERT(m_built, "UpdateStage on a stage without its map");
     if (!m_built) return;
-    PurgeFinished();
-    if (GameData::GetInstance()->GetRunState().lives < 1) {
+    if (!StepPlayFrame(*this, dt)) {
         if (m_playScreen) m_playScreen->DoGameOver();
         return;
     }
-    UpdateSpawner(dt);
-    for (Monster* m : m_monsters) m->Move(dt);
-    for (Bullet* b : m_bullets) b->Move(dt);
-    for (Monster* m : m_monsters) m->UpdateRemaining();
-    std::stable_sort(m_monsters.begin(), m_monsters.end(), [](const Monster* a, const Monster* b) {
-        return a->GetRemaining() < b->GetRemaining();
-    });
-    // Towers may fire: FireBullet appends to the bullet list, which is not walked here.
-    for (const auto& entry : m_towers) entry.second->Update(dt);
     BlinkPathTags(dt);
     CheckWin();
     UpdateLongPress(dt);
@@ -96,47 +103,49 @@ void GameStage::UpdateLongPress(float dt) {
     if (Tower* tower = GetTowerAt(cell)) OnTouchedTower(tower);
 }
 
-void GameStage::UpdateSpawner(float dt) {
-    if (!m_started) return;
-    GameData* data = GameData::GetInstance();
-    if (!m_waveRunning) {
-        if (IsLevelMap() && data->GetRunState().waveIndex >= data->GetWaveCount()) return;
-        m_breakCountdown -= dt;
-        m_breakLabel->setString(std::to_string(std::max(0, static_cast<int>(std::ceil(m_breakCountdown)))));
-        if (m_breakCountdown > kTimeEpsilon) return;
-        // A wave runs with the countdown at or below zero: the snapshot stores it rounded up
-        // and the restore takes a countdown below one for a running wave.
-        m_breakCountdown = std::min(m_breakCountdown, 0.0f);
-        m_arrow->setVisible(true);
-        m_breakLabel->setVisible(false);
-        m_waveRunning = true;
-        m_spawnedInWave = 0;
-        m_spawnCountdown = 0;
-        data->NextWave();
-        return;
-    }
-    m_spawnCountdown -= dt;
-    if (m_spawnCountdown > kTimeEpsilon) return;
-    const WaveConfig* wave = GetCurrentWave();
-    m_spawnCountdown = wave->spawnInterval;
-    ++m_spawnedInWave;
-    // A wave of no monsters (count 0 or less) still ends, after its one spawn.
-    if (m_spawnedInWave >= wave->count) EndWave();
-    SpawnMonster();
+WaveClock GameStage::Clock() const {
+    WaveClock c;
+    c.spawnCountdown = m_spawnCountdown;
+    c.breakCountdown = m_breakCountdown;
+    c.breakSeconds = m_breakSeconds;
+    c.extraBreakSeconds = m_extraBreakSeconds;
+    c.spawned = m_spawnedInWave;
+    c.running = m_waveRunning;
+    c.started = m_started;
+    return c;
 }
 
-void GameStage::EndWave() {
+void GameStage::SetClock(const WaveClock& c) {
+    m_spawnCountdown = c.spawnCountdown;
+    m_breakCountdown = c.breakCountdown;
+    m_breakSeconds = c.breakSeconds;
+    m_extraBreakSeconds = c.extraBreakSeconds;
+    m_spawnedInWave = c.spawned;
+    m_waveRunning = c.running;
+    m_started = c.started;
+}
+
+WaveProgress GameStage::Progress() const {
     GameData* data = GameData::GetInstance();
-    m_arrow->setVisible(false);
-    m_breakLabel->setVisible(true);
-    m_waveRunning = false;
-    m_breakCountdown = static_cast<float>(m_breakSeconds);
-    if (m_extraBreakSeconds > 0) {
-        m_breakCountdown += static_cast<float>(m_extraBreakSeconds);
-        m_extraBreakSeconds = 0;
+    return {data->GetRunState().waveIndex, data->GetWaveCount(), IsLevelMap()};
+}
+
+void GameStage::UpdateSpawner(float dt) {
+    WaveClock clock = Clock();
+    const SpawnerAnswer answer = StepSpawner(clock, dt, Progress(), m_waves);
+    SetClock(clock);
+    if (answer.breakLabel >= 0) m_breakLabel->setString(std::to_string(answer.breakLabel));
+    if (answer.waveBegins) {
+        m_arrow->setVisible(true);
+        m_breakLabel->setVisible(false);
+        GameData::GetInstance()->NextWave();
     }
-    if (IsLevelMap() && data->GetRunState().waveIndex == data->GetWaveCount() - 1 && m_hud)
-        m_hud->ShowLastWaveTip();
+    if (answer.waveEnds) {
+        m_arrow->setVisible(false);
+        m_breakLabel->setVisible(true);
+        if (answer.lastWaveTip && m_hud) m_hud->ShowLastWaveTip();
+    }
+    if (answer.spawn) SpawnMonster();
 }
 
 void GameStage::SpawnMonster() {
@@ -167,13 +176,8 @@ void GameStage::BlinkPathTags(float dt) {
         FadeIn::create(0), FadeOut::create(static_cast<float>(m_shownPath.size()) * 0.1f), nullptr));
 }
 
-bool GameStage::ReadyForEnd() const {
-    GameData* data = GameData::GetInstance();
-    return !m_waveRunning && data->GetRunState().waveIndex >= data->GetWaveCount() && m_monsters.empty();
-}
-
 void GameStage::CheckWin() {
-    if (!m_built || !IsLevelMap() || !ReadyForEnd()) return;
+    if (!m_built || !LevelCleared(Clock(), Progress(), static_cast<int>(m_monsters.size()))) return;
     if (m_playScreen) m_playScreen->DoGameOver();
 }
 
@@ -207,10 +211,9 @@ void GameStage::Relive() {
     m_lifeLost = false;
     m_endMark->setVisible(true);
     m_livesLabel->setString(std::to_string(GameData::GetInstance()->GetRunState().lives));
-    if (m_waveRunning)
-        m_extraBreakSeconds = kReliveBreak;
-    else
-        m_breakCountdown += kReliveBreak;
+    WaveClock clock = Clock();
+    ReliveBreak(clock);
+    SetClock(clock);
 }
 
 void GameStage::SetStartEnd(int startCell, int endCell) {
@@ -227,13 +230,10 @@ void GameStage::SetStartEnd(int startCell, int endCell) {
 
 void GameStage::RestoreBreak(int countdown, int spawned, int startCell, int endCell) {
     GameData* data = GameData::GetInstance();
-    m_breakCountdown = static_cast<float>(countdown);
-    m_spawnedInWave = spawned;
-    // A countdown below 1 was a running wave, but only while it had monsters left to send;
-    // otherwise it is a break that ends at the next frame.
-    const WaveConfig* wave = data->GetRunState().waveIndex >= 1 ? GetCurrentWave() : nullptr;
-    if (countdown < 1 && wave && spawned < wave->count) {
-        m_waveRunning = true;
+    WaveClock clock = Clock();
+    RestoreClock(clock, countdown, spawned, data->GetRunState().waveIndex >= 1 ? GetCurrentWave() : nullptr);
+    SetClock(clock);
+    if (m_waveRunning) {
         m_breakLabel->setVisible(false);
         m_arrow->setVisible(true);
     }
@@ -246,17 +246,13 @@ void GameStage::RestoreBreak(int countdown, int spawned, int startCell, int endC
             ++it;
         }
     }
-    m_started = true;
 }
 
 void GameStage::RestoreMonster(int hp, int type, int x, int y) {
     Monster* monster = Monster::create();
     monster->Init(type, GameData::GetInstance()->GetRunState().waveIndex, this);
     monster->SetHp(hp);
-    const int endX = kCellSize * m_endColumn + kCellSize / 2, endY = kCellSize * m_endRow + kCellSize / 2;
-    // Saved on the end cell's centre: one point short, so it still walks in and arrives.
-    if (x == endX && y == endY) --y;
-    monster->setPosition(Vec2(static_cast<float>(x), static_cast<float>(y)));
+    monster->setPosition(RestoredPosition(x, y, GetEndCell()));
     addChildWithZOrder(monster, 0);
     m_monsters.push_back(monster);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/util/Utils.h"
+#include "game/play/Combat.h"
 #include "game/play/GameData.h"
 #include "game/play/GameStage.h"
 #include "game/play/SoundManager.h"
@@ -170,9 +171,10 @@ void GameStage::OnTouchCancelled(Touch*, Event*) {
 }
 
 void GameStage::SkipBreak() {
-    const int coins = static_cast<int>(std::ceil(m_breakCountdown)) * 10;
+    WaveClock clock = Clock();
+    const int coins = ::SkipBreak(clock);
+    SetClock(clock);
     GameData::GetInstance()->AddRunCoins(coins);
-    m_breakCountdown = 0;
     Sprite* coin = NewFrameSprite("coin.png");
     coin->setPosition(Vec2(GetCellCenterX(m_startColumn), GetCellCenterY(m_startRow) + 30));
     coin->setScale(0.8f);

@@ -1,17 +1,15 @@
 #include "game/play/Monster.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "core/base/Log.h"
-#include "game/play/DataUtils.h"
 #include "game/play/GameData.h"
 #include "game/play/GameStage.h"
 #include "game/play/PlayEffects.h"
 #include "game/play/SoundManager.h"
+#include "game/play/Walking.h"
 #include "game/play/zuDisplay.h"
-#include "platform/Device.h"
 #include "scene/ProgressTimer.h"
 #include "scene/Sprite.h"
 #include "core/util/Utils.h"
@@ -47,7 +45,7 @@ void Monster::Init(int type, int waveNumber, GameStage* stage) {
     if (type < 0 || type > 8) {
         // A negative type would ask for a frame that does not exist.
         logMessage("MONSTER: type %d outside 0..8 in the wave file; type 0 instead", type);
-        messageBox("wave.csv error", " config error ");
+        GameData::GetInstance()->ShowMessageBox("wave.csv error", " config error ");
         type = 0;
     }
     m_stage = stage;
@@ -80,72 +78,30 @@ void Monster::Init(int type, int waveNumber, GameStage* stage) {
     m_barOffset = barScale * kBarY;
 }
 
-// Moves p toward target by step (plus the carry of this axis); true when it reaches or
-// passes it, with the overshoot left in the carry.
-bool Monster::WalkAxis(float& p, float target, float& step, float& carry) {
-    step += carry;
-    carry = 0;
-    if (target > p) {
-        p += step;
-        if (p >= target) {
-            carry = std::fabs(target - p);
-            return true;
-        }
-    } else if (target < p) {
-        p -= step;
-        if (p <= target) {
-            carry = std::fabs(target - p);
-            return true;
-        }
-    }
-    return false;
+WalkState Monster::WalkOf() const {
+    WalkState w;
+    w.position = getPosition();
+    w.carryX = m_carryX, w.carryY = m_carryY;
+    w.slow = m_slow, w.slowTimer = m_slowTimer;
+    return w;
+}
+
+void Monster::KeepWalk(const WalkState& w) {
+    m_carryX = w.carryX, m_carryY = w.carryY;
+    m_slow = w.slow, m_slowTimer = w.slowTimer;
 }
 
 void Monster::Move(float dt) {
-    if (m_done || m_waypoints.empty()) return;
-    m_slowTimer += dt;
-    float v = m_record ? static_cast<float>(m_record->speed) : 0.0f;
-    if (m_slow > 0) {
-        m_slowTimer += dt;
-        if (m_slowTimer < 1.0f) {
-            v = v - v * m_slow;
-        } else {
-            m_slow = 0;
-            if (m_slowMark && m_slowMark->isVisible()) m_slowMark->setVisible(false);
-        }
-    }
-    float step = std::max(v * dt, 0.0f);
-    const Vec2 t = m_waypoints.front();
-    Vec2 p = getPosition();
-    bool reached = false;
-    float over = 0;
-    if (isFloatEqual(t.x, p.x) && isFloatEqual(t.y, p.y)) {
-        // Standing on the waypoint already (a restored position): it counts as reached.
-        reached = true;
-        over = step;
-    }
-    if (!reached && isFloatEqual(t.x, p.x) && WalkAxis(p.y, t.y, step, m_carryY)) {
-        reached = true;
-        over = m_carryY;
-    }
-    if (!reached && isFloatEqual(t.y, p.y)) {
-        float stepX = step;
-        if (WalkAxis(p.x, t.x, stepX, m_carryX)) {
-            reached = true;
-            over = m_carryX;
-        }
-    }
-    if (reached) {
-        p = t;
-        m_waypoints.erase(m_waypoints.begin());
-        // The overshoot goes into the next leg, whichever axis it runs on.
-        m_carryX = m_carryY = 0;
-        if (!m_waypoints.empty()) (isFloatEqual(m_waypoints.front().x, t.x) ? m_carryY : m_carryX) = over;
-    }
-    setPosition(p);
+    if (m_done) return;
+    WalkState w = WalkOf();
+    const WalkStep step = StepWalk(w, m_waypoints, m_record ? static_cast<float>(m_record->speed) : 0.0f, dt);
+    if (!step.walked) return;
+    KeepWalk(w);
+    if (step.slowEnded && m_slowMark && m_slowMark->isVisible()) m_slowMark->setVisible(false);
+    setPosition(w.position);
     UpdateRemaining();
     PlaceBars();
-    if (reached && m_waypoints.empty()) {
+    if (step.arrived) {
         m_done = true;
         if (m_stage) m_stage->OnMonsterArrived();
     }
@@ -158,38 +114,11 @@ void Monster::PlaceBars() {
 }
 
 void Monster::UpdateRemaining() {
-    Vec2 c = getPosition();
-    float sum = 0;
-    for (const Vec2& w : m_waypoints) {
-        if (isFloatEqual(w.x, c.x)) {
-            sum += std::fabs(c.y - w.y);
-            c = w;
-        } else if (isFloatEqual(w.y, c.y)) {
-            sum += std::fabs(c.x - w.x);
-            c = w;
-        }
-    }
-    m_remaining = sum;
+    m_remaining = RemainingWay(getPosition(), m_waypoints);
 }
 
 void Monster::SetPath(const PathList& corners) {
-    if (corners.size() < 2 || !m_stage) return;
-    m_waypoints.clear();
-    for (const Vec2& c : corners) {
-        m_waypoints.emplace_back(GameStage::GetCellCenterX(static_cast<int>(c.x)),
-                                 GameStage::GetCellCenterY(static_cast<int>(c.y)));
-    }
-    const Vec2 p = getPosition();
-    const Vec2 f = m_waypoints[0], s = m_waypoints[1];
-    bool drop = false;
-    if (p == f) {
-        drop = true;
-    } else if (p.x == f.x) {
-        drop = (s.y > f.y && p.y > f.y) || (s.y < f.y && p.y < f.y);
-    } else if (p.y == f.y) {
-        drop = (s.x > f.x && p.x > f.x) || (s.x < f.x && p.x < f.x);
-    }
-    if (drop) m_waypoints.erase(m_waypoints.begin());
+    if (m_stage) WaypointsOf(corners, getPosition(), m_waypoints);
 }
 
 void Monster::Burst() {
@@ -202,14 +131,11 @@ void Monster::Burst() {
 }
 
 void Monster::Hit(int damage, float slow) {
-    if (m_hp == 0 || m_done) return;
-    m_hp -= damage;
-    if (m_hp <= 0) {
-        m_hp = 0;
-        m_done = true;
-    } else if (slow > m_slow) {
-        m_slow = std::min(slow, 1.0f);
-        m_slowTimer = 0;
+    WalkState w = WalkOf();
+    const HitAnswer hit = TakeHit(m_hp, m_done, w, damage, slow);
+    if (!hit.taken) return;
+    KeepWalk(w);
+    if (hit.slowed) {
         if (!m_slowMark) {
             m_slowMark = NewFrameSprite("decel_fx.png");
             addChild(m_slowMark);
@@ -223,7 +149,7 @@ void Monster::Hit(int damage, float slow) {
         m_barBackground->setVisible(true);
         m_bar->setPercentage(ratio * 100);
     }
-    if (m_hp == 0) {
+    if (hit.killed) {
         Burst();
         SoundManager::GetInstance()->PlayEffect(effect::Kill);
         GameData::GetInstance()->AddRunCoins(m_record ? m_record->coins : 0);
@@ -246,4 +172,11 @@ void Monster::SetHp(int hp) {
         m_barBackground->setVisible(true);
         m_bar->setPercentage(ratio * 100);
     }
+}
+
+int MonsterListView::IndexOf(const Monster* monster) const {
+    for (size_t i = 0; i < m_monsters.size(); ++i) {
+        if (m_monsters[i] == monster) return static_cast<int>(i);
+    }
+    return -1;
 }

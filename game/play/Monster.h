@@ -1,12 +1,14 @@
 #pragma once
 // Monster: one enemy walking from the start cell to the end cell along the corner points of
-// its path, one axis at a time, carrying a leg's overshoot into the next so it never pauses
-// at a corner. It has hit points with a bar above it, can be slowed for 0.5 s, pays its
-// wave's kill coins once when it dies and costs a life when it reaches the end.
+// its path. How it walks, slows and takes hits are the rules of Walking.h and Combat.h; the
+// node keeps their state in its members, shows what they answer (its place, the slow mark,
+// the hit-point bar, the burst) and pays its wave's kill coins once when it dies; it costs a
+// life when it reaches the end.
 
 #include <vector>
 
 #include "core/math/Vec2.h"
+#include "game/play/Combat.h"
 #include "game/play/PathFinder.h"
 #include "scene/Node.h"
 
@@ -16,11 +18,12 @@ class Sprite;
 }  // namespace ge2d
 
 class GameStage;
+struct WalkState;
 struct WaveConfig;
 
 class Monster : public ge2d::Node {
 public:
-    static constexpr float kRadius = 20.0f;
+    static constexpr float kRadius = MonsterView::kMonsterRadius;
 
     static Monster* create();
     ~Monster() override;
@@ -51,7 +54,9 @@ public:
 
 private:
     Monster() = default;
-    bool WalkAxis(float& p, float target, float& step, float& carry);
+    // The walk rule's view of the members, and back.
+    WalkState WalkOf() const;
+    void KeepWalk(const WalkState& walk);
     void Burst();
     void PlaceBars();
 
@@ -71,4 +76,20 @@ private:
     ge2d::Sprite* m_barBackground = nullptr;  // retained; a child of the stage
     ge2d::Sprite* m_slowMark = nullptr;
     float m_barOffset = 0;
+};
+
+// The stage's monster list as the aiming and explosion rules read it.
+class MonsterListView : public MonsterView {
+public:
+    explicit MonsterListView(const std::vector<Monster*>& monsters) : m_monsters(monsters) {}
+    int MonsterCount() const override { return static_cast<int>(m_monsters.size()); }
+    ge2d::Vec2 MonsterPosition(int index) const override { return At(index)->getPosition(); }
+    bool MonsterDone(int index) const override { return At(index)->IsDone(); }
+    float MonsterRadius(int index) const override { return At(index)->GetRadius(); }
+    // The index of a monster in the list, -1 when it is not there.
+    int IndexOf(const Monster* monster) const;
+
+private:
+    const Monster* At(int index) const { return m_monsters[static_cast<size_t>(index)]; }
+    const std::vector<Monster*>& m_monsters;
 };

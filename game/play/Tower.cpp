@@ -4,6 +4,7 @@
 
 #include "core/base/Log.h"
 #include "core/util/Utils.h"
+#include "game/play/Combat.h"
 #include "game/play/GameData.h"
 #include "game/play/GameStage.h"
 #include "game/play/Monster.h"
@@ -16,11 +17,6 @@
 #include "scene/actions/PropertyActions.h"
 
 using namespace ge2d;
-
-int EffectiveRange(const TowerConfig& record, const UpgradeConfig* upgrade) {
-    if (!upgrade) return record.range;
-    return record.range + static_cast<int>(static_cast<float>(record.range) * upgrade->rangeBonus);
-}
 
 Tower* Tower::create() {
     auto* tower = new (std::nothrow) Tower();
@@ -50,27 +46,32 @@ int Tower::GetAttackRange() const {
 }
 
 bool Tower::IsInRange(const Monster* monster) const {
-    const float reach = monster->GetRadius() + static_cast<float>(GetAttackRange());
-    return getPosition().distance(monster->getPosition()) <= reach;
+    return InReach(getPosition(), GetAttackRange(), monster->getPosition(), monster->GetRadius());
 }
 
 void Tower::Update(float dt) {
-    m_fireTimer += dt;
-    if (!m_record || !m_stage) return;
-    if (m_target) {
-        if (m_target->IsDone() || !IsInRange(m_target)) {
-            m_target = nullptr;
-        } else if (m_fireTimer >= m_record->shotInterval) {
-            m_fireTimer = 0;
-            m_stage->FireBullet(this, m_target);
-        }
+    if (!m_record || !m_stage) {
+        m_fireTimer += dt;
         return;
     }
-    for (Monster* m : m_stage->GetMonsters()) {
-        if (!m->IsDone() && IsInRange(m)) {
-            m_target = m;
-            return;
-        }
+    const TowerAim aim{getPosition(), GetAttackRange(), m_record->shotInterval};
+    HeldTarget held;
+    if (m_target) held = {m_target->getPosition(), m_target->GetRadius(), m_target->IsDone()};
+    const std::vector<Monster*>& monsters = m_stage->GetMonsters();
+    const AimAnswer answer =
+        StepAim(aim, m_fireTimer, dt, m_target ? &held : nullptr, MonsterListView(monsters));
+    switch (answer.action) {
+        case AimAnswer::LetGo:
+            m_target = nullptr;
+            break;
+        case AimAnswer::Fire:
+            m_stage->FireBullet(this, m_target);
+            break;
+        case AimAnswer::Choose:
+            m_target = monsters[static_cast<size_t>(answer.chosen)];
+            break;
+        case AimAnswer::None:
+            break;
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Tower: stands on one cell, keeps a target among the monsters in its range and fires a
-// bullet at it whenever its shot interval has passed. Its numbers come from the tower
-// record of its kind and level and from the upgrade record of its kind's bought step.
+// bullet at it whenever its shot interval has passed (the aiming rule of Combat.h decides;
+// the tower keeps its target and timer and makes the bullet). Its numbers come from the
+// tower record of its kind and level and from the upgrade record of its kind's bought step.
 
 #include "scene/Node.h"
 
@@ -53,6 +54,3 @@ private:
     ge2d::Sprite* m_image = nullptr;
     ge2d::Sprite* m_rangeCircle = nullptr;
 };
-
-// Range of a record with the upgrade's bonus: range + int(range * bonus).
-int EffectiveRange(const TowerConfig& record, const UpgradeConfig* upgrade);

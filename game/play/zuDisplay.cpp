@@ -7,6 +7,7 @@
 #include "core/util/Utils.h"
 #include "director/Application.h"
 #include "director/Director.h"
+#include "game/play/GameData.h"
 #include "platform/Device.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -183,7 +184,7 @@ Node* zuDisplay::NewTipNode(const std::string& text) {
 }
 
 void zuDisplay::ShowAlert(const std::string& text) {
-    messageBox(text.c_str(), "");
+    GameData::GetInstance()->ShowMessageBox(text, "");
 }
 
 bool zuDisplay::IsTouchInNode(Touch* touch, Node* node) {

@@ -32,7 +32,6 @@ using namespace ge2d;
 
 namespace {
 
-constexpr int kBackKey = 6;
 const Color4B kCoverColour(245, 245, 235, 0);
 // The HUD whose label the run-state callback refreshes; it is cleared only by that HUD.
 Hud* s_runStateOwner = nullptr;
@@ -362,7 +361,7 @@ void Hud::OnAdBannerChange(bool bannerShown) {
 }
 
 void Hud::OnKeyPressed(int key, Event* event) {
-    if (key != kBackKey) return;
+    if (key != static_cast<int>(EventKeyboard::KeyCode::KEY_BACK)) return;
     if (event) event->stopPropagation();
     if (m_pauseShown) {
         if (resumeCallback) resumeCallback();

@@ -12,6 +12,7 @@
 #include "game/screens/Level1Guide.h"
 #include "game/screens/ScreenRoutes.h"
 #include "game/screens/zuAgent.h"
+#include "game/screens/ShellServices.h"
 #include "renderer/GLProgramState.h"
 #include "scene/Layer.h"
 #include "scene/Scene.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr float kSpawnPeriod = 1.5f;
 
 float Draw01() {
-    return static_cast<float>(static_cast<double>(RandomHelper::getEngine()()) * (1.0 / 4294967296.0));
+    return ShellServices::Get().uniform();
 }
 
 // Scale 0, then a pop to full size after `delay`.

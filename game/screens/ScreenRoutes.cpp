@@ -16,7 +16,7 @@ void ScreenRoutes::OpenMainMenu(bool showLevelList) const {
         openMainMenu(showLevelList);
         return;
     }
-    logMessage("SCREENS: no main menu yet (level list %s)", showLevelList ? "on" : "off");
+    logMessage("SCREENS: no route to the main menu (level list %s)", showLevelList ? "on" : "off");
 }
 
 void ScreenRoutes::StartCurrentMap() const {
@@ -29,36 +29,36 @@ void ScreenRoutes::StartCurrentMap() const {
 
 Node* ScreenRoutes::MakeLevelList() const {
     if (makeLevelList) return makeLevelList();
-    logMessage("SCREENS: no level list yet");
+    logMessage("SCREENS: no route to the level list");
     return nullptr;
 }
 
 Node* ScreenRoutes::MakeTicketShop() const {
     if (makeTicketShop) return makeTicketShop();
-    logMessage("SCREENS: no ticket shop yet");
+    logMessage("SCREENS: no route to the ticket shop");
     return nullptr;
 }
 
 Node* ScreenRoutes::MakeCoinShop() const {
     if (makeCoinShop) return makeCoinShop();
-    logMessage("SCREENS: no coin shop yet");
+    logMessage("SCREENS: no route to the coin shop");
     return nullptr;
 }
 
 Node* ScreenRoutes::MakeUpgradeScreen() const {
     if (makeUpgradeScreen) return makeUpgradeScreen();
-    logMessage("SCREENS: no upgrade screen yet");
+    logMessage("SCREENS: no route to the upgrade screen");
     return nullptr;
 }
 
 Node* ScreenRoutes::MakeSettings() const {
     if (makeSettings) return makeSettings();
-    logMessage("SCREENS: no settings panel yet");
+    logMessage("SCREENS: no route to the settings panel");
     return nullptr;
 }
 
 Node* ScreenRoutes::MakeHelp(const std::function<void()>& onClose) const {
     if (makeHelp) return makeHelp(onClose);
-    logMessage("SCREENS: no help pages yet");
+    logMessage("SCREENS: no route to the help pages");
     return nullptr;
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The ways out of a run into the other screens (main menu, map starter, ticket shop,
-// upgrade screen, settings, help). The screens that own them fill these in; until one is
-// set its button logs what it would open and does nothing else.
+// The ways out of a run into the other screens (main menu, map starter, level list, ticket
+// and coin shops, upgrade screen, settings, help). The game's start-up fills in every one
+// that is unset (AppDelegate::InstallRoutes); tests put their own. A way still unset logs
+// "SCREENS: no route to ..." and opens nothing, but for the map starter, which then puts a
+// new in-play screen in place of the scene.
 
 #include <functional>
 

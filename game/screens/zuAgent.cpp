@@ -18,7 +18,7 @@
 #include "game/play/zuDisplay.h"
 #include "game/screens/Hud.h"
 #include "game/screens/SharePanel.h"
-#include "game/screens/ShellClock.h"
+#include "game/screens/ShellServices.h"
 #include "game/screens/zuGameCenter.h"
 #include "game/screens/zuGame.h"
 
@@ -26,10 +26,6 @@ using namespace ge2d;
 
 namespace {
 
-zuGame* s_game = nullptr;
-AdService* s_ads = nullptr;
-AgentGlue s_glue;
-AgentClocks s_clocks;
 kolva::GameSettings s_settings;
 bool s_shareInProgress = false;
 std::vector<ShareRecord> s_shares;
@@ -65,42 +61,24 @@ const kolva::GameSettings& zuAgent::GetSettings() {
     return s_settings;
 }
 
-void zuAgent::SetClocks(const AgentClocks& clocks) {
-    s_clocks = clocks;
-}
-
 int zuAgent::GetSystemUptime() {
-    return s_clocks.uptime ? s_clocks.uptime() : ReadSystemUptime();
+    return ShellServices::Get().uptime();
 }
 
 int zuAgent::GetBootTime() {
-    if (s_clocks.bootTime) return s_clocks.bootTime();
-    const int32_t seconds = ReadBootTime(BootClockSources::System());
-    return seconds == 0 ? -1 : seconds;
+    return ShellServices::Get().bootTime();
 }
 
 int zuAgent::GetWallSeconds() {
-    return s_clocks.wall ? s_clocks.wall() : getCurrentSeconds();
+    return static_cast<int>(ShellServices::Get().wall());
 }
 
 void zuAgent::SetCurrentGame(zuGame* game) {
-    s_game = game;
+    ShellServices::Get().game = game;
 }
 
 zuGame* zuAgent::GetCurrentGame() {
-    return s_game;
-}
-
-void zuAgent::SetAdService(AdService* service) {
-    s_ads = service;
-}
-
-AdService* zuAgent::GetAdService() {
-    return s_ads;
-}
-
-void zuAgent::SetGlue(const AgentGlue& glue) {
-    s_glue = glue;
+    return ShellServices::Get().game;
 }
 
 void zuAgent::OnLevelStart(int) {}
@@ -113,14 +91,16 @@ std::string zuAgent::GetAdSceneId(int slot) {
 }
 
 bool zuAgent::CanShowVideoAd(int slot) {
-    return s_ads && s_ads->CouldShowAd(GetAdSceneId(slot));
+    AdService* ads = ShellServices::Get().ads;
+    return ads && ads->CouldShowAd(GetAdSceneId(slot));
 }
 
 bool zuAgent::ShowVideoAd(int slot) {
+    ShellServices& shell = ShellServices::Get();
     const std::string id = GetAdSceneId(slot);
-    if (s_ads && s_ads->CouldShowAd(id)) {
-        GameData::GetInstance()->SetPendingAdSlot(slot);
-        s_ads->ShowAd(id);
+    if (shell.ads && shell.ads->CouldShowAd(id)) {
+        shell.pendingAdSlot = slot;
+        shell.ads->ShowAd(id);
         return true;
     }
     zuDisplay::GetInstance()->ShowAlert(GameData::GetInstance()->GetText("ad_not_ready"));
@@ -128,35 +108,37 @@ bool zuAgent::ShowVideoAd(int slot) {
 }
 
 void zuAgent::ShowAdScene(int slot) {
-    if (s_ads) s_ads->ShowAdScene(GetAdSceneId(slot));
+    if (AdService* ads = ShellServices::Get().ads) ads->ShowAdScene(GetAdSceneId(slot));
 }
 
 void zuAgent::ReportAdRejected(int slot) {
-    if (s_ads) s_ads->ReportAdRejected(GetAdSceneId(slot));
+    if (AdService* ads = ShellServices::Get().ads) ads->ReportAdRejected(GetAdSceneId(slot));
 }
 
 void zuAgent::OnAdAwardSuccess() {
     GameData* data = GameData::GetInstance();
-    const int slot = data->GetPendingAdSlot();
+    ShellServices& shell = ShellServices::Get();
+    zuGame* game = shell.game;
+    const int slot = shell.pendingAdSlot;
     switch (slot) {
         case adslot::BuildLevel:
-            if (s_game && s_game->GetStage()) s_game->GetStage()->SetAllBuildLevels(kRewardBuildLevel);
+            if (game && game->GetStage()) game->GetStage()->SetAllBuildLevels(kRewardBuildLevel);
             break;
         case adslot::Relive:
-            if (s_game) s_game->Relive();
+            if (game) game->Relive();
             break;
         case adslot::CoinOffer:
             data->AddCoins(kCoinOfferReward);
             break;
         case adslot::LevelCoins:
             data->AddCoins(kLevelCoinsReward);
-            if (s_game && s_game->GetHud()) s_game->GetHud()->ShowRewardCoins(kLevelCoinsReward);
+            if (game && game->GetHud()) game->GetHud()->ShowRewardCoins(kLevelCoinsReward);
             break;
         case adslot::DailyCoins: {
             // Cut toward zero from the single-precision tenth, as the result panel shows it.
             const int reward = static_cast<int>(static_cast<float>(data->GetRunState().runCoins) * 0.1f);
             data->AddCoins(reward);
-            if (s_game && s_game->GetHud()) s_game->GetHud()->ShowRewardCoins(reward);
+            if (game && game->GetHud()) game->GetHud()->ShowRewardCoins(reward);
             break;
         }
         case adslot::Tickets:
@@ -165,19 +147,19 @@ void zuAgent::OnAdAwardSuccess() {
         default:
             break;
     }
-    data->SetPendingAdSlot(0);
+    shell.pendingAdSlot = adslot::None;
     data->SaveProfile();
 }
 
 void zuAgent::OnAdAwardFailed() {
-    GameData* data = GameData::GetInstance();
-    if (data->GetPendingAdSlot() == adslot::Relive && s_game) s_game->FinishRun();
-    data->SetPendingAdSlot(0);
+    ShellServices& shell = ShellServices::Get();
+    if (shell.pendingAdSlot == adslot::Relive && shell.game) shell.game->FinishRun();
+    shell.pendingAdSlot = adslot::None;
 }
 
 void zuAgent::ReportScore(int score) {
-    if (s_glue.reportScore) {
-        s_glue.reportScore(score);
+    if (const auto& report = ShellServices::Get().reportScore) {
+        report(score);
         return;
     }
     zuGameCenter::GetInstance()->reportScore(score, "score");
@@ -194,7 +176,8 @@ void zuAgent::ShowChallenge(int score) {
 
 void zuAgent::ShareEx() {
     const std::string name = GameData::GetInstance()->GetBestShareImageName();
-    RenderTexture* image = s_game ? s_game->RenderShareImage() : nullptr;
+    zuGame* game = ShellServices::Get().game;
+    RenderTexture* image = game ? game->RenderShareImage() : nullptr;
     if (!image) {
         if (!s_shareInProgress) ShareImageFile(FileUtils::getInstance()->getWritablePath() + name);
         return;
@@ -246,14 +229,14 @@ void zuAgent::ClearShareJournal() {
 }
 
 void zuAgent::ShowRatePrompt() {
-    if (s_glue.showRatePrompt) {
-        s_glue.showRatePrompt();
+    const ShellServices& shell = ShellServices::Get();
+    if (shell.showRatePrompt) {
+        shell.showRatePrompt();
         return;
     }
     GameData* data = GameData::GetInstance();
-    messageBox(data->GetText("praise_msg").c_str(), data->GetText("praise_title").c_str(),
-               data->GetText("praise_no"), data->GetText("praise_ok"),
-               [](int index) { s_rateDelegate.alertView(index); });
+    shell.messageBox(data->GetText("praise_msg"), data->GetText("praise_title"), data->GetText("praise_no"),
+                     data->GetText("praise_ok"), [](int index) { s_rateDelegate.alertView(index); });
 }
 
 void UIAlertViewDelegateImpl::alertView(int buttonIndex) {

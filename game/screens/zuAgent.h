@@ -1,7 +1,8 @@
 #pragma once
-// zuAgent: where the game reaches the platform's services. Rewarded adverts go through an
-// advert service (the ad SDK in the program, a scripted double in tests and headless runs),
-// and their rewards come back here to act on the current play screen, its stage and HUD.
+// zuAgent: where the game reaches the platform's services, all of them through the one
+// record of ShellServices. Rewarded adverts go through its advert service (the ad SDK in the
+// program, a scripted double in tests and headless runs), and their rewards come back here to
+// act on its run on screen: the play screen, its stage and HUD.
 // The leaderboard, challenge and score calls go to the game centre; sharing writes the
 // screenshot and shows our stand-in share sheet (a panel with the picture and its place, a
 // log line and a journal); the rating
@@ -32,13 +33,6 @@ public:
     virtual void ReportAdRejected(const std::string& placement) = 0;
 };
 
-// Lets screen tests catch a finished run's score and rating prompt; unset members take the
-// real path.
-struct AgentGlue {
-    std::function<void(int score)> reportScore;
-    std::function<void()> showRatePrompt;
-};
-
 // One showing of our stand-in share sheet: the image file and how the sheet was presented,
 // "popover at (360, 0, 0, 0)" on a tablet or "modal" on a phone.
 struct ShareRecord {
@@ -53,13 +47,6 @@ public:
     void alertView(int buttonIndex);
 };
 
-// The clocks of the ticket timer's guard; unset members read the system's.
-struct AgentClocks {
-    std::function<int()> uptime;    // seconds since boot
-    std::function<int()> bootTime;  // seconds since the epoch at boot, -1 when unknown
-    std::function<int()> wall;      // seconds since the epoch
-};
-
 class zuAgent {
 public:
     // Start-up: the game centre's sign-in, the "gamestart" notification's preload and the
@@ -68,19 +55,15 @@ public:
     static void End();
     static void SetSettings(const kolva::GameSettings& settings);
     static const kolva::GameSettings& GetSettings();
-    static void SetClocks(const AgentClocks& clocks);
+    // The ticket guard's clocks, read through ShellServices.
     static int GetSystemUptime();
     static int GetBootTime();
     static int GetWallSeconds();
 
-    // The play screen rewards and sharing act on; null when no run is on screen.
+    // The play screen rewards and sharing act on; null when no run is on screen. It is kept
+    // in ShellServices, beside the advert slot waiting for its outcome.
     static void SetCurrentGame(zuGame* game);
     static zuGame* GetCurrentGame();
-
-    // The advert service; null: no advert can ever show.
-    static void SetAdService(AdService* service);
-    static AdService* GetAdService();
-    static void SetGlue(const AgentGlue& glue);
 
     static void OnLevelStart(int mapId);
     static void OnLevelFailed(int mapId);

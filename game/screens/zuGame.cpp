@@ -16,6 +16,7 @@
 #include "game/screens/ScreenRoutes.h"
 #include "game/screens/TowerRange.h"
 #include "game/screens/zuAgent.h"
+#include "game/screens/ShellServices.h"
 #include "scene/Layer.h"
 #include "scene/RenderTexture.h"
 #include "scene/Scene.h"
@@ -36,9 +37,9 @@ constexpr float kFloaterPeriod = 1.2f;
 // The desktop shows no advert banner: the stage keeps its place below the top margin.
 constexpr int kNoBanner = 0;
 
-// A uniform number in [0, 1) from the engine's shared generator.
+// A uniform number in [0, 1) from the shell's random source.
 float Uniform() {
-    return static_cast<float>(static_cast<double>(RandomHelper::getEngine()()) * (1.0 / 4294967296.0));
+    return ShellServices::Get().uniform();
 }
 
 // One line per pause and resume with the stage's state, so a replay can show that a paused

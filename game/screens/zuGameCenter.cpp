@@ -16,6 +16,7 @@
 #include "core/base/NotificationCenter.h"
 #include "core/files/FileUtils.h"
 #include "game/play/DataUtils.h"
+#include "game/screens/ShellServices.h"
 
 using namespace ge2d;
 
@@ -24,7 +25,6 @@ namespace {
 zuGameCenter* s_instance = nullptr;
 std::string s_journalPath;
 std::function<void(const GameCenterView&)> s_viewHook;
-std::function<int64_t()> s_clock;
 
 // "YYYY-MM-DD".
 bool isDay(const std::string& text) {
@@ -97,10 +97,6 @@ void zuGameCenter::SetViewHook(std::function<void(const GameCenterView&)> hook) 
     s_viewHook = std::move(hook);
 }
 
-void zuGameCenter::SetClock(std::function<int64_t()> now) {
-    s_clock = std::move(now);
-}
-
 std::string zuGameCenter::DayOf(int64_t seconds) {
     const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm local{};
@@ -110,7 +106,7 @@ std::string zuGameCenter::DayOf(int64_t seconds) {
 }
 
 std::string zuGameCenter::Today() const {
-    return DayOf(s_clock ? s_clock() : static_cast<int64_t>(std::time(nullptr)));
+    return DayOf(ShellServices::Get().wall());
 }
 
 zuGameCenter::zuGameCenter() {

@@ -32,10 +32,9 @@ public:
     static void SetJournalPath(const std::string& path);
     // Draws a view when it is shown; unset: the view is only logged.
     static void SetViewHook(std::function<void(const GameCenterView&)> hook);
-    // The clock scores are dated by, epoch seconds; unset: the system's.
-    static void SetClock(std::function<int64_t()> now);
     // A day as the journal writes it: "YYYY-MM-DD" of the local calendar.
     static std::string DayOf(int64_t seconds);
+    // Today by ShellServices' wall clock.
     std::string Today() const;
 
     bool isGameCenterAvailable() const;

@@ -14,13 +14,12 @@
 namespace ge2d::test::e2e {
 namespace {
 
-// Design points (origin bottom left) of the stage's cells with no banner: the grid starts
-// 9 points from the left and 323 from the bottom, cells of 78.
+// The centre of a cell (column + row * 9) of the stage's grid, in design points.
 int cellX(int cell) {
-    return 48 + 78 * (cell % 9);
+    return boardX(cell % 9);
 }
 int cellY(int cell) {
-    return 362 + 78 * (cell / 9);
+    return boardY(cell / 9);
 }
 // The tower menu's build buttons, by kind.
 int kindX(int kind) {

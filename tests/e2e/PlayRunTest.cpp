@@ -29,17 +29,6 @@ int numberBefore(const std::string& line, const std::string& key) {
     return begin == at ? -1 : std::atoi(line.c_str() + begin);
 }
 
-// Cell (column, row) centres of the stage's grid in design points (y up), with no banner.
-int cellX(int column) {
-    return 9 + 39 + 78 * column;
-}
-int cellY(int row) {
-    return 323 + 39 + 78 * row;
-}
-std::string at(int x, int y) {
-    return std::to_string(x) + " " + std::to_string(y);
-}
-
 constexpr int kStarYellow[3] = {255, 213, 74};
 
 using PlayRun = ProgramRun;
@@ -50,16 +39,17 @@ TEST_F(PlayRun, LevelFourWonShowsItsStarsAndOpensLevelFive) {
     // green, two tapped ones, two reds, the first break sold, three greens merged, then the
     // breaks sold until the last wave.
     std::string script = "wait 30\nscreenshot " + dir + "ready.png\nwait 140\n";
-    script += "drag 120 85 " + at(cellX(2), cellY(2) - 150) + " 20\n";
+    script += "drag 120 85 " + scriptPoint(boardX(2), boardY(2) - 150) + " 20\n";
     script += "wait 2\ntap 120 85\nwait 1\n";
-    script += "tap " + at(cellX(3), cellY(2)) + "\nwait 1\n";
-    script += "tap " + at(cellX(2), cellY(1)) + "\nwait 1\n";
+    script += "tap " + scriptPoint(boardX(3), boardY(2)) + "\nwait 1\n";
+    script += "tap " + scriptPoint(boardX(2), boardY(1)) + "\nwait 1\n";
     script += "tap 360 85\nwait 1\n";
-    script += "tap " + at(cellX(5), cellY(7)) + "\nwait 1\n";
-    script += "tap " + at(cellX(3), cellY(7)) + "\nwait 1\n";
-    const std::string start = at(cellX(4), cellY(8));
+    script += "tap " + scriptPoint(boardX(5), boardY(7)) + "\nwait 1\n";
+    script += "tap " + scriptPoint(boardX(3), boardY(7)) + "\nwait 1\n";
+    const std::string start = scriptPoint(boardX(4), boardY(8));
     script += "tap " + start + "\nwait 200\nscreenshot " + dir + "walking.png\n";
-    script += "tap " + at(cellX(2), cellY(2)) + "\nwait 1\ntap " + at(cellX(2), cellY(2)) + "\nwait 2\n";
+    script += "tap " + scriptPoint(boardX(2), boardY(2)) + "\nwait 1\ntap " +
+              scriptPoint(boardX(2), boardY(2)) + "\nwait 2\n";
     for (int i = 0; i < 12; ++i) script += "wait 300\ntap " + start + "\n";
     script += "wait 720\nscreenshot " + dir + "won.png\n";
 
@@ -111,9 +101,10 @@ TEST_F(PlayRun, PauseLeavesTheStageStandingStill) {
 // stage state at each pause, the same run, the same screenshots, as when every frame is drawn.
 TEST_F(PlayRun, SkippedFramesLeaveTheGameAsItIs) {
     const auto script = [this](const std::string& shots) {
-        std::string text = "wait 170\ndrag 120 85 " + at(cellX(2), cellY(2) - 150) + " 20\nwait 2\n";
-        text += "tap 120 85\nwait 1\ntap " + at(cellX(3), cellY(2)) + "\nwait 1\n";
-        text += "tap " + at(cellX(4), cellY(8)) + "\nwait 400\nscreenshot " + shots + "a.png\n";
+        std::string text =
+            "wait 170\ndrag 120 85 " + scriptPoint(boardX(2), boardY(2) - 150) + " 20\nwait 2\n";
+        text += "tap 120 85\nwait 1\ntap " + scriptPoint(boardX(3), boardY(2)) + "\nwait 1\n";
+        text += "tap " + scriptPoint(boardX(4), boardY(8)) + "\nwait 400\nscreenshot " + shots + "a.png\n";
         for (int pause = 0; pause < 3; ++pause)
             text += "tap 45 1212\nwait 40\ntap 360 85\nwait " + std::to_string(150 + 70 * pause) + "\n";
         return text + "screenshot " + shots + "b.png\nwait 200\n";
@@ -150,7 +141,7 @@ TEST_F(PlayRun, DailyRunRelivedTwiceIsSettledOnce) {
     // goes on the pause menu takes the relive tap; once lives are out the cover takes the pause tap and the
     // relive panel the relive tap. The relive tap sits where the result panel has no button.
     std::string script =
-        "wait 60\ntap 360 270\nwait 40\ndrag 120 85 " + at(cellX(0), cellY(0) - 150) + " 20\n";
+        "wait 60\ntap 360 270\nwait 40\ndrag 120 85 " + scriptPoint(boardX(0), boardY(0) - 150) + " 20\n";
     for (int i = 0; i < 110; ++i) {
         script += "wait 150\ntap 45 1212\nwait 25\ntap 360 500\nwait 25\ntap 360 85\n";
         if (i % 10 == 9) script += "screenshot " + dir + "late" + std::to_string(i / 10) + ".png\n";

@@ -99,6 +99,20 @@ inline int32_t savedInt(const std::string& bytes, size_t offset) {
     return static_cast<int32_t>(v);
 }
 
+// The stage's grid in design points (origin bottom left) when no advert banner shows: it
+// starts 9 points from the left and 323 from the bottom (255 below the top), in cells of 78.
+// The centre of a column and of a row, and the "X Y" of a point as a script's touch takes it.
+constexpr int kBoardLeft = 9, kBoardBottom = 323, kBoardCell = 78;
+constexpr int boardX(int column) {
+    return kBoardLeft + kBoardCell / 2 + kBoardCell * column;
+}
+constexpr int boardY(int row) {
+    return kBoardBottom + kBoardCell / 2 + kBoardCell * row;
+}
+inline std::string scriptPoint(int x, int y) {
+    return std::to_string(x) + " " + std::to_string(y);
+}
+
 // Long runs draw at half size: most of a headless frame's time goes to the software
 // rasteriser. Probes stay in design points either way.
 inline const std::string kHalfSize = "--size 360x640 ";

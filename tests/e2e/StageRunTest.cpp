@@ -17,18 +17,6 @@ using namespace ge2d::test::e2e;
 using ge2d::test::DecodedImage;
 
 constexpr int kScreenHeight = 1280;
-// Cell (column, row) of the stage's grid, in design points (y up): the grid hangs 255 points
-// below the top, centred, with cells of 78 points.
-constexpr float cellX(int column) {
-    return 9 + 39 + 78.0f * column;
-}
-constexpr float cellY(int row) {
-    return 323 + 39 + 78.0f * row;
-}
-std::string at(float x, float y) {
-    return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
-}
-
 struct Probe {
     float x, y;  // design points, y up
     Colour expected;
@@ -59,22 +47,22 @@ TEST_F(StageRun, Map4PlaysFromBuildsToTheEnd) {
     const float menuY = 85;
     const std::string refusal = dir + "refusal.png", walking = dir + "walking.png";
     std::string script = "wait 10\n";
-    script +=
-        "drag 120 " + std::to_string(static_cast<int>(menuY)) + " " + at(cellX(2), cellY(2) - 150) + " 20\n";
+    script += "drag 120 " + std::to_string(static_cast<int>(menuY)) + " " +
+              scriptPoint(boardX(2), boardY(2) - 150) + " 20\n";
     script += "wait 2\ntap 120 85\nwait 1\n";
-    script += "tap " + at(cellX(3), cellY(2)) + "\nwait 1\n";
-    script += "tap " + at(cellX(2), cellY(1)) + "\nwait 1\n";
-    script += "tap " + at(cellX(3), cellY(4)) + "\nwait 1\n";  // a wall: refused
+    script += "tap " + scriptPoint(boardX(3), boardY(2)) + "\nwait 1\n";
+    script += "tap " + scriptPoint(boardX(2), boardY(1)) + "\nwait 1\n";
+    script += "tap " + scriptPoint(boardX(3), boardY(4)) + "\nwait 1\n";  // a wall: refused
     script += "screenshot " + refusal + "\nwait 1\n";
     script += "tap 360 85\nwait 1\n";
-    script += "tap " + at(cellX(5), cellY(7)) + "\nwait 1\n";
-    script += "tap " + at(cellX(3), cellY(7)) + "\nwait 1\n";
-    const std::string start = at(cellX(4), cellY(8));
+    script += "tap " + scriptPoint(boardX(5), boardY(7)) + "\nwait 1\n";
+    script += "tap " + scriptPoint(boardX(3), boardY(7)) + "\nwait 1\n";
+    const std::string start = scriptPoint(boardX(4), boardY(8));
     script += "tap " + start + "\nwait 200\n";  // sells the first break
     script += "screenshot " + walking + "\n";
     // The L of three greens: the first tap picks the group, the second merges it on its cell.
-    script += "tap " + at(cellX(2), cellY(2)) + "\nwait 1\n";
-    script += "tap " + at(cellX(2), cellY(2)) + "\nwait 2\n";
+    script += "tap " + scriptPoint(boardX(2), boardY(2)) + "\nwait 1\n";
+    script += "tap " + scriptPoint(boardX(2), boardY(2)) + "\nwait 2\n";
     for (int i = 0; i < 12; ++i) script += "wait 300\ntap " + start + "\n";
     const std::string end = dir + "end.png";
     script += "wait 1200\nscreenshot " + end + "\n";
@@ -92,21 +80,21 @@ TEST_F(StageRun, Map4PlaysFromBuildsToTheEnd) {
 
     expectProbes(refusal,
                  {
-                     {cellX(2), cellY(2), {76, 185, 68}, 8, "the dragged green tower"},
-                     {cellX(3), cellY(2), {76, 185, 68}, 8, "a tapped green tower"},
-                     {cellX(3) - 32, cellY(4) - 24, {241, 154, 140}, 8, "the refusal mark on the wall"},
-                     {cellX(5), cellY(2), kTile, 2, "an empty cell"},
+                     {boardX(2), boardY(2), {76, 185, 68}, 8, "the dragged green tower"},
+                     {boardX(3), boardY(2), {76, 185, 68}, 8, "a tapped green tower"},
+                     {boardX(3) - 32, boardY(4) - 24, {241, 154, 140}, 8, "the refusal mark on the wall"},
+                     {boardX(5), boardY(2), kTile, 2, "an empty cell"},
                  });
     expectProbes(walking, {
-                              {cellX(4), cellY(7) - 8, {102, 50, 10}, 24, "a monster on the way"},
-                              {cellX(5), cellY(7), {110, 26, 21}, 8, "a red tower"},
-                              {cellX(4), cellY(3), {235, 208, 157}, 12, "a path mark"},
-                              {cellX(3), cellY(4), kBackground, 2, "the wall, its refusal mark gone"},
+                              {boardX(4), boardY(7) - 8, {102, 50, 10}, 24, "a monster on the way"},
+                              {boardX(5), boardY(7), {110, 26, 21}, 8, "a red tower"},
+                              {boardX(4), boardY(3), {235, 208, 157}, 12, "a path mark"},
+                              {boardX(3), boardY(4), kBackground, 2, "the wall, its refusal mark gone"},
                           });
     expectProbes(end, {
-                          {cellX(2), cellY(2), {76, 185, 68}, 8, "the merged tower on the tapped cell"},
-                          {cellX(3), cellY(2), kTile, 2, "a merged-away tower's cell, free again"},
-                          {cellX(2), cellY(1), kTile, 2, "the other merged-away cell"},
+                          {boardX(2), boardY(2), {76, 185, 68}, 8, "the merged tower on the tapped cell"},
+                          {boardX(3), boardY(2), kTile, 2, "a merged-away tower's cell, free again"},
+                          {boardX(2), boardY(1), kTile, 2, "the other merged-away cell"},
                       });
 }
 

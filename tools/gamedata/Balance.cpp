@@ -1,15 +1,19 @@
 // The reference defence: a plain player who builds a fixed number of towers before the
-// first wave (greedily, where they cover most of the way) and then only watches. The run
-// is simulated with the game's rules for walking, slowing, targeting, bullets and splash.
-// A map ships only when this player wins it.
+// first wave (greedily, where they cover most of the way) and then only watches. The player
+// is this file's own; the run it watches is the game's: the frame of PlayFrame.h over plain
+// records, stepped by the same rules of walking, aiming, bullets, waves and the end of a run
+// that the stage's nodes call. A map ships only when this player wins it.
 //
-// Index: reference strength, placement, monsters, towers and bullets, the run.
+// Index: reference strength, placement, the model's records, its field, the run.
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
+#include "game/play/Combat.h"
 #include "game/play/PathFinder.h"
+#include "game/play/PlayFrame.h"
+#include "game/play/Walking.h"
+#include "game/play/Waves.h"
 #include "tools/gamedata/DataSet.h"
 
 using namespace gamedefaults;
@@ -31,13 +35,12 @@ MapBoard::MapBoard(const MapData& m) : map(&m), towerKind(kCells, 0), towerLevel
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
-constexpr float kMonsterRadius = 20.0f;
-// As the stage's spawner: a countdown this close to zero has run out.
-constexpr float kTimeEpsilon = 1e-4f;
 
 float centre(int index) {
     return (static_cast<float>(index) + 0.5f) * kCellSize;
 }
+
+// --- the player ---------------------------------------------------------------------------
 
 // How strong the reference player is on a level: towers at the level their upgrades give,
 // as many as the stocks allow.
@@ -102,7 +105,7 @@ std::vector<ReferenceTower> placeTowers(MapBoard& b, const MapDesign& d, const T
         const int stock = stockOf(*b.map, kind);
         if (stock >= 0 && used[kind] >= stock) continue;
         const TowerConfig& t = towers.at(towerKey(kind, level));
-        const int cell = bestCell(b, kind, static_cast<float>(t.range) + kMonsterRadius);
+        const int cell = bestCell(b, kind, static_cast<float>(t.range) + MonsterView::kMonsterRadius);
         if (cell < 0) continue;
         b.towerKind[cell] = kind;
         b.towerLevel[cell] = level;
@@ -113,206 +116,177 @@ std::vector<ReferenceTower> placeTowers(MapBoard& b, const MapDesign& d, const T
     return placed;
 }
 
+// --- the run it watches -------------------------------------------------------------------
+// The stage's monsters, towers and bullets as plain records: what the rules read and write
+// of them, nothing drawn. No upgrades are bought, so no upgrade record.
+
 struct Monster {
     const WaveConfig* wave = nullptr;
+    WalkState walk;
     std::vector<ge2d::Vec2> waypoints;  // cell centres still ahead
-    float x = 0, y = 0;
-    float carry = 0;  // overshoot of the last corner, walked at the next frame
+    float remaining = 0;
     int hp = 0;
-    float slow = 0, slowTimer = 0, remaining = 0;
     bool done = false;
 };
 
 struct Tower {
     const TowerConfig* config = nullptr;
-    float x = 0, y = 0;
+    TowerAim aim;
+    float fireTimer = 10.0f;
     Monster* target = nullptr;
-    float timer = 10.0f;
 };
 
 struct Bullet {
     const TowerConfig* config = nullptr;
     Monster* target = nullptr;
-    float x = 0, y = 0, tx = 0, ty = 0;
+    ge2d::Vec2 position, targetPoint;
+    float hitDistance = MonsterView::kMonsterRadius;
     bool done = false;
 };
 
-struct Run {
-    std::vector<std::unique_ptr<Monster>> monsters;
-    std::vector<Tower> towers;
-    std::vector<Bullet> bullets;
-    PathList corners;  // the corners of the way, as the stage gives them to a new monster
-    int lives = 0;
+// The field the frame of play steps (PlayFrame.h).
+class Field : public MonsterView {
+public:
+    Field(const MapDesign& design, int waveLimit, const PathList& corners)
+        : m_waves(design.waves), m_map(design.map), m_corners(corners), m_lives(design.map.lives) {
+        m_clock.breakSeconds = design.map.breakSeconds;
+        m_clock.breakCountdown = static_cast<float>(design.map.breakSeconds);
+        m_clock.started = true;  // the towers stand before the first frame
+        m_progress.waveCount = waveLimit;
+        m_progress.levelMap = true;  // a daily map is watched for its first waves only
+    }
+
+    void AddTower(const TowerConfig& config, int cell) {
+        Tower t;
+        t.config = &config;
+        t.aim = {ge2d::Vec2(centre(cell % kColumns), centre(cell / kColumns)),
+                 EffectiveRange(config, nullptr), config.shotInterval};
+        m_towers.push_back(t);
+    }
+    bool Over() const { return LevelCleared(m_clock, m_progress, static_cast<int>(m_monsters.size())); }
+    int Lives() const { return m_lives; }
+    int WavesBegun() const { return m_progress.waveIndex; }
+
+    // MonsterView
+    int MonsterCount() const override { return static_cast<int>(m_monsters.size()); }
+    ge2d::Vec2 MonsterPosition(int i) const override {
+        return m_monsters[static_cast<size_t>(i)]->walk.position;
+    }
+    bool MonsterDone(int i) const override { return m_monsters[static_cast<size_t>(i)]->done; }
+
+    // The frame's pieces.
+    void PurgeFinished() {
+        m_bullets.erase(
+            std::remove_if(m_bullets.begin(), m_bullets.end(), [](const Bullet& b) { return b.done; }),
+            m_bullets.end());
+        for (Bullet& b : m_bullets) {
+            if (b.target && b.target->done) b.target = nullptr;
+        }
+        for (Tower& t : m_towers) {
+            if (t.target && t.target->done) t.target = nullptr;
+        }
+        m_monsters.erase(
+            std::remove_if(m_monsters.begin(), m_monsters.end(), [](const auto& m) { return m->done; }),
+            m_monsters.end());
+    }
+    int LivesLeft() const { return m_lives; }
+    void UpdateSpawner(float dt) {
+        const SpawnerAnswer a = StepSpawner(m_clock, dt, m_progress, m_waves);
+        if (a.waveBegins) ++m_progress.waveIndex;
+        if (a.spawn) Spawn(*WaveOf(m_waves, m_progress.waveIndex));
+    }
+    void MoveMonsters(float dt) {
+        for (auto& m : m_monsters) {
+            if (m->done) continue;
+            const WalkStep step = StepWalk(m->walk, m->waypoints, static_cast<float>(m->wave->speed), dt);
+            if (!step.walked) continue;
+            m->remaining = RemainingWay(m->walk.position, m->waypoints);
+            if (step.arrived) {
+                m->done = true;
+                if (m_lives > 0) --m_lives;
+            }
+        }
+    }
+    void MoveBullets(float dt) {
+        for (Bullet& b : m_bullets) Fly(b, dt);
+    }
+    void SortMonsters() {
+        for (auto& m : m_monsters) m->remaining = RemainingWay(m->walk.position, m->waypoints);
+        SortByRemainingWay(m_monsters, [](const auto& m) { return m->remaining; });
+    }
+    void UpdateTowers(float dt) {
+        for (Tower& t : m_towers) Aim(t, dt);
+    }
+
+private:
+    void Spawn(const WaveConfig& wave) {
+        auto m = std::make_unique<Monster>();
+        m->wave = &wave;
+        m->hp = wave.maxHp;
+        m->walk.position = ge2d::Vec2(centre(m_map.startCell % kColumns), centre(m_map.startCell / kColumns));
+        // Made heading for the end cell; the way from the start replaces that when there is one.
+        m->waypoints.assign(1,
+                            ge2d::Vec2(centre(m_map.endCell % kColumns), centre(m_map.endCell / kColumns)));
+        WaypointsOf(m_corners, m->walk.position, m->waypoints);
+        m_monsters.push_back(std::move(m));
+    }
+    void Hit(Monster& m, int damage, float slow) { TakeHit(m.hp, m.done, m.walk, damage, slow); }
+    int IndexOf(const Monster* m) const {
+        for (size_t i = 0; i < m_monsters.size(); ++i) {
+            if (m_monsters[i].get() == m) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    void Fly(Bullet& b, float dt) {
+        if (b.done) return;
+        if (b.target) {
+            if (b.target->done)
+                b.target = nullptr;
+            else
+                b.targetPoint = b.target->walk.position;
+        }
+        const BulletAnswer a =
+            StepBullet(b.position, b.targetPoint, b.hitDistance, b.config->bulletSpeed, dt);
+        if (!a.hit) {
+            b.position = a.position;
+            return;
+        }
+        if (b.config->type == 3) {
+            for (const BlastHit& h : BlastHits(*this, IndexOf(b.target), b.position, *b.config, nullptr))
+                Hit(*m_monsters[static_cast<size_t>(h.index)], h.damage, 0);
+        } else if (b.target) {
+            Hit(*b.target, HitDamage(*b.config, nullptr), b.config->effectFactor);
+        }
+        b.done = true;
+    }
+    void Aim(Tower& t, float dt) {
+        HeldTarget held;
+        if (t.target) held = {t.target->walk.position, kMonsterRadius, t.target->done};
+        const AimAnswer a = StepAim(t.aim, t.fireTimer, dt, t.target ? &held : nullptr, *this);
+        if (a.action == AimAnswer::LetGo) {
+            t.target = nullptr;
+        } else if (a.action == AimAnswer::Choose) {
+            t.target = m_monsters[static_cast<size_t>(a.chosen)].get();
+        } else if (a.action == AimAnswer::Fire) {
+            Bullet b;
+            b.config = t.config;
+            b.target = t.target;
+            b.position = t.aim.position;
+            b.targetPoint = t.target->walk.position;
+            m_bullets.push_back(b);
+        }
+    }
+
+    const std::vector<WaveConfig>& m_waves;
+    const MapData& m_map;
+    const PathList& m_corners;  // the way from the start, as a new monster is given it
+    WaveClock m_clock;
+    WaveProgress m_progress;
+    int m_lives = 0;
+    std::vector<std::unique_ptr<Monster>> m_monsters;
+    std::vector<Tower> m_towers;  // in cell order, as the stage steps them
+    std::vector<Bullet> m_bullets;
 };
-
-void walk(Monster& m, Run& run) {
-    float v = static_cast<float>(m.wave->speed);
-    m.slowTimer += kDt;
-    if (m.slow > 0) {
-        m.slowTimer += kDt;
-        if (m.slowTimer < 1.0f)
-            v -= v * m.slow;
-        else
-            m.slow = 0;
-    }
-    // As the stage walks: along one axis at a time, stopping on a corner; what a frame's
-    // step would have gone past it is walked on the next leg in the next frame.
-    const float step = std::max(v * kDt, 0.0f) + m.carry;
-    m.carry = 0;
-    if (!m.waypoints.empty()) {
-        const ge2d::Vec2 t = m.waypoints.front();
-        const float d = std::fabs(t.x - m.x) + std::fabs(t.y - m.y);
-        if (d > step) {
-            m.x += (t.x > m.x ? 1 : t.x < m.x ? -1 : 0) * step;
-            m.y += (t.y > m.y ? 1 : t.y < m.y ? -1 : 0) * step;
-        } else {
-            m.carry = step - d;
-            m.x = t.x;
-            m.y = t.y;
-            m.waypoints.erase(m.waypoints.begin());
-        }
-    }
-    m.remaining = 0;
-    float px = m.x, py = m.y;
-    for (const ge2d::Vec2& w : m.waypoints) {
-        m.remaining += std::fabs(w.x - px) + std::fabs(w.y - py);
-        px = w.x;
-        py = w.y;
-    }
-    if (m.waypoints.empty()) {
-        m.done = true;
-        --run.lives;
-    }
-}
-
-void hit(Monster& m, int damage, float slow) {
-    if (m.done || m.hp <= 0) return;
-    m.hp -= damage;
-    if (m.hp <= 0) {
-        m.hp = 0;
-        m.done = true;
-    } else if (slow > m.slow) {
-        m.slow = std::min(slow, 1.0f);
-        m.slowTimer = 0;
-    }
-}
-
-bool inRange(const Tower& t, const Monster& m) {
-    const float dx = m.x - t.x, dy = m.y - t.y;
-    const float reach = kMonsterRadius + static_cast<float>(t.config->range);
-    return dx * dx + dy * dy <= reach * reach;
-}
-
-void stepTower(Tower& t, Run& run) {
-    t.timer += kDt;
-    if (t.target && (t.target->done || !inRange(t, *t.target))) {
-        t.target = nullptr;  // the next target is chosen at the next frame
-        return;
-    }
-    if (t.target) {
-        if (t.timer >= t.config->shotInterval) {
-            t.timer = 0;
-            run.bullets.push_back({t.config, t.target, t.x, t.y, t.target->x, t.target->y, false});
-        }
-        return;
-    }
-    for (auto& m : run.monsters) {
-        if (!m->done && inRange(t, *m)) {
-            t.target = m.get();
-            break;
-        }
-    }
-}
-
-void explode(const Bullet& b, Run& run) {
-    const int damage = b.config->attack;
-    const int splash = static_cast<int>(damage * b.config->effectFactor);
-    const float r = static_cast<float>(b.config->splashRadius) + kMonsterRadius;
-    for (auto& m : run.monsters) {
-        if (m->done) continue;
-        const float dx = m->x - b.x, dy = m->y - b.y;
-        if (m.get() == b.target)
-            hit(*m, damage, 0);
-        else if (dx * dx + dy * dy <= r * r)
-            hit(*m, splash, 0);
-    }
-}
-
-void flyBullet(Bullet& b, Run& run) {
-    if (b.target && b.target->done) b.target = nullptr;
-    if (b.target) b.tx = b.target->x, b.ty = b.target->y;
-    const float dx = b.tx - b.x, dy = b.ty - b.y;
-    const float len = std::sqrt(dx * dx + dy * dy);
-    if (len > kMonsterRadius) {
-        const float step = std::min(static_cast<float>(b.config->bulletSpeed) * kDt, kMonsterRadius);
-        b.x += dx / len * step;
-        b.y += dy / len * step;
-        return;
-    }
-    if (b.config->type == 3)
-        explode(b, run);
-    else if (b.target)
-        hit(*b.target, b.config->attack, b.config->effectFactor);
-    b.done = true;
-}
-
-void spawn(Run& run, const WaveConfig& w, const MapData& map) {
-    auto m = std::make_unique<Monster>();
-    m->wave = &w;
-    m->hp = w.maxHp;
-    m->x = centre(map.startCell % kColumns);
-    m->y = centre(map.startCell / kColumns);
-    // The start cell's centre, where the monster stands, is not a waypoint.
-    for (size_t i = 1; i < run.corners.size(); ++i)
-        m->waypoints.emplace_back(centre(static_cast<int>(run.corners[i].x)),
-                                  centre(static_cast<int>(run.corners[i].y)));
-    run.monsters.push_back(std::move(m));
-}
-
-// The stage's frame: purge, forget dead targets, then drop dead monsters; walk, fly, sort
-// by the way left, aim and fire.
-void stepWorld(Run& run) {
-    run.bullets.erase(
-        std::remove_if(run.bullets.begin(), run.bullets.end(), [](const Bullet& b) { return b.done; }),
-        run.bullets.end());
-    for (auto& b : run.bullets) {
-        if (b.target && b.target->done) b.target = nullptr;
-    }
-    for (auto& t : run.towers) {
-        if (t.target && t.target->done) t.target = nullptr;
-    }
-    run.monsters.erase(
-        std::remove_if(run.monsters.begin(), run.monsters.end(), [](const auto& m) { return m->done; }),
-        run.monsters.end());
-    for (auto& m : run.monsters) walk(*m, run);
-    for (auto& b : run.bullets) flyBullet(b, run);
-    std::stable_sort(run.monsters.begin(), run.monsters.end(),
-                     [](const auto& a, const auto& b) { return a->remaining < b->remaining; });
-    for (auto& t : run.towers) stepTower(t, run);
-}
-
-// Breaks and waves as the stage sends them; returns the waves begun.
-int playWaves(Run& run, const MapDesign& d, int waveLimit) {
-    const int waveCount = std::min(static_cast<int>(d.waves.size()), waveLimit);
-    float countdown = static_cast<float>(d.map.breakSeconds), spawnCountdown = 0;
-    int wave = 0, spawned = 0;
-    bool running = false;
-    for (long frame = 0; frame < 60L * 60 * 60 && run.lives > 0; ++frame) {
-        if (!running && wave == waveCount) {
-            if (run.monsters.empty()) break;
-        } else if (!running) {
-            countdown -= kDt;
-            if (countdown <= kTimeEpsilon) running = true, spawned = 0, spawnCountdown = 0, ++wave;
-        } else if ((spawnCountdown -= kDt) <= kTimeEpsilon) {
-            const WaveConfig& w = d.waves[std::min(wave, static_cast<int>(d.waves.size())) - 1];
-            spawnCountdown = w.spawnInterval;
-            if (++spawned >= w.count) running = false, countdown = static_cast<float>(d.map.breakSeconds);
-            spawn(run, w, d.map);
-        }
-        stepWorld(run);
-    }
-    return wave;
-}
 
 }  // namespace
 
@@ -330,21 +304,23 @@ BalanceResult playReference(const MapDesign& design, const TowerTable& towers, i
     MapBoard board(design.map);
     result.towers = static_cast<int>(placeTowers(board, design, towers, count, level).size());
     result.towerLevel = level;
-    Run run;
-    run.lives = design.map.lives;
     const MapData& m = design.map;
+    PathList corners;
     if (!board.finder.FindPath(m.startCell % kColumns, m.startCell / kColumns, m.endCell % kColumns,
-                               m.endCell / kColumns, run.corners)) {
+                               m.endCell / kColumns, corners)) {
         return result;
     }
-    for (int c = 0; c < kCells; ++c) {
-        if (!board.towerKind[c]) continue;
-        run.towers.push_back({&towers.at(towerKey(board.towerKind[c], board.towerLevel[c])),
-                              centre(c % kColumns), centre(c / kColumns), nullptr, 10.0f});
-    }
     const int limit = design.id >= kDailyMapBase ? dailyWaves : static_cast<int>(design.waves.size());
-    result.wavesPlayed = playWaves(run, design, limit);
-    result.lives = run.lives;
+    Field field(design, limit, corners);
+    for (int c = 0; c < kCells; ++c) {
+        if (board.towerKind[c])
+            field.AddTower(towers.at(towerKey(board.towerKind[c], board.towerLevel[c])), c);
+    }
+    for (long frame = 0; frame < 60L * 60 * 60; ++frame) {
+        if (!StepPlayFrame(field, kDt) || field.Over()) break;
+    }
+    result.wavesPlayed = field.WavesBegun();
+    result.lives = field.Lives();
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "game/app/adverts/DemoAdBackend.h"
 #include "game/app/adverts/SdkAdService.h"
 #include "game/screens/ScriptedAdService.h"
+#include "game/screens/ShellServices.h"
 #include "game/screens/zuAgent.h"
 
 namespace kolva {
@@ -53,7 +54,7 @@ void startAdverts(WQEnvironment environment) {
     const std::string& m = mode();
     if (!usesSdk(m)) {
         scripted().Configure(m);
-        zuAgent::SetAdService(&scripted());
+        ShellServices::Get().ads = &scripted();
         ge2d::logMessage("ADS: scripted adverts (%s); the SDK is not started", m.c_str());
         return;
     }
@@ -64,7 +65,7 @@ void startAdverts(WQEnvironment environment) {
 
 void stopAdverts() {
     // No offer may reach a service whose SDK is gone.
-    zuAgent::SetAdService(nullptr);
+    ShellServices::Get().ads = nullptr;
     AdHost::stop();
     DemoAdBackend::setRefusingShows(false);
 }

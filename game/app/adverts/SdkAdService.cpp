@@ -2,12 +2,13 @@
 
 #include "ads/WQSDK.h"
 #include "game/app/adverts/AdHost.h"
+#include "game/screens/ShellServices.h"
 
 namespace kolva {
 
 void SdkAdService::install() {
     static std::shared_ptr<SdkAdService> service = std::make_shared<SdkAdService>();
-    zuAgent::SetAdService(service.get());
+    ShellServices::Get().ads = service.get();
     AdHost::setRewardDelegate(service);
     AdHost::setAdDelegate(service);
 }

@@ -23,10 +23,6 @@ ge2d::Scene* levelFourRun() {
 
 class AdvertGlueRun : public AppSession {
 protected:
-    void TearDown() override {
-        AppSession::TearDown();
-        chooseAdverts("sdk");
-    }
     void launchRun(const std::string& mode) {
         ASSERT_TRUE(chooseAdverts(mode)) << mode;
         launch(levelFourRun, runSettings(false));
@@ -63,11 +59,12 @@ TEST_P(AdvertGlueFailedShow, AShowTheSdkCannotMakeReachesTheGameAsARefusal) {
     if (c.knownPlacement) {
         ASSERT_TRUE(zuAgent::ShowVideoAd(c.slot));
     } else {
-        data->SetPendingAdSlot(c.slot);
+        ShellServices::Get().pendingAdSlot = c.slot;
         WQSDK::showAd("Zz0NoSuchPlacement0");
     }
-    ASSERT_EQ(data->GetPendingAdSlot(), c.slot) << "settled inside the tap, not by the SDK's callback";
-    ASSERT_TRUE(framesUntil([&] { return data->GetPendingAdSlot() == 0; }, 60))
+    ASSERT_EQ(ShellServices::Get().pendingAdSlot, c.slot)
+        << "settled inside the tap, not by the SDK's callback";
+    ASSERT_TRUE(framesUntil([&] { return ShellServices::Get().pendingAdSlot == 0; }, 60))
         << "the failed show never reached the game";
     frames(30);
     EXPECT_EQ(find<DemoAdCard>(), nullptr);
@@ -98,7 +95,7 @@ TEST_F(AdvertGlueRun, TheSdkServesTheGameAndAWatchedCardRewardsIt) {
     ASSERT_NE(card, nullptr) << "no demo card for the ticket advert";
     frames(300);
     tap(card->closeButtonCentre());
-    ASSERT_TRUE(framesUntil([&] { return data->GetPendingAdSlot() == 0; }, 60))
+    ASSERT_TRUE(framesUntil([&] { return ShellServices::Get().pendingAdSlot == 0; }, 60))
         << "no reward reached the game";
     EXPECT_EQ(data->GetTickets(), 2);
     EXPECT_EQ(logLines("ADS: reward unityads").size(), 1u);

@@ -23,6 +23,9 @@
 #include "director/Director.h"
 #include "game/app/AppDelegate.h"
 #include "game/app/HostAppDelegate.h"
+#include "game/app/Singletons.h"
+#include "game/play/GameData.h"
+#include "game/screens/ShellServices.h"
 #include "platform/GEDirectorCaller.h"
 #include "platform/PlatformHost.h"
 #include "platform/RunLoop.h"
@@ -56,6 +59,10 @@ protected:
         }
         ge2d::GEDirectorCaller::destroy();
         ge2d::platform::RunLoop::current()->reset();
+        // The game's layers as a fresh process has them, whatever the run left.
+        ResetAppLayer();
+        ResetShellLayer();
+        ResetPlayLayer();
         ge2d::FileUtils::destroyInstance();
         SdkServerTest::TearDown();
     }

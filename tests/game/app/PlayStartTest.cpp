@@ -57,11 +57,6 @@ protected:
         AppSession::SetUp();
         ScreenRoutes::Get() = ScreenRoutes{};
     }
-    void TearDown() override {
-        AppSession::TearDown();
-        ScreenRoutes::Get() = ScreenRoutes{};
-        chooseAdverts("sdk");
-    }
 };
 
 TEST_P(PlayStartRoutes, TheHudsButtonsLeadWhereTheyDoInTheWholeGame) {

@@ -20,6 +20,7 @@
 #include "game/screens/LevelLayer.h"
 #include "game/screens/MainScene.h"
 #include "game/screens/ScreenRoutes.h"
+#include "game/screens/ShellServices.h"
 #include "game/screens/zuAgent.h"
 #include "game/screens/zuGame.h"
 #include "game/screens/zuLogo.h"
@@ -33,8 +34,10 @@ TEST(ShellDesignSize, HeightIs1280AndTheWidthFollowsTheFrame) {
     struct Case {
         float w, h, designW;
     };
+    // A frame without height (a window being made or minimised) gets width 0, not a division
+    // by zero.
     for (const Case& c : {Case{1125, 2436, 591.133f}, Case{1536, 2048, 960}, Case{360, 640, 720},
-                          Case{2048, 1536, 1706.667f}}) {
+                          Case{2048, 1536, 1706.667f}, Case{720, 0, 0}, Case{720, -1, 0}}) {
         const ge2d::Size design = AppDelegate::DesignSize(ge2d::Size(c.w, c.h));
         EXPECT_NEAR(design.width, c.designW, 0.01f) << c.w << " x " << c.h;
         EXPECT_FLOAT_EQ(design.height, 1280);
@@ -48,18 +51,13 @@ protected:
         if (HasFatalFailure()) return;
         ScreenRoutes::Get() = ScreenRoutes{};
         ScreenRoutes::Get().openMainMenu = [this](bool levelList) { menus.push_back(levelList); };
-        AgentClocks clocks;
+        ShellServices clocks;
         clocks.uptime = [this] { return uptime; };
-        clocks.wall = [this] { return wall; };
+        clocks.wall = [this] { return static_cast<int64_t>(wall); };
         clocks.bootTime = [this] { return bootTime; };
-        zuAgent::SetClocks(clocks);
+        ShellServices::Install(clocks);
         ge2d::UserDefault* prefs = ge2d::UserDefault::getInstance();
         for (const char* key : {"uptime", "time", "boottime"}) prefs->deleteValueForKey(key);
-    }
-    void TearDown() override {
-        AppSession::TearDown();
-        ScreenRoutes::Get() = ScreenRoutes{};
-        zuAgent::SetClocks(AgentClocks{});
     }
 
     // Launches the game on the test's profile folder; the logo has not loaded anything yet.

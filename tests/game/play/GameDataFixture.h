@@ -54,7 +54,7 @@ protected:
         data = GameData::GetInstance();
         data->SetServices(services());
     }
-    void TearDown() override { GameData::DestroyInstance(); }
+    void TearDown() override { ResetPlayLayer(); }
 
     GameDataServices services() {
         GameDataServices s;

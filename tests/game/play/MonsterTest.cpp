@@ -1,6 +1,6 @@
-// Monsters: walking along the corners at the wave's speed, corners without a lost frame,
-// slows, damage and kill coins, arrivals, re-pathing from between two cells, the bars and a
-// bad monster type.
+// Monsters on the stage: walking along the corners at the wave's speed, the slow's mark,
+// damage and kill coins, arrivals, the bars and a bad monster type. The walking, slowing and
+// re-pathing rules themselves are WalkRule's tables.
 
 #include <gtest/gtest.h>
 
@@ -86,46 +86,24 @@ TEST_F(MonsterTest, CrossesACellIn078SecondsAndLosesNoDistanceAtCorners) {
     EXPECT_EQ(frame, 141);  // 234 points at 100 a second: 2.34 s
 }
 
-TEST_F(MonsterTest, SlowsTakeTheStrongerAndLastHalfASecond) {
-    struct Case {
-        const char* what;
-        std::vector<std::pair<int, float>> hits;  // (frame, slow)
-        float slowAfter;                          // slow after the hits
-        int stillFrames;                          // frames after the last hit with the slow in force
-    };
-    const Case cases[] = {
-        {"0.5 halves the speed for 0.5 s", {{0, 0.5f}}, 0.5f, 29},
-        {"a weaker 0.3 changes nothing", {{0, 0.5f}, {10, 0.3f}}, 0.5f, 19},
-        {"an equal 0.5 neither replaces nor renews it", {{0, 0.5f}, {10, 0.5f}}, 0.5f, 19},
-        {"a stronger 0.6 restarts it", {{0, 0.5f}, {10, 0.6f}}, 0.6f, 29},
-        {"1 or more stops the monster", {{0, 1.7f}}, 1.0f, 29},
-    };
-    for (const Case& c : cases) {
-        makeStage(kId);
-        data->GetRunState().waveIndex = 1;
-        Monster* m = monsterAt(centre(0), centre(4), {{0, 4}, {8, 4}});
-        int frame = 0;
-        for (const auto& hit : c.hits) {
-            for (; frame < hit.first; ++frame) m->Move(kDt);
-            m->Hit(1, hit.second);
-        }
-        EXPECT_FLOAT_EQ(m->GetSlow(), c.slowAfter) << c.what;
-        ASSERT_NE(m->GetSlowMark(), nullptr);
-        EXPECT_TRUE(m->GetSlowMark()->isVisible()) << c.what;
-        for (int i = 0; i < c.stillFrames; ++i) {
-            const float x = m->getPositionX();
-            m->Move(kDt);
-            EXPECT_NEAR(m->getPositionX() - x, 100 * kDt * (1 - c.slowAfter), 1e-3)
-                << c.what << " frame " << i;
-        }
-        m->Move(kDt);
-        m->Move(kDt);
-        EXPECT_EQ(m->GetSlow(), 0.0f) << c.what;
-        EXPECT_FALSE(m->GetSlowMark()->isVisible()) << c.what;
+// Which slow takes hold and how long it lasts are WalkRule's; the monster walks slowed while
+// its mark shows, and the mark goes with the slow.
+TEST_F(MonsterTest, ASlowedMonsterWalksSlowerWhileItsMarkShows) {
+    Monster* m = monsterAt(centre(0), centre(4), {{0, 4}, {8, 4}});
+    m->Hit(1, 0.5f);
+    ASSERT_NE(m->GetSlowMark(), nullptr);
+    int slowed = 0;
+    for (int i = 0; i < 40; ++i) {
+        const bool shown = m->GetSlowMark()->isVisible();
         const float x = m->getPositionX();
         m->Move(kDt);
-        EXPECT_NEAR(m->getPositionX() - x, 100 * kDt, 1e-3) << c.what;
+        const float step = m->getPositionX() - x;
+        EXPECT_NEAR(step, 100 * kDt * (m->GetSlow() > 0 ? 0.5f : 1.0f), 1e-3) << "frame " << i;
+        EXPECT_EQ(m->GetSlowMark()->isVisible(), m->GetSlow() > 0) << "frame " << i;
+        slowed += shown && m->GetSlow() > 0;
     }
+    EXPECT_EQ(slowed, 30);
+    EXPECT_FALSE(m->GetSlowMark()->isVisible());
 }
 
 TEST_F(MonsterTest, KillCoinsArePaidOnceAndAnArrivalPaysNothing) {
@@ -154,27 +132,6 @@ TEST_F(MonsterTest, KillCoinsArePaidOnceAndAnArrivalPaysNothing) {
     EXPECT_EQ(data->GetRunState().runCoins, 30);
 }
 
-TEST_F(MonsterTest, ARepathFromPastTheCentreGoesOnUnlessItMustTurnBack) {
-    struct Case {
-        const char* what;
-        PathList corners;
-        ge2d::Vec2 firstWaypoint;
-    };
-    // 10 points right of the centre of (3, 4), walking right.
-    const Case cases[] = {
-        {"on along the way it was going", {{3, 4}, {6, 4}}, {centre(6), centre(4)}},
-        {"back to the centre first", {{3, 4}, {0, 4}}, {centre(3), centre(4)}},
-        {"a turn: back to the centre first", {{3, 4}, {3, 8}}, {centre(3), centre(4)}},
-    };
-    for (const Case& c : cases) {
-        Monster* m = monsterAt(centre(3) + 10, centre(4), {{3, 4}, {8, 4}});
-        m->SetPath(c.corners);
-        EXPECT_EQ(m->GetWaypoints().front(), c.firstWaypoint) << c.what;
-        m->SetPath({{3, 4}});  // fewer than two corners: kept
-        EXPECT_EQ(m->GetWaypoints().front(), c.firstWaypoint) << c.what;
-    }
-}
-
 TEST_F(MonsterTest, SizeSetsTheScaleAndTheBarsKeepTheirFloor) {
     Monster* m = monsterAt(centre(4), centre(4), {{4, 4}, {8, 4}});
     EXPECT_FLOAT_EQ(m->getScale(), 0.4f);
@@ -186,16 +143,15 @@ TEST_F(MonsterTest, SizeSetsTheScaleAndTheBarsKeepTheirFloor) {
 }
 
 TEST_F(MonsterTest, ATypeOutsideTheNineIsReportedAndDrawnAsType0) {
-    ge2d::clearMessageBoxJournal();
+    boxes.clear();
     for (int type : {-1, 9}) {
         Monster* m = Monster::create();
         m->Init(type, 1, stage);
         EXPECT_EQ(m->GetType(), 0) << type;
         m->RemoveBars();
     }
-    ASSERT_EQ(ge2d::messageBoxJournal().size(), 2u);
-    EXPECT_EQ(ge2d::messageBoxJournal().back().title, " config error ");
-    EXPECT_EQ(ge2d::messageBoxJournal().back().message, "wave.csv error");
+    // The game's message box, title first.
+    EXPECT_EQ(boxes, std::vector<std::string>(2, " config error : wave.csv error"));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The data set's promise, kept on the real stage: on every shipped level and daily map the
 // generator's reference defence, built through BuildTower before the first wave and then
-// left to play, wins. And a replay is exact: two runs of one map with the same towers have
-// the same state at every frame.
+// left to play, wins, keeping exactly the lives the generator's model of the run keeps. And a
+// replay is exact: two runs of one map with the same towers have the same state at every
+// frame.
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,9 @@ protected:
             std::printf("map %5d: the stage keeps %2d lives, the generator's model %2d (one star from %d)\n",
                         id, lives, model.lives, thresholdOne);
             EXPECT_TRUE(lives > 0 && lives >= thresholdOne) << "map " << id << " lost: " << lives << " lives";
+            // The generator decides with the same rules the stage plays by.
+            EXPECT_EQ(model.lives, lives) << "map " << id;
+            EXPECT_EQ(model.wavesPlayed, data->GetRunState().waveIndex) << "map " << id;
             if (id < gamedefaults::kDailyMapBase) {
                 EXPECT_EQ(screen.gameOvers, 1) << id;
                 EXPECT_EQ(data->GetRunState().waveIndex, data->GetWaveCount()) << id;

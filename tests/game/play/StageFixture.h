@@ -193,9 +193,7 @@ protected:
 
     void TearDown() override {
         DirectorGLTest::TearDown();
-        zuDisplay::DestroyInstance();
-        SoundManager::DestroyInstance();
-        GameData::DestroyInstance();
+        ResetPlayLayer();
         ge2d::SpriteFrameCache::destroyInstance();
     }
 

@@ -315,7 +315,10 @@ TEST_F(StageFrame, AMonsterSavedOnTheEndCentreStillArrives) {
     stage->RestoreRun(s);
     stage->RepathMonsters();
     const int lives = data->GetRunState().lives;
-    step(2);
+    // A point short of the centre at 50 points a second: it walks in during the second frame.
+    step(1);
+    EXPECT_EQ(data->GetRunState().lives, lives) << "arrived at once";
+    step(1);
     EXPECT_EQ(data->GetRunState().lives, lives - 1);
 }
 
@@ -331,18 +334,15 @@ TEST_F(StageFrame, RestoredCountdownsBelowOneRunAWaveOnlyWithMonstersLeft) {
         {"a wave that had sent all: a break that ends now", 0, 5, false},
         {"a break of 2 s", 2, 5, false},
     };
+    // How the spawner goes on from each is WaveRule's; the stage shows which it is.
     for (const Case& c : cases) {
         makeStage(kId);
         data->GetRunState().waveIndex = 1;
         stage->RestoreBreak(c.countdown, c.spawned, stage->GetStartCell(), stage->GetEndCell());
         EXPECT_EQ(stage->IsWaveRunning(), c.running) << c.what;
-        step(1);
-        // Whatever it was, the spawner goes on: no wave sends more than its count.
-        for (int frame = 0; frame < 60 * 20; ++frame) {
-            step(1);
-            ASSERT_LE(stage->GetSpawnedInWave(), 5) << c.what;
-        }
-        EXPECT_GE(data->GetRunState().waveIndex, 2) << c.what;
+        EXPECT_EQ(stage->GetArrow()->isVisible(), c.running) << c.what;
+        EXPECT_EQ(stage->GetBreakLabel()->isVisible(), !c.running) << c.what;
+        EXPECT_TRUE(stage->IsStarted()) << c.what;
     }
 }
 

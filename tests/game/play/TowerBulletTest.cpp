@@ -193,23 +193,8 @@ TEST_F(TowerBullet, ATargetDeadInFlightSparksForKinds1And2AndStillExplodesForKin
     }
 }
 
-TEST_F(TowerBullet, DamageRoundsAsEachKindDoes) {
-    TowerConfig record;
-    record.attack = 10;
-    record.effectFactor = 0.5f;
-    UpgradeConfig bonus;
-    bonus.attackBonus = 0.3f + 0.0000001f;
-    EXPECT_EQ(Bullet::HitDamage(record, &bonus), 13);
-    EXPECT_EQ(Bullet::BlastDamage(record, &bonus), 13);
-    EXPECT_EQ(Bullet::HitDamage(record, nullptr), 10);
-    record.attack = 7;
-    bonus.attackBonus = 0.5f;
-    EXPECT_EQ(Bullet::HitDamage(record, &bonus), 10);    // int(7 + 3.5)
-    EXPECT_EQ(Bullet::BlastDamage(record, &bonus), 10);  // 7 + int(3.5)
-    record.attack = 9;
-    bonus.attackBonus = 0.15f;
-    EXPECT_EQ(Bullet::HitDamage(record, &bonus), 10);    // int(10.35)
-    EXPECT_EQ(Bullet::BlastDamage(record, &bonus), 10);  // 9 + int(1.35)
+// The roundings themselves are CombatRule's; here the stage's bullet deals them.
+TEST_F(TowerBullet, AnExplosionGivesItsTargetTheBlastAndOthersInReachTheSplash) {
     // The target of a kind-3 hit takes the blast, two others in reach the splash share.
     data->SetUpgradeStep(3, 1);
     makeStage(kId);

@@ -32,7 +32,9 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         if (HasFatalFailure()) return;
-        zuAgent::SetGlue(AgentGlue{});  // the real prompt
+        // The real score report and rating prompt.
+        ShellServices::Get().reportScore = nullptr;
+        ShellServices::Get().showRatePrompt = nullptr;
         settings.reviewUrl = "https://store.example/kolva/review";
         settings.fanpageUrl = "https://fans.example/kolva";
         zuAgent::SetSettings(settings);
@@ -101,14 +103,13 @@ TEST_F(AgentPlatformTest, CommunityOpensTheFanPageOutsideChineseAndTheUnavailabl
     zuDisplay::GetInstance()->SetLanguageCode(0);
     zuAgent::OpenCommunity();
     EXPECT_EQ(app.urls, std::vector<std::string>{settings.fanpageUrl});
-    EXPECT_TRUE(ge2d::messageBoxJournal().empty());
+    EXPECT_TRUE(boxes.empty());
 
     zuDisplay::GetInstance()->SetLanguageCode(1);
     zuAgent::OpenCommunity();
     EXPECT_EQ(app.urls.size(), 1u);
-    ASSERT_EQ(ge2d::messageBoxJournal().size(), 1u);
-    EXPECT_EQ(ge2d::messageBoxJournal()[0].message, data->GetText("community_invalid"));
-    EXPECT_EQ(ge2d::messageBoxJournal()[0].title, "");
+    // The game's message box, without a title.
+    EXPECT_EQ(boxes, std::vector<std::string>{": " + data->GetText("community_invalid")});
     for (const std::string& entry : zuCommunity::GetInstance()->GetJournal()) EXPECT_NE(entry, "window");
 }
 
@@ -122,7 +123,7 @@ TEST_F(AgentPlatformTest, TheMainMenusCommunityButtonCallsTheCommunity) {
     for (const Case& c : {Case{0, 1, 0}, Case{1, 0, 1}}) {
         SCOPED_TRACE("language " + std::to_string(c.language));
         app.urls.clear();
-        ge2d::clearMessageBoxJournal();
+        boxes.clear();
         zuDisplay::GetInstance()->SetLanguageCode(c.language);
         MainScene* menu = MainScene::create(false);
         ASSERT_NE(menu, nullptr);
@@ -137,9 +138,9 @@ TEST_F(AgentPlatformTest, TheMainMenusCommunityButtonCallsTheCommunity) {
         if (c.urls) {
             EXPECT_EQ(app.urls[0], settings.fanpageUrl);
         }
-        ASSERT_EQ(ge2d::messageBoxJournal().size(), c.alerts);
+        ASSERT_EQ(boxes.size(), c.alerts);
         if (c.alerts) {
-            EXPECT_EQ(ge2d::messageBoxJournal()[0].message, data->GetText("community_invalid"));
+            EXPECT_EQ(boxes[0], ": " + data->GetText("community_invalid"));
         }
     }
 }

@@ -32,19 +32,12 @@ protected:
         zuGameCenter::SetViewHook([](const GameCenterView& view) {
             GameCenterPanel::Present(ge2d::Director::getInstance()->getRunningScene(), view);
         });
-        zuGameCenter::SetClock([] { return kNow; });
+        ShellServices::Get().wall = [] { return kNow; };
         centre = zuGameCenter::GetInstance();
         centre->authenticateLocalUser();
         ge2d::Scene* scene = ge2d::Scene::create();
         director->runWithScene(scene);
         director->setNextScene();
-    }
-    void TearDown() override {
-        zuGameCenter::SetClock(nullptr);
-        zuGameCenter::SetViewHook(nullptr);
-        zuGameCenter::End();
-        zuGameCenter::SetJournalPath("");
-        ScreenTest::TearDown();
     }
 
     GameCenterPanel* shownPanel() const {

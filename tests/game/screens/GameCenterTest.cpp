@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/base/NotificationCenter.h"
+#include "game/screens/ShellServices.h"
 #include "game/screens/zuGameCenter.h"
 #include "support/TestEnv.h"
 
@@ -20,14 +21,11 @@ protected:
         journal = ge2d::test::scratchDir() + "gamecenter.txt";
         zuGameCenter::SetJournalPath(journal);
         zuGameCenter::SetViewHook([this](const GameCenterView& view) { views.push_back(view); });
-        zuGameCenter::SetClock([this] { return now; });
+        ShellServices clock;
+        clock.wall = [this] { return now; };
+        ShellServices::Install(clock);
     }
-    void TearDown() override {
-        zuGameCenter::SetClock(nullptr);
-        zuGameCenter::End();
-        zuGameCenter::SetJournalPath("");
-        zuGameCenter::SetViewHook(nullptr);
-    }
+    void TearDown() override { ResetShellLayer(); }
     std::string Journal() const {
         std::ifstream in(journal);
         std::ostringstream text;

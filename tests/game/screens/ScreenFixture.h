@@ -15,6 +15,7 @@
 #include "game/screens/Hud.h"
 #include "game/screens/ScreenRoutes.h"
 #include "game/screens/ScriptedAdService.h"
+#include "game/screens/ShellServices.h"
 #include "game/screens/zuAgent.h"
 #include "game/screens/zuGame.h"
 #include "scene/events/EventDispatcher.h"
@@ -45,11 +46,11 @@ protected:
         defineMap(kLevelMap, map,
                   std::vector<stage_test::WaveSpec>(12, stage_test::WaveSpec{100, 100, 100, 10, 1}));
         defineMap(data->dailyMapId, map, std::vector<stage_test::WaveSpec>(3, stage_test::WaveSpec{}));
-        zuAgent::SetAdService(&ads);
-        AgentGlue glue;
-        glue.reportScore = [this](int score) { scores.push_back(score); };
-        glue.showRatePrompt = [this] { ++ratePrompts; };
-        zuAgent::SetGlue(glue);
+        ShellServices shell;
+        shell.ads = &ads;
+        shell.reportScore = [this](int score) { scores.push_back(score); };
+        shell.showRatePrompt = [this] { ++ratePrompts; };
+        ShellServices::Install(shell);
         ScreenRoutes& routes = ScreenRoutes::Get();
         routes = ScreenRoutes{};
         routes.openMainMenu = [this](bool levelList) { menus.push_back(levelList); };
@@ -58,10 +59,7 @@ protected:
 
     void TearDown() override {
         StageTest::TearDown();
-        zuAgent::SetAdService(nullptr);
-        zuAgent::SetGlue(AgentGlue{});
-        zuAgent::SetCurrentGame(nullptr);
-        ScreenRoutes::Get() = ScreenRoutes{};
+        ResetShellLayer();
     }
 
     // Starts a run of the map as the map starter does, and shows its scene.

@@ -1,0 +1,37 @@
+#pragma once
+// The game's singletons that remain, each with its owner and the reset of its layer. The
+// outside world comes in through one record per layer: GameDataServices (play: files, the
+// writable folder, the language, the message box, the clock and day, the rating prompt, the
+// music switch) and ShellServices (screens: the ticket guard's and the game centre's clocks,
+// the random source, the rating prompt's message box, the advert service, the score glue, and
+// the run on screen with its pending advert slot). Each layer has one reset for tests.
+//
+// play (ResetPlayLayer, game/play/GameData.h)
+//   GameData       the data, profile and run state; made on first use, ended by the program
+//                  at exit (~AppDelegate, or the single-scene run's end)
+//   zuDisplay      labels, toasts and alerts; as GameData
+//   SoundManager   the game's sounds; as GameData
+// screens (ResetShellLayer, game/screens/ShellServices.h)
+//   ShellServices  installed at start-up (defaults until then); the in-play screen sets and
+//                  clears its run, zuAgent::ShowVideoAd and the outcome its pending slot
+//   ScreenRoutes   filled by AppDelegate::InstallRoutes
+//   zuAgent        the settings (AppDelegate::InstallSettings) and the share journal
+//   zuGameCenter   made by zuAgent::Init, ended by zuAgent::End
+//   zuCommunity    started by InstallSettings for language 1, ended by zuAgent::End
+//   LevelLayer::GetCurrent, the HUD's run-state owner: the screen on view sets and clears its
+//                  own; nothing else writes them
+// app (ResetAppLayer, below)
+//   the advert choice, the scripted service, the SDK host and the demo network's refusal:
+//   chosen from the options, started and stopped with the application delegate
+//   the bare stage's map (main.cpp): set once from the options
+//
+// Why they stay: each is the game's one copy of something the platform has once (a screen,
+// a sound device, a profile on disk); what a test must control of them comes through the
+// two records above.
+
+namespace kolva {
+
+// Stops the adverts and returns the advert choice to the default (the ad SDK). For tests.
+void ResetAppLayer();
+
+}  // namespace kolva
