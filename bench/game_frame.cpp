@@ -17,7 +17,7 @@
 //  - BuildTower: one GameStage::BuildTower on a free cell of row 8, two rows from the way,
 //    with the monsters walking (the way and trap searches, the re-path of every monster, the
 //    path marks); goal 50 us. Each built tower is taken down again outside the timing.
-//    BuildTower/50/beside builds on a cell next to the way instead (row 7, column 3, its tower
+//    BuildTowerBeside/50 builds on a cell next to the way instead (row 7, column 3, its tower
 //    taken down first; free, it is a dead end off the way's last row): the searches of the
 //    monsters that walk past it look at that cell, so they cannot keep their earlier answers
 //    and search again.
@@ -401,7 +401,7 @@ BENCHMARK_CAPTURE(BM_BuildTower, far, false)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_BuildTower, beside, true)
-    ->Name("BuildTower/50/beside")
+    ->Name("BuildTowerBeside/50")
     ->Iterations(iterations(2000))
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
