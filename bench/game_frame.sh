@@ -25,14 +25,15 @@ bench_timed "${GAME_FRAME_REPETITIONS:-5}" "$(bench_names /manual_time)" run '(/
 # collected. Frames 31 to 90 (a run of 90 less a run of 30), so that first-time work (glyphs
 # drawn into the font atlas, pools growing) stays out.
 count_frame() {
-    local name=$1 function=$2
+    local name=$1 function=$2 tag
+    tag=$(echo "$name" | tr / _)
     bench_instructions GAME_FRAME_ITERATIONS 30 "$name" --toggle-collect="*${function}*" \
-        > "$work/count.$function.30" &
+        > "$work/count.$tag.30" &
     bench_instructions GAME_FRAME_ITERATIONS 90 "$name" --toggle-collect="*${function}*" \
-        > "$work/count.$function.90" &
+        > "$work/count.$tag.90" &
     wait
-    echo "$name $(( ($(cat "$work/count.$function.90") - $(cat "$work/count.$function.30")) / 60 ))" \
-        > "$work/frame-count.$function"
+    echo "$name $(( ($(cat "$work/count.$tag.90") - $(cat "$work/count.$tag.30")) / 60 ))" \
+        > "$work/frame-count.$tag"
 }
 
 : > "$work/counted.txt"
