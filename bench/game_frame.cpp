@@ -14,9 +14,13 @@
 //    screen (the floaters and the stage's step), the HUD's run coins label changed every
 //    frame, and the scene's visit, which now holds the HUD and the floaters too; goal 1.2
 //    times Frame's frame_cpu_ms in the same run of bench/game_frame.sh.
-//  - BuildTower: one GameStage::BuildTower on a free cell beside the way, with the monsters
-//    walking (the way and trap searches, the re-path of every monster, the path marks); goal
-//    50 us. Each built tower is taken down again outside the timing.
+//  - BuildTower: one GameStage::BuildTower on a free cell of row 8, two rows from the way,
+//    with the monsters walking (the way and trap searches, the re-path of every monster, the
+//    path marks); goal 50 us. Each built tower is taken down again outside the timing.
+//    BuildTowerBeside/50 builds on a cell next to the way instead (row 7, column 3, its tower
+//    taken down first; free, it is a dead end off the way's last row): the searches of the
+//    monsters that walk past it look at that cell, so they cannot keep their earlier answers
+//    and search again.
 
 #include <benchmark/benchmark.h>
 
@@ -347,7 +351,7 @@ BENCHMARK(BM_PlayScreen)
     ->Iterations(iterations(1200))
     ->Unit(benchmark::kMillisecond);
 
-void BM_BuildTower(benchmark::State& state) {
+void BM_BuildTower(benchmark::State& state, bool besideTheWay) {
     if (!engineReady()) {
         state.SkipWithError(("no headless GL context or no game resources in " + resDir()).c_str());
         return;
@@ -356,6 +360,17 @@ void BM_BuildTower(benchmark::State& state) {
     if (!board.make(40) || board.freeCells.empty()) {
         state.SkipWithError("the board cannot be built");
         return;
+    }
+    if (besideTheWay) {
+        constexpr int kBeside = 66;  // row 7, column 3: under the way's last row
+        Tower* tower = board.stage->GetTowerAt(kBeside);
+        if (!tower) {
+            state.SkipWithError("no tower beside the way to take down");
+            return;
+        }
+        tower->BeDestory();
+        board.step();
+        board.freeCells = {kBeside};
     }
     std::vector<double> us;
     size_t next = 0;
@@ -381,8 +396,13 @@ void BM_BuildTower(benchmark::State& state) {
     state.counters["monsters"] = monsters / static_cast<double>(std::max<size_t>(us.size(), 1));
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
-BENCHMARK(BM_BuildTower)
+BENCHMARK_CAPTURE(BM_BuildTower, far, false)
     ->Name("BuildTower/50")
+    ->Iterations(iterations(2000))
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BuildTower, beside, true)
+    ->Name("BuildTowerBeside/50")
     ->Iterations(iterations(2000))
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

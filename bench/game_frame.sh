@@ -9,7 +9,9 @@
 #
 # Beside the times, callgrind counts the instructions of the measured part of one frame of
 # Frame/50x40 and PlayScreen/daily (the same frames from the same board; the count does not
-# move with the machine's load), and of one GameStage::BuildTower of BuildTower/50. PlayScreen/daily is held to 1.2 times Frame/50x40 in both.
+# move with the machine's load), and of one GameStage::BuildTower of BuildTower/50 and of
+# BuildTowerBeside/50. PlayScreen/daily is held to 1.2 times Frame/50x40 in both; a build to
+# 150,000 instructions.
 #
 # Headless on llvmpipe with LP_NUM_THREADS=2. The machine is shared: the load average before
 # and after the runs goes into the CSV beside each row.
@@ -23,14 +25,15 @@ bench_timed "${GAME_FRAME_REPETITIONS:-5}" "$(bench_names /manual_time)" run '(/
 # collected. Frames 31 to 90 (a run of 90 less a run of 30), so that first-time work (glyphs
 # drawn into the font atlas, pools growing) stays out.
 count_frame() {
-    local name=$1 function=$2
+    local name=$1 function=$2 tag
+    tag=$(echo "$name" | tr / _)
     bench_instructions GAME_FRAME_ITERATIONS 30 "$name" --toggle-collect="*${function}*" \
-        > "$work/count.$function.30" &
+        > "$work/count.$tag.30" &
     bench_instructions GAME_FRAME_ITERATIONS 90 "$name" --toggle-collect="*${function}*" \
-        > "$work/count.$function.90" &
+        > "$work/count.$tag.90" &
     wait
-    echo "$name $(( ($(cat "$work/count.$function.90") - $(cat "$work/count.$function.30")) / 60 ))" \
-        > "$work/frame-count.$function"
+    echo "$name $(( ($(cat "$work/count.$tag.90") - $(cat "$work/count.$tag.30")) / 60 ))" \
+        > "$work/frame-count.$tag"
 }
 
 : > "$work/counted.txt"
@@ -38,6 +41,7 @@ if [ -z "${GAME_FRAME_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
     count_frame Frame/50x40 StageFrame &
     count_frame PlayScreen/daily PlayFrame &
     count_frame BuildTower/50 GameStage::BuildTower &
+    count_frame BuildTowerBeside/50 GameStage::BuildTower &
     wait
     cat "$work"/frame-count.* >> "$work/counted.txt"
 fi
@@ -51,7 +55,8 @@ work = sys.argv[1]
 counted = read_counts(os.path.join(work, "counted.txt"))
 runs, _ = load_runs(work, "run")
 # benchmark -> (measure, goal)
-goals = {"Frame/50x40": ("frame_cpu_ms", 1.0), "BuildTower/50": ("build_us", 50.0)}
+goals = {"Frame/50x40": ("frame_cpu_ms", 1.0), "BuildTower/50": ("build_us", 50.0),
+         "BuildTowerBeside/50": ("build_us", 50.0)}
 # The in-play screen is held to the bare stage's frame of this same run.
 bare = [r["frame_cpu_ms"] for r in runs.get("Frame/50x40", []) if "frame_cpu_ms" in r]
 if bare:
@@ -61,6 +66,8 @@ columns = ["frame_cpu_ms", "build_us", "draw_calls", "vertices", "monsters", "to
 def instructions(name, reps):
     count = counted.get(name)
     goal = 1.2 * counted["Frame/50x40"] if name == "PlayScreen/daily" and "Frame/50x40" in counted else None
+    if name.startswith("BuildTower"):
+        goal = 150000  # instructions a build
     return ["" if count is None else count, "" if goal is None else "%d" % goal,
             "" if goal is None or count is None else ("met" if count <= goal else "missed")]
 

@@ -24,6 +24,7 @@
 #include "game/app/PlayStart.h"
 #include "game/app/adverts/AdvertChoice.h"
 #include "game/app/scenes/StageScene.h"
+#include "core/files/FileUtils.h"
 #include "core/files/PlatformPaths.h"
 #include "core/util/Utils.h"
 #include "platform/Device.h"
@@ -205,6 +206,8 @@ int main(int argc, char** argv) {
         if (!checkMap(pack, "--play", host.play.map, &error) ||
             !checkMap(pack, "--stage", host.stageMap > 0 ? std::to_string(host.stageMap) : "", &error))
             return usageError(error);
+        // The loader takes the checked pack instead of inflating it a second time.
+        pack.handOver(ge2d::FileUtils::getInstance());
     }
     if (host.stageMap > 0) g_stageMap = host.stageMap;
     kolva::chooseAdverts(host.play.ads);

@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <utility>
 
+#include "core/files/FileUtils.h"
 #include "core/files/FilesConfig.h"
 #include "game/play/DataUtils.h"
 #include "game/play/GameDefaults.h"
@@ -46,7 +47,11 @@ bool readFile(const std::string& root, const std::string& path, std::string* byt
         *fault = "resource pack " + quoted(path) + " cannot be read (" + std::strerror(errno) + ")";
         return false;
     }
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In one read: the pack is megabytes, which a character-wise copy takes a good part of the
+    // start-up to move.
+    bytes->resize(static_cast<size_t>(st.st_size));
+    in.read(&(*bytes)[0], static_cast<std::streamsize>(bytes->size()));
+    bytes->resize(static_cast<size_t>(in.gcount()));
     return true;
 }
 
@@ -102,6 +107,12 @@ std::string GamePack::read(const std::string& name) const {
     const ge2d::ByteBuffer entry = ge2d::pack::readEntry(_body, it->second, false);
     if (entry.isNull()) return std::string();
     return std::string(reinterpret_cast<const char*>(entry.getBytes()), static_cast<size_t>(entry.getSize()));
+}
+
+void GamePack::handOver(ge2d::FileUtils* files) {
+    files->adoptResourcePack(std::move(_body), std::move(_index));
+    _body.clear();
+    _index.clear();
 }
 
 bool parseMapId(const std::string& text, int* id) {

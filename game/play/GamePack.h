@@ -2,12 +2,17 @@
 // The game's resource pack read whole and checked, as the program does before it opens a
 // window: that the pack is there and whole, and that a map an option names is one of its
 // data set's. Each failure is one line for standard error that names the file or the value
-// and what is wrong.
+// and what is wrong. The checked pack is then handed to the file utilities, so that the
+// pack is inflated once.
 
 #include <string>
 
 #include "core/files/ResourcePack.h"
 #include "core/util/ByteBuffer.h"
+
+namespace ge2d {
+class FileUtils;
+}
 
 namespace gamepack {
 
@@ -22,6 +27,9 @@ public:
     bool openBytes(const std::string& bytes, const std::string& path, std::string* fault);
     // A packed file's bytes; empty when the pack holds no such file.
     std::string read(const std::string& name) const;
+    // Gives the checked pack to the file utilities, whose loader then has nothing left to
+    // inflate; this pack is empty afterwards.
+    void handOver(ge2d::FileUtils* files);
 
 private:
     ge2d::ByteBuffer _body;

@@ -116,22 +116,15 @@ void GameStage::ShowRefusalMark(int column, int row, bool noWay) {
 }
 
 void GameStage::RepathMonsters() {
-    // Monsters on one cell share one search: the same search on the same grid.
+    // Monsters on one cell get one search: the path finder keeps each start's answer while
+    // the cells it looked at stay as they were.
     const int columns = m_pathFinder->GetColumns(), rows = m_pathFinder->GetRows();
-    std::vector<int> searched(static_cast<size_t>(columns * rows), -1);
-    std::vector<PathList> paths;
-    paths.reserve(m_monsters.size());
+    PathList corners;
     for (Monster* m : m_monsters) {
         const int column = static_cast<int>(m->getPositionX() / kCellSize);
         const int row = static_cast<int>(m->getPositionY() / kCellSize);
         if (column < 0 || row < 0 || column >= columns || row >= rows) continue;  // no search finds one
-        int& slot = searched[static_cast<size_t>(column + row * columns)];
-        if (slot < 0) {
-            slot = static_cast<int>(paths.size());
-            paths.emplace_back();
-            m_pathFinder->FindPath(column, row, m_endColumn, m_endRow, paths.back());
-        }
-        const PathList& corners = paths[static_cast<size_t>(slot)];
+        m_pathFinder->FindPath(column, row, m_endColumn, m_endRow, corners);
         if (!corners.empty()) m->SetPath(corners);
     }
 }

@@ -1,4 +1,5 @@
-// Index: set-up, cells, FindPath (main loop), open list, neighbours, result lists, flood.
+// Index: set-up, cells, FindPath (kept answers, the search), open buckets, result lists,
+// flood.
 
 #include "game/play/PathFinder.h"
 
@@ -8,7 +9,44 @@
 #include "game/play/GameDefaults.h"
 
 using gamedefaults::kPathMaxExpansions;
-using gamedefaults::kPathStepCost;
+
+namespace {
+
+constexpr uint8_t kShut = 0, kFree = 1, kOpen = 2;
+
+// Which of the two open lists holds a node of this estimate.
+inline int listOf(int32_t f) {
+    return (f >> 1) & 1;
+}
+
+void setBit(std::vector<uint64_t>& bits, int32_t i, bool value) {
+    const uint64_t mask = uint64_t{1} << (i & 63);
+    uint64_t& word = bits[static_cast<size_t>(i) >> 6];
+    word = value ? word | mask : word & ~mask;
+}
+
+// out |= in moved by `by` bits: towards higher bits when positive, lower when negative.
+void orShifted(std::vector<uint64_t>& out, const std::vector<uint64_t>& in, int32_t by) {
+    const size_t n = in.size();
+    const auto distance = static_cast<size_t>(by < 0 ? -by : by);
+    const size_t words = distance / 64;
+    const unsigned bits = distance % 64;
+    for (size_t w = 0; w + words < n; ++w) {
+        if (by > 0) {
+            const size_t to = n - 1 - w, from = to - words;
+            uint64_t v = in[from] << bits;
+            if (bits && from > 0) v |= in[from - 1] >> (64 - bits);
+            out[to] |= v;
+        } else {
+            const size_t from = w + words;
+            uint64_t v = in[from] >> bits;
+            if (bits && from + 1 < n) v |= in[from + 1] << (64 - bits);
+            out[w] |= v;
+        }
+    }
+}
+
+}  // namespace
 
 PathFinder::PathFinder() = default;
 PathFinder::~PathFinder() = default;
@@ -18,21 +56,38 @@ void PathFinder::Init(int32_t columns, int32_t rows, int32_t cellWidth, int32_t 
     m_rows = std::max(rows, 0);
     m_cellWidth = cellWidth;
     m_cellHeight = cellHeight;
+    m_stride = m_columns + 2;
     const size_t cells = static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows);
-    m_grid.assign(cells, static_cast<uint8_t>(m_freeValue));
-    m_nodes.assign(cells, PathNode{});
-    m_touched.clear();
-    m_touched.reserve(cells);
-    m_flooded.assign(cells, 0);
-    m_floodQueue.reserve(cells);
-    m_floodColumn = m_floodRow = -1;
+    const size_t bordered = static_cast<size_t>(m_stride) * static_cast<size_t>(m_rows + 2);
+    const size_t words = (bordered + 63) / 64;
+    m_free.assign(bordered, 0);
+    m_freeBits.assign(words, 0);
+    m_column.assign(bordered, -1);
+    m_row.assign(bordered, -1);
     for (int32_t r = 0; r < m_rows; ++r) {
         for (int32_t c = 0; c < m_columns; ++c) {
-            NodeAt(c, r)->column = c;
-            NodeAt(c, r)->row = r;
+            m_free[static_cast<size_t>(Cell(c, r))] = 1;
+            setBit(m_freeBits, Cell(c, r), true);
+            m_column[static_cast<size_t>(Cell(c, r))] = c;
+            m_row[static_cast<size_t>(Cell(c, r))] = r;
         }
     }
-    ResetNodes();
+    m_mark = m_free;
+    m_nodes.assign(bordered, Node{});
+    m_estimate.assign(bordered, 0);
+    m_estimateEnd = -1;
+    m_touched.assign(bordered, 0);
+    m_touchedCount = 0;
+    // A node enters a stack when opened and at most once more, with a shorter way.
+    m_open[0].assign(2 * bordered, 0);
+    m_open[1].assign(2 * bordered, 0);
+    m_closedBits.assign(words, 0);
+    m_read.assign(words, 0);
+    m_answers.clear();
+    m_answers.resize(cells);
+    m_flooded.assign(bordered, 0);
+    m_floodQueue.reserve(cells);
+    m_floodColumn = m_floodRow = -1;
 }
 
 bool PathFinder::Inside(int32_t column, int32_t row) const {
@@ -41,159 +96,189 @@ bool PathFinder::Inside(int32_t column, int32_t row) const {
 
 void PathFinder::SetCell(bool free, int32_t column, int32_t row) {
     if (!Inside(column, row)) return;
-    m_grid[row * m_columns + column] = static_cast<uint8_t>(free ? m_freeValue : m_blockedValue);
+    m_free[static_cast<size_t>(Cell(column, row))] = free ? kFree : kShut;
+    m_mark[static_cast<size_t>(Cell(column, row))] = free ? kFree : kShut;
+    setBit(m_freeBits, Cell(column, row), free);
 }
 
 bool PathFinder::IsCellFree(int32_t column, int32_t row) const {
-    return Inside(column, row) && m_grid[row * m_columns + column] == static_cast<uint8_t>(m_freeValue);
+    return Inside(column, row) && m_free[static_cast<size_t>(Cell(column, row))] != 0;
 }
 
-void PathFinder::ResetNodes() {
-    for (PathNode& n : m_nodes) {
-        n.f = n.g = n.h = 0;
-        n.state = 0;
-        n.parent = n.previous = n.next = nullptr;
-    }
-    m_touched.clear();
-    m_open = PathNode{};
-    m_closed = PathNode{};
+ge2d::Vec2 PathFinder::Point(int32_t cell) const {
+    return ge2d::Vec2(static_cast<float>(m_column[static_cast<size_t>(cell)]),
+                      static_cast<float>(m_row[static_cast<size_t>(cell)]));
 }
 
-// Only opened nodes change, so only they need their records back.
-void PathFinder::ResetTouchedNodes() {
-    for (PathNode* n : m_touched) {
-        n->f = n->g = n->h = 0;
-        n->state = 0;
-        n->parent = n->previous = n->next = nullptr;
-    }
-    m_touched.clear();
-    m_open = PathNode{};
-    m_closed = PathNode{};
-}
+// --- FindPath
 
 bool PathFinder::FindPath(int32_t startColumn, int32_t startRow, int32_t endColumn, int32_t endRow,
                           PathList& corners, PathList* full) {
     corners.clear();
     if (!Inside(startColumn, startRow) || !Inside(endColumn, endRow)) return false;
     if (startColumn == endColumn && startRow == endRow) return false;
-    ResetTouchedNodes();
-    PathNode* current = NodeAt(startColumn, startRow);
-    OpenInsert(current);
-    PathNode* end = NodeAt(endColumn, endRow);
-    for (int expansions = 0;; ++expansions) {
-        Expand(current, end);
-        if (end->state == 1) break;
-        if (expansions >= kPathMaxExpansions) return false;
-        Unlink(current);
-        current->state = 2;
-        current->next = m_closed.next;
-        current->previous = &m_closed;
-        if (m_closed.next) m_closed.next->previous = current;
-        m_closed.next = current;
-        current = m_open.next;
-        if (!current) return false;
+    const int32_t end = Cell(endColumn, endRow);
+    Answer& kept = m_answers[static_cast<size_t>(startRow * m_columns + startColumn)];
+    if (kept.end == end && (kept.hasFull || !full || !kept.found) && StillHolds(kept)) {
+        if (!kept.found) return false;
+        corners = kept.corners;
+        if (full) *full = kept.full;
+        return true;
     }
-    if (full) BuildFullPath(end, *full);
-    BuildCornerPath(end, corners);
+    const bool found = Search(Cell(startColumn, startRow), end);
+    if (found) {
+        if (full) BuildFullPath(end, *full);
+        BuildCornerPath(end, corners);
+    }
+    Keep(kept, end, found, corners, found ? full : nullptr);
+    return found;
+}
+
+// Whether every cell the answer's search looked at is as it was then.
+bool PathFinder::StillHolds(const Answer& answer) const {
+    for (size_t w = 0; w < answer.read.size(); ++w) {
+        if ((m_freeBits[w] & answer.read[w]) != answer.freeWhenRead[w]) return false;
+    }
     return true;
 }
 
-// Opens or improves every enterable neighbour of `current`.
-void PathFinder::Expand(PathNode* current, const PathNode* end) {
-    PathNode* neighbours[4];
-    const int count = GetNeighbours(current, neighbours);
-    for (int i = 0; i < count; ++i) {
-        PathNode* n = neighbours[i];
-        const int32_t g = current->g + kPathStepCost;
-        if (n->state == 1) {
-            if (g >= n->g) continue;
-            n->g = g;
-            n->f = n->h + g;
-            n->parent = current;
-            Unlink(n);
-            OpenInsert(n);
-        } else {
-            n->g = g;
-            n->h = (std::abs(end->column - n->column) + std::abs(end->row - n->row)) * kPathStepCost;
-            n->f = n->h + g;
-            n->parent = current;
-            OpenInsert(n);
+// The cells the search looked at are the neighbours of the nodes it stepped from.
+void PathFinder::Keep(Answer& answer, int32_t end, bool found, const PathList& corners,
+                      const PathList* full) {
+    std::fill(m_read.begin(), m_read.end(), 0);
+    for (int32_t step : {-m_stride, m_stride, -1, 1}) orShifted(m_read, m_closedBits, step);
+    answer.read = m_read;
+    answer.freeWhenRead.resize(m_read.size());
+    for (size_t w = 0; w < m_read.size(); ++w) answer.freeWhenRead[w] = m_freeBits[w] & m_read[w];
+    answer.end = end;
+    answer.found = found;
+    answer.hasFull = full != nullptr;
+    answer.corners = corners;
+    if (full) answer.full = *full;
+}
+
+// Each step opens or improves every enterable neighbour of the node stepped from (below,
+// above, left, right), then closes that node. The open stacks' tops are kept in locals
+// here: this loop is most of a build's work.
+bool PathFinder::Search(int32_t start, int32_t end) {
+    ResetTouchedNodes();
+    EstimateTo(end);
+    uint8_t* mark = m_mark.data();
+    Node* nodes = m_nodes.data();
+    const int32_t* estimate = m_estimate.data();
+    int32_t* const touchedFirst = m_touched.data();
+    int32_t* touched = touchedFirst;
+    int32_t* const bottom[2] = {m_open[0].data(), m_open[1].data()};
+    int32_t* top[2] = {bottom[0], bottom[1]};
+    const int32_t stride = m_stride;
+    // The start goes in with no estimate of its own; it is stepped from at once.
+    nodes[start] = Node{0, 0, -1};
+    *touched++ = start;
+    int32_t current = start;
+    int32_t lowest = estimate[start];  // once the start is closed, the lowest open estimate
+    bool found = false;
+    auto visit = [&](int32_t next, int32_t g) {
+        const uint8_t state = mark[next];
+        if (state == kShut || (state == kOpen && g >= nodes[next].g)) return;
+        if (state == kFree) {
+            mark[next] = kOpen;
+            *touched++ = next;
+            found |= next == end;
         }
+        const int32_t f = g + estimate[next];
+        nodes[next] = Node{g, f, current};
+        *top[listOf(f)]++ = next;
+    };
+    for (int expansions = 0;; ++expansions) {
+        const int32_t g = nodes[current].g + 1;
+        mark[current] = kOpen;  // not entered again while its neighbours are looked at
+        visit(current - stride, g);
+        visit(current + stride, g);
+        visit(current - 1, g);
+        visit(current + 1, g);
+        mark[current] = kShut;
+        setBit(m_closedBits, current, true);
+        if (found || expansions >= kPathMaxExpansions) break;
+        // The latest opened node of the lowest estimate, passing over entries left behind by
+        // nodes since closed or opened again with a shorter way.
+        current = -1;
+        for (int tries = 0; tries < 2 && current < 0; ++tries) {
+            const int list = listOf(lowest);
+            while (top[list] != bottom[list]) {
+                const int32_t n = *--top[list];
+                if (mark[n] == kOpen && nodes[n].f == lowest) {
+                    current = n;
+                    break;
+                }
+            }
+            if (current < 0) lowest += 2;
+        }
+        if (current < 0) break;
+    }
+    m_touchedCount = static_cast<size_t>(touched - touchedFirst);
+    return found;
+}
+
+// The estimates stay while the end does.
+void PathFinder::EstimateTo(int32_t end) {
+    if (end == m_estimateEnd) return;
+    m_estimateEnd = end;
+    const int32_t endColumn = m_column[static_cast<size_t>(end)], endRow = m_row[static_cast<size_t>(end)];
+    for (size_t n = 0; n < m_estimate.size(); ++n) {
+        m_estimate[n] = m_column[n] < 0 ? 0 : std::abs(m_column[n] - endColumn) + std::abs(m_row[n] - endRow);
     }
 }
 
-// Sorted by f; a node goes before the first node of equal or greater f, so among equals
-// the latest inserted comes first.
-void PathFinder::OpenInsert(PathNode* node) {
-    if (node->state == 0) m_touched.push_back(node);
-    node->state = 1;
-    PathNode* before = &m_open;
-    while (before->next && before->next->f < node->f) before = before->next;
-    node->next = before->next;
-    node->previous = before;
-    if (before->next) before->next->previous = node;
-    before->next = node;
-}
-
-void PathFinder::Unlink(PathNode* node) {
-    if (node->previous) node->previous->next = node->next;
-    if (node->next) node->next->previous = node->previous;
-    node->previous = node->next = nullptr;
-}
-
-// Below, above, left, right: inside, free and not closed.
-int PathFinder::GetNeighbours(const PathNode* node, PathNode* out[4]) {
-    static const int32_t kSteps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-    int count = 0;
-    for (const auto& s : kSteps) {
-        const int32_t c = node->column + s[0];
-        const int32_t r = node->row + s[1];
-        if (!IsCellFree(c, r)) continue;
-        PathNode* n = NodeAt(c, r);
-        if (n->state != 2) out[count++] = n;
+// Every node a search reached is free again (the start, which need not be free, as it is).
+void PathFinder::ResetTouchedNodes() {
+    for (size_t i = 0; i < m_touchedCount; ++i) {
+        const auto n = static_cast<size_t>(m_touched[i]);
+        m_mark[n] = m_free[n];
     }
-    return count;
+    m_touchedCount = 0;
+    std::fill(m_closedBits.begin(), m_closedBits.end(), 0);
 }
 
-void PathFinder::BuildFullPath(const PathNode* end, PathList& list) const {
+// --- result lists
+
+void PathFinder::BuildFullPath(int32_t end, PathList& list) const {
     list.clear();
-    list.reserve(static_cast<size_t>(end->g / kPathStepCost) + 1);
-    for (const PathNode* n = end; n; n = n->parent) {
-        list.emplace_back(static_cast<float>(n->column), static_cast<float>(n->row));
-    }
+    list.reserve(static_cast<size_t>(m_nodes[static_cast<size_t>(end)].g) + 1);
+    for (int32_t n = end; n >= 0; n = m_nodes[static_cast<size_t>(n)].parent) list.push_back(Point(n));
     std::reverse(list.begin(), list.end());
 }
 
 // Walks back from the end and keeps the last cell still in line with the previous corner.
-void PathFinder::BuildCornerPath(const PathNode* end, PathList& list) const {
-    list.clear();
-    auto push = [&list](const PathNode* n) {
-        list.emplace_back(static_cast<float>(n->column), static_cast<float>(n->row));
-    };
-    push(end);
-    const PathNode* corner = end;
+void PathFinder::BuildCornerPath(int32_t end, PathList& list) {
+    PathList& reversed = m_cornerScratch;
+    reversed.clear();
+    auto parentOf = [this](int32_t n) { return m_nodes[static_cast<size_t>(n)].parent; };
+    auto column = [this](int32_t n) { return m_column[static_cast<size_t>(n)]; };
+    auto row = [this](int32_t n) { return m_row[static_cast<size_t>(n)]; };
+    reversed.push_back(Point(end));
+    int32_t corner = end;
     for (;;) {
-        const PathNode* a = corner->parent;
-        const PathNode* b = a->parent;
-        if (!b) {
-            push(a);
+        int32_t a = parentOf(corner);
+        int32_t b = parentOf(a);
+        if (b < 0) {
+            reversed.push_back(Point(a));
             break;
         }
         bool reachedStart = false;
-        while (b->column == corner->column || b->row == corner->row) {
-            if (!b->parent) {
-                push(b);
+        while (column(b) == column(corner) || row(b) == row(corner)) {
+            if (parentOf(b) < 0) {
+                reversed.push_back(Point(b));
                 reachedStart = true;
                 break;
             }
             a = b;
-            b = b->parent;
+            b = parentOf(b);
         }
         if (reachedStart) break;
-        push(a);
+        reversed.push_back(Point(a));
         corner = a;
     }
-    std::reverse(list.begin(), list.end());
+    list.assign(reversed.rbegin(), reversed.rend());
 }
 
 // --- flood
@@ -204,17 +289,17 @@ void PathFinder::FloodFrom(int32_t column, int32_t row) {
     m_floodRow = row;
     // FindPath only ever enters free cells, the end among them.
     if (!IsCellFree(column, row)) return;
-    static const int32_t kSteps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+    const int32_t steps[4] = {-m_stride, m_stride, -1, 1};
     m_floodQueue.clear();
-    m_floodQueue.push_back(row * m_columns + column);
-    m_flooded[m_floodQueue.back()] = 1;
+    m_floodQueue.push_back(Cell(column, row));
+    m_flooded[static_cast<size_t>(m_floodQueue.back())] = 1;
     for (size_t next = 0; next < m_floodQueue.size(); ++next) {
-        const int32_t c0 = m_floodQueue[next] % m_columns, r0 = m_floodQueue[next] / m_columns;
-        for (const auto& s : kSteps) {
-            const int32_t c = c0 + s[0], r = r0 + s[1];
-            if (!IsCellFree(c, r) || m_flooded[r * m_columns + c]) continue;
-            m_flooded[r * m_columns + c] = 1;
-            m_floodQueue.push_back(r * m_columns + c);
+        const int32_t from = m_floodQueue[next];
+        for (int32_t step : steps) {
+            const auto n = static_cast<size_t>(from + step);
+            if (!m_free[n] || m_flooded[n]) continue;
+            m_flooded[n] = 1;
+            m_floodQueue.push_back(from + step);
         }
     }
 }
@@ -229,10 +314,10 @@ bool PathFinder::WouldFind(int32_t startColumn, int32_t startRow) {
         PathList corners;
         return FindPath(startColumn, startRow, m_floodColumn, m_floodRow, corners);
     }
-    static const int32_t kSteps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-    for (const auto& s : kSteps) {
-        const int32_t c = startColumn + s[0], r = startRow + s[1];
-        if (Inside(c, r) && m_flooded[r * m_columns + c]) return true;
+    const int32_t start = Cell(startColumn, startRow);
+    const int32_t steps[4] = {-m_stride, m_stride, -1, 1};
+    for (int32_t step : steps) {
+        if (m_flooded[static_cast<size_t>(start + step)]) return true;
     }
     return false;
 }

@@ -101,8 +101,13 @@ public:
     // Puts a search path at the front or the back; the cache is kept.
     void addSearchPath(const std::string& path, bool front = false);
 
-    // Loads "res/game.data" once; later lookups and reads ask it first.
+    // Loads "res/game.data" once; later lookups and reads ask it first. An instance that
+    // already holds a pack (loaded, or adopted) keeps it and reads nothing.
     void loadResourcePack();
+    // Takes a pack that was read and checked elsewhere (the program's start-up check) as
+    // loadResourcePack would have loaded it, so the pack is inflated once. Ignored when the
+    // instance already holds a pack.
+    void adoptResourcePack(ByteBuffer body, PackIndex index);
     // A packed file's bytes by the base name of the path; empty when the pack lacks it.
     ByteBuffer readPackedFile(const std::string& path) const;
     // Whether the pack holds a file of this path's base name.

@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "core/base/Log.h"
-#include "core/base/Macros.h"
 #include "core/files/FileUtils.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/PlatformPaths.h"
@@ -145,7 +144,7 @@ ByteBuffer readEntry(const ByteBuffer& body, const PackEntry& entry, bool withPn
 }  // namespace pack
 
 void FileUtils::loadResourcePack() {
-    GE_ASSERT(_packIndex.empty() && _packBody.isNull(), "the resource pack is loaded once per instance");
+    if (!_packIndex.empty() || !_packBody.isNull()) return;
     ByteBuffer file = getDataFromFile(files::kResourcePackPath);
     if (file.isNull() || file.getSize() == 0) {
         // No pack at all is a loose-file install; one that is there but unusable is a fault.
@@ -164,6 +163,12 @@ void FileUtils::loadResourcePack() {
     if (!pack::inflateBody(file.getBytes(), file.getSize(), &body, source.c_str())) return;
     PackIndex index;
     pack::parseIndex(body, &index, source.c_str());
+    _packBody = std::move(body);
+    _packIndex = std::move(index);
+}
+
+void FileUtils::adoptResourcePack(ByteBuffer body, PackIndex index) {
+    if (!_packIndex.empty() || !_packBody.isNull()) return;
     _packBody = std::move(body);
     _packIndex = std::move(index);
 }

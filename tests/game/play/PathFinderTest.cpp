@@ -1,6 +1,6 @@
 // The grid path search: golden paths on small grids, failures, the expansion cap, and
 // agreement with a breadth-first search on random boards; the fill from an end that answers
-// as the search would.
+// as the search would; answers kept from earlier searches that are those of a new search.
 
 #include "game/play/PathFinder.h"
 
@@ -230,6 +230,45 @@ TEST(PathFinder, MatchesBreadthFirstSearchOnRandomBoards) {
     }
     EXPECT_GT(found, 300);  // the seed gives both outcomes in good number
     EXPECT_LT(found, 1000);
+}
+
+// A finder that has searched before answers from what it kept only while that is what a
+// search would find now: after each change of a cell, every start's corners and full path
+// are those of a finder that never searched. The changes fall anywhere: on the ways, beside
+// them (where a kept answer that missed a cell its search looked at would show) and far off.
+TEST(PathFinder, KeptAnswersAreThoseOfANewSearch) {
+    const int n = 9;
+    std::mt19937 rng(20261214);
+    for (int board = 0; board < 30; ++board) {
+        std::vector<bool> free(n * n);
+        PathFinder kept;
+        kept.Init(n, n, 78, 78);
+        for (int i = 0; i < n * n; ++i) {
+            free[i] = rng() % 100 >= 30;
+            kept.SetCell(free[i], i % n, i / n);
+        }
+        const int end = static_cast<int>(rng() % (n * n));
+        for (int change = 0; change < 15; ++change) {
+            PathFinder fresh;
+            fresh.Init(n, n, 78, 78);
+            for (int i = 0; i < n * n; ++i) fresh.SetCell(free[i], i % n, i / n);
+            for (int start = 0; start < n * n; ++start) {
+                PathList keptCorners, keptFull, freshCorners, freshFull;
+                const bool withFull = (start + change) % 2 == 0;
+                const bool found = kept.FindPath(start % n, start / n, end % n, end / n, keptCorners,
+                                                 withFull ? &keptFull : nullptr);
+                ASSERT_EQ(found, fresh.FindPath(start % n, start / n, end % n, end / n, freshCorners,
+                                                withFull ? &freshFull : nullptr))
+                    << "board " << board << ", change " << change << ", start " << start;
+                ASSERT_EQ(cellsOf(keptCorners), cellsOf(freshCorners))
+                    << "board " << board << ", start " << start;
+                ASSERT_EQ(cellsOf(keptFull), cellsOf(freshFull)) << "board " << board << ", start " << start;
+            }
+            const int cell = static_cast<int>(rng() % (n * n));
+            free[cell] = !free[cell];
+            kept.SetCell(free[cell], cell % n, cell / n);
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The resource pack: its key, its index limits, hostile pack files, and reads through
-// FileUtils once a pack is loaded.
+// FileUtils once a pack is loaded or handed over.
 
 #include <climits>
 
@@ -106,6 +106,18 @@ TEST_F(ResourcePackLoad, AShortInflateBoundsEntriesByTheRealBody) {
     EXPECT_EQ(toBytes(fu->getDataFromFile("a.txt")), bytesOf("abc"));
     EXPECT_FALSE(fu->isPackedFile("b.txt"));
     EXPECT_EQ(LogCapture::count("skipped 1 entries"), 1);
+}
+
+// The program checks the pack before any window opens and hands over what it inflated: the
+// loader called later keeps that pack and inflates nothing again.
+TEST_F(ResourcePackLoad, TheLoaderKeepsAnAdoptedPack) {
+    const uint32_t key = computeCrc32(std::string("a.txt"));
+    ByteBuffer body = bufferOf(rawBody(0, {{key, 16, 3}}, bytesOf("new")));
+    PackIndex index;
+    ASSERT_EQ(pack::parseIndex(body, &index, "t"), 1u);
+    fu->adoptResourcePack(std::move(body), std::move(index));
+    install(packFile(rawBody(0, {{key, 16, 3}}, bytesOf("old"))));
+    EXPECT_EQ(fu->getStringFromFile("a.txt"), "new");
 }
 
 TEST_F(ResourcePackLoad, AMissingPackLeavesReadsOnDisk) {
