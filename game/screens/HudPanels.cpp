@@ -43,6 +43,7 @@ Sequence* Drop(float delay, float x, float y) {
 zuButton* Button(Node* parent, const std::string& frame, const Vec2& at, const std::function<void()>& onClick,
                  int pressMode = 2) {
     zuButton* button = zuButton::create(frame, onClick);
+    button->setName(frame);
     button->setPosition(at);
     button->pressMode = pressMode;
     parent->addChild(button);
@@ -63,6 +64,7 @@ void Hud::PopIn(Node* panel) {
 
 Sprite* Hud::NewPulsingTag(const Vec2& at) {
     Sprite* tag = NewFrameSprite("tip_tag.png");
+    tag->setName("tip_tag.png");
     tag->setAnchorPoint(Vec2(0, 0));
     tag->setPosition(at);
     tag->runAction(RepeatForever::create(
@@ -203,6 +205,7 @@ void Hud::ShowLastWaveTip() {
     tip->setPosition(Vec2(-w, y));
     tip->addChild(NewNineSlice("readygo_r.png", w, 50));
     Label* text = zuDisplay::GetInstance()->NewLabel(GameData::GetInstance()->GetText("last_wave_tip"), 35);
+    text->setName("last_wave_tip");
     text->setPosition(Vec2(0, 3));
     tip->addChild(text);
     addChild(tip);
@@ -267,6 +270,7 @@ void Hud::InitReliveNode() {
     GameData* data = GameData::GetInstance();
     zuAgent::ShowAdScene(adslot::Relive);
     m_reliveNode = Node::create();
+    m_reliveNode->setName("relive_panel");
     m_reliveNode->setPosition(Vec2(0, 60));
     addChild(m_reliveNode);
     PopIn(m_reliveNode);
@@ -342,6 +346,7 @@ void Hud::InitGameResultNode() {
     const int runCoins = data->GetRunState().runCoins;
     const int best = data->GetBestScore();
     Node* panel = Node::create();
+    panel->setName("result_panel");
     panel->setPosition(Vec2(0, 60));
     addChild(panel);
     m_resultPanel = panel;
@@ -403,6 +408,7 @@ void Hud::InitLevelModelSuccess() {
     zuDisplay* display = zuDisplay::GetInstance();
     const PassStage_s& run = data->GetRunState();
     Node* panel = Node::create();
+    panel->setName("result_panel");
     panel->setPosition(Vec2(0, 80));
     addChild(panel);
     m_resultPanel = panel;
@@ -479,6 +485,7 @@ void Hud::InitLevelModelFaile() {
     GameData* data = GameData::GetInstance();
     zuDisplay* display = zuDisplay::GetInstance();
     Node* panel = Node::create();
+    panel->setName("result_panel");
     panel->setPosition(Vec2(0, 60));
     addChild(panel);
     m_resultPanel = panel;
