@@ -223,9 +223,11 @@ constexpr int kSeenAlpha = 40;       // fainter nodes are fading in or out: not 
 // language; the guide's tapping finger lies over what it points at, on purpose.
 constexpr const char* kAsIsName = "as_is";
 constexpr const char* kFingerName = "guide_finger";
-// Badges sit on a corner of their panel or button by design: the pulsing tip, the new-best
-// sticker, a panel's close button.
-constexpr const char* kBadgeNames[] = {"tip_tag.png", "break_best.png", "destroy.png"};
+// Pictures that reach past their panel by design: the badges on a corner of their panel or
+// button (the pulsing tip, the new-best sticker, a panel's close button), and the best-score
+// tag, whose picture is wider than what it draws (its left part stays empty, so that its
+// number falls on its plate at both places the game shows it).
+constexpr const char* kBadgeNames[] = {"tip_tag.png", "break_best.png", "destroy.png", "best_score_tag.png"};
 constexpr const char* kPanelSuffix = "_panel";
 
 bool endsWith(const std::string& text, const std::string& tail) {
