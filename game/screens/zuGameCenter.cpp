@@ -16,6 +16,7 @@
 #include "core/base/NotificationCenter.h"
 #include "core/files/FileUtils.h"
 #include "game/play/DataUtils.h"
+#include "game/play/GameDefaults.h"
 
 using namespace ge2d;
 
@@ -139,7 +140,7 @@ void zuGameCenter::authenticateLocalUser() {
 
 std::string zuGameCenter::journalPath() const {
     if (!s_journalPath.empty()) return s_journalPath;
-    return FileUtils::getInstance()->getWritablePath() + "gamecenter.txt";
+    return FileUtils::getInstance()->getWritablePath() + gamedefaults::kGameCenterJournal;
 }
 
 bool zuGameCenter::appendLine(const std::string& line) {
