@@ -200,9 +200,9 @@ double contrast(const Rgb& a, const Rgb& b) {
 constexpr float kDesignWidth = 720, kDesignHeight = 1280;
 constexpr float kSlack = 2;          // points: letter boxes carry a little padding
 constexpr double kSmallPart = 0.10;  // of a label's box that a picture may cover
-// Contrast as print on a phone needs it: a design point is about half a pixel of a web page
-// on a phone's screen, so text under 36 points is normal text (4.5:1), larger text large
-// (3:1).
+// Contrast as the web's accessibility guidelines ask of text: a design point is about half
+// a web page's pixel on a phone's screen, so text under 36 points counts as normal text
+// (4.5:1) and larger text as large (3:1).
 constexpr double kLeastContrast = 3.0;
 constexpr double kLeastContrastSmall = 4.5;
 constexpr float kLargeText = 36;
