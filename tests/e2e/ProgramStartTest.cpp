@@ -172,32 +172,13 @@ TEST(ProgramStart, WithoutAModeTheWholeGameRuns) {
 // Starts a new user can meet: a save folder the program cannot write in, a language the
 // game has no texts for. Each says so once on standard error, and the game goes on (exit 0,
 // the whole game ran); a usable one says nothing more than the headless line.
-TEST(ProgramStart, AnUnusableSaveFolderOrLanguageIsSaidOnceAndPlayGoesOn) {
-    const std::string dir = freshFolder("bad-starts");
-    std::ofstream(dir + "/afile") << "a file where the saves' folder should be";
-    struct Case {
-        std::string env;
-        std::string line;  // the one line on standard error besides the headless one; "" none
-    };
-    const Case cases[] = {
-        {"KOLVA_HOME=" + quoted(dir + "/afile"),
-         "kolva: saves will not be kept: \"" + dir +
-             "/afile/data/\" is not a writable folder (Not a directory)"},
-        {"KOLVA_HOME=" + quoted(dir + "/afile/below"),
-         "kolva: saves will not be kept: \"" + dir +
-             "/afile/below/data/\" is not a writable folder (Not a directory)"},
-        // A folder even root may not write in.
-        {"KOLVA_HOME=/sys/fs", "kolva: saves will not be kept: \"/sys/fs/data/\" is not a writable folder ("},
-        {"KOLVA_LANGUAGE=xx",
-         "kolva: KOLVA_LANGUAGE \"xx\" names no language the game has (en, zh_CN, zh_TW); playing in "
-         "English"},
-        {"KOLVA_LANGUAGE=fr_FR.UTF-8",
-         "kolva: KOLVA_LANGUAGE \"fr_FR.UTF-8\" names no language the game has"},
-        {"KOLVA_LANGUAGE=zh-Hant", ""},
-        {"KOLVA_LANGUAGE=en_GB.UTF-8", ""},
-        {"KOLVA_LANGUAGE=C", ""},
-    };
-    for (const Case& c : cases) {
+struct StartCase {
+    std::string env;
+    std::string line;  // the one line on standard error besides the headless one; "" none
+};
+
+void expectSaidOnceAndPlayGoesOn(const std::string& dir, const std::vector<StartCase>& cases) {
+    for (const StartCase& c : cases) {
         SCOPED_TRACE(c.env);
         const ProgramRun run = runProgram(dir, c.env, "--headless --frames 5");
         EXPECT_EQ(run.status, 0) << run.err;
@@ -216,6 +197,33 @@ TEST(ProgramStart, AnUnusableSaveFolderOrLanguageIsSaidOnceAndPlayGoesOn) {
             EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << rest;
         }
     }
+}
+
+TEST(ProgramStart, AnUnusableSaveFolderIsSaidOnceAndPlayGoesOn) {
+    const std::string dir = freshFolder("bad-home");
+    std::ofstream(dir + "/afile") << "a file where the saves' folder should be";
+    expectSaidOnceAndPlayGoesOn(
+        dir, {{"KOLVA_HOME=" + quoted(dir + "/afile"),
+               "kolva: saves will not be kept: \"" + dir +
+                   "/afile/data/\" is not a writable folder (Not a directory)"},
+              {"KOLVA_HOME=" + quoted(dir + "/afile/below"),
+               "kolva: saves will not be kept: \"" + dir +
+                   "/afile/below/data/\" is not a writable folder (Not a directory)"},
+              // A folder even root may not write in.
+              {"KOLVA_HOME=/sys/fs",
+               "kolva: saves will not be kept: \"/sys/fs/data/\" is not a writable folder ("}});
+}
+
+TEST(ProgramStart, AnUnknownLanguageIsSaidOnceAndPlayGoesOn) {
+    expectSaidOnceAndPlayGoesOn(freshFolder("languages"),
+                                {{"KOLVA_LANGUAGE=xx",
+                                  "kolva: KOLVA_LANGUAGE \"xx\" names no language the game has (en, zh_CN, "
+                                  "zh_TW); playing in English"},
+                                 {"KOLVA_LANGUAGE=fr_FR.UTF-8",
+                                  "kolva: KOLVA_LANGUAGE \"fr_FR.UTF-8\" names no language the game has"},
+                                 {"KOLVA_LANGUAGE=zh-Hant", ""},
+                                 {"KOLVA_LANGUAGE=en_GB.UTF-8", ""},
+                                 {"KOLVA_LANGUAGE=C", ""}});
 }
 
 // A relative KOLVA_HOME is the folder of that name in the working folder: every file goes
