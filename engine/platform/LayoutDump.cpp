@@ -1,6 +1,7 @@
 #include "platform/LayoutDump.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <unordered_set>
@@ -131,7 +132,24 @@ int tinted(int channel, int tint) {
     return channel * tint / 255;
 }
 
-std::string labelFields(Label* label, const std::vector<Box>& letters) {
+// The size the label's text is drawn at in design points: its font size (a bitmap font's
+// line height) times the node's vertical scale in the world.
+float drawnSize(Label* label, const Mat4& toWorld) {
+    float size = 0;
+    switch (label->getLabelType()) {
+        case LabelType::TTF:
+            size = label->getTTFConfig().fontSize;
+            break;
+        case LabelType::STRING_TEXTURE:
+            size = label->getSystemFontSize();
+            break;
+        default:
+            size = label->getLineHeight();
+    }
+    return size * std::hypot(toWorld.m[4], toWorld.m[5]);
+}
+
+std::string labelFields(Label* label, const Mat4& toWorld, const std::vector<Box>& letters) {
     const Color3B& tint = label->getDisplayedColor();
     const Color4B fill = label->getLabelType() == LabelType::TTF ? label->getTextColor() : Color4B::WHITE;
     std::string out = std::string(" font ") + fontName(label->getLabelType());
@@ -145,6 +163,8 @@ std::string labelFields(Label* label, const std::vector<Box>& letters) {
     std::snprintf(text, sizeof text, " outline %d %d %d %d", outlined ? tinted(int(e.r * 255), tint.r) : 0,
                   outlined ? tinted(int(e.g * 255), tint.g) : 0,
                   outlined ? tinted(int(e.b * 255), tint.b) : 0, size);
+    out += text;
+    std::snprintf(text, sizeof text, " size %.1f", static_cast<double>(drawnSize(label, toWorld)));
     out += text;
     out += " letters " + std::to_string(letters.size());
     for (const Box& b : letters) out += " " + boxText(b);
@@ -223,7 +243,7 @@ private:
             kind = "label";
             const std::vector<Box> letters = letterBoxes(label, toWorld);
             box = unionOf(letters);
-            extra = labelFields(label, letters);
+            extra = labelFields(label, toWorld, letters);
         } else if (dynamic_cast<ui::Scale9Sprite*>(node)) {
             kind = "nine";
             box = contentBox(node, toWorld);

@@ -8,7 +8,8 @@
 //
 // One line a node:
 //   node ID parent PID kind KIND z GLOBALZ box X0 Y0 X1 Y1 clip X0 Y0 X1 Y1|none alpha A
-//        [font FONT fill R G B outline R G B SIZE letters N X0 Y0 X1 Y1 ...] name "NAME"
+//        [font FONT fill R G B outline R G B WIDTH size SIZE letters N X0 Y0 X1 Y1 ...]
+//        name "NAME"
 //        [text "TEXT"]
 // IDs count in drawing order (a node's negative-z children come before it); the root
 // scene is 0 with parent -1. KIND is label, sprite, nine (a nine-slice sprite), layer (a
@@ -16,8 +17,10 @@
 // holds its drawn letters, each of which is listed; a sprite's box its drawn quad. Boxes and
 // clips are in world design points, origin bottom left; the clip is "none" for a node that
 // no clipping node or clipping widget holds. A label's fill and outline are its text and
-// outline colours times its displayed colour (a bitmap font's glyphs are white). Names and
-// texts are quoted with \" \\ \n and \t escaped.
+// outline colours times its displayed colour (a bitmap font's glyphs are white); its SIZE
+// the height its font is drawn at in design points (font size, or a bitmap font's line
+// height, times the node's scale in the world). Names and texts are quoted with \" \\ \n
+// and \t escaped.
 
 #include <string>
 #include <vector>

@@ -22,6 +22,7 @@
 #include "game/app/HostAppDelegate.h"
 #include "game/play/GamePack.h"
 #include "game/app/PlayStart.h"
+#include "game/app/StartChecks.h"
 #include "game/app/adverts/AdvertChoice.h"
 #include "game/app/scenes/StageScene.h"
 #include "core/files/FileUtils.h"
@@ -209,6 +210,7 @@ int main(int argc, char** argv) {
         // The loader takes the checked pack instead of inflating it a second time.
         pack.handOver(ge2d::FileUtils::getInstance());
     }
+    kolva::checkStartEnvironment();
     if (host.stageMap > 0) g_stageMap = host.stageMap;
     kolva::chooseAdverts(host.play.ads);
     if (!host.rateAnswer.empty()) ge2d::setMessageBoxAnswer(host.rateAnswer == "1" ? 1 : 0);

@@ -4,6 +4,7 @@
 #include "game/play/GameData.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "core/base/Log.h"
 #include "platform/Device.h"
@@ -22,6 +23,13 @@ GameData* s_instance = nullptr;
 GameDataServices GameDataServices::Defaults() {
     GameDataServices s;
     s.readFile = [](const std::string& name) {
+        // The saves are read by their path; a missing one is no failure (a first start, no
+        // run left over), so only other faults are logged.
+        if (!name.empty() && name[0] == '/') {
+            std::vector<unsigned char> bytes;
+            if (!ge2d::files::readWholeFile(name, &bytes, "GAMEDATA", false)) return std::string();
+            return std::string(bytes.begin(), bytes.end());
+        }
         const ge2d::ByteBuffer data = ge2d::FileUtils::getInstance()->getDataFromFile(name);
         if (data.isNull()) return std::string();
         return std::string(reinterpret_cast<const char*>(data.getBytes()),
@@ -89,11 +97,16 @@ void GameData::LoadAll() {
     m_snapshotPath = folder + kSnapshotName;
     m_bestShareImage = kBestShareImage;
     m_stageShareImage = kStageShareImage;
-    // Writes that a crash or a kill cut short leave their temporary files behind: the saves'
-    // own and those of every other file written atomically in this folder.
-    for (const std::string& temp : {m_profilePath + ".temp", m_snapshotPath + ".temp"}) {
+    // Writes that a crash or a kill cut short leave their temporary files behind: those of
+    // every file the game writes here (the saves and the game centre's journal through
+    // "<name>.temp", the share images through "<name>.tmp"), and those of every other file
+    // written atomically in this folder.
+    const std::string temporaries[] = {m_profilePath + ".temp", m_snapshotPath + ".temp",
+                                       folder + kGameCenterJournal + ".temp",
+                                       folder + kBestShareImage + ".tmp", folder + kStageShareImage + ".tmp"};
+    for (const std::string& temp : temporaries) {
         if (std::remove(temp.c_str()) == 0)
-            ge2d::logMessage("GAMEDATA: removed the unfinished save \"%s\"", temp.c_str());
+            ge2d::logMessage("GAMEDATA: removed the unfinished file \"%s\"", temp.c_str());
     }
     ge2d::files::removeStaleTemporaries(folder, "GAMEDATA");
     LoadProfile();

@@ -1,6 +1,9 @@
 // GameData: the profile "kolva.data" and the run snapshot "kolva4.data".
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -21,7 +24,13 @@ void GameData::LoadProfile() {
     ResetProfile();
     if (m_profilePath.empty()) return;
     const std::string data = m_services.readFile(m_profilePath);
-    if (data.empty()) return;
+    if (data.empty()) {
+        struct stat st {};
+        if (::stat(m_profilePath.c_str(), &st) != 0 && errno == ENOENT)
+            ge2d::logMessage("GAMEDATA: no saved progress yet; a new profile starts in \"%s\"",
+                             m_profilePath.c_str());
+        return;
+    }
     // An older, shorter profile replaces only its own length; the start values stay behind
     // it. Bytes beyond the block are ignored.
     const size_t length = std::min(data.size(), sizeof(m_profile));

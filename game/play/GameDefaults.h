@@ -56,6 +56,8 @@ constexpr const char* kProfileName = "kolva.data";
 constexpr const char* kSnapshotName = "kolva4.data";
 constexpr const char* kBestShareImage = "best_share_image.png";
 constexpr const char* kStageShareImage = "stage_share_image.png";
+// The local game centre's journal of scores, achievements and friends.
+constexpr const char* kGameCenterJournal = "gamecenter.txt";
 // A snapshot never holds more monsters than this; a larger count marks a damaged file.
 constexpr int kMaxSnapshotMonsters = 4096;
 

@@ -32,9 +32,10 @@ public:
     float GetCenterX() const { return m_cx; }
     float GetCenterY() const { return m_cy; }
     const ge2d::Color4B& GetBackgroundColor() const { return m_background; }
-    // Text on the background: the grey of the guides and hints (the lightest grey that
-    // stands out 3:1 from the background) and the dark purple of titles and scores.
-    static constexpr ge2d::Color4B kGuideText{145, 145, 145, 255};
+    // Text on the background: the grey of the guides and hints (a grey that stands out
+    // 4.5:1 from the background and its cream panels, as their small text needs) and the
+    // dark purple of titles and scores.
+    static constexpr ge2d::Color4B kGuideText{110, 110, 110, 255};
     static constexpr ge2d::Color4B kInk{78, 64, 114, 255};
     // The name of labels that show a name or a place as it is (a player's name, a file's
     // path), never in the language's words.

@@ -3,6 +3,7 @@
 // panels with their coin offers (slots 4 and 5).
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/base/Log.h"
 #include "game/play/GameData.h"
@@ -28,6 +29,13 @@ using namespace ge2d;
 namespace {
 
 constexpr float kVideoOfferSeconds = 20.0f;
+// The last-wave banner: deep enough for its words in every language with their outline.
+constexpr float kLastWaveBandHeight = 64, kLastWaveBandTop = 137;
+// The relive title keeps this wide a middle of its panel (478 wide), clear of the rim.
+constexpr float kReliveTitleRoom = 438;
+// The result panels' body reaches from the top the design gives it down past their last
+// row of buttons (76 high), clear of its rim.
+constexpr float kPanelTop = 255, kButtonHalfHeight = 38, kBelowLastRow = 20;
 // The daily start's top bar: its buttons' centres and half their width ("back.png",
 // "setting.png", 80 points).
 constexpr float kEndlessButtonX = 315, kEndlessButtonHalf = 45;
@@ -43,10 +51,19 @@ Sequence* Drop(float delay, float x, float y) {
 zuButton* Button(Node* parent, const std::string& frame, const Vec2& at, const std::function<void()>& onClick,
                  int pressMode = 2) {
     zuButton* button = zuButton::create(frame, onClick);
+    button->setName(frame);
     button->setPosition(at);
     button->pressMode = pressMode;
     parent->addChild(button);
     return button;
+}
+
+// The body of a result panel whose last row of buttons is centred at lastRowY.
+Node* PanelBody(float width, float lastRowY) {
+    const float bottom = std::min(-kPanelTop, lastRowY - kButtonHalfHeight - kBelowLastRow);
+    Node* body = NewNineSlice("panel_sprite9_0.png", width, kPanelTop - bottom);
+    body->setPositionY((kPanelTop + bottom) / 2);
+    return body;
 }
 
 int TenthOfRunCoins() {
@@ -63,6 +80,7 @@ void Hud::PopIn(Node* panel) {
 
 Sprite* Hud::NewPulsingTag(const Vec2& at) {
     Sprite* tag = NewFrameSprite("tip_tag.png");
+    tag->setName("tip_tag.png");
     tag->setAnchorPoint(Vec2(0, 0));
     tag->setPosition(at);
     tag->runAction(RepeatForever::create(
@@ -198,12 +216,15 @@ bool Hud::OnEndlessTouch(Touch*, Event*) {
 }
 
 void Hud::ShowLastWaveTip() {
-    const float w = Cx() * 2, y = Cy() - 162;
+    // The band's top stays under the top bar; it is deeper than a thin strip so the white
+    // words, outlined in the band's dark red, stand clear of its edges.
+    const float w = Cx() * 2, y = Cy() - kLastWaveBandTop - kLastWaveBandHeight / 2;
     Node* tip = Node::create();
     tip->setPosition(Vec2(-w, y));
-    tip->addChild(NewNineSlice("readygo_r.png", w, 50));
+    tip->addChild(NewNineSlice("readygo_r.png", w, kLastWaveBandHeight));
     Label* text = zuDisplay::GetInstance()->NewLabel(GameData::GetInstance()->GetText("last_wave_tip"), 35);
-    text->setPosition(Vec2(0, 3));
+    text->setName("last_wave_tip");
+    text->enableOutline(Color4B(110, 28, 10, 255), 2);
     tip->addChild(text);
     addChild(tip);
     tip->runAction(Sequence::create(MoveTo::create(0.3f, Vec2(0, y)), DelayTime::create(1.0f),
@@ -267,12 +288,15 @@ void Hud::InitReliveNode() {
     GameData* data = GameData::GetInstance();
     zuAgent::ShowAdScene(adslot::Relive);
     m_reliveNode = Node::create();
+    m_reliveNode->setName("relive_panel");
     m_reliveNode->setPosition(Vec2(0, 60));
     addChild(m_reliveNode);
     PopIn(m_reliveNode);
     m_reliveNode->addChild(NewNineSlice("panel_sprite9_0.png", 478, 510));
-    // The language's own words, narrow enough for the panel in every language.
+    // The language's own words; a title too wide for the panel is set smaller.
     Label* title = display->NewLabel(data->GetText("gameover"), 75);
+    if (const float width = title->getContentSize().width; width > kReliveTitleRoom)
+        title = display->NewLabel(data->GetText("gameover"), std::floor(75 * kReliveTitleRoom / width));
     title->setName("relive_title");
     title->setPosition(Vec2(0, 185));
     m_reliveNode->addChild(title);
@@ -342,15 +366,17 @@ void Hud::InitGameResultNode() {
     const int runCoins = data->GetRunState().runCoins;
     const int best = data->GetBestScore();
     Node* panel = Node::create();
+    panel->setName("result_panel");
     panel->setPosition(Vec2(0, 60));
     addChild(panel);
     m_resultPanel = panel;
     PopIn(panel);
-    panel->addChild(NewNineSlice("panel_sprite9_0.png", 514, 510));
+    panel->addChild(PanelBody(514, -305));
     Node* band = NewNineSlice("panel_sprite9_1.png", 514, 71);
     band->setPosition(Vec2(0, 250));
     panel->addChild(band);
     Sprite* bestTag = NewFrameSprite("best_score_tag.png");
+    bestTag->setName("best_score_tag.png");
     bestTag->setPosition(Vec2(-90, 248));
     panel->addChild(bestTag);
     auto label = [&](const std::string& text, int size, const Vec2& at) {
@@ -403,11 +429,12 @@ void Hud::InitLevelModelSuccess() {
     zuDisplay* display = zuDisplay::GetInstance();
     const PassStage_s& run = data->GetRunState();
     Node* panel = Node::create();
+    panel->setName("result_panel");
     panel->setPosition(Vec2(0, 80));
     addChild(panel);
     m_resultPanel = panel;
     PopIn(panel);
-    panel->addChild(NewNineSlice("panel_sprite9_0.png", 448, 510));
+    panel->addChild(PanelBody(448, -320));
     Label* pass = display->NewLabel(data->GetText("gamepass"), 50);
     pass->setPosition(Vec2(0, 400));
     pass->setOpacity(0);
@@ -479,6 +506,7 @@ void Hud::InitLevelModelFaile() {
     GameData* data = GameData::GetInstance();
     zuDisplay* display = zuDisplay::GetInstance();
     Node* panel = Node::create();
+    panel->setName("result_panel");
     panel->setPosition(Vec2(0, 60));
     addChild(panel);
     m_resultPanel = panel;

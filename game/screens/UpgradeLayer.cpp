@@ -263,6 +263,7 @@ void UpgradeLayer::ShowTip() {
 void UpgradeLayer::ShowScrollingTip(const std::string& key, float dx) {
     zuDisplay* display = zuDisplay::GetInstance();
     m_tipLabel = display->NewLabel(GameData::GetInstance()->GetText(key), 30);
+    m_tipLabel->setName("upgrade_tip");
     m_tipLabel->setTextColor(zuDisplay::kGuideText);
     addChild(m_tipLabel);
     const Vec2 right(display->GetCenterX() + dx, 450);

@@ -17,6 +17,7 @@
 #include "core/files/FileUtils.h"
 #include "game/play/DataUtils.h"
 #include "game/screens/ShellServices.h"
+#include "game/play/GameDefaults.h"
 
 using namespace ge2d;
 
@@ -135,7 +136,7 @@ void zuGameCenter::authenticateLocalUser() {
 
 std::string zuGameCenter::journalPath() const {
     if (!s_journalPath.empty()) return s_journalPath;
-    return FileUtils::getInstance()->getWritablePath() + "gamecenter.txt";
+    return FileUtils::getInstance()->getWritablePath() + gamedefaults::kGameCenterJournal;
 }
 
 bool zuGameCenter::appendLine(const std::string& line) {

@@ -126,7 +126,8 @@ TEST_F(AdvertShopRun, TheTicketAndCoinOffersRewardIntoTheSavedProfile) {
     EXPECT_TRUE(colourNear(dir + "tickets.png", 230, 67, 156, 152, 161)) << "the ticket bar is not empty";
     expectCard(dir + "ticket-card.png");
     EXPECT_TRUE(colourNear(dir + "tickets-after.png", 460, 460, 217, 74, 140)) << "the offer is not back";
-    EXPECT_TRUE(colourNear(dir + "tickets-after.png", 230, 67, 231, 163, 189))
+    // The bar's pink (181, 47, 108) under the offer's cream dimmer.
+    EXPECT_TRUE(colourNear(dir + "tickets-after.png", 230, 67, 217, 156, 178))
         << "no ticket gained on the bar";
     EXPECT_TRUE(colourNear(dir + "coins.png", 300, 470, 217, 74, 140));
     expectCard(dir + "coin-card.png");

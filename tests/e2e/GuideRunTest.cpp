@@ -140,12 +140,12 @@ protected:
         return s;
     }
 
-    // Grey text pixels (145, 145, 145) across the screen between two heights: the guide's
+    // Grey text pixels (110, 110, 110) across the screen between two heights: the guide's
     // instruction text when it is up, in the band between the grid and the top bar or below
     // the grid (a fading text is lighter and does not count).
     static int greyText(const Shot& s, int y0, int y1) {
         return s.count(20, y0, 700, y1, [](const uint8_t* p) {
-            return colourWithin(p, {145, 145, 145}, 12);
+            return colourWithin(p, {110, 110, 110}, 12);
         });
     }
     // The finger's warm skin (red over green over blue by 15 to 50 each), which neither the

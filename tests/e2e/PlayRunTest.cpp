@@ -64,7 +64,7 @@ TEST_F(PlayRun, LevelFourWonShowsItsStarsAndOpensLevelFive) {
     EXPECT_GE(lives, 18) << ends[0];  // three stars on map 4
 
     // The ready banner over a hidden stage; the top label while the waves run; three lit stars.
-    EXPECT_TRUE(colourNear(dir + "ready.png", 100, 540, 240, 100, 60));
+    EXPECT_TRUE(colourNear(dir + "ready.png", 100, 540, 200, 64, 30));
     EXPECT_TRUE(colourNear(dir + "ready.png", 360, 300, 255, 255, 245)) << "the stage shows under the banner";
     EXPECT_TRUE(colourNear(dir + "walking.png", 240, 68, 78, 64, 114)) << "no top label";
     for (int x : {310, 410})

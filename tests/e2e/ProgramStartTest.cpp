@@ -170,6 +170,116 @@ TEST(ProgramStart, WithoutAModeTheWholeGameRuns) {
     }
 }
 
+// Starts a new user can meet: a save folder the program cannot write in, a language the
+// game has no texts for. Each says so once on standard error, and the game goes on (exit 0,
+// the whole game ran); a usable one says nothing more than the headless line.
+struct StartCase {
+    std::string env;
+    std::string line;  // the one line on standard error besides the headless one; "" none
+};
+
+void expectSaidOnceAndPlayGoesOn(const std::string& dir, const std::vector<StartCase>& cases) {
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.env);
+        const ProgramRun run = runProgram(dir, c.env, "--headless --frames 5");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("GAMECENTER: Authenticating local user"), std::string::npos)
+            << "the game did not go on:\n"
+            << run.out;
+        const std::string headless =
+            "no display found: running headless, 5 frames; use --frames/--screenshot/--script\n";
+        const size_t at = run.err.find(headless);
+        ASSERT_NE(at, std::string::npos) << run.err;
+        const std::string rest = run.err.substr(0, at) + run.err.substr(at + headless.size());
+        if (c.line.empty()) {
+            EXPECT_EQ(rest, "");
+        } else {
+            EXPECT_EQ(rest.rfind(c.line, 0), 0u) << rest;
+            EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << rest;
+        }
+    }
+}
+
+TEST(ProgramStart, AnUnusableSaveFolderIsSaidOnceAndPlayGoesOn) {
+    const std::string dir = freshFolder("bad-home");
+    std::ofstream(dir + "/afile") << "a file where the saves' folder should be";
+    expectSaidOnceAndPlayGoesOn(
+        dir, {{"KOLVA_HOME=" + quoted(dir + "/afile"),
+               "kolva: saves will not be kept: \"" + dir +
+                   "/afile/data/\" is not a writable folder (Not a directory)"},
+              {"KOLVA_HOME=" + quoted(dir + "/afile/below"),
+               "kolva: saves will not be kept: \"" + dir +
+                   "/afile/below/data/\" is not a writable folder (Not a directory)"},
+              // A folder even root may not write in.
+              {"KOLVA_HOME=/sys/fs",
+               "kolva: saves will not be kept: \"/sys/fs/data/\" is not a writable folder ("}});
+}
+
+TEST(ProgramStart, AnUnknownLanguageIsSaidOnceAndPlayGoesOn) {
+    expectSaidOnceAndPlayGoesOn(freshFolder("languages"),
+                                {{"KOLVA_LANGUAGE=xx",
+                                  "kolva: KOLVA_LANGUAGE \"xx\" names no language the game has (en, zh_CN, "
+                                  "zh_TW); playing in English"},
+                                 {"KOLVA_LANGUAGE=fr_FR.UTF-8",
+                                  "kolva: KOLVA_LANGUAGE \"fr_FR.UTF-8\" names no language the game has"},
+                                 {"KOLVA_LANGUAGE=zh-Hant", ""},
+                                 {"KOLVA_LANGUAGE=en_GB.UTF-8", ""},
+                                 {"KOLVA_LANGUAGE=C", ""}});
+}
+
+// A relative KOLVA_HOME is the folder of that name in the working folder: every file goes
+// there, none to the user's own folders.
+TEST(ProgramStart, ARelativeHomeIsTakenFromTheWorkingFolder) {
+    const std::string dir = freshFolder("relative-home");
+    const ProgramRun run =
+        runProgram(dir,
+                   "HOME=" + quoted(dir + "/user") +
+                       " XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CACHE_HOME= KOLVA_HOME=here/home",
+                   "--headless --frames 5");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(visibleEntries(dir), "here\n");
+    EXPECT_EQ(visibleEntries(dir + "/here/home"), "cache\nconfig\ndata\n");
+    EXPECT_FALSE(readFile(dir + "/here/home/config/preferences").empty()) << "no preferences written";
+    EXPECT_EQ(run.out.find(dir + "/.home"), std::string::npos) << run.out;
+}
+
+// A first start finds no save: that reads as what it is, not as a failure; a start after a
+// killed run finds the unfinished temporary files of every file the game writes gone, in
+// each of its folders, and nothing else touched.
+TEST(ProgramStart, AFirstStartAndOneAfterAKilledRun) {
+    const std::string dir = freshFolder("first-start");
+    // A run straight away loads the game's data in its first frame (the whole game after
+    // its logo).
+    const std::string play = "--headless --frames 5 --play 4 --ads none";
+    ProgramRun run = runProgram(dir, "", play);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("GAMEDATA: no saved progress yet; a new profile starts in \"" + dir +
+                           "/.home/data/kolva.data\""),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("cannot open"), std::string::npos) << run.out;
+
+    const std::string home = dir + "/.home/";
+    const std::pair<std::string, bool> files[] = {
+        {"data/kolva.data.temp", false},
+        {"data/kolva4.data.temp", false},
+        {"data/gamecenter.txt.temp", false},
+        {"data/best_share_image.png.tmp", false},
+        {"data/stage_share_image.png.tmp", false},
+        {"data/.tmp-Ab12Cd", false},
+        {"cache/.tmp-Qw34Er", false},
+        {"config/.tmp-Zx56Cv", false},
+        {"data/gamecenter.txt", true},
+        {"data/notes.temp", true},
+    };
+    for (const auto& [name, kept] : files) std::ofstream(home + name) << "left by a killed run\n";
+    run = runProgram(dir, "", play);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const auto& [name, kept] : files)
+        EXPECT_EQ(!readFile(home + name).empty(), kept)
+            << name << (kept ? " was removed" : " is still there");
+}
+
 // A resource pack the program cannot use ends the run before any window, with one line on
 // standard error that names the file and the fault, and exit status 1.
 TEST(ProgramStart, ADamagedOrMissingPackFailsBeforeAnyWindow) {

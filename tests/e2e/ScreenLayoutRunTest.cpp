@@ -3,22 +3,31 @@
 // order, the frame, and the frame drawn without its labels). On each screen every visible
 // label must
 //  - lie inside the design area and inside the panel or button it was placed on (the
-//    topmost picture drawn before it, under its middle, among its nearest relatives);
+//    topmost picture drawn before it, under its middle, among its nearest relatives); on a
+//    panel (a picture at least 300 points wide) keep clear of its rim at either side;
+//  - keep clear of the edges of its ground: the colour it was set on (when it is set on one
+//    plain colour) goes on for some points beyond its first and last letters, so no border,
+//    arrow or bar of the art runs into its letters;
 //  - overlap no other label, and not be covered over more than a tenth of its box by a
 //    picture drawn after it; a label that scrolls inside a clipped area may not pass under a
 //    picture drawn after that area either;
 //  - stand out from the pixels behind it: its colour against at least nine tenths of the
-//    pixels under its letters in the frame drawn without labels has a contrast ratio of 3:1
-//    or more (or it carries an outline it stands out from that much);
+//    pixels under its letters in the frame drawn without labels has a contrast ratio of
+//    4.5:1 or more, 3:1 for large text (or it carries an outline it stands out from that
+//    much);
 //  - in Chinese, hold no word left in English (names players chose aside).
+// Every picture placed on a panel (a node named "..._panel" that holds a nine-slice backing
+// and, drawn after it, its buttons, plates and icons) lies inside that backing, clear of
+// its rim, but for the badges that sit on a corner by design.
 // Labels under a colour layer or a picture over the whole screen drawn after them (a dimmer
 // or a covering screen) are not read on that screen and are left out; the guide's tapping
 // finger covers what it points at by design.
 //
 // The screens come from seven runs of the program per language, in three groups (a ctest
 // entry per group and language): the menus (the shell from the logo to the map-7 help page,
-// the guide of map 1), the levels (a run of map 7, then its saved run won and lost) and the
-// daily map (a fresh run, then its saved run lost, with the relive offer and the result).
+// the guide of map 1, the upgrade screen's scrolling tip), the levels (a run of map 7, then
+// its saved run at the last wave, won and lost) and the daily map (a fresh run, then its
+// saved run lost, with the relive offer and the result).
 
 #include <png.h>
 
@@ -30,8 +39,10 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "e2e/ProgramRun.h"
 #include "game/play/GameTypes.h"
@@ -69,6 +80,7 @@ struct Laid {
     int alpha = 255;
     Rgb fill, outline;
     int outlineSize = 0;
+    float size = 0;  // the text's drawn size in design points
     Box seen() const { return meet(box, clip); }
     bool isLabel() const { return kind == "label"; }
     bool isPicture() const { return kind == "sprite" || kind == "nine"; }
@@ -135,6 +147,8 @@ std::vector<Laid> readLayout(const std::string& path) {
                 in >> n.fill.r >> n.fill.g >> n.fill.b;
             else if (key == "outline")
                 in >> n.outline.r >> n.outline.g >> n.outline.b >> n.outlineSize;
+            else if (key == "size")
+                in >> n.size;
             else if (key == "name")
                 n.name = unquote(in);
             else if (key == "text")
@@ -186,20 +200,49 @@ double contrast(const Rgb& a, const Rgb& b) {
 constexpr float kDesignWidth = 720, kDesignHeight = 1280;
 constexpr float kSlack = 2;          // points: letter boxes carry a little padding
 constexpr double kSmallPart = 0.10;  // of a label's box that a picture may cover
+// Contrast as the web's accessibility guidelines ask of text: a design point is about half
+// a web page's pixel on a phone's screen, so text under 36 points counts as normal text
+// (4.5:1) and larger text as large (3:1).
 constexpr double kLeastContrast = 3.0;
+constexpr double kLeastContrastSmall = 4.5;
+constexpr float kLargeText = 36;
 constexpr double kReadShare = 0.90;  // of a label's letters that must stand out
+// A panel is a backing at least this wide; its rim (the dark edge and the light line inside
+// it, in our art) is this wide, and what lies on it stays inside.
+constexpr float kPanelWidth = 300;
+constexpr float kPanelRim = 12;
+// The ground a label is set on goes on this far beyond its first and last letters. A ground
+// is a colour under at least a fifth of the label's letters; the label is set on plain
+// ground when such colours make up this share of what lies under its letters.
+constexpr float kGroundClearance = 4;
+constexpr double kGroundShare = 0.20;
+constexpr double kPlainGround = 0.85;
+constexpr double kSameColour = 1.3;  // contrast ratio up to which two colours are one ground
 constexpr int kSeenAlpha = 40;       // fainter nodes are fading in or out: not read
 // Labels that show a name or a place as it is (a player's name, a file's path) are in no
 // language; the guide's tapping finger lies over what it points at, on purpose.
 constexpr const char* kAsIsName = "as_is";
 constexpr const char* kFingerName = "guide_finger";
+// Pictures that reach past their panel by design: the badges on a corner of their panel or
+// button (the pulsing tip, the new-best sticker, a panel's close button), and the best-score
+// tag, whose picture is wider than what it draws (its left part stays empty, so that its
+// number falls on its plate at both places the game shows it).
+constexpr const char* kBadgeNames[] = {"tip_tag.png", "break_best.png", "destroy.png", "best_score_tag.png"};
+constexpr const char* kPanelSuffix = "_panel";
 
-std::string describe(const Laid& n) {
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A node by its text or name; a picture without a name by its holder's (a button's).
+std::string describe(const std::vector<Laid>& all, const Laid& n) {
     char box[96];
     std::snprintf(box, sizeof box, " [%.0f %.0f %.0f %.0f]", double(n.box.x0), double(n.box.y0),
                   double(n.box.x1), double(n.box.y1));
-    return n.kind + " " + std::to_string(n.id) +
-           (n.text.empty() ? " \"" + n.name + "\"" : " \"" + n.text + "\"") + box;
+    std::string name = n.text.empty() ? n.name : n.text;
+    if (name.empty() && n.parent >= 0 && !all[static_cast<size_t>(n.parent)].name.empty())
+        name = "in " + all[static_cast<size_t>(n.parent)].name;
+    return n.kind + " " + std::to_string(n.id) + " \"" + name + "\"" + box;
 }
 
 // Three Latin letters in a row: a word left in English (names in the bitmap font aside).
@@ -210,6 +253,10 @@ bool hasEnglishWord(const std::string& text) {
         if (run >= 3) return true;
     }
     return false;
+}
+
+Box inset(const Box& b, float dx, float dy) {
+    return Box{b.x0 + dx, b.y0 + dy, b.x1 - dx, b.y1 - dy};
 }
 
 bool inside(const Box& inner, const Box& outer) {
@@ -238,26 +285,44 @@ public:
         }
         for (const Laid* label : read) {
             if (!inside(label->seen(), Box{0, 0, kDesignWidth, kDesignHeight}))
-                found.push_back(describe(*label) + " leaves the design area");
+                found.push_back(describe(_nodes, *label) + " leaves the design area");
             if (const Laid* holder = holderOf(*label); holder && !inside(label->seen(), holder->seen()))
-                found.push_back(describe(*label) + " sticks out of " + describe(*holder));
+                found.push_back(describe(_nodes, *label) + " sticks out of " + describe(_nodes, *holder));
+            else if (holder && holder->kind != "layer" && holder->seen().width() >= kPanelWidth &&
+                     !inside(label->seen(), inset(holder->seen(), kPanelRim, 0)))
+                found.push_back(describe(_nodes, *label) + " runs into the rim of " +
+                                describe(_nodes, *holder));
+            if (const float clear = groundClearance(*label); clear < kGroundClearance) {
+                char text[80];
+                std::snprintf(text, sizeof text, " runs into the edge of its ground (%.0f points clear)",
+                              double(clear));
+                found.push_back(describe(_nodes, *label) + text);
+            }
             for (const std::string& cover : coverings(*label))
-                found.push_back(describe(*label) + " " + cover);
+                found.push_back(describe(_nodes, *label) + " " + cover);
             if (_chinese && label->font == "ttf" && label->name != kAsIsName && hasEnglishWord(label->text))
-                found.push_back(describe(*label) + " is not translated");
+                found.push_back(describe(_nodes, *label) + " is not translated");
             const double ratio = contrastOf(*label);
-            if (ratio < kLeastContrast) {
+            const double least = label->size < kLargeText ? kLeastContrastSmall : kLeastContrast;
+            if (ratio < least) {
                 char text[64];
-                std::snprintf(text, sizeof text, " stands out only %.2f:1", ratio);
-                found.push_back(describe(*label) + text);
+                std::snprintf(text, sizeof text, " stands out only %.2f:1 (size %.0f)", ratio,
+                              double(label->size));
+                found.push_back(describe(_nodes, *label) + text);
             }
         }
         for (size_t i = 0; i < read.size(); ++i) {
             for (size_t j = i + 1; j < read.size(); ++j) {
                 const Box both = meet(read[i]->seen(), read[j]->seen());
                 if (both.width() > kSlack && both.height() > kSlack)
-                    found.push_back(describe(*read[i]) + " overlaps " + describe(*read[j]));
+                    found.push_back(describe(_nodes, *read[i]) + " overlaps " + describe(_nodes, *read[j]));
             }
+        }
+        for (const Laid& picture : _nodes) {
+            if (const Laid* backing = backingOf(picture);
+                backing && !inside(picture.seen(), inset(backing->seen(), kPanelRim, kPanelRim)))
+                found.push_back(describe(_nodes, picture) + " runs off its panel " +
+                                describe(_nodes, *backing));
         }
         return found;
     }
@@ -285,18 +350,96 @@ private:
         if (!n.isLabel() || n.alpha < kSeenAlpha || n.box.area() <= 0) return false;
         if (n.text.find_first_not_of(" \n\t") == std::string::npos) return false;
         if (n.seen().area() < 0.5f * n.box.area()) return false;
+        return !isCovered(n);
+    }
+
+    // Under a colour layer or a picture over the whole screen drawn after it.
+    bool isCovered(const Laid& n) const {
         const float cx = (n.seen().x0 + n.seen().x1) / 2, cy = (n.seen().y0 + n.seen().y1) / 2;
         for (const Laid& m : _nodes) {
             if (rank(m) <= rank(n) || m.alpha == 0) continue;
-            if (m.kind == "layer" && m.seen().contains(cx, cy)) return false;
+            if (m.kind == "layer" && m.seen().contains(cx, cy)) return true;
             if (m.isPicture() && m.alpha >= kSeenAlpha &&
                 inside(Box{0, 0, kDesignWidth, kDesignHeight}, m.seen()))
-                return false;
+                return true;
         }
-        return true;
+        return false;
     }
 
     int rank(const Laid& n) const { return _rank[static_cast<size_t>(n.id)]; }
+
+    bool underBadge(const Laid& n) const {
+        for (int a = n.id; a >= 0; a = _nodes[static_cast<size_t>(a)].parent) {
+            const std::string& name = _nodes[static_cast<size_t>(a)].name;
+            if (std::find(std::begin(kBadgeNames), std::end(kBadgeNames), name) != std::end(kBadgeNames))
+                return true;
+        }
+        return false;
+    }
+
+    // The panel a picture was placed on: a picture (not itself a backing, nor a badge) in a
+    // panel's node that holds a nine-slice drawn before it goes with the topmost such
+    // nine-slice under its middle, else with the first one (the panel's body). Null for a
+    // picture on no panel.
+    const Laid* backingOf(const Laid& picture) const {
+        if (picture.kind != "sprite" || picture.alpha < kSeenAlpha || picture.seen().area() <= 0 ||
+            underBadge(picture) || isCovered(picture))
+            return nullptr;
+        const Box s = picture.seen();
+        const float cx = (s.x0 + s.x1) / 2, cy = (s.y0 + s.y1) / 2;
+        for (int a = picture.parent; a >= 0; a = _nodes[static_cast<size_t>(a)].parent) {
+            if (!endsWith(_nodes[static_cast<size_t>(a)].name, kPanelSuffix)) continue;
+            const Laid* first = nullptr;
+            const Laid* under = nullptr;
+            for (const Laid& m : _nodes) {
+                if (m.kind != "nine" || m.parent != a || m.alpha < kSeenAlpha || rank(m) > rank(picture))
+                    continue;
+                if (!first || rank(m) < rank(*first)) first = &m;
+                if (m.seen().contains(cx, cy) && (!under || rank(m) > rank(*under))) under = &m;
+            }
+            if (first) return under ? under : first;
+        }
+        return nullptr;
+    }
+
+    // Points of the label's ground beyond its first and last letters, the fewer of the two
+    // sides on three rows through its letters; a large number when it is set on no plain
+    // ground (a picture, a bar of two fills), where this is not measured. A side where the
+    // label runs out of its clip (a text scrolling by) is not measured either.
+    float groundClearance(const Laid& label) const {
+        constexpr float kUnmeasured = 1e9f;
+        if (label.font != "ttf" || label.letters.empty()) return kUnmeasured;
+        const std::vector<Rgb> under = behindLetters(label);
+        std::map<std::tuple<int, int, int>, size_t> counts;
+        for (const Rgb& c : under) ++counts[{c.r, c.g, c.b}];
+        std::vector<Rgb> grounds;
+        for (const auto& [colour, count] : counts) {
+            if (double(count) >= kGroundShare * double(under.size()))
+                grounds.push_back(Rgb{std::get<0>(colour), std::get<1>(colour), std::get<2>(colour)});
+        }
+        auto onGround = [&](const Rgb& c) {
+            return std::any_of(grounds.begin(), grounds.end(),
+                               [&](const Rgb& g) { return contrast(c, g) <= kSameColour; });
+        };
+        if (grounds.empty() ||
+            double(std::count_if(under.begin(), under.end(), onGround)) < kPlainGround * double(under.size()))
+            return kUnmeasured;
+        const float sx = float(_bare.width) / kDesignWidth, sy = float(_bare.height) / kDesignHeight;
+        const Box s = label.seen();
+        float clear = kUnmeasured;
+        for (const float share : {0.35f, 0.5f, 0.65f}) {
+            const int y = int((s.y0 + (s.y1 - s.y0) * share) * sy);
+            if (y < 0 || y >= _bare.height) continue;
+            const int left = int(std::ceil(s.x0 * sx)) - 1, right = int(s.x1 * sx);
+            for (const auto& [from, step] : {std::pair<int, int>{left, -1}, std::pair<int, int>{right, 1}}) {
+                if ((step < 0 && label.box.x0 < s.x0) || (step > 0 && label.box.x1 > s.x1)) continue;
+                int run = 0;
+                for (int x = from; x >= 0 && x < _bare.width && onGround(_bare.at(x, y)); x += step) ++run;
+                clear = std::min(clear, float(run) / sx);
+            }
+        }
+        return clear;
+    }
 
     // The picture the label was placed on: among the nodes under its parent (then under its
     // grandparent, and so on), the topmost picture or layer drawn before it under its middle.
@@ -349,14 +492,14 @@ private:
                 continue;
             const Box over = meet(s, m.seen());
             if (over.area() > kSmallPart * s.area()) {
-                found.push_back("is covered by " + describe(m));
+                found.push_back("is covered by " + describe(_nodes, m));
                 continue;
             }
             if (area < 0 || m.id == area || isAncestor(area, m.id)) continue;
             const Box down = meet(column, m.seen()), across = meet(row, m.seen());
             if ((down.height() > kSlack && down.width() > kSmallPart * s.width()) ||
                 (across.width() > kSlack && across.height() > kSmallPart * s.height()))
-                found.push_back("scrolls under " + describe(m));
+                found.push_back("scrolls under " + describe(_nodes, m));
         }
         return found;
     }
@@ -388,13 +531,12 @@ private:
     // its colour (a bitmap font's white glyphs take the node's colour). A label outlined in
     // a colour it stands out from carries its own ground and reads on any picture.
     double contrastOf(const Laid& label) const {
-        if (label.outlineSize >= 2 && contrast(label.fill, label.outline) >= kLeastContrast)
-            return contrast(label.fill, label.outline);
+        const double outlined = label.outlineSize >= 2 ? contrast(label.fill, label.outline) : 0;
         std::vector<double> ratios;
         for (const Rgb& behind : behindLetters(label)) ratios.push_back(contrast(label.fill, behind));
-        if (ratios.empty()) return 0;
+        if (ratios.empty()) return outlined;
         std::sort(ratios.begin(), ratios.end());
-        return ratios[static_cast<size_t>(double(ratios.size()) * (1.0 - kReadShare))];
+        return std::max(outlined, ratios[static_cast<size_t>(double(ratios.size()) * (1.0 - kReadShare))]);
     }
 
     std::vector<Laid> _nodes;
@@ -479,6 +621,21 @@ std::string tourProfile() {
     bytes[profile::kUpgradeStepBase + 2] = 3;
     bytes[profile::kUpgradeStepBase + 3] = 9;
     return bytes;
+}
+
+// How many monsters wave `wave` of a map sends, from the built data set's wave table
+// ("wave,hp,speed,size,coins,count,..."); 0 when the table has no such row.
+int monstersOfWave(int map, int wave) {
+    std::ifstream table(std::string(GE_RES_STAGE_DIR) + "/wave" + std::to_string(map) + ".csv");
+    std::string line;
+    while (std::getline(table, line)) {
+        int number = 0, hp = 0, speed = 0, size = 0, coins = 0, count = 0;
+        if (std::sscanf(line.c_str(), "%d,%d,%d,%d,%d,%d", &number, &hp, &speed, &size, &coins, &count) ==
+                6 &&
+            number == wave)
+            return count;
+    }
+    return 0;
 }
 
 // The wave count of the map on screen, from the level HUD's "W/N..." text.
@@ -573,6 +730,23 @@ protected:
         return "--play 7 --ads none";
     }
 
+    // The run the level run left, in its next-to-last wave with every monster but the last
+    // sent: the next one ends the wave, and the last-wave banner comes.
+    std::string lastWaveOfMapSeven(const std::string& saved) {
+        std::string run = saved;
+        EXPECT_GE(run.size(), snapshot::kFixedSize) << "the level run kept no run of map 7";
+        if (run.size() < snapshot::kFixedSize) return std::string();
+        const int waves = waveCountOn(readLayout(dir + "level-play7.txt"));
+        EXPECT_GT(waves, 1) << "no wave count on the level's top bar";
+        const int monsters = monstersOfWave(7, waves - 1);
+        EXPECT_GT(monsters, 0) << "no monster count for wave " << waves - 1 << " of map 7";
+        writeInt(run, snapshot::kRunOffset + offsetof(PassStage_s, waveIndex), waves - 1);
+        writeInt(run, 4, 0);             // the wave runs
+        writeInt(run, 8, monsters - 1);  // all spawned but one
+        std::ofstream(home + "/data/kolva4.data", std::ios::binary | std::ios::trunc) << run;
+        return "--play 7 --ads none";
+    }
+
     // One life left and a monster on the gate: the run is lost in its first frame.
     static void loseAtOnce(std::string& run) {
         const int32_t endCell = savedInt(run, 16);
@@ -592,6 +766,8 @@ protected:
                        [](Tour& t) {
                            t.wait(300);
                            t.tap(470, 190, 40).layout("upgrade");
+                           // Its tip scrolls in from the right: mid-screen after five seconds.
+                           t.wait(260).layout("upgradetip", "upgrade_tip");
                            t.tap(485, 1212, 40).layout("coinoffer");
                            t.tap(360, 842, 60).layout("adcard").tap(652, 1212, 20);
                            t.back().back(20);
@@ -620,15 +796,18 @@ protected:
                            t.hold(20).layout("towerinfo");
                            t.tap(45, 1212, 30).pictures("pause7");
                        }});
+        all.push_back({"levels", "lastwave",
+                       [this] { return lastWaveOfMapSeven(readFile(dir + "level-kept.data")); },
+                       [](Tour& t) { t.wait(40).tap(360, 84, 30).layout("banner", "last_wave_tip"); }});
         all.push_back({"levels", "won",
                        [this] { return endedMapSeven(true, readFile(dir + "level-kept.data")); },
                        [](Tour& t) {
-                           t.wait(40).tap(360, 84, 200).layout("result");
+                           t.wait(40).tap(360, 84, 200).layout("result", "next_level.png");
                            t.tap(249, 500, 20).layout("share", "share_panel").tap(360, 640, 10);
                        }});
         all.push_back({"levels", "lost",
                        [this] { return endedMapSeven(false, readFile(dir + "level-kept.data")); },
-                       [](Tour& t) { t.wait(40).tap(360, 84, 100).layout("result"); }});
+                       [](Tour& t) { t.wait(40).tap(360, 84, 100).layout("result", "restart_1.png"); }});
         all.push_back({"daily", "daily", [this] { return startDaily(); },
                        [](Tour& t) {
                            t.wait(200).layout("start");
@@ -639,16 +818,18 @@ protected:
                        }});
         all.push_back({"daily", "relive", [this] { return loseDaily(); },
                        [](Tour& t) {
-                           t.wait(40).tap(360, 84, 90).layout("offer");
-                           t.tap(127, 950, 90).layout("result");
+                           t.wait(40).tap(360, 84, 90).layout("offer", "relive_title");
+                           t.tap(127, 950, 90).layout("result", "btn_challenge_1.png");
                            t.tap(232, 494, 20).layout("share", "share_panel").tap(360, 640, 10);
                            t.tap(535, 395, 10).layout("nofriends", "gamecenter_panel");
                        }});
         return all;
     }
 
-    // Today's daily map, fresh; one friend to challenge.
+    // Today's daily map, fresh, on the tour's profile (a best daily score of three figures);
+    // one friend to challenge.
     std::string startDaily() {
+        std::ofstream(home + "/data/kolva.data", std::ios::binary) << tourProfile();
         std::ofstream(home + "/data/gamecenter.txt") << "friend Ana\n";
         return "--play daily --ads none";
     }

@@ -166,6 +166,7 @@ private:
             if (size > 0) style += ";font-size:" + number(size) + "px";
         }
         if (const char* own = text->Attribute("style")) style = std::string(own) + ";" + style;
+        if (_r.hideWords) style += ";display:none";
         text->SetAttribute("style", style.c_str());
         return true;
     }
@@ -215,6 +216,11 @@ bool prepareDrawing(const DrawingRequest& request, std::string* svg, std::string
 bool drawingUsesFrames(const std::string& drawingPath) {
     std::string text;
     return readWhole(drawingPath, &text) && text.find("data-frame=") != std::string::npos;
+}
+
+bool drawingHasWords(const std::string& drawingPath) {
+    std::string text;
+    return readWhole(drawingPath, &text) && text.find("data-key=") != std::string::npos;
 }
 
 }  // namespace artgen

@@ -52,6 +52,8 @@ struct DrawingRequest {
     const TextMeasure* measure = nullptr;
     // Drawn images by name, for data-frame (already rasterised PNG paths).
     const std::map<std::string, std::string>* frames = nullptr;
+    // Every <text> left out (the drawing as it is without its words).
+    bool hideWords = false;
 };
 
 // False with the reason (naming the drawing) in *error.
@@ -59,6 +61,9 @@ bool prepareDrawing(const DrawingRequest& request, std::string* svg, std::string
 
 // Whether a drawing shows other images (data-frame), so it must be drawn after them.
 bool drawingUsesFrames(const std::string& drawingPath);
+
+// Whether a drawing sets words of the word table (data-key).
+bool drawingHasWords(const std::string& drawingPath);
 
 // Family and weight of the face for a language ("" is Latin).
 std::string fontFamilyFor(const std::string& language);

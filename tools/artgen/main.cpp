@@ -8,8 +8,10 @@
 //   svg/                                                            what was rasterised
 // Every image of the manifest that lives in a sheet or as a loose file is drawn from its
 // drawing with rsvg-convert (text through FONTCONFIG_FILE, which sees only the project's
-// faces), or made with qrencode; each result must have the manifest's size. The output
-// folders are emptied first, so a name taken out of the manifest leaves nothing behind.
+// faces), or made with qrencode; each result must have the manifest's size. Words set in art
+// must keep clear of the drawing's other marks (WordSpace.h): each drawing with words is
+// drawn once more without them (svg/bare/, bare/) to compare. The output folders are emptied
+// first, so a name taken out of the manifest leaves nothing behind.
 // Exit status: 0 drawn, 1 failed, 2 bad usage.
 
 #include <unistd.h>
@@ -29,6 +31,7 @@
 #include "Drawing.h"
 #include "Jobs.h"
 #include "Manifest.h"
+#include "WordSpace.h"
 #include "Words.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +51,9 @@ struct Image {
     std::string language;  // en, zh, zht or empty
     std::string path() const { return folder + "/" + member.name; }
 };
+
+// Points that words in art keep clear of the drawing's other marks.
+constexpr int kWordSpace = 4;
 
 // QR codes: 4 pixels a module, a quiet zone of 2 modules, the panels' dark plum on white.
 const char* const kQrOptions[] = {
@@ -155,20 +161,49 @@ public:
         for (const auto& round : rounds) {
             std::vector<artgen::Job> jobs;
             for (const Image* image : round) {
-                if (!jobFor(*image, &jobs, error)) return false;
+                if (!jobFor(*image, false, &jobs, error)) return false;
             }
-            const int parallel =
-                _o.jobs > 0 ? _o.jobs : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
-            if (!artgen::runJobs(jobs, parallel, {"FONTCONFIG_FILE=" + _o.fontsConf}, error)) return false;
+            if (!run(jobs, error)) return false;
             for (const Image* image : round)
                 _drawn[image->folder][image->member.name] = _o.out + "/" + image->path();
         }
         return true;
     }
 
+    // Draws every image with words once more without them and compares the two.
+    bool checkWords(const std::vector<Image>& images, std::string* error) {
+        std::vector<const Image*> worded;
+        std::vector<artgen::Job> jobs;
+        for (const Image& image : images) {
+            if (image.entry->source == "qrencode" ||
+                !artgen::drawingHasWords(_o.art + "/" + image.entry->source))
+                continue;
+            worded.push_back(&image);
+            if (!jobFor(image, true, &jobs, error)) return false;
+        }
+        if (!run(jobs, error)) return false;
+        std::string crowded;
+        for (const Image* image : worded) {
+            std::string why;
+            if (!artgen::checkWordSpace(_o.out + "/" + image->path(), _o.out + "/bare/" + image->path(),
+                                        kWordSpace, &why))
+                crowded += "\n  " + image->path() + " (" + image->entry->source + "): " + why;
+        }
+        if (crowded.empty()) return true;
+        *error = "words crowded by the drawing's other marks:" + crowded;
+        return false;
+    }
+
 private:
-    bool jobFor(const Image& image, std::vector<artgen::Job>* jobs, std::string* error) {
-        const std::string png = _o.out + "/" + image.path();
+    bool run(const std::vector<artgen::Job>& jobs, std::string* error) {
+        const int parallel =
+            _o.jobs > 0 ? _o.jobs : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+        return artgen::runJobs(jobs, parallel, {"FONTCONFIG_FILE=" + _o.fontsConf}, error);
+    }
+
+    // The job that draws an image, or (bare) the same drawing without its words.
+    bool jobFor(const Image& image, bool bare, std::vector<artgen::Job>* jobs, std::string* error) {
+        const std::string png = _o.out + (bare ? "/bare/" : "/") + image.path();
         const artgen::Entry& entry = *image.entry;
         if (entry.source == "qrencode") {
             auto url = _manifest.settings.find(entry.variant);
@@ -193,9 +228,10 @@ private:
         request.words = &_words;
         request.measure = &_measure;
         request.frames = &frames;
+        request.hideWords = bare;
         std::string svg;
         if (!artgen::prepareDrawing(request, &svg, error)) return false;
-        const std::string svgPath = _o.out + "/svg/" + image.path() + ".svg";
+        const std::string svgPath = _o.out + (bare ? "/svg/bare/" : "/svg/") + image.path() + ".svg";
         if (!writeText(svgPath, svg)) {
             *error = "cannot write \"" + svgPath + "\"";
             return false;
@@ -230,10 +266,27 @@ bool checkSizes(const std::vector<Image>& images, const std::string& out, std::s
 
 bool prepareFolders(const std::string& out, std::string* error) {
     std::error_code ec;
-    for (const char* sub : {"frames", "loose", "svg"}) fs::remove_all(out + "/" + sub, ec);
-    for (const char* sub :
-         {"frames/common", "frames/english", "frames/chinese", "frames/cnt", "loose", "svg/frames/common",
-          "svg/frames/english", "svg/frames/chinese", "svg/frames/cnt", "svg/loose"}) {
+    for (const char* sub : {"frames", "loose", "svg", "bare"}) fs::remove_all(out + "/" + sub, ec);
+    for (const char* sub : {"frames/common",
+                            "frames/english",
+                            "frames/chinese",
+                            "frames/cnt",
+                            "loose",
+                            "svg/frames/common",
+                            "svg/frames/english",
+                            "svg/frames/chinese",
+                            "svg/frames/cnt",
+                            "svg/loose",
+                            "bare/frames/common",
+                            "bare/frames/english",
+                            "bare/frames/chinese",
+                            "bare/frames/cnt",
+                            "bare/loose",
+                            "svg/bare/frames/common",
+                            "svg/bare/frames/english",
+                            "svg/bare/frames/chinese",
+                            "svg/bare/frames/cnt",
+                            "svg/bare/loose"}) {
         fs::create_directories(out + "/" + sub, ec);
         if (ec) {
             *error = "cannot make \"" + out + "/" + sub + "\" (" + ec.message() + ")";
@@ -274,7 +327,7 @@ int run(const Options& o) {
               prepareFolders(o.out, &error);
     Generator generator(o, manifest, words, measure);
     ok = ok && generator.drawAll(images, &error) && checkSizes(images, o.out, &error) &&
-         copyLooseFrames(images, o.out, &error);
+         generator.checkWords(images, &error) && copyLooseFrames(images, o.out, &error);
     if (!ok) {
         std::fprintf(stderr, "artgen: %s\n", error.c_str());
         return 1;

@@ -17,12 +17,19 @@
 //                                 notes join without clicks
 // A sound's layers and voices are mixed; the voices of one sound must be equally long (a
 // loop of music then repeats in time). Errors name the line and stop the tool.
+//
+// Every step stays within full scale: the synth runs at the output rate (no resampling),
+// each layer and note is made with headroom before its effects, and the mix is scaled so
+// its sum cannot clip. A sample clipped on the way stays distorted whatever the level is
+// brought back to afterwards, so any clipping sox reports fails the tool, naming the sound.
 
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +45,9 @@ namespace {
 constexpr const char* kRate = "44100";
 constexpr double kNoteFadeIn = 0.005;
 constexpr double kNoteFadeOut = 0.04;
+// Below full scale for what follows a synth: filters ring over a full-scale wave, a
+// resonant low-pass by up to about 4 dB. The final norm sets the level.
+constexpr const char* kSynthHeadroomDb = "-8";
 
 struct Part {
     bool voice = false;
@@ -148,22 +158,49 @@ bool parseDescription(const std::string& file, std::vector<Sound>* sounds) {
     return true;
 }
 
-// Runs a program with these arguments and waits; true when it exits with 0.
+// Runs a program with these arguments and waits; true when it exits with 0 and, for sox,
+// reported no clipped sample. Its standard error is passed on.
 bool run(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    int errPipe[2];
+    if (pipe(errPipe) != 0) {
+        std::perror("soundgen: pipe");
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(errPipe[1]);
+    std::string err;
+    char chunk[4096];
+    for (ssize_t n; (n = read(errPipe[0], chunk, sizeof chunk)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        err.append(chunk, static_cast<size_t>(n));
+    }
+    close(errPipe[0]);
+    std::string line;
+    for (const auto& a : args) line += a + " ";
+    if (spawned != 0) {
         std::fprintf(stderr, "soundgen: cannot run %s (is it installed? scripts/setup installs it)\n",
                      argv[0]);
         return false;
     }
+    std::fputs(err.c_str(), stderr);
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::string line;
-        for (const auto& a : args) line += a + " ";
         std::fprintf(stderr, "soundgen: failed: %s\n", line.c_str());
+        return false;
+    }
+    if (err.find("clipped") != std::string::npos) {
+        std::fprintf(stderr, "soundgen: clipped samples (lower the level before the effect that clips): %s\n",
+                     line.c_str());
         return false;
     }
     return true;
@@ -172,7 +209,9 @@ bool run(const std::vector<std::string>& args) {
 std::vector<std::string> soxOut(const std::string& path) {
     // -R: the noise generators repeat, so every build makes the same sounds.
     // -D: no dither, so silence stays exactly zero.
-    return {"sox", "-R", "-D", "-n", "-r", kRate, "-c", "1", "-b", "16", path};
+    // The null input at the output's rate: otherwise it runs at 48 kHz and a resampler,
+    // which overshoots on a full-scale wave, joins the chain.
+    return {"sox", "-R", "-D", "-r", kRate, "-n", "-r", kRate, "-c", "1", "-b", "16", path};
 }
 
 std::string fmt(double v) {
@@ -185,6 +224,7 @@ bool renderLayer(const Part& part, const std::string& path) {
     std::vector<std::string> args = soxOut(path);
     args.push_back("synth");
     args.insert(args.end(), part.synth.begin(), part.synth.end());
+    args.insert(args.end(), {"gain", kSynthHeadroomDb});
     args.insert(args.end(), part.effects.begin(), part.effects.end());
     return run(args);
 }
@@ -200,8 +240,9 @@ bool renderVoice(const Part& part, const std::string& dir, const std::string& pa
         if (part.notes[i].first == "-") {
             args.insert(args.end(), {"trim", "0", fmt(length)});
         } else {
-            args.insert(args.end(), {"synth", fmt(length), part.type, part.notes[i].first, "fade", "q",
-                                     fmt(kNoteFadeIn), fmt(length), fmt(std::min(kNoteFadeOut, length / 2))});
+            args.insert(args.end(), {"synth", fmt(length), part.type, part.notes[i].first, "gain",
+                                     kSynthHeadroomDb, "fade", "q", fmt(kNoteFadeIn), fmt(length),
+                                     fmt(std::min(kNoteFadeOut, length / 2))});
         }
         if (!run(args)) return false;
         concat.push_back(notePath);
@@ -222,7 +263,8 @@ bool makeSound(const Sound& s, const std::string& work, const std::string& out, 
         if (part.voice) {
             const std::string noteDir = dir + "voice" + std::to_string(i) + "-";
             double seconds = 0;
-            if (!renderVoice(part, noteDir, partPath, &seconds)) return false;
+            if (!renderVoice(part, noteDir, partPath, &seconds))
+                return fail(file, part.line, "cannot make this voice of " + s.name);
             if (voiceSeconds >= 0 && std::abs(seconds - voiceSeconds) > 1e-6) {
                 return fail(
                     file, part.line,
@@ -230,7 +272,7 @@ bool makeSound(const Sound& s, const std::string& work, const std::string& out, 
             }
             voiceSeconds = seconds;
         } else if (!renderLayer(part, partPath)) {
-            return false;
+            return fail(file, part.line, "cannot make this layer of " + s.name);
         }
         partPaths.push_back(partPath);
     }
@@ -244,7 +286,7 @@ bool makeSound(const Sound& s, const std::string& work, const std::string& out, 
         mix.push_back(p);
     }
     mix.insert(mix.end(), {"-b", "16", wave, "norm", fmt(s.norm)});
-    if (!run(mix)) return false;
+    if (!run(mix)) return fail(file, s.line, "cannot mix " + s.name);
     // Constant bit rate; lame's info tag carries the encoder delay and padding, so the
     // decoder gives back exactly the wave's samples.
     return run({"lame", "--quiet", "-q", "2", "-b", "128", wave, out + s.name});

@@ -150,6 +150,22 @@ int removeStaleTemporaries(const std::string& folder, const char* module) {
     return removed;
 }
 
+bool isWritableFolder(const std::string& folder, std::string* why) {
+    const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    std::string tmpl = base + kTemporaryPrefix + "XXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        int error = errno;
+        // A folder that is not there says why it could not be made.
+        if (error == ENOENT && ::mkdir(folder.c_str(), 0700) != 0) error = errno;
+        *why = std::strerror(error);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    return true;
+}
+
 bool keepAside(const std::string& path, const char* module, const char* why) {
     const std::string aside = path + ".bad";
     if (::rename(path.c_str(), aside.c_str()) != 0) {

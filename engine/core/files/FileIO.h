@@ -23,6 +23,10 @@ bool isTemporaryName(const char* name);
 // when it removed any; answers how many.
 int removeStaleTemporaries(const std::string& folder, const char* module);
 
+// Whether the program can write files in a folder: a temporary file (of the pattern above)
+// is made there and removed again. False with the reason (strerror text) in *why.
+bool isWritableFolder(const std::string& folder, std::string* why);
+
 // Renames a file that cannot be used to "<path>.bad" (replacing an older one), so that what
 // replaces it does not destroy the player's bytes and the next start does not trip on it
 // again. One log line either way, saying `why` when given.

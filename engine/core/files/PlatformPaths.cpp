@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include "core/base/Log.h"
 #include "core/files/FilesConfig.h"
@@ -19,6 +20,8 @@ namespace {
 
 std::mutex g_rootMutex;
 std::string g_resourceRoot;  // empty: the executable's folder
+std::mutex g_toldMutex;
+std::set<std::string> g_toldFolders;  // folders whose creation failure was logged
 
 std::string withSlash(std::string path) {
     if (!path.empty() && path.back() != '/') path += '/';
@@ -55,7 +58,7 @@ bool makeFolders(const std::string& path) {
 
 // <KOLVA_HOME>/<sub>/ or <$xdgVar or ~/fallback>/kolva/, created on first use.
 std::string appFolder(const char* sub, const char* xdgVar, const char* fallback) {
-    std::string base = absoluteEnv(kHomeOverrideEnv);
+    std::string base = homeOverride();
     std::string path;
     if (!base.empty()) {
         path = withSlash(base) + sub + "/";
@@ -65,12 +68,26 @@ std::string appFolder(const char* sub, const char* xdgVar, const char* fallback)
         path = withSlash(xdg) + kAppFolderName + "/";
     }
     if (!makeFolders(path)) {
-        logMessage("FILEUTILS: cannot create folder \"%s\" (%s)", path.c_str(), std::strerror(errno));
+        const int error = errno;
+        std::lock_guard<std::mutex> lock(g_toldMutex);
+        if (g_toldFolders.insert(path).second)
+            logMessage("FILEUTILS: cannot create folder \"%s\" (%s)", path.c_str(), std::strerror(error));
     }
     return path;
 }
 
+std::string workingFolder() {
+    char cwd[PATH_MAX];
+    return ::getcwd(cwd, sizeof cwd) ? withSlash(cwd) : std::string("./");
+}
+
 }  // namespace
+
+std::string homeOverride() {
+    const char* value = std::getenv(kHomeOverrideEnv);
+    if (!value || !*value) return std::string();
+    return value[0] == '/' ? std::string(value) : workingFolder() + value;
+}
 
 std::string documentsFolder() {
     return appFolder("data", "XDG_DATA_HOME", ".local/share");
@@ -101,10 +118,7 @@ std::string resourceRoot() {
 
 void setResourceRoot(const std::string& path) {
     std::string root = withSlash(path);
-    if (!root.empty() && root[0] != '/') {
-        char cwd[PATH_MAX];
-        if (::getcwd(cwd, sizeof cwd)) root = withSlash(cwd) + root;
-    }
+    if (!root.empty() && root[0] != '/') root = workingFolder() + root;
     std::lock_guard<std::mutex> lock(g_rootMutex);
     g_resourceRoot = root;
 }

@@ -4,8 +4,9 @@
 //   caches                 $XDG_CACHE_HOME/kolva/  (default ~/.cache/kolva/)
 //   preferences            $XDG_CONFIG_HOME/kolva/ (default ~/.config/kolva/)
 // With KOLVA_HOME set, all three live under it instead (data/, cache/, config/), so tests
-// and tools never touch a real profile. Each folder ends in "/" and is created (mode 0700)
-// on first use; creation failures are logged once per call and the path is still returned.
+// and tools never touch a real profile; a relative KOLVA_HOME is taken from the working
+// folder. Each folder ends in "/" and is created (mode 0700) on first use; a folder that
+// cannot be created is logged once and its path is still returned.
 // The resource root (the folder that holds "res/") is the executable's folder unless the
 // program sets another one.
 
@@ -16,6 +17,10 @@ namespace ge2d::files {
 std::string documentsFolder();
 std::string cachesFolder();
 std::string configFolder();
+
+// KOLVA_HOME as an absolute path (a relative one joined to the working folder); empty
+// when it is not set.
+std::string homeOverride();
 
 // The folder of the running executable, ending in "/"; "./" when it cannot be found.
 std::string executableFolder();

@@ -339,6 +339,7 @@ public:
         clip->setPosition(Vec2(100, 200));
         Label* clipped = Label::createWithTTF("Clipped", "arlrdbd.ttf", 40);
         clipped->setPosition(Vec2(50, 50));
+        clipped->setScale(0.5f);
         clip->addChild(clipped);
         scene->addChild(clip);
         Director::getInstance()->replaceScene(scene);
@@ -374,13 +375,13 @@ TEST_F(PlatformHostScreenshot, LayoutRecordsTheNodesAndTheFrameWithAndWithoutLab
     FileUtils::getInstance()->setSearchPaths(saved);
     ASSERT_EQ(status, 0);
 
-    // The label: its text, colour, letters and box; the square drawn after it; the clipped
-    // label with its clip, the others with none.
+    // The label: its text, colour, drawn size, letters and box; the square drawn after it; the
+    // clipped label with its clip (and its half scale in its size), the others with none.
     const std::vector<std::string> greeting = linesWith(base + ".txt", "name \"greeting\"");
     ASSERT_EQ(greeting.size(), 1u);
     EXPECT_NE(greeting[0].find(" kind label "), std::string::npos) << greeting[0];
     EXPECT_NE(greeting[0].find(" clip none "), std::string::npos) << greeting[0];
-    EXPECT_NE(greeting[0].find(" fill 255 255 255 outline 0 0 0 0 letters 5 "), std::string::npos)
+    EXPECT_NE(greeting[0].find(" fill 255 255 255 outline 0 0 0 0 size 80.0 letters 5 "), std::string::npos)
         << greeting[0];
     EXPECT_NE(greeting[0].find(" text \"Hello\""), std::string::npos) << greeting[0];
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -401,6 +402,7 @@ TEST_F(PlatformHostScreenshot, LayoutRecordsTheNodesAndTheFrameWithAndWithoutLab
     const std::vector<std::string> clipped = linesWith(base + ".txt", "text \"Clipped\"");
     ASSERT_EQ(clipped.size(), 1u);
     EXPECT_NE(clipped[0].find(" clip 50.0 150.0 150.0 250.0 "), std::string::npos) << clipped[0];
+    EXPECT_NE(clipped[0].find(" size 20.0 "), std::string::npos) << clipped[0];
 
     // White letters in the frame, none in the bare frame; the frame after is the frame.
     std::vector<uint8_t> frame, bare, after;

@@ -1,0 +1,50 @@
+#include "game/app/StartChecks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/files/FileIO.h"
+#include "core/files/PlatformPaths.h"
+#include "platform/Language.h"
+#include "platform/PlatformDefaults.h"
+
+namespace kolva {
+
+namespace {
+
+// The game's texts are English, simplified and traditional Chinese; "C" and "POSIX" ask
+// for the default, English.
+bool gameHasLanguage(const std::string& locale) {
+    const std::string body = locale.substr(0, locale.find_first_of(".@"));
+    const std::string language = ge2d::platform::parseLocale(locale).language;
+    return body == "C" || body == "POSIX" || language == "en" || language == "zh";
+}
+
+void tellUnwritableSaves() {
+    const std::string saves = ge2d::files::documentsFolder();
+    std::string why;
+    if (!ge2d::files::isWritableFolder(saves, &why))
+        std::fprintf(stderr, "kolva: saves will not be kept: \"%s\" is not a writable folder (%s)\n",
+                     saves.c_str(), why.c_str());
+}
+
+void tellUnknownLanguage() {
+    const char* language = std::getenv(ge2d::platform::kLanguageOverrideEnv);
+    if (!language || !*language || gameHasLanguage(language)) return;
+    std::fprintf(stderr,
+                 "kolva: %s \"%s\" names no language the game has (en, zh_CN, zh_TW); playing in English\n",
+                 ge2d::platform::kLanguageOverrideEnv, language);
+}
+
+}  // namespace
+
+void checkStartEnvironment() {
+    for (const std::string& folder :
+         {ge2d::files::documentsFolder(), ge2d::files::cachesFolder(), ge2d::files::configFolder()})
+        ge2d::files::removeStaleTemporaries(folder, "APP");
+    tellUnwritableSaves();
+    tellUnknownLanguage();
+}
+
+}  // namespace kolva

@@ -1,0 +1,12 @@
+#pragma once
+// What the program tells a new user at start, once, on standard error, before it runs: a
+// save folder it cannot write in ("saves will not be kept"), and a KOLVA_LANGUAGE the game
+// has no texts for (it plays in English). Neither stops the run. It also removes the
+// unfinished temporary files a killed run left in the program's three folders, before
+// anything writes there.
+
+namespace kolva {
+
+void checkStartEnvironment();
+
+}  // namespace kolva
