@@ -85,9 +85,10 @@ void SdkTest::settleTo(const std::function<size_t()>& heldNow) {
     while (quiet < 3 && std::chrono::steady_clock::now() < end) {
         held = heldNow();
         const size_t ran = WQRuntime::get().executor().drain();
-        quiet = ran == 0 && WQRuntime::get().http().pending() == held && WQRuntime::get().worker().pending() == 0
-                    ? quiet + 1
-                    : 0;
+        quiet =
+            ran == 0 && WQRuntime::get().http().pending() == held && WQRuntime::get().worker().pending() == 0
+                ? quiet + 1
+                : 0;
         if (quiet == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(quiet, 3) << "the SDK did not settle (" << WQRuntime::get().http().pending()
