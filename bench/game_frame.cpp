@@ -19,8 +19,8 @@
 //    path marks); goal 50 us. Each built tower is taken down again outside the timing.
 //    BuildTowerBeside/50 builds on a cell next to the way instead (row 7, column 3, its tower
 //    taken down first; free, it is a dead end off the way's last row): the searches of the
-//    monsters that walk past it look at that cell, so they cannot keep their earlier answers
-//    and search again.
+//    monsters that walk past it look at that cell. Those that opened it without stepping
+//    from it keep their answers; those that stepped into it search again.
 
 #include <benchmark/benchmark.h>
 

@@ -134,10 +134,12 @@ bool PathFinder::FindPath(int32_t startColumn, int32_t startRow, int32_t endColu
     return found;
 }
 
-// Whether every cell the answer's search looked at is as it was then.
+// Whether every cell the answer's search looked at is as it was then, or blocked since
+// where that leaves the search as it was.
 bool PathFinder::StillHolds(const Answer& answer) const {
     for (size_t w = 0; w < answer.read.size(); ++w) {
-        if ((m_freeBits[w] & answer.read[w]) != answer.freeWhenRead[w]) return false;
+        const uint64_t changed = (m_freeBits[w] & answer.read[w]) ^ answer.freeWhenRead[w];
+        if (changed & ~answer.mayShut[w]) return false;
     }
     return true;
 }
@@ -149,7 +151,12 @@ void PathFinder::Keep(Answer& answer, int32_t end, bool found, const PathList& c
     for (int32_t step : {-m_stride, m_stride, -1, 1}) orShifted(m_read, m_closedBits, step);
     answer.read = m_read;
     answer.freeWhenRead.resize(m_read.size());
-    for (size_t w = 0; w < m_read.size(); ++w) answer.freeWhenRead[w] = m_freeBits[w] & m_read[w];
+    answer.mayShut.resize(m_read.size());
+    for (size_t w = 0; w < m_read.size(); ++w) {
+        answer.freeWhenRead[w] = m_freeBits[w] & m_read[w];
+        answer.mayShut[w] = answer.freeWhenRead[w] & ~m_closedBits[w];
+    }
+    setBit(answer.mayShut, end, false);
     answer.end = end;
     answer.found = found;
     answer.hasFull = full != nullptr;

@@ -11,7 +11,10 @@
 // A search reads only the cells next to the cells it steps from. It keeps its answer with
 // those cells' states; a later search from the same start to the same end whose cells still
 // read the same answers from the record without searching (a tower built far off, or a
-// monster spawned on an unchanged grid).
+// monster spawned on an unchanged grid). A free cell the search opened but never stepped from
+// may be blocked since, too (a tower beside the way): it only ever lay in the open lists, was
+// passed over there each time, and its absence leaves every step as it was. The end is not
+// such a cell: reaching it ends the search.
 
 #include <cstddef>
 #include <cstdint>
@@ -58,14 +61,15 @@ private:
         int32_t parent;  // -1 at the start
     };
 
-    // A search's answer and what it read: a bit per bordered cell it looked at, and their
-    // states then.
+    // A search's answer and what it read: a bit per bordered cell it looked at, their states
+    // then, and which of them may have been blocked since.
     struct Answer {
         int32_t end = -1;  // -1: no answer kept
         bool found = false;
         bool hasFull = false;
         std::vector<uint64_t> read;
         std::vector<uint64_t> freeWhenRead;
+        std::vector<uint64_t> mayShut;  // free then, opened and never stepped from, not the end
         PathList corners;
         PathList full;
     };

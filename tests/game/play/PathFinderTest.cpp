@@ -235,7 +235,8 @@ TEST(PathFinder, MatchesBreadthFirstSearchOnRandomBoards) {
 // A finder that has searched before answers from what it kept only while that is what a
 // search would find now: after each change of a cell, every start's corners and full path
 // are those of a finder that never searched. The changes fall anywhere: on the ways, beside
-// them (where a kept answer that missed a cell its search looked at would show) and far off.
+// them (where a kept answer that missed a cell its search looked at, or stood past a block of
+// a cell its search stepped from, would show), on the end and far off.
 TEST(PathFinder, KeptAnswersAreThoseOfANewSearch) {
     const int n = 9;
     std::mt19937 rng(20261214);
