@@ -40,9 +40,9 @@ void tellUnknownLanguage() {
 }  // namespace
 
 void checkStartEnvironment() {
-    for (const std::string& folder :
-         {ge2d::files::documentsFolder(), ge2d::files::cachesFolder(), ge2d::files::configFolder()})
-        ge2d::files::removeStaleTemporaries(folder, "APP");
+    // The saves' and the preferences' folders are cleared of unfinished temporaries by their
+    // owners as they load (GameData, PreferenceStore); the cache folder has no one owner.
+    ge2d::files::removeStaleTemporaries(ge2d::files::cachesFolder(), "APP");
     tellUnwritableSaves();
     tellUnknownLanguage();
 }
