@@ -1,6 +1,7 @@
-// The SDK's frame budget and its worker: a drain runs at most its budget of tasks, in order;
-// the worker runs its tasks in order off the calling thread and finishes them at shutdown;
-// the retry queue's write-ahead log stays small while busy and is emptied with the queue.
+// The SDK's frame budget and its worker: a drain runs at most its budget of tasks, in order,
+// and clear drops what it left; the worker runs its tasks in order off the calling thread and
+// finishes them at shutdown; the retry queue's write-ahead log stays small while busy and is
+// emptied with the queue, and a row taken on the worker comes back on the SDK's thread.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "ads/core/WQExecutor.h"
 #include "ads/core/WQRetryQueue.h"
 #include "ads/core/WQWorker.h"
+#include "SdkTestEnv.h"
 #include "support/TestEnv.h"
 
 namespace wqtest {
@@ -35,6 +37,15 @@ TEST(WQExecutorBudget, ADrainRunsAtMostItsBudgetOldestFirstAndLeftoversGoBeforeL
     ex.drain();
     EXPECT_TRUE(seen);
     EXPECT_FALSE(WQExecutor::isDraining());
+    // What a drain left over goes with clear(), with the state its captures hold.
+    auto state = std::make_shared<int>(0);
+    for (int i = 0; i < 10; ++i) ex.post([state] { ++*state; });
+    EXPECT_EQ(ex.drain(), 4u);
+    ex.clear();
+    EXPECT_EQ(ex.backlog(), 0u);
+    EXPECT_EQ(state.use_count(), 1) << "a leftover task still holds it";
+    EXPECT_EQ(ex.drain(), 0u);
+    EXPECT_EQ(*state, 4);
 }
 
 TEST(WQWorkerTest, TasksRunInOrderOffTheCallersThreadAndShutdownFinishesThem) {
@@ -76,6 +87,30 @@ TEST(WQRetryQueueLog, TheWriteAheadLogStaysSmallWhileBusyAndIsEmptiedWithTheQueu
     for (int64_t id : ids) queue.remove(id);
     EXPECT_EQ(queue.count(), 0u);
     EXPECT_EQ(sizeOf(path + "-wal"), 0);
+}
+
+// The queue's rows belong to the SDK's thread: a taken row is handed back through the
+// executor, never answered on the worker that read it.
+class WQAsyncRetryQueueTest : public SdkTest {};
+
+TEST_F(WQAsyncRetryQueueTest, ATakenRowIsAnsweredAtADrainOnTheSdksThread) {
+    install();
+    WQAsyncRetryQueue queue("async.db", {"content"}, "async");
+    queue.push({"first"});
+    bool answered = false;
+    std::optional<WQRetryQueue::Row> taken;
+    std::thread::id answeredOn;
+    queue.take([&](const std::optional<WQRetryQueue::Row>& row) {
+        answered = true;
+        taken = row;
+        answeredOn = std::this_thread::get_id();
+    });
+    WQRuntime::get().worker().waitIdle();
+    EXPECT_FALSE(answered) << "answered before a drain";
+    ASSERT_TRUE(pumpUntil([&] { return answered; }));
+    EXPECT_EQ(answeredOn, std::this_thread::get_id());
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->values, (std::vector<std::string>{"first"}));
 }
 
 }  // namespace

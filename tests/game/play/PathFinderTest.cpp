@@ -248,8 +248,12 @@ TEST(PathFinder, KeptAnswersAreThoseOfANewSearch) {
             free[i] = rng() % 100 >= 30;
             kept.SetCell(free[i], i % n, i / n);
         }
-        const int end = static_cast<int>(rng() % (n * n));
+        // Halfway the monsters' end moves: answers kept for the first end are not the second's.
+        int ends[2];
+        ends[0] = static_cast<int>(rng() % (n * n));
+        ends[1] = (ends[0] + 1 + static_cast<int>(rng() % (n * n - 1))) % (n * n);
         for (int change = 0; change < 15; ++change) {
+            const int end = ends[change < 8 ? 0 : 1];
             PathFinder fresh;
             fresh.Init(n, n, 78, 78);
             for (int i = 0; i < n * n; ++i) fresh.SetCell(free[i], i % n, i / n);

@@ -1,8 +1,8 @@
 // The data set's promise, kept on the real stage: on every shipped level and daily map the
 // generator's reference defence, built through BuildTower before the first wave and then
-// left to play, wins, keeping exactly the lives the generator's model of the run keeps. And a
-// replay is exact: two runs of one map with the same towers have the same state at every
-// frame.
+// left to play, wins, keeping exactly the lives the generator's model of the run keeps and
+// those it kept when the data set was made. And a replay is exact: two runs of one map with
+// the same towers have the same state at every frame.
 
 #include <gtest/gtest.h>
 
@@ -100,6 +100,13 @@ protected:
 // (tests/CMakeLists.txt gives every case of these suites an entry).
 constexpr int kShippedLevels = 30;
 constexpr int kShippedDailyMaps = 7;
+// The lives the defence keeps on each of them, as the data set was made. The stage and the
+// generator's model play by the same rules, so a fault in one of those moves both alike and
+// their comparison still holds; these numbers do not move with it.
+constexpr int kShippedLevelLives[kShippedLevels] = {20, 20, 20, 20, 20, 20, 20, 19, 18, 18,
+                                                    20, 19, 20, 19, 20, 14, 19, 14, 14, 18,
+                                                    19, 20, 19, 20, 19, 18, 19, 10, 7,  10};
+constexpr int kShippedDailyLives[kShippedDailyMaps] = {20, 20, 20, 20, 7, 20, 18};
 
 TEST_F(ReferenceDefence, CoversEveryMapOfTheShippedDataSet) {
     EXPECT_EQ(data->levelCount, kShippedLevels)
@@ -118,6 +125,13 @@ TEST_P(ReferenceDefenceWins, TheMap) {
         ASSERT_GT(data->dailyMapCount, id - gamedefaults::kDailyMapBase)
             << "the data set in " << resDir() << " is not the shipped one";
     expectWins({id});
+    // The run's lives as it ended.
+    const int shipped = id < gamedefaults::kDailyMapBase
+                            ? kShippedLevelLives[id - 1]
+                            : kShippedDailyLives[id - gamedefaults::kDailyMapBase];
+    EXPECT_EQ(data->GetRunState().lives, shipped)
+        << "map " << id << ": the defence's outcome moved (a data set made on purpose from new rules "
+        << "or tables updates the shipped lives above)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ReferenceDefenceWins, ::testing::Range(1, kShippedLevels + 1),

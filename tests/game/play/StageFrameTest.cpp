@@ -181,6 +181,15 @@ TEST_F(StageFrame, ArrivalsAtTheLastLifeEndTheRunOnceWithOneBurst) {
     step(1);
     EXPECT_EQ(screen.gameOvers, 1);
     EXPECT_EQ(data->GetRunState().waveIndex, 1);  // nothing else ran
+    // Relived, the run can be lost again: the next arrival costs a life.
+    data->Relive();
+    stage->Relive();
+    step(1);  // the purge of the monsters the relive killed
+    stage->RestoreMonster(100, 0, 39, 40);
+    stage->GetMonsters().back()->setPosition(ge2d::Vec2(39, 39.5f));
+    step(1);
+    EXPECT_EQ(data->GetRunState().lives, 9);
+    EXPECT_EQ(stage->GetLivesLabel()->getString(), "9");
 }
 
 TEST_F(StageFrame, AReliveClearsTheBoardAndLengthensTheBreak) {

@@ -86,6 +86,20 @@ TEST_F(TowerBullet, RangeIsRecordPlusBonusPlusTheMonstersRadius) {
         Monster* out = monsterAt(t->getPositionX(), t->getPositionY() - c.range - 21);
         EXPECT_TRUE(t->IsInRange(in)) << c.step;
         EXPECT_FALSE(t->IsInRange(out)) << c.step;
+        // Aiming uses the same reach: the tower picks the monster at its edge, and keeps a
+        // target it holds up to that edge, letting it go a point beyond.
+        t->Update(kDt);
+        EXPECT_EQ(t->GetTarget(), in) << "picked at the edge, step " << c.step;
+        t->ForgetTarget();
+        in->setPosition(ge2d::Vec2(t->getPositionX() + 100, t->getPositionY()));
+        t->Update(kDt);
+        ASSERT_EQ(t->GetTarget(), in) << c.step;
+        in->setPosition(ge2d::Vec2(t->getPositionX() + c.range + 20, t->getPositionY()));
+        t->Update(kDt);
+        EXPECT_EQ(t->GetTarget(), in) << "kept at the edge, step " << c.step;
+        in->setPosition(ge2d::Vec2(t->getPositionX() + c.range + 21, t->getPositionY()));
+        t->Update(kDt);
+        EXPECT_EQ(t->GetTarget(), nullptr) << "let go beyond the edge, step " << c.step;
     }
 }
 

@@ -90,7 +90,8 @@ SpawnerRun startedRun(int breakSeconds, const std::vector<WaveConfig>& waves, bo
 }
 
 // After every shipped break: the first wave begins when the break has run out, sends its
-// five monsters 1.5 s apart from the next frame on, and the next break begins with the last.
+// five monsters 1.5 s apart from the next frame on, and the next break begins with the last;
+// the second wave, after that break, keeps the same beat.
 // A relive during a wave adds 30 s to the break after it and to no later one; during a
 // break it adds them to that break at once.
 TEST(WaveRule, WavesAndBreaksAfterEveryShippedBreakLength) {
@@ -113,6 +114,11 @@ TEST(WaveRule, WavesAndBreaksAfterEveryShippedBreakLength) {
             // The next wave after exactly one more break.
             run.until([&] { return run.waveBegins.size() == 2; });
             EXPECT_EQ(run.waveBegins[1] - run.waveEnds[0], 60 * seconds);
+            // Its monsters come on the same beat as the first wave's, from the next frame on.
+            run.until([&] { return run.waveEnds.size() == 2; });
+            const int w2 = run.waveBegins[1];
+            EXPECT_EQ(std::vector<int>(run.spawns.begin() + 5, run.spawns.end()),
+                      (std::vector<int>{w2 + 1, w2 + 91, w2 + 181, w2 + 271, w2 + 361}));
         }
         {
             SpawnerRun run = startedRun(seconds, waves);

@@ -346,6 +346,14 @@ TEST_F(FileUtilsFolders, WritablePathIsTheDocumentsFolderUnlessSet) {
     EXPECT_EQ(fu->getWritablePath(), scratch);
     fu->setWritablePath("");
     EXPECT_EQ(fu->getWritablePath(), docs);
+    // A documents folder that cannot be made is still the answer, told once however often
+    // it is asked for.
+    writeFile(scratch + "afile", "x");
+    ::setenv("KOLVA_HOME", (scratch + "afile/home").c_str(), 1);
+    LogCapture::clear();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(fu->getWritablePath(), scratch + "afile/home/data/");
+    EXPECT_EQ(LogCapture::count("FILEUTILS: cannot create folder \"" + scratch + "afile/home/data/\""), 1u);
+    ::setenv("KOLVA_HOME", home.c_str(), 1);
 }
 
 class FileUtilsZip : public FilesTest {
