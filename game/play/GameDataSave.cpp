@@ -66,7 +66,7 @@ void GameData::ReportSaveFailure(const char* what) {
     ge2d::logMessage("GAMEDATA: the %s was not saved", what);
     if (m_saveFailureTold) return;
     m_saveFailureTold = true;
-    m_services.messageBox(GetText("save_failed"), "");
+    ShowMessageBox(GetText("save_failed"), "");
 }
 
 int32_t GameData::ProfileInt(int offset) const {
