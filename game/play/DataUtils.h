@@ -27,7 +27,7 @@ int parseIntField(const std::string& text);
 float parseFloatField(const std::string& text);
 
 // Writes `length` bytes to path + ".temp", flushes them to the disk, closes, renames the
-// temporary file over `path` and syncs the folder. The old file is never removed first.
+// temporary file over `path` (owner-only, 0600) and syncs the folder. The old file is never removed first.
 // Answers whether the new contents are in place; on failure the old file is untouched.
 bool writeFileAtomic(const std::string& path, const void* bytes, size_t length);
 

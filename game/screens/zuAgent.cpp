@@ -309,7 +309,7 @@ void zuAgent::OnCommunityReward(const std::vector<CommunityReward>& rewards) {
     // The ids go to disk before anything is paid: a reward is never paid twice, even after a
     // crash between the two writes.
     if (!pay.empty() &&
-        !files::writeFileAtomically(paidPath, community::FormatPaidIds(paidIds, pay), "AGENT")) {
+        !files::writeFileAtomically(paidPath, community::FormatPaidIds(paidIds, pay), "AGENT", 0600)) {
         logMessage("AGENT: community rewards not paid: their ids cannot be remembered");
         return;
     }
