@@ -295,7 +295,9 @@ TEST(ProgramStart, TheDriversShaderCacheStaysInTheTestsHome) {
     EXPECT_EQ(std::string(cache).rfind(std::string(home) + "/", 0), 0u) << cache << " is outside " << home;
     const ProgramRun run = runProgram(freshFolder("shaders"), "", "--headless --frames 2");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_FALSE(std::filesystem::is_empty(cache)) << "the driver kept no shader in " << cache;
+    std::error_code missing;
+    EXPECT_FALSE(std::filesystem::is_empty(cache, missing) || missing)
+        << "the driver kept no shader in " << cache;
 }
 
 // A run kept in the background: every file the game and the ad SDK wrote is the player's
