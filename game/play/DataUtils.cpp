@@ -92,10 +92,10 @@ int32_t getCurrentSeconds() {
     return static_cast<int32_t>(std::time(nullptr));
 }
 
-int getDayOfMonth() {
-    const std::time_t now = std::time(nullptr);
+int getDayOfMonth(int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&t, &local);
     return local.tm_mday;
 }
 

@@ -36,8 +36,8 @@ bool isFloatEqual(float a, float b);
 
 // Wall-clock seconds since the epoch, as the game's 32-bit counters hold them.
 int32_t getCurrentSeconds();
-// Day of the month (1..31) of the local time now.
-int getDayOfMonth();
+// Day of the month (1..31) of `seconds` since the epoch, in local time.
+int getDayOfMonth(int64_t seconds);
 
 // Puts `value` in place of the one "%d" of a text from the language table. A text with no
 // "%d", more than one, or any other conversion is not a safe format: it is logged and the

@@ -49,7 +49,6 @@ GameDataServices GameDataServices::Defaults() {
             ge2d::messageBox(message.c_str(), title.c_str(), button0, button1, answer);
     };
     s.now = [] { return getCurrentSeconds(); };
-    s.dayOfMonth = [] { return getDayOfMonth(); };
     s.showRatePrompt = [] {};
     s.setMusicOn = [](bool on) { SoundManager::GetInstance()->SetMusicOn(on); };
     return s;
@@ -96,7 +95,7 @@ void GameData::SetServices(const GameDataServices& services) {
     m_services.languageCode = services.languageCode ? services.languageCode : d.languageCode;
     m_services.messageBox = services.messageBox ? services.messageBox : d.messageBox;
     m_services.now = services.now ? services.now : d.now;
-    m_services.dayOfMonth = services.dayOfMonth ? services.dayOfMonth : d.dayOfMonth;
+    m_services.dayOfMonth = services.dayOfMonth;
     m_services.showRatePrompt = services.showRatePrompt ? services.showRatePrompt : d.showRatePrompt;
     m_services.setMusicOn = services.setMusicOn ? services.setMusicOn : d.setMusicOn;
 }
@@ -136,7 +135,8 @@ void GameData::LoadConfig() {
                          levelCount);
         dailyMapCount = 1;
     }
-    dailyMapId = dailyMapIdFor(dailyMapCount, m_services.dayOfMonth());
+    const int day = m_services.dayOfMonth ? m_services.dayOfMonth() : getDayOfMonth(m_services.now());
+    dailyMapId = dailyMapIdFor(dailyMapCount, day);
 }
 
 void GameData::LoadTables() {

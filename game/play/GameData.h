@@ -45,6 +45,7 @@ struct GameDataServices {
     std::function<int()> languageCode;
     MessageBox messageBox;
     std::function<int32_t()> now;  // epoch seconds: the one wall clock of the game
+    // The day (1..31) that picks the daily map; unset, the local day of `now`.
     std::function<int()> dayOfMonth;
     // Asks the player to rate the game; the default does nothing (the screens hand in theirs).
     std::function<void()> showRatePrompt;
