@@ -99,7 +99,8 @@ bool engineReady() {
     };
     s.writablePath = [] { return folder; };
     s.languageCode = [] { return 0; };
-    s.messageBox = [](const std::string&, const std::string&) {};
+    s.messageBox = [](const std::string&, const std::string&, const std::string&, const std::string&,
+                      const std::function<void(int)>&) {};
     data->SetServices(s);
     data->LoadAll();
     data->levelCount = 200;

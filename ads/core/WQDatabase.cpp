@@ -1,6 +1,9 @@
 #include "ads/core/WQDatabase.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -74,6 +77,13 @@ WQDatabase::~WQDatabase() {
 bool WQDatabase::open() {
     if (_db) return true;
     noteCall();
+    // SQLite makes a new file readable by everyone; the counters are the player's alone, so
+    // the file is made (or set) owner-only first. Its write-ahead log and index take its mode.
+    const int fd = ::open(_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
     if (sqlite3_open_v2(_path.c_str(), &_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {

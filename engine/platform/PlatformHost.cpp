@@ -201,17 +201,23 @@ bool PlatformHost::createView(Application& app) {
         logMessage("PLATFORM: cannot make the GL view; nothing to draw into");
         if (!_options.headless) {
             // A display that is named but not there (or refuses GL) ends the run at once.
-            std::fprintf(stderr, "cannot open a window on %s (%s); run with --headless to draw without one\n",
-                         displayName().c_str(), SDL_GetError());
+            std::fprintf(stderr,
+                         "%scannot open a window on %s (%s); run with --headless to draw without one\n",
+                         errorHead().c_str(), displayName().c_str(), SDL_GetError());
         } else {
             std::fprintf(stderr,
-                         "cannot start headless drawing (EGL on Mesa); see the PLATFORM and GL lines\n");
+                         "%scannot start headless drawing (EGL on Mesa); see the PLATFORM and GL lines\n",
+                         errorHead().c_str());
         }
         return false;
     }
     view->addToSuperview();
     Director::getInstance()->setGLView(GLViewImpl::createWithEAGLView(view));
     return true;
+}
+
+std::string PlatformHost::errorHead() const {
+    return _options.programName.empty() ? std::string() : _options.programName + ": ";
 }
 
 bool PlatformHost::makeInputSource() {
@@ -226,7 +232,7 @@ bool PlatformHost::makeInputSource() {
         InputScript script;
         std::string error;
         if (!script.load(_options.scriptPath, &error)) {
-            std::fprintf(stderr, "INPUT: %s\n", error.c_str());
+            std::fprintf(stderr, "%s--script: %s\n", errorHead().c_str(), error.c_str());
             return false;
         }
         _input = std::make_unique<ScriptInput>(this, script.getSteps());

@@ -63,6 +63,8 @@ private:
     void setUpScreen();
     bool createView(Application& app);
     bool makeInputSource();
+    // "NAME: " of the options' program name, or nothing, ahead of a start error.
+    std::string errorHead() const;
     void performTouch(const InputAction& action);
     void performKey(const InputAction& action);
     void performText(const InputAction& action);

@@ -150,7 +150,9 @@ void AppDelegate::ShowFirstScreen() {
     zuAgent::SetCommunityNotificationEnabled(true);
     if (GameData::GetInstance()->HasRunSnapshot()) {
         if (zuGame* game = zuGame::create()) {
-            logMessage("APP: resuming the saved run of map %d", GameData::GetInstance()->GetCurrentMapId());
+            logMessage("APP: resuming the saved run of map %d from \"%s\"",
+                       GameData::GetInstance()->GetCurrentMapId(),
+                       GameData::GetInstance()->GetSnapshotPath().c_str());
             Director::getInstance()->replaceScene(game->GetScene());
             return;
         }

@@ -1,5 +1,7 @@
 #include "game/app/PlayStart.h"
 
+#include <cstdio>
+
 #include "core/base/Log.h"
 #include "game/app/AppDelegate.h"
 #include "director/Application.h"
@@ -30,8 +32,17 @@ Scene* startPlay(const PlayOptions& options) {
     else
         gamepack::parseMapId(options.map, &id);
     data->SetCurrentMapId(id);
-    // A saved run wins, as at start-up; the probe sets the map it belongs to.
-    if (data->HasRunSnapshot()) logMessage("PLAY: resuming the saved run of map %d", data->GetCurrentMapId());
+    // A saved run wins, as at start-up (the probe sets the map it belongs to): there is one
+    // saved run, and a run of another map would replace it at its first trip to the
+    // background. The player asked for another map, so that is said where they look.
+    if (data->HasRunSnapshot()) {
+        const int saved = data->GetCurrentMapId();
+        logMessage("PLAY: resuming the saved run of map %d from \"%s\"", saved,
+                   data->GetSnapshotPath().c_str());
+        if (saved != id)
+            std::fprintf(stderr, "kolva: --play %s: map %d has a saved run, which is resumed instead\n",
+                         options.map.c_str(), saved);
+    }
     zuGame* game = zuGame::create();
     if (!game) {
         logMessage("PLAY: map %d cannot start", data->GetCurrentMapId());

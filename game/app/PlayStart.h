@@ -2,8 +2,8 @@
 // `kolva --play MAP`: a run straight away, without the start-up screens. The start-up's own
 // steps run at once (AppDelegate: resources, settings, the game's data, sheets and sounds,
 // the routes between the screens), and a saved run is resumed as the start-up does (whatever
-// map it belongs to). The advert service is the launch's ("--ads MODE", chosen and started by
-// the program: game/app/adverts/AdvertChoice.h).
+// map it belongs to; a run of another map than the one asked for is said on standard error). The advert
+// service is the launch's ("--ads MODE", chosen and started by the program: game/app/adverts/AdvertChoice.h).
 
 #include <string>
 

@@ -1,10 +1,12 @@
 #pragma once
 // The game's singletons that remain, each with its owner and the reset of its layer. The
-// outside world comes in through one record per layer: GameDataServices (play: files, the
-// writable folder, the language, the message box, the clock and day, the rating prompt, the
-// music switch) and ShellServices (screens: the ticket guard's and the game centre's clocks,
-// the random source, the rating prompt's message box, the advert service, the score glue, and
-// the run on screen with its pending advert slot). Each layer has one reset for tests.
+// outside world comes in through one record per layer, each service in one of them:
+// GameDataServices (play: files, the writable folder, the language, the message box, the one
+// wall clock and the day, the rating prompt, the music switch), which the screens reach
+// through GameData too, and ShellServices (screens: the machine's clocks the ticket guard
+// compares, the random source, the advert service, the score glue). The run on screen and its
+// pending advert slot are state, not services: RunOnScreen keeps them. Each layer has one
+// reset for tests.
 //
 // play (ResetPlayLayer, game/play/GameData.h)
 //   GameData       the data, profile and run state; made on first use, ended by the program
@@ -12,8 +14,9 @@
 //   zuDisplay      labels, toasts and alerts; as GameData
 //   SoundManager   the game's sounds; as GameData
 // screens (ResetShellLayer, game/screens/ShellServices.h)
-//   ShellServices  installed at start-up (defaults until then); the in-play screen sets and
-//                  clears its run, zuAgent::ShowVideoAd and the outcome its pending slot
+//   ShellServices  installed at start-up (defaults until then)
+//   RunOnScreen    the in-play screen sets and clears its run, zuAgent::ShowVideoAd and the
+//                  outcome its pending slot
 //   ScreenRoutes   filled by AppDelegate::InstallRoutes
 //   zuAgent        the settings (AppDelegate::InstallSettings) and the share journal
 //   zuGameCenter   made by zuAgent::Init, ended by zuAgent::End

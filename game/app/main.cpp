@@ -195,6 +195,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!checkCombination(options, host, &error)) return usageError(error);
+    options.programName = "kolva";
     {
         // The pack is checked whole before any window opens; the maps the options name with it.
         gamepack::GamePack pack;

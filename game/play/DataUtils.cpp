@@ -79,8 +79,9 @@ void splitIntList(const std::string& text, char separator, std::vector<int>& out
 }
 
 bool writeFileAtomic(const std::string& path, const void* bytes, size_t length) {
-    // Save files are written through "<name>.temp", the name the save format uses.
-    return ge2d::files::writeFileThrough(path + ".temp", path, bytes, length, "GAMEDATA");
+    // Save files are written through "<name>.temp", the name the save format uses, and are
+    // the player's alone: owner-only, as the preferences are.
+    return ge2d::files::writeFileThrough(path + ".temp", path, bytes, length, "GAMEDATA", 0600);
 }
 
 bool isFloatEqual(float a, float b) {
@@ -91,10 +92,10 @@ int32_t getCurrentSeconds() {
     return static_cast<int32_t>(std::time(nullptr));
 }
 
-int getDayOfMonth() {
-    const std::time_t now = std::time(nullptr);
+int getDayOfMonth(int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&t, &local);
     return local.tm_mday;
 }
 

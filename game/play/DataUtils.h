@@ -27,7 +27,7 @@ int parseIntField(const std::string& text);
 float parseFloatField(const std::string& text);
 
 // Writes `length` bytes to path + ".temp", flushes them to the disk, closes, renames the
-// temporary file over `path` and syncs the folder. The old file is never removed first.
+// temporary file over `path` (owner-only, 0600) and syncs the folder. The old file is never removed first.
 // Answers whether the new contents are in place; on failure the old file is untouched.
 bool writeFileAtomic(const std::string& path, const void* bytes, size_t length);
 
@@ -36,8 +36,8 @@ bool isFloatEqual(float a, float b);
 
 // Wall-clock seconds since the epoch, as the game's 32-bit counters hold them.
 int32_t getCurrentSeconds();
-// Day of the month (1..31) of the local time now.
-int getDayOfMonth();
+// Day of the month (1..31) of `seconds` since the epoch, in local time.
+int getDayOfMonth(int64_t seconds);
 
 // Puts `value` in place of the one "%d" of a text from the language table. A text with no
 // "%d", more than one, or any other conversion is not a safe format: it is logged and the

@@ -41,11 +41,14 @@ GameDataServices GameDataServices::Defaults() {
         return static_cast<int>(ge2d::platform::languageTypeForLocale(ge2d::platform::preferredLocale()));
     };
     // The platform's message box: the in-engine panel in a window, a log line headless.
-    s.messageBox = [](const std::string& message, const std::string& title) {
-        ge2d::messageBox(message.c_str(), title.c_str());
+    s.messageBox = [](const std::string& message, const std::string& title, const std::string& button0,
+                      const std::string& button1, const std::function<void(int)>& answer) {
+        if (button0.empty() && button1.empty())
+            ge2d::messageBox(message.c_str(), title.c_str());
+        else
+            ge2d::messageBox(message.c_str(), title.c_str(), button0, button1, answer);
     };
     s.now = [] { return getCurrentSeconds(); };
-    s.dayOfMonth = [] { return getDayOfMonth(); };
     s.showRatePrompt = [] {};
     s.setMusicOn = [](bool on) { SoundManager::GetInstance()->SetMusicOn(on); };
     return s;
@@ -72,7 +75,13 @@ void ResetPlayLayer() {
 }
 
 void GameData::ShowMessageBox(const std::string& message, const std::string& title) const {
-    m_services.messageBox(message, title);
+    m_services.messageBox(message, title, std::string(), std::string(), nullptr);
+}
+
+void GameData::ShowMessageBox(const std::string& message, const std::string& title,
+                              const std::string& button0, const std::string& button1,
+                              const std::function<void(int)>& answer) const {
+    m_services.messageBox(message, title, button0, button1, answer);
 }
 
 void GameData::SetShowRatePrompt(const std::function<void()>& prompt) {
@@ -86,7 +95,7 @@ void GameData::SetServices(const GameDataServices& services) {
     m_services.languageCode = services.languageCode ? services.languageCode : d.languageCode;
     m_services.messageBox = services.messageBox ? services.messageBox : d.messageBox;
     m_services.now = services.now ? services.now : d.now;
-    m_services.dayOfMonth = services.dayOfMonth ? services.dayOfMonth : d.dayOfMonth;
+    m_services.dayOfMonth = services.dayOfMonth;
     m_services.showRatePrompt = services.showRatePrompt ? services.showRatePrompt : d.showRatePrompt;
     m_services.setMusicOn = services.setMusicOn ? services.setMusicOn : d.setMusicOn;
 }
@@ -126,7 +135,8 @@ void GameData::LoadConfig() {
                          levelCount);
         dailyMapCount = 1;
     }
-    dailyMapId = dailyMapIdFor(dailyMapCount, m_services.dayOfMonth());
+    const int day = m_services.dayOfMonth ? m_services.dayOfMonth() : getDayOfMonth(m_services.now());
+    dailyMapId = dailyMapIdFor(dailyMapCount, day);
 }
 
 void GameData::LoadTables() {
@@ -159,7 +169,7 @@ bool GameData::LoadWaves(int mapId, std::vector<WaveConfig>& waves) {
     parseWaves(splitCsv(m_services.readFile(name), ','), loaded);
     if (loaded.empty()) {
         ge2d::logMessage("GAMEDATA: \"%s\" missing or without waves", name.c_str());
-        m_services.messageBox(name, "wave config not found");
+        ShowMessageBox(name, "wave config not found");
         return false;
     }
     waves = std::move(loaded);
@@ -177,7 +187,7 @@ bool GameData::LoadMap(int mapId, std::vector<int>& cellCodes, std::vector<int>&
     if (!ok || !m_towersComplete) {
         if (ok) why = "the tower table is incomplete";
         ge2d::logMessage("GAMEDATA: cannot load \"%s\" (%s)", name.c_str(), why.c_str());
-        m_services.messageBox(name, "map config not found");
+        ShowMessageBox(name, "map config not found");
         return false;
     }
     cellCodes = std::move(map.cellCodes);

@@ -9,7 +9,10 @@
 // levels and scores, upgrades and flags, members.
 //
 // What it needs of the platform (files, writable folder, language, message box, clock,
-// rating prompt, music switch) goes through GameDataServices, so tests can give fakes.
+// rating prompt, music switch) goes through GameDataServices, so tests can give fakes. The
+// screens above reach the same clock and message box through GameData, so the ticket timer,
+// the clock-change guard and the game centre's day all read one clock, and a test that fakes
+// time sets it here once.
 
 #include <cstdint>
 #include <functional>
@@ -28,15 +31,23 @@ class Node;
 class GameStage;
 
 struct GameDataServices {
+    // Shows `message` and returns at once. With both buttons empty it is the plain "OK" box;
+    // otherwise `answer` (may be null) gets the index of the button picked: 0 for button0.
+    using MessageBox =
+        std::function<void(const std::string& message, const std::string& title, const std::string& button0,
+                           const std::string& button1, const std::function<void(int button)>& answer)>;
+
     // Whole file by resource name or absolute path; empty when missing.
     std::function<std::string(const std::string& name)> readFile;
     // Folder for the save files, ending in '/'.
     std::function<std::string()> writablePath;
     // Device language code: 1 simplified Chinese, 19 traditional Chinese, others English.
     std::function<int()> languageCode;
-    std::function<void(const std::string& message, const std::string& title)> messageBox;
-    std::function<int32_t()> now;  // epoch seconds
+    MessageBox messageBox;
+    std::function<int32_t()> now;  // epoch seconds: the one wall clock of the game
+    // The day (1..31) that picks the daily map; unset, the local day of `now`.
     std::function<int()> dayOfMonth;
+    // Asks the player to rate the game; the default does nothing (the screens hand in theirs).
     std::function<void()> showRatePrompt;
     std::function<void(bool on)> setMusicOn;
 
@@ -59,10 +70,15 @@ public:
 
     // Replaces the platform services; unset members keep their defaults.
     void SetServices(const GameDataServices& services);
-    // The services' message box: the play layer's one way to tell the player of a problem.
+    // The services' message box: the game's one way to tell the player of a problem (the
+    // plain "OK" box) or to ask a two-way question (see GameDataServices::MessageBox).
     void ShowMessageBox(const std::string& message, const std::string& title) const;
+    void ShowMessageBox(const std::string& message, const std::string& title, const std::string& button0,
+                        const std::string& button1, const std::function<void(int button)>& answer) const;
     // Only the rating prompt's service; the game's shell hands it in from above.
     void SetShowRatePrompt(const std::function<void()>& prompt);
+    // The services' rating prompt: every rule that asks for a rating asks through it.
+    void ShowRatePrompt() const { m_services.showRatePrompt(); }
 
     // --- Loading and text ---
     // Save paths, profile, "cfg.csv", towers, upgrades and the language table.

@@ -238,7 +238,7 @@ void GameData::SaveLevelResult() {
         SetProfileByte(profile::kUnlockTip, 1);
     }
     AddCoins(static_cast<int>(m_run.runCoins * 0.1));
-    if (r == 4 && m_mapId == kRatePromptMap && IsUnrated()) m_services.showRatePrompt();
+    if (r == 4 && m_mapId == kRatePromptMap && IsUnrated()) ShowRatePrompt();
 }
 
 int GameData::GetLevelState(int index) const {

@@ -27,8 +27,10 @@ void GameData::LoadProfile() {
     if (data.empty()) {
         struct stat st {};
         if (::stat(m_profilePath.c_str(), &st) != 0 && errno == ENOENT)
-            ge2d::logMessage("GAMEDATA: no saved progress yet; a new profile starts in \"%s\"",
-                             m_profilePath.c_str());
+            ge2d::logMessage(
+                "GAMEDATA: no profile saved yet (coins, tickets, levels, upgrades); a new one "
+                "starts in \"%s\"",
+                m_profilePath.c_str());
         return;
     }
     // An older, shorter profile replaces only its own length; the start values stay behind
@@ -66,7 +68,7 @@ void GameData::ReportSaveFailure(const char* what) {
     ge2d::logMessage("GAMEDATA: the %s was not saved", what);
     if (m_saveFailureTold) return;
     m_saveFailureTold = true;
-    m_services.messageBox(GetText("save_failed"), "");
+    ShowMessageBox(GetText("save_failed"), "");
 }
 
 int32_t GameData::ProfileInt(int offset) const {

@@ -70,15 +70,15 @@ int zuAgent::GetBootTime() {
 }
 
 int zuAgent::GetWallSeconds() {
-    return static_cast<int>(ShellServices::Get().wall());
+    return static_cast<int>(GameData::GetInstance()->Now());
 }
 
 void zuAgent::SetCurrentGame(zuGame* game) {
-    ShellServices::Get().game = game;
+    RunOnScreen::Get().game = game;
 }
 
 zuGame* zuAgent::GetCurrentGame() {
-    return ShellServices::Get().game;
+    return RunOnScreen::Get().game;
 }
 
 void zuAgent::OnLevelStart(int) {}
@@ -96,11 +96,11 @@ bool zuAgent::CanShowVideoAd(int slot) {
 }
 
 bool zuAgent::ShowVideoAd(int slot) {
-    ShellServices& shell = ShellServices::Get();
+    AdService* ads = ShellServices::Get().ads;
     const std::string id = GetAdSceneId(slot);
-    if (shell.ads && shell.ads->CouldShowAd(id)) {
-        shell.pendingAdSlot = slot;
-        shell.ads->ShowAd(id);
+    if (ads && ads->CouldShowAd(id)) {
+        RunOnScreen::Get().pendingAdSlot = slot;
+        ads->ShowAd(id);
         return true;
     }
     zuDisplay::GetInstance()->ShowAlert(GameData::GetInstance()->GetText("ad_not_ready"));
@@ -117,9 +117,9 @@ void zuAgent::ReportAdRejected(int slot) {
 
 void zuAgent::OnAdAwardSuccess() {
     GameData* data = GameData::GetInstance();
-    ShellServices& shell = ShellServices::Get();
-    zuGame* game = shell.game;
-    const int slot = shell.pendingAdSlot;
+    RunOnScreen& run = RunOnScreen::Get();
+    zuGame* game = run.game;
+    const int slot = run.pendingAdSlot;
     switch (slot) {
         case adslot::BuildLevel:
             if (game && game->GetStage()) game->GetStage()->SetAllBuildLevels(kRewardBuildLevel);
@@ -147,14 +147,14 @@ void zuAgent::OnAdAwardSuccess() {
         default:
             break;
     }
-    shell.pendingAdSlot = adslot::None;
+    run.pendingAdSlot = adslot::None;
     data->SaveProfile();
 }
 
 void zuAgent::OnAdAwardFailed() {
-    ShellServices& shell = ShellServices::Get();
-    if (shell.pendingAdSlot == adslot::Relive && shell.game) shell.game->FinishRun();
-    shell.pendingAdSlot = adslot::None;
+    RunOnScreen& run = RunOnScreen::Get();
+    if (run.pendingAdSlot == adslot::Relive && run.game) run.game->FinishRun();
+    run.pendingAdSlot = adslot::None;
 }
 
 void zuAgent::ReportScore(int score) {
@@ -176,7 +176,7 @@ void zuAgent::ShowChallenge(int score) {
 
 void zuAgent::ShareEx() {
     const std::string name = GameData::GetInstance()->GetBestShareImageName();
-    zuGame* game = ShellServices::Get().game;
+    zuGame* game = RunOnScreen::Get().game;
     RenderTexture* image = game ? game->RenderShareImage() : nullptr;
     if (!image) {
         if (!s_shareInProgress) ShareImageFile(FileUtils::getInstance()->getWritablePath() + name);
@@ -229,14 +229,10 @@ void zuAgent::ClearShareJournal() {
 }
 
 void zuAgent::ShowRatePrompt() {
-    const ShellServices& shell = ShellServices::Get();
-    if (shell.showRatePrompt) {
-        shell.showRatePrompt();
-        return;
-    }
     GameData* data = GameData::GetInstance();
-    shell.messageBox(data->GetText("praise_msg"), data->GetText("praise_title"), data->GetText("praise_no"),
-                     data->GetText("praise_ok"), [](int index) { s_rateDelegate.alertView(index); });
+    data->ShowMessageBox(data->GetText("praise_msg"), data->GetText("praise_title"),
+                         data->GetText("praise_no"), data->GetText("praise_ok"),
+                         [](int index) { s_rateDelegate.alertView(index); });
 }
 
 void UIAlertViewDelegateImpl::alertView(int buttonIndex) {
@@ -313,7 +309,7 @@ void zuAgent::OnCommunityReward(const std::vector<CommunityReward>& rewards) {
     // The ids go to disk before anything is paid: a reward is never paid twice, even after a
     // crash between the two writes.
     if (!pay.empty() &&
-        !files::writeFileAtomically(paidPath, community::FormatPaidIds(paidIds, pay), "AGENT")) {
+        !files::writeFileAtomically(paidPath, community::FormatPaidIds(paidIds, pay), "AGENT", 0600)) {
         logMessage("AGENT: community rewards not paid: their ids cannot be remembered");
         return;
     }

@@ -1,14 +1,15 @@
 #pragma once
-// zuAgent: where the game reaches the platform's services, all of them through the one
-// record of ShellServices. Rewarded adverts go through its advert service (the ad SDK in the
-// program, a scripted double in tests and headless runs), and their rewards come back here to
-// act on its run on screen: the play screen, its stage and HUD.
+// zuAgent: where the screens reach the platform's services, through the screens' record
+// (ShellServices) and the game's (GameDataServices, for the wall clock and the message box).
+// Rewarded adverts go through its advert service (the ad SDK in the program, a scripted
+// double in tests and headless runs), and their rewards come back here to act on the run on
+// screen (RunOnScreen): the play screen, its stage and HUD.
 // The leaderboard, challenge and score calls go to the game centre; sharing writes the
 // screenshot and shows our stand-in share sheet (a panel with the picture and its place, a
-// log line and a journal); the rating
-// prompt is the platform's two-button message box; web pages open through the application;
-// the community service is our stand-in (zuCommunity). The placement ids, the web addresses
-// and the device idiom come from the game's settings (SetSettings; defaults until then).
+// log line and a journal); the rating prompt is a two-button message box; web pages open
+// through the application; the community service is our stand-in (zuCommunity). The
+// placement ids, the web addresses and the device idiom come from the game's settings
+// (SetSettings; defaults until then).
 
 #include <functional>
 #include <string>
@@ -55,13 +56,14 @@ public:
     static void End();
     static void SetSettings(const kolva::GameSettings& settings);
     static const kolva::GameSettings& GetSettings();
-    // The ticket guard's clocks, read through ShellServices.
+    // The ticket guard's clocks: the machine's through ShellServices, the wall clock the one
+    // the ticket timer runs on (GameData's).
     static int GetSystemUptime();
     static int GetBootTime();
     static int GetWallSeconds();
 
     // The play screen rewards and sharing act on; null when no run is on screen. It is kept
-    // in ShellServices, beside the advert slot waiting for its outcome.
+    // in RunOnScreen, beside the advert slot waiting for its outcome.
     static void SetCurrentGame(zuGame* game);
     static zuGame* GetCurrentGame();
 
@@ -95,6 +97,8 @@ public:
     static const std::vector<ShareRecord>& GetShareJournal();
     static void ClearShareJournal();
 
+    // The two-button rating prompt, through the game's message box; the program hands it to
+    // GameData as its rating prompt.
     static void ShowRatePrompt();
     static void OpenReviewPage();
     // Language 1: the community window; any other: the maker's fan page.

@@ -218,7 +218,7 @@ void zuGame::FinishRun() {
         zuAgent::ReportScore(runCoins);
         if (data->IsUnrated()) {
             data->CountUnratedDailyRun();
-            if (data->GetUnratedDailyRuns() == gamedefaults::kRatePromptDailyRuns) zuAgent::ShowRatePrompt();
+            if (data->GetUnratedDailyRuns() == gamedefaults::kRatePromptDailyRuns) data->ShowRatePrompt();
         }
     }
     data->SaveProfile();

@@ -16,7 +16,7 @@
 #include "core/base/NotificationCenter.h"
 #include "core/files/FileUtils.h"
 #include "game/play/DataUtils.h"
-#include "game/screens/ShellServices.h"
+#include "game/play/GameData.h"
 #include "game/play/GameDefaults.h"
 
 using namespace ge2d;
@@ -107,7 +107,7 @@ std::string zuGameCenter::DayOf(int64_t seconds) {
 }
 
 std::string zuGameCenter::Today() const {
-    return DayOf(ShellServices::Get().wall());
+    return DayOf(GameData::GetInstance()->Now());
 }
 
 zuGameCenter::zuGameCenter() {

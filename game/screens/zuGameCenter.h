@@ -34,7 +34,7 @@ public:
     static void SetViewHook(std::function<void(const GameCenterView&)> hook);
     // A day as the journal writes it: "YYYY-MM-DD" of the local calendar.
     static std::string DayOf(int64_t seconds);
-    // Today by ShellServices' wall clock.
+    // Today by the game's wall clock (GameData::Now).
     std::string Today() const;
 
     bool isGameCenterAvailable() const;

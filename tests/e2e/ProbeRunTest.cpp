@@ -60,7 +60,7 @@ TEST_F(ProbeRun, ABadScriptLineStopsTheRunBeforeItStarts) {
     std::string script = writeScript("wait 1\ntap 10\n");
     RunResult run = runProgram("--scene probe --script " + script, dir + "home");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("INPUT: \"" + script + "\" line 2: tap takes 2 arguments, got 1"),
+    EXPECT_NE(run.output.find("kolva: --script: \"" + script + "\" line 2: tap takes 2 arguments, got 1"),
               std::string::npos)
         << run.output;
     EXPECT_TRUE(linesStartingWith(run.output, "PROBE:").empty());

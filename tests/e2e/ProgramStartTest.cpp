@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -93,8 +95,8 @@ const OptionCase kOptionCases[] = {
     {"--headless=yes", 2, "--headless takes no value"},
     {"--res /nonexistent/kolva", 2, "--res names no folder \"/nonexistent/kolva\""},
     {"--res=", 2, "--res names no folder \"\""},
-    {"--script .", 1, "\" is a folder, not a script"},
-    {"--script=missing.txt", 1, "cannot read \"missing.txt\" (No such file or directory)"},
+    {"--script .", 1, "kolva: --script: \".\" is a folder, not a script"},
+    {"--script=missing.txt", 1, "kolva: --script: cannot read \"missing.txt\" (No such file or directory)"},
     // Values the game cannot use: maps the data set does not have, modes that clash.
     {"--play 99", 2, "--play 99: no such map (levels 1 to "},
     {"--play=10999", 2, "--play 10999: no such map (levels 1 to "},
@@ -253,9 +255,11 @@ TEST(ProgramStart, AFirstStartAndOneAfterAKilledRun) {
     const std::string play = "--headless --frames 5 --play 4 --ads none";
     ProgramRun run = runProgram(dir, "", play);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("GAMEDATA: no saved progress yet; a new profile starts in \"" + dir +
-                           "/.home/data/kolva.data\""),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find(
+            "GAMEDATA: no profile saved yet (coins, tickets, levels, upgrades); a new one starts in \"" +
+            dir + "/.home/data/kolva.data\""),
+        std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("cannot open"), std::string::npos) << run.out;
 
@@ -278,6 +282,63 @@ TEST(ProgramStart, AFirstStartAndOneAfterAKilledRun) {
     for (const auto& [name, kept] : files)
         EXPECT_EQ(!readFile(home + name).empty(), kept)
             << name << (kept ? " was removed" : " is still there");
+}
+
+// The GL driver keeps the shaders it compiles in a cache of its own, in the user's ~/.cache
+// unless told otherwise: ctest tells it the tests' home, so a test run leaves the user's
+// folders alone.
+TEST(ProgramStart, TheDriversShaderCacheStaysInTheTestsHome) {
+    const char* cache = std::getenv("MESA_SHADER_CACHE_DIR");
+    const char* home = std::getenv("KOLVA_HOME");
+    ASSERT_TRUE(cache && home) << "MESA_SHADER_CACHE_DIR and KOLVA_HOME are unset: ctest sets both "
+                                  "(tests/CMakeLists.txt); by hand, give them as the README shows";
+    EXPECT_EQ(std::string(cache).rfind(std::string(home) + "/", 0), 0u) << cache << " is outside " << home;
+    const ProgramRun run = runProgram(freshFolder("shaders"), "", "--headless --frames 2");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::error_code missing;
+    EXPECT_FALSE(std::filesystem::is_empty(cache, missing) || missing)
+        << "the driver kept no shader in " << cache;
+}
+
+// A run kept in the background: every file the game and the ad SDK wrote is the player's
+// alone. A later start that resumes it says what it found of each file, and, asked for
+// another map, says on standard error which run it plays instead.
+TEST(ProgramStart, AKeptRunIsThePlayersAloneAndItsResumeIsSaid) {
+    const std::string dir = freshFolder("kept-run");
+    const std::string home = dir + "/.home/";
+    // Past the ready-go, a green tower onto cell (0, 3), into the first wave; the script's
+    // end sends the program to the background, which keeps the run.
+    std::ofstream(dir + "/keep.txt") << "wait 170\ndrag 120 85 48 446 10\nwait 300\n";
+    ProgramRun run = runProgram(dir, "", "--headless --test-skip-unread-frames --play 4 --script keep.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_FALSE(readFile(home + "data/kolva4.data").empty()) << "the background kept no run:\n" << run.out;
+    ASSERT_FALSE(readFile(home + "cache/wqsdk_counter.db").empty()) << "no counter database:\n" << run.out;
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        const auto mode = entry.status().permissions() & std::filesystem::perms::all;
+        EXPECT_EQ(mode, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << entry.path() << " is readable by others";
+    }
+    EXPECT_GE(files, 4) << "the saves, the preferences and the counters";
+
+    // No profile (the run alone may have written none), the run kept, another map asked for.
+    std::remove((home + "data/kolva.data").c_str());
+    run = runProgram(dir, "", "--headless --frames 5 --play 2");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(
+        run.out.find(
+            "GAMEDATA: no profile saved yet (coins, tickets, levels, upgrades); a new one starts in \"" +
+            home + "data/kolva.data\""),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("PLAY: resuming the saved run of map 4 from \"" + home + "data/kolva4.data\""),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find("kolva: --play 2: map 4 has a saved run, which is resumed instead\n"),
+              std::string::npos)
+        << run.err;
 }
 
 // A resource pack the program cannot use ends the run before any window, with one line on
@@ -338,7 +399,7 @@ TEST(ProgramStart, ADeadDisplayFailsAtOnceWithAClearError) {
     // 124 would be the hang this used to be (the run's guard killed it); how fast the error
     // comes is the machine's business.
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("cannot open a window on display \":" + std::to_string(number) + "\""),
+    EXPECT_NE(run.err.find("kolva: cannot open a window on display \":" + std::to_string(number) + "\""),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("run with --headless"), std::string::npos) << run.err;

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return name.empty() || name[0] == '/' ? std::string() : text;  // no save files
     };
     services.writablePath = [] { return std::string("/nonexistent/"); };
-    services.messageBox = [](const std::string&, const std::string&) {};
+    services.messageBox = [](const std::string&, const std::string&, const std::string&, const std::string&,
+                             const std::function<void(int)>&) {};
     services.dayOfMonth = [] { return 17; };
     services.now = [] { return 1700000000; };
     game->SetServices(services);

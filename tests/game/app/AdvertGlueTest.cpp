@@ -59,12 +59,12 @@ TEST_P(AdvertGlueFailedShow, AShowTheSdkCannotMakeReachesTheGameAsARefusal) {
     if (c.knownPlacement) {
         ASSERT_TRUE(zuAgent::ShowVideoAd(c.slot));
     } else {
-        ShellServices::Get().pendingAdSlot = c.slot;
+        RunOnScreen::Get().pendingAdSlot = c.slot;
         WQSDK::showAd("Zz0NoSuchPlacement0");
     }
-    ASSERT_EQ(ShellServices::Get().pendingAdSlot, c.slot)
+    ASSERT_EQ(RunOnScreen::Get().pendingAdSlot, c.slot)
         << "settled inside the tap, not by the SDK's callback";
-    ASSERT_TRUE(framesUntil([&] { return ShellServices::Get().pendingAdSlot == 0; }, 60))
+    ASSERT_TRUE(framesUntil([&] { return RunOnScreen::Get().pendingAdSlot == 0; }, 60))
         << "the failed show never reached the game";
     frames(30);
     EXPECT_EQ(find<DemoAdCard>(), nullptr);
@@ -95,7 +95,7 @@ TEST_F(AdvertGlueRun, TheSdkServesTheGameAndAWatchedCardRewardsIt) {
     ASSERT_NE(card, nullptr) << "no demo card for the ticket advert";
     frames(300);
     tap(card->closeButtonCentre());
-    ASSERT_TRUE(framesUntil([&] { return ShellServices::Get().pendingAdSlot == 0; }, 60))
+    ASSERT_TRUE(framesUntil([&] { return RunOnScreen::Get().pendingAdSlot == 0; }, 60))
         << "no reward reached the game";
     EXPECT_EQ(data->GetTickets(), 2);
     EXPECT_EQ(logLines("ADS: reward unityads").size(), 1u);

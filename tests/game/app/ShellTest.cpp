@@ -53,9 +53,9 @@ protected:
         ScreenRoutes::Get().openMainMenu = [this](bool levelList) { menus.push_back(levelList); };
         ShellServices clocks;
         clocks.uptime = [this] { return uptime; };
-        clocks.wall = [this] { return static_cast<int64_t>(wall); };
         clocks.bootTime = [this] { return bootTime; };
         ShellServices::Install(clocks);
+        installGameServices(GameDataServices{});
         ge2d::UserDefault* prefs = ge2d::UserDefault::getInstance();
         for (const char* key : {"uptime", "time", "boottime"}) prefs->deleteValueForKey(key);
     }
@@ -69,6 +69,13 @@ protected:
     // Frames until the logo has handed over (2 s, the load, the 1 s fade).
     bool pastLogo() {
         return framesUntil([&] { return !menus.empty() || find<zuLogo>() == nullptr; }, 400);
+    }
+
+    // The game's services with the test's wall clock, the one the ticket timer and the guard
+    // both read.
+    void installGameServices(GameDataServices services) {
+        services.now = [this] { return wall; };
+        GameData::GetInstance()->SetServices(services);
     }
 
     std::vector<bool> menus;
@@ -143,6 +150,10 @@ TEST_F(ShellSession, AClockMovedAheadInTheBackgroundRestartsTheTicketPeriod) {
     launchOnProfile();
     ASSERT_TRUE(pastLogo());
     GameData* data = GameData::GetInstance();
+    // One ticket spent, so the ticket timer runs.
+    data->SetCurrentMapId(gamedefaults::kFreeMapsUpTo + 1);
+    ASSERT_TRUE(data->UseTicket());
+    ASSERT_FALSE(data->IsTicketFull());
     data->SetTicketTime(wall - 100);
     lifeCycle(Kind::ENTER_BACKGROUND);
     // Ten minutes ahead on the wall clock, two on the machine's.
@@ -150,6 +161,8 @@ TEST_F(ShellSession, AClockMovedAheadInTheBackgroundRestartsTheTicketPeriod) {
     uptime += 120;
     lifeCycle(Kind::ENTER_FOREGROUND);
     EXPECT_EQ(data->GetTicketTime(), wall);
+    // The ticket timer reads the clock the guard read: its period has just begun.
+    EXPECT_EQ(data->UpdateTicketTimer(), 0);
 
     // A restart in between (boot time moved) leaves the period alone.
     const int32_t before = data->GetTicketTime();
@@ -213,7 +226,7 @@ TEST_F(ShellSession, ASavedDailyRunOfAnotherDayIsDroppedAtLaunch) {
     // Today is the 1st: today's daily map is the first; the saved run is of the second.
     GameDataServices services;
     services.dayOfMonth = [] { return 1; };
-    GameData::GetInstance()->SetServices(services);
+    installGameServices(services);
     RunSnapshot saved;
     saved.mapId = gamedefaults::kDailyMapBase + 1;
     saved.countdown = 3;

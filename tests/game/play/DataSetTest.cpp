@@ -34,7 +34,8 @@ protected:
         s.readFile = readRes;
         s.writablePath = [] { return std::string("/nonexistent/"); };
         s.languageCode = [this] { return language; };
-        s.messageBox = [this](const std::string& m, const std::string&) { boxes.push_back(m); };
+        s.messageBox = [this](const std::string& m, const std::string&, const std::string&,
+                              const std::string&, const std::function<void(int)>&) { boxes.push_back(m); };
         data->SetServices(s);
         data->LoadAll();
     }

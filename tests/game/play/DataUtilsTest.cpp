@@ -89,10 +89,14 @@ TEST(DataUtils, FloatEqualityUsesMachineEpsilon) {
     EXPECT_FALSE(isFloatEqual(39.0f, 39.01f));
 }
 
-TEST(DataUtils, DayOfMonthIsACalendarDay) {
-    const int day = getDayOfMonth();
-    EXPECT_GE(day, 1);
-    EXPECT_LE(day, 31);
+TEST(DataUtils, DayOfMonthIsTheCalendarDayOfTheSeconds) {
+    // Noon of a mid-month day (UTC): a day later in any time zone is the next day.
+    constexpr int64_t noon = 1700049600;
+    const int day = getDayOfMonth(noon);
+    EXPECT_GE(day, 14);
+    EXPECT_LE(day, 16);
+    EXPECT_EQ(getDayOfMonth(noon + 86400), day + 1);
+    EXPECT_EQ(getDayOfMonth(noon + 7 * 86400), day + 7);
     EXPECT_GT(getCurrentSeconds(), 1600000000);
 }
 

@@ -61,7 +61,9 @@ protected:
         s.readFile = [this](const std::string& name) { return read(name); };
         s.writablePath = [this] { return folder; };
         s.languageCode = [this] { return language; };
-        s.messageBox = [this](const std::string& m, const std::string& t) { boxes.emplace_back(m, t); };
+        s.messageBox = [this](const std::string& m, const std::string& t, const std::string&,
+                              const std::string&,
+                              const std::function<void(int)>&) { boxes.emplace_back(m, t); };
         s.now = [this] { return now; };
         s.dayOfMonth = [this] { return day; };
         s.showRatePrompt = [this] { ++ratePrompts; };

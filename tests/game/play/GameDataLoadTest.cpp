@@ -33,6 +33,21 @@ TEST_F(GameDataTest, LoadAllReadsTablesAndConfig) {
     EXPECT_TRUE(data->IsTowerTableComplete());
 }
 
+// Without a day of its own, the daily map follows the day of the game's one clock.
+TEST_F(GameDataTest, TheDailyMapFollowsTheClocksDay) {
+    GameDataServices clockOnly = services();
+    clockOnly.dayOfMonth = nullptr;
+    data->SetServices(clockOnly);
+    std::vector<int> maps;
+    for (int days = 0; days < 3; ++days) {
+        now = 1700049600 + days * 86400;
+        data->LoadAll();
+        maps.push_back(data->dailyMapId);
+    }
+    const int first = maps[0] - 10000;
+    EXPECT_EQ(maps, (std::vector<int>{10000 + first, 10000 + (first + 1) % 7, 10000 + (first + 2) % 7}));
+}
+
 TEST_F(GameDataTest, BadConfigKeepsTheStartValues) {
     const char* configs[] = {"", "0,7\n", "201,7\n", "30,0\n", "30\n"};
     for (const char* cfg : configs) {

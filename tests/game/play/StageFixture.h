@@ -172,7 +172,7 @@ protected:
         folder = ge2d::test::scratchDir();
         GameData::DestroyInstance();
         data = GameData::GetInstance();
-        GameDataServices s;
+        GameDataServices& s = services;
         s.readFile = [this](const std::string& name) {
             const auto it = files.find(name);
             if (it != files.end()) return it->second;
@@ -180,7 +180,9 @@ protected:
         };
         s.writablePath = [this] { return folder; };
         s.languageCode = [] { return 0; };
-        s.messageBox = [this](const std::string& m, const std::string& t) { boxes.push_back(t + ": " + m); };
+        s.messageBox = [this](const std::string& m, const std::string& t, const std::string&,
+                              const std::string&,
+                              const std::function<void(int)>&) { boxes.push_back(t + ": " + m); };
         s.now = [] { return 1700000000; };
         s.dayOfMonth = [] { return 1; };
         data->SetServices(s);
@@ -300,6 +302,8 @@ protected:
     std::string folder;
     std::map<std::string, std::string> files;
     std::vector<std::string> boxes;
+    // The services installed, for a test that installs them again with one changed.
+    GameDataServices services;
     EffectLog audio;
     ScreenLog screen;
 

@@ -32,9 +32,17 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         if (HasFatalFailure()) return;
-        // The real score report and rating prompt.
+        // The real score report, message box (still recorded) and rating prompt.
         ShellServices::Get().reportScore = nullptr;
-        ShellServices::Get().showRatePrompt = nullptr;
+        services.messageBox = [record = services.messageBox,
+                               platform = GameDataServices::Defaults().messageBox](
+                                  const std::string& m, const std::string& t, const std::string& b0,
+                                  const std::string& b1, const std::function<void(int)>& answer) {
+            record(m, t, b0, b1, answer);
+            platform(m, t, b0, b1, answer);
+        };
+        data->SetServices(services);
+        data->SetShowRatePrompt(zuAgent::ShowRatePrompt);
         settings.reviewUrl = "https://store.example/kolva/review";
         settings.fanpageUrl = "https://fans.example/kolva";
         zuAgent::SetSettings(settings);
@@ -81,8 +89,6 @@ TEST_F(AgentPlatformTest, ThePromptAsksWithItsTextsAndOnlyRatePaysOff) {
 }
 
 TEST_F(AgentPlatformTest, ThreeStarsOnMapNineReachThePromptUntilRated) {
-    // The game data reaches the prompt through the hook the shell hands it.
-    data->SetShowRatePrompt(zuAgent::ShowRatePrompt);
     ge2d::setMessageBoxAnswer(0);
     data->SetCurrentMapId(9);
     PassStage_s& run = data->GetRunState();

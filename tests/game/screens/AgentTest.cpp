@@ -25,16 +25,16 @@ protected:
 
 TEST_F(AgentTest, NoAdvertReadyLeavesThePendingSlot) {
     boxes.clear();
-    ShellServices::Get().pendingAdSlot = 4;
+    RunOnScreen::Get().pendingAdSlot = 4;
     ads.ready = false;
     EXPECT_FALSE(zuAgent::ShowVideoAd(3));
-    EXPECT_EQ(ShellServices::Get().pendingAdSlot, 4);
+    EXPECT_EQ(RunOnScreen::Get().pendingAdSlot, 4);
     EXPECT_EQ(ads.Count("show", 3), 0);
     // The alert is the game's message box (no title).
     EXPECT_EQ(boxes, std::vector<std::string>{": " + data->GetText("ad_not_ready")});
     ads.ready = true;
     EXPECT_TRUE(zuAgent::ShowVideoAd(3));
-    EXPECT_EQ(ShellServices::Get().pendingAdSlot, 3);
+    EXPECT_EQ(RunOnScreen::Get().pendingAdSlot, 3);
     EXPECT_EQ(ads.Count("show", 3), 1);
 }
 
@@ -72,11 +72,11 @@ TEST_F(AgentTest, RewardsBySlot) {
         ASSERT_EQ(data->GetTickets(), 4);
         const int coins = data->GetCoins();
         const std::string shown = hud->GetRewardCoinLabel() ? hud->GetRewardCoinLabel()->getString() : "";
-        ShellServices::Get().pendingAdSlot = row.slot;
+        RunOnScreen::Get().pendingAdSlot = row.slot;
         unsavedChange();
         zuAgent::OnAdAwardSuccess();
         EXPECT_TRUE(saved());
-        EXPECT_EQ(ShellServices::Get().pendingAdSlot, 0);
+        EXPECT_EQ(RunOnScreen::Get().pendingAdSlot, 0);
         EXPECT_EQ(data->GetCoins() - coins - 1, row.coins);
         EXPECT_EQ(data->GetTickets(), row.tickets);
         if (hud->GetRewardCoinLabel()) {
@@ -94,22 +94,22 @@ TEST_F(AgentTest, BuildLevelRewardActsOnTheRunOnScreenOnly) {
     ASSERT_NE(startRun(kLevelMap), nullptr);
     hud->ShowVideoAdBtn();
     ASSERT_NE(hud->GetVideoAdButton(), nullptr);
-    ShellServices::Get().pendingAdSlot = 1;
+    RunOnScreen::Get().pendingAdSlot = 1;
     unsavedChange();
     zuAgent::OnAdAwardSuccess();
     for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(stage->GetBuildLevel(kind), 5);
     EXPECT_EQ(hud->GetVideoAdButton(), nullptr) << "the offer was taken";
-    EXPECT_EQ(ShellServices::Get().pendingAdSlot, 0);
+    EXPECT_EQ(RunOnScreen::Get().pendingAdSlot, 0);
     EXPECT_TRUE(saved());
     leave();
     ASSERT_NE(startRun(kLevelMap), nullptr);
     hud->ShowVideoAdBtn();
     zuAgent::SetCurrentGame(nullptr);
-    ShellServices::Get().pendingAdSlot = 1;
+    RunOnScreen::Get().pendingAdSlot = 1;
     zuAgent::OnAdAwardSuccess();
     EXPECT_EQ(stage->GetBuildLevel(1), 1);
     EXPECT_NE(hud->GetVideoAdButton(), nullptr);
-    EXPECT_EQ(ShellServices::Get().pendingAdSlot, 0);
+    EXPECT_EQ(RunOnScreen::Get().pendingAdSlot, 0);
 }
 
 TEST_F(AgentTest, ReliveRewardRevivesTheRunOnScreenOnly) {
@@ -117,20 +117,20 @@ TEST_F(AgentTest, ReliveRewardRevivesTheRunOnScreenOnly) {
     loseRun();
     seconds(1.25f);
     ASSERT_NE(hud->GetReliveNode(), nullptr);
-    ShellServices::Get().pendingAdSlot = 2;
+    RunOnScreen::Get().pendingAdSlot = 2;
     zuAgent::OnAdAwardSuccess();
     EXPECT_EQ(data->GetRunState().relives, 1);
     EXPECT_GT(data->GetRunState().lives, 0);
     EXPECT_EQ(hud->GetReliveNode(), nullptr);
     EXPECT_FALSE(game->IsSettled());
-    EXPECT_EQ(ShellServices::Get().pendingAdSlot, 0);
+    EXPECT_EQ(RunOnScreen::Get().pendingAdSlot, 0);
 
     // Left before the reward came: nothing to revive, and nothing breaks.
     zuAgent::SetCurrentGame(nullptr);
-    ShellServices::Get().pendingAdSlot = 2;
+    RunOnScreen::Get().pendingAdSlot = 2;
     zuAgent::OnAdAwardSuccess();
     EXPECT_EQ(data->GetRunState().relives, 1);
-    EXPECT_EQ(ShellServices::Get().pendingAdSlot, 0);
+    EXPECT_EQ(RunOnScreen::Get().pendingAdSlot, 0);
 }
 
 TEST_F(AgentTest, FailureEndsOnlyAReliveAdvertsRunAndSavesNothing) {
@@ -143,11 +143,11 @@ TEST_F(AgentTest, FailureEndsOnlyAReliveAdvertsRunAndSavesNothing) {
         SCOPED_TRACE(std::to_string(row.slot) + (row.withScreen ? "" : " without a screen"));
         ASSERT_NE(startRun(dailyMap()), nullptr);
         if (!row.withScreen) zuAgent::SetCurrentGame(nullptr);
-        ShellServices::Get().pendingAdSlot = row.slot;
+        RunOnScreen::Get().pendingAdSlot = row.slot;
         const int coins = data->GetCoins();
         unsavedChange();
         zuAgent::OnAdAwardFailed();
-        EXPECT_EQ(ShellServices::Get().pendingAdSlot, 0);
+        EXPECT_EQ(RunOnScreen::Get().pendingAdSlot, 0);
         EXPECT_EQ(game->IsSettled(), row.ends);
         if (!row.ends) {
             EXPECT_FALSE(saved());

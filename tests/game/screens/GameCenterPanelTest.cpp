@@ -32,7 +32,8 @@ protected:
         zuGameCenter::SetViewHook([](const GameCenterView& view) {
             GameCenterPanel::Present(ge2d::Director::getInstance()->getRunningScene(), view);
         });
-        ShellServices::Get().wall = [] { return kNow; };
+        services.now = [] { return static_cast<int32_t>(kNow); };
+        data->SetServices(services);
         centre = zuGameCenter::GetInstance();
         centre->authenticateLocalUser();
         ge2d::Scene* scene = ge2d::Scene::create();

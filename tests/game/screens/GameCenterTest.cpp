@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/base/NotificationCenter.h"
+#include "game/play/GameData.h"
 #include "game/screens/ShellServices.h"
 #include "game/screens/zuGameCenter.h"
 #include "support/TestEnv.h"
@@ -21,11 +22,15 @@ protected:
         journal = ge2d::test::scratchDir() + "gamecenter.txt";
         zuGameCenter::SetJournalPath(journal);
         zuGameCenter::SetViewHook([this](const GameCenterView& view) { views.push_back(view); });
-        ShellServices clock;
-        clock.wall = [this] { return now; };
-        ShellServices::Install(clock);
+        // The game's one wall clock.
+        GameDataServices clock;
+        clock.now = [this] { return static_cast<int32_t>(now); };
+        GameData::GetInstance()->SetServices(clock);
     }
-    void TearDown() override { ResetShellLayer(); }
+    void TearDown() override {
+        ResetShellLayer();
+        ResetPlayLayer();
+    }
     std::string Journal() const {
         std::ifstream in(journal);
         std::ostringstream text;

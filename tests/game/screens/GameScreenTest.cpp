@@ -152,7 +152,7 @@ TEST_F(GameScreenTest, ReliveRestoresTenLivesClearsAndPaysTheBoard) {
     seconds(1.25f);
     ASSERT_NE(hud->GetReliveNode(), nullptr);
     hud->reliveCallback();
-    EXPECT_EQ(ShellServices::Get().pendingAdSlot, 2);
+    EXPECT_EQ(RunOnScreen::Get().pendingAdSlot, 2);
     frames(1);  // the advert's reward arrives
     EXPECT_EQ(data->GetRunState().lives, 10);
     EXPECT_EQ(data->GetRunState().relives, 1);

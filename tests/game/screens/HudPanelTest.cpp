@@ -170,7 +170,7 @@ TEST_F(HudPanelTest, VideoOfferNotReadyStaysUp) {
     tapNode(hud->GetVideoAdButton());
     EXPECT_EQ(ads.Count("show", 1), 0);
     EXPECT_TRUE(hud->IsVideoOfferUp());
-    EXPECT_EQ(ShellServices::Get().pendingAdSlot, 0);
+    EXPECT_EQ(RunOnScreen::Get().pendingAdSlot, 0);
 }
 
 }  // namespace

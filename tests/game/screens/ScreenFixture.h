@@ -49,8 +49,8 @@ protected:
         ShellServices shell;
         shell.ads = &ads;
         shell.reportScore = [this](int score) { scores.push_back(score); };
-        shell.showRatePrompt = [this] { ++ratePrompts; };
         ShellServices::Install(shell);
+        data->SetShowRatePrompt([this] { ++ratePrompts; });
         ScreenRoutes& routes = ScreenRoutes::Get();
         routes = ScreenRoutes{};
         routes.openMainMenu = [this](bool levelList) { menus.push_back(levelList); };

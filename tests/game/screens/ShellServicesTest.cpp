@@ -1,4 +1,4 @@
-// The screens' one record of outside services: what installing it keeps and replaces, the
+// The screens' record of outside services: what installing it keeps and replaces, the
 // random source a replay relies on, and the layer's reset.
 
 #include <gtest/gtest.h>
@@ -19,27 +19,28 @@ protected:
 
 TEST_F(ShellServicesTest, InstallingReplacesTheServicesAndKeepsTheRunOnScreen) {
     ShellServices& shell = ShellServices::Get();
+    RunOnScreen& run = RunOnScreen::Get();
     auto* game = reinterpret_cast<zuGame*>(&shell);  // any address: only compared
     zuAgent::SetCurrentGame(game);
-    shell.pendingAdSlot = 2;
+    run.pendingAdSlot = 2;
     int scores = 0;
     ShellServices mine;
-    mine.wall = [] { return int64_t{1700000000}; };
+    mine.uptime = [] { return 42; };
     mine.reportScore = [&scores](int) { ++scores; };
     ShellServices::Install(mine);
-    EXPECT_EQ(shell.wall(), 1700000000);
+    EXPECT_EQ(zuAgent::GetSystemUptime(), 42);
     zuAgent::ReportScore(5);
     EXPECT_EQ(scores, 1);
     // Unset services take their defaults rather than staying empty.
-    ASSERT_TRUE(shell.uptime && shell.bootTime && shell.uniform && shell.messageBox);
+    ASSERT_TRUE(shell.bootTime && shell.uniform);
     EXPECT_EQ(shell.ads, nullptr);
     // The run on screen and its pending advert are not services: they stay.
     EXPECT_EQ(zuAgent::GetCurrentGame(), game);
-    EXPECT_EQ(shell.pendingAdSlot, 2);
-    // A second install replaces the score report with the default again.
+    EXPECT_EQ(run.pendingAdSlot, 2);
+    // A second install replaces the score report and the uptime with the defaults again.
     ShellServices::Install(ShellServices{});
     EXPECT_FALSE(shell.reportScore);
-    EXPECT_GT(shell.wall(), 1700000000);
+    EXPECT_NE(zuAgent::GetSystemUptime(), 42);
 }
 
 // Decorations draw from the engine's shared generator, which --seed sets: the same seed, the
@@ -61,15 +62,15 @@ TEST_F(ShellServicesTest, TheDefaultRandomSourceFollowsTheSeed) {
 TEST_F(ShellServicesTest, TheLayersResetLeavesNoRunNoServiceAndNoRoute) {
     ShellServices& shell = ShellServices::Get();
     zuAgent::SetCurrentGame(reinterpret_cast<zuGame*>(&shell));
-    shell.pendingAdSlot = 3;
+    RunOnScreen::Get().pendingAdSlot = 3;
     shell.reportScore = [](int) {};
     ScreenRoutes::Get().openMainMenu = [](bool) {};
     ResetShellLayer();
     EXPECT_EQ(zuAgent::GetCurrentGame(), nullptr);
-    EXPECT_EQ(shell.pendingAdSlot, 0);
+    EXPECT_EQ(RunOnScreen::Get().pendingAdSlot, 0);
     EXPECT_FALSE(shell.reportScore);
     EXPECT_FALSE(ScreenRoutes::Get().openMainMenu);
-    EXPECT_TRUE(shell.uniform && shell.wall);
+    EXPECT_TRUE(shell.uniform && shell.uptime);
 }
 
 }  // namespace
