@@ -1,10 +1,11 @@
 // Aiming, bullets, hits and explosions on their own, without a stage: the range with its
-// bonus, the reach test, a tower's frame, a bullet's frame, the damage roundings and who an
-// explosion hurts.
+// bonus, the reach test, a tower's frame, a bullet's frame, the damage roundings, who an
+// explosion hurts and what a landing bullet of each kind does.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/play/Combat.h"
@@ -187,7 +188,7 @@ TEST(CombatRule, ATowersFrame) {
 TEST(CombatRule, ShotsComeTheFrameAfterTheChoiceThenOneIntervalApart) {
     const TowerAim tower{Vec2(400, 400), 150, 0.5f};
     const Monsters view = {{{500, 400}}};
-    float timer = 10;
+    float timer = kNewTowerFireTimer;
     bool held = false;
     std::vector<int> shots;
     for (int frame = 1; frame <= 100; ++frame) {
@@ -262,6 +263,43 @@ TEST(CombatRule, WhoAnExplosionHurts) {
         std::vector<std::pair<int, int>> got;
         for (const BlastHit& h : BlastHits(view, r.target, impact, record, &plus30))
             got.push_back({h.index, h.damage});
+        EXPECT_EQ(got, r.hits) << r.what;
+    }
+}
+
+// Kind 3 explodes and never slows; kinds 1 and 2 hit their own target alone, with the slow
+// of their record, and nobody once it died in flight.
+TEST(CombatRule, WhatALandingBulletDoes) {
+    const Vec2 impact(200, 200);
+    const Monsters view = {
+        {{220, 200}},        // 0: the target
+        {{250, 200}},        // 1: in a blast's reach
+        {{210, 200}, true},  // 2: done
+    };
+    struct Row {
+        const char* what;
+        int kind, target;
+        bool explodes;
+        std::vector<std::tuple<int, int, float>> hits;  // (index, damage, slow)
+    };
+    const Row rows[] = {
+        {"kind 1 hits its target and slows it", 1, 0, false, {{0, 10, 0.25f}}},
+        {"kind 2 alike", 2, 0, false, {{0, 10, 0.25f}}},
+        {"kind 1 whose target died in flight", 1, -1, false, {}},
+        {"kind 2 whose target is done", 2, 2, false, {}},
+        {"kind 3 explodes without a slow", 3, 0, true, {{0, 10, 0}, {1, 2, 0}}},
+        {"kind 3 whose target died in flight still explodes", 3, -1, true, {{0, 2, 0}, {1, 2, 0}}},
+    };
+    for (const Row& r : rows) {
+        TowerConfig record;
+        record.type = r.kind;
+        record.attack = 10;
+        record.effectFactor = 0.25f;
+        record.splashRadius = 60;
+        const Landing landing = LandBullet(view, r.target, impact, record, nullptr);
+        EXPECT_EQ(landing.explodes, r.explodes) << r.what;
+        std::vector<std::tuple<int, int, float>> got;
+        for (const LandingHit& h : landing.hits) got.emplace_back(h.index, h.damage, h.slow);
         EXPECT_EQ(got, r.hits) << r.what;
     }
 }
