@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -302,6 +303,60 @@ TEST(CombatRule, WhatALandingBulletDoes) {
         for (const LandingHit& h : landing.hits) got.emplace_back(h.index, h.damage, h.slow);
         EXPECT_EQ(got, r.hits) << r.what;
     }
+}
+
+// The glue over a list of monsters the stage and the balance model share: a tower's target
+// held as a pointer into the list, a bullet's target followed or let go.
+struct Walker {
+    Vec2 at;
+    bool done = false;
+    Vec2 getPosition() const { return at; }
+    float GetRadius() const { return MonsterView::kMonsterRadius; }
+    bool IsDone() const { return done; }
+};
+
+TEST(CombatRule, ATowersAndABulletsFrameOverAListOfMonsters) {
+    const TowerAim tower{Vec2(400, 400), 150, 0.5f};
+    struct Row {
+        const char* what;
+        int held;  // index in the list, -1 none
+        bool heldDone;
+        float timer;
+        int targetAfter;  // index, -1 none
+        bool fired;
+    };
+    const Row rows[] = {
+        {"none held: the first in reach is chosen", -1, false, kNewTowerFireTimer, 1, false},
+        {"held and due: shot at", 2, false, 0.49f, 2, true},
+        {"held but killed this frame: let go unshot", 2, true, 0.49f, -1, false},
+        {"held but out of reach: let go unshot", 0, false, 0.49f, -1, false},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::unique_ptr<Walker>> list;
+        for (const Vec2& at : {Vec2(600, 400), Vec2(500, 400), Vec2(450, 400)})
+            list.push_back(std::make_unique<Walker>(Walker{at}));
+        if (r.held >= 0) list[static_cast<size_t>(r.held)]->done = r.heldDone;
+        Walker* target = r.held >= 0 ? list[static_cast<size_t>(r.held)].get() : nullptr;
+        float timer = r.timer;
+        Walker* shotAt = nullptr;
+        UpdateAim(tower, timer, 1.0f / 60, target, list, [&](Walker* w) { shotAt = w; });
+        const int after = MonsterListView(list).IndexOf(target);
+        EXPECT_EQ(after, r.targetAfter) << r.what;
+        EXPECT_EQ(shotAt != nullptr, r.fired) << r.what;
+        if (r.fired) {
+            EXPECT_EQ(shotAt, target) << r.what;
+        }
+    }
+    // A bullet follows its living target and keeps the last point of one that died.
+    Walker w{Vec2(10, 20)};
+    Walker* target = &w;
+    Vec2 point;
+    FollowTarget(target, point);
+    EXPECT_EQ(point, Vec2(10, 20));
+    w.at = Vec2(30, 40), w.done = true;
+    FollowTarget(target, point);
+    EXPECT_EQ(target, nullptr);
+    EXPECT_EQ(point, Vec2(10, 20));
 }
 
 }  // namespace

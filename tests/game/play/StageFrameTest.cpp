@@ -1,7 +1,7 @@
-// The stage in time: the per-frame step, breaks and waves, the last-wave tip, the purge,
-// arrivals and the end of a run, a relive, and saving and restoring a run through the
-// snapshot. The rules themselves (the spawner's timing, the restored clock, the order by the
-// way left) are WaveRule's and WalkRule's tables.
+// The stage in time: the per-frame step, breaks and waves, the last-wave tip, the purge, the
+// sort before the towers aim, arrivals and the end of a run, a relive, and saving and
+// restoring a run through the snapshot. The rules themselves (the spawner's timing, the
+// restored clock, the order by the way left) are WaveRule's and WalkRule's tables.
 
 #include <gtest/gtest.h>
 
@@ -123,6 +123,21 @@ TEST_F(StageFrame, ADeadMonsterStaysMarkedUntilTheNextFramesPurge) {
     step(1);
     EXPECT_EQ(stage->GetMonsters().size(), 1u);
     EXPECT_NE(tower->GetTarget(), target);  // forgotten before the dead one left
+}
+
+// Each frame sorts the list by the way left before the towers aim (the order itself is
+// WalkRule's): a tower chooses the monster nearest the end though it was listed last.
+TEST_F(StageFrame, TowersSeeTheMonstersNearestTheEndFirst) {
+    data->GetRunState().waveIndex = 1;
+    stage->RestoreMonster(100, 0, 39, 500);
+    stage->RestoreMonster(7, 0, 39, 300);  // nearer the end
+    stage->RepathMonsters();
+    ASSERT_TRUE(build(1 + 4 * 9, 3));
+    step(1);
+    const auto& list = stage->GetMonsters();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->GetHp(), 7);
+    EXPECT_EQ(stage->GetTowerAt(1 + 4 * 9)->GetTarget(), list[0]);
 }
 
 // Monsters, their bars, bullets and bursts come and go every frame, many of them behind
