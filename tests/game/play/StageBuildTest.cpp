@@ -1,6 +1,6 @@
-// Building on the stage: the refusal rules in their order, what a refusal leaves unchanged,
-// the marks, the drag from the tower menu and its nine-slice base, cells only inside the
-// grid, and selling a break on the start cell.
+// Building on the stage: the kinds the menu offers, the refusal rules in their order, what a
+// refusal leaves unchanged, the marks, the drag from the tower menu and its nine-slice base,
+// cells only inside the grid, and selling a break on the start cell.
 
 #include <gtest/gtest.h>
 
@@ -71,6 +71,22 @@ TEST_F(StageBuild, TheTowerMenuStandsOnANineSliceBase) {
     EXPECT_EQ(base->getPreferredSize(), ge2d::Size(720, 167));
     EXPECT_FLOAT_EQ(base->getScaleX(), 1.0f);
     EXPECT_FLOAT_EQ(base->getScaleY(), 1.0f);
+}
+
+// The menu shows and picks only the kinds its map offers (which they are is PlacementRule's):
+// on map 2, green alone.
+TEST_F(StageBuild, TheMenuOffersOnlyTheKindsOfItsMap) {
+    defineMap(2, kBuildMap, {WavePlan{}});
+    makeStage(2);
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(stage->GetMenuPart(2)->isVisible());
+    for (int kind : {3, 1}) {
+        EXPECT_FALSE(stage->GetMenuPart(kind)->isVisible()) << kind;
+        pickKind(kind);
+        EXPECT_EQ(stage->GetSelectedKind(), 0) << kind;
+    }
+    pickKind(2);
+    EXPECT_EQ(stage->GetSelectedKind(), 2);
 }
 
 TEST_F(StageBuild, TowersBuiltTogetherSoundOnceAndShareTheMix) {
