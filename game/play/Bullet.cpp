@@ -49,12 +49,7 @@ void Bullet::Init(Tower* tower, Monster* monster, GameStage* stage) {
 
 void Bullet::Move(float dt) {
     if (m_done || !m_record) return;
-    if (m_target) {
-        if (m_target->IsDone())
-            m_target = nullptr;
-        else
-            m_targetPoint = m_target->getPosition();
-    }
+    FollowTarget(m_target, m_targetPoint);
     const BulletAnswer flight =
         StepBullet(getPosition(), m_targetPoint, m_hitDistance, m_record->bulletSpeed, dt);
     if (!flight.hit) {
@@ -63,12 +58,25 @@ void Bullet::Move(float dt) {
         setRotation(flight.rotation);
         return;
     }
-    if (m_record->type == 3) {
-        Explode();
-    } else if (m_target) {
-        m_target->Hit(HitDamage(*m_record, m_upgrade), m_record->effectFactor);
-    }
-    if (m_record->type != 3 && m_stage) {
+    m_done = true;
+    if (!m_stage) return;
+    const std::vector<Monster*>& monsters = m_stage->GetMonsters();
+    const MonsterListView view(monsters);
+    const Landing landing = LandBullet(view, view.IndexOf(m_target), getPosition(), *m_record, m_upgrade);
+    for (const LandingHit& hit : landing.hits)
+        monsters[static_cast<size_t>(hit.index)]->Hit(hit.damage, hit.slow);
+    ShowLanding(landing.explodes);
+}
+
+void Bullet::ShowLanding(bool explodes) {
+    if (explodes) {
+        m_stage->ShowSplashRing(getPosition(), static_cast<float>(m_record->splashRadius));
+        if (zuParticleBoom* boom = zuParticleBoom::create()) {
+            boom->setSpeed(static_cast<float>(m_record->level - 1) * 12.0f + 70.0f);
+            boom->setPosition(getPosition());
+            m_stage->addChild(boom);
+        }
+    } else {
         ParticleSystemQuad* sparks = m_record->type == 1
                                          ? static_cast<ParticleSystemQuad*>(zuParticleBulletBlue::create())
                                          : static_cast<ParticleSystemQuad*>(zuParticleBullet::create());
@@ -76,21 +84,5 @@ void Bullet::Move(float dt) {
             sparks->setPosition(getPosition());
             m_stage->addChild(sparks);
         }
-    }
-    m_done = true;
-}
-
-void Bullet::Explode() {
-    if (!m_stage) return;
-    const Vec2 impact = getPosition();
-    const std::vector<Monster*>& monsters = m_stage->GetMonsters();
-    const MonsterListView view(monsters);
-    for (const BlastHit& hit : BlastHits(view, view.IndexOf(m_target), impact, *m_record, m_upgrade))
-        monsters[static_cast<size_t>(hit.index)]->Hit(hit.damage, 0);
-    m_stage->ShowSplashRing(impact, static_cast<float>(m_record->splashRadius));
-    if (zuParticleBoom* boom = zuParticleBoom::create()) {
-        boom->setSpeed(static_cast<float>(m_record->level - 1) * 12.0f + 70.0f);
-        boom->setPosition(impact);
-        m_stage->addChild(boom);
     }
 }

@@ -2,7 +2,7 @@
 // Bullet: flies from a tower toward its target monster, following it while it lives, at
 // most 20 points a frame so it never passes through one. Kinds 1 and 2 hit the target
 // alone (and may slow it); kind 3 explodes and also damages the monsters around the point
-// of impact. The flight, the damage and who a blast hurts are the rules of Combat.h; the
+// of impact. The flight and what a landing does are the rules of Combat.h; the
 // node keeps the target and shows the rest: a trail follows it, sparks or an explosion show
 // the hit.
 
@@ -26,7 +26,6 @@ public:
 
     void Init(Tower* tower, Monster* monster, GameStage* stage);
     void Move(float dt);
-    void Explode();
 
     bool IsDone() const { return m_done; }
     Monster* GetTarget() const { return m_target; }
@@ -37,6 +36,8 @@ public:
 
 private:
     Bullet() = default;
+    // The explosion (its ring and burst) or the sparks of a hit, where it landed.
+    void ShowLanding(bool explodes);
 
     GameStage* m_stage = nullptr;
     Monster* m_target = nullptr;

@@ -100,3 +100,16 @@ std::vector<BlastHit> BlastHits(const MonsterView& monsters, int target, const V
     }
     return hits;
 }
+
+Landing LandBullet(const MonsterView& monsters, int target, const Vec2& impact, const TowerConfig& record,
+                   const UpgradeConfig* upgrade) {
+    Landing out;
+    if (record.type == 3) {
+        out.explodes = true;
+        for (const BlastHit& h : BlastHits(monsters, target, impact, record, upgrade))
+            out.hits.push_back({h.index, h.damage, 0});
+    } else if (target >= 0 && !monsters.MonsterDone(target)) {
+        out.hits.push_back({target, HitDamage(record, upgrade), record.effectFactor});
+    }
+    return out;
+}

@@ -5,8 +5,10 @@
 // model calls the same ones.
 //
 // Index: numbers of a tower (range, the two damage roundings, splash), a monster's view,
-// hits, the reach test, a tower's frame, a bullet's frame, an explosion.
+// hits, the reach test, a tower's frame, a bullet's frame, an explosion, a bullet's landing,
+// the rules over a list of monsters (the stage's and the balance model's glue).
 
+#include <cstddef>
 #include <vector>
 
 #include "core/math/Vec2.h"
@@ -52,6 +54,10 @@ HitAnswer TakeHit(int& hp, bool& done, WalkState& walker, int damage, float slow
 // A monster of `radius` at `monster` is in reach of a tower at `tower` with `range`: their
 // distance is at most range + radius.
 bool InReach(const ge2d::Vec2& tower, int range, const ge2d::Vec2& monster, float radius);
+
+// A new tower's fire timer: past every shot interval, so that its first shot comes the frame
+// after it first chooses a target.
+constexpr float kNewTowerFireTimer = 10.0f;
 
 struct TowerAim {
     ge2d::Vec2 position;
@@ -100,3 +106,73 @@ struct BlastHit {
 // radius plus its own radius the splash damage. Explosions never slow.
 std::vector<BlastHit> BlastHits(const MonsterView& monsters, int target, const ge2d::Vec2& impact,
                                 const TowerConfig& record, const UpgradeConfig* upgrade);
+
+// --- a bullet's landing -------------------------------------------------------------------
+struct LandingHit {
+    int index = 0;  // in the view
+    int damage = 0;
+    float slow = 0;
+};
+struct Landing {
+    bool explodes = false;         // an explosion shows (else the sparks of a hit)
+    std::vector<LandingHit> hits;  // in the view's order
+};
+// What a bullet of `record` that reached its target does at `impact`: kind 3 explodes
+// (BlastHits, no slow); the others hit their own target (index `target`, -1 when it died in
+// flight: nobody) with HitDamage and the record's effect factor as the slow.
+Landing LandBullet(const MonsterView& monsters, int target, const ge2d::Vec2& impact,
+                   const TowerConfig& record, const UpgradeConfig* upgrade);
+
+// --- the rules over a list of monsters ----------------------------------------------------
+// The stage's nodes and the balance model's records alike: a list of pointers (plain or
+// owning) to monsters that answer getPosition(), GetRadius() and IsDone(). Towers and bullets
+// hold their target as a pointer into it, let go before a done one leaves (PlayFrame.h).
+template <class List>
+class MonsterListView : public MonsterView {
+public:
+    explicit MonsterListView(const List& monsters) : m_monsters(monsters) {}
+    int MonsterCount() const override { return static_cast<int>(m_monsters.size()); }
+    ge2d::Vec2 MonsterPosition(int index) const override { return At(index).getPosition(); }
+    bool MonsterDone(int index) const override { return At(index).IsDone(); }
+    float MonsterRadius(int index) const override { return At(index).GetRadius(); }
+    // The index of `monster` in the list; -1 when it is not there.
+    template <class Monster>
+    int IndexOf(const Monster* monster) const {
+        for (std::size_t i = 0; i < m_monsters.size(); ++i) {
+            if (&*m_monsters[i] == monster) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+private:
+    const auto& At(int index) const { return *m_monsters[static_cast<std::size_t>(index)]; }
+    const List& m_monsters;
+};
+
+// A tower's frame carried out: StepAim with the target the tower holds, the target let go or
+// chosen from `monsters`, and `fire(target)` called for a shot.
+template <class List, class Monster, class Fire>
+void UpdateAim(const TowerAim& tower, float& fireTimer, float dt, Monster*& target, const List& monsters,
+               Fire fire) {
+    HeldTarget held;
+    if (target) held = {target->getPosition(), target->GetRadius(), target->IsDone()};
+    const AimAnswer a =
+        StepAim(tower, fireTimer, dt, target ? &held : nullptr, MonsterListView<List>(monsters));
+    if (a.action == AimAnswer::LetGo)
+        target = nullptr;
+    else if (a.action == AimAnswer::Choose)
+        target = &*monsters[static_cast<std::size_t>(a.chosen)];
+    else if (a.action == AimAnswer::Fire)
+        fire(target);
+}
+
+// A bullet's target as it stands this frame: a done one is let go (the bullet flies on to the
+// point last known), a living one followed.
+template <class Monster>
+void FollowTarget(Monster*& target, ge2d::Vec2& targetPoint) {
+    if (!target) return;
+    if (target->IsDone())
+        target = nullptr;
+    else
+        targetPoint = target->getPosition();
+}

@@ -119,7 +119,9 @@ public:
     void ResetRun();
     PassStage_s& GetRunState() { return m_run; }
     void SetRunStateCallback(RunStateCallback cb) { m_runCallback = std::move(cb); }
+    // A wave began: the index moves on (NextWaveIndex), or is set to where the spawner put it.
     void NextWave();
+    void SetWaveIndex(int index);
     void LoseLife();
     void AddRunCoins(int count);
     void Relive();

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "game/play/GameData.h"
+#include "game/play/Placement.h"
 #include "game/play/ProfileLayout.h"
+#include "game/play/Waves.h"
 
 using namespace gamedefaults;
 
@@ -30,7 +32,11 @@ void GameData::NotifyRun() {
 }
 
 void GameData::NextWave() {
-    m_run.waveIndex = saturatingAdd(m_run.waveIndex, 1);
+    SetWaveIndex(NextWaveIndex(m_run.waveIndex));
+}
+
+void GameData::SetWaveIndex(int index) {
+    m_run.waveIndex = index;
     NotifyRun();
 }
 
@@ -78,17 +84,20 @@ int GameData::GetStock(int kind) const {
 
 bool GameData::IsStockLimited(int kind) const {
     const int32_t* s = StockOf(kind);
-    return s && *s != -1;
+    return s && ::IsStockLimited(*s);
 }
 
 bool GameData::HasStock(int kind) const {
     const int32_t* s = StockOf(kind);
-    return s && (*s > 0 || *s == -1);
+    return s && ::HasStock(*s);
 }
 
 void GameData::UseStock(int kind) {
     int32_t* s = StockOf(kind);
-    if (s && *s > 0) --*s;
+    if (!s) return;
+    int stock = *s;
+    ::UseStock(stock);
+    *s = stock;
 }
 
 void GameData::AddStock(int kind, int count, int cell) {

@@ -173,8 +173,9 @@ bool GameStage::BuildMap(int mapId) {
     BuildMarks();
     BuildMenu();
     BuildStockTags();
-    if (mapId <= 2) m_partRed->setVisible(false), m_iconRed->setVisible(false);
-    if (mapId <= 4) m_partBlue->setVisible(false), m_iconBlue->setVisible(false);
+    for (int kind = 1; kind <= gamedefaults::kTowerKinds; ++kind) {
+        if (!IsKindOffered(mapId, kind)) GetMenuPart(kind)->setVisible(false);
+    }
     m_built = true;
     return true;
 }
@@ -182,7 +183,7 @@ bool GameStage::BuildMap(int mapId) {
 void GameStage::DrawTiles(Node* target, bool block) {
     for (int cell = 0; cell < static_cast<int>(m_loadedCodes.size()); ++cell) {
         const int code = m_loadedCodes[cell];
-        const float x = GetCellCenterX(cell % kColumns), y = GetCellCenterY(cell / kColumns);
+        const float x = CellCentre(cell % kColumns), y = CellCentre(cell / kColumns);
         if (const char* image = CellFloorImage(code)) {
             Sprite* base = NewFrameSprite("di.png");
             base->setPosition(Vec2(x, y - 10));
@@ -205,7 +206,7 @@ void GameStage::BuildBonusTags() {
         const int v = m_bonusTags[cell];
         if (!isBonusTag(v)) continue;
         Sprite* tag = NewFrameSprite("reward_tag.png");
-        tag->setPosition(Vec2(GetCellCenterX(cell % kColumns), GetCellCenterY(cell / kColumns)));
+        tag->setPosition(CellCentreOf(cell));
         Label* level = NewBMLabel(std::to_string(v - 56));
         level->setPosition(Vec2(22, 16));
         level->setScale(0.9f);
@@ -216,8 +217,8 @@ void GameStage::BuildBonusTags() {
 }
 
 void GameStage::BuildMarks() {
-    const Vec2 start(GetCellCenterX(m_startColumn), GetCellCenterY(m_startRow));
-    const Vec2 end(GetCellCenterX(m_endColumn), GetCellCenterY(m_endRow));
+    const Vec2 start(CellCentre(m_startColumn), CellCentre(m_startRow));
+    const Vec2 end(CellCentre(m_endColumn), CellCentre(m_endRow));
     m_highlight = NewFrameSprite("tile.png");
     m_highlight->setVisible(false);
     addChildWithZOrder(m_highlight, 2);
@@ -250,18 +251,15 @@ void GameStage::BuildMenu() {
         const char* icon;
         float x;
         Sprite** pressOut;
-        Sprite** iconOut;
         Node** partOut;
         Label** levelOut;
         int level;
     };
     const Part parts[] = {
-        {"tower_press_green.png", "tower_green.png", -240, &m_pressGreen, &m_iconGreen, &m_partGreen,
-         &m_levelGreen, m_buildGreen},
-        {"tower_press_red.png", "tower_red.png", 0, &m_pressRed, &m_iconRed, &m_partRed, &m_levelRed,
-         m_buildRed},
-        {"tower_press_blue.png", "tower_blue.png", 240, &m_pressBlue, &m_iconBlue, &m_partBlue, &m_levelBlue,
-         m_buildBlue},
+        {"tower_press_green.png", "tower_green.png", -240, &m_pressGreen, &m_partGreen, &m_levelGreen,
+         m_buildGreen},
+        {"tower_press_red.png", "tower_red.png", 0, &m_pressRed, &m_partRed, &m_levelRed, m_buildRed},
+        {"tower_press_blue.png", "tower_blue.png", 240, &m_pressBlue, &m_partBlue, &m_levelBlue, m_buildBlue},
     };
     for (const Part& p : parts) {
         Sprite* press = NewFrameSprite(p.press);
@@ -275,13 +273,11 @@ void GameStage::BuildMenu() {
         part->setPosition(Vec2(p.x, 0));
         m_towerMenu->addChild(part);
         part->addChild(NewFrameSprite("tower_menu_part_1.png"));
-        Sprite* icon = NewFrameSprite(p.icon);
-        part->addChild(icon);
+        part->addChild(NewFrameSprite(p.icon));
         Label* level = NewBMLabel(std::to_string(p.level));
         level->setScale(2);
         part->addChild(level);
         *p.partOut = part;
-        *p.iconOut = icon;
         *p.levelOut = level;
     }
 }

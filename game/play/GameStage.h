@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "game/play/GameTypes.h"
+#include "game/play/Grid.h"
 #include "game/play/PathFinder.h"
 #include "game/play/Placement.h"
 #include "game/play/RunSnapshot.h"
@@ -73,8 +74,6 @@ public:
     bool BuildMap(int mapId);
     void DrawTiles(ge2d::Node* target, bool block);
     int GetCellCode(int column, int row) const;
-    static float GetCellCenterX(int column) { return (static_cast<float>(column) + 0.5f) * kCellSize; }
-    static float GetCellCenterY(int row) { return (static_cast<float>(row) + 0.5f) * kCellSize; }
     // The cell index of a stage point, or -1 when it lies outside the grid.
     static int CellAt(const ge2d::Vec2& point);
 
@@ -186,7 +185,9 @@ private:
     void FreeCell(int cell);
     void BlinkStockLabel(int kind);
     void ShowToast(const std::string& text, const ge2d::Vec2& at);
-    void PurgeFinished();
+    void DropFinishedBullets();
+    void ForgetDoneTargets();
+    void DropDoneMonsters();
     int LivesLeft() const;
     void MoveMonsters(float dt);
     void MoveBullets(float dt);
@@ -217,9 +218,6 @@ private:
     ge2d::Sprite* m_pressGreen = nullptr;
     ge2d::Sprite* m_pressRed = nullptr;
     ge2d::Sprite* m_pressBlue = nullptr;
-    ge2d::Sprite* m_iconRed = nullptr;
-    ge2d::Sprite* m_iconGreen = nullptr;
-    ge2d::Sprite* m_iconBlue = nullptr;
     ge2d::Node* m_partRed = nullptr;
     ge2d::Node* m_partGreen = nullptr;
     ge2d::Node* m_partBlue = nullptr;

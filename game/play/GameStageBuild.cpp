@@ -63,8 +63,7 @@ bool GameStage::BuildTower(int column, int row, int kind, int level, bool& noWay
     const PlaceAnswer answer = CheckPlacement(column, row, kind);
     if (answer == PlaceAnswer::NoStock) {
         BlinkStockLabel(kind);
-        ShowToast(GameData::GetInstance()->GetText("not_enough"),
-                  Vec2(GetCellCenterX(column), GetCellCenterY(row)));
+        ShowToast(GameData::GetInstance()->GetText("not_enough"), CellCentre(column, row));
     }
     if (answer != PlaceAnswer::Ok) {
         noWay = IsNoWay(answer);
@@ -74,7 +73,7 @@ bool GameStage::BuildTower(int column, int row, int kind, int level, bool& noWay
     m_pathFinder->SetCell(false, column, row);
     Tower* tower = Tower::create();
     tower->Init(kind, level, this);
-    tower->setPosition(Vec2(GetCellCenterX(column), GetCellCenterY(row)));
+    tower->setPosition(CellCentre(column, row));
     addChildWithZOrder(tower, 0);
     m_towers[cell] = tower;
     if (m_guide) m_guide->OnTowerBuilt(kind, level);
@@ -108,7 +107,7 @@ void GameStage::ShowRefusalMark(int column, int row, bool noWay) {
     if (column < 0 || row < 0 || column >= m_columns || row >= m_rows) return;
     Sprite* mark = NewFrameSprite(noWay ? "noway.png" : "tile_r.png");
     mark->setName(noWay ? "noway" : "refused");
-    mark->setPosition(Vec2(GetCellCenterX(column), GetCellCenterY(row)));
+    mark->setPosition(CellCentre(column, row));
     addChildWithZOrder(mark, -1);
     mark->runAction(Sequence::create(FadeOut::create(0.1f), FadeIn::create(0.1f), FadeOut::create(0.3f),
                                      RemoveSelf::create(), nullptr));
@@ -151,8 +150,7 @@ void GameStage::UpdatePathTags() {
         mark->stopAllActions();
         mark->setOpacity(0);
         mark->setVisible(true);
-        mark->setPosition(Vec2(GetCellCenterX(static_cast<int>(m_shownPath[k].x)),
-                               GetCellCenterY(static_cast<int>(m_shownPath[k].y))));
+        mark->setPosition(CellCentre(static_cast<int>(m_shownPath[k].x), static_cast<int>(m_shownPath[k].y)));
     }
     for (size_t k = m_shownPath.size(); k < m_pathMarks.size(); ++k) m_pathMarks[k]->setVisible(false);
     m_blinkIndex = 0;

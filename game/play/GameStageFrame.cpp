@@ -35,21 +35,27 @@ const WaveConfig* GameStage::GetCurrentWave() const {
     return GetWave(GameData::GetInstance()->GetRunState().waveIndex);
 }
 
-void GameStage::PurgeFinished() {
+void GameStage::DropFinishedBullets() {
     m_bullets.erase(std::remove_if(m_bullets.begin(), m_bullets.end(),
-                                   [this](Bullet* b) {
+                                   [](Bullet* b) {
                                        if (!b->IsDone()) return false;
                                        if (b->GetTrail()) b->GetTrail()->removeFromParent();
                                        b->removeFromParent();
                                        return true;
                                    }),
                     m_bullets.end());
+}
+
+void GameStage::ForgetDoneTargets() {
     for (Bullet* b : m_bullets) {
         if (b->GetTarget() && b->GetTarget()->IsDone()) b->ForgetTarget();
     }
     for (const auto& entry : m_towers) {
         if (entry.second->GetTarget() && entry.second->GetTarget()->IsDone()) entry.second->ForgetTarget();
     }
+}
+
+void GameStage::DropDoneMonsters() {
     m_monsters.erase(std::remove_if(m_monsters.begin(), m_monsters.end(),
                                     [](Monster* m) {
                                         if (!m->IsDone()) return false;
@@ -132,13 +138,14 @@ WaveProgress GameStage::Progress() const {
 
 void GameStage::UpdateSpawner(float dt) {
     WaveClock clock = Clock();
-    const SpawnerAnswer answer = StepSpawner(clock, dt, Progress(), m_waves);
+    WaveProgress progress = Progress();
+    const SpawnerAnswer answer = StepSpawner(clock, dt, progress, m_waves);
     SetClock(clock);
     if (answer.breakLabel >= 0) m_breakLabel->setString(std::to_string(answer.breakLabel));
     if (answer.waveBegins) {
         m_arrow->setVisible(true);
         m_breakLabel->setVisible(false);
-        GameData::GetInstance()->NextWave();
+        GameData::GetInstance()->SetWaveIndex(progress.waveIndex);
     }
     if (answer.waveEnds) {
         m_arrow->setVisible(false);
@@ -152,11 +159,10 @@ void GameStage::SpawnMonster() {
     const WaveConfig* wave = GetCurrentWave();
     Monster* monster = Monster::create();
     monster->Init(wave->monsterType, GameData::GetInstance()->GetRunState().waveIndex, this);
-    monster->setPosition(Vec2(GetCellCenterX(m_startColumn), GetCellCenterY(m_startRow)));
     m_monsters.push_back(monster);
     PathList corners;
     m_pathFinder->FindPath(m_startColumn, m_startRow, m_endColumn, m_endRow, corners);
-    monster->SetPath(corners);
+    monster->StartWalk(GetStartCell(), GetEndCell(), corners);
     addChildWithZOrder(monster, 0);
     if (corners.size() >= 2)
         m_arrow->setRotation(static_cast<int>(corners[1].y) == m_startRow ? 0.0f : 90.0f);
@@ -219,8 +225,8 @@ void GameStage::Relive() {
 void GameStage::SetStartEnd(int startCell, int endCell) {
     m_startColumn = startCell % kColumns, m_startRow = startCell / kColumns;
     m_endColumn = endCell % kColumns, m_endRow = endCell / kColumns;
-    const Vec2 start(GetCellCenterX(m_startColumn), GetCellCenterY(m_startRow));
-    const Vec2 end(GetCellCenterX(m_endColumn), GetCellCenterY(m_endRow));
+    const Vec2 start(CellCentre(m_startColumn), CellCentre(m_startRow));
+    const Vec2 end(CellCentre(m_endColumn), CellCentre(m_endRow));
     m_startMark->setPosition(start);
     m_breakLabel->setPosition(start);
     m_arrow->setPosition(start);

@@ -176,7 +176,7 @@ void GameStage::PlacePresetTower(int kind, int level, int cell) {
     SetCellWalkable(cell, false);
     Tower* tower = Tower::create();
     tower->Init(kind, level, this);
-    tower->setPosition(Vec2(GetCellCenterX(cell % kColumns), GetCellCenterY(cell / kColumns)));
+    tower->setPosition(CellCentreOf(cell));
     addChildWithZOrder(tower, 0);
     m_towers[cell] = tower;
 }

@@ -31,10 +31,10 @@ void GameStage::PickTowerKind(Touch* touch) {
     if (zuDisplay::IsTouchInNode(touch, m_pressGreen)) {
         if (m_guide && !m_guide->IsTowerTypeAllowed(2)) return;
         kind = 2;
-    } else if (m_iconRed->isVisible() && zuDisplay::IsTouchInNode(touch, m_pressRed)) {
+    } else if (IsKindOffered(m_mapId, 3) && zuDisplay::IsTouchInNode(touch, m_pressRed)) {
         if (m_guide && !m_guide->IsTowerTypeAllowed(3)) return;
         kind = 3;
-    } else if (m_iconBlue->isVisible() && zuDisplay::IsTouchInNode(touch, m_pressBlue)) {
+    } else if (IsKindOffered(m_mapId, 1) && zuDisplay::IsTouchInNode(touch, m_pressBlue)) {
         if (m_guide && !m_guide->IsTowerTypeAllowed(1)) return;
         kind = 1;
     } else {
@@ -116,7 +116,7 @@ void GameStage::UpdateDragPreview(const Vec2& point) {
     const int cell = CellAt(at);
     const int column = cell % kColumns, row = cell / kColumns;
     if (cell >= 0 && CheckPlacement(column, row, m_dragKind) == PlaceAnswer::Ok) {
-        m_highlight->setPosition(Vec2(GetCellCenterX(column), GetCellCenterY(row)));
+        m_highlight->setPosition(CellCentre(column, row));
         m_highlight->setVisible(true);
     } else {
         m_highlight->setVisible(false);
@@ -176,7 +176,7 @@ void GameStage::SkipBreak() {
     SetClock(clock);
     GameData::GetInstance()->AddRunCoins(coins);
     Sprite* coin = NewFrameSprite("coin.png");
-    coin->setPosition(Vec2(GetCellCenterX(m_startColumn), GetCellCenterY(m_startRow) + 30));
+    coin->setPosition(Vec2(CellCentre(m_startColumn), CellCentre(m_startRow) + 30));
     coin->setScale(0.8f);
     addChildWithZOrder(coin, 100);
     Label* label = zuDisplay::GetInstance()->NewLabel(formatString("+%d", static_cast<int>(coins * 0.1)), 35);

@@ -49,8 +49,7 @@ void Monster::Init(int type, int waveNumber, GameStage* stage) {
         type = 0;
     }
     m_stage = stage;
-    m_waypoints.assign(1, Vec2(GameStage::GetCellCenterX(stage->GetEndCell() % GameStage::kColumns),
-                               GameStage::GetCellCenterY(stage->GetEndCell() / GameStage::kColumns)));
+    m_waypoints.assign(1, CellCentreOf(stage->GetEndCell()));
     m_record = stage->GetWave(waveNumber);
     m_hp = m_record ? m_record->maxHp : 1;
     m_type = type;
@@ -121,6 +120,13 @@ void Monster::SetPath(const PathList& corners) {
     if (m_stage) WaypointsOf(corners, getPosition(), m_waypoints);
 }
 
+void Monster::StartWalk(int startCell, int endCell, const PathList& corners) {
+    WalkState w;
+    ::StartWalk(w, m_waypoints, startCell, endCell, corners);
+    KeepWalk(w);
+    setPosition(w.position);
+}
+
 void Monster::Burst() {
     if (!m_stage || !m_body) return;
     SpriteFrame* frame = m_body->getSpriteFrame();
@@ -172,11 +178,4 @@ void Monster::SetHp(int hp) {
         m_barBackground->setVisible(true);
         m_bar->setPercentage(ratio * 100);
     }
-}
-
-int MonsterListView::IndexOf(const Monster* monster) const {
-    for (size_t i = 0; i < m_monsters.size(); ++i) {
-        if (m_monsters[i] == monster) return static_cast<int>(i);
-    }
-    return -1;
 }

@@ -32,6 +32,8 @@ public:
     void Move(float dt);
     void UpdateRemaining();
     void SetPath(const PathList& corners);
+    // Sends it from the start cell along `corners` (the way from the start, when there is one).
+    void StartWalk(int startCell, int endCell, const PathList& corners);
     void Hit(int damage, float slow);
     void Kill();
     void SetHp(int hp);
@@ -76,20 +78,4 @@ private:
     ge2d::Sprite* m_barBackground = nullptr;  // retained; a child of the stage
     ge2d::Sprite* m_slowMark = nullptr;
     float m_barOffset = 0;
-};
-
-// The stage's monster list as the aiming and explosion rules read it.
-class MonsterListView : public MonsterView {
-public:
-    explicit MonsterListView(const std::vector<Monster*>& monsters) : m_monsters(monsters) {}
-    int MonsterCount() const override { return static_cast<int>(m_monsters.size()); }
-    ge2d::Vec2 MonsterPosition(int index) const override { return At(index)->getPosition(); }
-    bool MonsterDone(int index) const override { return At(index)->IsDone(); }
-    float MonsterRadius(int index) const override { return At(index)->GetRadius(); }
-    // The index of a monster in the list, -1 when it is not there.
-    int IndexOf(const Monster* monster) const;
-
-private:
-    const Monster* At(int index) const { return m_monsters[static_cast<size_t>(index)]; }
-    const std::vector<Monster*>& m_monsters;
 };

@@ -2,10 +2,23 @@
 
 #include <cmath>
 
-#include "game/play/GameDefaults.h"
+#include "game/play/Grid.h"
 #include "game/play/PathFinder.h"
 
 using gamedefaults::kCellSize;
+
+std::vector<int> KindsOffered(int mapId) {
+    if (mapId <= 2) return {2};
+    if (mapId <= 4) return {2, 3};
+    return {2, 3, 1};
+}
+
+bool IsKindOffered(int mapId, int kind) {
+    for (int k : KindsOffered(mapId)) {
+        if (k == kind) return true;
+    }
+    return false;
+}
 
 const char* CellFloorImage(int code) {
     switch (code) {
@@ -80,14 +93,10 @@ const char* PlaceAnswerName(PlaceAnswer answer) {
 
 namespace {
 
-float centre(int index) {
-    return (static_cast<float>(index) + 0.5f) * kCellSize;
-}
-
 // Monsters walk only on the lines through cell centres: one on the cell's column line or
 // row line closer than a cell to its centre is on it or entering it.
 bool monsterOn(const PlaceBoard& board, int column, int row) {
-    const float cx = centre(column), cy = centre(row);
+    const float cx = CellCentre(column), cy = CellCentre(row);
     for (int i = 0; i < board.PlaceMonsterCount(); ++i) {
         float mx = 0, my = 0;
         board.PlaceMonsterAt(i, mx, my);

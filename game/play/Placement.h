@@ -1,10 +1,32 @@
 #pragma once
 // Which cell takes a tower, and why not. The cell codes' own rules (floor image, walkable,
-// the kinds a tile takes) and the whole placement rule live here only: the stage's build,
-// its drag preview, its tile drawing and freeing of cells, and the data set's generator and
-// checks all ask these functions, so the green highlight and the build never disagree.
+// the kinds a tile takes), the kinds a map offers, the stock test and the whole placement
+// rule live here only: the stage's build, its drag preview, its tile drawing, its tower menu
+// and freeing of cells, and the data set's generator, checks and reference player all ask
+// these functions, so the green highlight and the build never disagree.
+
+#include <vector>
 
 class PathFinder;
+
+// --- the kinds a map offers and their stocks ----------------------------------------------
+// The tower kinds a map's menu offers, in the menu's order: green (2) alone on maps 1 and 2,
+// then red (3) as well up to map 4, then blue (1) too (every daily map).
+std::vector<int> KindsOffered(int mapId);
+bool IsKindOffered(int mapId, int kind);
+// A kind's stock for a run: the towers still to build, or -1 for no limit.
+constexpr int kUnlimitedStock = -1;
+inline bool IsStockLimited(int stock) {
+    return stock != kUnlimitedStock;
+}
+// A tower of the kind may be built.
+inline bool HasStock(int stock) {
+    return stock > 0 || stock == kUnlimitedStock;
+}
+// A build takes one from a limited stock.
+inline void UseStock(int& stock) {
+    if (stock > 0) --stock;
+}
 
 // --- cell codes ---------------------------------------------------------------------------
 // The floor image of a map file's code, or null for a cell without floor (it is blocked).

@@ -5,9 +5,10 @@
 // Walking.h, Combat.h and Waves.h.
 //
 // A field supplies:
-//   void PurgeFinished();         finished bullets leave; bullets and towers let go of done
-//                                 monsters; then done monsters (killed or arrived during the
-//                                 frame before) leave the list
+//   void DropFinishedBullets();   finished bullets leave
+//   void ForgetDoneTargets();     bullets and towers let go of done monsters
+//   void DropDoneMonsters();      done monsters (killed or arrived during the frame before)
+//                                 leave the list: none is held any more
 //   int LivesLeft() const;
 //   void UpdateSpawner(float dt); breaks and waves (StepSpawner), spawning at the start cell
 //   void MoveMonsters(float dt);  StepWalk for each monster, in list order
@@ -22,7 +23,9 @@
 // caller ends it).
 template <class Field>
 bool StepPlayFrame(Field& field, float dt) {
-    field.PurgeFinished();
+    field.DropFinishedBullets();
+    field.ForgetDoneTargets();
+    field.DropDoneMonsters();
     if (RunLost(field.LivesLeft())) return false;
     field.UpdateSpawner(dt);
     field.MoveMonsters(dt);

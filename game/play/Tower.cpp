@@ -55,24 +55,8 @@ void Tower::Update(float dt) {
         return;
     }
     const TowerAim aim{getPosition(), GetAttackRange(), m_record->shotInterval};
-    HeldTarget held;
-    if (m_target) held = {m_target->getPosition(), m_target->GetRadius(), m_target->IsDone()};
-    const std::vector<Monster*>& monsters = m_stage->GetMonsters();
-    const AimAnswer answer =
-        StepAim(aim, m_fireTimer, dt, m_target ? &held : nullptr, MonsterListView(monsters));
-    switch (answer.action) {
-        case AimAnswer::LetGo:
-            m_target = nullptr;
-            break;
-        case AimAnswer::Fire:
-            m_stage->FireBullet(this, m_target);
-            break;
-        case AimAnswer::Choose:
-            m_target = monsters[static_cast<size_t>(answer.chosen)];
-            break;
-        case AimAnswer::None:
-            break;
-    }
+    UpdateAim(aim, m_fireTimer, dt, m_target, m_stage->GetMonsters(),
+              [this](Monster* target) { m_stage->FireBullet(this, target); });
 }
 
 void Tower::LevelUp() {

@@ -4,6 +4,7 @@
 // the tower keeps its target and timer and makes the bullet). Its numbers come from the
 // tower record of its kind and level and from the upgrade record of its kind's bought step.
 
+#include "game/play/Combat.h"
 #include "scene/Node.h"
 
 namespace ge2d {
@@ -50,7 +51,7 @@ private:
     const TowerConfig* m_record = nullptr;
     const UpgradeConfig* m_upgrade = nullptr;
     Monster* m_target = nullptr;
-    float m_fireTimer = 10.0f;
+    float m_fireTimer = kNewTowerFireTimer;
     ge2d::Sprite* m_image = nullptr;
     ge2d::Sprite* m_rangeCircle = nullptr;
 };

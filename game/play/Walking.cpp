@@ -3,17 +3,11 @@
 #include <cmath>
 
 #include "game/play/DataUtils.h"
-#include "game/play/GameDefaults.h"
+#include "game/play/Grid.h"
 
-using gamedefaults::kCellSize;
-using gamedefaults::kColumns;
 using ge2d::Vec2;
 
 namespace {
-
-float centre(int index) {
-    return (static_cast<float>(index) + 0.5f) * kCellSize;
-}
 
 // Moves p toward target by step (plus the carry of this axis); true when it reaches or
 // passes it, with the overshoot left in the carry.
@@ -116,7 +110,7 @@ bool WaypointsOf(const PathList& corners, const Vec2& p, std::vector<Vec2>& wayp
     if (corners.size() < 2) return false;
     waypoints.clear();
     for (const Vec2& c : corners)
-        waypoints.emplace_back(centre(static_cast<int>(c.x)), centre(static_cast<int>(c.y)));
+        waypoints.push_back(CellCentre(static_cast<int>(c.x), static_cast<int>(c.y)));
     const Vec2 f = waypoints[0], s = waypoints[1];
     bool drop = false;
     if (p == f) {
@@ -130,9 +124,16 @@ bool WaypointsOf(const PathList& corners, const Vec2& p, std::vector<Vec2>& wayp
     return true;
 }
 
+void StartWalk(WalkState& w, std::vector<Vec2>& waypoints, int startCell, int endCell,
+               const PathList& corners) {
+    w = WalkState();
+    w.position = CellCentreOf(startCell);
+    waypoints.assign(1, CellCentreOf(endCell));
+    WaypointsOf(corners, w.position, waypoints);
+}
+
 Vec2 RestoredPosition(int x, int y, int endCell) {
-    const int endX = kCellSize * (endCell % kColumns) + kCellSize / 2;
-    const int endY = kCellSize * (endCell / kColumns) + kCellSize / 2;
-    if (x == endX && y == endY) --y;
-    return Vec2(static_cast<float>(x), static_cast<float>(y));
+    Vec2 p(static_cast<float>(x), static_cast<float>(y));
+    if (p == CellCentreOf(endCell)) p.y -= 1;
+    return p;
 }

@@ -6,7 +6,7 @@
 // the data set's balance model calls the same ones.
 //
 // Index: the state, one frame's step, slows, the way left and the order by it, a new path,
-// a restored position.
+// a walker sent from the start, a restored position.
 
 #include <algorithm>
 #include <vector>
@@ -59,6 +59,11 @@ void SortByRemainingWay(List& walkers, Remaining remaining) {
 // walker is on it or already past it in the direction of the second. False (nothing written)
 // for fewer than two corners.
 bool WaypointsOf(const PathList& corners, const ge2d::Vec2& position, std::vector<ge2d::Vec2>& waypoints);
+
+// A walker sent from the start cell: at its centre, unslowed, heading along `corners` (the
+// path finder's way from the start) or, without a way, straight for the end cell's centre.
+void StartWalk(WalkState& walker, std::vector<ge2d::Vec2>& waypoints, int startCell, int endCell,
+               const PathList& corners);
 
 // Where a walker saved at (x, y) whole points is put back: one point short of the end cell's
 // centre when saved exactly on it, so that it still walks in and arrives on its own frame

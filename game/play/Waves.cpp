@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 // A countdown this close to zero has run out: a whole number of 1/60 s steps subtracted in
@@ -30,7 +31,11 @@ void beginBreak(WaveClock& c, const WaveProgress& progress, SpawnerAnswer& out) 
 
 }  // namespace
 
-SpawnerAnswer StepSpawner(WaveClock& c, float dt, const WaveProgress& progress,
+int NextWaveIndex(int index) {
+    return index < std::numeric_limits<int>::max() ? index + 1 : index;
+}
+
+SpawnerAnswer StepSpawner(WaveClock& c, float dt, WaveProgress& progress,
                           const std::vector<WaveConfig>& waves) {
     SpawnerAnswer out;
     if (!c.started) return out;
@@ -45,6 +50,7 @@ SpawnerAnswer StepSpawner(WaveClock& c, float dt, const WaveProgress& progress,
         c.running = true;
         c.spawned = 0;
         c.spawnCountdown = 0;
+        progress.waveIndex = NextWaveIndex(progress.waveIndex);
         out.waveBegins = true;
         return out;
     }

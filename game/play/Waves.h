@@ -35,18 +35,21 @@ const WaveConfig* WaveOf(const std::vector<WaveConfig>& waves, int number);
 // --- the spawner --------------------------------------------------------------------------
 struct SpawnerAnswer {
     int breakLabel = -1;       // a break ticked: the seconds its label shows now (else -1)
-    bool waveBegins = false;   // the wave index goes up by one; arrow shown, label hidden
+    bool waveBegins = false;   // the progress's wave index moved on; arrow shown, label hidden
     bool spawn = false;        // one monster of the current wave comes at the start cell
     bool waveEnds = false;     // that monster was the wave's last: the break begins
     bool lastWaveTip = false;  // the wave before a level's last one has ended
 };
 // One frame of `dt` seconds. Nothing before the start nor, on a level, after its last wave.
-// A break counts down and, run out, begins a wave whose first monster comes the next frame;
-// a wave sends its count one spawn interval apart (the rest of a frame dropped), and its
-// last monster begins the next break: the map's break plus a relive's extra seconds, which
-// then return to 0.
-SpawnerAnswer StepSpawner(WaveClock& clock, float dt, const WaveProgress& progress,
+// A break counts down and, run out, begins a wave (the progress's wave index moves on, by
+// NextWaveIndex) whose first monster comes the next frame; a wave sends its count one spawn
+// interval apart (the rest of a frame dropped), and its last monster begins the next break:
+// the map's break plus a relive's extra seconds, which then return to 0.
+SpawnerAnswer StepSpawner(WaveClock& clock, float dt, WaveProgress& progress,
                           const std::vector<WaveConfig>& waves);
+// The wave index once a wave begins: one more, held at the largest int (an endless daily
+// run never wraps).
+int NextWaveIndex(int index);
 // The whole seconds a break label shows: ceil(countdown), never below 0.
 int BreakLabelSeconds(float countdown);
 

@@ -147,8 +147,8 @@ void Level1Guide::PlaceHint(float y) {
 
 void Level1Guide::MoveFingerToCell(int cell) {
     if (!m_finger) return;
-    m_finger->setPosition(Vec2(GameStage::GetCellCenterX(cell % GameStage::kColumns) + 25,
-                               GameStage::GetCellCenterY(cell / GameStage::kColumns) - 80));
+    m_finger->setPosition(
+        Vec2(CellCentre(cell % GameStage::kColumns) + 25, CellCentre(cell / GameStage::kColumns) - 80));
 }
 
 void Level1Guide::ShowArrow(const Vec2& at, float rotation) {

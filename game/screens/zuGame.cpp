@@ -290,10 +290,7 @@ RenderTexture* zuGame::RenderShareImage() {
     board->setScaleXY(sx, sy);
     m_stage->DrawTiles(board, false);
     const int start = m_stage->GetStartCell(), end = m_stage->GetEndCell();
-    auto cellCentre = [](int cell) {
-        return Vec2(GameStage::GetCellCenterX(cell % GameStage::kColumns),
-                    GameStage::GetCellCenterY(cell / GameStage::kColumns));
-    };
+    auto cellCentre = [](int cell) { return CellCentreOf(cell); };
     Sprite* startMark = NewFrameSprite("start.png");
     startMark->setPosition(cellCentre(start));
     board->addChild(startMark);

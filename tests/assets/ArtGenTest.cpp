@@ -8,19 +8,11 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/TestEnv.h"
 
 namespace {
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A plum plate with a word; the variant may add a mark near it.
 const char* const kDrawing =
@@ -64,11 +56,11 @@ TEST(ArtGen, WordsCrowdedByOtherMarksFailTheTool) {
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw)) << command;
         ASSERT_NE(WEXITSTATUS(raw), 127) << tool << " is missing: build target artgen";
-        const std::string printed = readText(err);
+        const std::string printed = ge2d::test::readText(err);
         EXPECT_EQ(WEXITSTATUS(raw), c.status) << printed;
         EXPECT_NE(printed.find(c.err), std::string::npos) << printed;
         if (c.status == 0) {
-            EXPECT_FALSE(readText(art + "out/frames/cnt/word.png").empty()) << "nothing drawn";
+            EXPECT_FALSE(ge2d::test::readText(art + "out/frames/cnt/word.png").empty()) << "nothing drawn";
         }
     }
 }

@@ -3,22 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "ResourceCheck.h"
 #include "core/files/FileUtils.h"
+#include "support/TestEnv.h"
 
 namespace rescheck {
 namespace {
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
@@ -28,7 +20,7 @@ std::string joined(const std::vector<std::string>& lines) {
 
 TEST(ResourceCheck, TheBuildHoldsEveryResourceTheGameAndTheManifestName) {
     const std::string manifestPath = std::string(GE_SOURCE_DIR) + "/assets/art/manifest.txt";
-    const std::string manifestText = readText(manifestPath);
+    const std::string manifestText = ge2d::test::readText(manifestPath);
     ASSERT_FALSE(manifestText.empty()) << "cannot read " << manifestPath;
     std::vector<Entry> manifest;
     std::string error;

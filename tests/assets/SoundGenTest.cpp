@@ -7,19 +7,11 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/TestEnv.h"
 
 namespace {
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct SoundCase {
     const char* name;
@@ -52,14 +44,14 @@ TEST(SoundGen, ClippingOnTheWayFailsTheTool) {
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw)) << command;
         ASSERT_NE(WEXITSTATUS(raw), 127) << tool << " is missing: build target soundgen";
-        const std::string printed = readText(err);
+        const std::string printed = ge2d::test::readText(err);
         EXPECT_EQ(WEXITSTATUS(raw), c.status) << printed;
         if (*c.err) {
             EXPECT_NE(printed.find(c.err), std::string::npos) << printed;
             EXPECT_NE(printed.find("clipped"), std::string::npos) << printed;
         } else {
             EXPECT_EQ(printed, "");
-            EXPECT_FALSE(readText(dir + "out/c.mp3").empty()) << "no sound made";
+            EXPECT_FALSE(ge2d::test::readText(dir + "out/c.mp3").empty()) << "no sound made";
         }
     }
 }

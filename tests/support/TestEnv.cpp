@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace ge2d::test {
 
@@ -21,6 +23,13 @@ std::string scratchDir() {
     fs::remove_all(dir, ec);
     fs::create_directories(dir, ec);
     return dir.string() + "/";
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 }  // namespace ge2d::test

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "game/play/Combat.h"
+#include "game/play/Grid.h"
 #include "game/play/PathFinder.h"
 #include "game/play/PlayFrame.h"
 #include "game/play/Walking.h"
@@ -36,10 +37,6 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-float centre(int index) {
-    return (static_cast<float>(index) + 0.5f) * kCellSize;
-}
-
 // --- the player ---------------------------------------------------------------------------
 
 // How strong the reference player is on a level: towers at the level their upgrades give,
@@ -60,9 +57,8 @@ bool fullPath(MapBoard& b, PathList& full) {
 int coverage(const PathList& path, int cell, float reach) {
     int n = 0;
     for (const ge2d::Vec2& p : path) {
-        const float dx = centre(static_cast<int>(p.x)) - centre(cell % kColumns);
-        const float dy = centre(static_cast<int>(p.y)) - centre(cell / kColumns);
-        if (dx * dx + dy * dy <= reach * reach) ++n;
+        const ge2d::Vec2 d = CellCentre(static_cast<int>(p.x), static_cast<int>(p.y)) - CellCentreOf(cell);
+        if (d.x * d.x + d.y * d.y <= reach * reach) ++n;
     }
     return n;
 }
@@ -84,33 +80,29 @@ int bestCell(MapBoard& b, int kind, float reach) {
     return best;
 }
 
-// Kinds the stage offers on a map, in the order the player builds them.
-std::vector<int> kindsOffered(int id) {
-    if (id <= 2) return {2};
-    if (id <= 4) return {2, 3};
-    return {2, 3, 1, 2};
-}
-
-int stockOf(const MapData& m, int kind) {
-    return kind == 1 ? m.stockKind1 : kind == 2 ? m.stockKind2 : m.stockKind3;
+// The order the player builds in: the kinds the map offers, in the menu's order, and green
+// once more when all three are offered.
+std::vector<int> buildOrder(int id) {
+    std::vector<int> order = KindsOffered(id);
+    if (order.size() == 3) order.push_back(2);
+    return order;
 }
 
 std::vector<ReferenceTower> placeTowers(MapBoard& b, const MapDesign& d, const TowerTable& towers, int count,
                                         int level) {
-    const std::vector<int> order = kindsOffered(d.id);
-    int used[4] = {0, 0, 0, 0};
+    const std::vector<int> order = buildOrder(d.id);
+    int stock[4] = {0, b.map->stockKind1, b.map->stockKind2, b.map->stockKind3};
     std::vector<ReferenceTower> placed;
     for (int i = 0; static_cast<int>(placed.size()) < count && i < count * 4; ++i) {
         const int kind = order[i % order.size()];
-        const int stock = stockOf(*b.map, kind);
-        if (stock >= 0 && used[kind] >= stock) continue;
+        if (!HasStock(stock[kind])) continue;
         const TowerConfig& t = towers.at(towerKey(kind, level));
         const int cell = bestCell(b, kind, static_cast<float>(t.range) + MonsterView::kMonsterRadius);
         if (cell < 0) continue;
         b.towerKind[cell] = kind;
         b.towerLevel[cell] = level;
         b.finder.SetCell(false, cell % kColumns, cell / kColumns);
-        ++used[kind];
+        UseStock(stock[kind]);
         placed.push_back({cell, kind, level});
     }
     return placed;
@@ -118,7 +110,7 @@ std::vector<ReferenceTower> placeTowers(MapBoard& b, const MapDesign& d, const T
 
 // --- the run it watches -------------------------------------------------------------------
 // The stage's monsters, towers and bullets as plain records: what the rules read and write
-// of them, nothing drawn. No upgrades are bought, so no upgrade record.
+// of them, nothing drawn.
 
 struct Monster {
     const WaveConfig* wave = nullptr;
@@ -127,17 +119,23 @@ struct Monster {
     float remaining = 0;
     int hp = 0;
     bool done = false;
+    // As the rules over a list of monsters read one (Combat.h).
+    ge2d::Vec2 getPosition() const { return walk.position; }
+    float GetRadius() const { return MonsterView::kMonsterRadius; }
+    bool IsDone() const { return done; }
 };
 
 struct Tower {
     const TowerConfig* config = nullptr;
+    const UpgradeConfig* upgrade = nullptr;
     TowerAim aim;
-    float fireTimer = 10.0f;
+    float fireTimer = kNewTowerFireTimer;
     Monster* target = nullptr;
 };
 
 struct Bullet {
     const TowerConfig* config = nullptr;
+    const UpgradeConfig* upgrade = nullptr;
     Monster* target = nullptr;
     ge2d::Vec2 position, targetPoint;
     float hitDistance = MonsterView::kMonsterRadius;
@@ -145,7 +143,7 @@ struct Bullet {
 };
 
 // The field the frame of play steps (PlayFrame.h).
-class Field : public MonsterView {
+class Field {
 public:
     Field(const MapDesign& design, int waveLimit, const PathList& corners)
         : m_waves(design.waves), m_map(design.map), m_corners(corners), m_lives(design.map.lives) {
@@ -156,44 +154,40 @@ public:
         m_progress.levelMap = true;  // a daily map is watched for its first waves only
     }
 
-    void AddTower(const TowerConfig& config, int cell) {
+    void AddTower(const TowerConfig& config, const UpgradeConfig* upgrade, int cell) {
         Tower t;
         t.config = &config;
-        t.aim = {ge2d::Vec2(centre(cell % kColumns), centre(cell / kColumns)),
-                 EffectiveRange(config, nullptr), config.shotInterval};
+        t.upgrade = upgrade;
+        t.aim = {CellCentreOf(cell), EffectiveRange(config, upgrade), config.shotInterval};
         m_towers.push_back(t);
     }
     bool Over() const { return LevelCleared(m_clock, m_progress, static_cast<int>(m_monsters.size())); }
     int Lives() const { return m_lives; }
     int WavesBegun() const { return m_progress.waveIndex; }
 
-    // MonsterView
-    int MonsterCount() const override { return static_cast<int>(m_monsters.size()); }
-    ge2d::Vec2 MonsterPosition(int i) const override {
-        return m_monsters[static_cast<size_t>(i)]->walk.position;
-    }
-    bool MonsterDone(int i) const override { return m_monsters[static_cast<size_t>(i)]->done; }
-
     // The frame's pieces.
-    void PurgeFinished() {
+    void DropFinishedBullets() {
         m_bullets.erase(
             std::remove_if(m_bullets.begin(), m_bullets.end(), [](const Bullet& b) { return b.done; }),
             m_bullets.end());
+    }
+    void ForgetDoneTargets() {
         for (Bullet& b : m_bullets) {
             if (b.target && b.target->done) b.target = nullptr;
         }
         for (Tower& t : m_towers) {
             if (t.target && t.target->done) t.target = nullptr;
         }
+    }
+    void DropDoneMonsters() {
         m_monsters.erase(
             std::remove_if(m_monsters.begin(), m_monsters.end(), [](const auto& m) { return m->done; }),
             m_monsters.end());
     }
     int LivesLeft() const { return m_lives; }
     void UpdateSpawner(float dt) {
-        const SpawnerAnswer a = StepSpawner(m_clock, dt, m_progress, m_waves);
-        if (a.waveBegins) ++m_progress.waveIndex;
-        if (a.spawn) Spawn(*WaveOf(m_waves, m_progress.waveIndex));
+        if (StepSpawner(m_clock, dt, m_progress, m_waves).spawn)
+            Spawn(*WaveOf(m_waves, m_progress.waveIndex));
     }
     void MoveMonsters(float dt) {
         for (auto& m : m_monsters) {
@@ -215,7 +209,10 @@ public:
         SortByRemainingWay(m_monsters, [](const auto& m) { return m->remaining; });
     }
     void UpdateTowers(float dt) {
-        for (Tower& t : m_towers) Aim(t, dt);
+        for (Tower& t : m_towers) {
+            UpdateAim(t.aim, t.fireTimer, dt, t.target, m_monsters,
+                      [&](Monster* target) { Fire(t, *target); });
+        }
     }
 
 private:
@@ -223,57 +220,33 @@ private:
         auto m = std::make_unique<Monster>();
         m->wave = &wave;
         m->hp = wave.maxHp;
-        m->walk.position = ge2d::Vec2(centre(m_map.startCell % kColumns), centre(m_map.startCell / kColumns));
-        // Made heading for the end cell; the way from the start replaces that when there is one.
-        m->waypoints.assign(1,
-                            ge2d::Vec2(centre(m_map.endCell % kColumns), centre(m_map.endCell / kColumns)));
-        WaypointsOf(m_corners, m->walk.position, m->waypoints);
+        StartWalk(m->walk, m->waypoints, m_map.startCell, m_map.endCell, m_corners);
         m_monsters.push_back(std::move(m));
     }
-    void Hit(Monster& m, int damage, float slow) { TakeHit(m.hp, m.done, m.walk, damage, slow); }
-    int IndexOf(const Monster* m) const {
-        for (size_t i = 0; i < m_monsters.size(); ++i) {
-            if (m_monsters[i].get() == m) return static_cast<int>(i);
-        }
-        return -1;
+    void Fire(const Tower& t, Monster& target) {
+        Bullet b;
+        b.config = t.config;
+        b.upgrade = t.upgrade;
+        b.target = &target;
+        b.position = t.aim.position;
+        b.targetPoint = target.walk.position;
+        m_bullets.push_back(b);
     }
     void Fly(Bullet& b, float dt) {
         if (b.done) return;
-        if (b.target) {
-            if (b.target->done)
-                b.target = nullptr;
-            else
-                b.targetPoint = b.target->walk.position;
-        }
+        FollowTarget(b.target, b.targetPoint);
         const BulletAnswer a =
             StepBullet(b.position, b.targetPoint, b.hitDistance, b.config->bulletSpeed, dt);
         if (!a.hit) {
             b.position = a.position;
             return;
         }
-        if (b.config->type == 3) {
-            for (const BlastHit& h : BlastHits(*this, IndexOf(b.target), b.position, *b.config, nullptr))
-                Hit(*m_monsters[static_cast<size_t>(h.index)], h.damage, 0);
-        } else if (b.target) {
-            Hit(*b.target, HitDamage(*b.config, nullptr), b.config->effectFactor);
-        }
         b.done = true;
-    }
-    void Aim(Tower& t, float dt) {
-        HeldTarget held;
-        if (t.target) held = {t.target->walk.position, kMonsterRadius, t.target->done};
-        const AimAnswer a = StepAim(t.aim, t.fireTimer, dt, t.target ? &held : nullptr, *this);
-        if (a.action == AimAnswer::LetGo) {
-            t.target = nullptr;
-        } else if (a.action == AimAnswer::Choose) {
-            t.target = m_monsters[static_cast<size_t>(a.chosen)].get();
-        } else if (a.action == AimAnswer::Fire) {
-            Bullet b;
-            b.config = t.config;
-            b.target = t.target;
-            b.position = t.aim.position;
-            b.targetPoint = t.target->walk.position;
-            m_bullets.push_back(b);
+        const MonsterListView view(m_monsters);
+        for (const LandingHit& h :
+             LandBullet(view, view.IndexOf(b.target), b.position, *b.config, b.upgrade).hits) {
+            Monster& m = *m_monsters[static_cast<size_t>(h.index)];
+            TakeHit(m.hp, m.done, m.walk, h.damage, h.slow);
         }
     }
 
@@ -297,7 +270,8 @@ std::vector<ReferenceTower> referenceTowers(const MapDesign& design, const Tower
     return placeTowers(board, design, towers, count, level);
 }
 
-BalanceResult playReference(const MapDesign& design, const TowerTable& towers, int dailyWaves) {
+BalanceResult playReference(const MapDesign& design, const TowerTable& towers, int dailyWaves,
+                            const KindUpgrades& upgrades) {
     BalanceResult result;
     int count = 0, level = 1;
     referenceStrength(design, count, level);
@@ -313,8 +287,8 @@ BalanceResult playReference(const MapDesign& design, const TowerTable& towers, i
     const int limit = design.id >= kDailyMapBase ? dailyWaves : static_cast<int>(design.waves.size());
     Field field(design, limit, corners);
     for (int c = 0; c < kCells; ++c) {
-        if (board.towerKind[c])
-            field.AddTower(towers.at(towerKey(board.towerKind[c], board.towerLevel[c])), c);
+        const int kind = board.towerKind[c];
+        if (kind) field.AddTower(towers.at(towerKey(kind, board.towerLevel[c])), upgrades[kind], c);
     }
     for (long frame = 0; frame < 60L * 60 * 60; ++frame) {
         if (!StepPlayFrame(field, kDt) || field.Over()) break;

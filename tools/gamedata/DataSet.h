@@ -4,6 +4,7 @@
 // their waves, and the checks every map must pass: layout, the way through, the tutorials'
 // needs, and a simulated reference defence that must win.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -61,14 +62,18 @@ public:
 
 // --- Checks ---
 // Lives left after a reference defence plays every wave of a level (a daily map: its first
-// `dailyWaves` waves); 0 or less is a loss.
+// `dailyWaves` waves) with the upgrades it is given (none when the data set is checked); 0
+// or less is a loss.
 struct BalanceResult {
     int lives = 0;
     int towers = 0;
     int towerLevel = 1;
     int wavesPlayed = 0;
 };
-BalanceResult playReference(const MapDesign& design, const TowerTable& towers, int dailyWaves = 8);
+// The upgrade record bought for each kind, by kind (1..3); null where none is bought.
+using KindUpgrades = std::array<const UpgradeConfig*, 4>;
+BalanceResult playReference(const MapDesign& design, const TowerTable& towers, int dailyWaves = 8,
+                            const KindUpgrades& upgrades = {});
 // The towers the reference defence builds before the first wave, in build order: the cell,
 // the kind and the level (the one its upgrades give, so the profile's tiers are level - 1).
 struct ReferenceTower {

@@ -1,10 +1,12 @@
 // Aiming, bullets, hits and explosions on their own, without a stage: the range with its
-// bonus, the reach test, a tower's frame, a bullet's frame, the damage roundings and who an
-// explosion hurts.
+// bonus, the reach test, a tower's frame, a bullet's frame, the damage roundings, who an
+// explosion hurts and what a landing bullet of each kind does.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/play/Combat.h"
@@ -187,7 +189,7 @@ TEST(CombatRule, ATowersFrame) {
 TEST(CombatRule, ShotsComeTheFrameAfterTheChoiceThenOneIntervalApart) {
     const TowerAim tower{Vec2(400, 400), 150, 0.5f};
     const Monsters view = {{{500, 400}}};
-    float timer = 10;
+    float timer = kNewTowerFireTimer;
     bool held = false;
     std::vector<int> shots;
     for (int frame = 1; frame <= 100; ++frame) {
@@ -264,6 +266,97 @@ TEST(CombatRule, WhoAnExplosionHurts) {
             got.push_back({h.index, h.damage});
         EXPECT_EQ(got, r.hits) << r.what;
     }
+}
+
+// Kind 3 explodes and never slows; kinds 1 and 2 hit their own target alone, with the slow
+// of their record, and nobody once it died in flight.
+TEST(CombatRule, WhatALandingBulletDoes) {
+    const Vec2 impact(200, 200);
+    const Monsters view = {
+        {{220, 200}},        // 0: the target
+        {{250, 200}},        // 1: in a blast's reach
+        {{210, 200}, true},  // 2: done
+    };
+    struct Row {
+        const char* what;
+        int kind, target;
+        bool explodes;
+        std::vector<std::tuple<int, int, float>> hits;  // (index, damage, slow)
+    };
+    const Row rows[] = {
+        {"kind 1 hits its target and slows it", 1, 0, false, {{0, 10, 0.25f}}},
+        {"kind 2 alike", 2, 0, false, {{0, 10, 0.25f}}},
+        {"kind 1 whose target died in flight", 1, -1, false, {}},
+        {"kind 2 whose target is done", 2, 2, false, {}},
+        {"kind 3 explodes without a slow", 3, 0, true, {{0, 10, 0}, {1, 2, 0}}},
+        {"kind 3 whose target died in flight still explodes", 3, -1, true, {{0, 2, 0}, {1, 2, 0}}},
+    };
+    for (const Row& r : rows) {
+        TowerConfig record;
+        record.type = r.kind;
+        record.attack = 10;
+        record.effectFactor = 0.25f;
+        record.splashRadius = 60;
+        const Landing landing = LandBullet(view, r.target, impact, record, nullptr);
+        EXPECT_EQ(landing.explodes, r.explodes) << r.what;
+        std::vector<std::tuple<int, int, float>> got;
+        for (const LandingHit& h : landing.hits) got.emplace_back(h.index, h.damage, h.slow);
+        EXPECT_EQ(got, r.hits) << r.what;
+    }
+}
+
+// The glue over a list of monsters the stage and the balance model share: a tower's target
+// held as a pointer into the list, a bullet's target followed or let go.
+struct Walker {
+    Vec2 at;
+    bool done = false;
+    Vec2 getPosition() const { return at; }
+    float GetRadius() const { return MonsterView::kMonsterRadius; }
+    bool IsDone() const { return done; }
+};
+
+TEST(CombatRule, ATowersAndABulletsFrameOverAListOfMonsters) {
+    const TowerAim tower{Vec2(400, 400), 150, 0.5f};
+    struct Row {
+        const char* what;
+        int held;  // index in the list, -1 none
+        bool heldDone;
+        float timer;
+        int targetAfter;  // index, -1 none
+        bool fired;
+    };
+    const Row rows[] = {
+        {"none held: the first in reach is chosen", -1, false, kNewTowerFireTimer, 1, false},
+        {"held and due: shot at", 2, false, 0.49f, 2, true},
+        {"held but killed this frame: let go unshot", 2, true, 0.49f, -1, false},
+        {"held but out of reach: let go unshot", 0, false, 0.49f, -1, false},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::unique_ptr<Walker>> list;
+        for (const Vec2& at : {Vec2(600, 400), Vec2(500, 400), Vec2(450, 400)})
+            list.push_back(std::make_unique<Walker>(Walker{at}));
+        if (r.held >= 0) list[static_cast<size_t>(r.held)]->done = r.heldDone;
+        Walker* target = r.held >= 0 ? list[static_cast<size_t>(r.held)].get() : nullptr;
+        float timer = r.timer;
+        Walker* shotAt = nullptr;
+        UpdateAim(tower, timer, 1.0f / 60, target, list, [&](Walker* w) { shotAt = w; });
+        const int after = MonsterListView(list).IndexOf(target);
+        EXPECT_EQ(after, r.targetAfter) << r.what;
+        EXPECT_EQ(shotAt != nullptr, r.fired) << r.what;
+        if (r.fired) {
+            EXPECT_EQ(shotAt, target) << r.what;
+        }
+    }
+    // A bullet follows its living target and keeps the last point of one that died.
+    Walker w{Vec2(10, 20)};
+    Walker* target = &w;
+    Vec2 point;
+    FollowTarget(target, point);
+    EXPECT_EQ(point, Vec2(10, 20));
+    w.at = Vec2(30, 40), w.done = true;
+    FollowTarget(target, point);
+    EXPECT_EQ(target, nullptr);
+    EXPECT_EQ(point, Vec2(10, 20));
 }
 
 }  // namespace

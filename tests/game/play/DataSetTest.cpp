@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "game/play/GameData.h"
 #include "game/play/GameTables.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -17,10 +15,7 @@ std::string resDir() {
 }
 
 std::string readRes(const std::string& name) {
-    std::ifstream in(name.empty() || name[0] == '/' ? name : resDir() + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return ge2d::test::readText(name.empty() || name[0] == '/' ? name : resDir() + name);
 }
 
 class GameDataSet : public ::testing::Test {

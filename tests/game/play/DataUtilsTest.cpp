@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <climits>
-#include <fstream>
-#include <sstream>
 
 #include "game/play/DataUtils.h"
 #include "support/TestEnv.h"
@@ -100,13 +98,6 @@ TEST(DataUtils, DayOfMonthIsTheCalendarDayOfTheSeconds) {
     EXPECT_GT(getCurrentSeconds(), 1600000000);
 }
 
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 bool exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
@@ -116,12 +107,12 @@ TEST(WriteFileAtomic, WritesAndReplacesWithoutLeavingTheTemporaryFile) {
     const std::string path = ge2d::test::scratchDir() + "save.data";
     const std::string first("one\0two", 7);
     ASSERT_TRUE(writeFileAtomic(path, first.data(), first.size()));
-    EXPECT_EQ(readWhole(path), first);
+    EXPECT_EQ(ge2d::test::readText(path), first);
     ASSERT_TRUE(writeFileAtomic(path, "2", 1));
-    EXPECT_EQ(readWhole(path), "2");
+    EXPECT_EQ(ge2d::test::readText(path), "2");
     EXPECT_FALSE(exists(path + ".temp"));
     ASSERT_TRUE(writeFileAtomic(path, "", 0));
-    EXPECT_EQ(readWhole(path), "");
+    EXPECT_EQ(ge2d::test::readText(path), "");
 }
 
 TEST(WriteFileAtomic, FailureKeepsTheOldFileAndReportsFalse) {
@@ -131,7 +122,7 @@ TEST(WriteFileAtomic, FailureKeepsTheOldFileAndReportsFalse) {
     ASSERT_EQ(::mkdir(blocked.c_str(), 0755), 0);
     ASSERT_TRUE(writeFileAtomic(blocked + "/keep", "old", 3));
     EXPECT_FALSE(writeFileAtomic(blocked, "new", 3));
-    EXPECT_EQ(readWhole(blocked + "/keep"), "old");
+    EXPECT_EQ(ge2d::test::readText(blocked + "/keep"), "old");
     EXPECT_FALSE(exists(blocked + ".temp"));
     // A folder that does not exist: the temporary file cannot even be made.
     EXPECT_FALSE(writeFileAtomic(dir + "missing/save.data", "x", 1));

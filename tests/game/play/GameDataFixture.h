@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,12 +76,7 @@ protected:
         return it == files.end() ? std::string() : it->second;
     }
 
-    static std::string readDisk(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    static std::string readDisk(const std::string& path) { return ge2d::test::readText(path); }
 
     static void writeDisk(const std::string& path, const std::string& bytes) {
         std::ofstream out(path, std::ios::binary);

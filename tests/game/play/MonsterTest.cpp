@@ -1,6 +1,6 @@
-// Monsters on the stage: walking along the corners at the wave's speed, the slow's mark,
-// damage and kill coins, arrivals, the bars and a bad monster type. The walking, slowing and
-// re-pathing rules themselves are WalkRule's tables.
+// Monsters on the stage: walking at the wave's speed, the slow's mark, damage and kill coins,
+// arrivals, the bars and a bad monster type. The walking, slowing and re-pathing rules
+// themselves are WalkRule's tables.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kId = 102;
 
-const MapSpec kOpenMap = {{
+const MapPlan kOpenMap = {{
                               "S........",
                               ".........",
                               ".........",
@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         StageTest::SetUp();
         if (HasFatalFailure()) return;
-        WaveSpec wave;
+        WavePlan wave;
         wave.speed = 100;
         wave.hp = 100;
         wave.coins = 30;
@@ -51,8 +51,6 @@ protected:
         ASSERT_TRUE(built);
         data->GetRunState().waveIndex = 1;
     }
-
-    static float centre(int i) { return (static_cast<float>(i) + 0.5f) * 78; }
 
     // A monster standing at (x, y) with corners (column, row)...
     Monster* monsterAt(float x, float y, const PathList& corners) {
@@ -64,32 +62,10 @@ protected:
     }
 };
 
-TEST_F(MonsterTest, CrossesACellIn078SecondsAndLosesNoDistanceAtCorners) {
-    // From the centre of (1, 1) right to (2, 1), then up to (2, 3): 78 + 156 points.
-    Monster* m = monsterAt(centre(1), centre(1), {{1, 1}, {2, 1}, {2, 3}});
-    const float total = 234, perFrame = 100 * kDt;
-    m->UpdateRemaining();
-    EXPECT_FLOAT_EQ(m->GetRemaining(), total);
-    int frame = 0;
-    for (; frame < 46; ++frame) m->Move(kDt);
-    EXPECT_LT(m->getPositionX(), centre(2));  // 0.767 s: not yet across
-    m->Move(kDt), ++frame;                    // 0.783 s: on the corner
-    EXPECT_EQ(m->getPosition(), ge2d::Vec2(centre(2), centre(1)));
-    // Every later frame has walked frame * v * dt in all: the overshoot went into the new leg.
-    for (; frame < 120; ++frame) {
-        m->Move(kDt);
-        EXPECT_NEAR(total - m->GetRemaining(), (frame + 1) * perFrame, 1e-3) << "frame " << frame + 1;
-        EXPECT_FLOAT_EQ(m->getPositionX(), centre(2));
-    }
-    for (; frame < 200 && !m->IsDone(); ++frame) m->Move(kDt);
-    EXPECT_TRUE(m->IsDone());
-    EXPECT_EQ(frame, 141);  // 234 points at 100 a second: 2.34 s
-}
-
 // Which slow takes hold and how long it lasts are WalkRule's; the monster walks slowed while
 // its mark shows, and the mark goes with the slow.
 TEST_F(MonsterTest, ASlowedMonsterWalksSlowerWhileItsMarkShows) {
-    Monster* m = monsterAt(centre(0), centre(4), {{0, 4}, {8, 4}});
+    Monster* m = monsterAt(CellCentre(0), CellCentre(4), {{0, 4}, {8, 4}});
     m->Hit(1, 0.5f);
     ASSERT_NE(m->GetSlowMark(), nullptr);
     int slowed = 0;
@@ -107,7 +83,7 @@ TEST_F(MonsterTest, ASlowedMonsterWalksSlowerWhileItsMarkShows) {
 }
 
 TEST_F(MonsterTest, KillCoinsArePaidOnceAndAnArrivalPaysNothing) {
-    Monster* m = monsterAt(centre(4), centre(4), {{4, 4}, {8, 4}});
+    Monster* m = monsterAt(CellCentre(4), CellCentre(4), {{4, 4}, {8, 4}});
     EXPECT_FALSE(m->GetBar()->isVisible());  // hidden until the first damage
     m->Hit(40, 0);
     EXPECT_TRUE(m->GetBar()->isVisible());
@@ -124,7 +100,7 @@ TEST_F(MonsterTest, KillCoinsArePaidOnceAndAnArrivalPaysNothing) {
     for (ge2d::Node* c : stage->getChildren()) bursts += dynamic_cast<zuParticleSplinter*>(c) != nullptr;
     EXPECT_EQ(bursts, 1);
 
-    Monster* walker = monsterAt(centre(7), centre(0), {{7, 0}, {8, 0}});
+    Monster* walker = monsterAt(CellCentre(7), CellCentre(0), {{7, 0}, {8, 0}});
     const int lives = data->GetRunState().lives;
     for (int i = 0; i < 60 && !walker->IsDone(); ++i) walker->Move(kDt);
     EXPECT_TRUE(walker->IsDone());
@@ -133,7 +109,7 @@ TEST_F(MonsterTest, KillCoinsArePaidOnceAndAnArrivalPaysNothing) {
 }
 
 TEST_F(MonsterTest, SizeSetsTheScaleAndTheBarsKeepTheirFloor) {
-    Monster* m = monsterAt(centre(4), centre(4), {{4, 4}, {8, 4}});
+    Monster* m = monsterAt(CellCentre(4), CellCentre(4), {{4, 4}, {8, 4}});
     EXPECT_FLOAT_EQ(m->getScale(), 0.4f);
     EXPECT_FLOAT_EQ(m->GetBar()->getScale(), 0.58f);
     EXPECT_FLOAT_EQ(m->GetBarOffset(), 20.88f);

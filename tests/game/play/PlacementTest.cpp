@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "game/play/GameDefaults.h"
+#include "game/play/Grid.h"
 #include "game/play/PathFinder.h"
 #include "game/play/Placement.h"
 
@@ -46,10 +48,6 @@ std::vector<bool> freeCells(const PathFinder& f) {
     std::vector<bool> out;
     for (int c = 0; c < 81; ++c) out.push_back(f.IsCellFree(c % 9, c / 9));
     return out;
-}
-
-float centre(int i) {
-    return (static_cast<float>(i) + 0.5f) * 78;
 }
 
 TEST(PlacementRule, EveryCellCodeAgainstEveryKind) {
@@ -122,19 +120,19 @@ TEST(PlacementRule, RefusalsOfTheBoardInTheirOrder) {
         {"a rock", 4, 4, 2, PlaceAnswer::WrongTile, [](TestBoard& b) { b.codes[40] = 0; }},
         {"a monster 77 points above on the column line", 4, 4, 2, PlaceAnswer::MonsterOnCell,
          [](TestBoard& b) {
-             b.monsters.push_back({centre(4), centre(4) + 77});
+             b.monsters.push_back({CellCentre(4), CellCentre(4) + 77});
          }},
         {"a monster 77 points left on the row line", 4, 4, 2, PlaceAnswer::MonsterOnCell,
          [](TestBoard& b) {
-             b.monsters.push_back({centre(4) - 77, centre(4)});
+             b.monsters.push_back({CellCentre(4) - 77, CellCentre(4)});
          }},
         {"a monster a cell away", 4, 4, 2, PlaceAnswer::Ok,
          [](TestBoard& b) {
-             b.monsters.push_back({centre(4), centre(4) + 78});
+             b.monsters.push_back({CellCentre(4), CellCentre(4) + 78});
          }},
         {"a monster off the cell's lines", 4, 4, 2, PlaceAnswer::Ok,
          [](TestBoard& b) {
-             b.monsters.push_back({centre(4) + 1, centre(4) + 30});
+             b.monsters.push_back({CellCentre(4) + 1, CellCentre(4) + 30});
          }},
         // A wall across row 4 but for column 4: building there shuts the way.
         {"the last gap of a wall", 4, 4, 2, PlaceAnswer::BlocksWay,
@@ -147,13 +145,13 @@ TEST(PlacementRule, RefusalsOfTheBoardInTheirOrder) {
          [](TestBoard& b) {
              b.end = 8;
              b.codes[79] = 0;
-             b.monsters.push_back({centre(8), centre(8)});
+             b.monsters.push_back({CellCentre(8), CellCentre(8)});
          }},
         // A search from the end cell to itself finds nothing: a monster already there is
         // left out of the test.
         {"a monster standing in the end cell", 4, 4, 2, PlaceAnswer::Ok,
          [](TestBoard& b) {
-             b.monsters.push_back({centre(8), centre(8)});
+             b.monsters.push_back({CellCentre(8), CellCentre(8)});
          }},
     };
     for (const Case& c : cases) {
@@ -166,13 +164,34 @@ TEST(PlacementRule, RefusalsOfTheBoardInTheirOrder) {
                   std::string(PlaceAnswerName(c.want)))
             << c.what;
         EXPECT_EQ(freeCells(finder), before) << c.what << ": asking changed the path finder";
-        EXPECT_EQ(IsNoWay(c.want), c.want == PlaceAnswer::BlocksWay || c.want == PlaceAnswer::TrapsMonster);
     }
     // Without a path finder the way is not tried.
     TestBoard walled;
     for (int c = 0; c < 9; ++c)
         if (c != 4) walled.codes[36 + c] = 0;
     EXPECT_EQ(CheckPlacement(walled, nullptr, 4, 4, 2), PlaceAnswer::Ok);
+}
+
+// The tower menu grows with the maps: green alone, then red, then blue (daily maps too).
+TEST(PlacementRule, TheKindsAMapOffers) {
+    struct Row {
+        int mapId;
+        std::vector<int> kinds;
+    };
+    const Row rows[] = {{1, {2}},
+                        {2, {2}},
+                        {3, {2, 3}},
+                        {4, {2, 3}},
+                        {5, {2, 3, 1}},
+                        {200, {2, 3, 1}},
+                        {gamedefaults::kDailyMapBase, {2, 3, 1}}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(KindsOffered(r.mapId), r.kinds) << "map " << r.mapId;
+        for (int kind = 1; kind <= 3; ++kind) {
+            const bool listed = std::find(r.kinds.begin(), r.kinds.end(), kind) != r.kinds.end();
+            EXPECT_EQ(IsKindOffered(r.mapId, kind), listed) << "map " << r.mapId << ", kind " << kind;
+        }
+    }
 }
 
 }  // namespace

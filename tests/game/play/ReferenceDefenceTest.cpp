@@ -1,8 +1,9 @@
 // The data set's promise, kept on the real stage: on every shipped level and daily map the
 // generator's reference defence, built through BuildTower before the first wave and then
 // left to play, wins, keeping exactly the lives the generator's model of the run keeps and
-// those it kept when the data set was made. And a replay is exact: two runs of one map with
-// the same towers have the same state at every frame.
+// those it kept when the data set was made; most maps play with upgrades bought, so the
+// model's upgrades are held to the stage's too. And a replay is exact: two runs of one map
+// with the same towers have the same state at every frame.
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,16 @@ protected:
     dataset::MapDesign designOf(int id) {
         dataset::MapDesign d;
         d.id = id;
-        EXPECT_TRUE(parseMap(splitCsv(readPath(resDir() + "map" + std::to_string(id) + ".csv"), ','), d.map))
+        EXPECT_TRUE(parseMap(splitCsv(readText(resDir() + "map" + std::to_string(id) + ".csv"), ','), d.map))
             << id;
-        parseWaves(splitCsv(readPath(resDir() + "wave" + std::to_string(id) + ".csv"), ','), d.waves);
+        parseWaves(splitCsv(readText(resDir() + "wave" + std::to_string(id) + ".csv"), ','), d.waves);
         EXPECT_FALSE(d.waves.empty()) << id;
         return d;
     }
+
+    // The upgrade step every kind has bought on map `id`: none on every fourth map, then 5,
+    // 10 or 15 steps, so the shipped maps play both ways.
+    static int upgradeStepOf(int id) { return (id % 4) * 5; }
 
     // Builds the defence of map `id` on a fresh stage; false when the stage refuses a tower.
     bool buildDefence(int id) {
@@ -40,7 +45,11 @@ protected:
         const std::vector<dataset::ReferenceTower> plan =
             dataset::referenceTowers(design, dataset::towerTable());
         const int level = plan.empty() ? 1 : plan.front().level;
-        for (int kind = 1; kind <= 3; ++kind) data->SetTowerTier(kind, level - 1);
+        for (int kind = 1; kind <= 3; ++kind) {
+            data->SetTowerTier(kind, level - 1);
+            data->SetUpgradeStep(kind, upgradeStepOf(id));
+            upgrades[static_cast<size_t>(kind)] = data->GetUpgradeConfig(kind, upgradeStepOf(id));
+        }
         makeStage(id);
         thresholdOne = design.map.thresholds[0];
         for (const dataset::ReferenceTower& t : plan) {
@@ -79,9 +88,12 @@ protected:
         for (int id : ids) {
             if (!buildDefence(id)) continue;
             const int lives = playOut(id);
-            const dataset::BalanceResult model = dataset::playReference(designOf(id), dataset::towerTable());
-            std::printf("map %5d: the stage keeps %2d lives, the generator's model %2d (one star from %d)\n",
-                        id, lives, model.lives, thresholdOne);
+            const dataset::BalanceResult model = dataset::playReference(
+                designOf(id), dataset::towerTable(), dataset::kReferenceDailyWaves, upgrades);
+            std::printf(
+                "map %5d, upgrade step %2d: the stage keeps %2d lives, the generator's model %2d (one star "
+                "from %d)\n",
+                id, upgradeStepOf(id), lives, model.lives, thresholdOne);
             EXPECT_TRUE(lives > 0 && lives >= thresholdOne) << "map " << id << " lost: " << lives << " lives";
             // The generator decides with the same rules the stage plays by.
             EXPECT_EQ(model.lives, lives) << "map " << id;
@@ -94,19 +106,21 @@ protected:
         }
     }
     int thresholdOne = 0;
+    dataset::KindUpgrades upgrades{};
 };
 
 // The shipped data set's maps, each a case of its own so that ctest runs them side by side
 // (tests/CMakeLists.txt gives every case of these suites an entry).
 constexpr int kShippedLevels = 30;
 constexpr int kShippedDailyMaps = 7;
-// The lives the defence keeps on each of them, as the data set was made. The stage and the
-// generator's model play by the same rules, so a fault in one of those moves both alike and
-// their comparison still holds; these numbers do not move with it.
+// The lives the defence keeps on each of them, with each map's upgrade step bought, as the
+// data set was made. The stage and the generator's model play by the same rules, so a fault in
+// one of those moves both alike and their comparison still holds; these numbers do not move
+// with it.
 constexpr int kShippedLevelLives[kShippedLevels] = {20, 20, 20, 20, 20, 20, 20, 19, 18, 18,
-                                                    20, 19, 20, 19, 20, 14, 19, 14, 14, 18,
-                                                    19, 20, 19, 20, 19, 18, 19, 10, 7,  10};
-constexpr int kShippedDailyLives[kShippedDailyMaps] = {20, 20, 20, 20, 7, 20, 18};
+                                                    20, 19, 20, 20, 20, 14, 20, 18, 20, 18,
+                                                    20, 20, 20, 20, 20, 18, 20, 10, 14, 17};
+constexpr int kShippedDailyLives[kShippedDailyMaps] = {20, 20, 20, 20, 7, 20, 20};
 
 TEST_F(ReferenceDefence, CoversEveryMapOfTheShippedDataSet) {
     EXPECT_EQ(data->levelCount, kShippedLevels)

@@ -1,6 +1,6 @@
-// Building on the stage: the refusal rules in their order, what a refusal leaves unchanged,
-// the marks, the drag from the tower menu and its nine-slice base, cells only inside the
-// grid, and selling a break on the start cell.
+// Building on the stage: the kinds the menu offers, the refusal rules in their order, what a
+// refusal leaves unchanged, the marks, the drag from the tower menu and its nine-slice base,
+// cells only inside the grid, and selling a break on the start cell.
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ namespace {
 // Start at the top left, end at the bottom right; a wall in column 1 leaves column 0 the
 // only way down. Row 8 holds one cell of each special code: 3, 4, 8 (kind 1 only), 9 (kind
 // 2) and 10 (kind 3).
-const MapSpec kBuildMap = {{
+const MapPlan kBuildMap = {{
                                "S#348.9a.",
                                ".#.......",
                                ".#.......",
@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         StageTest::SetUp();
         if (HasFatalFailure()) return;
-        defineMap(kId, kBuildMap, {WaveSpec{}});
+        defineMap(kId, kBuildMap, {WavePlan{}});
         makeStage(kId);
         ASSERT_TRUE(built);
     }
@@ -71,6 +71,22 @@ TEST_F(StageBuild, TheTowerMenuStandsOnANineSliceBase) {
     EXPECT_EQ(base->getPreferredSize(), ge2d::Size(720, 167));
     EXPECT_FLOAT_EQ(base->getScaleX(), 1.0f);
     EXPECT_FLOAT_EQ(base->getScaleY(), 1.0f);
+}
+
+// The menu shows and picks only the kinds its map offers (which they are is PlacementRule's):
+// on map 2, green alone.
+TEST_F(StageBuild, TheMenuOffersOnlyTheKindsOfItsMap) {
+    defineMap(2, kBuildMap, {WavePlan{}});
+    makeStage(2);
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(stage->GetMenuPart(2)->isVisible());
+    for (int kind : {3, 1}) {
+        EXPECT_FALSE(stage->GetMenuPart(kind)->isVisible()) << kind;
+        pickKind(kind);
+        EXPECT_EQ(stage->GetSelectedKind(), 0) << kind;
+    }
+    pickKind(2);
+    EXPECT_EQ(stage->GetSelectedKind(), 2);
 }
 
 TEST_F(StageBuild, TowersBuiltTogetherSoundOnceAndShareTheMix) {
@@ -160,7 +176,7 @@ TEST_F(StageBuild, TapsShowTheRefusalMarkOfTheRule) {
 }
 
 TEST_F(StageBuild, AMonsterOnTheCellOrTrappedBehindItRefuses) {
-    const float cx = GameStage::GetCellCenterX(8), cy = GameStage::GetCellCenterY(7);  // cell 71
+    const float cx = CellCentre(8), cy = CellCentre(7);  // cell 71
     struct Case {
         const char* what;
         float mx, my;
@@ -195,8 +211,7 @@ TEST_F(StageBuild, AMonsterOnTheCellOrTrappedBehindItRefuses) {
 TEST_F(StageBuild, ABuildGivesEveryMonsterTheWayFromItsOwnCell) {
     const std::pair<int, int> cells[] = {{0, 2}, {0, 5}, {0, 5}, {4, 3}, {4, 3}, {2, 3}, {6, 8}, {4, 7}};
     for (const auto& [column, row] : cells)
-        stage->RestoreMonster(50, 0, static_cast<int>(GameStage::GetCellCenterX(column)),
-                              static_cast<int>(GameStage::GetCellCenterY(row)));
+        stage->RestoreMonster(50, 0, static_cast<int>(CellCentre(column)), static_cast<int>(CellCentre(row)));
     bool noWay = false;
     ASSERT_TRUE(stage->BuildTower(4, 4, 1, 1, noWay));  // below the monsters on (4, 3)
     ASSERT_EQ(stage->GetMonsters().size(), std::size(cells));
@@ -228,7 +243,7 @@ TEST_F(StageBuild, DragsFromTheMenuBuildUnderThePreviewOnly) {
     EXPECT_EQ(stage->GetDragPreview(), nullptr);
     EXPECT_FALSE(stage->GetCellHighlight()->isVisible());
     // A preview over cell 40 builds there; the highlight showed the cell on the way.
-    const ge2d::Vec2 c40(GameStage::GetCellCenterX(4), GameStage::GetCellCenterY(4));
+    const ge2d::Vec2 c40(CellCentre(4), CellCentre(4));
     const ge2d::Vec2 from = menuPoint(3);
     const ge2d::Vec2 end = stage->convertToWorldSpace(ge2d::Vec2(c40.x, c40.y - 150));
     touch("down", from.x, from.y);
@@ -252,7 +267,7 @@ TEST_F(StageBuild, ThePreviewsHighlightAgreesWithTheBuildOnEveryCellOfAShippedMa
     for (int cell = 0; cell < 81; ++cell) {
         const int kind = 1 + cell % 3;
         const ge2d::Vec2 from = menuPoint(kind);
-        const ge2d::Vec2 centre(GameStage::GetCellCenterX(cell % 9), GameStage::GetCellCenterY(cell / 9));
+        const ge2d::Vec2 centre(CellCentre(cell % 9), CellCentre(cell / 9));
         const ge2d::Vec2 end = stage->convertToWorldSpace(ge2d::Vec2(centre.x, centre.y - 150));
         touch("down", from.x, from.y);
         touch("move", end.x, end.y);
@@ -278,11 +293,11 @@ TEST_F(StageBuild, ThePreviewsHighlightAgreesWithTheBuildOnEveryCellOfAShippedMa
 // preview, no highlight and no kind behind: the next touch builds only where it lands, and
 // a drag that never showed its preview cannot lend its kind to a later touch on the grid.
 TEST_F(StageBuild, ACancelledDragBuildsNothingLater) {
-    MapSpec limited = kBuildMap;
+    MapPlan limited = kBuildMap;
     limited.stocks = "5,5,5";
-    defineMap(kId + 1, limited, {WaveSpec{}});
+    defineMap(kId + 1, limited, {WavePlan{}});
     // The preview rests over cell 13, (4, 1).
-    const ge2d::Vec2 c13(GameStage::GetCellCenterX(4), GameStage::GetCellCenterY(1));
+    const ge2d::Vec2 c13(CellCentre(4), CellCentre(1));
     struct Case {
         const char* what;
         bool preview;  // the drag went far enough to show its preview

@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,12 +43,7 @@ inline std::string resDir() {
     return std::string(GE_RES_STAGE_DIR) + "/";
 }
 
-inline std::string readPath(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using ge2d::test::readText;
 
 // Records the effects played, by number (the file name's 201.. minus 201), and their gains.
 class EffectLog : public GEAudio::SimpleAudioEngine {
@@ -112,7 +105,7 @@ inline std::string gridCodes(const std::vector<std::string>& rowsTopFirst, int* 
     return text;
 }
 
-struct MapSpec {
+struct MapPlan {
     std::vector<std::string> grid;
     int breakSeconds = 10;
     int lives = 20;
@@ -128,7 +121,7 @@ inline std::string layerRow(const std::vector<int>& pairs) {
     return text + "\n";
 }
 
-inline std::string mapCsv(const MapSpec& m) {
+inline std::string mapCsv(const MapPlan& m) {
     int start = 0, end = 80;
     const std::string codes = gridCodes(m.grid, &start, &end);
     return codes + "," + std::to_string(m.breakSeconds) + "," + std::to_string(m.lives) + ",5,12,18," +
@@ -136,14 +129,14 @@ inline std::string mapCsv(const MapSpec& m) {
            layerRow(m.tags) + layerRow(m.rewards);
 }
 
-struct WaveSpec {
+struct WavePlan {
     int hp = 100, speed = 100, size = 100, coins = 10, count = 5, intervalMs = 1500, type = 0;
 };
 
-inline std::string wavesCsv(const std::vector<WaveSpec>& waves) {
+inline std::string wavesCsv(const std::vector<WavePlan>& waves) {
     std::string text = "wave,hp,speed,size,coins,count,interval_ms,type\n";
     int n = 1;
-    for (const WaveSpec& w : waves) {
+    for (const WavePlan& w : waves) {
         text += std::to_string(n++) + "," + std::to_string(w.hp) + "," + std::to_string(w.speed) + "," +
                 std::to_string(w.size) + "," + std::to_string(w.coins) + "," + std::to_string(w.count) + "," +
                 std::to_string(w.intervalMs) + "," + std::to_string(w.type) + "\n";
@@ -160,7 +153,7 @@ protected:
     void SetUp() override {
         DirectorGLTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_FALSE(readPath(resDir() + "common.plist").empty())
+        ASSERT_FALSE(readText(resDir() + "common.plist").empty())
             << "no game resources in " << resDir() << ": build the target assets first";
         view = glView;
         view->setDesignResolutionSize(kDesignWidth, kDesignHeight, ge2d::ResolutionPolicy::NO_BORDER);
@@ -176,7 +169,7 @@ protected:
         s.readFile = [this](const std::string& name) {
             const auto it = files.find(name);
             if (it != files.end()) return it->second;
-            return readPath(!name.empty() && name[0] == '/' ? name : resDir() + name);
+            return readText(!name.empty() && name[0] == '/' ? name : resDir() + name);
         };
         s.writablePath = [this] { return folder; };
         s.languageCode = [] { return 0; };
@@ -228,7 +221,7 @@ protected:
     }
 
     // A map of the test's own under id `mapId`.
-    void defineMap(int mapId, const MapSpec& map, const std::vector<WaveSpec>& waves) {
+    void defineMap(int mapId, const MapPlan& map, const std::vector<WavePlan>& waves) {
         files["map" + std::to_string(mapId) + ".csv"] = mapCsv(map);
         files["wave" + std::to_string(mapId) + ".csv"] = wavesCsv(waves);
     }
@@ -254,10 +247,7 @@ protected:
         if (p == "up") view->handleTouchesEnd(1, &id, &vx, &vy);
         if (p == "cancel") view->handleTouchesCancel(1, &id, &vx, &vy);
     }
-    ge2d::Vec2 worldOfCell(int cell) const {
-        return stage->convertToWorldSpace(
-            ge2d::Vec2(GameStage::GetCellCenterX(cell % 9), GameStage::GetCellCenterY(cell / 9)));
-    }
+    ge2d::Vec2 worldOfCell(int cell) const { return stage->convertToWorldSpace(CellCentreOf(cell)); }
     void tapCell(int cell) {
         const ge2d::Vec2 p = worldOfCell(cell);
         touch("down", p.x, p.y);

@@ -1,13 +1,13 @@
-// The stage in time: the per-frame step's order, breaks and waves, the last-wave tip, the
-// sort by the way left, arrivals and the end of a run, a relive, and saving and restoring a
-// run through the snapshot.
+// The stage in time: the per-frame step, breaks and waves, the last-wave tip, the purge, the
+// sort before the towers aim, arrivals and the end of a run, a relive, and saving and
+// restoring a run through the snapshot. The rules themselves (the spawner's timing, the
+// restored clock, the order by the way left) are WaveRule's and WalkRule's tables.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -28,7 +28,7 @@ namespace {
 constexpr int kId = 104;
 
 // Start top left, end bottom left: the way runs straight down column 0.
-const MapSpec kColumnMap = {{
+const MapPlan kColumnMap = {{
                                 "S........",
                                 ".........",
                                 ".........",
@@ -51,9 +51,9 @@ protected:
     void SetUp() override {
         StageTest::SetUp();
         if (HasFatalFailure()) return;
-        WaveSpec a;  // five monsters, 1.5 s apart
+        WavePlan a;  // five monsters, 1.5 s apart
         a.speed = 50;
-        WaveSpec b = a, c = a;
+        WavePlan b = a, c = a;
         b.count = 2, c.count = 2;
         defineMap(kId, kColumnMap, {a, b, c});
         makeStage(kId);
@@ -125,17 +125,18 @@ TEST_F(StageFrame, ADeadMonsterStaysMarkedUntilTheNextFramesPurge) {
     EXPECT_NE(tower->GetTarget(), target);  // forgotten before the dead one left
 }
 
-TEST_F(StageFrame, MonstersAtTheSameDistanceKeepTheirOrder) {
+// Each frame sorts the list by the way left before the towers aim (the order itself is
+// WalkRule's): a tower chooses the monster nearest the end though it was listed last.
+TEST_F(StageFrame, TowersSeeTheMonstersNearestTheEndFirst) {
     data->GetRunState().waveIndex = 1;
-    for (int i = 0; i < 4; ++i) stage->RestoreMonster(100 + i, 0, 39, 500);
+    stage->RestoreMonster(100, 0, 39, 500);
     stage->RestoreMonster(7, 0, 39, 300);  // nearer the end
     stage->RepathMonsters();
     ASSERT_TRUE(build(1 + 4 * 9, 3));
     step(1);
     const auto& list = stage->GetMonsters();
-    ASSERT_EQ(list.size(), 5u);
+    ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->GetHp(), 7);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(list[i + 1]->GetHp(), 100 + i);
     EXPECT_EQ(stage->GetTowerAt(1 + 4 * 9)->GetTarget(), list[0]);
 }
 
@@ -250,70 +251,6 @@ TEST_F(StageFrame, ARunSavedMidWaveOrMidBreakComesBack) {
     }
 }
 
-// The break lengths of every shipped map, read from the data set.
-std::set<int> shippedBreakLengths(const GameData& data) {
-    std::set<int> lengths;
-    std::vector<int> ids;
-    for (int id = 1; id <= data.levelCount; ++id) ids.push_back(id);
-    for (int i = 0; i < data.dailyMapCount; ++i) ids.push_back(gamedefaults::kDailyMapBase + i);
-    for (int id : ids) {
-        MapData map;
-        const std::string name = "map" + std::to_string(id) + ".csv";
-        if (!parseMap(splitCsv(readPath(resDir() + name), ','), map)) {
-            ADD_FAILURE() << name << " of the data set does not read";
-            continue;
-        }
-        lengths.insert(map.breakSeconds);
-    }
-    return lengths;
-}
-
-// A run saved in the middle of a wave comes back as that wave, whatever break came before
-// it: the arrow shows, the countdown hides, and the wave's other monsters are all sent
-// before the next break, with the wave number unchanged.
-TEST_F(StageFrame, AWaveSavedMidwayComesBackWholeAfterEveryShippedBreakLength) {
-    const std::set<int> lengths = shippedBreakLengths(*data);
-    ASSERT_FALSE(lengths.empty());
-    constexpr int kMap = 105, kCount = 6;
-    for (int seconds : lengths) {
-        const std::string what = "a break of " + std::to_string(seconds) + " s";
-        MapSpec map = kColumnMap;
-        map.breakSeconds = seconds;
-        WaveSpec wave;
-        wave.count = kCount;
-        wave.speed = 20;
-        wave.hp = 100000;
-        defineMap(kMap, map, {wave, wave});
-        makeStage(kMap);
-        ASSERT_TRUE(build(40, 2)) << what;
-        int frames = 0;
-        while (!(stage->IsWaveRunning() && stage->GetSpawnedInWave() >= 2) && frames++ < 60 * (seconds + 10))
-            step(1);
-        ASSERT_TRUE(stage->IsWaveRunning()) << what;
-        const int spawned = stage->GetSpawnedInWave();
-        data->SetCurrentStage(stage, stage);
-        data->SaveRunSnapshot();
-
-        makeStage(kMap);
-        data->SetCurrentStage(stage, stage);
-        ASSERT_TRUE(data->LoadRunSnapshot()) << what;
-        stage->RepathMonsters();
-        stage->RefreshLabels();
-        data->SetCurrentStage(nullptr, nullptr);
-        EXPECT_TRUE(stage->IsWaveRunning()) << what;
-        EXPECT_TRUE(stage->GetArrow()->isVisible()) << what;
-        EXPECT_FALSE(stage->GetBreakLabel()->isVisible()) << what;
-        EXPECT_EQ(stage->GetSpawnedInWave(), spawned) << what;
-        EXPECT_EQ(data->GetRunState().waveIndex, 1) << what;
-        const size_t before = stage->GetMonsters().size();
-        frames = 0;
-        while (stage->IsWaveRunning() && frames++ < 60 * 20) step(1);
-        EXPECT_EQ(stage->GetSpawnedInWave(), kCount) << what;
-        EXPECT_EQ(data->GetRunState().waveIndex, 1) << what << ": the wave was cut short";
-        EXPECT_EQ(stage->GetMonsters().size(), before + static_cast<size_t>(kCount - spawned)) << what;
-    }
-}
-
 TEST_F(StageFrame, AMonsterSavedOnTheEndCentreStillArrives) {
     data->GetRunState().waveIndex = 1;
     RunSnapshot s;
@@ -329,30 +266,6 @@ TEST_F(StageFrame, AMonsterSavedOnTheEndCentreStillArrives) {
     EXPECT_EQ(data->GetRunState().lives, lives) << "arrived at once";
     step(1);
     EXPECT_EQ(data->GetRunState().lives, lives - 1);
-}
-
-TEST_F(StageFrame, RestoredCountdownsBelowOneRunAWaveOnlyWithMonstersLeft) {
-    struct Case {
-        const char* what;
-        int countdown, spawned;
-        bool running;
-    };
-    // Wave 1 has 5 monsters.
-    const Case cases[] = {
-        {"a wave with two left", 0, 3, true},
-        {"a wave that had sent all: a break that ends now", 0, 5, false},
-        {"a break of 2 s", 2, 5, false},
-    };
-    // How the spawner goes on from each is WaveRule's; the stage shows which it is.
-    for (const Case& c : cases) {
-        makeStage(kId);
-        data->GetRunState().waveIndex = 1;
-        stage->RestoreBreak(c.countdown, c.spawned, stage->GetStartCell(), stage->GetEndCell());
-        EXPECT_EQ(stage->IsWaveRunning(), c.running) << c.what;
-        EXPECT_EQ(stage->GetArrow()->isVisible(), c.running) << c.what;
-        EXPECT_EQ(stage->GetBreakLabel()->isVisible(), !c.running) << c.what;
-        EXPECT_TRUE(stage->IsStarted()) << c.what;
-    }
 }
 
 TEST_F(StageFrame, AMapWithoutWavesDoesNotStart) {

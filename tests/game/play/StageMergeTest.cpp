@@ -17,7 +17,7 @@ constexpr int kId = 106;
 
 // The way runs along row 0 from the start (0, 0) to the end (8, 0); a wall on row 1 keeps
 // the rest of the grid off it. Cell 60 (6, 6) is a wall with a pre-placed tower.
-const MapSpec kMergeMap = {{
+const MapPlan kMergeMap = {{
                                ".........",
                                ".........",
                                "......#..",
@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         StageTest::SetUp();
         if (HasFatalFailure()) return;
-        defineMap(kId, kMergeMap, {WaveSpec{}});
+        defineMap(kId, kMergeMap, {WavePlan{}});
         makeStage(kId);
         ASSERT_TRUE(built);
     }
@@ -108,11 +108,11 @@ TEST_F(StageMerge, BonusCellsPayTheirStockOnceForTheRightLevel) {
     };
     const int c30 = cell(3, 3);
     for (const Case& c : cases) {
-        MapSpec map = kMergeMap;
+        MapPlan map = kMergeMap;
         map.stocks = c.stocks;
         map.tags = {c30, c.tag};
         map.rewards = {c30, c.reward};
-        defineMap(kId + 1, map, {WaveSpec{}});
+        defineMap(kId + 1, map, {WavePlan{}});
         makeStage(kId + 1);
         ASSERT_NE(stage->GetBonusTag(c30), nullptr) << c.what;
         const int before = data->GetStock(2);
@@ -136,10 +136,10 @@ TEST_F(StageMerge, BonusCellsPayTheirStockOnceForTheRightLevel) {
 }
 
 TEST_F(StageMerge, AMergeOnABonusCellPaysForTheNewLevel) {
-    MapSpec map = kMergeMap;
+    MapPlan map = kMergeMap;
     map.tags = {cell(2, 4), 59};  // asks for level 3
     map.rewards = {cell(2, 4), 68};
-    defineMap(kId + 2, map, {WaveSpec{}});
+    defineMap(kId + 2, map, {WavePlan{}});
     makeStage(kId + 2);
     for (int c : {cell(2, 4), cell(3, 4), cell(3, 5)}) ASSERT_TRUE(build(c, 2, 2));
     EXPECT_NE(stage->GetWrongLevelMark(cell(2, 4)), nullptr);

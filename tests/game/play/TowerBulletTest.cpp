@@ -1,6 +1,7 @@
-// Towers and bullets: the range test with its upgrade bonus, when shots come, the bullet's
-// capped step, hits on a target that died in flight, the damage of each kind with its
-// bonus, and the set-ups of the four particle effects with the splinter's pieces.
+// Towers and bullets on the stage: a tower's range with its kind's bought upgrade, hits on a
+// target that died in flight, an explosion's damage to its neighbours, and the set-ups of
+// the four particle effects with the splinter's pieces. When towers shoot and how bullets fly
+// are CombatRule's tables.
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ protected:
         // Kind 1: step 1 +30 % attack, +20 % range; step 2 +42 % range. Kind 3: +30 % attack.
         files["upgrade.csv"] = "kind,step,atk,range,price\n1,1,30,20,100\n1,2,0,42,200\n3,1,30,0,100\n";
         data->LoadAll();
-        WaveSpec still;
+        WavePlan still;
         still.speed = 0;
         still.hp = 100;
         defineMap(kId,
@@ -100,78 +101,6 @@ TEST_F(TowerBullet, RangeIsRecordPlusBonusPlusTheMonstersRadius) {
         in->setPosition(ge2d::Vec2(t->getPositionX() + c.range + 21, t->getPositionY()));
         t->Update(kDt);
         EXPECT_EQ(t->GetTarget(), nullptr) << "let go beyond the edge, step " << c.step;
-    }
-}
-
-TEST_F(TowerBullet, TheFirstShotComesTheFrameAfterTheTargetThenOneIntervalApart) {
-    Tower* t = towerOn(40, 3);
-    Monster* m = monsterAt(t->getPositionX() + 100, t->getPositionY());
-    t->Update(kDt);
-    EXPECT_EQ(t->GetTarget(), m);
-    EXPECT_TRUE(stage->GetBullets().empty());
-    t->Update(kDt);
-    ASSERT_EQ(stage->GetBullets().size(), 1u);
-    // The timer restarts at each shot and counts whole frames up to 0.5 s.
-    int frames = 0;
-    for (float timer = 0; timer < 0.5f; timer += kDt) ++frames;
-    for (int shot = 2; shot <= 4; ++shot) {
-        for (int i = 1; i < frames; ++i) t->Update(kDt);
-        EXPECT_EQ(stage->GetBullets().size(), static_cast<size_t>(shot - 1));
-        t->Update(kDt);
-        EXPECT_EQ(stage->GetBullets().size(), static_cast<size_t>(shot));
-    }
-    // Out of range: forgotten, and no new target in that frame.
-    m->setPosition(ge2d::Vec2(t->getPositionX() + 171, t->getPositionY()));
-    Monster* near = monsterAt(t->getPositionX() + 50, t->getPositionY());
-    t->Update(kDt);
-    EXPECT_EQ(t->GetTarget(), nullptr);
-    t->Update(kDt);
-    EXPECT_EQ(t->GetTarget(), near);
-}
-
-// A tower whose shot is due lets go of a target it may no longer shoot, in the same frame:
-// one that walked out of its range, or one killed earlier in this frame (still listed until
-// the next frame's purge).
-TEST_F(TowerBullet, ATowerDueToFireLetsGoOfATargetItMayNoLongerShoot) {
-    struct Case {
-        const char* what;
-        void (*change)(Monster* target, Tower* tower);
-    };
-    const Case cases[] = {
-        {"walked out of range",
-         [](Monster* m, Tower* t) {
-             m->setPosition(ge2d::Vec2(t->getPositionX() + 171, t->getPositionY()));
-         }},
-        {"killed earlier in the frame", [](Monster* m, Tower*) { m->Hit(1000, 0); }},
-    };
-    for (const Case& c : cases) {
-        makeStage(kId);
-        data->GetRunState().waveIndex = 1;
-        Tower* t = towerOn(40, 1);
-        Monster* m = monsterAt(t->getPositionX() + 100, t->getPositionY());
-        t->Update(kDt);
-        ASSERT_EQ(t->GetTarget(), m) << c.what;
-        c.change(m, t);
-        ASSERT_EQ(stage->GetMonsters().size(), 1u) << c.what;
-        t->Update(kDt);  // the first shot would be due now
-        EXPECT_TRUE(stage->GetBullets().empty()) << c.what << ": fired at it";
-        EXPECT_EQ(t->GetTarget(), nullptr) << c.what;
-    }
-}
-
-TEST_F(TowerBullet, ABulletStepsAtMost20PointsAFrame) {
-    struct Case {
-        int kind;
-        float step;
-    };
-    for (const Case& c : {Case{1, 10}, Case{2, 20}}) {
-        Tower* t = towerOn(c.kind == 1 ? 36 : 44, c.kind);
-        Monster* m = monsterAt(t->getPositionX(), t->getPositionY() + 140);
-        stage->FireBullet(t, m);
-        Bullet* b = stage->GetBullets().back();
-        b->Move(kDt);
-        EXPECT_NEAR(b->getPositionY() - t->getPositionY(), c.step, 1e-3) << c.kind;
-        EXPECT_NEAR(b->getRotation(), 0, 1e-3);  // pointing up
     }
 }
 

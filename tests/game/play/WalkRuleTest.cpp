@@ -1,20 +1,18 @@
 // The walk on its own, without a stage: legs and corners, slows, arrivals, the way left and
-// its order, new paths from between two cells, and a walker put back from a saved run.
+// its order, new paths from between two cells, a walker sent from the start and one put back
+// from a saved run.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "game/play/Grid.h"
 #include "game/play/Walking.h"
 
 namespace {
 
 using ge2d::Vec2;
-
-float centre(int i) {
-    return (static_cast<float>(i) + 0.5f) * 78;
-}
 
 // Steps of 0.25 s and 0.2 s keep the numbers exact enough to compare as written.
 TEST(WalkRule, FramesOfWalking) {
@@ -154,10 +152,12 @@ TEST(WalkRule, FramesOfWalking) {
 // nothing, whichever way the path turns.
 TEST(WalkRule, CornersLoseNoDistance) {
     const float kDt = 1.0f / 60, v = 100;
-    const std::vector<Vec2> path = {
-        {centre(2), centre(1)}, {centre(2), centre(3)}, {centre(0), centre(3)}, {centre(0), centre(0)}};
+    const std::vector<Vec2> path = {{CellCentre(2), CellCentre(1)},
+                                    {CellCentre(2), CellCentre(3)},
+                                    {CellCentre(0), CellCentre(3)},
+                                    {CellCentre(0), CellCentre(0)}};
     WalkState w;
-    w.position = Vec2(centre(1), centre(1));
+    w.position = Vec2(CellCentre(1), CellCentre(1));
     std::vector<Vec2> waypoints = path;
     const float total = RemainingWay(w.position, waypoints);
     EXPECT_FLOAT_EQ(total, 78 + 156 + 156 + 234);
@@ -203,8 +203,8 @@ TEST(WalkRule, OnlyAStrongerSlowTakesHoldAndRestartsItsHalfSecond) {
     // A slow lasts half a second of frames: 30 slowed frames at 1/60 s, then its timer
     // reaches 1 in the 31st, which walks at full speed.
     WalkState w;
-    w.position = Vec2(centre(0), centre(0));
-    std::vector<Vec2> waypoints = {{centre(8), centre(0)}};
+    w.position = Vec2(CellCentre(0), CellCentre(0));
+    std::vector<Vec2> waypoints = {{CellCentre(8), CellCentre(0)}};
     ApplySlow(w, 0.5f);
     int slowed = 0;
     for (int i = 0; i < 40; ++i) {
@@ -256,21 +256,24 @@ TEST(WalkRule, ANewPathFromBetweenTwoCentres) {
         PathList corners;
         std::vector<Vec2> waypoints;
     };
-    const float x3 = centre(3), y4 = centre(4);
+    const float x3 = CellCentre(3), y4 = CellCentre(4);
     const Row rows[] = {
-        {"on the centre: from the next corner", {x3, y4}, {{3, 4}, {6, 4}}, {{centre(6), y4}}},
-        {"past the centre the way it goes: on", {x3 + 10, y4}, {{3, 4}, {6, 4}}, {{centre(6), y4}}},
-        {"left of the centre going left: on", {x3 - 10, y4}, {{3, 4}, {0, 4}}, {{centre(0), y4}}},
+        {"on the centre: from the next corner", {x3, y4}, {{3, 4}, {6, 4}}, {{CellCentre(6), y4}}},
+        {"past the centre the way it goes: on", {x3 + 10, y4}, {{3, 4}, {6, 4}}, {{CellCentre(6), y4}}},
+        {"left of the centre going left: on", {x3 - 10, y4}, {{3, 4}, {0, 4}}, {{CellCentre(0), y4}}},
         {"past the centre the other way: back first",
          {x3 + 10, y4},
          {{3, 4}, {0, 4}},
-         {{x3, y4}, {centre(0), y4}}},
-        {"a turn: back to the centre first", {x3 + 10, y4}, {{3, 4}, {3, 8}}, {{x3, y4}, {x3, centre(8)}}},
-        {"below the centre going down: on", {x3, y4 - 5}, {{3, 4}, {3, 0}}, {{x3, centre(0)}}},
+         {{x3, y4}, {CellCentre(0), y4}}},
+        {"a turn: back to the centre first",
+         {x3 + 10, y4},
+         {{3, 4}, {3, 8}},
+         {{x3, y4}, {x3, CellCentre(8)}}},
+        {"below the centre going down: on", {x3, y4 - 5}, {{3, 4}, {3, 0}}, {{x3, CellCentre(0)}}},
         {"below the centre going up: back first",
          {x3, y4 - 5},
          {{3, 4}, {3, 8}, {5, 8}},
-         {{x3, y4}, {x3, centre(8)}, {centre(5), centre(8)}}},
+         {{x3, y4}, {x3, CellCentre(8)}, {CellCentre(5), CellCentre(8)}}},
     };
     for (const Row& r : rows) {
         std::vector<Vec2> waypoints = {{1, 1}};
@@ -278,10 +281,36 @@ TEST(WalkRule, ANewPathFromBetweenTwoCentres) {
         EXPECT_EQ(waypoints, r.waypoints) << r.what;
     }
     // Fewer than two corners (no way found): the waypoints stay as they were.
-    std::vector<Vec2> kept = {{centre(6), y4}};
+    std::vector<Vec2> kept = {{CellCentre(6), y4}};
     EXPECT_FALSE(WaypointsOf({{3, 4}}, Vec2(x3, y4), kept));
     EXPECT_FALSE(WaypointsOf({}, Vec2(x3, y4), kept));
-    EXPECT_EQ(kept, (std::vector<Vec2>{{centre(6), y4}}));
+    EXPECT_EQ(kept, (std::vector<Vec2>{{CellCentre(6), y4}}));
+}
+
+// A new walker stands on the start cell's centre, unslowed, and takes the way from the start;
+// without one it heads straight for the end cell's centre.
+TEST(WalkRule, AWalkerSentFromTheStart) {
+    struct Row {
+        const char* what;
+        PathList corners;
+        std::vector<Vec2> waypoints;
+    };
+    const Row rows[] = {
+        {"along the way", {{0, 4}, {3, 4}, {3, 8}}, {CellCentre(3, 4), CellCentre(3, 8)}},
+        {"no way found", {}, {CellCentreOf(80)}},
+    };
+    for (const Row& r : rows) {
+        WalkState w;
+        w.position = Vec2(1, 1);
+        w.slow = 0.5f, w.slowTimer = 0.3f, w.carryX = 2;
+        std::vector<Vec2> waypoints = {{5, 5}};
+        StartWalk(w, waypoints, 36, 80, r.corners);
+        EXPECT_EQ(w.position, CellCentre(0, 4)) << r.what;
+        EXPECT_EQ(w.slow, 0.0f) << r.what;
+        EXPECT_EQ(w.slowTimer, 0.0f) << r.what;
+        EXPECT_EQ(w.carryX, 0.0f) << r.what;
+        EXPECT_EQ(waypoints, r.waypoints) << r.what;
+    }
 }
 
 // A walker saved on the end cell's centre comes back a point short and arrives on the frame
@@ -308,7 +337,7 @@ TEST(WalkRule, AWalkerPutBackFromASavedRun) {
         // A monster in the end cell keeps the path it was made with: the end centre alone.
         WalkState w;
         w.position = at;
-        std::vector<Vec2> waypoints = {{centre(r.endCell % 9), centre(r.endCell / 9)}};
+        std::vector<Vec2> waypoints = {CellCentreOf(r.endCell)};
         int frame = 0;
         while (++frame <= 200 && !StepWalk(w, waypoints, 50, 1.0f / 60).arrived) {
         }

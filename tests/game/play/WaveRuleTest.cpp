@@ -5,46 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "game/play/DataUtils.h"
-#include "game/play/GameTables.h"
 #include "game/play/PlayFrame.h"
 #include "game/play/Waves.h"
+#include "support/ShippedData.h"
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+using ge2d::test::shippedBreakLengths;
 
-// The break lengths of every shipped map, read from the data set the build wrote.
-std::set<int> shippedBreakLengths() {
-    namespace fs = std::filesystem;
-    std::set<int> lengths;
-    const fs::path dir(GE_RES_STAGE_DIR);
-    std::error_code ec;
-    int maps = 0;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("map", 0) != 0 || entry.path().extension() != ".csv") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        MapData map;
-        if (!parseMap(splitCsv(text.str(), ','), map)) {
-            ADD_FAILURE() << name << " of the data set does not read";
-            continue;
-        }
-        ++maps;
-        lengths.insert(map.breakSeconds);
-    }
-    EXPECT_GE(maps, 30) << "the data set in " << dir << " is missing: build the assets first";
-    return lengths;
-}
+constexpr float kDt = 1.0f / 60;
 
 WaveConfig wave(int count, float interval) {
     WaveConfig w;
@@ -66,7 +39,7 @@ struct SpawnerRun {
     void step() {
         ++frame;
         const SpawnerAnswer a = StepSpawner(clock, kDt, progress, waves);
-        if (a.waveBegins) ++progress.waveIndex, waveBegins.push_back(frame);
+        if (a.waveBegins) waveBegins.push_back(frame);
         if (a.spawn) spawns.push_back(frame);
         if (a.waveEnds) waveEnds.push_back(frame), breaks.push_back(clock.breakCountdown);
         if (a.lastWaveTip) tips.push_back(progress.waveIndex);
@@ -302,7 +275,9 @@ TEST(WaveRule, TheEndOfARun) {
 struct LoggingField {
     std::vector<std::string> calls;
     int lives = 1;
-    void PurgeFinished() { calls.push_back("purge"); }
+    void DropFinishedBullets() { calls.push_back("drop bullets"); }
+    void ForgetDoneTargets() { calls.push_back("let go"); }
+    void DropDoneMonsters() { calls.push_back("drop monsters"); }
     int LivesLeft() const { return lives; }
     void UpdateSpawner(float) { calls.push_back("spawner"); }
     void MoveMonsters(float) { calls.push_back("monsters"); }
@@ -314,12 +289,12 @@ struct LoggingField {
 TEST(WaveRule, AFrameOfPlayRunsItsPiecesInOrderUntilTheRunIsLost) {
     LoggingField field;
     EXPECT_TRUE(StepPlayFrame(field, kDt));
-    EXPECT_EQ(field.calls,
-              (std::vector<std::string>{"purge", "spawner", "monsters", "bullets", "sort", "towers"}));
+    EXPECT_EQ(field.calls, (std::vector<std::string>{"drop bullets", "let go", "drop monsters", "spawner",
+                                                     "monsters", "bullets", "sort", "towers"}));
     field.calls.clear();
     field.lives = 0;
     EXPECT_FALSE(StepPlayFrame(field, kDt));
-    EXPECT_EQ(field.calls, (std::vector<std::string>{"purge"}));
+    EXPECT_EQ(field.calls, (std::vector<std::string>{"drop bullets", "let go", "drop monsters"}));
 }
 
 }  // namespace

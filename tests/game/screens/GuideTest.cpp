@@ -142,7 +142,7 @@ protected:
                << "finger at (" << p.x << ", " << p.y << "), put at (" << at.x << ", " << at.y << ")";
     }
     static ge2d::Vec2 onCell(int cell) {
-        return ge2d::Vec2(GameStage::GetCellCenterX(cell % 9) + 25, GameStage::GetCellCenterY(cell / 9) - 80);
+        return ge2d::Vec2(CellCentre(cell % 9) + 25, CellCentre(cell / 9) - 80);
     }
 };
 

@@ -50,9 +50,9 @@ protected:
             ++mapStarts;
             LevelLayer::StartCurrentMap();
         };
-        stage_test::MapSpec map;
+        stage_test::MapPlan map;
         map.grid = OpenGrid();
-        defineMap(7, map, std::vector<stage_test::WaveSpec>(3, stage_test::WaveSpec{}));
+        defineMap(7, map, std::vector<stage_test::WavePlan>(3, stage_test::WavePlan{}));
     }
 
     HowPlayAll* shownHelp() { return findFirst<HowPlayAll>(director->getRunningScene()); }

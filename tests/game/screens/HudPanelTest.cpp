@@ -37,13 +37,13 @@ TEST_F(HudPanelTest, LivesPickTheStarsOrTheFailedPanel) {
 }
 
 TEST_F(HudPanelTest, ZeroLivesFailEvenWhenTheFirstThresholdIsZero) {
-    stage_test::MapSpec map;
+    stage_test::MapPlan map;
     map.grid = OpenGrid();
     files["map7.csv"] = stage_test::mapCsv(map);
     // Thresholds 0, 12, 18.
     const std::string key = ",5,12,18,";
     files["map7.csv"].replace(files["map7.csv"].find(key), key.size(), ",0,12,18,");
-    files["wave7.csv"] = stage_test::wavesCsv({stage_test::WaveSpec{}});
+    files["wave7.csv"] = stage_test::wavesCsv({stage_test::WavePlan{}});
     ASSERT_NE(startRun(7), nullptr);
     ASSERT_EQ(data->GetRunState().thresholds[0], 0);
     data->GetRunState().lives = 0;
@@ -184,9 +184,9 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         if (HasFatalFailure()) return;
-        stage_test::MapSpec map;
+        stage_test::MapPlan map;
         map.grid = OpenGrid();
-        defineMap(5, map, {stage_test::WaveSpec{}});
+        defineMap(5, map, {stage_test::WavePlan{}});
         ScreenRoutes::Get().makeTicketShop = [this] {
             ++shops;
             return ge2d::Node::create();

@@ -41,11 +41,11 @@ protected:
         ge2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("english.plist");
         ASSERT_NE(ge2d::SpriteFrameCache::getInstance()->getSpriteFrameByName("btn_video_ad.png"), nullptr)
             << "english.plist in " << stage_test::resDir() << " lacks the panels' buttons";
-        stage_test::MapSpec map;
+        stage_test::MapPlan map;
         map.grid = OpenGrid();
         defineMap(kLevelMap, map,
-                  std::vector<stage_test::WaveSpec>(12, stage_test::WaveSpec{100, 100, 100, 10, 1}));
-        defineMap(data->dailyMapId, map, std::vector<stage_test::WaveSpec>(3, stage_test::WaveSpec{}));
+                  std::vector<stage_test::WavePlan>(12, stage_test::WavePlan{100, 100, 100, 10, 1}));
+        defineMap(data->dailyMapId, map, std::vector<stage_test::WavePlan>(3, stage_test::WavePlan{}));
         ShellServices shell;
         shell.ads = &ads;
         shell.reportScore = [this](int score) { scores.push_back(score); };

@@ -83,8 +83,8 @@ TEST_F(ShareTest, TheMapIsWrittenOnceAndSharedAsAModalSheetOnAPhone) {
     // The board sits 9 points in, its bottom 40 points below the stage's; rows from the top.
     const float boardY = stage->getPositionY() - 40;
     auto cellPixel = [&](int c, int r) {
-        const int x = static_cast<int>(9 + GameStage::GetCellCenterX(c));
-        const int y = static_cast<int>(1020 - (boardY + GameStage::GetCellCenterY(r)));
+        const int x = static_cast<int>(9 + CellCentre(c));
+        const int y = static_cast<int>(1020 - (boardY + CellCentre(r)));
         return pixelAt(image, x, y);
     };
     const Pixel tower = cellPixel(column, row), empty = cellPixel(column + 2, row);
