@@ -134,6 +134,7 @@ void UpgradeLayer::OpenCoinShop() {
 void UpgradeLayer::InitPanel(Panel& panel, float y) {
     zuDisplay* display = zuDisplay::GetInstance();
     panel.node = Node::create();
+    panel.node->setName("upgrade_panel");
     panel.node->setPosition(Vec2(0, y));
     addChild(panel.node);
     const int step = GameData::GetInstance()->GetUpgradeStep(panel.kind);
@@ -150,7 +151,8 @@ void UpgradeLayer::InitPanel(Panel& panel, float y) {
         Panel* self = &panel;
         panel.buyButton = zuButton::create("btn_upgrade.png", [self] { self->buy(); });
         panel.buyButton->pressMode = 1;
-        panel.buyButton->setPosition(Vec2(260, 25));
+        // Its right end keeps clear of the panel's inner rim.
+        panel.buyButton->setPosition(Vec2(248, 25));
         panel.node->addChild(panel.buyButton);
         panel.priceLabel = display->NewLabel("", 40);
         panel.priceLabel->setPosition(Vec2(0, 5));
@@ -162,7 +164,9 @@ void UpgradeLayer::InitPanel(Panel& panel, float y) {
         panel.pips[i]->setVisible(false);
         panel.node->addChild(panel.pips[i]);
     }
-    panel.stepLabel = display->NewLabel("", 30);
+    // The step's pill holds "3/10" at 30 points; the Chinese "第3/10步" is set smaller to
+    // leave its ends room.
+    panel.stepLabel = display->NewLabel("", display->GetLanguageCode() == 0 ? 30 : 26);
     panel.stepLabel->setPosition(Vec2(-266, -75));
     panel.node->addChild(panel.stepLabel);
     panel.attackLabel = display->NewLabel("", 25);
@@ -175,7 +179,7 @@ void UpgradeLayer::InitPanel(Panel& panel, float y) {
     panel.node->addChild(panel.rangeLabel);
     panel.descriptionLabel = display->NewLabel("", 25);
     panel.descriptionLabel->setLineHeight(30);
-    panel.descriptionLabel->setDimensions(370, 0);
+    panel.descriptionLabel->setDimensions(350, 0);  // clear of the buy button
     panel.descriptionLabel->setAnchorPoint(Vec2(0, 0.5f));
     panel.descriptionLabel->setPosition(Vec2(-190, -20));
     panel.node->addChild(panel.descriptionLabel);

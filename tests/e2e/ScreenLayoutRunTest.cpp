@@ -19,16 +19,17 @@
 //    at the label's size, three quarters stay open in the frame (no outline or weight fills
 //    the gaps between strokes);
 //  - in Chinese, hold no word left in English (names players chose aside).
-// Every picture placed on a panel (a node named "..._panel" that holds a nine-slice backing
-// and, drawn after it, its buttons, plates and icons) lies inside that backing, clear of
-// its rim, but for the badges that sit on a corner by design.
+// Every picture placed on a panel (a node named "..._panel" that holds a nine-slice backing,
+// or else one picture drawn first, and, drawn after it, its buttons, plates and icons) lies
+// inside that backing, clear of its rim, but for the badges that sit on a corner by design.
 // Labels under a colour layer or a picture over the whole screen drawn after them (a dimmer
 // or a covering screen) are not read on that screen and are left out; the guide's tapping
 // finger covers what it points at by design.
 //
-// The screens come from seven runs of the program per language, in three groups (a ctest
+// The screens come from nine runs of the program per language, in three groups (a ctest
 // entry per group and language): the menus (the shell from the logo to the map-7 help page,
-// the guide of map 1, the upgrade screen's scrolling tip), the levels (a run of map 7, then
+// the upgrade screen's scrolling tip, the guides of maps 1 and 3, and a profile with the daily
+// map locked and every ticket in hand), the levels (a run of map 7, then
 // its saved run at the last wave, won and lost) and the daily map (a fresh run, then its
 // saved run lost, with the relive offer and the result).
 
@@ -325,7 +326,8 @@ constexpr const char* kFingerName = "guide_finger";
 // button (the pulsing tip, the new-best sticker, a panel's close button), and the best-score
 // tag, whose picture is wider than what it draws (its left part stays empty, so that its
 // number falls on its plate at both places the game shows it).
-constexpr const char* kBadgeNames[] = {"tip_tag.png", "break_best.png", "destroy.png", "best_score_tag.png"};
+constexpr const char* kBadgeNames[] = {"tip_tag.png", "break_best.png", "destroy.png", "btn_close.png",
+                                       "best_score_tag.png"};
 constexpr const char* kPanelSuffix = "_panel";
 
 bool endsWith(const std::string& text, const std::string& tail) {
@@ -487,8 +489,8 @@ private:
 
     // The panel a picture was placed on: a picture (not itself a backing, nor a badge) in a
     // panel's node that holds a nine-slice drawn before it goes with the topmost such
-    // nine-slice under its middle, else with the first one (the panel's body). Null for a
-    // picture on no panel.
+    // nine-slice under its middle, else with the first one (the panel's body); in a panel
+    // with no nine-slice, with the first picture drawn in it. Null for a picture on no panel.
     const Laid* backingOf(const Laid& picture) const {
         if (picture.kind != "sprite" || picture.alpha < kSeenAlpha || picture.seen().area() <= 0 ||
             underBadge(picture) || isCovered(picture))
@@ -506,6 +508,14 @@ private:
                 if (m.seen().contains(cx, cy) && (!under || rank(m) > rank(*under))) under = &m;
             }
             if (first) return under ? under : first;
+            // A panel whose backing is one picture: the first drawn in it.
+            const Laid* body = nullptr;
+            for (const Laid& m : _nodes) {
+                if (m.kind == "sprite" && m.parent == a && m.id != picture.id && m.alpha >= kSeenAlpha &&
+                    rank(m) < rank(picture) && (!body || rank(m) < rank(*body)))
+                    body = &m;
+            }
+            if (body) return body;
         }
         return nullptr;
     }
@@ -865,6 +875,17 @@ protected:
         return "--game --ads sdk";
     }
 
+    // Levels 1 to 5 passed and 6 open (the daily map opens with 8), five tickets of five.
+    std::string startLocked() {
+        std::string bytes = tourProfile();
+        for (int level = 6; level <= 10; ++level) bytes[size_t(profile::kLevelStateBase + level)] = 0;
+        bytes[profile::kLevelStateBase + 6] = 1;
+        bytes[profile::kTickets] = 5;
+        bytes[profile::kUnlockTip] = 0;
+        std::ofstream(home + "/data/kolva.data", std::ios::binary) << bytes;
+        return "--game --ads none";
+    }
+
     // A fresh run of map 7 (no guide, one map the list opens) on the tour's profile.
     std::string startLevel() {
         std::ofstream(home + "/data/kolva.data", std::ios::binary) << tourProfile();
@@ -924,7 +945,7 @@ protected:
         std::vector<Step> all;
         all.push_back({"menus", "shell", [this] { return startGame(); },
                        [](Tour& t) {
-                           t.wait(300);
+                           t.wait(300).pictures("main");
                            t.tap(470, 190, 40).layout("upgrade");
                            // Its tip scrolls in from the right: mid-screen after five seconds.
                            t.wait(260).layout("upgradetip", "upgrade_tip");
@@ -949,6 +970,23 @@ protected:
                            t.wait(45).cell(21).cell(37).cell(38).cell(39).cell(55).cell(56).cell(57);
                            t.cell(45, 75).layout("entrance").wait(10).cell(22, 45).layout("gate");
                            t.cell(22, 30).layout("playing");
+                       }});
+        // The daily map still locked and every ticket in hand: the toast that says so, then
+        // the level list with nothing to count down.
+        all.push_back({"menus", "locked", [this] { return startLocked(); },
+                       [](Tour& t) {
+                           t.wait(300).tap(360, 393, 10).layout("toast");
+                           t.wait(200).tap(360, 580, 40).layout("levels");
+                       }});
+        // Map 3's guide: green and red towers, the entrance tapped for the next wave at once (its
+        // coins rise from the entrance), then the text at the second monster.
+        all.push_back({"menus", "guide3", [] { return std::string("--play 3 --ads none"); },
+                       [](Tour& t) {
+                           t.wait(175).tap(120, 85).tap(360, 85);
+                           for (int c : {75, 64, 56, 58}) t.cell(c);
+                           t.tap(120, 85);
+                           for (int c : {46, 66, 57, 48, 67}) t.cell(c);
+                           t.cell(72, 110).layout("held");
                        }});
         all.push_back({"levels", "level", [this] { return startLevel(); },
                        [](Tour& t) {
