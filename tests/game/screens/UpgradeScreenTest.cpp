@@ -138,7 +138,9 @@ TEST_F(UpgradeScreenTest, TooFewCoinsOpenTheCoinOfferAndExactlyThePriceBuys) {
         const size_t before = screen->getChildrenCount();
         tapNode(screen->GetPanel(1).buyButton);
         EXPECT_EQ(shops, c.bought ? 0 : 1);
-        if (!c.bought) EXPECT_EQ(screen->getChildrenCount(), before + 2) << "the offer and the toast";
+        if (!c.bought) {
+            EXPECT_EQ(screen->getChildrenCount(), before + 2) << "the offer and the toast";
+        }
         EXPECT_EQ(data->GetUpgradeStep(1), c.bought ? 4 : 3);
         EXPECT_EQ(data->GetCoins(), c.bought ? 0 : c.coins);
     }
