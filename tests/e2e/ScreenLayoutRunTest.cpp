@@ -28,10 +28,10 @@
 //
 // The screens come from nine runs of the program per language, in three groups (a ctest
 // entry per group and language): the menus (the shell from the logo to the map-7 help page,
-// the upgrade screen's scrolling tip, the guides of maps 1 and 3, and a profile with the daily
-// map locked and every ticket in hand), the levels (a run of map 7, then
-// its saved run at the last wave, won and lost) and the daily map (a fresh run, then its
-// saved run lost, with the relive offer and the result).
+// the guide of map 1, the upgrade screen's scrolling tip), the levels (the guide of map 3, a
+// run of map 7, then its saved run at the last wave, won and lost) and the daily map (the
+// menu while it is locked, with every ticket in hand; a fresh run, then its saved run lost,
+// with the relive offer and the result).
 
 #include <ft2build.h>
 #include <png.h>
@@ -973,14 +973,14 @@ protected:
                        }});
         // The daily map still locked and every ticket in hand: the toast that says so, then
         // the level list with nothing to count down.
-        all.push_back({"menus", "locked", [this] { return startLocked(); },
+        all.push_back({"daily", "locked", [this] { return startLocked(); },
                        [](Tour& t) {
                            t.wait(300).tap(360, 393, 10).layout("toast");
                            t.wait(200).tap(360, 580, 40).layout("levels");
                        }});
         // Map 3's guide: green and red towers, the entrance tapped for the next wave at once (its
         // coins rise from the entrance), then the text at the second monster.
-        all.push_back({"menus", "guide3", [] { return std::string("--play 3 --ads none"); },
+        all.push_back({"levels", "guide3", [] { return std::string("--play 3 --ads none"); },
                        [](Tour& t) {
                            t.wait(175).tap(120, 85).tap(360, 85);
                            for (int c : {75, 64, 56, 58}) t.cell(c);
