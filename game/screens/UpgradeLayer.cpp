@@ -26,6 +26,9 @@ namespace {
 
 constexpr int kLastStep = gamedefaults::kUpgradeSteps;
 constexpr int kPerTier = gamedefaults::kStepsPerTier;
+// The tower's description, from 190 left of the middle: short of the buy button, or up to
+// the panel's inner rim.
+constexpr float kDescriptionBesideButton = 350, kDescriptionAlone = 500;
 
 // "atk120" or "atk120  +15%".
 std::string StatText(const std::string& name, int value, const float* bonus) {
@@ -179,7 +182,7 @@ void UpgradeLayer::InitPanel(Panel& panel, float y) {
     panel.node->addChild(panel.rangeLabel);
     panel.descriptionLabel = display->NewLabel("", 25);
     panel.descriptionLabel->setLineHeight(30);
-    panel.descriptionLabel->setDimensions(350, 0);  // clear of the buy button
+    panel.descriptionLabel->setDimensions(kDescriptionBesideButton, 0);
     panel.descriptionLabel->setAnchorPoint(Vec2(0, 0.5f));
     panel.descriptionLabel->setPosition(Vec2(-190, -20));
     panel.node->addChild(panel.descriptionLabel);
@@ -219,6 +222,9 @@ void UpgradeLayer::RefreshPanel(Panel& panel, bool animate) {
         panel.priceLabel = nullptr;
         panel.buyButton = nullptr;
     }
+    // Beside the buy button the text wraps short of it; with every step bought it may run on
+    // to the panel's rim, so the last tier's longer texts keep to two lines.
+    panel.descriptionLabel->setDimensions(panel.buyButton ? kDescriptionBesideButton : kDescriptionAlone, 0);
     for (int i = 0; i < kPerTier - 1; ++i)
         panel.pips[i]->setVisible(step % kPerTier != 0 && i < step % kPerTier);
     if (step % kPerTier == 0 && animate) {

@@ -26,12 +26,12 @@
 // or a covering screen) are not read on that screen and are left out; the guide's tapping
 // finger covers what it points at by design.
 //
-// The screens come from nine runs of the program per language, in three groups (a ctest
+// The screens come from ten runs of the program per language, in three groups (a ctest
 // entry per group and language): the menus (the shell from the logo to the map-7 help page,
 // the guide of map 1, the upgrade screen's scrolling tip), the levels (the guide of map 3, a
 // run of map 7, then its saved run at the last wave, won and lost) and the daily map (the
-// menu while it is locked, with every ticket in hand; a fresh run, then its saved run lost,
-// with the relive offer and the result).
+// menu while it is locked, with every ticket in hand; the upgrades all bought; a fresh run,
+// then its saved run lost, with the relive offer and the result).
 
 #include <ft2build.h>
 #include <png.h>
@@ -886,6 +886,18 @@ protected:
         return "--game --ads none";
     }
 
+    // The tour's profile with every kind at its last tier and step.
+    std::string startMaxed() {
+        std::string bytes = tourProfile();
+        for (int kind = 1; kind <= 3; ++kind) {
+            bytes[size_t(profile::kTowerTierBase + kind)] = 2;
+            bytes[size_t(profile::kUpgradeStepBase + kind)] = 20;
+        }
+        bytes[profile::kUnlockTip] = 0;
+        std::ofstream(home + "/data/kolva.data", std::ios::binary) << bytes;
+        return "--game --ads none";
+    }
+
     // A fresh run of map 7 (no guide, one map the list opens) on the tour's profile.
     std::string startLevel() {
         std::ofstream(home + "/data/kolva.data", std::ios::binary) << tourProfile();
@@ -1006,6 +1018,9 @@ protected:
         all.push_back({"levels", "lost",
                        [this] { return endedMapSeven(false, readFile(dir + "level-kept.data")); },
                        [](Tour& t) { t.wait(40).tap(360, 84, 100).layout("result", "restart_1.png"); }});
+        // Every upgrade bought: no buy buttons, the last tier's texts.
+        all.push_back({"daily", "maxed", [this] { return startMaxed(); },
+                       [](Tour& t) { t.wait(300).tap(470, 190, 40).layout("upgrade"); }});
         all.push_back({"daily", "daily", [this] { return startDaily(); },
                        [](Tour& t) {
                            t.wait(200).layout("start");
