@@ -153,6 +153,12 @@ std::string labelFields(Label* label, const Mat4& toWorld, const std::vector<Box
     const Color3B& tint = label->getDisplayedColor();
     const Color4B fill = label->getLabelType() == LabelType::TTF ? label->getTextColor() : Color4B::WHITE;
     std::string out = std::string(" font ") + fontName(label->getLabelType());
+    // A TrueType label's face file, so a check can draw the same text plainly.
+    if (label->getLabelType() == LabelType::TTF) {
+        const std::string& path = label->getTTFConfig().fontFilePath;
+        const std::string file = path.substr(path.find_last_of('/') + 1);
+        if (!file.empty() && file.find_first_of(" \t\n") == std::string::npos) out += " face " + file;
+    }
     char text[160];
     std::snprintf(text, sizeof text, " fill %d %d %d", tinted(fill.r, tint.r), tinted(fill.g, tint.g),
                   tinted(fill.b, tint.b));

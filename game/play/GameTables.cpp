@@ -283,9 +283,9 @@ std::vector<std::string> gameTextKeys(int levels, int dailyMaps) {
         "guide_82", "guide_83", "guide_91", "guide_92", "guide_93", "guide_101", "guide_102", "guide_111",
         "guide_112",
         // The game's own stand-ins for the phone's game centre, share sheet and advert.
-        "gc_no_scores", "gc_achievements", "gc_no_achievements", "gc_challenge", "gc_score", "gc_send_to",
-        "gc_no_friends", "share_title", "share_saved", "share_close", "ad_title", "ad_caption", "ad_watch",
-        "ad_done"};
+        "gc_no_scores", "gc_your_best", "gc_achievements", "gc_no_achievements", "gc_challenge", "gc_score",
+        "gc_send_to", "gc_no_friends", "share_title", "share_saved", "share_close", "ad_title", "ad_caption",
+        "ad_watch", "ad_done"};
     for (int kind = 1; kind <= 3; ++kind) {
         for (int tier = 0; tier <= 2; ++tier) keys.push_back(std::to_string(kind * 100 + 1 + tier));
     }

@@ -1,9 +1,6 @@
 #include "game/play/zuDisplay.h"
 
-#include <algorithm>
-
 #include "core/base/Log.h"
-#include "core/files/FileUtils.h"
 #include "core/util/Utils.h"
 #include "director/Application.h"
 #include "director/Director.h"
@@ -45,47 +42,6 @@ int languageOfApplication() {
     Application* app = Application::getInstance();
     const int code = app ? static_cast<int>(app->getCurrentLanguage()) : 0;
     return code == 1 || code == 19 ? code : 0;
-}
-
-// A Chinese label. The Chinese face is light beside the bold Latin one, so its letters get
-// an outline in their own colour, about as thick as the weight the bold face adds; the
-// outline follows the text colour unless the caller outlines the label itself.
-class BoldLabel : public Label {
-public:
-    explicit BoldLabel(int outline) : m_outline(outline) {}
-    void setTextColor(const Color4B& color) override {
-        Label::setTextColor(color);
-        if (!m_ownOutline) Label::enableOutline(color, m_outline);
-    }
-    void enableOutline(const Color4B& color, int size) override {
-        m_ownOutline = true;
-        Label::enableOutline(color, size);
-    }
-
-private:
-    int m_outline;
-    bool m_ownOutline = false;
-};
-
-// Points of outline for a size: one up to 71, two from 72.
-int BoldOutline(int size) {
-    return std::max(1, (size + 24) / 48);
-}
-
-Label* NewBoldLabel(const std::string& text, const char* font, int size) {
-    if (!FileUtils::getInstance()->isFileExist(font)) return nullptr;
-    auto* label = new (std::nothrow) BoldLabel(BoldOutline(size));
-    if (!label) return nullptr;
-    const TTFConfig config(font, static_cast<float>(size), GlyphCollection::DYNAMIC, {}, false,
-                           BoldOutline(size));
-    if (!label->setTTFConfig(config)) {
-        delete label;
-        return nullptr;
-    }
-    label->setTextColor(Color4B::WHITE);
-    label->setString(text);
-    label->autorelease();
-    return label;
 }
 
 }  // namespace
@@ -142,9 +98,9 @@ zuDisplay::~zuDisplay() {
 
 Label* zuDisplay::NewLabel(const std::string& text, int size) {
     const char* font = m_language == 19 ? "fzzyft.ttf" : m_language == 1 ? "tecuyuanti.ttf" : "arlrdbd.ttf";
-    Label* label = m_language == 0 ? Label::createWithTTF(text, font, static_cast<float>(size))
-                                   : NewBoldLabel(text, font, size);
-    if (label) return label;
+    // Drawn plainly in every language: an outline in the text's own colour only thickens
+    // the strokes, and closes the gaps of dense Chinese glyphs into blots.
+    if (Label* label = Label::createWithTTF(text, font, static_cast<float>(size))) return label;
     logMessage("DISPLAY: no label in \"%s\" (size %d)", font, size);
     return Label::create();
 }

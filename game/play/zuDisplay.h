@@ -44,9 +44,8 @@ public:
     int GetLanguageCode() const { return m_language; }
     void SetLanguageCode(int code) { m_language = code == 1 || code == 19 ? code : 0; }
 
-    // A TrueType label in the language's font, Chinese ones outlined in their own colour to
-    // weigh as much as the bold Latin face; an empty placeholder label when the font cannot
-    // be had (logged), so callers never get null.
+    // A TrueType label in the language's font, drawn plainly; an empty placeholder label
+    // when the font cannot be had (logged), so callers never get null.
     ge2d::Label* NewLabel(const std::string& text, int size);
     // The shared toast showing `text`, taken from wherever it was shown before; the caller
     // adds it to a parent. It rises 100 points in 3 s, then hides.

@@ -41,6 +41,11 @@ std::vector<std::string> LeaderboardLines(const GameCenterView& view, const std:
     if (scores.empty()) lines.push_back(Text("gc_no_scores"));
     for (size_t i = 0; i < scores.size() && i < GameCenterPanel::kMostScores; ++i)
         lines.push_back(std::to_string(i + 1) + ".  " + ScoreText(scores[i]));
+    // The best the game kept, as the player sees it beside the daily map: a day without
+    // scores yet still shows it.
+    if (view.kept > 0)
+        lines.push_back(
+            GameData::GetInstance()->GetTextWithNumber("gc_your_best", static_cast<int>(view.kept)));
     return lines;
 }
 

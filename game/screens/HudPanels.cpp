@@ -303,8 +303,12 @@ void Hud::InitReliveNode() {
     Sprite* video = NewFrameSprite("video.png");
     video->setPosition(Vec2(0, 40));
     m_reliveNode->addChild(video);
+    // Centred under the centred title and button; a Chinese line of eleven glyphs keeps clear
+    // of the rim at 36 points.
     const int language = display->GetLanguageCode();
-    Label* tip = display->NewLabel(data->GetText("relive_tip"), language == 1 || language == 19 ? 40 : 30);
+    Label* tip = display->NewLabel(data->GetText("relive_tip"), language == 1 || language == 19 ? 36 : 30);
+    tip->setHorizontalAlignment(TextHAlignment::CENTER);
+    tip->setName("relive_tip");
     tip->setPosition(Vec2(0, -80));
     m_reliveNode->addChild(tip);
     Button(m_reliveNode, "relive.png", Vec2(0, -190), [this] {

@@ -150,11 +150,12 @@ bool LevelLayer::init() {
     m_ticketLabel = display->NewLabel("", 30);
     m_ticketLabel->setPositionX(-70);
     bar->addChild(m_ticketLabel);
-    Sprite* clock = NewFrameSprite("panel_time.png");
-    clock->setPositionX(140);
-    bar->addChild(clock);
-    m_countdownLabel = display->NewLabel("00:00", 30);
-    m_countdownLabel->setPositionX(130);
+    m_clock = NewFrameSprite("panel_time.png");
+    m_clock->setPositionX(140);
+    bar->addChild(m_clock);
+    // The time sits on the plate's left, clear of the clock drawn at its lower right.
+    m_countdownLabel = display->NewLabel("00:00", 26);
+    m_countdownLabel->setPositionX(125);
     bar->addChild(m_countdownLabel);
     m_add = zuButton::create("btn_add.png", [this] { OpenTicketShop(); });
     m_add->setPositionX(220);
@@ -214,10 +215,11 @@ void LevelLayer::UpdateTicketPanel() {
 }
 
 void LevelLayer::UpdateCountdownLabel() {
-    if (GameData::GetInstance()->IsTicketFull()) {
-        m_countdownLabel->setString("00:00");
-        return;
-    }
+    // With every ticket in hand nothing is counting: no timer.
+    const bool full = GameData::GetInstance()->IsTicketFull();
+    m_clock->setVisible(!full);
+    m_countdownLabel->setVisible(!full);
+    if (full) return;
     // A long frame can carry the period past its end: never show a negative time.
     const int s = std::clamp(gamedefaults::kTicketPeriodSeconds - static_cast<int>(m_elapsed), 0,
                              gamedefaults::kTicketPeriodSeconds);

@@ -9,6 +9,7 @@
 
 namespace ge2d {
 class Label;
+class Sprite;
 namespace ui {
 class LoadingBar;
 class ScrollView;
@@ -37,6 +38,7 @@ public:
     zuButton* GetLevelButton(int index) const;
     ge2d::Label* GetTicketLabel() const { return m_ticketLabel; }
     ge2d::Label* GetCountdownLabel() const { return m_countdownLabel; }
+    ge2d::Sprite* GetClock() const { return m_clock; }
     ge2d::ui::LoadingBar* GetTicketBar() const { return m_ticketBar; }
     zuButton* GetBackButton() const { return m_back; }
     zuButton* GetSettingsButton() const { return m_settings; }
@@ -57,6 +59,7 @@ private:
     ge2d::ui::LoadingBar* m_ticketBar = nullptr;
     ge2d::Label* m_ticketLabel = nullptr;
     ge2d::Label* m_countdownLabel = nullptr;
+    ge2d::Sprite* m_clock = nullptr;  // the countdown's plate
     ge2d::ui::ScrollView* m_scroll = nullptr;
     zuButton* m_back = nullptr;
     zuButton* m_settings = nullptr;

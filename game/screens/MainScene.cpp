@@ -140,8 +140,10 @@ void MainScene::InitUIEx() {
 void MainScene::OnDaily() {
     GameData* data = GameData::GetInstance();
     if (!data->IsEndlessUnlocked()) {
+        // It rises between the LEVELS button (its top 10 points above the centre) and the
+        // logo, clear of both.
         Node* tip = zuDisplay::GetInstance()->NewTipNode(data->GetText("tip_unless"));
-        tip->setPosition(Vec2(0, 15));
+        tip->setPosition(Vec2(0, 47));
         addChild(tip);
         return;
     }

@@ -31,6 +31,7 @@ T* Make() {
 
 }  // namespace
 
+// The video button sits inside the backdrop, between the title and the backdrop's bottom rim.
 bool OfferLayer::Build(const Look& look) {
     m_slot = look.slot;
     zuAgent::ShowAdScene(m_slot);
@@ -43,6 +44,7 @@ bool OfferLayer::Build(const Look& look) {
     addChild(dimmer);
 
     Node* panel = Node::create();
+    panel->setName("offer_panel");
     panel->setPosition(Vec2(0, look.panelY));
     panel->setScale(1.25f);
     panel->runAction(Sequence::create(ScaleTo::create(0.15f, 1.0f), ScaleTo::create(0.06f, 1.02f),
@@ -64,6 +66,7 @@ bool OfferLayer::Build(const Look& look) {
     m_video->setPosition(Vec2(0, look.videoY));
     panel->addChild(m_video);
     m_close = zuButton::create("btn_close.png", [this] { Close(); });
+    m_close->setName("btn_close.png");
     m_close->hitAreaScale = 1.5f;
     m_close->setPosition(look.closeAt);
     panel->addChild(m_close);
@@ -84,7 +87,7 @@ TicketBuyLayer* TicketBuyLayer::create() {
 bool TicketBuyLayer::init() {
     if (!Node::init()) return false;
     return Build(
-        Look{adslot::Tickets, 0, 650, 300, "get_ticket", 360, "ticket_buy_0.png", 200, Vec2(-305, 415)});
+        Look{adslot::Tickets, 0, 650, 300, "get_ticket", 360, "ticket_buy_0.png", 262, Vec2(-305, 415)});
 }
 
 CoinBuyLayer* CoinBuyLayer::create() {
@@ -93,7 +96,7 @@ CoinBuyLayer* CoinBuyLayer::create() {
 
 bool CoinBuyLayer::init() {
     if (!Node::init()) return false;
-    if (!Build(Look{adslot::CoinOffer, -70, 680, 340, "buy_coin", 400, "ui_panel_buycoin_0.png", 272,
+    if (!Build(Look{adslot::CoinOffer, -70, 680, 340, "buy_coin", 400, "ui_panel_buycoin_0.png", 294,
                     Vec2(-315, 445)}))
         return false;
     Sprite* coin = NewFrameSprite("coin.png");

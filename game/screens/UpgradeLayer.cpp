@@ -26,6 +26,9 @@ namespace {
 
 constexpr int kLastStep = gamedefaults::kUpgradeSteps;
 constexpr int kPerTier = gamedefaults::kStepsPerTier;
+// The tower's description, from 190 left of the middle: short of the buy button, or up to
+// the panel's inner rim.
+constexpr float kDescriptionBesideButton = 350, kDescriptionAlone = 500;
 
 // "atk120" or "atk120  +15%".
 std::string StatText(const std::string& name, int value, const float* bonus) {
@@ -134,6 +137,7 @@ void UpgradeLayer::OpenCoinShop() {
 void UpgradeLayer::InitPanel(Panel& panel, float y) {
     zuDisplay* display = zuDisplay::GetInstance();
     panel.node = Node::create();
+    panel.node->setName("upgrade_panel");
     panel.node->setPosition(Vec2(0, y));
     addChild(panel.node);
     const int step = GameData::GetInstance()->GetUpgradeStep(panel.kind);
@@ -150,7 +154,8 @@ void UpgradeLayer::InitPanel(Panel& panel, float y) {
         Panel* self = &panel;
         panel.buyButton = zuButton::create("btn_upgrade.png", [self] { self->buy(); });
         panel.buyButton->pressMode = 1;
-        panel.buyButton->setPosition(Vec2(260, 25));
+        // Its right end keeps clear of the panel's inner rim.
+        panel.buyButton->setPosition(Vec2(248, 25));
         panel.node->addChild(panel.buyButton);
         panel.priceLabel = display->NewLabel("", 40);
         panel.priceLabel->setPosition(Vec2(0, 5));
@@ -162,7 +167,9 @@ void UpgradeLayer::InitPanel(Panel& panel, float y) {
         panel.pips[i]->setVisible(false);
         panel.node->addChild(panel.pips[i]);
     }
-    panel.stepLabel = display->NewLabel("", 30);
+    // The step's pill holds "3/10" at 30 points; the Chinese "第3/10步" is set smaller to
+    // leave its ends room.
+    panel.stepLabel = display->NewLabel("", display->GetLanguageCode() == 0 ? 30 : 26);
     panel.stepLabel->setPosition(Vec2(-266, -75));
     panel.node->addChild(panel.stepLabel);
     panel.attackLabel = display->NewLabel("", 25);
@@ -175,7 +182,7 @@ void UpgradeLayer::InitPanel(Panel& panel, float y) {
     panel.node->addChild(panel.rangeLabel);
     panel.descriptionLabel = display->NewLabel("", 25);
     panel.descriptionLabel->setLineHeight(30);
-    panel.descriptionLabel->setDimensions(370, 0);
+    panel.descriptionLabel->setDimensions(kDescriptionBesideButton, 0);
     panel.descriptionLabel->setAnchorPoint(Vec2(0, 0.5f));
     panel.descriptionLabel->setPosition(Vec2(-190, -20));
     panel.node->addChild(panel.descriptionLabel);
@@ -215,6 +222,9 @@ void UpgradeLayer::RefreshPanel(Panel& panel, bool animate) {
         panel.priceLabel = nullptr;
         panel.buyButton = nullptr;
     }
+    // Beside the buy button the text wraps short of it; with every step bought it may run on
+    // to the panel's rim, so the last tier's longer texts keep to two lines.
+    panel.descriptionLabel->setDimensions(panel.buyButton ? kDescriptionBesideButton : kDescriptionAlone, 0);
     for (int i = 0; i < kPerTier - 1; ++i)
         panel.pips[i]->setVisible(step % kPerTier != 0 && i < step % kPerTier);
     if (step % kPerTier == 0 && animate) {

@@ -166,7 +166,7 @@ void zuAgent::ReportScore(int score) {
 }
 
 void zuAgent::ShowLeaderboard() {
-    zuGameCenter::GetInstance()->showLeaderboard("score");
+    zuGameCenter::GetInstance()->showLeaderboard("score", GameData::GetInstance()->GetBestScore());
 }
 
 void zuAgent::ShowChallenge(int score) {

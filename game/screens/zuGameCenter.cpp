@@ -155,10 +155,11 @@ void zuGameCenter::present(const GameCenterView& view) {
     if (s_viewHook) s_viewHook(view);
 }
 
-void zuGameCenter::showLeaderboard(const std::string& leaderboard) {
+void zuGameCenter::showLeaderboard(const std::string& leaderboard, int64_t kept) {
     GameCenterView view;
     view.kind = GameCenterView::Leaderboard;
     view.leaderboard = leaderboard;
+    view.kept = kept;
     view.day = Today();
     present(view);
 }

@@ -20,6 +20,7 @@ struct GameCenterView {
     std::string leaderboard;
     std::string day;  // the leaderboard's day, "YYYY-MM-DD": today when it was shown
     int64_t score = 0;
+    int64_t kept = 0;  // a leaderboard's: the player's best as the game kept it; 0 for none
     std::string message;
     std::vector<std::string> players;  // the challenge's friends
 };
@@ -42,7 +43,7 @@ public:
     void authenticateLocalUser();
     bool IsAuthenticated() const { return _authenticated; }
 
-    void showLeaderboard(const std::string& leaderboard);
+    void showLeaderboard(const std::string& leaderboard, int64_t kept = 0);
     void showAchievements();
     void gameCenterViewControllerDidFinish();
     // The view on screen; null when none is.

@@ -1,8 +1,10 @@
 // The art tool on a one-drawing art folder: a word that a mark of the drawing runs into (a
 // bar beside it, a highlight line over it) fails the tool, naming the image and where; the
-// same word with room around it is drawn.
+// same word with room around it is drawn. A Chinese word asked for lighter in its language
+// is drawn without the emboldening that fills in dense glyphs.
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -36,6 +38,64 @@ const ArtCase kArtCases[] = {
     {"bar", 1, "frames/english/word.png (plate.svg): a mark ("},
     {"line", 1, "frames/english/word.png (plate.svg): a mark ("},
 };
+
+// Runs the tool on an art folder; its exit status, or -1 when it could not run.
+int runArtGen(const std::string& art, const std::string& err) {
+    const std::string tool = std::string(GE_BINARY_DIR) + "/bin/artgen";
+    const std::string command = "'" + tool + "' --art '" + art + "' --out '" + art + "out' --fonts-conf '" +
+                                GE_BINARY_DIR + "/art/fonts.conf' --latin-face " +
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf --chinese-face " +
+                                "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc --jobs 2 >/dev/null 2>'" +
+                                err + "'";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Pixels of a PNG at least this light in every channel; -1 when it cannot be read.
+long lightPixels(const std::string& path, int least) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+    image.format = PNG_FORMAT_RGB;
+    std::string pixels(PNG_IMAGE_SIZE(image), '\0');
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return -1;
+    long light = 0;
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
+        light += static_cast<unsigned char>(pixels[i]) >= least &&
+                 static_cast<unsigned char>(pixels[i + 1]) >= least &&
+                 static_cast<unsigned char>(pixels[i + 2]) >= least;
+    }
+    return light;
+}
+
+TEST(ArtGen, ADenseWordAskedLighterKeepsItsGapsOpen) {
+    const std::string art = ge2d::test::scratchDir() + "light/";
+    ::mkdir(art.c_str(), 0755);
+    std::ofstream(art + "word.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="90" viewBox="0 0 120 90">
+  <style>.w { display: none } .v-bold .bold, .v-light .light { display: inline }</style>
+  <rect x="0" y="0" width="120" height="90" fill="#6b5b95"/>
+  <text class="w bold" x="60" y="68" text-anchor="middle" font-size="60" data-key="map" fill="#ffffff">MAP</text>
+  <text class="w light" x="60" y="68" text-anchor="middle" font-size="60" data-key="map"
+        data-style-zht="font-weight:300" fill="#ffffff">MAP</text>
+</svg>
+)";
+    std::ofstream(art + "words.txt") << "map|MAP|图|圖\n";
+    std::ofstream(art + "manifest.txt")
+        << "bold.png lang 120x90 word.svg:bold\nlight.png lang 120x90 word.svg:light\n";
+    const int status = runArtGen(art, art + "err.txt");
+    ASSERT_NE(status, 127) << "the art tool is missing: build target artgen";
+    ASSERT_EQ(status, 0) << readText(art + "err.txt");
+    // The lighter word's strokes take clearly less of the plate: its gaps stay open.
+    const long bold = lightPixels(art + "out/frames/cnt/bold.png", 200);
+    const long light = lightPixels(art + "out/frames/cnt/light.png", 200);
+    ASSERT_GT(bold, 0) << "no word drawn";
+    ASSERT_GT(light, 0) << "no word drawn";
+    EXPECT_LT(double(light), 0.8 * double(bold));
+    // Simplified Chinese was not asked: emboldened as before.
+    EXPECT_EQ(lightPixels(art + "out/frames/chinese/light.png", 200),
+              lightPixels(art + "out/frames/chinese/bold.png", 200));
+}
 
 TEST(ArtGen, WordsCrowdedByOtherMarksFailTheTool) {
     const std::string tool = std::string(GE_BINARY_DIR) + "/bin/artgen";

@@ -83,7 +83,7 @@ TEST_F(AdvertShopRun, TheTicketAndCoinOffersRewardIntoTheSavedProfile) {
         "screenshot " +
         dir +
         "tickets.png\n"
-        "tap 360 840\nwait 60\n"
+        "tap 360 900\nwait 60\n"
         "screenshot " +
         dir +
         "ticket-card.png\n"
@@ -122,16 +122,16 @@ TEST_F(AdvertShopRun, TheTicketAndCoinOffersRewardIntoTheSavedProfile) {
 
     // The ticket offer's pink video button over the list and its ticket bar empty; the card;
     // the offer back once the card went, and two fifths of the bar pink. The same for coins.
-    EXPECT_TRUE(colourNear(dir + "tickets.png", 460, 460, 217, 74, 140));
+    EXPECT_TRUE(colourNear(dir + "tickets.png", 460, 398, 217, 74, 140));
     EXPECT_TRUE(colourNear(dir + "tickets.png", 230, 67, 156, 152, 161)) << "the ticket bar is not empty";
     expectCard(dir + "ticket-card.png");
-    EXPECT_TRUE(colourNear(dir + "tickets-after.png", 460, 460, 217, 74, 140)) << "the offer is not back";
+    EXPECT_TRUE(colourNear(dir + "tickets-after.png", 460, 398, 217, 74, 140)) << "the offer is not back";
     // The bar's pink (181, 47, 108) under the offer's cream dimmer.
     EXPECT_TRUE(colourNear(dir + "tickets-after.png", 230, 67, 217, 156, 178))
         << "no ticket gained on the bar";
-    EXPECT_TRUE(colourNear(dir + "coins.png", 300, 470, 217, 74, 140));
+    EXPECT_TRUE(colourNear(dir + "coins.png", 300, 448, 217, 74, 140));
     expectCard(dir + "coin-card.png");
-    EXPECT_TRUE(colourNear(dir + "coins-after.png", 300, 470, 217, 74, 140)) << "the offer is not back";
+    EXPECT_TRUE(colourNear(dir + "coins-after.png", 300, 448, 217, 74, 140)) << "the offer is not back";
 }
 
 class AdvertReliveRun : public ProgramRun {

@@ -15,21 +15,27 @@
 //    pixels under its letters in the frame drawn without labels has a contrast ratio of
 //    4.5:1 or more, 3:1 for large text (or it carries an outline it stands out from that
 //    much);
+//  - keep its glyphs open: of the inside its face leaves open drawing the same text plainly
+//    at the label's size, three quarters stay open in the frame (no outline or weight fills
+//    the gaps between strokes);
 //  - in Chinese, hold no word left in English (names players chose aside).
-// Every picture placed on a panel (a node named "..._panel" that holds a nine-slice backing
-// and, drawn after it, its buttons, plates and icons) lies inside that backing, clear of
-// its rim, but for the badges that sit on a corner by design.
+// Every picture placed on a panel (a node named "..._panel" that holds a nine-slice backing,
+// or else one picture drawn first, and, drawn after it, its buttons, plates and icons) lies
+// inside that backing, clear of its rim, but for the badges that sit on a corner by design.
 // Labels under a colour layer or a picture over the whole screen drawn after them (a dimmer
 // or a covering screen) are not read on that screen and are left out; the guide's tapping
 // finger covers what it points at by design.
 //
-// The screens come from seven runs of the program per language, in three groups (a ctest
+// The screens come from ten runs of the program per language, in three groups (a ctest
 // entry per group and language): the menus (the shell from the logo to the map-7 help page,
-// the guide of map 1, the upgrade screen's scrolling tip), the levels (a run of map 7, then
-// its saved run at the last wave, won and lost) and the daily map (a fresh run, then its
-// saved run lost, with the relive offer and the result).
+// the guide of map 1, the upgrade screen's scrolling tip), the levels (the guide of map 3, a
+// run of map 7, then its saved run at the last wave, won and lost) and the daily map (the
+// menu while it is locked, with every ticket in hand; the upgrades all bought; a fresh run,
+// then its saved run lost, with the relive offer and the result).
 
+#include <ft2build.h>
 #include <png.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cctype>
@@ -72,7 +78,7 @@ struct Rgb {
 
 struct Laid {
     int id = 0, parent = -1;
-    std::string kind, font, name, text;
+    std::string kind, font, face, name, text;
     float z = 0;
     Box box, clip;
     bool clipped = false;
@@ -143,6 +149,8 @@ std::vector<Laid> readLayout(const std::string& path) {
                 in >> n.alpha;
             else if (key == "font")
                 in >> n.font;
+            else if (key == "face")
+                in >> n.face;
             else if (key == "fill")
                 in >> n.fill.r >> n.fill.g >> n.fill.b;
             else if (key == "outline")
@@ -195,6 +203,90 @@ double contrast(const Rgb& a, const Rgb& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// --- plain text ----------------------------------------------------------------------------------
+
+// The code points of UTF-8 text (a broken sequence ends it).
+std::vector<uint32_t> codePoints(const std::string& text) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + length > text.size()) break;
+        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(code);
+        i += length;
+    }
+    return out;
+}
+
+// The game's faces (from the built resources) drawing text plainly, glyph by glyph as the
+// engine loads them, with no outline: what a label's letters look like at their size before
+// anything thickens them.
+class PlainFaces {
+public:
+    ~PlainFaces() {
+        for (auto& named : _faces) FT_Done_Face(named.second);
+        if (_library) FT_Done_FreeType(_library);
+    }
+    struct Ink {
+        long ink = 0;   // pixels at least half covered
+        long area = 0;  // of the glyphs' images
+    };
+    // The ink of `text` (blanks left out) drawn at `points` design points, as a frame `step`
+    // times smaller than the design shows it: the engine draws a glyph at its design size
+    // and the frame shrinks it, each pixel the mean of step x step design pixels. False
+    // when the face cannot be had.
+    bool measure(const std::string& file, const std::string& text, float points, int step, Ink& out) {
+        FT_Face face = open(file);
+        const auto size = static_cast<FT_F26Dot6>(static_cast<int>(points * 64));
+        if (!face || size <= 0 || step < 1 || FT_Set_Char_Size(face, size, size, 72, 72) != 0) return false;
+        for (const uint32_t code : codePoints(text)) {
+            if (code <= ' ' || FT_Get_Char_Index(face, code) == 0 ||
+                FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT) != 0)
+                continue;
+            const FT_Bitmap& bitmap = face->glyph->bitmap;
+            const int width = (int(bitmap.width) + step - 1) / step,
+                      rows = (int(bitmap.rows) + step - 1) / step;
+            out.area += long(width) * rows;
+            for (int y = 0; y < rows; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    int sum = 0;
+                    for (int dy = 0; dy < step; ++dy) {
+                        for (int dx = 0; dx < step; ++dx) {
+                            const int gx = x * step + dx, gy = y * step + dy;
+                            if (gx < int(bitmap.width) && gy < int(bitmap.rows))
+                                sum += bitmap.buffer[long(gy) * bitmap.pitch + gx];
+                        }
+                    }
+                    out.ink += 2 * sum >= 255 * step * step ? 1 : 0;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    FT_Face open(const std::string& file) {
+        if (auto known = _faces.find(file); known != _faces.end()) return known->second;
+        FT_Face face = nullptr;
+        const std::string path = std::string(GE_RES_STAGE_DIR) + "/" + file;
+        if ((!_library && FT_Init_FreeType(&_library) != 0) ||
+            FT_New_Face(_library, path.c_str(), 0, &face) != 0)
+            return nullptr;
+        _faces[file] = face;
+        return face;
+    }
+    FT_Library _library = nullptr;
+    std::map<std::string, FT_Face> _faces;
+};
+
+PlainFaces& plainFaces() {
+    static PlainFaces faces;
+    return faces;
+}
+
 // --- the checks ----------------------------------------------------------------------------------
 
 constexpr float kDesignWidth = 720, kDesignHeight = 1280;
@@ -219,6 +311,13 @@ constexpr double kGroundShare = 0.20;
 constexpr double kPlainGround = 0.85;
 constexpr double kSameColour = 1.3;  // contrast ratio up to which two colours are one ground
 constexpr int kSeenAlpha = 40;       // fainter nodes are fading in or out: not read
+// Of the inside of a label's glyphs that the face leaves open when it draws the text plainly
+// at the label's size, at least this share stays open as the label is drawn: an outline or
+// weight that fills the gaps between strokes turns dense glyphs into blots.
+constexpr double kLeastOpen = 0.75;
+// A pixel tells ink from ground when the label's colour and the ground differ this much
+// (distance in RGB); others are not counted.
+constexpr int kTellApart = 48;
 // Labels that show a name or a place as it is (a player's name, a file's path) are in no
 // language; the guide's tapping finger lies over what it points at, on purpose.
 constexpr const char* kAsIsName = "as_is";
@@ -227,7 +326,8 @@ constexpr const char* kFingerName = "guide_finger";
 // button (the pulsing tip, the new-best sticker, a panel's close button), and the best-score
 // tag, whose picture is wider than what it draws (its left part stays empty, so that its
 // number falls on its plate at both places the game shows it).
-constexpr const char* kBadgeNames[] = {"tip_tag.png", "break_best.png", "destroy.png", "best_score_tag.png"};
+constexpr const char* kBadgeNames[] = {"tip_tag.png", "break_best.png", "destroy.png", "btn_close.png",
+                                       "best_score_tag.png"};
 constexpr const char* kPanelSuffix = "_panel";
 
 bool endsWith(const std::string& text, const std::string& tail) {
@@ -266,8 +366,8 @@ bool inside(const Box& inner, const Box& outer) {
 
 class Screen {
 public:
-    Screen(std::vector<Laid> nodes, Frame bare, bool chinese)
-        : _nodes(std::move(nodes)), _bare(std::move(bare)), _chinese(chinese) {
+    Screen(std::vector<Laid> nodes, Frame drawn, Frame bare, bool chinese)
+        : _nodes(std::move(nodes)), _drawn(std::move(drawn)), _bare(std::move(bare)), _chinese(chinese) {
         // Drawing order: global z first, then the order of the visit.
         _rank.resize(_nodes.size());
         std::vector<int> order(_nodes.size());
@@ -302,6 +402,16 @@ public:
                 found.push_back(describe(_nodes, *label) + " " + cover);
             if (_chinese && label->font == "ttf" && label->name != kAsIsName && hasEnglishWord(label->text))
                 found.push_back(describe(_nodes, *label) + " is not translated");
+            if (const Openness open = opennessOf(*label); !open.faceFound) {
+                found.push_back(describe(_nodes, *label) + " has no face \"" + label->face +
+                                "\" to draw it plainly");
+            } else if (open.measured && open.drawn < kLeastOpen * open.plain) {
+                char text[96];
+                std::snprintf(text, sizeof text,
+                              " closes up: %.0f%% of its glyphs open, %.0f%% drawn plainly", 100 * open.drawn,
+                              100 * open.plain);
+                found.push_back(describe(_nodes, *label) + text);
+            }
             const double ratio = contrastOf(*label);
             const double least = label->size < kLargeText ? kLeastContrastSmall : kLeastContrast;
             if (ratio < least) {
@@ -379,8 +489,8 @@ private:
 
     // The panel a picture was placed on: a picture (not itself a backing, nor a badge) in a
     // panel's node that holds a nine-slice drawn before it goes with the topmost such
-    // nine-slice under its middle, else with the first one (the panel's body). Null for a
-    // picture on no panel.
+    // nine-slice under its middle, else with the first one (the panel's body); in a panel
+    // with no nine-slice, with the first picture drawn in it. Null for a picture on no panel.
     const Laid* backingOf(const Laid& picture) const {
         if (picture.kind != "sprite" || picture.alpha < kSeenAlpha || picture.seen().area() <= 0 ||
             underBadge(picture) || isCovered(picture))
@@ -398,6 +508,14 @@ private:
                 if (m.seen().contains(cx, cy) && (!under || rank(m) > rank(*under))) under = &m;
             }
             if (first) return under ? under : first;
+            // A panel whose backing is one picture: the first drawn in it.
+            const Laid* body = nullptr;
+            for (const Laid& m : _nodes) {
+                if (m.kind == "sprite" && m.parent == a && m.id != picture.id && m.alpha >= kSeenAlpha &&
+                    rank(m) < rank(picture) && (!body || rank(m) < rank(*body)))
+                    body = &m;
+            }
+            if (body) return body;
         }
         return nullptr;
     }
@@ -539,7 +657,59 @@ private:
         return std::max(outlined, ratios[static_cast<size_t>(double(ratios.size()) * (1.0 - kReadShare))]);
     }
 
+    // How much of the area of a label's glyphs is left open (not ink) as it is drawn, and as
+    // its face draws the same text plainly at the same size. Ink is a pixel of the frame at
+    // least half way from the pixel behind it (the frame without labels) to the label's
+    // colour. Not measured: labels in no TrueType face, and labels partly out of their clip
+    // (scrolling by).
+    struct Openness {
+        bool faceFound = true, measured = false;
+        double drawn = 0, plain = 0;
+    };
+    Openness opennessOf(const Laid& label) const {
+        Openness open;
+        if (label.font != "ttf" || label.face.empty() || label.letters.empty() ||
+            label.seen().area() < 0.99f * label.box.area() || _drawn.width != _bare.width ||
+            _drawn.height != _bare.height)
+            return open;
+        const float sx = float(_bare.width) / kDesignWidth, sy = float(_bare.height) / kDesignHeight;
+        PlainFaces::Ink plain;
+        if (!plainFaces().measure(label.face, label.text, label.size, std::max(1, int(std::lround(1 / sx))),
+                                  plain)) {
+            open.faceFound = false;
+            return open;
+        }
+        if (plain.area <= 0) return open;
+        long ink = 0;
+        std::vector<bool> taken(static_cast<size_t>(_bare.width) * _bare.height, false);
+        const double alpha = std::max(label.alpha, 1) / 255.0;
+        for (const Box& letter : label.letters) {
+            const int x0 = std::max(0, int(std::floor(letter.x0 * sx))),
+                      x1 = std::min(_bare.width, int(std::ceil(letter.x1 * sx)));
+            const int y0 = std::max(0, int(std::floor(letter.y0 * sy))),
+                      y1 = std::min(_bare.height, int(std::ceil(letter.y1 * sy)));
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    const size_t at = static_cast<size_t>(y) * _bare.width + x;
+                    if (taken[at]) continue;
+                    taken[at] = true;
+                    const Rgb b = _bare.at(x, y), f = _drawn.at(x, y);
+                    const int dr = label.fill.r - b.r, dg = label.fill.g - b.g, db = label.fill.b - b.b;
+                    const long span = long(dr) * dr + long(dg) * dg + long(db) * db;
+                    if (span < long(kTellApart) * kTellApart) continue;
+                    const long toward = long(f.r - b.r) * dr + long(f.g - b.g) * dg + long(f.b - b.b) * db;
+                    if (double(toward) >= 0.5 * alpha * double(span)) ++ink;
+                }
+            }
+        }
+        open.measured = true;
+        open.plain = 1.0 - double(plain.ink) / double(plain.area);
+        open.drawn = 1.0 - double(ink) / double(plain.area);
+        return open;
+    }
+
     std::vector<Laid> _nodes;
+    Frame _drawn;
     Frame _bare;
     bool _chinese;
     std::vector<int> _rank;
@@ -677,10 +847,10 @@ protected:
                 const std::string& screen = shownScreen.name;
                 const std::string& mustShow = shownScreen.mustShow;
                 const std::string base = dir + step.name + "-" + screen;
-                Frame bare;
-                ASSERT_TRUE(fileExists(base + ".png") && bare.load(base + ".bare.png"))
+                Frame drawn, bare;
+                ASSERT_TRUE(drawn.load(base + ".png") && bare.load(base + ".bare.png"))
                     << "no frames of " << base;
-                Screen shown(readLayout(base + ".txt"), bare, language != "en");
+                Screen shown(readLayout(base + ".txt"), drawn, bare, language != "en");
                 if (shownScreen.hasText) {
                     EXPECT_GT(shown.readLabels(), 0) << screen << ": no label to read";
                 }
@@ -703,6 +873,29 @@ protected:
     std::string startGame() {
         std::ofstream(home + "/data/kolva.data", std::ios::binary) << tourProfile();
         return "--game --ads sdk";
+    }
+
+    // Levels 1 to 5 passed and 6 open (the daily map opens with 8), five tickets of five.
+    std::string startLocked() {
+        std::string bytes = tourProfile();
+        for (int level = 6; level <= 10; ++level) bytes[size_t(profile::kLevelStateBase + level)] = 0;
+        bytes[profile::kLevelStateBase + 6] = 1;
+        bytes[profile::kTickets] = 5;
+        bytes[profile::kUnlockTip] = 0;
+        std::ofstream(home + "/data/kolva.data", std::ios::binary) << bytes;
+        return "--game --ads none";
+    }
+
+    // The tour's profile with every kind at its last tier and step.
+    std::string startMaxed() {
+        std::string bytes = tourProfile();
+        for (int kind = 1; kind <= 3; ++kind) {
+            bytes[size_t(profile::kTowerTierBase + kind)] = 2;
+            bytes[size_t(profile::kUpgradeStepBase + kind)] = 20;
+        }
+        bytes[profile::kUnlockTip] = 0;
+        std::ofstream(home + "/data/kolva.data", std::ios::binary) << bytes;
+        return "--game --ads none";
     }
 
     // A fresh run of map 7 (no guide, one map the list opens) on the tour's profile.
@@ -764,7 +957,7 @@ protected:
         std::vector<Step> all;
         all.push_back({"menus", "shell", [this] { return startGame(); },
                        [](Tour& t) {
-                           t.wait(300);
+                           t.wait(300).pictures("main");
                            t.tap(470, 190, 40).layout("upgrade");
                            // Its tip scrolls in from the right: mid-screen after five seconds.
                            t.wait(260).layout("upgradetip", "upgrade_tip");
@@ -790,6 +983,23 @@ protected:
                            t.cell(45, 75).layout("entrance").wait(10).cell(22, 45).layout("gate");
                            t.cell(22, 30).layout("playing");
                        }});
+        // The daily map still locked and every ticket in hand: the toast that says so, then
+        // the level list with nothing to count down.
+        all.push_back({"daily", "locked", [this] { return startLocked(); },
+                       [](Tour& t) {
+                           t.wait(300).tap(360, 393, 10).layout("toast");
+                           t.wait(200).tap(360, 580, 40).layout("levels");
+                       }});
+        // Map 3's guide: green and red towers, the entrance tapped for the next wave at once (its
+        // coins rise from the entrance), then the text at the second monster.
+        all.push_back({"levels", "guide3", [] { return std::string("--play 3 --ads none"); },
+                       [](Tour& t) {
+                           t.wait(175).tap(120, 85).tap(360, 85);
+                           for (int c : {75, 64, 56, 58}) t.cell(c);
+                           t.tap(120, 85);
+                           for (int c : {46, 66, 57, 48, 67}) t.cell(c);
+                           t.cell(72, 110).layout("held");
+                       }});
         all.push_back({"levels", "level", [this] { return startLevel(); },
                        [](Tour& t) {
                            t.wait(200).tap(120, 85).cell(20).cell(21).wait(60).layout("play7");
@@ -808,6 +1018,9 @@ protected:
         all.push_back({"levels", "lost",
                        [this] { return endedMapSeven(false, readFile(dir + "level-kept.data")); },
                        [](Tour& t) { t.wait(40).tap(360, 84, 100).layout("result", "restart_1.png"); }});
+        // Every upgrade bought: no buy buttons, the last tier's texts.
+        all.push_back({"daily", "maxed", [this] { return startMaxed(); },
+                       [](Tour& t) { t.wait(300).tap(470, 190, 40).layout("upgrade"); }});
         all.push_back({"daily", "daily", [this] { return startDaily(); },
                        [](Tour& t) {
                            t.wait(200).layout("start");

@@ -166,6 +166,9 @@ private:
             if (size > 0) style += ";font-size:" + number(size) + "px";
         }
         if (const char* own = text->Attribute("style")) style = std::string(own) + ";" + style;
+        // A language's own touch to a word's look (a lighter weight where its glyphs are dense).
+        const std::string ownStyle = "data-style-" + _r.language;
+        if (const char* own = text->Attribute(ownStyle.c_str())) style += std::string(";") + own;
         if (_r.hideWords) style += ";display:none";
         text->SetAttribute("style", style.c_str());
         return true;

@@ -11,7 +11,9 @@
 //     Latin text, WenQuanYi Micro Hei for Chinese). A <text data-key="KEY"> takes the word
 //     of KEY in the image's language from the word table; its font-size may be overridden
 //     per language with data-size-zh / data-size-zht / data-size-en, and data-fit="W"
-//     shrinks the size until the text is at most W points wide.
+//     shrinks the size until the text is at most W points wide; data-style-zh / -zht / -en
+//     add style of that language's own (font-weight:300 sets Chinese without the emboldening
+//     words in art otherwise get).
 //   - <image data-frame="NAME"> shows another image of the manifest (drawn first), in the
 //     same language where there is one.
 

@@ -188,14 +188,13 @@ TEST_F(ButtonTest, AClickThatClosesItsPanelStillRunsTheButtonCallback) {
     EXPECT_TRUE(audio.effects.empty()) << "click sound off";
 }
 
-TEST_F(ButtonTest, ChineseLabelsWeighAsMuchAsTheBoldLatinFace) {
+TEST_F(ButtonTest, LabelsAreDrawnPlainlyInTheLanguagesFace) {
     zuDisplay* display = zuDisplay::GetInstance();
     const int saved = display->GetLanguageCode();
     const struct {
         int language;
         const char* font;
-        bool outlined;
-    } cases[] = {{0, "arlrdbd.ttf", false}, {1, "tecuyuanti.ttf", true}, {19, "fzzyft.ttf", true}};
+    } cases[] = {{0, "arlrdbd.ttf"}, {1, "tecuyuanti.ttf"}, {19, "fzzyft.ttf"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.font);
         display->SetLanguageCode(c.language);
@@ -203,16 +202,10 @@ TEST_F(ButtonTest, ChineseLabelsWeighAsMuchAsTheBoldLatinFace) {
             ge2d::Label* label = display->NewLabel("12", size);
             EXPECT_EQ(label->getTTFConfig().fontFilePath, c.font);
             EXPECT_EQ(label->getTTFConfig().fontSize, size);
-            if (!c.outlined) {
-                EXPECT_EQ(label->getLabelEffectType(), ge2d::LabelEffect::NORMAL);
-                continue;
-            }
-            // An outline of the text's own colour, thicker on larger text.
-            EXPECT_EQ(label->getLabelEffectType(), ge2d::LabelEffect::OUTLINE);
-            EXPECT_EQ(label->getTTFConfig().outlineSize, size < 72 ? 1 : 2) << size;
-            EXPECT_EQ(ge2d::Color4B(label->getEffectColor()), label->getTextColor());
+            // No outline of the text's own colour: it would close dense glyphs up.
             label->setTextColor(ge2d::Color4B(145, 145, 145, 255));
-            EXPECT_EQ(ge2d::Color4B(label->getEffectColor()), ge2d::Color4B(145, 145, 145, 255));
+            EXPECT_EQ(label->getLabelEffectType(), ge2d::LabelEffect::NORMAL) << size;
+            EXPECT_EQ(label->getTTFConfig().outlineSize, 0) << size;
         }
         // An outline the caller draws itself stays its own.
         ge2d::Label* rimmed = display->NewLabel("+3", 35);

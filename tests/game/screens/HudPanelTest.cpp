@@ -1,6 +1,9 @@
 // The panels around a run: stars and the failed panel, the best-score mark, the coin and
 // video offers, the relive offer.
 
+#include <cmath>
+#include <map>
+
 #include "game/play/GameData.h"
 #include "game/play/zuButton.h"
 #include "game/play/zuDisplay.h"
@@ -114,6 +117,30 @@ TEST_F(HudPanelTest, SecondGameOverOpensNoSecondReliveOffer) {
     int panels = 0;
     for (ge2d::Node* c : hud->getChildren()) panels += c == first;
     EXPECT_EQ(panels, 1);
+}
+
+TEST_F(HudPanelTest, TheReliveTipIsCentredUnderItsTitle) {
+    ASSERT_NE(startRun(dailyMap()), nullptr);
+    hud->ShowRelive();
+    ASSERT_NE(hud->GetReliveNode(), nullptr);
+    auto* tip = dynamic_cast<ge2d::Label*>(hud->GetReliveNode()->getChildByName("relive_tip"));
+    ASSERT_NE(tip, nullptr);
+    // Lines of different widths: each one's middle on the panel's middle line.
+    tip->setString("Watch a video and go on\nwith 10 lives");
+    // Letters by line (the line their middle falls in): leftmost and rightmost x.
+    std::map<int, std::pair<float, float>> lines;
+    for (int i = 0; i < tip->getStringLength(); ++i) {
+        ge2d::Rect r;
+        if (!tip->getLetterRect(i, r) || r.size.width <= 0) continue;
+        const int line = int(std::floor((tip->getContentSize().height - r.getMidY()) / tip->getLineHeight()));
+        const float x0 = tip->convertToWorldSpace(r.origin).x, x1 = x0 + r.size.width;
+        auto [extent, fresh] = lines.try_emplace(line, x0, x1);
+        extent->second.first = std::min(extent->second.first, x0);
+        extent->second.second = std::max(extent->second.second, x1);
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    const float middle = hud->GetReliveNode()->convertToWorldSpace(ge2d::Vec2::ZERO).x;
+    for (const auto& [row, extent] : lines) EXPECT_NEAR((extent.first + extent.second) / 2, middle, 3) << row;
 }
 
 TEST_F(HudPanelTest, RewardCoinsAddTheRunTenth) {

@@ -151,12 +151,18 @@ TEST_F(LevelListTest, TheCountdownShowsTheRestOfThePeriodAndGrantsATicketAtItsEn
     seconds(1);
     EXPECT_EQ(countdown(), "09:59");
 
+    // Every ticket in hand: nothing counts, and no timer shows.
     useProfile(3, 5, 5, 300);
     ASSERT_NE(showList(), nullptr);
-    EXPECT_EQ(countdown(), "00:00");
     seconds(2);
-    EXPECT_EQ(countdown(), "00:00");
+    EXPECT_FALSE(list->GetCountdownLabel()->isVisible());
+    EXPECT_FALSE(list->GetClock()->isVisible());
     EXPECT_FLOAT_EQ(list->GetElapsedSeconds(), 0) << "the countdown runs with full tickets";
+    // A ticket spent starts the count, and the timer shows again.
+    data->SetCurrentMapId(9);
+    ASSERT_TRUE(data->UseTicket());
+    EXPECT_TRUE(list->GetCountdownLabel()->isVisible());
+    EXPECT_TRUE(list->GetClock()->isVisible());
 }
 
 TEST_F(LevelListTest, TheRefreshOnReturningFromTheBackgroundReadsTheTicketClockAgain) {

@@ -6,10 +6,13 @@
 #include "game/play/GameData.h"
 #include "game/play/ProfileLayout.h"
 #include "game/play/zuButton.h"
+#include "game/play/zuDisplay.h"
 #include "game/screens/MainScene.h"
 #include "game/screens/ScreenFixture.h"
 #include "renderer/GLProgramState.h"
+#include "scene/CascadeBoundingBox.h"
 #include "scene/Sprite.h"
+#include "ui/Scale9Sprite.h"
 
 namespace screen_test {
 namespace {
@@ -68,8 +71,14 @@ TEST_F(MainMenuTest, SevenLevelsOpenLeaveTheDailyButtonGreyWithATip) {
     tapNode(menu->GetDailyButton());
     EXPECT_EQ(mapStarts, 0);
     ASSERT_EQ(menu->getChildrenCount(), before + 1) << "no toast";
+    // The toast starts clear of the LEVELS button and rises its 100 points short of the logo
+    // (its picture's box starts 180 points above the centre).
     ge2d::Node* tip = menu->getChildren().back();
-    EXPECT_EQ(tip->getPosition(), ge2d::Vec2(0, 15));
+    ASSERT_EQ(tip, zuDisplay::GetInstance()->GetToastPanel()->getParent());
+    const ge2d::Rect panel = ge2d::getCascadeBoundingBox(zuDisplay::GetInstance()->GetToastPanel());
+    const ge2d::Rect levels = ge2d::getCascadeBoundingBox(menu->GetLevelButton());
+    EXPECT_GT(panel.getMinY(), levels.getMaxY());
+    EXPECT_LT(panel.getMaxY() + 100, menu->getPositionY() + 180);
     EXPECT_NE(data->GetCurrentMapId(), data->dailyMapId);
 }
 
