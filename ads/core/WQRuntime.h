@@ -51,6 +51,13 @@ public:
     WQWorker& worker() { return *_worker; }
     const WQClock& clock() const { return *_clock; }
     WQPreferences& preferences() { return *_preferences; }
+    // Hands the preference changes made since the last batch to the worker as one write (at
+    // the end of every drain, and at shutdown before the worker's last tasks run).
+    void writePreferenceBatch();
+    // Writes every preference change not on disk yet (batches on their way too) on the
+    // calling thread: the application going to the background, where the process may end at
+    // any moment. False when the write failed.
+    bool flushPreferences();
     const WQSettings& settings() const { return _environment.settings; }
     int networkKind();
     uint32_t random();
