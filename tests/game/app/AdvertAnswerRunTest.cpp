@@ -35,7 +35,6 @@ TEST_F(AdvertAnswerRun, AnAnswerOfThousandsOfPlacementsIsAppliedWithinTheDrainBu
     for (int i = 0; i < 4600; ++i)
         info["p" + std::to_string(i)] = WQJson{{"type", "2"}, {"adcontent", {{"third_unityads", 1}}}};
     server.answer("/api.php", 200, wqjson::compact(WQJson{{"optcode", "true"}, {"info", info}}));
-    ASSERT_TRUE(wqtest::drainfrees::available()) << "counting the frees of a drain needs a sanitized build";
     ASSERT_TRUE(chooseAdverts("sdk"));
     launch(levelFourRun, runSettings(true));
     ASSERT_NE(zuAgent::GetCurrentGame(), nullptr) << "no run on screen";
@@ -57,6 +56,7 @@ TEST_F(AdvertAnswerRun, AnAnswerOfThousandsOfPlacementsIsAppliedWithinTheDrainBu
     EXPECT_LE(ex.mostPerDrain(), budget);
     EXPECT_LE(ex.longestDrainTasks(), budget);
     // Thousands of values are parsed, copied and freed on the workers, never in a frame.
+    EXPECT_TRUE(wqtest::drainfrees::available()) << "counting the frees of a drain needs a sanitized build";
     EXPECT_LT(mostFreedInAFrame, 2000u);
     std::printf(
         "longest drain of the run: %.3f ms of processor time, %zu tasks (most tasks in a drain %zu)\n",
