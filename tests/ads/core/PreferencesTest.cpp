@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "SdkTestEnv.h"
@@ -51,28 +52,32 @@ private:
     int _count = 0;
 };
 
-// Keeps the worker busy until released, so what is posted after it waits.
+// Keeps the worker busy until released, so what is posted after it waits. The held task
+// owns the gate: it may still be waking when the holder has gone.
 class HeldWorker {
 public:
     explicit HeldWorker(WQWorker& worker) {
-        worker.post([this] {
-            std::unique_lock<std::mutex> lock(_mutex);
-            _wake.wait(lock, [this] { return _released; });
+        worker.post([gate = _gate] {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            gate->wake.wait(lock, [&gate] { return gate->released; });
         });
     }
     ~HeldWorker() { release(); }
     void release() {
         {
-            std::lock_guard<std::mutex> lock(_mutex);
-            _released = true;
+            std::lock_guard<std::mutex> lock(_gate->mutex);
+            _gate->released = true;
         }
-        _wake.notify_all();
+        _gate->wake.notify_all();
     }
 
 private:
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    bool _released = false;
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool released = false;
+    };
+    std::shared_ptr<Gate> _gate = std::make_shared<Gate>();
 };
 
 // The store file's values as a later start would read them.
