@@ -139,7 +139,26 @@ void* WQRuntime::findObject(const std::type_info& type) const {
 }
 
 int WQRuntime::networkKind() {
-    return _environment.networkKind ? _environment.networkKind() : interfacesNetworkKind();
+    if (_environment.networkKind) return _environment.networkKind();
+    // Reading the interfaces takes system calls and a netlink dump, most of an answer's drain:
+    // after the first reading the worker reads them, and the SDK's thread takes the last one.
+    const double now = _clock->now();
+    int kind = _network->kind.load();
+    if (kind < 0) {
+        kind = interfacesNetworkKind();
+        _network->kind.store(kind);
+        _networkReadAt = now;
+        return kind;
+    }
+    const bool stale = now < _networkReadAt || now - _networkReadAt >= settings().networkKindRefreshSeconds;
+    if (stale && !_network->reading.exchange(true)) {
+        _networkReadAt = now;
+        _worker->post([network = _network] {
+            network->kind.store(interfacesNetworkKind());
+            network->reading.store(false);
+        });
+    }
+    return kind;
 }
 
 uint32_t WQRuntime::random() {

@@ -117,6 +117,30 @@ TEST_F(WQSDKFrameBudget, AnAnswerOfThousandsToARequestThatKeepsLittleIsFreedOffT
     }
 }
 
+TEST_F(WQSDKFrameBudget, TheSystemsNetworkKindIsReadOnTheWorkerAfterTheFirstReading) {
+    // Without the environment's hook the SDK reads the interfaces: system calls, a netlink
+    // dump, heap blocks taken and freed each time. An answer asks once, a request's
+    // parameters once more: none of it may happen in a drain once the first reading is in.
+    WQEnvironment env = environment(settings());
+    env.networkKind = nullptr;
+    WQRuntime::install(std::move(env));
+    EXPECT_GE(WQSDKUtil::isWIFI(), 0);
+    drainfrees::take();
+    int answers = 0;
+    for (int round = 0; round < 2; ++round) {
+        WQRuntime::get().executor().post([&answers] {
+            for (int i = 0; i < 100; ++i) answers += WQSDKUtil::isWIFI() >= 0 ? 1 : 0;
+        });
+        WQRuntime::get().executor().drain();
+        // Asking only: nothing taken from the heap, nothing freed.
+        EXPECT_EQ(drainfrees::take(), 0u) << "the interfaces were read in the drain";
+        // A new reading is due: the worker's, while the drain answers from the last one.
+        clock->advance(WQRuntime::get().settings().networkKindRefreshSeconds);
+    }
+    WQRuntime::get().worker().waitIdle();
+    EXPECT_EQ(answers, 200);
+}
+
 TEST_F(WQSDKFrameBudget, CountersForADeadServerNeverTouchTheDatabaseOnTheEngineThread) {
     WQSDKUtil::setWqCounterSite("http://127.0.0.1:1");  // nothing listens: every send fails at once
     const uint64_t before = WQDatabase::statementsInDrains();
