@@ -492,6 +492,8 @@ void WQSDK::enterForeground() {
 }
 
 void WQSDK::enterBackground() {
+    // The process may end in the background: what the SDK changed is on disk first.
+    WQRuntime::get().flushPreferences();
     if (!hasInited) return;
     if (wqsdkad) wqsdkad->onEnterBackground();
     stopWQHeartbeat();

@@ -1,5 +1,8 @@
 #include "BenchSupport.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <ctime>
 
 #include <algorithm>
@@ -106,6 +109,18 @@ std::string readFile(const std::string& path) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::string tempRoot() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string root = dir && *dir ? dir : "/tmp";
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+std::string makeScratchFolder(const std::string& prefix) {
+    std::string pattern = tempRoot() + "/" + prefix + "XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 double threadCpuMs() {

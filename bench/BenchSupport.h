@@ -56,6 +56,11 @@ public:
     void stopAllEffects() override {}
 };
 
+// Where scratch files go: $TMPDIR, else /tmp (no trailing slash).
+std::string tempRoot();
+// A new folder there, "<tempRoot>/<prefix>XXXXXX"; empty when it cannot be made.
+std::string makeScratchFolder(const std::string& prefix);
+
 // CPU time of the calling thread, in milliseconds.
 double threadCpuMs();
 // The middle value (the upper one of an even count); 0 for none.

@@ -90,10 +90,8 @@ bool runSheetpack(const std::string& in, const std::string& out) {
 }
 
 bool makeSheet() {
-    char pattern[] = "/tmp/bunnymark.XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (!dir) return false;
-    g_sheetDir = dir;
+    g_sheetDir = bench::makeScratchFolder("bunnymark.");
+    if (g_sheetDir.empty()) return false;
     fs::create_directories(g_sheetDir + "/art");
     return bunnymark::writeSpriteImages(g_sheetDir + "/art") &&
            runSheetpack(g_sheetDir + "/art", g_sheetDir + "/bunnies");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/files/FileUtils.h"
 #include "core/files/FileUtilsLinux.h"
 #include "core/files/ResourcePackBuilder.h"
@@ -24,8 +25,9 @@ struct Corpus {
     std::vector<std::string> names;
 
     Corpus() {
-        char tmpl[] = "/tmp/ge-bench-files-XXXXXX";
-        root = std::string(mkdtemp(tmpl)) + "/";
+        root = bench::makeScratchFolder("ge-bench-files-");
+        if (root.empty()) std::abort();
+        root += "/";
         std::filesystem::create_directories(root + "disk/res");
         std::filesystem::create_directories(root + "pack/res");
         for (int i = 0; i < kFiles; ++i) {

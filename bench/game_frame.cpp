@@ -129,9 +129,8 @@ bool engineReady() {
         return readFile(!name.empty() && name[0] == '/' ? name : resDir() + name);
     };
     static const std::string folder = [] {
-        char pattern[] = "/tmp/game_frame_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp") + "/";
+        const std::string made = bench::makeScratchFolder("game_frame_");
+        return (made.empty() ? bench::tempRoot() : made) + "/";
     }();
     s.writablePath = [] { return folder; };
     s.languageCode = [] { return 0; };

@@ -38,7 +38,8 @@ const std::vector<unsigned char>& pngBytes() {
                 p[2] = static_cast<uint8_t>((x ^ y) & 0xFF);
                 p[3] = static_cast<uint8_t>(x < kSide / 2 ? 255 : (y & 0xFF));
             }
-        char path[] = "/tmp/ge2d-bench-image-XXXXXX";
+        std::string file = bench::tempRoot() + "/ge2d-bench-image-XXXXXX";
+        char* path = file.data();
         int fd = mkstemp(path);
         if (fd >= 0) close(fd);
         std::vector<unsigned char> out;

@@ -78,9 +78,8 @@ bool engineReady() {
     if (!SpriteFrameCache::getInstance()->getSpriteFrameByName("level_res_0.png")) return false;
 
     static const std::string folder = [] {
-        char pattern[] = "/tmp/level_list_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp") + "/";
+        const std::string made = bench::makeScratchFolder("level_list_");
+        return (made.empty() ? bench::tempRoot() : made) + "/";
     }();
     // The profile: 30 levels passed with three stars, the 31st open, 4 of 5 tickets.
     std::string profile(gamedefaults::kProfileSize, '\0');

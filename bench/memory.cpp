@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/HeadlessGLContext.h"
 
 extern char** environ;
@@ -149,9 +150,8 @@ double peakMb(const std::vector<std::string>& args, const std::string& home) {
 }
 
 void BM_PlayTwoMinutes(benchmark::State& state) {
-    char pattern[] = "/tmp/bench_memory_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) {
+    const std::string made = bench::makeScratchFolder("bench_memory_");
+    if (made.empty()) {
         state.SkipWithError("no scratch folder");
         return;
     }

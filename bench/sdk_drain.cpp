@@ -3,20 +3,25 @@
 // (0.1 % of a 60 Hz frame).
 //
 // And the longest drain under inputs that used to stall a frame (goal: 2 ms, an eighth of a
-// frame): a configuration answer of 4,600 placements applied, handed over as the request
-// does (it used to take 54-78 ms in one drain), and 100 counters failing against a dead
-// server (the queue's writes used to run in the drain, with a sync each).
+// frame), in processor time and in work (the tasks it ran, which load does not stretch): a
+// configuration answer of 4,600 placements applied, handed over as the request does (it used
+// to take 54-78 ms in one drain); the same answer reaching the promotion-list check through
+// the transfer's completion, as a server that answers every path alike sends it (a game run
+// met it: the drain freed the whole answer); and 100 counters failing against a dead server
+// (the queue's writes used to run in the drain, with a sync each). The SDK's folders and
+// preference file are in a scratch folder under $TMPDIR.
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "BenchSupport.h"
 #include "ads/WQSDK.h"
 #include "ads/ad/WQADRequests.h"
 #include "ads/ad/WQSDKAD.h"
@@ -28,8 +33,8 @@ namespace {
 
 struct StartedSdk {
     explicit StartedSdk(WQSettings settings = {}) {
-        char folder[] = "/tmp/wqsdk-bench-XXXXXX";
-        dir = mkdtemp(folder);
+        dir = bench::makeScratchFolder("wqsdk-bench-");
+        if (dir.empty()) std::abort();
         WQEnvironment env;
         env.settings = settings;
         env.settings.documentsFolder = dir;
@@ -72,23 +77,41 @@ void BM_SdkDrainOneCompletion(benchmark::State& state) {
 }
 BENCHMARK(BM_SdkDrainOneCompletion);
 
-// The calling thread's processor time: on a shared machine a drain's wall time also counts
-// the time others held the core.
-double threadMs() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+// The longest drain of a step: its processor time (a busy machine stretches it) and its
+// work, the tasks and timers it ran (the same on any machine), beside the most work any
+// drain of the step did.
+struct Longest {
+    double ms = 0;
+    size_t tasks = 0;
+    size_t mostTasks = 0;
+    void take(const Longest& o) {
+        if (o.ms > ms) {
+            ms = o.ms;
+            tasks = o.tasks;
+        }
+        mostTasks = std::max(mostTasks, o.mostTasks);
+    }
+    void report(benchmark::State& state) const {
+        state.counters["longest_drain_ms"] = ms;
+        state.counters["longest_drain_tasks"] = double(tasks);
+        state.counters["most_tasks_per_drain"] = double(mostTasks);
+    }
+};
 
 // Runs `step` (timed as a drain when it stands for one), then drains until the SDK is quiet
-// (its worker too); the longest of them in processor time.
+// (its worker too).
 template <typename Step>
-double longestDrainMs(Step step, bool stepIsADrain) {
-    double most = 0;
+Longest longestDrain(Step step, bool stepIsADrain) {
+    Longest most;
     auto timed = [&most](auto&& work) {
-        const double start = threadMs();
-        work();
-        most = std::max(most, threadMs() - start);
+        // Under callgrind (bench/sdk_drain.sh), each drain that ran something is dumped on
+        // its own: the script takes the instructions of the largest.
+        CALLGRIND_ZERO_STATS;
+        const double start = bench::threadCpuMs();
+        const size_t ran = work();
+        most.take(Longest{bench::threadCpuMs() - start, ran, ran});
+        if (ran > 0) CALLGRIND_DUMP_STATS_AT("drain");
+        return ran;
     };
     if (stepIsADrain)
         timed(step);
@@ -96,8 +119,7 @@ double longestDrainMs(Step step, bool stepIsADrain) {
         step();
     WQRuntime& runtime = WQRuntime::get();
     for (int quiet = 0; quiet < 3;) {
-        size_t ran = 0;
-        timed([&ran] { ran = WQSDK::drain(); });
+        const size_t ran = timed([] { return WQSDK::drain(); });
         const bool idle = ran == 0 && runtime.worker().pending() == 0 && runtime.http().pending() == 0;
         quiet = idle ? quiet + 1 : 0;
         if (!idle) usleep(100);  // the worker's turn, as between two frames
@@ -119,37 +141,74 @@ void BM_SdkLongestDrainAnswerOfThousands(benchmark::State& state) {
         info["p" + std::to_string(i)] = WQJson{{"type", "2"}, {"adcontent", {{"third_vungle", 1}}}};
     const auto answer =
         std::make_shared<const WQJson>(WQJson{{"optcode", "true"}, {"info", std::move(info)}});
-    double most = 0;
+    Longest most;
     for (auto _ : state) {
         auto ad = std::make_unique<WQSDKAD>();
         auto request = std::make_shared<WQADPreloadRequest>(ad.get());
         request->answer = answer;
-        // The answer arrives in a drain, as the request's completion.
-        most = std::max(most, longestDrainMs([&] { ad->onRequest(request, *request->answer); }, true));
+        // The answer arrives in a drain, as the request's completion: one task.
+        most.take(longestDrain(
+            [&] {
+                ad->onRequest(request, *request->answer);
+                return size_t(1);
+            },
+            true));
         state.PauseTiming();
         ad.reset();
         while (WQSDK::drain() > 0) {
         }
         state.ResumeTiming();
     }
-    state.counters["longest_drain_ms"] = most;
+    most.report(state);
 }
 BENCHMARK(BM_SdkLongestDrainAnswerOfThousands)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The promotion-list check, its completion handed over as the transfer's is.
+struct ListCheck : WQLVPromoPListRequest {
+    using WQHttpTaskRequest::deliverAnswer;
+};
+
+void BM_SdkLongestDrainAnswerToTheListCheck(benchmark::State& state) {
+    StartedSdk sdk;
+    WQJson info = WQJson::object();
+    for (int i = 0; i < 4600; ++i)
+        info["p" + std::to_string(i)] = WQJson{{"type", "2"}, {"adcontent", {{"third_vungle", 1}}}};
+    const std::string body = wqjson::compact(WQJson{{"optcode", "true"}, {"info", std::move(info)}});
+    Longest most;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // What the HTTP worker hands over: the body and its outcome, parsed there.
+        WQHttpResponse response;
+        response.status = 200;
+        response.body = body;
+        response.digested = WQHttpTaskRequest::decideAnswer(response);
+        auto request = std::make_shared<ListCheck>();
+        state.ResumeTiming();
+        most.take(longestDrain(
+            [&] {
+                request->deliverAnswer(response);
+                return size_t(1);
+            },
+            true));
+    }
+    most.report(state);
+}
+BENCHMARK(BM_SdkLongestDrainAnswerToTheListCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SdkLongestDrainDeadServerCounters(benchmark::State& state) {
     StartedSdk sdk;
     WQSDKUtil::setWqCounterSite("http://127.0.0.1:1");  // refused at once
-    double most = 0;
+    Longest most;
     for (auto _ : state) {
         // The host's calls come between drains.
-        most = std::max(most, longestDrainMs(
-                                  [] {
-                                      for (int i = 0; i < 100; ++i)
-                                          WQSDK::sendCounter("c" + std::to_string(i), WQJson());
-                                  },
-                                  false));
+        most.take(longestDrain(
+            [] {
+                for (int i = 0; i < 100; ++i) WQSDK::sendCounter("c" + std::to_string(i), WQJson());
+                return size_t(0);
+            },
+            false));
     }
-    state.counters["longest_drain_ms"] = most;
+    most.report(state);
 }
 BENCHMARK(BM_SdkLongestDrainDeadServerCounters)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -185,9 +185,8 @@ void BM_Sprites(benchmark::State& state, Clip clipping) {
 
 std::string scratchFolder() {
     static std::string folder = [] {
-        char pattern[] = "/tmp/ge2d-bench-special-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return made ? std::string(made) + "/" : std::string("/tmp/");
+        const std::string made = bench::makeScratchFolder("ge2d-bench-special-");
+        return (made.empty() ? bench::tempRoot() : made) + "/";
     }();
     return folder;
 }

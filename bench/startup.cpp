@@ -137,13 +137,11 @@ double startOnce(std::vector<std::string> args) {
 }
 
 void runStarts(benchmark::State& state, const std::vector<std::string>& args) {
-    char pattern[] = "/tmp/bench-startup.XXXXXX";
-    const char* home = mkdtemp(pattern);
-    if (!home) {
+    g_home = bench::makeScratchFolder("bench-startup.");
+    if (g_home.empty()) {
         state.SkipWithError("no scratch folder");
         return;
     }
-    g_home = home;
     // Warm: Mesa's shader cache, the page cache, and the game's profile of a first start.
     if (startOnce(args) < 0) {
         state.SkipWithError(("no first frame from " + args[0]).c_str());

@@ -910,8 +910,7 @@ void WQSDKAD::loadWQSDKADCount() {
 
 void WQSDKAD::dumpWQSDKADCount() {
     if (!wqcpadCountMap.is_object() || wqcpadCountMap.empty()) return;
-    if (!WQRuntime::get().preferences().setString("WQCPADCount", wqjson::compact(wqcpadCountMap)))
-        WQSDKUtil::warn("WQCPADCountMap dump ERROR : cannot store the counts");
+    WQRuntime::get().preferences().setString("WQCPADCount", wqjson::compact(wqcpadCountMap));
 }
 
 uint64_t WQSDKAD::countWQCPAD(const std::string& key) {

@@ -18,10 +18,7 @@ WQJson WQSDKRecord::load() {
 
 std::string WQSDKRecord::dump(const WQJson& value) {
     const std::string text = wqjson::compact(value);
-    if (!WQRuntime::get().preferences().setString(_className, text)) {
-        WQSDKUtil::warn("WQSDKRecord dump ERROR : cannot store %s", _className.c_str());
-        return "";
-    }
+    WQRuntime::get().preferences().setString(_className, text);
     return text;
 }
 

@@ -15,7 +15,7 @@ public:
     explicit WQSDKRecord(std::string className) : _className(std::move(className)) {}
     virtual ~WQSDKRecord() = default;
     WQJson load();                           // the stored object, or null
-    std::string dump(const WQJson& record);  // stores; the text written ("" when not stored)
+    std::string dump(const WQJson& record);  // stores; the text stored
 
 private:
     std::string _className;

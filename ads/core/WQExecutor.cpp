@@ -1,11 +1,19 @@
 #include "ads/core/WQExecutor.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <limits>
 
 namespace {
 constexpr double kNever = std::numeric_limits<double>::infinity();
 thread_local int t_draining = 0;
+
+double threadCpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 struct DrainingScope {
     DrainingScope() { ++t_draining; }
@@ -79,11 +87,26 @@ size_t WQExecutor::runDueTimers(double now) {
 
 size_t WQExecutor::drain() {
     DrainingScope draining;
-    size_t ran = 0;
-    if (_nextDeadline != kNever) {
-        const double now = _clock->now();
-        if (now >= _nextDeadline) ran += runDueTimers(now);
+    const double now = _nextDeadline != kNever ? _clock->now() : 0;
+    const bool timersDue = _nextDeadline != kNever && now >= _nextDeadline;
+    if (!timersDue && _batch.empty() && !_hasPosted.load(std::memory_order_acquire)) {
+        if (_afterDrain) _afterDrain();
+        return 0;
     }
+    const double start = threadCpuMs();
+    const size_t ran = runWork(now, timersDue);
+    if (_afterDrain) _afterDrain();
+    const double spent = threadCpuMs() - start;
+    _mostPerDrain = std::max(_mostPerDrain, ran);
+    if (spent > _longestMs) {
+        _longestMs = spent;
+        _longestTasks = ran;
+    }
+    return ran;
+}
+
+size_t WQExecutor::runWork(double now, bool timersDue) {
+    size_t ran = timersDue ? runDueTimers(now) : 0;
     if (_hasPosted.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(_mutex);
         for (Task& task : _posted) _batch.push_back(std::move(task));
@@ -99,7 +122,6 @@ size_t WQExecutor::drain() {
         task();
         ++ran;
     }
-    _mostPerDrain = std::max(_mostPerDrain, ran);
     return ran;
 }
 

@@ -40,11 +40,18 @@ public:
     // call, oldest first, up to the budget; the rest wait for the next drain, ahead of
     // later posts. Tasks posted while draining wait for the next drain. Returns how many ran.
     size_t drain();
+    // Executor thread: runs `task` at the end of every drain (what the drain's tasks changed
+    // is handed on from there as one batch); null: nothing.
+    void setAfterDrain(Task task) { _afterDrain = std::move(task); }
     // Executor thread: tasks posted and not run yet.
     size_t backlog() const;
-    // The most tasks and timers one drain has run so far (the longest a frame waited on the
-    // SDK, counted in work done).
+    // The SDK's probe of its longest drain. Counted in work: the most tasks and timers one
+    // drain has run so far (the same figure on an idle or a busy machine). And in time: the
+    // most processor time of the calling thread one drain took, with the tasks that drain
+    // ran (load and a sanitized build stretch it). A drain with nothing to run is not timed.
     size_t mostPerDrain() const { return _mostPerDrain; }
+    double longestDrainMs() const { return _longestMs; }
+    size_t longestDrainTasks() const { return _longestTasks; }
     // True on a thread while it drains an executor: work that must never stall a frame
     // (SQLite, file writes) can tell it runs where it should not.
     static bool isDraining();
@@ -63,6 +70,7 @@ private:
     };
 
     size_t runDueTimers(double now);
+    size_t runWork(double now, bool timersDue);
 
     std::shared_ptr<WQClock> _clock;
     mutable std::mutex _mutex;
@@ -71,7 +79,10 @@ private:
     std::atomic<bool> _hasPosted{false};
     size_t _budget;
     size_t _mostPerDrain = 0;
+    double _longestMs = 0;
+    size_t _longestTasks = 0;
     std::vector<Timer> _timers;
     double _nextDeadline;
     TimerId _nextTimerId = 1;
+    Task _afterDrain;
 };

@@ -98,8 +98,11 @@ void WQHttpTaskRequest::deliverAnswer(WQHttpResponse& response) {
 }
 
 void WQHttpTaskRequest::deliverSuccess(WQJson decoded) {
-    const WQJson result = parseResult(decoded);
+    WQJson result = parseResult(decoded);
     if (delegate) delegate->onRequest(shared_from_this(), result);
+    // Whatever a server sent (up to the body limit) costs as much to free as it cost to
+    // parse: the worker frees it, as it parsed it.
+    WQRuntime::get().worker().post([answer = std::move(decoded), result = std::move(result)] {});
 }
 
 // ---- user tasks ----------------------------------------------------------------------

@@ -20,31 +20,52 @@ std::optional<std::string> WQUserDefaultPreferences::getString(const std::string
     return value;
 }
 
-bool WQUserDefaultPreferences::setString(const std::string& key, const std::string& value) {
+void WQUserDefaultPreferences::setString(const std::string& key, const std::string& value) {
     ge2d::UserDefault::getInstance()->setStringForKey(key.c_str(), value);
-    return ge2d::UserDefault::getInstance()->flush();
+    _changed = true;
 }
 
 void WQUserDefaultPreferences::remove(const std::string& key) {
-    ge2d::UserDefault::getInstance()->deleteValueForKey(key.c_str());
+    ge2d::UserDefault::getInstance()->removeValueForKey(key.c_str());
+    _changed = true;
+}
+
+ge2d::PreferenceStore::Snapshot WQUserDefaultPreferences::takeBatch() {
+    // The game's own changes not flushed yet go along: written early, never lost.
+    if (!_changed) return {};
+    _changed = false;
+    return ge2d::UserDefault::getInstance()->snapshot();
+}
+
+bool WQUserDefaultPreferences::flush() {
+    _changed = false;
+    return ge2d::UserDefault::getInstance()->flush();
 }
 
 WQFilePreferences::WQFilePreferences(const std::string& path) : _store(new ge2d::PreferenceStore(path)) {
     _store->load();
 }
 
-WQFilePreferences::~WQFilePreferences() = default;
+WQFilePreferences::~WQFilePreferences() {
+    _store->save();
+}
 
 std::optional<std::string> WQFilePreferences::getString(const std::string& key) {
     return itemText(_store->find(key));
 }
 
-bool WQFilePreferences::setString(const std::string& key, const std::string& value) {
+void WQFilePreferences::setString(const std::string& key, const std::string& value) {
     _store->set(key, value);
-    return _store->save();
 }
 
 void WQFilePreferences::remove(const std::string& key) {
     _store->erase(key);
-    _store->save();
+}
+
+ge2d::PreferenceStore::Snapshot WQFilePreferences::takeBatch() {
+    return _store->snapshot();
+}
+
+bool WQFilePreferences::flush() {
+    return _store->save();
 }

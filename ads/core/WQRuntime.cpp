@@ -66,6 +66,11 @@ void WQRuntime::install(WQEnvironment environment) {
 
 void WQRuntime::shutdown() {
     if (!g_runtime) return;
+    const WQExecutor& ex = *g_runtime->_executor;
+    if (ex.mostPerDrain() > 0)
+        ge2d::logMessage(
+            "WQSDK: longest drain %.3f ms of processor time (%zu tasks); most tasks in a drain %zu",
+            ex.longestDrainMs(), ex.longestDrainTasks(), ex.mostPerDrain());
     // Taken down while still installed: the state's destructors may reach the runtime.
     g_runtime->tearDown();
     g_runtime.reset();
@@ -78,6 +83,7 @@ WQRuntime::WQRuntime(WQEnvironment environment) : _environment(std::move(environ
     const WQSettings& s = _environment.settings;
     _executor = std::make_unique<WQExecutor>(_clock, s.drainBudget);
     _worker = std::make_unique<WQWorker>();
+    _executor->setAfterDrain([this] { writePreferenceBatch(); });
     _http = std::make_unique<WQHttpClient>(
         *_executor,
         WQTransportSettings{s.allowLoopbackHttp, s.caFile, s.timeoutMs, s.maxBodyBytes, s.maxTransfers});
@@ -105,10 +111,24 @@ void WQRuntime::tearDown() {
     if (_executor) _executor->clear();
     _cpadPresenter.reset();
     while (!_objects.empty()) _objects.pop_back();  // the last made first: it may use the earlier
+    writePreferenceBatch();
     // What the state handed the worker on its way out (queued counters, files) still lands;
     // what the worker posts back meanwhile is dropped with the rest.
     _worker.reset();
     if (_executor) _executor->clear();
+}
+
+void WQRuntime::writePreferenceBatch() {
+    ge2d::PreferenceStore::Snapshot batch = _preferences->takeBatch();
+    if (batch.empty()) return;
+    _worker->post([batch = std::move(batch)] {
+        if (!batch.write())
+            ge2d::logMessage("WQSDK: preference changes not written; the next change writes them");
+    });
+}
+
+bool WQRuntime::flushPreferences() {
+    return _preferences->flush();
 }
 
 void* WQRuntime::findObject(const std::type_info& type) const {
@@ -119,7 +139,26 @@ void* WQRuntime::findObject(const std::type_info& type) const {
 }
 
 int WQRuntime::networkKind() {
-    return _environment.networkKind ? _environment.networkKind() : interfacesNetworkKind();
+    if (_environment.networkKind) return _environment.networkKind();
+    // Reading the interfaces takes system calls and a netlink dump, most of an answer's drain:
+    // after the first reading the worker reads them, and the SDK's thread takes the last one.
+    const double now = _clock->now();
+    int kind = _network->kind.load();
+    if (kind < 0) {
+        kind = interfacesNetworkKind();
+        _network->kind.store(kind);
+        _networkReadAt = now;
+        return kind;
+    }
+    const bool stale = now < _networkReadAt || now - _networkReadAt >= settings().networkKindRefreshSeconds;
+    if (stale && !_network->reading.exchange(true)) {
+        _networkReadAt = now;
+        _worker->post([network = _network] {
+            network->kind.store(interfacesNetworkKind());
+            network->reading.store(false);
+        });
+    }
+    return kind;
 }
 
 uint32_t WQRuntime::random() {

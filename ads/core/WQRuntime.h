@@ -6,6 +6,7 @@
 // a clean SDK. The host installs one at start-up; asking for it before is a programmer
 // error (reading never installs one).
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,8 +31,10 @@ struct WQEnvironment {
     WQSettings settings;
     std::shared_ptr<WQClock> clock;              // null: the system clock
     std::shared_ptr<WQPreferences> preferences;  // null: the engine's user defaults
-    std::function<int()> networkKind;  // null: Wi-Fi when a non-loopback interface is up, else unknown
-    std::function<uint32_t()> random;  // null: a generator seeded from the system
+    // null: Wi-Fi when a non-loopback interface is up, else unknown; read on the worker every
+    // few seconds (settings.networkKindRefreshSeconds), the first reading at once.
+    std::function<int()> networkKind;
+    std::function<uint32_t()> random;                 // null: a generator seeded from the system
     std::function<bool(const std::string&)> openURL;  // null: URLs are only logged
 };
 
@@ -51,6 +54,13 @@ public:
     WQWorker& worker() { return *_worker; }
     const WQClock& clock() const { return *_clock; }
     WQPreferences& preferences() { return *_preferences; }
+    // Hands the preference changes made since the last batch to the worker as one write (at
+    // the end of every drain, and at shutdown before the worker's last tasks run).
+    void writePreferenceBatch();
+    // Writes every preference change not on disk yet (batches on their way too) on the
+    // calling thread: the application going to the background, where the process may end at
+    // any moment. False when the write failed.
+    bool flushPreferences();
     const WQSettings& settings() const { return _environment.settings; }
     int networkKind();
     uint32_t random();
@@ -103,6 +113,13 @@ private:
     std::unique_ptr<WQHttpClient> _http;
     std::unique_ptr<WQWorker> _worker;
     std::function<uint32_t()> _random;
+    // The system's network kind as last read (-1: never), and whether the worker reads it now.
+    struct NetworkReading {
+        std::atomic<int> kind{-1};
+        std::atomic<bool> reading{false};
+    };
+    std::shared_ptr<NetworkReading> _network = std::make_shared<NetworkReading>();
+    double _networkReadAt = 0;
 
     std::vector<std::pair<std::type_index, std::unique_ptr<AnyHolder>>> _objects;  // in order made
     WQBackendRegistry _backends;

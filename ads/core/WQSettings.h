@@ -69,6 +69,10 @@ struct WQSettings {
     // Seconds between counter heartbeats.
     double counterHeartbeatSeconds = 300;
 
+    // The system's network kind (read from the interfaces, without an environment hook) is
+    // read again on the worker at most this often; the SDK's thread takes the last reading.
+    double networkKindRefreshSeconds = 5;
+
     // Folders; empty: the XDG folders of the files layer. The bundle folder holds the
     // shipped promotion lists ("lvpromo_ios.plist", "lvpromo.plist").
     std::string documentsFolder;

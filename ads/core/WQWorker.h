@@ -1,6 +1,7 @@
 #pragma once
 // WQWorker: the SDK's thread for slow local work: the SQLite queues, the kept copy of the
-// advert configuration, cross-promotion pictures written to the cache. Tasks run one after
+// advert configuration, cross-promotion pictures written to the cache, the preference
+// changes of each drain, and the freeing of large answers. Tasks run one after
 // another in the order posted, on the worker's own thread, so no frame waits for a disk;
 // what they find goes back to the SDK's thread through the executor. A task captures what
 // it needs (never the runtime's state: that belongs to the SDK's thread) and logs through

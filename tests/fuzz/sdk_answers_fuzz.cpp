@@ -29,11 +29,10 @@ public:
         if (it == _values.end()) return std::nullopt;
         return it->second;
     }
-    bool setString(const std::string& key, const std::string& value) override {
-        _values[key] = value;
-        return true;
-    }
+    void setString(const std::string& key, const std::string& value) override { _values[key] = value; }
     void remove(const std::string& key) override { _values.erase(key); }
+    ge2d::PreferenceStore::Snapshot takeBatch() override { return {}; }  // nothing on disk
+    bool flush() override { return true; }
     void clear() { _values.clear(); }
 
 private:

@@ -157,7 +157,25 @@ bool parseLine(const std::string& line, std::string* key, PreferenceStore::Item*
 
 }  // namespace
 
-PreferenceStore::PreferenceStore(std::string path) : _path(std::move(path)) {}
+struct PreferenceStore::File {
+    explicit File(std::string p) : path(std::move(p)) {}
+    const std::string path;
+    std::mutex mutex;                  // one write at a time
+    std::atomic<uint64_t> written{0};  // the newest change the file holds
+    bool closed = false;               // the store is gone (guarded by mutex)
+};
+
+PreferenceStore::PreferenceStore(std::string path) : _file(std::make_shared<File>(std::move(path))) {}
+
+PreferenceStore::~PreferenceStore() {
+    // A snapshot still on its way would write values its owner has moved past.
+    std::lock_guard<std::mutex> lock(_file->mutex);
+    _file->closed = true;
+}
+
+const std::string& PreferenceStore::path() const {
+    return _file->path;
+}
 
 std::string PreferenceStore::encode(const Items& items) {
     std::string out = std::string(kFileHeader) + "\n";
@@ -194,31 +212,58 @@ int PreferenceStore::decode(const std::string& text, Items* items) {
 }
 
 void PreferenceStore::load() {
+    // No write of this store runs meanwhile: its temporary would look unfinished.
+    std::lock_guard<std::mutex> lock(_file->mutex);
     _items.clear();
-    _dirty = false;
-    const size_t slash = _path.rfind('/');
-    files::removeStaleTemporaries(slash == std::string::npos ? "./" : _path.substr(0, slash + 1),
+    // What is read is what the file holds.
+    _snapshotted = ++_change;
+    _file->written.store(_change);
+    const std::string& path = _file->path;
+    const size_t slash = path.rfind('/');
+    files::removeStaleTemporaries(slash == std::string::npos ? "./" : path.substr(0, slash + 1),
                                   "USERDEFAULT");
     struct stat st {};
-    if (::stat(_path.c_str(), &st) != 0 && errno == ENOENT) return;
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return;
     std::vector<unsigned char> bytes;
-    if (!S_ISREG(st.st_mode) || !files::readWholeFile(_path, &bytes, "USERDEFAULT", true)) {
+    if (!S_ISREG(st.st_mode) || !files::readWholeFile(path, &bytes, "USERDEFAULT", true)) {
         // The next save would replace it: keep the player's file aside first.
-        files::keepAside(_path, "USERDEFAULT", "it cannot be read; starting empty");
+        files::keepAside(path, "USERDEFAULT", "it cannot be read; starting empty");
         return;
     }
     int bad = decode(std::string(bytes.begin(), bytes.end()), &_items);
     if (bad < 0) {
-        files::keepAside(_path, "USERDEFAULT", "it is not a preference file; starting empty");
+        files::keepAside(path, "USERDEFAULT", "it is not a preference file; starting empty");
     } else if (bad > 0) {
-        logMessage("USERDEFAULT: \"%s\": skipped %d malformed lines", _path.c_str(), bad);
+        logMessage("USERDEFAULT: \"%s\": skipped %d malformed lines", path.c_str(), bad);
     }
 }
 
 bool PreferenceStore::save() {
-    if (!_dirty) return true;
-    if (!files::writeFileAtomically(_path, encode(_items), "USERDEFAULT", 0600)) return false;
-    _dirty = false;
+    if (_file->written.load() >= _change) return true;
+    return take().write();
+}
+
+PreferenceStore::Snapshot PreferenceStore::snapshot() {
+    if (_snapshotted >= _change || _file->written.load() >= _change) return Snapshot();
+    return take();
+}
+
+PreferenceStore::Snapshot PreferenceStore::take() {
+    Snapshot s;
+    s._file = _file;
+    s._change = _change;
+    s._items = _items;
+    _snapshotted = _change;
+    return s;
+}
+
+bool PreferenceStore::Snapshot::write() const {
+    if (!_file) return true;
+    std::lock_guard<std::mutex> lock(_file->mutex);
+    if (_file->closed) return false;
+    if (_file->written.load() >= _change) return true;
+    if (!files::writeFileAtomically(_file->path, encode(_items), "USERDEFAULT", 0600)) return false;
+    _file->written.store(_change);
     return true;
 }
 
@@ -229,11 +274,11 @@ const PreferenceStore::Item* PreferenceStore::find(const std::string& key) const
 
 void PreferenceStore::set(const std::string& key, Item item) {
     _items[key] = std::move(item);
-    _dirty = true;
+    ++_change;
 }
 
 void PreferenceStore::erase(const std::string& key) {
-    if (_items.erase(key)) _dirty = true;
+    if (_items.erase(key)) ++_change;
 }
 
 }  // namespace ge2d

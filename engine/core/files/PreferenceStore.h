@@ -7,9 +7,18 @@
 //
 // Keys and strings are percent-escaped (%, space, control bytes); numbers are written in
 // their shortest exact form, independent of the C locale; bytes as hex.
+//
+// A store may also be written from another thread: snapshot() copies the values on the
+// owner's thread, and the copy's write() runs anywhere. Writes of one store land in the
+// order their values were taken (one at a time): a copy older than what the file already
+// holds writes nothing, so a late copy never undoes a newer write, and none lands once the
+// store is gone.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -22,21 +31,50 @@ public:
     using Item = std::variant<bool, int32_t, float, double, std::string, Bytes>;
     using Items = std::map<std::string, Item>;
 
+    // The file's side, shared by the store and its snapshots.
+    struct File;
+
+    // The values as they were at one change, to be written on any thread.
+    class Snapshot {
+    public:
+        Snapshot() = default;
+        // True when there is nothing to write.
+        bool empty() const { return !_file; }
+        // Writes the values atomically (a temporary, synced, renamed, the folder synced), or
+        // nothing when the file already holds these or newer values. True when the file holds
+        // them or newer ones; false when the write failed (logged) or the store is gone.
+        bool write() const;
+
+    private:
+        friend class PreferenceStore;
+        std::shared_ptr<File> _file;
+        uint64_t _change = 0;
+        Items _items;
+    };
+
     explicit PreferenceStore(std::string path);
+    ~PreferenceStore();
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
 
     // Reads the file. A missing file gives an empty store; malformed lines are skipped and
     // counted in one log line; a file that cannot be read or is not a preference file is
     // ignored whole and kept aside as "<path>.bad". Unfinished temporary files of earlier
     // writes in the folder are removed first.
     void load();
-    // Writes the whole store when it changed since the last load or save. True when the
-    // file now holds the store.
+    // Writes the whole store when the file does not hold its values yet (a snapshot still
+    // unwritten, or one whose write failed, counts as not written). True when the file now
+    // holds the store.
     bool save();
+    // The values as they are now, when they changed since the last snapshot; an empty
+    // snapshot otherwise. A snapshot whose write failed is not taken again: the next change
+    // or save writes its values.
+    Snapshot snapshot();
 
     const Item* find(const std::string& key) const;
     void set(const std::string& key, Item item);
     void erase(const std::string& key);
-    const std::string& path() const { return _path; }
+    const std::string& path() const;
 
     static std::string encode(const Items& items);
     // Fills *items from text; returns the number of malformed lines, or -1 when the text
@@ -44,9 +82,12 @@ public:
     static int decode(const std::string& text, Items* items);
 
 private:
-    std::string _path;
+    Snapshot take();
+
+    std::shared_ptr<File> _file;
     Items _items;
-    bool _dirty = false;
+    uint64_t _change = 0;       // counts the changes of the values
+    uint64_t _snapshotted = 0;  // the change the last snapshot holds
 };
 
 }  // namespace ge2d

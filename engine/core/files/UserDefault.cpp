@@ -299,8 +299,12 @@ bool UserDefault::flush() {
 
 void UserDefault::deleteValueForKey(const char* key) {
     if (!key) return;
-    _store.erase(key);
+    removeValueForKey(key);
     flush();
+}
+
+void UserDefault::removeValueForKey(const char* key) {
+    if (key) _store.erase(key);
 }
 
 }  // namespace ge2d

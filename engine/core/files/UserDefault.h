@@ -8,7 +8,8 @@
 // never written anew; one that cannot be read or parsed is kept aside as "UserDefault.xml.bad".
 //
 // Setters do not write the file; flush does (atomically), and so does destroyInstance for
-// whatever was left unflushed. Engine thread only.
+// whatever was left unflushed. Engine thread only; a caller that batches its changes may
+// hand their write to a thread of its own through snapshot().
 
 #include <memory>
 #include <string>
@@ -46,6 +47,12 @@ public:
     virtual bool flush();
     // Removes the key from the store (not from the legacy file) and flushes.
     virtual void deleteValueForKey(const char* key);
+    // The same without the flush: the next flush or snapshot writes it.
+    void removeValueForKey(const char* key);
+    // The store's values for a write on another thread (PreferenceStore::snapshot); empty
+    // when nothing changed since the last snapshot. Writes of snapshots and flushes land in
+    // the order taken: whichever writes last, the file never goes back to older values.
+    PreferenceStore::Snapshot snapshot() { return _store.snapshot(); }
 
     virtual ~UserDefault();
 
