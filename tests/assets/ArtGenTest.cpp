@@ -85,7 +85,7 @@ TEST(ArtGen, ADenseWordAskedLighterKeepsItsGapsOpen) {
         << "bold.png lang 120x90 word.svg:bold\nlight.png lang 120x90 word.svg:light\n";
     const int status = runArtGen(art, art + "err.txt");
     ASSERT_NE(status, 127) << "the art tool is missing: build target artgen";
-    ASSERT_EQ(status, 0) << readText(art + "err.txt");
+    ASSERT_EQ(status, 0) << ge2d::test::readText(art + "err.txt");
     // The lighter word's strokes take clearly less of the plate: its gaps stay open.
     const long bold = lightPixels(art + "out/frames/cnt/bold.png", 200);
     const long light = lightPixels(art + "out/frames/cnt/light.png", 200);
