@@ -25,9 +25,12 @@ pkg_check_modules(OPENSSL   IMPORTED_TARGET openssl)
 find_path(UTHASH_INCLUDE_DIR uthash.h REQUIRED)
 
 add_library(ge2d_deps INTERFACE)
-target_include_directories(ge2d_deps INTERFACE ${UTHASH_INCLUDE_DIR})
+# SDL2's headers only: the platform layer loads the library when a window or a URL first
+# needs it (engine/platform/SdlLibrary.h), so no start pays for it.
+target_include_directories(ge2d_deps INTERFACE ${UTHASH_INCLUDE_DIR} ${SDL2_INCLUDE_DIRS})
+target_compile_options(ge2d_deps INTERFACE ${SDL2_CFLAGS_OTHER})
 target_link_libraries(ge2d_deps INTERFACE
-  PkgConfig::EGL PkgConfig::GLESV2 PkgConfig::SDL2 PkgConfig::ZLIB PkgConfig::PNG PkgConfig::JPEG
+  PkgConfig::EGL PkgConfig::GLESV2 PkgConfig::ZLIB PkgConfig::PNG PkgConfig::JPEG
   PkgConfig::FREETYPE PkgConfig::TINYXML2 PkgConfig::MINIZIP PkgConfig::XXHASH
   PkgConfig::OPENAL PkgConfig::MPG123 Threads::Threads ${CMAKE_DL_LIBS}
   PkgConfig::SQUISH)
