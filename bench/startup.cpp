@@ -1,10 +1,14 @@
-// Start-up: process start to the first finished frame, the game against a bare EGL program
-// of the same surface, side by side (bench/startup.sh runs it and writes
+// Start-up: process start to the first finished frame, the game against two bare EGL
+// programs of the same surface, side by side (bench/startup.sh runs it and writes
 // bench/results/startup.csv).
 //
 //  - Startup/Bare: this program again, as "--bare-frame": EGL on Mesa's surfaceless
 //    platform, a 720 x 1280 pbuffer of the game's format (RGBA 8888, depth 24, stencil 8),
 //    one clear and a swap. The least any GL program on this machine pays for a frame.
+//  - Startup/BareQuad: the same, as "--bare-quad", with one blended textured quad drawn
+//    after the clear (a 256 x 256 RGBA texture, a program of one texture lookup times a
+//    colour). llvmpipe compiles its draw code at the first draw, so this is the least a
+//    frame that shows a picture pays: the floor of the game's first frame.
 //  - Startup/Game: bin/kolva --headless --frames 1, the whole game from its logo, with a
 //    profile of its own that the warm-up start has already made (a later start, not the
 //    first one).
@@ -13,7 +17,7 @@
 // for the frame, reports the time through a pipe and ends the process, so each figure runs
 // from the spawn to a finished first frame and no tear-down is counted. Each benchmark starts
 // once untimed first, so Mesa's shader cache is warm for both. median_ms is the median of
-// the starts of one run; bench/startup.sh runs the two interleaved and takes the ratio.
+// the starts of one run; bench/startup.sh runs the three interleaved and takes the ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +50,74 @@ constexpr int kHeight = 1280;
 
 // --- the bare program ---------------------------------------------------------------------------
 
-int bareFrame() {
+GLuint compile(GLenum type, const char* source) {
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    return ok ? shader : 0;
+}
+
+// One quad of a 256 x 256 texture, blended over the clear in the middle of the surface.
+bool drawTexturedQuad() {
+    const char* vertex =
+        "attribute vec4 a_position; attribute vec2 a_texCoord; varying vec2 v_texCoord;\n"
+        "void main() { gl_Position = a_position; v_texCoord = a_texCoord; }\n";
+    const char* fragment =
+        "precision mediump float; uniform sampler2D u_texture; uniform vec4 u_color;\n"
+        "varying vec2 v_texCoord;\n"
+        "void main() { gl_FragColor = texture2D(u_texture, v_texCoord) * u_color; }\n";
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
+    if (!vs || !fs) return false;
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, 0, "a_position");
+    glBindAttribLocation(program, 1, "a_texCoord");
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) return false;
+    glUseProgram(program);
+
+    constexpr int kSide = 256;
+    std::vector<uint8_t> pixels(kSide * kSide * 4);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * kSide + x) * 4];
+            p[0] = static_cast<uint8_t>(x);
+            p[1] = static_cast<uint8_t>(y);
+            p[2] = static_cast<uint8_t>(x ^ y);
+            p[3] = static_cast<uint8_t>(128 + (x + y) / 4);
+        }
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
+    glUniform4f(glGetUniformLocation(program, "u_color"), 1.0f, 1.0f, 1.0f, 1.0f);
+
+    // Two triangles: x, y, u, v.
+    const float w = 512.0f / kWidth, h = 512.0f / kHeight;
+    const GLfloat vertices[] = {-w, -h, 0, 1, w, -h, 1, 1, -w, h, 0, 0, w, h, 1, 0};
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), vertices);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), vertices + 2);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    return glGetError() == GL_NO_ERROR;
+}
+
+int bareFrame(bool quad) {
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     EGLDisplay display = getPlatformDisplay
@@ -84,6 +155,7 @@ int bareFrame() {
         return 1;
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (quad && !drawTexturedQuad()) return 1;
     eglSwapBuffers(display, surface);  // the probe ends the process here
     glFinish();
     return 0;
@@ -167,6 +239,11 @@ void BM_Bare(benchmark::State& state) {
     runStarts(state, {fs::read_symlink("/proc/self/exe", ec).string(), "--bare-frame"});
 }
 
+void BM_BareQuad(benchmark::State& state) {
+    std::error_code ec;
+    runStarts(state, {fs::read_symlink("/proc/self/exe", ec).string(), "--bare-quad"});
+}
+
 void BM_Game(benchmark::State& state) {
     runStarts(state, {binaryDir() + "/bin/kolva", "--headless", "--frames", "1"});
 }
@@ -179,11 +256,16 @@ int iterations() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--bare-frame") == 0) return bareFrame();
+    if (argc > 1 && std::strcmp(argv[1], "--bare-frame") == 0) return bareFrame(false);
+    if (argc > 1 && std::strcmp(argv[1], "--bare-quad") == 0) return bareFrame(true);
     setenv("LP_NUM_THREADS", "2", 0);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     benchmark::RegisterBenchmark("Startup/Bare", BM_Bare)
+        ->Iterations(iterations())
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Startup/BareQuad", BM_BareQuad)
         ->Iterations(iterations())
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);

@@ -40,6 +40,11 @@ namespace {
 using namespace ge2d;
 
 const std::string kStage = bench::stagedResources();
+// The whole Chinese collection, loose beside the pack (the pack's Chinese face holds only the
+// game's characters): the atlas benchmarks render 500 characters of it, and the system font
+// falls back on it.
+const std::string kLoose = std::string(GE_BENCH_BINARY_DIR) + "/bin/res/";
+const std::string kWholeChineseFace = kLoose + "system_cjk.ttc";
 const char* const kSystemText = "Wave 12 cleared: 340 coins, 3 stars, 中文";  // 40 characters
 
 bool prepareContext() {
@@ -48,6 +53,7 @@ bool prepareContext() {
     if (!searched) {
         searched = true;
         FileUtils::getInstance()->addSearchPath(kStage);
+        FileUtils::getInstance()->addSearchPath(kLoose);
     }
     return true;
 }
@@ -87,14 +93,14 @@ std::vector<unsigned char> readFile(const std::string& path) {
 }
 
 void BM_AtlasFill_FreeType(benchmark::State& state) {
-    const std::vector<unsigned char> font = readFile(kStage + "tecuyuanti.ttf");
+    const std::vector<unsigned char> font = readFile(kWholeChineseFace);
     const std::u16string text = atlasText();
     FT_Library library;
     FT_Init_FreeType(&library);
     for (auto _ : state) {
         FT_Face face;
         if (FT_New_Memory_Face(library, font.data(), static_cast<FT_Long>(font.size()), 0, &face) != 0) {
-            state.SkipWithError("cannot open tecuyuanti.ttf: build the assets first");
+            state.SkipWithError("cannot open system_cjk.ttc: build the assets first");
             break;
         }
         FT_Set_Char_Size(face, 24 * 64, 24 * 64, 72, 72);
@@ -114,12 +120,12 @@ void BM_AtlasFill_Engine(benchmark::State& state) {
         return;
     }
     const std::u16string text = atlasText();
-    const TTFConfig config(kStage + "tecuyuanti.ttf", 24);
+    const TTFConfig config(kWholeChineseFace, 24);
     // Keeps the file's bytes cached, as a running game does.
     FontFreeType* keep =
         FontFreeType::create(config.fontFilePath, 24, GlyphCollection::DYNAMIC, "", false, 0);
     if (!keep) {
-        state.SkipWithError("cannot open tecuyuanti.ttf: build the assets first");
+        state.SkipWithError("cannot open system_cjk.ttc: build the assets first");
         return;
     }
     for (auto _ : state) {
@@ -134,7 +140,7 @@ void BM_AtlasFill_Engine(benchmark::State& state) {
 
 void BM_SystemText_FreeType(benchmark::State& state) {
     const std::vector<unsigned char> font = readFile(kStage + "arlrdbd.ttf");
-    const std::vector<unsigned char> fallback = readFile(kStage + "tecuyuanti.ttf");
+    const std::vector<unsigned char> fallback = readFile(kWholeChineseFace);
     std::u16string text;
     utf8ToUtf16(kSystemText, text);
     FT_Library library;

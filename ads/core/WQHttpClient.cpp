@@ -1,9 +1,8 @@
 #include "ads/core/WQHttpClient.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 
+#include "ads/core/WQCurlLibrary.h"
 #include "ads/core/WQTransportPolicy.h"
 #include "core/base/Log.h"
 
@@ -16,15 +15,14 @@ struct WQHttpClient::Transfer {
     bool tooLarge = false;
     size_t cap = 0;
 
+    // Made on the worker once libcurl is loaded.
     ~Transfer() {
-        if (headers) curl_slist_free_all(headers);
-        if (easy) curl_easy_cleanup(easy);
+        if (headers) wqCurl()->slist_free_all(headers);
+        if (easy) wqCurl()->easy_cleanup(easy);
     }
 };
 
 namespace {
-
-std::once_flag g_curlInit;
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto* body = static_cast<std::string*>(user);
@@ -33,7 +31,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
 }
 
 WQError errorForCurl(CURLcode code) {
-    const std::string text = curl_easy_strerror(code);
+    const std::string text = wqCurl()->easy_strerror(code);
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
             return {"timed out: " + text, wqerror::kTimedOut};
@@ -55,8 +53,6 @@ WQError errorForCurl(CURLcode code) {
 
 WQHttpClient::WQHttpClient(WQExecutor& executor, WQTransportSettings settings)
     : _executor(executor), _settings(std::move(settings)) {
-    std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    _multi = curl_multi_init();
     _worker = std::thread([this] { workerLoop(); });
 }
 
@@ -65,13 +61,15 @@ WQHttpClient::~WQHttpClient() {
         std::lock_guard<std::mutex> lock(_mutex);
         _stop = true;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(_multi));
+    wakeWorker();
     _worker.join();
-    for (auto& t : _active) curl_multi_remove_handle(static_cast<CURLM*>(_multi), t->easy);
+    if (_multi) {
+        for (auto& t : _active) wqCurl()->multi_remove_handle(static_cast<CURLM*>(_multi), t->easy);
+    }
     _active.clear();
     _waiting.clear();
     _incoming.clear();
-    curl_multi_cleanup(static_cast<CURLM*>(_multi));
+    if (_multi) wqCurl()->multi_cleanup(static_cast<CURLM*>(_multi));
 }
 
 size_t WQHttpClient::pending() const {
@@ -110,26 +108,73 @@ void WQHttpClient::send(WQHttpRequest request, Completion completion) {
         _incoming.push_back(std::move(transfer));
         ++_pending;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(_multi));
+    wakeWorker();
+}
+
+void WQHttpClient::wakeWorker() {
+    void* multi = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        multi = _multi;
+    }
+    // Before the first transfer the worker waits on the condition; after it, in curl's poll.
+    if (multi) {
+        wqCurl()->multi_wakeup(static_cast<CURLM*>(multi));
+    } else {
+        _firstWork.notify_one();
+    }
+}
+
+bool WQHttpClient::startCurl() {
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _firstWork.wait(lock, [this] { return _stop || !_incoming.empty(); });
+        if (_stop) return false;
+    }
+    const WQCurlLibrary* curl = wqCurl();
+    CURLM* multi = curl ? curl->multi_init() : nullptr;
+    if (multi) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _multi = multi;
+        return true;
+    }
+    // Without libcurl nothing is sent: every transfer fails at once, now and later.
+    const std::string why = curl ? "cannot start a transfer" : wqCurlError();
+    while (true) {
+        std::vector<std::unique_ptr<Transfer>> incoming;
+        {
+            std::unique_lock<std::mutex> lock(_mutex);
+            _firstWork.wait(lock, [this] { return _stop || !_incoming.empty(); });
+            if (_stop) return false;
+            incoming.swap(_incoming);
+            _pending -= incoming.size();
+        }
+        for (auto& t : incoming) {
+            WQHttpResponse response;
+            response.error = WQError{"transfer failed: " + why, wqerror::kUnknown};
+            post(std::move(t->completion), std::move(response));
+        }
+    }
 }
 
 void WQHttpClient::startTransfer(std::unique_ptr<Transfer> t) {
-    t->easy = curl_easy_init();
+    const WQCurlLibrary& curl = *wqCurl();
+    t->easy = curl.easy_init();
     t->cap = t->request.maxBodyBytes ? std::min(t->request.maxBodyBytes, _settings.maxBodyBytes)
                                      : _settings.maxBodyBytes;
     CURL* e = t->easy;
-    curl_easy_setopt(e, CURLOPT_URL, t->request.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(e, CURLOPT_URL, t->request.url.c_str());
+    curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     const long timeout =
         t->request.timeoutMs > 0 ? std::min(t->request.timeoutMs, _settings.timeoutMs) : _settings.timeoutMs;
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!_settings.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, _settings.caFile.c_str());
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t->cap));
-    curl_easy_setopt(
+    curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout);
+    curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!_settings.caFile.empty()) curl.easy_setopt(e, CURLOPT_CAINFO, _settings.caFile.c_str());
+    curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t->cap));
+    curl.easy_setopt(
         e, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) -> size_t {
             auto* tr = static_cast<Transfer*>(u);
             if (tr->body.size() + s * n > tr->cap) {
@@ -138,20 +183,20 @@ void WQHttpClient::startTransfer(std::unique_ptr<Transfer> t) {
             }
             return writeBody(d, s, n, &tr->body);
         });
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    for (const std::string& h : t->request.headers) t->headers = curl_slist_append(t->headers, h.c_str());
+    curl.easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    for (const std::string& h : t->request.headers) t->headers = curl.slist_append(t->headers, h.c_str());
     // No "Expect: 100-continue" round trip for our small bodies.
-    t->headers = curl_slist_append(t->headers, "Expect:");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    t->headers = curl.slist_append(t->headers, "Expect:");
+    curl.easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
     if (t->request.method == "POST") {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->request.body.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->request.body.data());
+        curl.easy_setopt(e, CURLOPT_POST, 1L);
+        curl.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->request.body.size()));
+        curl.easy_setopt(e, CURLOPT_POSTFIELDS, t->request.body.data());
     } else {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    curl_multi_add_handle(static_cast<CURLM*>(_multi), e);
+    curl.easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl.multi_add_handle(static_cast<CURLM*>(_multi), e);
     _active.push_back(std::move(t));
     std::lock_guard<std::mutex> lock(_mutex);
     _mostActive = std::max(_mostActive, _active.size());
@@ -165,7 +210,7 @@ void WQHttpClient::finishTransfer(Transfer* t, int curlCode) {
     } else if (code != CURLE_OK) {
         response.error = errorForCurl(code);
     } else {
-        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &response.status);
+        wqCurl()->easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &response.status);
         response.body = std::move(t->body);
         if (t->request.digest) t->request.digest(response);
     }
@@ -175,7 +220,7 @@ void WQHttpClient::finishTransfer(Transfer* t, int curlCode) {
                          wqEscapeForLog(wqUrlForLog(t->request.url)).c_str(), response.error->domain.c_str());
     }
     post(std::move(t->completion), std::move(response));
-    curl_multi_remove_handle(static_cast<CURLM*>(_multi), t->easy);
+    wqCurl()->multi_remove_handle(static_cast<CURLM*>(_multi), t->easy);
     auto it = std::find_if(_active.begin(), _active.end(), [t](const auto& p) { return p.get() == t; });
     if (it != _active.end()) _active.erase(it);
     std::lock_guard<std::mutex> lock(_mutex);
@@ -183,6 +228,8 @@ void WQHttpClient::finishTransfer(Transfer* t, int curlCode) {
 }
 
 void WQHttpClient::workerLoop() {
+    if (!startCurl()) return;
+    const WQCurlLibrary& curl = *wqCurl();
     auto* multi = static_cast<CURLM*>(_multi);
     while (true) {
         std::vector<std::unique_ptr<Transfer>> incoming;
@@ -197,17 +244,17 @@ void WQHttpClient::workerLoop() {
             _waiting.pop_front();
         }
         int running = 0;
-        curl_multi_perform(multi, &running);
+        curl.multi_perform(multi, &running);
         int left = 0;
         bool finished = false;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* msg = curl.multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             Transfer* t = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+            curl.easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
             if (t) finishTransfer(t, int(msg->data.result));
             finished = true;
         }
         // A freed slot goes to a waiting transfer at once.
-        if (!(finished && !_waiting.empty())) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        if (!(finished && !_waiting.empty())) curl.multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
 }

@@ -1,12 +1,15 @@
 #pragma once
 // WQHttpClient: every transfer of the SDK, on one worker thread running a libcurl multi
-// handle. A transfer's result is posted to the executor, so callbacks run on the SDK's
-// thread; what is costly to make of a body (parsing, decoding) a request can have done on
-// the worker first. The transport policy is checked before anything is sent; peer and host
-// are verified, redirects are not followed, bodies are capped, transfers time out, and at
-// most a few run at once (the rest wait their turn), so sockets stay few.
+// handle. libcurl is loaded and the handle made when the first transfer arrives: a client
+// that never sends loads nothing, and without libcurl every transfer fails with the reason.
+// A transfer's result is posted to the executor, so callbacks run on the SDK's thread; what
+// is costly to make of a body (parsing, decoding) a request can have done on the worker
+// first. The transport policy is checked before anything is sent; peer and host are
+// verified, redirects are not followed, bodies are capped, transfers time out, and at most a
+// few run at once (the rest wait their turn), so sockets stay few.
 
 #include <any>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -71,11 +74,16 @@ private:
     void startTransfer(std::unique_ptr<Transfer> transfer);
     void finishTransfer(Transfer* transfer, int curlCode);
     void post(Completion completion, WQHttpResponse response);
+    void wakeWorker();
+    // Waits for the first transfer, then loads libcurl and makes the multi handle; false
+    // when the client stops first or libcurl is missing (then fails every transfer).
+    bool startCurl();
 
     WQExecutor& _executor;
     WQTransportSettings _settings;
-    void* _multi = nullptr;  // CURLM*
+    void* _multi = nullptr;  // CURLM*, made by the worker; guarded by _mutex
     mutable std::mutex _mutex;
+    std::condition_variable _firstWork;                // the worker waits on it for the first transfer
     std::vector<std::unique_ptr<Transfer>> _incoming;  // guarded by _mutex
     std::deque<std::unique_ptr<Transfer>> _waiting;    // worker thread only
     std::vector<std::unique_ptr<Transfer>> _active;    // worker thread only

@@ -1,7 +1,14 @@
-# The game's fonts, copied from Debian's free fonts under the names the game asks for:
-# DejaVu Sans Bold (fonts-dejavu-core) as "arlrdbd.ttf" for the Latin languages and
-# WenQuanYi Micro Hei (fonts-wqy-microhei, a collection read at face 0) as "tecuyuanti.ttf"
-# and "fzzyft.ttf" for simplified and traditional Chinese. The build fails when a language
+# The game's fonts, from Debian's free fonts under the names the game asks for: DejaVu Sans
+# Bold (fonts-dejavu-core) as "arlrdbd.ttf" for the Latin languages, and face 0 of WenQuanYi
+# Micro Hei (fonts-wqy-microhei) for simplified and traditional Chinese as "tecuyuanti.ttf"
+# and "fzzyft.ttf". The Chinese face is cut to the characters the game draws in it: both
+# language tables, printable ASCII (numbers and names put into the texts) and the text the
+# code itself draws (assets/fonts/cjk_drawn_text.txt); outlines, hinting and metrics stay as
+# they are, so every glyph renders as from the whole collection, and the pack carries 0.1 MB
+# of the collection's 5 MB. Characters outside that set do not draw in a label of these faces.
+# The whole collection stays loose beside the pack as "system_cjk.ttc", the system font's
+# fallback for the characters its face lacks (what a player types into a text-entry view):
+# it is read only when system-font text is first drawn. The build fails when a language
 # table holds a character its language's face lacks. Also: the statistics display's digits
 # image, embedded in the text library, and a bitmap font for the tests.
 set(GE_FONT_LATIN /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
@@ -17,19 +24,40 @@ if(NOT EXISTS ${GE_FONT_CJK})
 endif()
 
 set(GE_LANG_DIR ${PROJECT_SOURCE_DIR}/assets/gamedata/lang)
+set(GE_CJK_DRAWN_TEXT ${PROJECT_SOURCE_DIR}/assets/fonts/cjk_drawn_text.txt)
+# Debian's Python, which python3-fonttools installs into (a python3 earlier on the PATH may
+# not have it).
+set(GE_FONTTOOLS_PYTHON /usr/bin/python3)
+execute_process(COMMAND ${GE_FONTTOOLS_PYTHON} -c "import fontTools.subset"
+                RESULT_VARIABLE GE_FONTTOOLS_MISSING OUTPUT_QUIET ERROR_QUIET)
+if(GE_FONTTOOLS_MISSING)
+  message(FATAL_ERROR "${GE_FONTTOOLS_PYTHON} cannot import fontTools: install python3-fonttools (scripts/setup)")
+endif()
 set(GE_FONTS_STAMP ${PROJECT_BINARY_DIR}/fonts.stamp)
 add_custom_command(
   OUTPUT ${GE_FONTS_STAMP} ${GE_STAGE_DIR}/arlrdbd.ttf ${GE_STAGE_DIR}/tecuyuanti.ttf ${GE_STAGE_DIR}/fzzyft.ttf
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${GE_STAGE_DIR}
+         ${GE_RES_DIR}/system_cjk.ttc
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GE_STAGE_DIR} ${GE_RES_DIR}
   COMMAND bmfont check --font ${GE_FONT_LATIN} --table ${GE_LANG_DIR}/english.csv
   COMMAND bmfont check --font ${GE_FONT_CJK} --table ${GE_LANG_DIR}/chinese.csv
   COMMAND bmfont check --font ${GE_FONT_CJK} --table ${GE_LANG_DIR}/chinese_cnt.csv
   COMMAND ${CMAKE_COMMAND} -E copy ${GE_FONT_LATIN} ${GE_STAGE_DIR}/arlrdbd.ttf
-  COMMAND ${CMAKE_COMMAND} -E copy ${GE_FONT_CJK} ${GE_STAGE_DIR}/tecuyuanti.ttf
-  COMMAND ${CMAKE_COMMAND} -E copy ${GE_FONT_CJK} ${GE_STAGE_DIR}/fzzyft.ttf
+  # Every table but FontForge's time stamp kept whole (names, layout, hinting programs), the
+  # bounds and metrics headers not recomputed: the cut face differs only in what it lacks.
+  COMMAND ${GE_FONTTOOLS_PYTHON} -m fontTools.subset ${GE_FONT_CJK} --font-number=0
+          --text-file=${GE_LANG_DIR}/chinese.csv --text-file=${GE_LANG_DIR}/chinese_cnt.csv
+          --text-file=${GE_CJK_DRAWN_TEXT} --unicodes=U+0020-007E
+          --layout-features=* --name-IDs=* --name-languages=* --glyph-names --notdef-outline
+          --no-prune-unicode-ranges --legacy-kern --drop-tables=FFTM --hinting --no-recalc-bounds
+          --output-file=${GE_STAGE_DIR}/tecuyuanti.ttf
+  COMMAND ${CMAKE_COMMAND} -E copy ${GE_STAGE_DIR}/tecuyuanti.ttf ${GE_STAGE_DIR}/fzzyft.ttf
+  COMMAND bmfont check --font ${GE_STAGE_DIR}/tecuyuanti.ttf --table ${GE_LANG_DIR}/chinese.csv
+  COMMAND bmfont check --font ${GE_STAGE_DIR}/tecuyuanti.ttf --table ${GE_LANG_DIR}/chinese_cnt.csv
+  COMMAND ${CMAKE_COMMAND} -E copy ${GE_FONT_CJK} ${GE_RES_DIR}/system_cjk.ttc
   COMMAND ${CMAKE_COMMAND} -E touch ${GE_FONTS_STAMP}
   DEPENDS bmfont ${GE_LANG_DIR}/english.csv ${GE_LANG_DIR}/chinese.csv ${GE_LANG_DIR}/chinese_cnt.csv
-  COMMENT "Copying the game's fonts and checking the language tables against them"
+          ${GE_CJK_DRAWN_TEXT}
+  COMMENT "Copying the game's fonts, cutting the Chinese face and checking the language tables against them"
   VERBATIM)
 ge_add_asset_outputs(${GE_FONTS_STAMP})
 

@@ -84,7 +84,9 @@ std::string fontFileFor(const std::string& fontName) {
 }  // namespace
 
 const char* const Device::kDefaultFontFile = "arlrdbd.ttf";
-const char* const Device::kFallbackFontFile = "tecuyuanti.ttf";
+// The whole Chinese collection, loose beside the pack: the game's own Chinese faces carry only
+// the characters the game draws, a player's typing may hold any.
+const char* const Device::kFallbackFontFile = "system_cjk.ttc";
 
 ByteBuffer Device::getTextureDataForText(const char* text, const FontDefinition& textDefinition,
                                          unsigned char align, int& width, int& height,

@@ -9,6 +9,7 @@
 #include "core/base/Log.h"
 #include "director/Director.h"
 #include "director/GLView.h"
+#include "platform/SdlLibrary.h"
 #include "renderer/GLStateTracker.h"
 #include "scene/events/TextInputDispatcher.h"
 #include "platform/PlatformDefaults.h"
@@ -324,11 +325,11 @@ bool GEEAGLView::canBecomeFirstResponder() {
 void GEEAGLView::setKeyboardShown(bool shown) {
     if (shown == _keyboardShown) return;
     _keyboardShown = shown;
-    if (_layer.window) {
+    if (_layer.window) {  // a window: SDL is loaded
         if (shown) {
-            SDL_StartTextInput();
+            platform::sdl()->StartTextInput();
         } else {
-            SDL_StopTextInput();
+            platform::sdl()->StopTextInput();
         }
     }
     notifyKeyboard(shown);

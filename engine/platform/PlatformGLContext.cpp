@@ -7,6 +7,7 @@
 
 #include "core/base/Log.h"
 #include "platform/FrameHeap.h"
+#include "platform/SdlLibrary.h"
 #include "renderer/GLStateTracker.h"
 
 namespace ge2d::platform {
@@ -32,36 +33,38 @@ private:
     HeadlessGLContext _egl;
 };
 
+// Made only for a window, so SDL is loaded.
 class WindowContext : public PlatformGLContext {
 public:
-    explicit WindowContext(SDL_Window* window) : _window(window) {}
+    explicit WindowContext(SDL_Window* window) : _sdl(*sdl()), _window(window) {}
     ~WindowContext() override {
         if (!_context) return;
-        if (isCurrent()) SDL_GL_MakeCurrent(_window, nullptr);
-        SDL_GL_DeleteContext(_context);
+        if (isCurrent()) _sdl.GL_MakeCurrent(_window, nullptr);
+        _sdl.GL_DeleteContext(_context);
     }
     bool init() {
-        _context = SDL_GL_CreateContext(_window);
+        _context = _sdl.GL_CreateContext(_window);
         if (!_context) return false;
         // The run loop paces frames itself; a blocking swap would pace them twice.
-        SDL_GL_SetSwapInterval(0);
+        _sdl.GL_SetSwapInterval(0);
         return true;
     }
-    bool makeCurrent() override { return SDL_GL_MakeCurrent(_window, _context) == 0; }
-    bool isCurrent() const override { return _context && SDL_GL_GetCurrentContext() == _context; }
-    void clearCurrent() override { SDL_GL_MakeCurrent(_window, nullptr); }
+    bool makeCurrent() override { return _sdl.GL_MakeCurrent(_window, _context) == 0; }
+    bool isCurrent() const override { return _context && _sdl.GL_GetCurrentContext() == _context; }
+    void clearCurrent() override { _sdl.GL_MakeCurrent(_window, nullptr); }
     bool present() override {
-        SDL_GL_SwapWindow(_window);
+        _sdl.GL_SwapWindow(_window);
         // A window's depth and stencil are undefined after a swap (a pbuffer's are kept).
         glStateTracker().forgetDepthStencil();
         return true;
     }
     void getDrawableSize(int* width, int* height) const override {
-        SDL_GL_GetDrawableSize(_window, width, height);
+        _sdl.GL_GetDrawableSize(_window, width, height);
     }
-    void* getProcAddress(const char* name) const override { return SDL_GL_GetProcAddress(name); }
+    void* getProcAddress(const char* name) const override { return _sdl.GL_GetProcAddress(name); }
 
 private:
+    const SdlLibrary& _sdl;
     SDL_Window* _window;
     SDL_GLContext _context = nullptr;
 };
@@ -76,6 +79,12 @@ namespace {
 bool startVideo(std::string* error) {
     static bool started = false;
     if (started) return true;
+    const SdlLibrary* sdlLibrary = sdl();
+    if (!sdlLibrary) {
+        *error = sdlError();
+        return false;
+    }
+    const SdlLibrary& s = *sdlLibrary;
     // A window goes on the display the environment names. Left to itself SDL falls through
     // to drivers that show nothing (offscreen, KMS) when that display is dead, and the run
     // would go on unseen; a driver the user chose with SDL_VIDEODRIVER still wins.
@@ -84,14 +93,14 @@ bool startVideo(std::string* error) {
     std::string drivers;
     if (wayland && *wayland) drivers = "wayland";
     if (x11 && *x11) drivers += drivers.empty() ? "x11" : ",x11";
-    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = std::string("SDL video: ") + SDL_GetError();
+    if (!drivers.empty()) s.SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (s.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *error = std::string("SDL video: ") + s.GetError();
         return false;
     }
-    if (SDL_GL_LoadLibrary(nullptr) != 0) {
-        *error = std::string("SDL GL library: ") + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (s.GL_LoadLibrary(nullptr) != 0) {
+        *error = std::string("SDL GL library: ") + s.GetError();
+        s.QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     started = true;
@@ -103,26 +112,28 @@ bool startVideo(std::string* error) {
 SDL_Window* createGLWindow(const char* title, int width, int height, const SurfaceFormat& format,
                            std::string* error) {
     if (!startVideo(error)) return nullptr;
+    const SdlLibrary& s = *sdl();
     keepFreedMemoryForFrames();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, format.red);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, format.green);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, format.blue);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, format.alpha);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, format.depth);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, format.stencil);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, format.samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, format.samples);
-    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                          height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window) *error = std::string("SDL window: ") + SDL_GetError();
+    s.GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    s.GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    s.GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    s.GL_SetAttribute(SDL_GL_RED_SIZE, format.red);
+    s.GL_SetAttribute(SDL_GL_GREEN_SIZE, format.green);
+    s.GL_SetAttribute(SDL_GL_BLUE_SIZE, format.blue);
+    s.GL_SetAttribute(SDL_GL_ALPHA_SIZE, format.alpha);
+    s.GL_SetAttribute(SDL_GL_DEPTH_SIZE, format.depth);
+    s.GL_SetAttribute(SDL_GL_STENCIL_SIZE, format.stencil);
+    s.GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, format.samples > 0 ? 1 : 0);
+    s.GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, format.samples);
+    SDL_Window* window = s.CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) *error = std::string("SDL window: ") + s.GetError();
     return window;
 }
 
+// A window was made, so SDL is loaded.
 void destroyGLWindow(SDL_Window* window) {
-    if (window) SDL_DestroyWindow(window);
+    if (window) sdl()->DestroyWindow(window);
 }
 
 std::unique_ptr<PlatformGLContext> PlatformGLContext::create(const NativeLayer& layer,
@@ -130,7 +141,7 @@ std::unique_ptr<PlatformGLContext> PlatformGLContext::create(const NativeLayer& 
     if (layer.window) {
         auto context = std::make_unique<WindowContext>(layer.window);
         if (!context->init() || !context->makeCurrent()) {
-            logMessage("GL: cannot make a GLES2 context for the window (%s)", SDL_GetError());
+            logMessage("GL: cannot make a GLES2 context for the window (%s)", sdlError().c_str());
             return nullptr;
         }
         return context;

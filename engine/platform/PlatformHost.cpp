@@ -25,6 +25,7 @@
 #include "renderer/image/ImageWriter.h"
 #include "platform/RunLoop.h"
 #include "platform/SdlInputTranslator.h"
+#include "platform/SdlLibrary.h"
 #include "platform/UIAlertView.h"
 #include "platform/UIView.h"
 #include "renderer/Renderer.h"
@@ -75,7 +76,8 @@ protected:
         GEEAGLView* view = _host->getView();
         _translator.setTextInputActive(view && (view->isFirstResponder() || view->firstResponderSubview()));
         SDL_Event event;
-        while (SDL_PollEvent(&event)) _translator.translate(event, out);
+        const SdlLibrary* sdlLibrary = sdl();  // loaded: this input serves a window
+        while (sdlLibrary && sdlLibrary->PollEvent(&event)) _translator.translate(event, out);
         if (_timed) _player.tick(out);
     }
 
@@ -203,7 +205,7 @@ bool PlatformHost::createView(Application& app) {
             // A display that is named but not there (or refuses GL) ends the run at once.
             std::fprintf(stderr,
                          "%scannot open a window on %s (%s); run with --headless to draw without one\n",
-                         errorHead().c_str(), displayName().c_str(), SDL_GetError());
+                         errorHead().c_str(), displayName().c_str(), sdlError().c_str());
         } else {
             std::fprintf(stderr,
                          "%scannot start headless drawing (EGL on Mesa); see the PLATFORM and GL lines\n",

@@ -9,6 +9,7 @@
 #include "platform/GEDirectorCaller.h"
 #include "platform/Language.h"
 #include "platform/PlatformScreen.h"
+#include "platform/SdlLibrary.h"
 
 namespace ge2d::platform {
 
@@ -28,8 +29,9 @@ public:
             return true;
         }
         // Handed to the desktop's opener as one argument, never through a shell.
-        if (SDL_OpenURL(url.c_str()) != 0) {
-            logMessage("PLATFORM: cannot open \"%s\" (%s)", url.c_str(), SDL_GetError());
+        const SdlLibrary* sdlLibrary = sdl();
+        if (!sdlLibrary || sdlLibrary->OpenURL(url.c_str()) != 0) {
+            logMessage("PLATFORM: cannot open \"%s\" (%s)", url.c_str(), sdlError().c_str());
             return false;
         }
         return true;

@@ -114,20 +114,28 @@ GLProgramCache::~GLProgramCache() {
     for (auto& entry : _programs) entry.second->release();
 }
 
+// The default programs are built on first lookup: a screen pays only for what it draws.
 bool GLProgramCache::init() {
-    loadDefaultGLPrograms();
     return true;
 }
 
 // --- Loading.
 
 void GLProgramCache::loadDefaultGLPrograms() {
-    for (int row = 0; row < kDefaultProgramCount; ++row) {
-        auto* program = new (std::nothrow) GLProgram();
-        if (!program) continue;
-        if (loadDefaultGLProgram(program, row)) addGLProgram(program, kDefaultPrograms[row].key);
-        program->release();
+    for (int row = 0; row < kDefaultProgramCount; ++row) getGLProgram(kDefaultPrograms[row].key);
+}
+
+GLProgram* GLProgramCache::buildDefaultGLProgram(int row) {
+    _triedRows[static_cast<size_t>(row)] = true;
+    auto* program = new (std::nothrow) GLProgram();
+    if (!program) return nullptr;
+    GLProgram* built = nullptr;
+    if (loadDefaultGLProgram(program, row)) {
+        addGLProgram(program, kDefaultPrograms[row].key);
+        built = program;
     }
+    program->release();
+    return built;
 }
 
 bool GLProgramCache::loadDefaultGLProgram(GLProgram* program, int row) {
@@ -153,9 +161,11 @@ bool GLProgramCache::loadDefaultGLProgram(GLProgram* program, int row) {
 }
 
 void GLProgramCache::reloadDefaultGLProgramsRelativeToLights() {
+    // Only those built so far: the others take the lights in force when they are built.
     for (int row : kLightRows) {
-        GLProgram* program = getGLProgram(kDefaultPrograms[row].key);
-        if (!program) continue;
+        auto it = _programs.find(kDefaultPrograms[row].key);
+        if (it == _programs.end()) continue;
+        GLProgram* program = it->second;
         program->reset();
         loadDefaultGLProgram(program, row);
     }
@@ -163,9 +173,15 @@ void GLProgramCache::reloadDefaultGLProgramsRelativeToLights() {
 
 // --- Lookup.
 
-GLProgram* GLProgramCache::getGLProgram(const std::string& key) const {
+GLProgram* GLProgramCache::getGLProgram(const std::string& key) {
     auto it = _programs.find(key);
-    return it == _programs.end() ? nullptr : it->second;
+    if (it != _programs.end()) return it->second;
+    for (int row = 0; row < kDefaultProgramCount; ++row) {
+        // A row that failed once is not tried again (its failure is logged once).
+        if (key == kDefaultPrograms[row].key)
+            return _triedRows[static_cast<size_t>(row)] ? nullptr : buildDefaultGLProgram(row);
+    }
+    return nullptr;
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key) {

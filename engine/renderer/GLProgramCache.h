@@ -1,8 +1,10 @@
 #pragma once
-// GLProgramCache: the process-wide table of named shader programs. On first use it builds
-// the engine's default programs under fixed keys; it rebuilds the light-dependent ones in
-// place when a configuration file is loaded.
+// GLProgramCache: the process-wide table of named shader programs. Each of the engine's
+// default programs is built under its fixed key at its first lookup (a screen pays only for
+// the programs it draws with); the light-dependent ones built so far are rebuilt in place
+// when a configuration file is loaded.
 
+#include <bitset>
 #include <string>
 #include <unordered_map>
 
@@ -56,6 +58,7 @@ public:
     ~GLProgramCache() override;
 
     bool init();
+    // Builds every default program not built yet.
     void loadDefaultGLPrograms();
     // Initialises, links and updates `program` from row `row` of the default table.
     // False (logged with the row's key) when it does not compile or link, or for a row
@@ -65,9 +68,13 @@ public:
     // it when a configuration file has been loaded.
     void reloadDefaultGLProgramsRelativeToLights();
 
-    GLProgram* getGLProgram(const std::string& key) const;
+    // The program stored under `key`; a default program is built here at its first lookup
+    // (with the GL context current). Null for an unknown key or a default program that did
+    // not build (logged once, not tried again).
+    GLProgram* getGLProgram(const std::string& key);
     // Stores a program under a key (retained), replacing any program stored there.
     void addGLProgram(GLProgram* program, const std::string& key);
+    // The programs stored so far (built defaults and added ones).
     size_t getProgramCount() const { return _programs.size(); }
 
     // The light-count defines put in front of the lit programs' sources.
@@ -78,7 +85,10 @@ public:
 private:
     GLProgramCache() = default;
 
+    GLProgram* buildDefaultGLProgram(int row);
+
     std::unordered_map<std::string, GLProgram*> _programs;
+    std::bitset<kDefaultProgramCount> _triedRows;  // default rows built or tried
     static GLProgramCache* s_instance;
 };
 

@@ -626,7 +626,9 @@ void Renderer::clearFrame() {
     using experimental::FrameBuffer;
     GLStateTracker& gl = glStateTracker();
     FrameBuffer* defaultFBO = FrameBuffer::getDefaultFBO();
-    if (!defaultFBO || !gl.isFramebufferKnown() || gl.framebuffer() != defaultFBO->getFBO()) {
+    // The binding is read from GL once after a new context, so the first frame clears as
+    // every later one (and a camera's depth brush need not draw in it either).
+    if (!defaultFBO || gl.framebuffer() != defaultFBO->getFBO()) {
         clear();
         FrameBuffer::clearAllFBOs();
         return;

@@ -124,7 +124,6 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
     _maxS = _maxT = 1.0f;
     _hasPremultipliedAlpha = false;
     _hasMipmaps = mipmapsNum > 1;
-    setGLProgram(GLProgramCache::getInstance()->getGLProgram(programkeys::POSITION_TEXTURE));
     return true;
 }
 
@@ -239,6 +238,14 @@ void Texture2D::setGLProgram(GLProgram* program) {
     if (program) program->retain();
     if (_shaderProgram) _shaderProgram->release();
     _shaderProgram = program;
+}
+
+GLProgram* Texture2D::getGLProgram() const {
+    if (!_shaderProgram && _name != 0) {
+        _shaderProgram = GLProgramCache::getInstance()->getGLProgram(programkeys::POSITION_TEXTURE);
+        if (_shaderProgram) _shaderProgram->retain();
+    }
+    return _shaderProgram;
 }
 
 Size Texture2D::getContentSize() const {

@@ -120,7 +120,9 @@ public:
     static int textAlignmentByte(int hAlignment, int vAlignment);
 
     void setGLProgram(GLProgram* program);
-    GLProgram* getGLProgram() const { return _shaderProgram; }
+    // The program set, else the position-texture program, looked up at the first call (most
+    // textures are drawn by nodes with programs of their own).
+    GLProgram* getGLProgram() const;
 
     // Nine-patch cap insets: a null frame means the texture's own inset.
     void addSpriteFrameCapInset(SpriteFrame* spriteFrame, const Rect& capInsets);
@@ -161,7 +163,7 @@ private:
     Size _contentSize;
     bool _hasPremultipliedAlpha = false;
     bool _hasMipmaps = false;
-    GLProgram* _shaderProgram = nullptr;
+    mutable GLProgram* _shaderProgram = nullptr;  // retained
     bool _antialiasEnabled = true;
     std::unique_ptr<NinePatchInfo> _ninePatchInfo;
 

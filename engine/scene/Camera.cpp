@@ -78,7 +78,6 @@ bool CameraBackgroundDepthBrush::acquireProgramState() {
 }
 
 void CameraBackgroundDepthBrush::drawBackground(Camera*) {
-    if (!acquireProgramState()) return;
     GLStateTracker& gl = glStateTracker();
     // The quad sets depth = the brush depth over the viewport and nothing else. Where the
     // frame's clear already left that value and nothing has drawn since, drawing it changes
@@ -90,6 +89,8 @@ void CameraBackgroundDepthBrush::drawBackground(Camera*) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         return;
     }
+    // Its program is built only for a brush that draws.
+    if (!acquireProgramState()) return;
     const GLboolean colorWrite = _clearColor ? GL_TRUE : GL_FALSE;
     glColorMask(colorWrite, colorWrite, colorWrite, colorWrite);
     // Saved from the tracker, not read from GL: this runs inside the frame.

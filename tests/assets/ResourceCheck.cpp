@@ -23,7 +23,7 @@ namespace {
 
 const char* const kCommonSheet = "common.plist";
 const char* const kLanguageSheets[] = {"english.plist", "chinese.plist", "cnt.plist"};
-const char* const kExtensions[] = {".png", ".plist", ".fnt", ".ttf", ".mp3"};
+const char* const kExtensions[] = {".png", ".plist", ".fnt", ".ttf", ".ttc", ".mp3"};
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;

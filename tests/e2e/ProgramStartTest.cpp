@@ -405,6 +405,29 @@ TEST(ProgramStart, ADeadDisplayFailsAtOnceWithAClearError) {
     EXPECT_NE(run.err.find("run with --headless"), std::string::npos) << run.err;
 }
 
+// A start maps only what its first frames draw with: SDL2 (the window's library and the
+// fifty under it) and libcurl (the ad SDK's transport and the thirty under it) are not among
+// the libraries the program loader maps, and a headless run never loads SDL2 later either.
+TEST(ProgramStart, NeitherTheWindowNorTheTransferLibraryIsMappedAtStart) {
+    const std::string dir = freshFolder("libraries");
+    // LD_TRACE_LOADED_OBJECTS: the loader lists what it maps for the program and stops.
+    const std::string program = std::string(GE_BINARY_DIR) + "/bin/kolva";
+    std::string listing;
+    std::unique_ptr<FILE, int (*)(FILE*)> listed(
+        popen(("LD_TRACE_LOADED_OBJECTS=1 " + quoted(program) + " 2>&1").c_str(), "r"), pclose);
+    char line[512];
+    while (listed && std::fgets(line, sizeof line, listed.get())) listing += line;
+    ASSERT_NE(listing.find("libEGL"), std::string::npos) << "no listing: " << listing;
+    EXPECT_EQ(listing.find("libSDL2"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("libcurl"), std::string::npos) << listing;
+
+    // LD_DEBUG=files: every library the run loads, the program's own dlopen calls too.
+    const ProgramRun run = runProgram(dir, "LD_DEBUG=files", "--headless --frames 3");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.err.find("file=libEGL"), std::string::npos) << "no loader trace in " << run.err;
+    EXPECT_EQ(run.err.find("file=libSDL2"), std::string::npos) << "a headless run loaded SDL2";
+}
+
 // Xvfb on a free display number, for as long as the object lives.
 class VirtualDisplay {
 public:

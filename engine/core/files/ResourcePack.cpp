@@ -3,6 +3,7 @@
 
 #include "core/files/ResourcePack.h"
 
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -46,14 +47,22 @@ unsigned char* uncompressToBuffer(const unsigned char* source, int64_t sourceLen
     if (!source || sourceLength <= 0 || expectedSize <= 0) return nullptr;
     auto* block = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(expectedSize)));
     if (!block) return nullptr;
-    uLongf destLen = static_cast<uLongf>(expectedSize);
-    int rc = uncompress(block, &destLen, source, static_cast<uLong>(sourceLength));
-    if (rc != Z_OK || destLen == 0) {
+    // libdeflate inflates a whole buffer in one call at two to three times zlib's speed: the
+    // pack's body is inflated so at every start.
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    size_t consumed = 0, destLen = 0;
+    const libdeflate_result rc =
+        decompressor
+            ? libdeflate_zlib_decompress_ex(decompressor, source, static_cast<size_t>(sourceLength), block,
+                                            static_cast<size_t>(expectedSize), &consumed, &destLen)
+            : LIBDEFLATE_BAD_DATA;
+    if (decompressor) libdeflate_free_decompressor(decompressor);
+    if (rc != LIBDEFLATE_SUCCESS || destLen == 0) {
         std::free(block);
         return nullptr;
     }
-    if (destLen < static_cast<uLongf>(expectedSize)) {
-        // Give back the tail zlib never wrote, so nothing can read stale bytes from it.
+    if (destLen < static_cast<size_t>(expectedSize)) {
+        // Give back the tail never written, so nothing can read stale bytes from it.
         if (auto* smaller = static_cast<unsigned char*>(std::realloc(block, destLen))) block = smaller;
     }
     if (producedSize) *producedSize = static_cast<int64_t>(destLen);

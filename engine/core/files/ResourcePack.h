@@ -33,8 +33,8 @@ inline uint32_t computeCrc32(const std::string& s) {
 }
 
 // Inflates a zlib stream into a new malloc'd block of at most expectedSize bytes. Null when
-// zlib rejects the stream or the block cannot be allocated; *producedSize gets the number
-// of bytes zlib really wrote.
+// the stream is corrupt, cut short or inflates to more than that, or the block cannot be
+// allocated; *producedSize gets the number of bytes really written.
 unsigned char* uncompressToBuffer(const unsigned char* source, int64_t sourceLength, int64_t expectedSize,
                                   int64_t* producedSize);
 

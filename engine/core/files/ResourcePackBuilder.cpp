@@ -38,6 +38,52 @@ void setU32(std::vector<unsigned char>* out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
+// A stretch of the body and the level it is deflated at.
+struct Region {
+    size_t begin, size;
+    int level;
+};
+
+// 0 (stored as it is) for bytes deflate cannot shrink by a twentieth, such as the images'
+// own compressed data: the reader inflates the body at every start, and a stored block is
+// copied where a coded one is decoded byte by byte.
+int deflateLevelFor(const std::vector<unsigned char>& bytes) {
+    if (bytes.size() < 1024) return 9;
+    uLongf zipped = compressBound(static_cast<uLong>(bytes.size()));
+    std::vector<unsigned char> scratch(zipped);
+    if (compress2(scratch.data(), &zipped, bytes.data(), static_cast<uLong>(bytes.size()), 9) != Z_OK)
+        return 9;
+    return zipped * 20 > bytes.size() * 19 ? 0 : 9;
+}
+
+// The body as one zlib stream, each region at its own level, appended to `out`.
+bool deflateRegions(const std::vector<unsigned char>& body, const std::vector<Region>& regions,
+                    std::vector<unsigned char>* out) {
+    z_stream zs{};
+    if (deflateInit(&zs, 9) != Z_OK) return false;
+    const size_t start = out->size();
+    // Room for the worst case of every region, and the blocks each change of level closes.
+    out->resize(start + deflateBound(&zs, static_cast<uLong>(body.size())) + 64 * regions.size() + 64);
+    zs.next_out = out->data() + start;
+    zs.avail_out = static_cast<uInt>(out->size() - start);
+    int level = 9;
+    bool ok = true;
+    for (const Region& r : regions) {
+        if (r.level != level) {
+            ok = deflateParams(&zs, r.level, Z_DEFAULT_STRATEGY) == Z_OK;
+            level = r.level;
+        }
+        zs.next_in = const_cast<Bytef*>(body.data() + r.begin);
+        zs.avail_in = static_cast<uInt>(r.size);
+        while (ok && zs.avail_in > 0) ok = deflate(&zs, Z_NO_FLUSH) == Z_OK && zs.avail_out > 0;
+        if (!ok) break;
+    }
+    ok = ok && deflate(&zs, Z_FINISH) == Z_STREAM_END;
+    out->resize(ok ? start + zs.total_out : start);
+    deflateEnd(&zs);
+    return ok;
+}
+
 }  // namespace
 
 bool ResourcePackBuilder::isKeptOut(const std::string& baseName) {
@@ -138,6 +184,7 @@ std::vector<unsigned char> ResourcePackBuilder::encode() const {
     }
     std::vector<unsigned char> body;
     body.reserve(static_cast<size_t>(bodySize));
+    std::vector<Region> regions{{0, static_cast<size_t>(indexEnd), 9}};
     putU32(&body, static_cast<uint32_t>(12 * (static_cast<int64_t>(_files.size()) - 1)));
     body.resize(static_cast<size_t>(indexEnd));
     size_t slot = 4, index = 0;
@@ -146,20 +193,19 @@ std::vector<unsigned char> ResourcePackBuilder::encode() const {
         setU32(&body, slot, key);
         setU32(&body, slot + 4, static_cast<uint32_t>(at));
         setU32(&body, slot + 8, static_cast<uint32_t>(f.stored.size()));
-        if (at == static_cast<int64_t>(body.size()))
+        if (at == static_cast<int64_t>(body.size())) {
+            regions.push_back({body.size(), f.stored.size(), deflateLevelFor(f.stored)});
             body.insert(body.end(), f.stored.begin(), f.stored.end());
+        }
         slot += pack::kEntrySize;
     }
-    uLongf zipped = compressBound(static_cast<uLong>(body.size()));
-    std::vector<unsigned char> out(pack::kHeaderSize + zipped);
+    std::vector<unsigned char> out(pack::kHeaderSize);
     std::memcpy(out.data(), files::kPackMagic, 4);
     setU32(&out, 4, static_cast<uint32_t>(body.size()));
-    if (compress2(out.data() + pack::kHeaderSize, &zipped, body.data(), static_cast<uLong>(body.size()), 9) !=
-        Z_OK) {
+    if (!deflateRegions(body, regions, &out)) {
         logMessage("PACK: cannot compress the pack body");
         return {};
     }
-    out.resize(pack::kHeaderSize + zipped);
     return out;
 }
 

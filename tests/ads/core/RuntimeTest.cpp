@@ -1,5 +1,6 @@
 // The SDK's runtime: the executor and its timers on the injected clock, the transport
-// policy, query encoding, the SQLite wrapper and the curl worker against loopback servers.
+// policy, query encoding, the SQLite wrapper, loading libcurl and the curl worker against
+// loopback servers.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "SdkTestEnv.h"
 #include "TestServer.h"
+#include "ads/core/WQCurlLibrary.h"
 #include "ads/core/WQDatabase.h"
 #include "ads/core/WQExecutor.h"
 #include "ads/core/WQQuery.h"
@@ -133,6 +135,34 @@ TEST(WQDatabaseTest, BindsValuesAndReadsRowsBack) {
     EXPECT_EQ(db.executeQuery("SELECT * FROM missing;"), nullptr);
     WQDatabase unusable(dir + "no/such/folder/t.db");
     EXPECT_FALSE(unusable.open());
+}
+
+// libcurl is loaded by name at the first transfer: a library that is missing, or is not
+// libcurl, is refused with its reason.
+TEST(WQCurlLibraryTest, LoadsTheWholeTableOrNamesWhatIsMissing) {
+    struct Case {
+        const char* file;
+        const char* reason;  // in the error; null: loads
+    } cases[] = {
+        {"libcurl-absent.so.4", "cannot load libcurl-absent.so.4 ("},
+        {"libz.so.1", "cannot load libz.so.1 (it has no curl_global_init)"},
+        {kWQCurlLibraryFile, nullptr},
+    };
+    for (const Case& c : cases) {
+        WQCurlLibrary table;
+        std::string error;
+        const bool loaded = wqLoadCurlLibrary(c.file, &table, &error);
+        EXPECT_EQ(loaded, c.reason == nullptr) << c.file << ": " << error;
+        if (c.reason) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+            EXPECT_EQ(table.global_init, nullptr) << "a refused library leaves the table empty";
+        } else {
+            EXPECT_NE(table.global_init, nullptr);
+            EXPECT_NE(table.multi_info_read, nullptr) << "the last entry too";
+        }
+    }
+    ASSERT_NE(wqCurl(), nullptr) << wqCurlError();
+    EXPECT_EQ(wqCurlError(), "");
 }
 
 class WQHttpClientTest : public SdkTest {};

@@ -69,12 +69,15 @@ protected:
     // The project's fonts for the views' text, from the build's resource stage.
     void useProjectFonts() {
         const std::string stage = std::string(GE_BINARY_DIR) + "/res-stage/";
-        for (const char* font : {"arlrdbd.ttf", "tecuyuanti.ttf"}) {
-            ASSERT_TRUE(std::filesystem::exists(stage + font))
-                << "missing " << stage << font << ": build the 'assets' target first";
+        const std::string loose = std::string(GE_BINARY_DIR) + "/bin/res/";  // the fallback face
+        for (const std::string& font :
+             {stage + "arlrdbd.ttf", stage + "tecuyuanti.ttf", loose + "system_cjk.ttc"}) {
+            ASSERT_TRUE(std::filesystem::exists(font))
+                << "missing " << font << ": build the 'assets' target first";
         }
         savedSearchPaths = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->addSearchPath(stage);
+        FileUtils::getInstance()->addSearchPath(loose);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) platform::RunLoop::current()->runOnce();

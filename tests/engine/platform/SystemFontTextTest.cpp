@@ -41,12 +41,16 @@ struct Bitmap {
 class SystemFontText : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The pack's fonts from the stage; the fallback lies loose beside the pack.
         const std::string stage = std::string(GE_BINARY_DIR) + "/res-stage/";
-        for (const char* font : {"arlrdbd.ttf", "tecuyuanti.ttf"})
-            ASSERT_TRUE(std::filesystem::exists(stage + font))
-                << "missing " << stage << font << ": build the 'assets' target first";
+        const std::string loose = std::string(GE_BINARY_DIR) + "/bin/res/";
+        for (const std::string& font :
+             {stage + "arlrdbd.ttf", stage + "tecuyuanti.ttf", loose + "system_cjk.ttc"})
+            ASSERT_TRUE(std::filesystem::exists(font))
+                << "missing " << font << ": build the 'assets' target first";
         saved = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->addSearchPath(stage);
+        FileUtils::getInstance()->addSearchPath(loose);
     }
     void TearDown() override { FileUtils::getInstance()->setSearchPaths(saved); }
 
@@ -143,6 +147,17 @@ TEST_F(SystemFontText, WrapsAlignsAndFallsBackForMissingGlyphs) {
     ASSERT_FALSE(cjk.bytes.isNull());
     EXPECT_GT(cjk.height, render("中", font(20)).height) << "wraps between CJK characters";
     EXPECT_GE(cjk.firstInkRow(), 0) << "Chinese comes from the fallback face";
+    // The game's Chinese face holds only the characters the game draws; what a player types
+    // beyond them comes from the whole collection: two such characters are two glyphs, not
+    // the same empty box twice.
+    const Bitmap dragon = render("\u9f98", font(20, "tecuyuanti"));
+    const Bitmap thunder = render("\u9750", font(20, "tecuyuanti"));
+    ASSERT_FALSE(dragon.bytes.isNull());
+    ASSERT_EQ(dragon.bytes.getSize(), thunder.bytes.getSize());
+    EXPECT_NE(std::memcmp(dragon.bytes.getBytes(), thunder.bytes.getBytes(),
+                          static_cast<size_t>(dragon.bytes.getSize())),
+              0)
+        << "characters outside the tables draw from the fallback";
 
     // An unknown name lands on the default face: the same pixels as asking for it.
     const Bitmap helvetica = render("Same", font(20, "fonts/Helvetica.ttf"));

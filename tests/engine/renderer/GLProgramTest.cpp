@@ -46,7 +46,6 @@ TEST_F(GLProgramTest, EveryDefaultProgramCompilesAndLinks) {
     GLProgramCache::destroyInstance();
     GLProgramCache* cache = GLProgramCache::getInstance();
     ASSERT_NE(cache, nullptr);
-    EXPECT_EQ(cache->getProgramCount(), static_cast<size_t>(GLProgramCache::kDefaultProgramCount));
     for (int row = 0; row < GLProgramCache::kDefaultProgramCount; ++row) {
         const char* key = GLProgramCache::getDefaultProgramKey(row);
         GLProgram* program = cache->getGLProgram(key);
@@ -56,7 +55,31 @@ TEST_F(GLProgramTest, EveryDefaultProgramCompilesAndLinks) {
         EXPECT_TRUE(glIsProgram(program->getProgram())) << key;
     }
     EXPECT_EQ(log.count("GLPROGRAM"), 0u);
+    EXPECT_EQ(cache->getProgramCount(), static_cast<size_t>(GLProgramCache::kDefaultProgramCount));
     EXPECT_EQ(cache->getGLProgram("NoSuchProgram"), nullptr);
+    GLProgramCache::destroyInstance();
+}
+
+// A new cache builds nothing: each default program is built at its first lookup, once, and
+// a program stored under a default key before that is the one found.
+TEST_F(GLProgramTest, DefaultProgramsAreBuiltAtTheirFirstLookup) {
+    GLProgramCache::destroyInstance();
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    EXPECT_EQ(cache->getProgramCount(), 0u);
+    GLProgram* sprite = cache->getGLProgram(programkeys::POSITION_TEXTURE_COLOR_NO_MVP);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_TRUE(linked(sprite->getProgram()));
+    EXPECT_EQ(cache->getProgramCount(), 1u) << "only the program asked for";
+    EXPECT_EQ(cache->getGLProgram(programkeys::POSITION_TEXTURE_COLOR_NO_MVP), sprite);
+    EXPECT_EQ(sprite->getLinkCount(), 1u) << "built once";
+    EXPECT_EQ(cache->getGLProgram("NoSuchProgram"), nullptr);
+    EXPECT_EQ(cache->getProgramCount(), 1u);
+
+    GLProgram* own = GLProgram::createWithByteArrays(kPlainVertex, kWhiteFragment);
+    ASSERT_NE(own, nullptr);
+    cache->addGLProgram(own, programkeys::POSITION_COLOR);
+    EXPECT_EQ(cache->getGLProgram(programkeys::POSITION_COLOR), own);
+    EXPECT_EQ(cache->getProgramCount(), 2u);
     GLProgramCache::destroyInstance();
 }
 
@@ -322,11 +345,13 @@ TEST_F(GLProgramCacheTest, ConfigFileLoadedRelinksLitProgramsInPlace) {
     EXPECT_EQ(unlit->getLinkCount(), unlitLinks) << "other programs are not rebuilt";
     EXPECT_NE(lit->getUniform("u_DirLightSourceColor"), nullptr);
 
-    // A destroyed cache no longer listens; a new one builds a fresh set.
+    // A destroyed cache no longer listens; a new one builds a fresh set, and a configuration
+    // loaded before a lit program's first lookup builds nothing.
     GLProgramCache::destroyInstance();
     dispatcher->dispatchCustomEvent("config_file_loaded");
     cache = GLProgramCache::getInstance();
-    EXPECT_EQ(cache->getProgramCount(), static_cast<size_t>(GLProgramCache::kDefaultProgramCount));
+    dispatcher->dispatchCustomEvent("config_file_loaded");
+    EXPECT_EQ(cache->getProgramCount(), 0u);
     EXPECT_TRUE(linked(cache->getGLProgram("Shader3DPositionNormal")->getProgram()));
     GLProgramCache::destroyInstance();
 }

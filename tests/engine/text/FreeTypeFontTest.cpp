@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "TextTestSupport.h"
 #include "core/util/Utf8.h"
@@ -65,6 +68,58 @@ TEST_F(FreeTypeFont, KerningComesFromTheLatinFaceOnly) {
     EXPECT_TRUE(latin.font->getHorizontalKerningForTextUTF16(u"").empty());
 }
 
+// The game's Chinese face is cut at build time from the whole collection it ships loose as
+// the system font's fallback: every character of both language tables draws from it exactly
+// as from the collection (image, box and advance, plain and outlined), at the same line
+// height, and a character outside the tables is not in it.
+TEST_F(FreeTypeFont, CutChineseFaceDrawsEveryTableCharacterAsTheWholeCollection) {
+    const std::string whole = builtFile("bin/res/system_cjk.ttc");
+    std::u16string characters;  // the tables hold no character past the first plane
+    for (const char* table : {"chinese.csv", "chinese_cnt.csv"}) {
+        const std::string path = std::string(GE_SOURCE_DIR) + "/assets/gamedata/lang/" + table;
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << "cannot read " << path;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::u16string decoded;
+        ASSERT_TRUE(utf8ToUtf16(text, decoded)) << path;
+        for (char16_t c : decoded) {
+            if (c > 0x20 && characters.find(c) == std::u16string::npos) characters.push_back(c);
+        }
+    }
+    ASSERT_GT(characters.size(), 500u);
+    for (int outline : {0, 2}) {
+        FontRef cut(FontFreeType::create(gameFont("tecuyuanti.ttf"), 24, GlyphCollection::DYNAMIC, "", false,
+                                         outline));
+        FontRef full(FontFreeType::create(whole, 24, GlyphCollection::DYNAMIC, "", false, outline));
+        ASSERT_NE(cut.font, nullptr);
+        ASSERT_NE(full.font, nullptr) << "missing " << whole << ": build the 'assets' target first";
+        EXPECT_EQ(cut.font->getFontMaxHeight(), full.font->getFontMaxHeight());
+        EXPECT_EQ(cut.font->getFontAscender(), full.font->getFontAscender());
+        size_t differing = 0;
+        for (char16_t c : characters) {
+            long cw = 0, ch = 0, fw = 0, fh = 0;
+            Rect cr, fr;
+            int ca = 0, fa = 0;
+            const unsigned char* ci = cut.font->getGlyphBitmap(c, cw, ch, cr, ca);
+            std::vector<unsigned char> cutImage;
+            if (ci) cutImage.assign(ci, ci + cw * ch * (outline ? 2 : 1));
+            const unsigned char* fi = full.font->getGlyphBitmap(c, fw, fh, fr, fa);
+            ASSERT_EQ(ci != nullptr, fi != nullptr) << "U+" << std::hex << static_cast<uint32_t>(c);
+            const bool same = cw == fw && ch == fh && cr.equals(fr) && ca == fa &&
+                              (!fi || std::equal(cutImage.begin(), cutImage.end(), fi));
+            if (!same && ++differing <= 5)
+                ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(c) << " differs, outline "
+                              << outline;
+        }
+        EXPECT_EQ(differing, 0u) << "of " << characters.size() << " characters, outline " << outline;
+        long w = 0, h = 0;
+        Rect rect;
+        int advance = 0;
+        EXPECT_EQ(cut.font->getGlyphBitmap(U'\u9f98', w, h, rect, advance), nullptr) << "not in the tables";
+        EXPECT_NE(full.font->getGlyphBitmap(U'\u9f98', w, h, rect, advance), nullptr);
+    }
+}
+
 TEST_F(FreeTypeFont, OutlinedGlyphsCarryOutlineAndFillChannels) {
     FontRef font(FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 2));
     ASSERT_NE(font.font, nullptr);
@@ -114,8 +169,9 @@ TEST_F(FreeTypeFont, DistanceMapCentresTheGlyphAndMarksItsEdge) {
 TEST_F(FreeTypeFont, Gb2312OnlyFaceRendersThroughIconv) {
     const std::string face = dir + "gb2312.ttf";
     const std::string script = std::string(GE_SOURCE_DIR) + "/tests/engine/text/make_gb2312_face.py";
-    const std::string command = "/usr/bin/python3 '" + script + "' '" + gameFont("tecuyuanti.ttf") + "' '" +
-                                face + "' '中文A' 2>/dev/null";
+    // Made from the whole collection the game ships loose (its own Chinese face is cut).
+    const std::string command = "/usr/bin/python3 '" + script + "' '" + builtFile("bin/res/system_cjk.ttc") +
+                                "' '" + face + "' '中文A' 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0)
         << "making the GB2312 face needs python3-fonttools (scripts/setup)";
 

@@ -83,6 +83,36 @@ TEST_F(ResourcePackBuilderTest, EveryFileReadsBackByteForByte) {
     EXPECT_EQ(LogCapture::count("PACK:"), 0);
 }
 
+// Bytes deflate can barely shrink (an image's own compressed data) are stored as they are,
+// so the reader copies them instead of decoding them; the files beside them are still
+// deflated, and the pack reads back whole.
+TEST_F(ResourcePackBuilderTest, BytesDeflateCanBarelyShrinkAreStoredAsTheyAre) {
+    Bytes dense(200000);  // about 2 % smaller at best: one byte value a little more common
+    uint32_t state = 12345;
+    for (unsigned char& byte : dense) {
+        state = state * 1664525u + 1013904223u;
+        byte = (state >> 28) == 0 ? 0 : static_cast<unsigned char>(state >> 20);
+    }
+    std::string text;
+    while (text.size() < 100000) text += "wave,monster,count,interval\n";
+    writeFile(src + "a.csv", text);
+    std::vector<unsigned char> picture(pack::kPngSignature, pack::kPngSignature + 8);
+    picture.insert(picture.end(), dense.begin(), dense.end());
+    writeFile(src + "b.png", picture);
+    writeFile(src + "c.csv", text);
+
+    ResourcePackBuilder builder;
+    ASSERT_TRUE(builder.addFolder(src, ""));
+    const Bytes pack = builder.encode();
+    EXPECT_GE(pack.size(), dense.size()) << "the dense bytes were coded, not stored";
+    EXPECT_LT(pack.size(), dense.size() + text.size() / 4) << "the text beside them was not deflated";
+    writeFile(bundle + "res/game.data", pack);
+    loadPack();
+    EXPECT_EQ(toBytes(fu->getDataFromFile("b.png")), picture);
+    EXPECT_EQ(toBytes(fu->getDataFromFile("a.csv")), bytesOf(text));
+    EXPECT_EQ(toBytes(fu->getDataFromFile("c.csv")), bytesOf(text));
+}
+
 TEST_F(ResourcePackBuilderTest, RefusesWhatTheReaderCouldNotServe) {
     struct Case {
         const char* what;

@@ -206,6 +206,25 @@ TEST_F(FrameClear, EveryBufferEndsTheFrameAsTheFullClearAndBrushLeaveIt) {
     }
 }
 
+// A new context knows nothing of GL (what the tracker forgets): its first frame reads the
+// bound frame buffer once and clears as every later frame does, in one GL clear, and the
+// camera's depth brush, which would write what that clear left, stays undrawn.
+TEST_F(FrameClear, TheFirstFrameOfANewContextClearsOnceAndLeavesTheBrushUndrawn) {
+    RenderState::initialize();
+    director->runWithScene(Scene::create());
+    director->mainLoop();  // the scene enters
+    invalidateGLStateCache();
+    g_clears = g_drawElements = 0;
+    director->mainLoop();
+    EXPECT_EQ(g_clears, 1);
+    EXPECT_EQ(g_drawElements, 0) << "the depth brush drew";
+    probe(1.0f, {0, 1, 0, 1});
+    const std::array<uint8_t, 4> probed = {0, 255, 0, 255};
+    for (const auto& [x, y] : {std::pair{0, 0}, {255, 255}, {128, 128}})
+        EXPECT_EQ(GLTest::readPixel(x, y), probed) << "depth and stencil as cleared, at " << x << ", " << y;
+    RenderState::finalize();
+}
+
 // A 2D frame leaves depth and stencil as the last clear did, so the next frame need not
 // clear them again; whenever anything could have written them since (a depth test, a
 // clipping node's stencil, a clear of them outside the frame, other clear values, GL state
