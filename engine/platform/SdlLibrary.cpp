@@ -1,8 +1,7 @@
 #include "platform/SdlLibrary.h"
 
-#include <dlfcn.h>
-
 #include "core/base/Log.h"
+#include "core/util/SharedLibrary.h"
 
 namespace ge2d::platform {
 
@@ -15,49 +14,33 @@ std::string& loadError() {
     return error;
 }
 
-template <typename F>
-bool bind(void* handle, const char* name, F* slot, std::string* missing) {
-    *slot = reinterpret_cast<F>(dlsym(handle, name));
-    if (!*slot && missing->empty()) *missing = name;
-    return *slot != nullptr;
-}
-
 }  // namespace
 
 bool loadSdlLibrary(const char* file, SdlLibrary* out, std::string* error) {
-    void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        *error = std::string("cannot load ") + file + " (" + (why ? why : "unknown reason") + ")";
-        return false;
-    }
+    ge2d::SharedLibrary library;
+    if (!library.open(file, error)) return false;
     SdlLibrary table;
-    std::string missing;
-    bind(handle, "SDL_InitSubSystem", &table.InitSubSystem, &missing);
-    bind(handle, "SDL_QuitSubSystem", &table.QuitSubSystem, &missing);
-    bind(handle, "SDL_GetError", &table.GetError, &missing);
-    bind(handle, "SDL_SetHint", &table.SetHint, &missing);
-    bind(handle, "SDL_PollEvent", &table.PollEvent, &missing);
-    bind(handle, "SDL_CreateWindow", &table.CreateWindow, &missing);
-    bind(handle, "SDL_DestroyWindow", &table.DestroyWindow, &missing);
-    bind(handle, "SDL_GL_LoadLibrary", &table.GL_LoadLibrary, &missing);
-    bind(handle, "SDL_GL_SetAttribute", &table.GL_SetAttribute, &missing);
-    bind(handle, "SDL_GL_CreateContext", &table.GL_CreateContext, &missing);
-    bind(handle, "SDL_GL_DeleteContext", &table.GL_DeleteContext, &missing);
-    bind(handle, "SDL_GL_MakeCurrent", &table.GL_MakeCurrent, &missing);
-    bind(handle, "SDL_GL_GetCurrentContext", &table.GL_GetCurrentContext, &missing);
-    bind(handle, "SDL_GL_SetSwapInterval", &table.GL_SetSwapInterval, &missing);
-    bind(handle, "SDL_GL_SwapWindow", &table.GL_SwapWindow, &missing);
-    bind(handle, "SDL_GL_GetDrawableSize", &table.GL_GetDrawableSize, &missing);
-    bind(handle, "SDL_GL_GetProcAddress", &table.GL_GetProcAddress, &missing);
-    bind(handle, "SDL_StartTextInput", &table.StartTextInput, &missing);
-    bind(handle, "SDL_StopTextInput", &table.StopTextInput, &missing);
-    bind(handle, "SDL_OpenURL", &table.OpenURL, &missing);
-    if (!missing.empty()) {
-        *error = std::string("cannot load ") + file + " (it has no " + missing + ")";
-        dlclose(handle);
-        return false;
-    }
+    library.bind("SDL_InitSubSystem", &table.InitSubSystem);
+    library.bind("SDL_QuitSubSystem", &table.QuitSubSystem);
+    library.bind("SDL_GetError", &table.GetError);
+    library.bind("SDL_SetHint", &table.SetHint);
+    library.bind("SDL_PollEvent", &table.PollEvent);
+    library.bind("SDL_CreateWindow", &table.CreateWindow);
+    library.bind("SDL_DestroyWindow", &table.DestroyWindow);
+    library.bind("SDL_GL_LoadLibrary", &table.GL_LoadLibrary);
+    library.bind("SDL_GL_SetAttribute", &table.GL_SetAttribute);
+    library.bind("SDL_GL_CreateContext", &table.GL_CreateContext);
+    library.bind("SDL_GL_DeleteContext", &table.GL_DeleteContext);
+    library.bind("SDL_GL_MakeCurrent", &table.GL_MakeCurrent);
+    library.bind("SDL_GL_GetCurrentContext", &table.GL_GetCurrentContext);
+    library.bind("SDL_GL_SetSwapInterval", &table.GL_SetSwapInterval);
+    library.bind("SDL_GL_SwapWindow", &table.GL_SwapWindow);
+    library.bind("SDL_GL_GetDrawableSize", &table.GL_GetDrawableSize);
+    library.bind("SDL_GL_GetProcAddress", &table.GL_GetProcAddress);
+    library.bind("SDL_StartTextInput", &table.StartTextInput);
+    library.bind("SDL_StopTextInput", &table.StopTextInput);
+    library.bind("SDL_OpenURL", &table.OpenURL);
+    if (!library.finish(error)) return false;
     *out = table;
     return true;
 }
