@@ -42,7 +42,7 @@ void GameData::SetWaveIndex(int index) {
 
 // Lives stop at 0: monsters arriving together must not count below it.
 void GameData::LoseLife() {
-    if (m_run.lives > 0) --m_run.lives;
+    m_run.lives = LivesAfterArrival(m_run.lives);
     NotifyRun();
 }
 

@@ -98,6 +98,10 @@ bool RunLost(int lives) {
     return lives < 1;
 }
 
+int LivesAfterArrival(int lives) {
+    return lives > 0 ? lives - 1 : 0;
+}
+
 bool LevelCleared(const WaveClock& c, const WaveProgress& progress, int monstersListed) {
     return progress.levelMap && !c.running && progress.waveIndex >= progress.waveCount && monstersListed == 0;
 }

@@ -197,7 +197,7 @@ public:
             m->remaining = RemainingWay(m->walk.position, m->waypoints);
             if (step.arrived) {
                 m->done = true;
-                if (m_lives > 0) --m_lives;
+                m_lives = LivesAfterArrival(m_lives);
             }
         }
     }

@@ -269,6 +269,10 @@ TEST(WaveRule, TheEndOfARun) {
     EXPECT_TRUE(RunLost(0));
     EXPECT_TRUE(RunLost(-1));
     EXPECT_FALSE(RunLost(1));
+    // An arrival costs one life, and none once none is left.
+    EXPECT_EQ(LivesAfterArrival(20), 19);
+    EXPECT_EQ(LivesAfterArrival(1), 0);
+    EXPECT_EQ(LivesAfterArrival(0), 0);
 }
 
 // The frame's order, on a field that writes down what it is asked.
