@@ -99,7 +99,7 @@ bool RunLost(int lives) {
 }
 
 int LivesAfterArrival(int lives) {
-    return lives > 0 ? lives - 1 : 0;
+    return lives > 0 ? lives - 1 : lives;
 }
 
 bool LevelCleared(const WaveClock& c, const WaveProgress& progress, int monstersListed) {

@@ -71,7 +71,7 @@ void RestoreClock(WaveClock& clock, int countdown, int spawned, const WaveConfig
 // --- the end of a run ---------------------------------------------------------------------
 // Lost when no life is left.
 bool RunLost(int lives);
-// The lives left after a monster reaches the end: one fewer, never below none.
+// The lives left after a monster reaches the end: one fewer while any is left.
 int LivesAfterArrival(int lives);
 // A level is won (or lost on stars) once every wave is sent and no monster is left listed.
 bool LevelCleared(const WaveClock& clock, const WaveProgress& progress, int monstersListed);
