@@ -5,7 +5,9 @@
 #include <GLES2/gl2.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/base/Log.h"
 #include "platform/FrameHeap.h"
@@ -27,7 +29,32 @@ EGLDisplay openDisplay() {
     return eglGetDisplay(EGL_DEFAULT_DISPLAY);
 }
 
+// The display being brought up ahead of the first context (see HeadlessDisplayStart).
+std::mutex g_startLock;
+std::thread g_start;
+
+void awaitDisplayStart() {
+    std::lock_guard<std::mutex> lock(g_startLock);
+    if (g_start.joinable()) g_start.join();
+}
+
 }  // namespace
+
+HeadlessDisplayStart::HeadlessDisplayStart() {
+    std::lock_guard<std::mutex> lock(g_startLock);
+    if (g_start.joinable()) return;
+    g_start = std::thread([] {
+        // The display stays initialized: init() finds it so and only counts it again. A
+        // failure here is met again, and reported, by init().
+        EGLDisplay display = openDisplay();
+        if (display != EGL_NO_DISPLAY) eglInitialize(display, nullptr, nullptr);
+        eglReleaseThread();
+    });
+}
+
+HeadlessDisplayStart::~HeadlessDisplayStart() {
+    awaitDisplayStart();
+}
 
 HeadlessGLContext::~HeadlessGLContext() {
     destroy();
@@ -46,6 +73,7 @@ bool HeadlessGLContext::fail(const char* step) {
 bool HeadlessGLContext::init(int width, int height, const Format& format) {
     destroy();
     platform::keepFreedMemoryForFrames();
+    awaitDisplayStart();
     EGLDisplay display = openDisplay();
     if (display == EGL_NO_DISPLAY) return fail("eglGetDisplay");
     EGLint major = 0, minor = 0;

@@ -7,6 +7,17 @@
 
 namespace ge2d {
 
+// Brings Mesa's EGL display up on a thread of its own (loading the driver is most of a
+// headless start), so the caller's own start-up work runs beside it. The next
+// HeadlessGLContext::init waits for it; so does the destructor, should no context follow.
+class HeadlessDisplayStart {
+public:
+    HeadlessDisplayStart();
+    ~HeadlessDisplayStart();
+    HeadlessDisplayStart(const HeadlessDisplayStart&) = delete;
+    HeadlessDisplayStart& operator=(const HeadlessDisplayStart&) = delete;
+};
+
 class HeadlessGLContext {
 public:
     // Smallest bit counts the surface must have; samples > 0 asks for multisampling.

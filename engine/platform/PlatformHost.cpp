@@ -194,6 +194,9 @@ void PlatformHost::setUpScreen() {
 
 bool PlatformHost::createView(Application& app) {
     const PlatformScreen& screen = PlatformScreen::main();
+    // The director needs no GL to be made (its renderer's arrays, its caches): made first, it
+    // is ready while a headless display is still being brought up on its own thread.
+    Director::getInstance();
     app.initGLContextAttrs();
     GLViewImpl::convertAttrs();
     GEEAGLView* view =

@@ -172,17 +172,17 @@ void Renderer::setupVBOAndVAO() {
     struct Set {
         GLuint* vao;
         GLuint* vbo;
-        const V3F_C4B_T2F* verts;
         const GLushort* indices;
     };
-    const Set sets[] = {{&_buffersVAO, _buffersVBO, _verts.get(), _indices.get()},
-                        {&_quadVAO, _quadbuffersVBO, _quadVerts.get(), _quadIndices.get()}};
+    const Set sets[] = {{&_buffersVAO, _buffersVBO, _indices.get()},
+                        {&_quadVAO, _quadbuffersVBO, _quadIndices.get()}};
     for (const Set& set : sets) {
         glext::functions().genVertexArrays(1, set.vao);
         bindGLVAO(*set.vao);
         glGenBuffers(2, set.vbo);
         glBindBuffer(GL_ARRAY_BUFFER, set.vbo[0]);
-        glBufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F) * VBO_SIZE, set.verts, GL_DYNAMIC_DRAW);
+        // Storage only: every batch uploads its own vertices before it draws.
+        glBufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F) * VBO_SIZE, nullptr, GL_DYNAMIC_DRAW);
         for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
         setBatchAttribPointers();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, set.vbo[1]);
@@ -197,10 +197,11 @@ void Renderer::setupVBO() {
     glGenBuffers(2, _buffersVBO);
     glGenBuffers(2, _quadbuffersVBO);
     bindGLVAO(0);
+    // Storage only: every batch uploads its own vertices before it draws.
     glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F) * VBO_SIZE, _verts.get(), GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F) * VBO_SIZE, nullptr, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F) * VBO_SIZE, _quadVerts.get(), GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F) * VBO_SIZE, nullptr, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, _indices.get(), GL_STATIC_DRAW);

@@ -11,6 +11,7 @@
 // "--audio-out FILE" records that mix as a wave file.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "core/files/PlatformPaths.h"
 #include "core/util/Utils.h"
 #include "platform/Device.h"
+#include "platform/HeadlessGLContext.h"
 #include "platform/LaunchOptions.h"
 #include "platform/PlatformDefaults.h"
 #include "platform/PlatformHost.h"
@@ -196,6 +198,10 @@ int main(int argc, char** argv) {
     }
     if (!checkCombination(options, host, &error)) return usageError(error);
     options.programName = "kolva";
+    // Headless, the GL driver loads while the pack is read and the game is set up; the
+    // first context waits for it.
+    std::optional<ge2d::HeadlessDisplayStart> displayStart;
+    if (options.headless) displayStart.emplace();
     {
         // The pack is checked whole before any window opens; the maps the options name with it.
         gamepack::GamePack pack;

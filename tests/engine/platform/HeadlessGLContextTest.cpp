@@ -1,5 +1,7 @@
 #include <GLES2/gl2.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "support/GLTestFixture.h"
@@ -41,6 +43,25 @@ TEST_F(HeadlessGL, ScissoredClearTouchesOnlyItsRectangle) {
     EXPECT_EQ(readPixel(11, 11)[2], 255);
     EXPECT_EQ(readPixel(20, 20)[2], 0);
     EXPECT_EQ(readPixel(9, 9)[3], 0);
+}
+
+// The display brought up ahead on a thread of its own serves the next context; a start no
+// context follows is waited for when it goes, and another may follow it.
+TEST(HeadlessDisplayStart, ServesTheNextContextAndEndsWithoutOne) {
+    {
+        HeadlessDisplayStart start;
+        HeadlessGLContext context;
+        ASSERT_TRUE(context.init(16, 16)) << context.getError();
+        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        std::array<uint8_t, 4> px{};
+        glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        EXPECT_EQ(px[1], 255);
+    }
+    for (int i = 0; i < 2; ++i) {
+        HeadlessDisplayStart unused;
+        HeadlessDisplayStart again;
+    }
 }
 
 }  // namespace ge2d::test
