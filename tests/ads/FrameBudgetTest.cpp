@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "AdLayerTest.h"
@@ -157,29 +158,33 @@ TEST_F(WQSDKFrameBudget, CountersForADeadServerNeverTouchTheDatabaseOnTheEngineT
     EXPECT_LE(WQRuntime::get().executor().mostPerDrain(), WQRuntime::get().settings().drainBudget);
 }
 
-// A host that holds its site answer until the test lets it go.
+// A host that holds its site answer until the test lets it go. The server's handler owns the
+// gate: it may still be waking, or be asked again, when the holder has gone.
 class HeldSiteAnswer {
 public:
     explicit HeldSiteAnswer(TestServer& server, std::string answer) {
-        server.on("/area.php", [this, answer = std::move(answer)](const RecordedRequest&) {
-            std::unique_lock<std::mutex> lock(_mutex);
-            _wake.wait(lock, [this] { return _released; });
+        server.on("/area.php", [gate = _gate, answer = std::move(answer)](const RecordedRequest&) {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            gate->wake.wait(lock, [&gate] { return gate->released; });
             return Answer(200, answer);
         });
     }
     ~HeldSiteAnswer() { release(); }
     void release() {
         {
-            std::lock_guard<std::mutex> lock(_mutex);
-            _released = true;
+            std::lock_guard<std::mutex> lock(_gate->mutex);
+            _gate->released = true;
         }
-        _wake.notify_all();
+        _gate->wake.notify_all();
     }
 
 private:
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    bool _released = false;
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool released = false;
+    };
+    std::shared_ptr<Gate> _gate = std::make_shared<Gate>();
 };
 
 class WQSDKStartBudget : public SdkServerTest {};
