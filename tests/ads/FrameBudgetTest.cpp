@@ -2,13 +2,12 @@
 // used to stall a frame and counts the work the longest drain did (placements applied, tasks
 // run, database calls made), never the time it took.
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "AdLayerTest.h"
 #include "DrainFrees.h"
+#include "HeldGate.h"
 #include "ads/WQCounter.h"
 #include "ads/ad/WQADRequests.h"
 #include "ads/core/WQDatabase.h"
@@ -158,33 +157,20 @@ TEST_F(WQSDKFrameBudget, CountersForADeadServerNeverTouchTheDatabaseOnTheEngineT
     EXPECT_LE(WQRuntime::get().executor().mostPerDrain(), WQRuntime::get().settings().drainBudget);
 }
 
-// A host that holds its site answer until the test lets it go. The server's handler owns the
-// gate: it may still be waking, or be asked again, when the holder has gone.
+// A host that holds its site answer until the test lets it go.
 class HeldSiteAnswer {
 public:
     explicit HeldSiteAnswer(TestServer& server, std::string answer) {
         server.on("/area.php", [gate = _gate, answer = std::move(answer)](const RecordedRequest&) {
-            std::unique_lock<std::mutex> lock(gate->mutex);
-            gate->wake.wait(lock, [&gate] { return gate->released; });
+            gate->wait();
             return Answer(200, answer);
         });
     }
     ~HeldSiteAnswer() { release(); }
-    void release() {
-        {
-            std::lock_guard<std::mutex> lock(_gate->mutex);
-            _gate->released = true;
-        }
-        _gate->wake.notify_all();
-    }
+    void release() { _gate->open(); }
 
 private:
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable wake;
-        bool released = false;
-    };
-    std::shared_ptr<Gate> _gate = std::make_shared<Gate>();
+    std::shared_ptr<HeldGate> _gate = HeldGate::make();
 };
 
 class WQSDKStartBudget : public SdkServerTest {};

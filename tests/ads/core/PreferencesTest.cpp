@@ -9,11 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
+#include "HeldGate.h"
 #include "SdkTestEnv.h"
 #include "ads/WQSDK.h"
 #include "ads/core/WQSDKUtil.h"
@@ -52,32 +51,17 @@ private:
     int _count = 0;
 };
 
-// Keeps the worker busy until released, so what is posted after it waits. The held task
-// owns the gate: it may still be waking when the holder has gone.
+// Keeps the worker busy until released, so what is posted after it waits.
 class HeldWorker {
 public:
     explicit HeldWorker(WQWorker& worker) {
-        worker.post([gate = _gate] {
-            std::unique_lock<std::mutex> lock(gate->mutex);
-            gate->wake.wait(lock, [&gate] { return gate->released; });
-        });
+        worker.post([gate = _gate] { gate->wait(); });
     }
     ~HeldWorker() { release(); }
-    void release() {
-        {
-            std::lock_guard<std::mutex> lock(_gate->mutex);
-            _gate->released = true;
-        }
-        _gate->wake.notify_all();
-    }
+    void release() { _gate->open(); }
 
 private:
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable wake;
-        bool released = false;
-    };
-    std::shared_ptr<Gate> _gate = std::make_shared<Gate>();
+    std::shared_ptr<HeldGate> _gate = HeldGate::make();
 };
 
 // The store file's values as a later start would read them.

@@ -21,12 +21,6 @@
 namespace kolva::test {
 namespace {
 
-ge2d::Scene* levelFourRun() {
-    PlayOptions options;
-    options.map = "4";
-    return startPlay(options);
-}
-
 class AdvertAnswerRun : public AppSession {};
 
 TEST_F(AdvertAnswerRun, AnAnswerOfThousandsOfPlacementsIsAppliedWithinTheDrainBudget) {

@@ -15,12 +15,6 @@
 namespace kolva::test {
 namespace {
 
-ge2d::Scene* levelFourRun() {
-    PlayOptions options;
-    options.map = "4";
-    return startPlay(options);
-}
-
 class AdvertGlueRun : public AppSession {
 protected:
     void launchRun(const std::string& mode) {

@@ -23,6 +23,7 @@
 #include "director/Director.h"
 #include "game/app/AppDelegate.h"
 #include "game/app/HostAppDelegate.h"
+#include "game/app/PlayStart.h"
 #include "game/app/Singletons.h"
 #include "game/play/GameData.h"
 #include "game/screens/ShellServices.h"
@@ -219,6 +220,13 @@ protected:
 };
 
 // True when each channel is within `tolerance` of the colour.
+// The first scene of a run of map 4 on the in-play screen, for launch().
+inline ge2d::Scene* levelFourRun() {
+    PlayOptions options;
+    options.map = "4";
+    return startPlay(options);
+}
+
 inline bool near(const std::array<int, 4>& px, int r, int g, int b, int tolerance = 2) {
     return std::abs(px[0] - r) <= tolerance && std::abs(px[1] - g) <= tolerance &&
            std::abs(px[2] - b) <= tolerance;
