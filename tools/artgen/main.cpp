@@ -6,12 +6,17 @@
 //   frames/common/, frames/english/, frames/chinese/, frames/cnt/   the frames of each sheet
 //   loose/                                                          the loose image files
 //   svg/                                                            what was rasterised
+//   words.txt                        each word read in art, with its open share and contrast
 // Every image of the manifest that lives in a sheet or as a loose file is drawn from its
 // drawing with rsvg-convert (text through FONTCONFIG_FILE, which sees only the project's
 // faces), or made with qrencode; each result must have the manifest's size. Words set in art
 // must keep clear of the drawing's other marks (WordSpace.h): each drawing with words is
-// drawn once more without them (svg/bare/, bare/) to compare. The output folders are emptied
-// first, so a name taken out of the manifest leaves nothing behind.
+// drawn once more without them (bare/) to compare. They must stay open and stand out from
+// their ground (Legibility.h): each image with words is drawn once with each word alone in a
+// colour of its own (probe/), to see which it shows, once without the fill of each word it
+// shows (under/) and, beside other words, once without the word (without/). Every failure of
+// these checks is named, and fails the tool. The output folders are emptied first, so a name
+// taken out of the manifest leaves nothing behind.
 // Exit status: 0 drawn, 1 failed, 2 bad usage.
 
 #include <unistd.h>
@@ -30,6 +35,7 @@
 
 #include "Drawing.h"
 #include "Jobs.h"
+#include "Legibility.h"
 #include "Manifest.h"
 #include "WordSpace.h"
 #include "Words.h"
@@ -144,6 +150,39 @@ std::vector<std::string> classesOf(const Image& image) {
     return classes;
 }
 
+// An image whose drawing sets words, and its words as laid out.
+struct Worded {
+    const Image* image = nullptr;
+    artgen::Laid laid;
+};
+
+// A word to read: the image, its words, the index of the word among them, and whether it is
+// the only word the image shows (then the image without it is the bare one).
+struct Reading {
+    const Image* image = nullptr;
+    const artgen::Laid* laid = nullptr;
+    int word = -1;
+    bool alone = false;
+};
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+std::string percent(double share) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.0f%%", 100 * share);
+    return text;
+}
+
+std::string ratio(double r) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f:1", r);
+    return text;
+}
+
 class Generator {
 public:
     Generator(const Options& o, const artgen::Manifest& m, const artgen::Words& w,
@@ -161,7 +200,7 @@ public:
         for (const auto& round : rounds) {
             std::vector<artgen::Job> jobs;
             for (const Image* image : round) {
-                if (!jobFor(*image, false, &jobs, error)) return false;
+                if (!jobFor(*image, artgen::Show::all, -1, &jobs, error)) return false;
             }
             if (!run(jobs, error)) return false;
             for (const Image* image : round)
@@ -170,28 +209,51 @@ public:
         return true;
     }
 
-    // Draws every image with words once more without them and compares the two.
+    // Checks the words of every image with words: clear of the drawing's other marks (the
+    // image drawn once more without them), open and standing out from their ground (each
+    // word the image shows drawn once more without its fill). All that fails is named.
     bool checkWords(const std::vector<Image>& images, std::string* error) {
-        std::vector<const Image*> worded;
+        std::vector<Worded> worded;
         std::vector<artgen::Job> jobs;
         for (const Image& image : images) {
             if (image.entry->source == "qrencode" ||
                 !artgen::drawingHasWords(_o.art + "/" + image.entry->source))
                 continue;
-            worded.push_back(&image);
-            if (!jobFor(image, true, &jobs, error)) return false;
+            worded.push_back({&image, {}});
+        }
+        for (Worded& w : worded) {
+            if (!jobFor(*w.image, artgen::Show::bare, -1, &jobs, error) ||
+                !jobFor(*w.image, artgen::Show::probe, -1, &jobs, error, &w.laid))
+                return false;
         }
         if (!run(jobs, error)) return false;
         std::string crowded;
-        for (const Image* image : worded) {
+        for (const Worded& w : worded) {
             std::string why;
-            if (!artgen::checkWordSpace(_o.out + "/" + image->path(), _o.out + "/bare/" + image->path(),
+            if (!artgen::checkWordSpace(_o.out + "/" + w.image->path(), _o.out + "/bare/" + w.image->path(),
                                         kWordSpace, &why))
-                crowded += "\n  " + image->path() + " (" + image->entry->source + "): " + why;
+                crowded += "\n  " + w.image->path() + " (" + w.image->entry->source + "): " + why;
         }
-        if (crowded.empty()) return true;
-        *error = "words crowded by the drawing's other marks:" + crowded;
-        return false;
+        std::vector<Reading> readings;
+        if (!wordsToRead(worded, &readings, error)) return false;
+        jobs.clear();
+        for (const Reading& r : readings) {
+            if (!jobFor(*r.image, artgen::Show::underWord, r.word, &jobs, error) ||
+                (!r.alone && !jobFor(*r.image, artgen::Show::withoutWord, r.word, &jobs, error)))
+                return false;
+        }
+        if (!run(jobs, error)) return false;
+        std::string closed, pale, report;
+        for (const Reading& r : readings) judge(r, &closed, &pale, &report);
+        if (!writeText(_o.out + "/words.txt", report)) {
+            *error = "cannot write \"" + _o.out + "/words.txt\"";
+            return false;
+        }
+        if (!crowded.empty()) *error += "words crowded by the drawing's other marks:" + crowded;
+        if (!closed.empty())
+            *error += std::string(error->empty() ? "" : "\n") + "words that close up:" + closed;
+        if (!pale.empty()) *error += std::string(error->empty() ? "" : "\n") + "words too pale:" + pale;
+        return error->empty();
     }
 
 private:
@@ -201,9 +263,29 @@ private:
         return artgen::runJobs(jobs, parallel, {"FONTCONFIG_FILE=" + _o.fontsConf}, error);
     }
 
-    // The job that draws an image, or (bare) the same drawing without its words.
-    bool jobFor(const Image& image, bool bare, std::vector<artgen::Job>* jobs, std::string* error) {
-        const std::string png = _o.out + (bare ? "/bare/" : "/") + image.path();
+    // Where a picture of an image goes: as drawn, or one of the pictures the word checks
+    // compare it with.
+    std::string pictureOf(const Image& image, artgen::Show show, int word) const {
+        switch (show) {
+            case artgen::Show::all:
+                return image.path();
+            case artgen::Show::bare:
+                return "bare/" + image.path();
+            case artgen::Show::probe:
+                return "probe/" + image.path();
+            case artgen::Show::underWord:
+                return "under/" + image.path() + "." + std::to_string(word) + ".png";
+            case artgen::Show::withoutWord:
+                break;
+        }
+        return "without/" + image.path() + "." + std::to_string(word) + ".png";
+    }
+
+    // The job that draws a picture of an image (`laid` receives its words).
+    bool jobFor(const Image& image, artgen::Show show, int word, std::vector<artgen::Job>* jobs,
+                std::string* error, artgen::Laid* laid = nullptr) {
+        const std::string picture = pictureOf(image, show, word);
+        const std::string png = _o.out + "/" + picture;
         const artgen::Entry& entry = *image.entry;
         if (entry.source == "qrencode") {
             auto url = _manifest.settings.find(entry.variant);
@@ -228,22 +310,76 @@ private:
         request.words = &_words;
         request.measure = &_measure;
         request.frames = &frames;
-        request.hideWords = bare;
+        request.show = show;
+        request.word = word;
         std::string svg;
-        if (!artgen::prepareDrawing(request, &svg, error)) return false;
-        const std::string svgPath = _o.out + (bare ? "/svg/bare/" : "/svg/") + image.path() + ".svg";
+        if (!artgen::prepareDrawing(request, &svg, error, laid)) return false;
+        const std::string svgPath = _o.out + "/svg/" + picture + ".svg";
         if (!writeText(svgPath, svg)) {
             *error = "cannot write \"" + svgPath + "\"";
             return false;
         }
-        jobs->push_back({{"rsvg-convert", "-f", "png", "-o", png, svgPath}, image.path()});
+        jobs->push_back({{"rsvg-convert", "-f", "png", "-o", png, svgPath}, picture});
         return true;
+    }
+
+    // The words each image shows, but for a copy of a word drawn under the same word (its
+    // drop): that is part of the word's ground.
+    bool wordsToRead(const std::vector<Worded>& worded, std::vector<Reading>* out, std::string* error) {
+        for (const Worded& w : worded) {
+            const auto& words = w.laid.words;
+            std::vector<bool> shown;
+            if (!artgen::wordsShown(_o.out + "/" + pictureOf(*w.image, artgen::Show::probe, -1),
+                                    static_cast<int>(words.size()), &shown, error))
+                return false;
+            const long count = std::count(shown.begin(), shown.end(), true);
+            for (size_t i = 0; i < words.size(); ++i) {
+                bool covered = false;
+                for (size_t j = i + 1; j < words.size(); ++j)
+                    covered |= shown[j] && words[j].key == words[i].key;
+                if (shown[i] && !covered) out->push_back({w.image, &w.laid, static_cast<int>(i), count == 1});
+            }
+        }
+        return true;
+    }
+
+    // Reads one word: its figures go to the report, a refusal to `closed` or `pale`.
+    void judge(const Reading& r, std::string* closed, std::string* pale, std::string* report) const {
+        const artgen::LaidWord& word = r.laid->words[static_cast<size_t>(r.word)];
+        const std::string where = "\n  " + r.image->path() + " (" + r.image->entry->source + "): \"" +
+                                  word.text + "\" (" + word.key + ", " + number(word.size) + " points) ";
+        artgen::Rgba ground;
+        const bool grounded = artgen::parseHex(r.laid->ground, &ground);
+        artgen::TextMeasure::Ink plain;
+        artgen::WordReading read;
+        std::string why;
+        const artgen::WordPictures pictures{
+            _o.out + "/" + r.image->path(),
+            _o.out + "/" +
+                pictureOf(*r.image, r.alone ? artgen::Show::bare : artgen::Show::withoutWord, r.word),
+            _o.out + "/" + pictureOf(*r.image, artgen::Show::underWord, r.word)};
+        if (!_measure.plainInk(word.text, r.image->language, word.size, &plain) ||
+            !artgen::readWord(pictures, plain, grounded ? &ground : nullptr, _rules, &read, &why)) {
+            *pale += where + (why.empty() ? "cannot be measured" : why);
+            return;
+        }
+        const double leastOpen = _rules.leastOpen * read.plainOpen;
+        const double leastContrast =
+            word.size < _rules.largeText ? _rules.leastContrastSmall : _rules.leastContrast;
+        const std::string figures = percent(read.open) + " of its glyphs open, " + percent(read.plainOpen) +
+                                    " drawn plainly (needs " + percent(leastOpen) + "); " +
+                                    artgen::hex(read.colour) + " stands out " + ratio(read.contrast) +
+                                    " from its ground (needs " + ratio(leastContrast) + ")";
+        *report += where.substr(3) + figures + "\n";
+        if (read.open < leastOpen) *closed += where + figures;
+        if (read.contrast < leastContrast) *pale += where + figures;
     }
 
     const Options& _o;
     const artgen::Manifest& _manifest;
     const artgen::Words& _words;
     const artgen::TextMeasure& _measure;
+    const artgen::LegibilityRules _rules;
     std::map<std::string, std::map<std::string, std::string>> _drawn;  // folder -> name -> png
 };
 
@@ -266,31 +402,20 @@ bool checkSizes(const std::vector<Image>& images, const std::string& out, std::s
 
 bool prepareFolders(const std::string& out, std::string* error) {
     std::error_code ec;
-    for (const char* sub : {"frames", "loose", "svg", "bare"}) fs::remove_all(out + "/" + sub, ec);
-    for (const char* sub : {"frames/common",
-                            "frames/english",
-                            "frames/chinese",
-                            "frames/cnt",
-                            "loose",
-                            "svg/frames/common",
-                            "svg/frames/english",
-                            "svg/frames/chinese",
-                            "svg/frames/cnt",
-                            "svg/loose",
-                            "bare/frames/common",
-                            "bare/frames/english",
-                            "bare/frames/chinese",
-                            "bare/frames/cnt",
-                            "bare/loose",
-                            "svg/bare/frames/common",
-                            "svg/bare/frames/english",
-                            "svg/bare/frames/chinese",
-                            "svg/bare/frames/cnt",
-                            "svg/bare/loose"}) {
-        fs::create_directories(out + "/" + sub, ec);
-        if (ec) {
-            *error = "cannot make \"" + out + "/" + sub + "\" (" + ec.message() + ")";
-            return false;
+    for (const char* sub : {"frames", "loose", "svg", "bare", "probe", "under", "without"})
+        fs::remove_all(out + "/" + sub, ec);
+    // The images as drawn and the pictures the word checks draw, each with its SVG.
+    for (const char* picture : {"", "bare/", "probe/", "under/", "without/"}) {
+        for (const char* svg : {"", "svg/"}) {
+            for (const char* folder :
+                 {"frames/common", "frames/english", "frames/chinese", "frames/cnt", "loose"}) {
+                const std::string path = out + "/" + svg + picture + folder;
+                fs::create_directories(path, ec);
+                if (ec) {
+                    *error = "cannot make \"" + path + "\" (" + ec.message() + ")";
+                    return false;
+                }
+            }
         }
     }
     return true;
