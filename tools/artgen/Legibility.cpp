@@ -60,13 +60,8 @@ bool isInk(const Rgba& drawn, const Rgba& without, const Rgba& colour, int tellA
 
 }  // namespace
 
-bool wordsShown(const std::string& probePng, int count, std::vector<bool>* shown, std::string* why) {
-    Picture probe;
-    if (!loadPicture(probePng, &probe)) {
-        *why = "cannot read \"" + probePng + "\"";
-        return false;
-    }
-    shown->assign(static_cast<size_t>(count), false);
+std::vector<bool> wordsShown(const Picture& probe, int count) {
+    std::vector<bool> shown(static_cast<size_t>(count), false);
     std::map<uint32_t, int> index;
     for (int i = 0; i < count; ++i) index[probeColour(i)] = i;
     for (int y = 0; y < probe.height; ++y) {
@@ -74,23 +69,18 @@ bool wordsShown(const std::string& probePng, int count, std::vector<bool>* shown
             const Rgba p = probe.at(x, y);
             if (p.a != 255) continue;
             if (auto it = index.find(packed(p)); it != index.end())
-                (*shown)[static_cast<size_t>(it->second)] = true;
+                shown[static_cast<size_t>(it->second)] = true;
         }
     }
-    return true;
+    return shown;
 }
 
 bool readWord(const WordPictures& pictures, const TextMeasure::Ink& plain, const Rgba* ground,
               const LegibilityRules& rules, WordReading* out, std::string* why) {
-    Picture drawn, without, under;
-    for (auto [path, picture] : {std::pair{&pictures.drawn, &drawn}, std::pair{&pictures.without, &without},
-                                 std::pair{&pictures.under, &under}}) {
-        if (!loadPicture(*path, picture)) {
-            *why = "cannot read \"" + *path + "\"";
-            return false;
-        }
-        if (picture->width != drawn.width || picture->height != drawn.height) {
-            *why = "\"" + *path + "\" is not the size of \"" + pictures.drawn + "\"";
+    const Picture &drawn = *pictures.drawn, &without = *pictures.without, &under = *pictures.under;
+    for (const Picture* picture : {&without, &under}) {
+        if (picture->width != drawn.width || picture->height != drawn.height || drawn.bytes.empty()) {
+            *why = "its pictures differ in size";
             return false;
         }
     }

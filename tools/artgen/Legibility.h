@@ -39,9 +39,9 @@ struct LegibilityRules {
 
 // The pictures of one word of an image.
 struct WordPictures {
-    std::string drawn;    // the image
-    std::string without;  // without the word (Show::withoutWord, or bare when it is alone)
-    std::string under;    // without the word's fill (Show::underWord)
+    const Picture* drawn;    // the image
+    const Picture* without;  // without the word (Show::withoutWord, or bare when it is alone)
+    const Picture* under;    // without the word's fill (Show::underWord)
 };
 
 struct WordReading {
@@ -52,11 +52,10 @@ struct WordReading {
 };
 
 // The keyed words a probe picture (Show::probe) shows: (*shown)[i] for each of `count`.
-// False when the picture cannot be read.
-bool wordsShown(const std::string& probePng, int count, std::vector<bool>* shown, std::string* why);
+std::vector<bool> wordsShown(const Picture& probe, int count);
 
 // Reads a word from its pictures. `ground`, when given, is what the drawing's see-through
-// parts are shown on. False with the reason when the pictures cannot be read or do not show
+// parts are shown on. False with the reason when the pictures differ in size or do not show
 // the word at all.
 bool readWord(const WordPictures& pictures, const TextMeasure::Ink& plain, const Rgba* ground,
               const LegibilityRules& rules, WordReading* out, std::string* why);

@@ -24,14 +24,9 @@ bool isInk(const Rgba& drawn, const Rgba& bare) {
 
 }  // namespace
 
-bool checkWordSpace(const std::string& drawnPng, const std::string& barePng, int margin, std::string* why) {
-    Picture drawn, bare;
-    if (!loadPicture(drawnPng, &drawn) || !loadPicture(barePng, &bare)) {
-        *why = "cannot read \"" + drawnPng + "\" or \"" + barePng + "\"";
-        return false;
-    }
-    if (drawn.width != bare.width || drawn.height != bare.height) {
-        *why = "\"" + drawnPng + "\" and \"" + barePng + "\" differ in size";
+bool checkWordSpace(const Picture& drawn, const Picture& bare, int margin, std::string* why) {
+    if (drawn.width != bare.width || drawn.height != bare.height || drawn.bytes.empty()) {
+        *why = "the picture without words is not the image's size";
         return false;
     }
     const int w = drawn.width, h = drawn.height;
