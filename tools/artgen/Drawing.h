@@ -33,7 +33,7 @@ namespace artgen {
 
 struct Words;
 
-// Advance widths of text in the project's faces, with FreeType.
+// Text in the project's faces, with FreeType: advance widths, plain ink, glyph outlines.
 class TextMeasure {
 public:
     TextMeasure();
