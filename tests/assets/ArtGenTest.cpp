@@ -1,7 +1,10 @@
 // The art tool on a one-drawing art folder: a word that a mark of the drawing runs into (a
-// bar beside it, a highlight line over it) fails the tool, naming the image and where; the
-// same word with room around it is drawn. A Chinese word asked for lighter in its language
-// is drawn without the emboldening that fills in dense glyphs.
+// bar beside it, a highlight line over it), that closes up (a stroke of its own colour fills
+// the gaps of its glyphs) or that stands out too little from its plate fails the tool,
+// naming the image, the word and the figures; the same word with room around it, open and
+// dark enough, is drawn, in every language (the Chinese word dense, thickened as the tool
+// thickens Chinese). A Chinese word asked lighter in its language is drawn at the face's
+// own weight.
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -16,12 +19,16 @@
 
 namespace {
 
-// A plum plate with a word; the variant may add a mark near it.
+// A plum plate with a word; the variant may add a mark near it or change the word's look.
 const char* const kDrawing =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="48" viewBox="0 0 160 48">
-  <style>.mark { display: none } .v-bar .bar, .v-line .line { display: inline }</style>
+  <style>
+    .mark { display: none } .v-bar .bar, .v-line .line { display: inline }
+    .v-thick .word { stroke: #ffffff; stroke-width: 5px; stroke-linejoin: round }
+    .v-pale .word { fill: #a89ad4 } .v-large .word { fill: #c9bfe6 }
+  </style>
   <rect x="0" y="0" width="160" height="48" fill="#6b5b95"/>
-  <text x="80" y="33" text-anchor="middle" font-size="24" data-key="go" fill="#ffffff">GO</text>
+  <text class="word" x="80" y="33" text-anchor="middle" font-size="24" data-key="go" fill="#ffffff">GO</text>
   <rect class="mark bar" x="100" y="10" width="6" height="28" fill="#f5c542"/>
   <path class="mark line" d="M20 13 H140" stroke="#9a8cc8" stroke-width="3"/>
 </svg>
@@ -37,6 +44,10 @@ const ArtCase kArtCases[] = {
     {"clear", 0, ""},
     {"bar", 1, "frames/english/word.png (plate.svg): a mark ("},
     {"line", 1, "frames/english/word.png (plate.svg): a mark ("},
+    {"thick", 1, "words that close up:\n  frames/english/word.png (plate.svg): \"GO\" (go, 24 points) "},
+    {"pale", 1, "words too pale:\n  frames/english/word.png (plate.svg): \"GO\" (go, 24 points) "},
+    // 3.4:1 is enough from 24 points.
+    {"large", 0, ""},
 };
 
 // Runs the tool on an art folder; its exit status, or -1 when it could not run.
@@ -68,7 +79,7 @@ long lightPixels(const std::string& path, int least) {
     return light;
 }
 
-TEST(ArtGen, ADenseWordAskedLighterKeepsItsGapsOpen) {
+TEST(ArtGen, AChineseWordAskedLighterIsDrawnAtTheFacesWeight) {
     const std::string art = ge2d::test::scratchDir() + "light/";
     ::mkdir(art.c_str(), 0755);
     std::ofstream(art + "word.svg")
@@ -80,24 +91,24 @@ TEST(ArtGen, ADenseWordAskedLighterKeepsItsGapsOpen) {
         data-style-zht="font-weight:300" fill="#ffffff">MAP</text>
 </svg>
 )";
-    std::ofstream(art + "words.txt") << "map|MAP|图|圖\n";
+    std::ofstream(art + "words.txt") << "map|MAP|日|日\n";
     std::ofstream(art + "manifest.txt")
         << "bold.png lang 120x90 word.svg:bold\nlight.png lang 120x90 word.svg:light\n";
     const int status = runArtGen(art, art + "err.txt");
     ASSERT_NE(status, 127) << "the art tool is missing: build target artgen";
     ASSERT_EQ(status, 0) << ge2d::test::readText(art + "err.txt");
-    // The lighter word's strokes take clearly less of the plate: its gaps stay open.
+    // The lighter word's strokes take clearly less of the plate: not thickened.
     const long bold = lightPixels(art + "out/frames/cnt/bold.png", 200);
     const long light = lightPixels(art + "out/frames/cnt/light.png", 200);
     ASSERT_GT(bold, 0) << "no word drawn";
     ASSERT_GT(light, 0) << "no word drawn";
-    EXPECT_LT(double(light), 0.8 * double(bold));
-    // Simplified Chinese was not asked: emboldened as before.
+    EXPECT_LT(double(light), 0.9 * double(bold));
+    // Simplified Chinese was not asked: thickened as every Chinese word.
     EXPECT_EQ(lightPixels(art + "out/frames/chinese/light.png", 200),
               lightPixels(art + "out/frames/chinese/bold.png", 200));
 }
 
-TEST(ArtGen, WordsCrowdedByOtherMarksFailTheTool) {
+TEST(ArtGen, WordsCrowdedClosedUpOrPaleFailTheTool) {
     const std::string tool = std::string(GE_BINARY_DIR) + "/bin/artgen";
     const std::string dir = ge2d::test::scratchDir();
     for (const ArtCase& c : kArtCases) {
@@ -105,7 +116,7 @@ TEST(ArtGen, WordsCrowdedByOtherMarksFailTheTool) {
         const std::string art = dir + c.variant + "/";
         ::mkdir(art.c_str(), 0755);
         std::ofstream(art + "plate.svg") << kDrawing;
-        std::ofstream(art + "words.txt") << "go|GO|走|走\n";
+        std::ofstream(art + "words.txt") << "go|GO|關卡|關卡\n";
         std::ofstream(art + "manifest.txt") << "word.png lang 160x48 plate.svg:" << c.variant << "\n";
         const std::string err = art + "err.txt";
         const std::string command = "'" + tool + "' --art '" + art + "' --out '" + art +
@@ -121,6 +132,11 @@ TEST(ArtGen, WordsCrowdedByOtherMarksFailTheTool) {
         EXPECT_NE(printed.find(c.err), std::string::npos) << printed;
         if (c.status == 0) {
             EXPECT_FALSE(ge2d::test::readText(art + "out/frames/cnt/word.png").empty()) << "nothing drawn";
+            // Every word read is listed with its figures.
+            const std::string read = ge2d::test::readText(art + "out/words.txt");
+            EXPECT_NE(read.find("frames/cnt/word.png (plate.svg): \"關卡\" (go, 24 points) "),
+                      std::string::npos)
+                << read;
         }
     }
 }

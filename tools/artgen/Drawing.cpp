@@ -1,9 +1,11 @@
-// Index: text measuring (FreeType); the SVG pass (root, text, embedded images).
+// Index: text measuring (FreeType: widths, plain ink, glyph outlines); the SVG pass (root,
+// text and its outlines, embedded images).
 
 #include "Drawing.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <tinyxml2.h>
 
 #include <cmath>
@@ -82,12 +84,128 @@ double TextMeasure::width(const std::string& utf8, const std::string& language, 
     return total / 64.0;
 }
 
+bool TextMeasure::plainInk(const std::string& utf8, const std::string& language, double size,
+                           Ink* out) const {
+    FT_Face face = language.empty() || language == "en" ? _faces->latin : _faces->chinese;
+    const auto scaled = static_cast<FT_F26Dot6>(size * 64);
+    if (!face || scaled <= 0 || FT_Set_Char_Size(face, scaled, scaled, 72, 72) != 0) return false;
+    for (size_t i = 0; i < utf8.size();) {
+        const uint32_t code = nextCodePoint(utf8, &i);
+        if (code <= ' ' || FT_Get_Char_Index(face, code) == 0 ||
+            FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT) != 0)
+            continue;
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        out->area += long(bitmap.width) * long(bitmap.rows);
+        for (unsigned y = 0; y < bitmap.rows; ++y) {
+            for (unsigned x = 0; x < bitmap.width; ++x)
+                out->ink += 2 * bitmap.buffer[long(y) * bitmap.pitch + x] >= 255;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Path data of glyph outlines: FreeType's 26.6 units, y up, placed at an origin in points
+// with y down.
+struct PathWriter {
+    std::string* d;
+    double x, y;
+    bool open = false;
+
+    void point(const FT_Vector* p) {
+        char text[48];
+        std::snprintf(text, sizeof text, " %.2f %.2f", x + p->x / 64.0, y - p->y / 64.0);
+        *d += text;
+    }
+    static PathWriter* of(void* user) { return static_cast<PathWriter*>(user); }
+    static int moveTo(const FT_Vector* to, void* user) {
+        PathWriter* w = of(user);
+        *w->d += w->open ? " Z M" : "M";
+        w->open = true;
+        w->point(to);
+        return 0;
+    }
+    static int lineTo(const FT_Vector* to, void* user) {
+        *of(user)->d += " L";
+        of(user)->point(to);
+        return 0;
+    }
+    static int conicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+        *of(user)->d += " Q";
+        of(user)->point(control);
+        of(user)->point(to);
+        return 0;
+    }
+    static int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+        *of(user)->d += " C";
+        of(user)->point(c1);
+        of(user)->point(c2);
+        of(user)->point(to);
+        return 0;
+    }
+};
+
+}  // namespace
+
+bool TextMeasure::outline(const std::string& utf8, const std::string& language, double size, double bold,
+                          double x, double y, std::string* pathData, std::string* error) const {
+    FT_Face face = language.empty() || language == "en" ? _faces->latin : _faces->chinese;
+    if (!face || FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), 72, 72) != 0) {
+        *error = "cannot set the face at " + std::to_string(size) + " points";
+        return false;
+    }
+    static const FT_Outline_Funcs kFuncs = {
+        &PathWriter::moveTo, &PathWriter::lineTo, &PathWriter::conicTo, &PathWriter::cubicTo, 0, 0};
+    const auto strength = static_cast<FT_Pos>(std::lround(bold * 64));
+    long pen = 0;
+    FT_UInt previous = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t at = i;
+        const uint32_t code = nextCodePoint(utf8, &i);
+        const FT_UInt glyph = FT_Get_Char_Index(face, code);
+        if (glyph == 0 && code > ' ') {
+            *error = "the face has no \"" + utf8.substr(at, i - at) + "\"";
+            return false;
+        }
+        if (previous && glyph && FT_HAS_KERNING(face)) {
+            FT_Vector kern;
+            if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNFITTED, &kern) == 0) pen += kern.x;
+        }
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+            face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+            *error = "cannot load the glyph of \"" + utf8.substr(at, i - at) + "\"";
+            return false;
+        }
+        FT_Outline* shape = &face->glyph->outline;
+        if (strength > 0) FT_Outline_EmboldenXY(shape, strength, strength);
+        PathWriter writer{pathData, x + pen / 64.0, y};
+        if (shape->n_contours > 0 && FT_Outline_Decompose(shape, &kFuncs, &writer) != 0) {
+            *error = "cannot trace the glyph of \"" + utf8.substr(at, i - at) + "\"";
+            return false;
+        }
+        if (writer.open) *pathData += " Z ";
+        pen += face->glyph->advance.x;
+        previous = glyph;
+    }
+    return true;
+}
+
+bool isChinese(const std::string& language) {
+    return language == "zh" || language == "zht";
+}
+
 std::string fontFamilyFor(const std::string& language) {
-    if (language == "zh" || language == "zht") return "font-family:'WenQuanYi Micro Hei';font-weight:normal";
+    if (isChinese(language)) return "font-family:'WenQuanYi Micro Hei';font-weight:normal";
     return "font-family:'DejaVu Sans';font-weight:bold";
 }
 
 // --- the SVG pass ----------------------------------------------------------------------------
+
+uint32_t probeColour(int index) {
+    // Far from one another and from the art's colours; exact where a glyph covers a pixel.
+    return 0x0355AAu + static_cast<uint32_t>(index) * 0x010000u;
+}
 
 namespace {
 
@@ -127,7 +245,8 @@ std::string number(double v) {
 
 class Pass {
 public:
-    Pass(const DrawingRequest& request, std::string* error) : _r(request), _error(error) {}
+    Pass(const DrawingRequest& request, std::string* error, Laid* laid)
+        : _r(request), _error(error), _laid(laid) {}
 
     bool visit(XMLElement* element) {
         const std::string tag = element->Name();
@@ -147,16 +266,17 @@ private:
 
     bool setText(XMLElement* text) {
         std::string style = fontFamilyFor(_r.language);
+        const int index = text->Attribute("data-key") ? _keyed++ : -1;
+        const std::string perLanguage = "data-size-" + _r.language;
+        double size = text->DoubleAttribute(perLanguage.c_str(), text->DoubleAttribute("font-size", 0));
+        std::string word = text->GetText() ? text->GetText() : "";
         if (const char* key = text->Attribute("data-key")) {
             if (_r.language.empty())
                 return fail(std::string("word \"") + key + "\" in an image without a language");
-            const std::string word = _r.words ? _r.words->text(key, _r.language) : "";
+            word = _r.words ? _r.words->text(key, _r.language) : "";
             if (word.empty()) return fail(std::string("no word \"") + key + "\" for " + _r.language);
             while (text->FirstChild()) text->DeleteChild(text->FirstChild());
             text->SetText(word.c_str());
-            double size = text->DoubleAttribute("font-size", 0);
-            const std::string perLanguage = "data-size-" + _r.language;
-            size = text->DoubleAttribute(perLanguage.c_str(), size);
             if (const char* fit = text->Attribute("data-fit")) {
                 const double limit = std::atof(fit);
                 const double width = _r.measure ? _r.measure->width(word, _r.language, size) : -1;
@@ -164,14 +284,68 @@ private:
                 if (width > limit) size = std::floor(size * limit / width * 10) / 10;
             }
             if (size > 0) style += ";font-size:" + number(size) + "px";
+            if (_laid) _laid->words.push_back({key, word, size});
         }
         if (const char* own = text->Attribute("style")) style = std::string(own) + ";" + style;
         // A language's own touch to a word's look (a lighter weight where its glyphs are dense).
         const std::string ownStyle = "data-style-" + _r.language;
         if (const char* own = text->Attribute(ownStyle.c_str())) style += std::string(";") + own;
-        if (_r.hideWords) style += ";display:none";
+        style += showing(index);
         text->SetAttribute("style", style.c_str());
+        if (isChinese(_r.language)) return trace(text, word, size, style);
         return true;
+    }
+
+    // Chinese text becomes the outlines of its glyphs, emboldened here by a share of its size
+    // (the face has one weight, and the rasteriser's own emboldening fills dense glyphs in),
+    // but for text asked lighter (a font-weight under 400).
+    bool trace(XMLElement* text, const std::string& word, double size, const std::string& style) {
+        if (!_r.measure || size <= 0) return fail("cannot draw \"" + word + "\" without its size");
+        const double width = _r.measure->width(word, _r.language, size);
+        const std::string anchor = text->Attribute("text-anchor") ? text->Attribute("text-anchor") : "start";
+        const double x = text->DoubleAttribute("x", 0) - (anchor == "middle" ? width / 2
+                                                          : anchor == "end"  ? width
+                                                                             : 0);
+        const double bold = weightOf(style) < 400 ? 0 : kChineseBold * size;
+        std::string d, why;
+        if (!_r.measure->outline(word, _r.language, size, bold, x, text->DoubleAttribute("y", 0), &d, &why))
+            return fail("cannot draw \"" + word + "\": " + why);
+        while (text->FirstChild()) text->DeleteChild(text->FirstChild());
+        for (const char* gone : {"x", "y", "text-anchor", "font-size", "font-family", "font-weight"})
+            text->DeleteAttribute(gone);
+        text->SetName("path");
+        text->SetAttribute("d", d.c_str());
+        return true;
+    }
+
+    // The weight the last font-weight of a style asks for (400 when none).
+    static int weightOf(const std::string& style) {
+        const size_t at = style.rfind("font-weight:");
+        if (at == std::string::npos) return 400;
+        const std::string value = style.substr(at + 12, style.find(';', at) - at - 12);
+        if (value.find("bold") != std::string::npos) return 700;
+        const int number = std::atoi(value.c_str());
+        return number > 0 ? number : 400;
+    }
+
+    // What the request's Show adds to a text's style.
+    std::string showing(int index) const {
+        switch (_r.show) {
+            case Show::all:
+                return "";
+            case Show::bare:
+                return ";display:none";
+            case Show::underWord:
+                return index == _r.word ? ";fill-opacity:0" : "";
+            case Show::withoutWord:
+                return index == _r.word ? ";display:none" : "";
+            case Show::probe:
+                break;
+        }
+        if (index < 0) return "";
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "#%06x", unsigned(probeColour(index)));
+        return std::string(";visibility:visible;opacity:1;fill:") + colour + ";fill-opacity:1;stroke:none";
     }
 
     bool embedFrame(XMLElement* image) {
@@ -186,11 +360,13 @@ private:
 
     const DrawingRequest& _r;
     std::string* _error;
+    Laid* _laid;
+    int _keyed = 0;  // keyed texts met so far
 };
 
 }  // namespace
 
-bool prepareDrawing(const DrawingRequest& request, std::string* svg, std::string* error) {
+bool prepareDrawing(const DrawingRequest& request, std::string* svg, std::string* error, Laid* laid) {
     XMLDocument doc;
     if (doc.LoadFile(request.drawingPath.c_str()) != tinyxml2::XML_SUCCESS) {
         *error = request.drawingPath + ": cannot read (" + (doc.ErrorStr() ? doc.ErrorStr() : "?") + ")";
@@ -208,7 +384,12 @@ bool prepareDrawing(const DrawingRequest& request, std::string* svg, std::string
     std::string classes = root->Attribute("class") ? root->Attribute("class") : "";
     for (const std::string& c : request.classes) classes += (classes.empty() ? "" : " ") + c;
     root->SetAttribute("class", classes.c_str());
-    Pass pass(request, error);
+    if (laid) laid->ground = root->Attribute("data-ground") ? root->Attribute("data-ground") : "";
+    // The probe hides every mark but the keyed words (which their own style shows again);
+    // what display:none hides stays hidden.
+    if (request.show == Show::probe)
+        root->InsertNewChildElement("style")->SetText("* { visibility: hidden }");
+    Pass pass(request, error, laid);
     if (!pass.visit(root)) return false;
     tinyxml2::XMLPrinter printer;
     doc.Print(&printer);

@@ -12,11 +12,18 @@
 //     of KEY in the image's language from the word table; its font-size may be overridden
 //     per language with data-size-zh / data-size-zht / data-size-en, and data-fit="W"
 //     shrinks the size until the text is at most W points wide; data-style-zh / -zht / -en
-//     add style of that language's own (font-weight:300 sets Chinese without the emboldening
-//     words in art otherwise get).
+//     add style of that language's own.
+//   - Chinese text (one line, anchored by x, y and text-anchor) becomes a <path> of its
+//     glyphs' outlines, with the text's other attributes, class and style: the face has one
+//     weight, so this tool thickens it by kChineseBold of its size (a font-weight under 400
+//     in its style leaves it at the face's weight), lighter than the rasteriser's own
+//     emboldening, which fills dense glyphs in.
 //   - <image data-frame="NAME"> shows another image of the manifest (drawn first), in the
 //     same language where there is one.
+//   - data-ground="#rrggbb" on the root says what a drawing is shown on where it leaves the
+//     ground see-through (the logo on its white screen), for the words' contrast.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,7 +33,7 @@ namespace artgen {
 
 struct Words;
 
-// Advance widths of text in the project's faces, with FreeType.
+// Text in the project's faces, with FreeType: advance widths, plain ink, glyph outlines.
 class TextMeasure {
 public:
     TextMeasure();
@@ -39,9 +46,48 @@ public:
     // Width in points of one line at the size; -1 when no face serves the language.
     double width(const std::string& utf8, const std::string& language, double size) const;
 
+    // The ink of a text as its face draws it plainly at `size` pixels (FreeType, hinted as it
+    // comes, no emboldening; blanks and characters the face lacks left out), as the game's
+    // screen check draws a label's text: pixels at least half covered, of the area of the
+    // glyphs' images. False when no face serves the language or the size is unusable.
+    struct Ink {
+        long ink = 0, area = 0;
+    };
+    bool plainInk(const std::string& utf8, const std::string& language, double size, Ink* out) const;
+
+    // Appends the outlines of one line of text to SVG path data: the pen starts at x on the
+    // baseline y (points, y down), advancing as width() measures, each glyph thickened by
+    // `bold` points (FreeType's emboldening). False with the reason (a character the face
+    // lacks) in *error.
+    bool outline(const std::string& utf8, const std::string& language, double size, double bold, double x,
+                 double y, std::string* pathData, std::string* error) const;
+
 private:
     struct Faces;
     std::unique_ptr<Faces> _faces;
+};
+
+// What of a drawing a request draws.
+enum class Show {
+    all,
+    bare,         // no <text>: the drawing's other marks alone
+    probe,        // each keyed word alone, filled with probeColour(its index), nothing else
+    underWord,    // all but the fill of the keyed word `word`: what lies under its letters
+    withoutWord,  // all but the keyed word `word`
+};
+
+// The probe's colour for the keyed word of that index (0 to 250).
+uint32_t probeColour(int index);
+
+// A keyed <text> as a request laid it out, in the drawing's order.
+struct LaidWord {
+    std::string key, text;
+    double size = 0;  // font size in points after the language's size and data-fit
+};
+
+struct Laid {
+    std::vector<LaidWord> words;
+    std::string ground;  // data-ground of the root, or empty
 };
 
 struct DrawingRequest {
@@ -54,12 +100,14 @@ struct DrawingRequest {
     const TextMeasure* measure = nullptr;
     // Drawn images by name, for data-frame (already rasterised PNG paths).
     const std::map<std::string, std::string>* frames = nullptr;
-    // Every <text> left out (the drawing as it is without its words).
-    bool hideWords = false;
+    Show show = Show::all;
+    int word = -1;  // for Show::underWord
 };
 
-// False with the reason (naming the drawing) in *error.
-bool prepareDrawing(const DrawingRequest& request, std::string* svg, std::string* error);
+// False with the reason (naming the drawing) in *error. `laid`, when given, receives the
+// keyed words with their sizes.
+bool prepareDrawing(const DrawingRequest& request, std::string* svg, std::string* error,
+                    Laid* laid = nullptr);
 
 // Whether a drawing shows other images (data-frame), so it must be drawn after them.
 bool drawingUsesFrames(const std::string& drawingPath);
@@ -69,5 +117,12 @@ bool drawingHasWords(const std::string& drawingPath);
 
 // Family and weight of the face for a language ("" is Latin).
 std::string fontFamilyFor(const std::string& language);
+
+// Whether a language's words are set in the Chinese face.
+bool isChinese(const std::string& language);
+
+// How much Chinese words in art are thickened, as a share of their size: the face has one
+// weight; this sets it beside the Latin bold while keeping its dense glyphs open.
+constexpr double kChineseBold = 1.0 / 64;
 
 }  // namespace artgen

@@ -1,13 +1,13 @@
 #include "WordSpace.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <vector>
+
+#include "Picture.h"
 
 namespace artgen {
 
@@ -17,65 +17,16 @@ constexpr int kInkDifference = 24;   // a channel this far from the bare drawing
 constexpr int kOpaque = 128;         // alpha from which a pixel is a mark
 constexpr double kSameColour = 1.3;  // contrast ratio up to which a colour is the ground
 
-struct Rgba {
-    int r = 0, g = 0, b = 0, a = 0;
-};
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> bytes;
-    Rgba at(int x, int y) const {
-        const uint8_t* p = &bytes[(static_cast<size_t>(y) * width + x) * 4];
-        return Rgba{p[0], p[1], p[2], p[3]};
-    }
-};
-
-bool load(const std::string& path, Picture* out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGBA;
-    out->bytes.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out->bytes.data(), 0, nullptr)) return false;
-    out->width = static_cast<int>(image.width);
-    out->height = static_cast<int>(image.height);
-    return true;
-}
-
-double luminance(const Rgba& c) {
-    auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
-}
-
-double contrast(const Rgba& a, const Rgba& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 bool isInk(const Rgba& drawn, const Rgba& bare) {
     return std::abs(drawn.r - bare.r) > kInkDifference || std::abs(drawn.g - bare.g) > kInkDifference ||
            std::abs(drawn.b - bare.b) > kInkDifference || std::abs(drawn.a - bare.a) > kInkDifference;
 }
 
-std::string hex(const Rgba& c) {
-    char text[16];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
-    return text;
-}
-
 }  // namespace
 
-bool checkWordSpace(const std::string& drawnPng, const std::string& barePng, int margin, std::string* why) {
-    Picture drawn, bare;
-    if (!load(drawnPng, &drawn) || !load(barePng, &bare)) {
-        *why = "cannot read \"" + drawnPng + "\" or \"" + barePng + "\"";
-        return false;
-    }
-    if (drawn.width != bare.width || drawn.height != bare.height) {
-        *why = "\"" + drawnPng + "\" and \"" + barePng + "\" differ in size";
+bool checkWordSpace(const Picture& drawn, const Picture& bare, int margin, std::string* why) {
+    if (drawn.width != bare.width || drawn.height != bare.height || drawn.bytes.empty()) {
+        *why = "the picture without words is not the image's size";
         return false;
     }
     const int w = drawn.width, h = drawn.height;

@@ -8,10 +8,12 @@
 
 #include <string>
 
+#include "Picture.h"
+
 namespace artgen {
 
-// False with what came too close, and where, in *why; also false when either image cannot
-// be read or they differ in size.
-bool checkWordSpace(const std::string& drawnPng, const std::string& barePng, int margin, std::string* why);
+// False with what came too close, and where, in *why; also false when the pictures differ
+// in size.
+bool checkWordSpace(const Picture& drawn, const Picture& bare, int margin, std::string* why);
 
 }  // namespace artgen

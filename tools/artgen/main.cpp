@@ -6,12 +6,18 @@
 //   frames/common/, frames/english/, frames/chinese/, frames/cnt/   the frames of each sheet
 //   loose/                                                          the loose image files
 //   svg/                                                            what was rasterised
+//   sheets/                          the pictures the word checks compare the images with
+//   words.txt                        each word read in art, with its open share and contrast
 // Every image of the manifest that lives in a sheet or as a loose file is drawn from its
 // drawing with rsvg-convert (text through FONTCONFIG_FILE, which sees only the project's
 // faces), or made with qrencode; each result must have the manifest's size. Words set in art
-// must keep clear of the drawing's other marks (WordSpace.h): each drawing with words is
-// drawn once more without them (svg/bare/, bare/) to compare. The output folders are emptied
-// first, so a name taken out of the manifest leaves nothing behind.
+// must keep clear of the drawing's other marks (WordSpace.h), stay open and stand out from
+// their ground (Legibility.h): for each image with words the checks draw it without its
+// words, with each word alone in a colour of its own (to see which it shows), without the
+// fill of each word it shows and, beside other words, without the word; these are drawn a
+// sheet per drawing and kind (sheets/, Sheet.h). Every failure of these checks is named, and
+// fails the tool. The output folders are emptied first, so a name taken out of the manifest
+// leaves nothing behind.
 // Exit status: 0 drawn, 1 failed, 2 bad usage.
 
 #include <unistd.h>
@@ -30,7 +36,9 @@
 
 #include "Drawing.h"
 #include "Jobs.h"
+#include "Legibility.h"
 #include "Manifest.h"
+#include "Sheet.h"
 #include "WordSpace.h"
 #include "Words.h"
 
@@ -144,6 +152,53 @@ std::vector<std::string> classesOf(const Image& image) {
     return classes;
 }
 
+// An image whose drawing sets words: its words as laid out, the image as drawn and drawn
+// without its words.
+struct Worded {
+    const Image* image = nullptr;
+    artgen::Laid laid;
+    artgen::Picture drawn, bare;
+};
+
+// A word to read: its image, its index among the image's words, whether it is the only word
+// the image shows (then the image without it is the bare one), and its pictures.
+struct Reading {
+    const Worded* worded = nullptr;
+    int word = -1;
+    bool alone = false;
+    const artgen::Picture* under = nullptr;
+    const artgen::Picture* without = nullptr;
+};
+
+// A picture of an image for the word checks (`laid` receives its words).
+struct Wanted {
+    const Image* image = nullptr;
+    artgen::Show show = artgen::Show::bare;
+    int word = -1;
+    artgen::Laid* laid = nullptr;
+};
+
+// The tallest sheet of pictures drawn at once, in points.
+constexpr int kSheetHeight = 8192;
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+std::string percent(double share) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.0f%%", 100 * share);
+    return text;
+}
+
+std::string ratio(double r) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f:1", r);
+    return text;
+}
+
 class Generator {
 public:
     Generator(const Options& o, const artgen::Manifest& m, const artgen::Words& w,
@@ -161,7 +216,7 @@ public:
         for (const auto& round : rounds) {
             std::vector<artgen::Job> jobs;
             for (const Image* image : round) {
-                if (!jobFor(*image, false, &jobs, error)) return false;
+                if (!jobFor(*image, &jobs, error)) return false;
             }
             if (!run(jobs, error)) return false;
             for (const Image* image : round)
@@ -170,28 +225,59 @@ public:
         return true;
     }
 
-    // Draws every image with words once more without them and compares the two.
+    // Checks the words of every image with words: clear of the drawing's other marks (the
+    // image drawn once more without them), open and standing out from their ground (each
+    // word the image shows drawn once more without its fill). All that fails is named.
     bool checkWords(const std::vector<Image>& images, std::string* error) {
-        std::vector<const Image*> worded;
-        std::vector<artgen::Job> jobs;
+        std::vector<Worded> worded;
         for (const Image& image : images) {
-            if (image.entry->source == "qrencode" ||
-                !artgen::drawingHasWords(_o.art + "/" + image.entry->source))
-                continue;
-            worded.push_back(&image);
-            if (!jobFor(image, true, &jobs, error)) return false;
+            if (image.entry->source != "qrencode" &&
+                artgen::drawingHasWords(_o.art + "/" + image.entry->source))
+                worded.push_back({&image, {}, {}, {}});
         }
-        if (!run(jobs, error)) return false;
+        std::vector<Wanted> wanted;
+        for (Worded& w : worded) {
+            wanted.push_back({w.image, artgen::Show::bare, -1, nullptr});
+            wanted.push_back({w.image, artgen::Show::probe, -1, &w.laid});
+        }
+        std::vector<artgen::Picture> first, second;
+        if (!drawPictures(wanted, "a", &first, error)) return false;
         std::string crowded;
-        for (const Image* image : worded) {
+        std::vector<Reading> readings;
+        for (size_t i = 0; i < worded.size(); ++i) {
+            Worded& w = worded[i];
+            const std::string where = "\n  " + w.image->path() + " (" + w.image->entry->source + "): ";
             std::string why;
-            if (!artgen::checkWordSpace(_o.out + "/" + image->path(), _o.out + "/bare/" + image->path(),
-                                        kWordSpace, &why))
-                crowded += "\n  " + image->path() + " (" + image->entry->source + "): " + why;
+            w.bare = std::move(first[2 * i]);
+            if (!artgen::loadPicture(_o.out + "/" + w.image->path(), &w.drawn)) {
+                *error = "cannot read \"" + _o.out + "/" + w.image->path() + "\"";
+                return false;
+            }
+            if (!artgen::checkWordSpace(w.drawn, w.bare, kWordSpace, &why)) crowded += where + why;
+            addReadings(w, first[2 * i + 1], &readings);
         }
-        if (crowded.empty()) return true;
-        *error = "words crowded by the drawing's other marks:" + crowded;
-        return false;
+        wanted.clear();
+        for (const Reading& r : readings) {
+            wanted.push_back({r.worded->image, artgen::Show::underWord, r.word, nullptr});
+            if (!r.alone) wanted.push_back({r.worded->image, artgen::Show::withoutWord, r.word, nullptr});
+        }
+        if (!drawPictures(wanted, "b", &second, error)) return false;
+        size_t next = 0;
+        for (Reading& r : readings) {
+            r.under = &second[next++];
+            r.without = r.alone ? &r.worded->bare : &second[next++];
+        }
+        std::string closed, pale, report;
+        for (const Reading& r : readings) judge(r, &closed, &pale, &report);
+        if (!writeText(_o.out + "/words.txt", report)) {
+            *error = "cannot write \"" + _o.out + "/words.txt\"";
+            return false;
+        }
+        if (!crowded.empty()) *error += "words crowded by the drawing's other marks:" + crowded;
+        if (!closed.empty())
+            *error += std::string(error->empty() ? "" : "\n") + "words that close up:" + closed;
+        if (!pale.empty()) *error += std::string(error->empty() ? "" : "\n") + "words too pale:" + pale;
+        return error->empty();
     }
 
 private:
@@ -201,9 +287,28 @@ private:
         return artgen::runJobs(jobs, parallel, {"FONTCONFIG_FILE=" + _o.fontsConf}, error);
     }
 
-    // The job that draws an image, or (bare) the same drawing without its words.
-    bool jobFor(const Image& image, bool bare, std::vector<artgen::Job>* jobs, std::string* error) {
-        const std::string png = _o.out + (bare ? "/bare/" : "/") + image.path();
+    // The SVG that draws a picture of an image (`laid` receives its words).
+    bool svgFor(const Image& image, artgen::Show show, int word, std::string* svg, std::string* error,
+                artgen::Laid* laid = nullptr) {
+        std::map<std::string, std::string> frames = _drawn["frames/common"];
+        for (const auto& f : _drawn[image.folder]) frames[f.first] = f.second;
+        artgen::DrawingRequest request;
+        request.drawingPath = _o.art + "/" + image.entry->source;
+        request.width = image.entry->width;
+        request.height = image.entry->height;
+        request.classes = classesOf(image);
+        request.language = image.language;
+        request.words = &_words;
+        request.measure = &_measure;
+        request.frames = &frames;
+        request.show = show;
+        request.word = word;
+        return artgen::prepareDrawing(request, svg, error, laid);
+    }
+
+    // The job that draws an image.
+    bool jobFor(const Image& image, std::vector<artgen::Job>* jobs, std::string* error) {
+        const std::string png = _o.out + "/" + image.path();
         const artgen::Entry& entry = *image.entry;
         if (entry.source == "qrencode") {
             auto url = _manifest.settings.find(entry.variant);
@@ -217,21 +322,9 @@ private:
             jobs->push_back(std::move(job));
             return true;
         }
-        std::map<std::string, std::string> frames = _drawn["frames/common"];
-        for (const auto& f : _drawn[image.folder]) frames[f.first] = f.second;
-        artgen::DrawingRequest request;
-        request.drawingPath = _o.art + "/" + entry.source;
-        request.width = entry.width;
-        request.height = entry.height;
-        request.classes = classesOf(image);
-        request.language = image.language;
-        request.words = &_words;
-        request.measure = &_measure;
-        request.frames = &frames;
-        request.hideWords = bare;
         std::string svg;
-        if (!artgen::prepareDrawing(request, &svg, error)) return false;
-        const std::string svgPath = _o.out + (bare ? "/svg/bare/" : "/svg/") + image.path() + ".svg";
+        if (!svgFor(image, artgen::Show::all, -1, &svg, error)) return false;
+        const std::string svgPath = _o.out + "/svg/" + image.path() + ".svg";
         if (!writeText(svgPath, svg)) {
             *error = "cannot write \"" + svgPath + "\"";
             return false;
@@ -240,10 +333,113 @@ private:
         return true;
     }
 
+    // Draws the pictures the word checks want, on sheets of one drawing and kind each
+    // (Sheet.h), and cuts them out into *out in the order wanted. `round` keeps the sheets of
+    // each round apart in sheets/.
+    bool drawPictures(const std::vector<Wanted>& wanted, const std::string& round,
+                      std::vector<artgen::Picture>* out, std::string* error) {
+        static const char* const kKinds[] = {"all", "bare", "probe", "under", "without"};
+        struct Sheet {
+            std::string png;
+            std::vector<size_t> members;
+            std::vector<artgen::SheetCell> cells;
+        };
+        std::map<std::pair<std::string, int>, std::vector<size_t>> groups;  // drawing, kind -> wanted
+        std::vector<std::string> svgs(wanted.size());
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            const Wanted& w = wanted[i];
+            if (!svgFor(*w.image, w.show, w.word, &svgs[i], error, w.laid)) return false;
+            groups[{w.image->entry->source, static_cast<int>(w.show)}].push_back(i);
+        }
+        std::vector<Sheet> sheets;
+        std::vector<artgen::Job> jobs;
+        for (const auto& [group, members] : groups) {
+            for (size_t at = 0; at < members.size();) {
+                Sheet sheet;
+                std::vector<std::string> parts;
+                for (int height = 0;
+                     at < members.size() &&
+                     (parts.empty() || height + wanted[members[at]].image->entry->height <= kSheetHeight);
+                     ++at) {
+                    height += wanted[members[at]].image->entry->height;
+                    sheet.members.push_back(members[at]);
+                    parts.push_back(std::move(svgs[members[at]]));
+                }
+                std::string svg;
+                if (!artgen::stackDrawings(parts, &svg, &sheet.cells, error)) return false;
+                const std::string name = round + std::to_string(sheets.size()) + "-" +
+                                         fs::path(group.first).stem().string() + "-" + kKinds[group.second];
+                const std::string svgPath = _o.out + "/svg/sheets/" + name + ".svg";
+                sheet.png = _o.out + "/sheets/" + name + ".png";
+                if (!writeText(svgPath, svg)) {
+                    *error = "cannot write \"" + svgPath + "\"";
+                    return false;
+                }
+                jobs.push_back({{"rsvg-convert", "-f", "png", "-o", sheet.png, svgPath}, "sheets/" + name});
+                sheets.push_back(std::move(sheet));
+            }
+        }
+        if (!run(jobs, error)) return false;
+        out->assign(wanted.size(), {});
+        for (const Sheet& sheet : sheets) {
+            artgen::Picture whole;
+            if (!artgen::loadPicture(sheet.png, &whole)) {
+                *error = "cannot read \"" + sheet.png + "\"";
+                return false;
+            }
+            for (size_t k = 0; k < sheet.members.size(); ++k)
+                (*out)[sheet.members[k]] = artgen::cut(whole, sheet.cells[k]);
+        }
+        return true;
+    }
+
+    // The words an image shows (its probe), but for a copy of a word drawn under the same word
+    // (its drop): that is part of the word's ground.
+    static void addReadings(const Worded& w, const artgen::Picture& probe, std::vector<Reading>* out) {
+        const auto& words = w.laid.words;
+        const std::vector<bool> shown = artgen::wordsShown(probe, static_cast<int>(words.size()));
+        const long count = std::count(shown.begin(), shown.end(), true);
+        for (size_t i = 0; i < words.size(); ++i) {
+            bool covered = false;
+            for (size_t j = i + 1; j < words.size(); ++j) covered |= shown[j] && words[j].key == words[i].key;
+            if (shown[i] && !covered) out->push_back({&w, static_cast<int>(i), count == 1, nullptr, nullptr});
+        }
+    }
+
+    // Reads one word: its figures go to the report, a refusal to `closed` or `pale`.
+    void judge(const Reading& r, std::string* closed, std::string* pale, std::string* report) const {
+        const Image& image = *r.worded->image;
+        const artgen::LaidWord& word = r.worded->laid.words[static_cast<size_t>(r.word)];
+        const std::string where = "\n  " + image.path() + " (" + image.entry->source + "): \"" + word.text +
+                                  "\" (" + word.key + ", " + number(word.size) + " points) ";
+        artgen::Rgba ground;
+        const bool grounded = artgen::parseHex(r.worded->laid.ground, &ground);
+        artgen::TextMeasure::Ink plain;
+        artgen::WordReading read;
+        std::string why;
+        if (!_measure.plainInk(word.text, image.language, word.size, &plain) ||
+            !artgen::readWord({&r.worded->drawn, r.without, r.under}, plain, grounded ? &ground : nullptr,
+                              _rules, &read, &why)) {
+            *pale += where + (why.empty() ? "cannot be measured" : why);
+            return;
+        }
+        const double leastOpen = _rules.leastOpen * read.plainOpen;
+        const double leastContrast =
+            word.size < _rules.largeText ? _rules.leastContrastSmall : _rules.leastContrast;
+        const std::string figures = percent(read.open) + " of its glyphs open, " + percent(read.plainOpen) +
+                                    " drawn plainly (needs " + percent(leastOpen) + "); " +
+                                    artgen::hex(read.colour) + " stands out " + ratio(read.contrast) +
+                                    " from its ground (needs " + ratio(leastContrast) + ")";
+        *report += where.substr(3) + figures + "\n";
+        if (read.open < leastOpen) *closed += where + figures;
+        if (read.contrast < leastContrast) *pale += where + figures;
+    }
+
     const Options& _o;
     const artgen::Manifest& _manifest;
     const artgen::Words& _words;
     const artgen::TextMeasure& _measure;
+    const artgen::LegibilityRules _rules;
     std::map<std::string, std::map<std::string, std::string>> _drawn;  // folder -> name -> png
 };
 
@@ -266,27 +462,10 @@ bool checkSizes(const std::vector<Image>& images, const std::string& out, std::s
 
 bool prepareFolders(const std::string& out, std::string* error) {
     std::error_code ec;
-    for (const char* sub : {"frames", "loose", "svg", "bare"}) fs::remove_all(out + "/" + sub, ec);
-    for (const char* sub : {"frames/common",
-                            "frames/english",
-                            "frames/chinese",
-                            "frames/cnt",
-                            "loose",
-                            "svg/frames/common",
-                            "svg/frames/english",
-                            "svg/frames/chinese",
-                            "svg/frames/cnt",
-                            "svg/loose",
-                            "bare/frames/common",
-                            "bare/frames/english",
-                            "bare/frames/chinese",
-                            "bare/frames/cnt",
-                            "bare/loose",
-                            "svg/bare/frames/common",
-                            "svg/bare/frames/english",
-                            "svg/bare/frames/chinese",
-                            "svg/bare/frames/cnt",
-                            "svg/bare/loose"}) {
+    for (const char* sub : {"frames", "loose", "svg", "sheets"}) fs::remove_all(out + "/" + sub, ec);
+    for (const char* sub : {"frames/common", "frames/english", "frames/chinese", "frames/cnt", "loose",
+                            "svg/frames/common", "svg/frames/english", "svg/frames/chinese", "svg/frames/cnt",
+                            "svg/loose", "sheets", "svg/sheets"}) {
         fs::create_directories(out + "/" + sub, ec);
         if (ec) {
             *error = "cannot make \"" + out + "/" + sub + "\" (" + ec.message() + ")";

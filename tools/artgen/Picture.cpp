@@ -1,0 +1,53 @@
+#include "Picture.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+namespace artgen {
+
+bool loadPicture(const std::string& path, Picture* out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    out->bytes.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out->bytes.data(), 0, nullptr)) return false;
+    out->width = static_cast<int>(image.width);
+    out->height = static_cast<int>(image.height);
+    return true;
+}
+
+double luminance(const Rgba& c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+double contrast(const Rgba& a, const Rgba& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::string hex(const Rgba& c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+    return text;
+}
+
+bool parseHex(const std::string& text, Rgba* out) {
+    if (text.size() != 7 || text[0] != '#' || !std::all_of(text.begin() + 1, text.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c));
+        }))
+        return false;
+    const unsigned long v = std::stoul(text.substr(1), nullptr, 16);
+    *out = Rgba{int(v >> 16), int((v >> 8) & 255), int(v & 255), 255};
+    return true;
+}
+
+}  // namespace artgen

@@ -1,0 +1,38 @@
+#pragma once
+// A drawn PNG read whole as RGBA, and the colour arithmetic the word checks share.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace artgen {
+
+struct Rgba {
+    int r = 0, g = 0, b = 0, a = 0;
+};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bytes;  // RGBA, rows from the top, not premultiplied
+
+    Rgba at(int x, int y) const {
+        const uint8_t* p = &bytes[(static_cast<size_t>(y) * width + x) * 4];
+        return Rgba{p[0], p[1], p[2], p[3]};
+    }
+};
+
+// False when the file is missing or not a PNG.
+bool loadPicture(const std::string& path, Picture* out);
+
+// The web's relative luminance of a colour (its alpha left aside) and the contrast ratio of
+// two colours, 1 to 21.
+double luminance(const Rgba& c);
+double contrast(const Rgba& a, const Rgba& b);
+
+// "#rrggbb".
+std::string hex(const Rgba& c);
+
+// A colour written "#rrggbb" (opaque); false for anything else.
+bool parseHex(const std::string& text, Rgba* out);
+
+}  // namespace artgen
