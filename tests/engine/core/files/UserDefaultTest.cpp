@@ -180,6 +180,31 @@ TEST_F(UserDefaultStore, FlushReportsAFailedWrite) {
     EXPECT_EQ(LogCapture::count("USERDEFAULT: cannot write"), 1);
 }
 
+// A batch whose write failed (a full disk, a read-only folder) is not taken again by the
+// drains after it, one a frame: none copies the store, writes or logs again until the values
+// change; a flush still writes them once the file can be written.
+TEST_F(UserDefaultStore, ASnapshotWhoseWriteFailedIsNotTakenAgain) {
+    UserDefault* ud = UserDefault::getInstance();
+    ::mkdir(storePath().c_str(), 0755);  // a folder where the file should go
+    writeFile(storePath() + "/x", "x");
+    ud->setIntegerForKey("k", 1);
+    const PreferenceStore::Snapshot batch = ud->snapshot();
+    ASSERT_FALSE(batch.empty());
+    EXPECT_FALSE(batch.write());
+    for (int frame = 1; frame <= 60; ++frame) {
+        const PreferenceStore::Snapshot again = ud->snapshot();
+        EXPECT_TRUE(again.empty()) << "drain " << frame << " took the failed values again";
+        again.write();
+    }
+    EXPECT_EQ(LogCapture::count("USERDEFAULT: cannot write"), 1);
+    ud->setIntegerForKey("k", 2);
+    EXPECT_FALSE(ud->snapshot().empty()) << "a change is a new batch";
+    std::remove((storePath() + "/x").c_str());
+    ::rmdir(storePath().c_str());
+    EXPECT_TRUE(ud->flush());
+    EXPECT_EQ(fresh()->getIntegerForKey("k", 0), 2);
+}
+
 class UserDefaultLegacy : public UserDefaultStore {
 protected:
     std::string legacyPath() const { return home + "cache/UserDefault.xml"; }
