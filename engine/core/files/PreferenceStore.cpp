@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <sstream>
 
 #include "core/base/Log.h"
@@ -227,7 +228,13 @@ void PreferenceStore::load() {
     files::removeStaleTemporaries(slash == std::string::npos ? "./" : path.substr(0, slash + 1),
                                   "USERDEFAULT");
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return;
+    if (::stat(path.c_str(), &st) != 0) {
+        // No file, or a folder that cannot hold one (the start says so): nothing is damaged.
+        if (errno != ENOENT)
+            logMessage("USERDEFAULT: cannot read \"%s\" (%s); starting empty", path.c_str(),
+                       std::strerror(errno));
+        return;
+    }
     std::vector<unsigned char> bytes;
     if (!S_ISREG(st.st_mode) || !files::readWholeFile(path, &bytes, "USERDEFAULT", true)) {
         // The next save would replace it: keep the player's file aside first.
