@@ -6,7 +6,8 @@
 //  - Save/RenderTexture and Save/Bare: a 720 x 1020 render texture read back and saved as
 //    PNG (RenderTexture::saveToFile, run by the renderer: read-back, row flip, Image, libpng,
 //    temporary file, flush, sync, rename) against a bare glReadPixels of the same frame buffer
-//    and libpng writing the same rows to a file. Goal: at most 1.2 x.
+//    and libpng writing the same rows to a file. Goal: at most 1.2 x. The files go to a
+//    scratch folder under $TMPDIR that the program removes as it ends.
 // Counters: median_ms (median wall time of one iteration), draw_calls and vertices (frames).
 // bench/special_nodes.sh runs both pairs interleaved and writes bench/results/special_nodes.csv.
 
@@ -21,7 +22,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -183,12 +186,22 @@ void BM_Sprites(benchmark::State& state, Clip clipping) {
 
 // --- read-back and PNG save ----------------------------------------------------------------------------
 
-std::string scratchFolder() {
-    static std::string folder = [] {
-        const std::string made = bench::makeScratchFolder("ge2d-bench-special-");
-        return (made.empty() ? bench::tempRoot() : made) + "/";
-    }();
-    return folder;
+// The saves' folder under $TMPDIR, made on first use and removed whole when the program ends
+// (the script starts a process for every benchmark and repetition); empty when none can be
+// made.
+const std::string& scratchFolder() {
+    static struct Scratch {
+        std::string path;
+        Scratch() {
+            const std::string made = bench::makeScratchFolder("ge2d-bench-special-");
+            if (!made.empty()) path = made + "/";
+        }
+        ~Scratch() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        }
+    } scratch;
+    return scratch.path;
 }
 
 // A 720 x 1020 texture with some structure for the encoder: a gradient, discs and sprites.
@@ -239,6 +252,10 @@ void BM_Save(benchmark::State& state, bool bare) {
     Director* director = engine();
     if (!director) {
         state.SkipWithError("no headless GL context");
+        return;
+    }
+    if (scratchFolder().empty()) {
+        state.SkipWithError("no scratch folder under $TMPDIR");
         return;
     }
     Renderer* renderer = director->getRenderer();

@@ -6,6 +6,7 @@
 
 #include "core/files/FileIO.h"
 #include "core/files/PlatformPaths.h"
+#include "game/play/GameData.h"
 #include "platform/Language.h"
 #include "platform/PlatformDefaults.h"
 
@@ -40,8 +41,10 @@ void tellUnknownLanguage() {
 }  // namespace
 
 void checkStartEnvironment() {
-    // The saves' and the preferences' folders are cleared of unfinished temporaries by their
-    // owners as they load (GameData, PreferenceStore); the cache folder has no one owner.
+    // Writes that a kill cut short left their temporary files: those of the saves go before
+    // anything loads or writes there (the game data loads only after the logo); the cache
+    // folder has no one owner; the preference store clears its own folder as it loads.
+    RemoveUnfinishedSaves(ge2d::files::documentsFolder());
     ge2d::files::removeStaleTemporaries(ge2d::files::cachesFolder(), "APP");
     tellUnwritableSaves();
     tellUnknownLanguage();

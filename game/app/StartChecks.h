@@ -2,9 +2,8 @@
 // What the program tells a new user at start, once, on standard error, before it runs: a
 // save folder it cannot write in ("saves will not be kept"), and a KOLVA_LANGUAGE the game
 // has no texts for (it plays in English). Neither stops the run. It also removes the
-// unfinished temporary files a killed run left in the cache folder, before anything writes
-// there; the saves' and the preferences' folders are cleared by their owners as they load
-// (GameData::LoadAll, the preference store).
+// unfinished temporary files a killed run left in the saves' and the cache folders, before
+// anything writes there; the preferences' folder is cleared by its store as it loads.
 
 namespace kolva {
 

@@ -100,17 +100,11 @@ void GameData::SetServices(const GameDataServices& services) {
     m_services.setMusicOn = services.setMusicOn ? services.setMusicOn : d.setMusicOn;
 }
 
-void GameData::LoadAll() {
-    const std::string folder = m_services.writablePath();
-    m_profilePath = folder + kProfileName;
-    m_snapshotPath = folder + kSnapshotName;
-    m_bestShareImage = kBestShareImage;
-    m_stageShareImage = kStageShareImage;
-    // Writes that a crash or a kill cut short leave their temporary files behind: those of
-    // every file the game writes here (the saves and the game centre's journal through
-    // "<name>.temp", the share images through "<name>.tmp"), and those of every other file
-    // written atomically in this folder.
-    const std::string temporaries[] = {m_profilePath + ".temp", m_snapshotPath + ".temp",
+void RemoveUnfinishedSaves(const std::string& folder) {
+    // Those of every file the game writes there (the saves and the game centre's journal
+    // through "<name>.temp", the share images through "<name>.tmp"), and those of every other
+    // file written atomically in the folder.
+    const std::string temporaries[] = {folder + kProfileName + ".temp", folder + kSnapshotName + ".temp",
                                        folder + kGameCenterJournal + ".temp",
                                        folder + kBestShareImage + ".tmp", folder + kStageShareImage + ".tmp"};
     for (const std::string& temp : temporaries) {
@@ -118,6 +112,14 @@ void GameData::LoadAll() {
             ge2d::logMessage("GAMEDATA: removed the unfinished file \"%s\"", temp.c_str());
     }
     ge2d::files::removeStaleTemporaries(folder, "GAMEDATA");
+}
+
+void GameData::LoadAll() {
+    const std::string folder = m_services.writablePath();
+    m_profilePath = folder + kProfileName;
+    m_snapshotPath = folder + kSnapshotName;
+    m_bestShareImage = kBestShareImage;
+    m_stageShareImage = kStageShareImage;
     LoadProfile();
     LoadConfig();
     LoadTables();

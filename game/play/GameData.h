@@ -55,6 +55,11 @@ struct GameDataServices {
     static GameDataServices Defaults();
 };
 
+// Removes what writes that a crash or a kill cut short left in the saves' folder `folder`
+// (ending in '/'): the temporary files of every file the game writes there, nothing else.
+// The program calls it at start, before anything writes there (game/app/StartChecks.h).
+void RemoveUnfinishedSaves(const std::string& folder);
+
 // Puts the play layer back as a fresh process has it: GameData, zuDisplay and SoundManager
 // are destroyed (made afresh, with default services, on their next use). For tests; the
 // program ends them once, at exit (game/app/Singletons.h lists every singleton and its owner).
@@ -81,7 +86,8 @@ public:
     void ShowRatePrompt() const { m_services.showRatePrompt(); }
 
     // --- Loading and text ---
-    // Save paths, profile, "cfg.csv", towers, upgrades and the language table.
+    // Save paths, profile, "cfg.csv", towers, upgrades and the language table. Unfinished
+    // temporaries of the saves are no business of a load: RemoveUnfinishedSaves.
     void LoadAll();
     // Replaces `waves` with the records of "wave<mapId>.csv"; false (with the message box,
     // `waves` untouched) when the file is missing or holds no wave.
@@ -101,14 +107,18 @@ public:
     std::string GetMapName(int mapId) const;
 
     // --- Save files ---
+    // The profile over the start values; a damaged one (empty or unreadable) is kept aside as
+    // "<name>.bad" and said once on standard error, and the start values stay.
     void LoadProfile();
     bool SaveProfile();
     // Writes the run of the current stage, or removes the snapshot when there is none to save.
     void SaveRunSnapshot();
     // Start-up probe: true (and the current map id set) when a saved run can be resumed;
-    // a damaged file or a daily run of another day is removed.
+    // a daily run of another day is removed, a damaged file (empty, unreadable or refused by
+    // decodeRunSnapshot) kept aside as "<name>.bad" and said once on standard error.
     bool HasRunSnapshot();
-    // Restores the saved run of the current map into the current stage.
+    // Restores the saved run of the current map into the current stage (a damaged one is
+    // kept aside as above, one of another map removed).
     bool LoadRunSnapshot();
     void RemoveRunSnapshot();
     const uint8_t* GetProfileBlock() const { return m_profile; }
@@ -204,7 +214,8 @@ private:
     void LoadConfig();
     void LoadTables();
     void LoadLanguage();
-    std::string ReadSnapshotFile() const;
+    // The saved run, decoded; false when there is none, or it is damaged (then kept aside).
+    bool ReadRunSnapshot(RunSnapshot& s);
     void ResetProfile();
     void SanitizeProfile();
     void ReportSaveFailure(const char* what);

@@ -8,10 +8,23 @@
 #include <cstring>
 
 #include "core/base/Log.h"
+#include "core/files/FileIO.h"
 #include "game/play/GameData.h"
 #include "game/play/ProfileLayout.h"
 
 using namespace gamedefaults;
+
+namespace {
+
+// What is wrong with a save that is there but gave no bytes, or null when it is not there.
+// Our writes go through a temporary file, so an empty save is a damaged one.
+const char* UnreadSaveFault(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return nullptr;
+    return S_ISREG(st.st_mode) && st.st_size == 0 ? "empty" : "cannot be read";
+}
+
+}  // namespace
 
 void GameData::ResetProfile() {
     std::memset(m_profile, 0, sizeof(m_profile));
@@ -25,6 +38,12 @@ void GameData::LoadProfile() {
     if (m_profilePath.empty()) return;
     const std::string data = m_services.readFile(m_profilePath);
     if (data.empty()) {
+        // A damaged profile goes aside before the next save replaces it; the player is told.
+        if (const char* fault = UnreadSaveFault(m_profilePath)) {
+            ge2d::files::setAsideDamaged(m_profilePath, "GAMEDATA",
+                                         std::string(fault) + "; play starts from a new profile");
+            return;
+        }
         struct stat st {};
         if (::stat(m_profilePath.c_str(), &st) != 0 && errno == ENOENT)
             ge2d::logMessage(
@@ -92,22 +111,23 @@ void GameData::SaveRunSnapshot() {
     if (!writeFileAtomic(m_snapshotPath, bytes.data(), bytes.size())) ReportSaveFailure("run snapshot");
 }
 
-std::string GameData::ReadSnapshotFile() const {
-    if (m_snapshotPath.empty()) return std::string();
-    return m_services.readFile(m_snapshotPath);
+bool GameData::ReadRunSnapshot(RunSnapshot& s) {
+    if (m_snapshotPath.empty()) return false;
+    const std::string data = m_services.readFile(m_snapshotPath);
+    std::string why;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    if (!data.empty() && decodeRunSnapshot(bytes, data.size(), dailyMapCount, s, &why)) return true;
+    // A damaged run is the player's still: kept aside, never resumed nor deleted.
+    const char* fault = data.empty() ? UnreadSaveFault(m_snapshotPath) : why.c_str();
+    if (fault)
+        ge2d::files::setAsideDamaged(m_snapshotPath, "GAMEDATA",
+                                     std::string(fault) + "; the saved run is not resumed");
+    return false;
 }
 
 bool GameData::HasRunSnapshot() {
-    const std::string data = ReadSnapshotFile();
-    if (data.empty()) return false;
     RunSnapshot s;
-    std::string why;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
-    if (!decodeRunSnapshot(bytes, data.size(), dailyMapCount, s, &why)) {
-        ge2d::logMessage("GAMEDATA: run snapshot \"%s\" removed (%s)", m_snapshotPath.c_str(), why.c_str());
-        RemoveRunSnapshot();
-        return false;
-    }
+    if (!ReadRunSnapshot(s)) return false;
     if (s.mapId < kDailyMapBase || s.mapId == dailyMapId) {
         m_mapId = s.mapId;
         return true;
@@ -119,13 +139,10 @@ bool GameData::HasRunSnapshot() {
 }
 
 bool GameData::LoadRunSnapshot() {
-    const std::string data = ReadSnapshotFile();
-    if (data.empty() || !m_snapshotStage) return false;
     RunSnapshot s;
-    std::string why = "another map";
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
-    if (!decodeRunSnapshot(bytes, data.size(), dailyMapCount, s, &why) || s.mapId != m_mapId) {
-        ge2d::logMessage("GAMEDATA: run snapshot \"%s\" removed (%s)", m_snapshotPath.c_str(), why.c_str());
+    if (!m_snapshotStage || !ReadRunSnapshot(s)) return false;
+    if (s.mapId != m_mapId) {
+        ge2d::logMessage("GAMEDATA: run snapshot \"%s\" removed (another map)", m_snapshotPath.c_str());
         RemoveRunSnapshot();
         return false;
     }

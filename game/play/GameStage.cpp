@@ -70,10 +70,7 @@ bool GameStage::IsLevelMap() const {
 }
 
 int GameStage::CellAt(const Vec2& p) {
-    // Only points inside the grid are cells: one right of it is not column 0 of the next row.
-    const float side = static_cast<float>(kColumns * kCellSize);
-    if (!(p.x >= 0 && p.y >= 0 && p.x < side && p.y < side)) return -1;
-    return static_cast<int>(p.x / kCellSize) + static_cast<int>(p.y / kCellSize) * kColumns;
+    return CellOfPoint(p);
 }
 
 int GameStage::GetCellCode(int column, int row) const {

@@ -74,7 +74,7 @@ public:
     bool BuildMap(int mapId);
     void DrawTiles(ge2d::Node* target, bool block);
     int GetCellCode(int column, int row) const;
-    // The cell index of a stage point, or -1 when it lies outside the grid.
+    // The cell index of a stage point, or -1 when it lies outside the grid (CellOfPoint).
     static int CellAt(const ge2d::Vec2& point);
 
     // --- touches and building ---

@@ -117,13 +117,11 @@ void GameStage::ShowRefusalMark(int column, int row, bool noWay) {
 void GameStage::RepathMonsters() {
     // Monsters on one cell get one search: the path finder keeps each start's answer while
     // the cells it looked at stay as they were.
-    const int columns = m_pathFinder->GetColumns(), rows = m_pathFinder->GetRows();
     PathList corners;
     for (Monster* m : m_monsters) {
-        const int column = static_cast<int>(m->getPositionX() / kCellSize);
-        const int row = static_cast<int>(m->getPositionY() / kCellSize);
-        if (column < 0 || row < 0 || column >= columns || row >= rows) continue;  // no search finds one
-        m_pathFinder->FindPath(column, row, m_endColumn, m_endRow, corners);
+        const int cell = CellOfPoint(m->getPosition());
+        if (cell < 0) continue;  // off the grid: no search finds one
+        m_pathFinder->FindPath(cell % kColumns, cell / kColumns, m_endColumn, m_endRow, corners);
         if (!corners.empty()) m->SetPath(corners);
     }
 }

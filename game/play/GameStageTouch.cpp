@@ -126,9 +126,10 @@ void GameStage::UpdateDragPreview(const Vec2& point) {
 void GameStage::OnTouchEnded(Touch* touch, Event*) {
     m_longPressCell = -1;
     if (m_dragPreview) {
-        const Vec2 p = m_dragPreview->getPosition();
-        if (p.x >= 0 && p.y >= 0) {
-            const int column = static_cast<int>(p.x / kCellSize), row = static_cast<int>(p.y / kCellSize);
+        // A preview dropped off the grid builds nothing and shows no refusal.
+        const int cell = CellAt(m_dragPreview->getPosition());
+        if (cell >= 0) {
+            const int column = cell % kColumns, row = cell / kColumns;
             bool noWay = false;
             if (!BuildTower(column, row, m_dragKind, m_dragLevel, noWay)) ShowRefusalMark(column, row, noWay);
         }

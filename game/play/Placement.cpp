@@ -116,9 +116,10 @@ PlaceAnswer tryWay(const PlaceBoard& board, PathFinder& finder) {
     for (int i = 0; i < board.PlaceMonsterCount(); ++i) {
         float mx = 0, my = 0;
         board.PlaceMonsterAt(i, mx, my);
-        const int mc = static_cast<int>(mx / kCellSize), mr = static_cast<int>(my / kCellSize);
-        if (mc + mr * columns == end) continue;
-        if (!finder.WouldFind(mc, mr)) return PlaceAnswer::TrapsMonster;
+        // One off the grid is on no cell: no search finds it, with or without this tower.
+        const int cell = CellOfPoint(mx, my);
+        if (cell < 0 || cell == end) continue;
+        if (!finder.WouldFind(cell % columns, cell / columns)) return PlaceAnswer::TrapsMonster;
     }
     return PlaceAnswer::Ok;
 }

@@ -30,6 +30,7 @@ struct ProgramRun {
     std::string err;
 };
 
+using ge2d::test::e2e::fileExists;
 using ge2d::test::e2e::readFile;
 constexpr auto quoted = &ge2d::test::e2e::shellQuoted;
 // Runs the program in `cwd` with `env` (assignments or "-u NAME") and `args`; a run that
@@ -283,6 +284,101 @@ TEST(ProgramStart, AFirstStartAndOneAfterAKilledRun) {
         EXPECT_EQ(!readFile(home + name).empty(), kept)
             << name << (kept ? " was removed" : " is still there");
 }
+
+// What a start finds of a killed run, a full disk or another program: each damaged file of
+// the player's is kept aside as "<name>.bad", whole, and said once on standard error, one
+// line naming the file and what was wrong; what it holds that can be read is kept, and play
+// goes on. The start after it says nothing more. The unfinished writes a killed run left go
+// at start, before anything loads: the whole game loads its data after the logo, so 20 frames
+// of it are the logo still.
+struct DamagedCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // under the home folder: bytes
+    std::string args;
+    const char* fault;  // said as "<home>/<first file>" is damaged (<fault>; null: nothing said
+    std::vector<std::pair<std::string, bool>> after;  // (text, present) in the first file's successor
+};
+
+const std::string kPlay4 = "--headless --frames 5 --play 4 --ads none";
+
+const DamagedCase kDamagedCases[] = {
+    {"KeptRun",
+     {{"data/kolva4.data", "not a saved run"}},
+     kPlay4,
+     "shorter than its fixed part; the saved run is not resumed",
+     {}},
+    {"EmptyKeptRun", {{"data/kolva4.data", ""}}, kPlay4, "empty; the saved run is not resumed", {}},
+    {"EmptyProfile", {{"data/kolva.data", ""}}, kPlay4, "empty; play starts from a new profile", {}},
+    // Cut in the middle of its last line: the keys before it are read and written back; the
+    // cut value, which would still parse, is not believed.
+    {"PreferencesCutShort",
+     {{"config/preferences", "kolva-preferences 1\ni kept-key 7\ns cut-key 0123456789ab"}},
+     "--headless --frames 5 --ads none",
+     "its last line cut short; 1 value read",
+     {{"\ni kept-key 7\n", true}, {"cut-key", false}}},
+    {"UnfinishedWrites",
+     {{"data/kolva.data.temp", "half a profile"},
+      {"data/kolva4.data.temp", "half a run"},
+      {"data/.tmp-Ab12Cd", "half of another save"},
+      {"cache/.tmp-Qw34Er", "half of a cache file"},
+      {"config/.tmp-Zx56Cv", "half of the preferences"}},
+     "--headless --frames 20",
+     nullptr,
+     {}},
+};
+
+class DamagedFiles : public ::testing::TestWithParam<DamagedCase> {};
+
+// Standard error less the line of a headless run without a display.
+std::string saidBesidesHeadless(const std::string& err) {
+    const size_t at = err.find("no display found: running headless, ");
+    if (at == std::string::npos) return err;
+    return err.substr(0, at) + err.substr(err.find('\n', at) + 1);
+}
+
+TEST_P(DamagedFiles, AreKeptAsideAndSaidOnceAndPlayGoesOn) {
+    const DamagedCase& c = GetParam();
+    const std::string dir = freshFolder(c.name);
+    const std::string home = dir + "/.home/";
+    ::mkdir(home.c_str(), 0700);
+    for (const char* folder : {"data", "config", "cache"}) ::mkdir((home + folder).c_str(), 0700);
+    for (const auto& [name, bytes] : c.files) std::ofstream(home + name, std::ios::binary) << bytes;
+    const std::string first = home + c.files[0].first;
+
+    ProgramRun run = runProgram(dir, "", c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("GAMECENTER: Authenticating local user"), std::string::npos)
+        << "play did not go on:\n"
+        << run.out;
+    const std::string said = saidBesidesHeadless(run.err);
+    if (c.fault) {
+        EXPECT_EQ(said,
+                  "kolva: \"" + first + "\" is damaged (" + c.fault + "); kept as \"" + first + ".bad\"\n");
+        EXPECT_TRUE(fileExists(first + ".bad")) << "not kept aside";
+        EXPECT_EQ(readFile(first + ".bad"), c.files[0].second) << "not kept whole";
+        EXPECT_EQ(run.out.find("PLAY: resuming"), std::string::npos) << "a damaged run resumed:\n" << run.out;
+    } else {
+        EXPECT_EQ(said, "");
+        for (const auto& [name, bytes] : c.files) {
+            EXPECT_FALSE(fileExists(home + name)) << name << " is still there";
+            EXPECT_FALSE(fileExists(home + name + ".bad")) << name;
+        }
+    }
+    const std::string successor = readFile(first);
+    for (const auto& [text, present] : c.after)
+        EXPECT_EQ(successor.find(text) != std::string::npos, present) << text << " in:\n" << successor;
+
+    // Set aside, the file is not met again: the next start says nothing.
+    run = runProgram(dir, "", c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(saidBesidesHeadless(run.err), "");
+    if (c.fault) {
+        EXPECT_EQ(readFile(first + ".bad"), c.files[0].second) << "the kept file was replaced";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramStart, DamagedFiles, ::testing::ValuesIn(kDamagedCases),
+                         [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
 
 // The GL driver keeps the shaders it compiles in a cache of its own, in the user's ~/.cache
 // unless told otherwise: ctest tells it the tests' home, so a test run leaves the user's

@@ -1,12 +1,17 @@
 // Runs the program headless on the special-nodes showcase: probes its screenshot inside and
-// outside each clip, at the gradient's ends and the timers' edges, and decodes the PNG and
-// JPEG its render texture saved in the writable folder.
+// outside each clip, at the gradient's ends and the timers' edges, and checks that its render
+// texture's PNG and JPEG saves were written where no player looks and left nothing behind.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "ProgramRun.h"
@@ -33,18 +38,65 @@ struct Probe {
 
 using SpecialNodesRun = ProgramRun;
 
+// The scene's scratch folder goes under $TMPDIR: the test's own, for the run.
+class ScratchTmp {
+public:
+    explicit ScratchTmp(const std::string& dir) : _old(std::getenv("TMPDIR")) {
+        if (_old) _saved = _old;
+        ::mkdir(dir.c_str(), 0755);
+        ::setenv("TMPDIR", dir.c_str(), 1);
+    }
+    ~ScratchTmp() {
+        if (_old)
+            ::setenv("TMPDIR", _saved.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+private:
+    const char* _old;
+    std::string _saved;
+};
+
+// The names in a folder.
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// "SPECIAL: saved NAME (KIND, N bytes)" with N above zero.
+bool savedLine(const std::string& line, const std::string& name, const std::string& kind) {
+    const std::string head = "SPECIAL: saved " + name + " (" + kind + ", ";
+    if (line.rfind(head, 0) != 0 || line.size() < head.size() + 8) return false;
+    const std::string count = line.substr(head.size(), line.size() - head.size() - 7);
+    return line.compare(line.size() - 7, 7, " bytes)") == 0 &&
+           count.find_first_not_of("0123456789") == std::string::npos && std::stoll(count) > 0;
+}
+
 TEST_F(SpecialNodesRun, ScreenshotShowsEveryNodeAndTheRenderTextureSavesPngAndJpeg) {
     const std::string shot = dir + "special.png";
     // Two seconds: the timers, four seconds a sweep, stand near half way; the saves happened
     // one second in.
     const std::string script = writeScript("wait 120\nscreenshot " + shot + "\n");
-    RunResult run = runProgram("--scene special --script " + script, dir + "home");
+    const std::string tmp = dir + "tmp";
+    RunResult run;
+    {
+        ScratchTmp scratch(tmp);
+        run = runProgram("--scene special --script " + script, dir + "home");
+    }
     ASSERT_EQ(run.status, 0) << run.output;
-    const std::string data = dir + "home/data/";
-    EXPECT_EQ(linesStartingWith(run.output, "SPECIAL:"),
-              (std::vector<std::string>{"SPECIAL: saved " + data + "special_nodes.png",
-                                        "SPECIAL: saved " + data + "special_nodes.jpg"}))
-        << run.output;
+    // Both saves written, each read back as what its name says, in a scratch folder that
+    // went with them: nothing in the player's saves, nothing left in $TMPDIR.
+    const std::vector<std::string> saved = linesStartingWith(run.output, "SPECIAL:");
+    ASSERT_EQ(saved.size(), 2u) << run.output;
+    EXPECT_TRUE(savedLine(saved[0], "special_nodes.png", "PNG")) << saved[0];
+    EXPECT_TRUE(savedLine(saved[1], "special_nodes.jpg", "JPEG")) << saved[1];
+    EXPECT_EQ(entriesOf(dir + "home/data"), std::vector<std::string>{}) << "written into the saves";
+    EXPECT_EQ(entriesOf(tmp), std::vector<std::string>{}) << "left in $TMPDIR";
     EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"}) << run.output;
 
     const DecodedImage screen = ge2d::test::decodePng(shot);
@@ -86,26 +138,6 @@ TEST_F(SpecialNodesRun, ScreenshotShowsEveryNodeAndTheRenderTextureSavesPngAndJp
         EXPECT_TRUE(pixelNear(screen, x, y, p.expected, p.tolerance))
             << p.what << " at " << p.x << "," << p.y;
     }
-
-    // The saved copy, rows from the top: alpha only in the PNG.
-    const DecodedImage png = ge2d::test::decodePng(data + "special_nodes.png");
-    ASSERT_TRUE(png.ok()) << png.error;
-    EXPECT_EQ(png.width, static_cast<int>(sp::kCopyWidth));
-    EXPECT_EQ(png.height, static_cast<int>(sp::kCopyHeight));
-    EXPECT_TRUE(png.hasAlpha);
-    EXPECT_TRUE(pixelNear(png, 4, 20, {5, 5, 250, 255}, 3));
-    EXPECT_TRUE(pixelNear(png, 120, 100, kPurple, 0)) << "the hexagon, 60 up from the bottom";
-    EXPECT_EQ(png.at(10, 140)[3], 0) << "transparent where nothing was drawn";
-
-    const DecodedImage jpeg = ge2d::test::decodeJpeg(data + "special_nodes.jpg");
-    ASSERT_TRUE(jpeg.ok()) << jpeg.error;
-    EXPECT_EQ(jpeg.width, static_cast<int>(sp::kCopyWidth));
-    EXPECT_EQ(jpeg.height, static_cast<int>(sp::kCopyHeight));
-    EXPECT_FALSE(jpeg.hasAlpha);
-    // JPEG is lossy: away from edges, within 4.
-    EXPECT_TRUE(pixelNear(jpeg, 120, 100, kPurple, 4));
-    EXPECT_TRUE(pixelNear(jpeg, 4, 20, {5, 5, 250, 255}, 6));
-    EXPECT_TRUE(pixelNear(jpeg, 10, 140, {0, 0, 0, 255}, 4));
 }
 
 }  // namespace

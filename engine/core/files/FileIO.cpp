@@ -184,6 +184,23 @@ bool keepAside(const std::string& path, const char* module, const char* why) {
     return true;
 }
 
+bool setAsideDamaged(const std::string& path, const char* module, const std::string& what) {
+    const std::string aside = path + ".bad";
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        const char* error = std::strerror(errno);
+        logMessage("%s: \"%s\" is damaged (%s) and cannot be kept aside (%s)", module, path.c_str(),
+                   what.c_str(), error);
+        std::fprintf(stderr, "%s: \"%s\" is damaged (%s) and cannot be kept aside (%s)\n",
+                     program_invocation_short_name, path.c_str(), what.c_str(), error);
+        return false;
+    }
+    logMessage("%s: \"%s\" is damaged (%s); kept as \"%s\"", module, path.c_str(), what.c_str(),
+               aside.c_str());
+    std::fprintf(stderr, "%s: \"%s\" is damaged (%s); kept as \"%s\"\n", program_invocation_short_name,
+                 path.c_str(), what.c_str(), aside.c_str());
+    return true;
+}
+
 bool writeFileThrough(const std::string& temp, const std::string& path, const void* data, size_t size,
                       const char* module, unsigned mode) {
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

@@ -32,6 +32,11 @@ bool isWritableFolder(const std::string& folder, std::string* why);
 // again. One log line either way, saying `why` when given.
 bool keepAside(const std::string& path, const char* module, const char* why = nullptr);
 
+// The same for a damaged file of the player's (a save, the preferences): kept aside, and the
+// player told, once, as the file is then gone: one line on standard error, "<program>:
+// "<path>" is damaged (<what>); kept as "<path>.bad"", besides the module's log line.
+bool setAsideDamaged(const std::string& path, const char* module, const std::string& what);
+
 // Writes the bytes to a temporary file beside the path, flushes and syncs it, then renames
 // it over the path. True only when every step succeeded; on failure the old file is left
 // as it was, the temporary file is removed and one line is logged.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <sstream>
 
 #include "core/base/Log.h"
@@ -192,9 +193,13 @@ std::string PreferenceStore::encode(const Items& items) {
     return out;
 }
 
-int PreferenceStore::decode(const std::string& text, Items* items) {
+int PreferenceStore::decode(const std::string& text, Items* items, bool* cutShort) {
     items->clear();
-    std::istringstream in(text);
+    // Every line the store writes ends with its newline: text after the last one is a line
+    // cut short, whose value may still parse but is not the one written.
+    const bool cut = !text.empty() && text.back() != '\n';
+    if (cutShort) *cutShort = cut;
+    std::istringstream in(text.substr(0, cut ? text.rfind('\n') + 1 : text.size()));
     std::string line;
     if (!std::getline(in, line) || line != kFileHeader) return -1;
     int bad = 0;
@@ -223,18 +228,32 @@ void PreferenceStore::load() {
     files::removeStaleTemporaries(slash == std::string::npos ? "./" : path.substr(0, slash + 1),
                                   "USERDEFAULT");
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return;
+    if (::stat(path.c_str(), &st) != 0) {
+        // No file, or a folder that cannot hold one (the start says so): nothing is damaged.
+        if (errno != ENOENT)
+            logMessage("USERDEFAULT: cannot read \"%s\" (%s); starting empty", path.c_str(),
+                       std::strerror(errno));
+        return;
+    }
     std::vector<unsigned char> bytes;
     if (!S_ISREG(st.st_mode) || !files::readWholeFile(path, &bytes, "USERDEFAULT", true)) {
         // The next save would replace it: keep the player's file aside first.
-        files::keepAside(path, "USERDEFAULT", "it cannot be read; starting empty");
+        files::setAsideDamaged(path, "USERDEFAULT", "it cannot be read; starting empty");
         return;
     }
-    int bad = decode(std::string(bytes.begin(), bytes.end()), &_items);
+    bool cut = false;
+    const int bad = decode(std::string(bytes.begin(), bytes.end()), &_items, &cut);
     if (bad < 0) {
-        files::keepAside(path, "USERDEFAULT", "it is not a preference file; starting empty");
-    } else if (bad > 0) {
-        logMessage("USERDEFAULT: \"%s\": skipped %d malformed lines", path.c_str(), bad);
+        files::setAsideDamaged(path, "USERDEFAULT", "not a preference file; starting empty");
+    } else if (bad > 0 || cut) {
+        // What could be read stays; the file goes aside before a save replaces it, and the
+        // next save writes the values read.
+        std::string what = bad > 0 ? "skipped " + std::to_string(bad) + " malformed lines" : "";
+        if (cut) what += std::string(bad > 0 ? ", " : "") + "its last line cut short";
+        const size_t read = _items.size();
+        what += "; " + std::to_string(read) + (read == 1 ? " value read" : " values read");
+        files::setAsideDamaged(path, "USERDEFAULT", what);
+        ++_change;
     }
 }
 

@@ -57,10 +57,12 @@ public:
     PreferenceStore(const PreferenceStore&) = delete;
     PreferenceStore& operator=(const PreferenceStore&) = delete;
 
-    // Reads the file. A missing file gives an empty store; malformed lines are skipped and
-    // counted in one log line; a file that cannot be read or is not a preference file is
-    // ignored whole and kept aside as "<path>.bad". Unfinished temporary files of earlier
-    // writes in the folder are removed first.
+    // Reads the file. A missing file gives an empty store. A damaged file is kept aside as
+    // "<path>.bad" and said once on standard error (files::setAsideDamaged): one that cannot
+    // be read or is not a preference file is ignored whole; of one with malformed lines or a
+    // last line cut short (without its newline) the whole lines that parse are kept, and the
+    // next save writes them. Unfinished temporary files of earlier writes in the folder are
+    // removed first.
     void load();
     // Writes the whole store when the file does not hold its values yet (a snapshot still
     // unwritten, or one whose write failed, counts as not written). True when the file now
@@ -78,8 +80,9 @@ public:
 
     static std::string encode(const Items& items);
     // Fills *items from text; returns the number of malformed lines, or -1 when the text
-    // is not a preference file at all.
-    static int decode(const std::string& text, Items* items);
+    // is not a preference file at all. Text after the last newline is a line cut short: it
+    // is not read, and *cutShort (when given) says so.
+    static int decode(const std::string& text, Items* items, bool* cutShort = nullptr);
 
 private:
     Snapshot take();

@@ -105,13 +105,13 @@ tinyxml2::XMLDocument* UserDefault::legacyDocument() {
     // A file that cannot be migrated is kept aside once, so later starts neither read it
     // nor log it again.
     if (text.empty()) {
-        files::keepAside(_legacyPath, "USERDEFAULT", "can not read xml file");
+        files::setAsideDamaged(_legacyPath, "USERDEFAULT", "can not read xml file");
         return nullptr;
     }
     auto doc = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
     doc->Parse(text.c_str(), text.size());
     if (!doc->RootElement()) {
-        files::keepAside(_legacyPath, "USERDEFAULT", "read root node error");
+        files::setAsideDamaged(_legacyPath, "USERDEFAULT", "read root node error");
         return nullptr;
     }
     _legacyDoc = std::move(doc);

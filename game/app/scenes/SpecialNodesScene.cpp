@@ -3,7 +3,11 @@
 
 #include "game/app/scenes/SpecialNodesScene.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -11,10 +15,13 @@
 #include "scene/actions/ActionInterval.h"
 #include "scene/actions/PropertyActions.h"
 #include "core/base/Log.h"
+#include "core/files/FileIO.h"
+#include "core/files/FileUtils.h"
 #include "director/Director.h"
 #include "core/math/Color.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
+#include "renderer/image/Image.h"
 #include "scene/ClippingNode.h"
 #include "scene/DrawNode.h"
 #include "scene/Layer.h"
@@ -115,6 +122,20 @@ RepeatForever* shuttle(float distance, float seconds) {
                                                   MoveBy::create(seconds, Vec2(-distance, 0)), nullptr));
 }
 
+// --- the saves' scratch folder --------------------------------------------------------------------
+
+// $TMPDIR, else /tmp.
+std::string scratchRoot() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+// A new folder there, ending in '/'; empty when none can be made.
+std::string makeScratchFolder() {
+    std::string pattern = scratchRoot() + "/kolva-special-XXXXXX";
+    return ::mkdtemp(pattern.data()) ? pattern + "/" : std::string();
+}
+
 // --- the scene ------------------------------------------------------------------------------------------
 
 class SpecialNodesScene : public Scene {
@@ -129,7 +150,10 @@ public:
         return nullptr;
     }
 
-    ~SpecialNodesScene() override { GE_SAFE_RELEASE(_copy); }
+    ~SpecialNodesScene() override {
+        GE_SAFE_RELEASE(_copy);
+        removeScratch();
+    }
 
     // Every frame draws the copy into the render texture; one frame also saves it.
     void update(float delta) override {
@@ -137,15 +161,7 @@ public:
         _copyTexture->beginWithClearColor(0, 0, 0, 0);
         _copy->visit(Director::getInstance()->getRenderer(), Mat4::IDENTITY, Node::FLAGS_TRANSFORM_DIRTY);
         _copyTexture->end();
-        if (++_frames != kSaveFrame) return;
-        for (const char* name : {"special_nodes.png", "special_nodes.jpg"}) {
-            _copyTexture->saveToFile(name, true, [](RenderTexture*, const std::string& path) {
-                if (path.empty())
-                    logMessage("SPECIAL: save failed");
-                else
-                    logMessage("SPECIAL: saved %s", path.c_str());
-            });
-        }
+        if (++_frames == kSaveFrame) save();
     }
 
 private:
@@ -229,9 +245,56 @@ private:
         return true;
     }
 
+    // The saves go to a scratch folder of their own: the render texture saves into the
+    // writable folder, which points there while they are queued. Each is looked at once
+    // written, and the folder goes with the second.
+    void save() {
+        _scratch = makeScratchFolder();
+        if (_scratch.empty()) {
+            logMessage("SPECIAL: save failed (no scratch folder in \"%s\": %s)", scratchRoot().c_str(),
+                       std::strerror(errno));
+            return;
+        }
+        // Each save takes its full path as it is queued: the saves' folder is back at once.
+        FileUtils* fileUtils = FileUtils::getInstance();
+        const std::string saves = fileUtils->getWritablePath();
+        fileUtils->setWritablePath(_scratch);
+        for (const char* name : kSaveNames) {
+            _copyTexture->saveToFile(name, true,
+                                     [this](RenderTexture*, const std::string& path) { saved(path); });
+        }
+        fileUtils->setWritablePath(saves);
+    }
+
+    void saved(const std::string& path) {
+        if (path.empty()) {
+            logMessage("SPECIAL: save failed");
+        } else {
+            std::vector<unsigned char> bytes;
+            files::readWholeFile(path, &bytes, "SPECIAL");
+            const Image::Format format =
+                Image::detectFormat(bytes.data(), static_cast<ssize_t>(bytes.size()));
+            const char* kind = format == Image::Format::PNG   ? "PNG"
+                               : format == Image::Format::JPG ? "JPEG"
+                                                              : "?";
+            logMessage("SPECIAL: saved %s (%s, %zu bytes)", path.substr(path.rfind('/') + 1).c_str(), kind,
+                       bytes.size());
+        }
+        if (++_saved == std::size(kSaveNames)) removeScratch();
+    }
+
+    void removeScratch() {
+        if (!_scratch.empty()) files::removeFolderTree(_scratch);
+        _scratch.clear();
+    }
+
+    static constexpr const char* kSaveNames[] = {"special_nodes.png", "special_nodes.jpg"};
+
     RenderTexture* _copyTexture = nullptr;
     Node* _copy = nullptr;  // retained: not in the tree, visited into the texture
     int _frames = 0;
+    size_t _saved = 0;
+    std::string _scratch;  // the saves' folder while they are on their way, ending in '/'
 };
 
 }  // namespace

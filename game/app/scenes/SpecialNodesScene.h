@@ -3,8 +3,10 @@
 // design size: a colour and a gradient layer, a bar and a radial progress timer sweeping
 // under actions, a bordered polygon, a clipping node with a round stencil over moving sprites
 // and an inverted one, and a render texture showing a copy of part of the scene. One second
-// in, the render texture is saved as "special_nodes.png" and "special_nodes.jpg" in the
-// writable folder; each save logs "SPECIAL: saved PATH" (or "SPECIAL: save failed").
+// in, the render texture is saved as "special_nodes.png" and "special_nodes.jpg" into a
+// scratch folder of the scene's own under $TMPDIR (else /tmp), never the player's saves; each
+// save logs "SPECIAL: saved NAME (KIND, N bytes)", the kind read back from the file written
+// (or "SPECIAL: save failed"), and the folder is removed once both are written.
 //
 // The layout constants are public: the end-to-end test probes the screenshot by them.
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -153,6 +155,23 @@ TEST(PlacementRule, RefusalsOfTheBoardInTheirOrder) {
          [](TestBoard& b) {
              b.monsters.push_back({CellCentre(8), CellCentre(8)});
          }},
+        // Cell (0, 4) is shut in by the build at (1, 4): a monster off the grid beside it or
+        // beside the row below is on no cell, so no search can be asked for it.
+        {"a monster just left of the grid is not in column 0", 1, 4, 2, PlaceAnswer::Ok,
+         [](TestBoard& b) {
+             b.codes[27] = b.codes[45] = 0;
+             b.monsters.push_back({-10, CellCentre(4)});
+         }},
+        {"a monster right of row 3 is not in column 0 of row 4", 1, 4, 2, PlaceAnswer::Ok,
+         [](TestBoard& b) {
+             b.codes[27] = b.codes[45] = 0;
+             b.monsters.push_back({710, CellCentre(3)});
+         }},
+        {"the same monster inside column 0 is shut in", 1, 4, 2, PlaceAnswer::TrapsMonster,
+         [](TestBoard& b) {
+             b.codes[27] = b.codes[45] = 0;
+             b.monsters.push_back({CellCentre(0), CellCentre(4)});
+         }},
     };
     for (const Case& c : cases) {
         TestBoard board;
@@ -170,6 +189,39 @@ TEST(PlacementRule, RefusalsOfTheBoardInTheirOrder) {
     for (int c = 0; c < 9; ++c)
         if (c != 4) walled.codes[36 + c] = 0;
     EXPECT_EQ(CheckPlacement(walled, nullptr, 4, 4, 2), PlaceAnswer::Ok);
+}
+
+// The one place a stage point becomes a cell: points on the grid name the cell they lie in,
+// every point off it names none (none aliases another cell by truncating or wrapping).
+TEST(Grid, APointsCellAndThePointsOffTheGrid) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float edge = 9 * 78;  // 702, the right and top edges
+    struct Row {
+        const char* what;
+        float x, y;
+        int cell;
+    };
+    const Row rows[] = {
+        {"the origin", 0, 0, 0},
+        {"just left of a cell's right side", 77.99f, 0, 0},
+        {"a cell's left side", 78, 0, 1},
+        {"a cell's bottom side", 0, 78, 9},
+        {"a centre", CellCentre(4), CellCentre(4), 40},
+        {"the top right corner's inside", std::nextafter(edge, 0.0f), std::nextafter(edge, 0.0f), 80},
+        {"on the right edge (once column 0 of the next row)", edge, 39, -1},
+        {"right of row 0", 710, 39, -1},
+        {"on the top edge", 39, edge, -1},
+        {"just left of the grid (once column 0)", -0.01f, 39, -1},
+        {"77 left of the grid (once column 0)", -77, 39, -1},
+        {"just below the grid (once row 0)", 39, -0.01f, -1},
+        {"far off", -1e30f, 1e30f, -1},
+        {"not a number", nan, 39, -1},
+        {"not a number up", 39, nan, -1},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(CellOfPoint(r.x, r.y), r.cell) << r.what;
+        EXPECT_EQ(CellOfPoint(ge2d::Vec2(r.x, r.y)), r.cell) << r.what;
+    }
 }
 
 // The tower menu grows with the maps: green alone, then red, then blue (daily maps too).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -101,10 +102,10 @@ TEST_F(GameDataTest, ProfileGoldenBytes) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->GetProfileBlock()), 259), file);
 }
 
-// A profile file of any length is read over the start values from offset 0: an older,
-// shorter file replaces only its own length and stays where it is (it is not damaged), a
-// longer one gives the whole block from its first 259 bytes. The clamps on tiers and steps
-// hold whatever the length.
+// A profile file of any length but none is read over the start values from offset 0: an
+// older, shorter file replaces only its own length and stays where it is (it is not
+// damaged), a longer one gives the whole block from its first 259 bytes. The clamps on tiers
+// and steps hold whatever the length. (An empty one is damaged: DamagedSaves.)
 TEST_F(GameDataTest, AProfileOfAnyLengthOverlaysTheStartValues) {
     struct Case {
         const char* what;
@@ -113,7 +114,6 @@ TEST_F(GameDataTest, AProfileOfAnyLengthOverlaysTheStartValues) {
         int level1, level2, tickets, cap, coins, tier1, tier2;
     };
     const Case cases[] = {
-        {"an empty file", 0, {}, 1, 0, 5, 5, 0, 0, 0},
         {"100 bytes set offsets 0 to 99", 100, {{13, 3}, {14, 1}}, 3, 1, 5, 5, 0, 0, 0},
         {"230 bytes reach the tiers and are held to them",
          230,
@@ -159,7 +159,7 @@ TEST_F(GameDataTest, UnfinishedSaveTemporariesGoAtStartUp) {
     writeDisk(folder + "kolva4.data.temp", "half a snapshot");
     writeDisk(folder + "other.temp", "not ours");
     writeDisk(folder + ".tmp-Ab12Cd", "half of another file written atomically");
-    data->LoadAll();
+    RemoveUnfinishedSaves(folder);
     EXPECT_FALSE(fileExists(folder + "kolva.data.temp"));
     EXPECT_FALSE(fileExists(folder + "kolva4.data.temp"));
     EXPECT_FALSE(fileExists(folder + ".tmp-Ab12Cd"));
@@ -380,31 +380,89 @@ TEST_F(GameDataTest, DailySnapshotOfAnotherDayIsDiscarded) {
     }
 }
 
-TEST_F(GameDataTest, DamagedSnapshotFilesAreRemoved) {
-    data->LoadAll();
+// A damaged save is the player's still: it is kept aside as "<name>.bad" (never deleted,
+// never read as a new game or resumed), the player is told once on standard error, naming
+// the file and what was wrong, and play goes on from the start values.
+TEST_F(GameDataTest, DamagedSavesAreKeptAsideAndToldOnce) {
+    std::vector<uint8_t> cut = encodeRunSnapshot(sampleSnapshot(12, 2, 1));
+    cut.pop_back();
+    std::vector<uint8_t> monster12 = encodeRunSnapshot(sampleSnapshot(12, 2, 1));
+    writeLE32(&monster12[164 + 4], 12);
+    enum Read { Load, Probe, Restore };  // LoadAll, HasRunSnapshot, LoadRunSnapshot
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string bytes;  // "/": a folder in the file's place
+        Read read;
+        std::string fault;  // in the line on standard error
+    };
+    const Case cases[] = {
+        {"an empty profile", "kolva.data", "", Load, "(empty; play starts from a new profile)"},
+        {"a folder in the profile's place", "kolva.data", "/", Load, "(cannot be read; play starts"},
+        {"an empty run", "kolva4.data", "", Probe, "(empty; the saved run is not resumed)"},
+        {"a run cut short", "kolva4.data", std::string(cut.begin(), cut.end()), Probe,
+         "(length does not match its counts; the saved run is not resumed)"},
+        {"a run of monster type 12", "kolva4.data", std::string(monster12.begin(), monster12.end()), Restore,
+         "(monster type out of range; the saved run is not resumed)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder + c.name;
+        std::remove((path + ".bad").c_str());
+        if (c.bytes == "/")
+            ::mkdir(path.c_str(), 0755);
+        else
+            writeDisk(path, c.bytes);
+        ResetPlayLayer();
+        data = GameData::GetInstance();
+        data->SetServices(services());
+        FakeStage stage;
+        data->SetCurrentStage(nullptr, &stage);
+        data->SetCurrentMapId(12);
+        ge2d::test::LogCapture log;
+        ::testing::internal::CaptureStderr();
+        data->LoadAll();
+        if (c.read == Probe) {
+            EXPECT_FALSE(data->HasRunSnapshot());
+        }
+        if (c.read == Restore) {
+            EXPECT_FALSE(data->LoadRunSnapshot());
+        }
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        EXPECT_NE(told.find("\"" + path + "\" is damaged " + c.fault), std::string::npos) << told;
+        EXPECT_NE(told.find("kept as \"" + path + ".bad\""), std::string::npos) << told;
+        EXPECT_EQ(log.count("GAMEDATA: \"" + path + "\" is damaged"), 1u);
+        EXPECT_FALSE(fileExists(path));
+        if (c.bytes == "/") {
+            EXPECT_TRUE(fileExists(path + ".bad"));
+        } else {
+            EXPECT_EQ(readDisk(path + ".bad"), c.bytes) << "the damaged file kept whole";
+        }
+        EXPECT_EQ(data->GetLevelState(0), 1);
+        EXPECT_EQ(data->GetTickets(), 5);
+        EXPECT_EQ(data->GetCurrentMapId(), 12);
+        EXPECT_EQ(stage.restores, 0);
+        // Gone aside, it is neither read nor told again.
+        ::testing::internal::CaptureStderr();
+        data->LoadAll();
+        EXPECT_FALSE(data->HasRunSnapshot());
+        EXPECT_FALSE(data->LoadRunSnapshot());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        std::remove((path + ".bad").c_str());
+    }
+
+    // A sound run of another map than the one built is no damage: it is not restored into
+    // the stage, and goes without a word to the player.
+    const std::vector<uint8_t> other = encodeRunSnapshot(sampleSnapshot(11, 0, 0));
+    writeDisk(data->GetSnapshotPath(), std::string(other.begin(), other.end()));
     FakeStage stage;
     data->SetCurrentStage(nullptr, &stage);
-    std::vector<uint8_t> bytes = encodeRunSnapshot(sampleSnapshot(12, 2, 1));
-    bytes.pop_back();
-    writeDisk(data->GetSnapshotPath(), std::string(bytes.begin(), bytes.end()));
-    EXPECT_FALSE(data->HasRunSnapshot());
-    EXPECT_FALSE(fileExists(data->GetSnapshotPath()));
-
-    bytes = encodeRunSnapshot(sampleSnapshot(12, 2, 1));
-    writeLE32(&bytes[164 + 4], 12);  // monster type 12
-    writeDisk(data->GetSnapshotPath(), std::string(bytes.begin(), bytes.end()));
-    data->SetCurrentMapId(12);
-    data->GetRunState().lives = 20;
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(data->LoadRunSnapshot());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(stage.restores, 0);
-    EXPECT_EQ(data->GetRunState().lives, 20);
-    EXPECT_FALSE(fileExists(data->GetSnapshotPath()));
-
-    // A snapshot of another map than the one built is not restored into it.
-    bytes = encodeRunSnapshot(sampleSnapshot(11, 0, 0));
-    writeDisk(data->GetSnapshotPath(), std::string(bytes.begin(), bytes.end()));
-    EXPECT_FALSE(data->LoadRunSnapshot());
-    EXPECT_EQ(stage.restores, 0);
+    EXPECT_FALSE(fileExists(data->GetSnapshotPath() + ".bad"));
 }
 
 }  // namespace

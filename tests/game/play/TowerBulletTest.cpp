@@ -104,6 +104,28 @@ TEST_F(TowerBullet, RangeIsRecordPlusBonusPlusTheMonstersRadius) {
     }
 }
 
+// A new tower's fire timer starts past every interval: one built beside a monster already
+// in reach chooses it in its first frame and fires in its second, as the balance model's
+// towers do (CombatRule counts the frames from a timer given; this one is the tower's own).
+TEST_F(TowerBullet, ANewTowerFiresTheFrameAfterItChoosesItsFirstTarget) {
+    for (int kind = 1; kind <= 3; ++kind) {
+        makeStage(kId);
+        data->GetRunState().waveIndex = 1;
+        Monster* monster = monsterAt(CellCentre(5), CellCentre(4));
+        ASSERT_TRUE(build(40, kind)) << kind;
+        int firstShot = 0;
+        for (int frame = 1; frame <= 60 && firstShot == 0; ++frame) {
+            step();
+            if (frame == 1) {
+                EXPECT_EQ(stage->GetTowerAt(40)->GetTarget(), monster) << kind;
+            }
+            if (!stage->GetBullets().empty()) firstShot = frame;
+        }
+        EXPECT_EQ(firstShot, 2) << "kind " << kind;
+        EXPECT_EQ(stage->GetBullets().size(), 1u) << kind;
+    }
+}
+
 TEST_F(TowerBullet, ATargetDeadInFlightSparksForKinds1And2AndStillExplodesForKind3) {
     struct Case {
         int kind;

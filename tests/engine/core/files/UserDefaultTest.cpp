@@ -1,6 +1,10 @@
 // UserDefault: typed values in the preference store that outlive the instance, the store
 // file's own checks, and the one-way migration from the legacy XML settings file.
 
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "FilesTestSupport.h"
 
 namespace ge2d::test {
@@ -73,39 +77,49 @@ TEST_F(UserDefaultStore, DeleteRemovesTheKeyFromDisk) {
     EXPECT_EQ(fresh()->getIntegerForKey("time", -1), -1);
 }
 
-TEST_F(UserDefaultStore, MalformedStoreLinesAreSkippedWithOneLine) {
-    writeFile(storePath(),
-              "kolva-preferences 1\n"
-              "i good 5\n"
-              "i bad 5x\n"
-              "q what 1\n"
-              "s broken %4\n"
-              "x odd ABC\n"
-              "b notbool 2\n"
-              "nonsense\n"
-              "s fine a%20b\n");
-    UserDefault* ud = fresh();
-    EXPECT_EQ(ud->getIntegerForKey("good", 0), 5);
-    EXPECT_EQ(ud->getStringForKey("fine", ""), "a b");
-    EXPECT_EQ(ud->getIntegerForKey("bad", -1), -1);
-    EXPECT_EQ(LogCapture::count("skipped 6 malformed lines"), 1);
-    writeFile(storePath(), "something else entirely\ni good 5\n");
-    EXPECT_EQ(fresh()->getIntegerForKey("good", -1), -1);
-    EXPECT_EQ(LogCapture::count("is not a preference file"), 1);
-}
-
-TEST_F(UserDefaultStore, UnusableStoreIsKeptAsideBeforeTheNextFlushReplacesIt) {
+// A damaged store file: the whole lines that parse stay (a last line without its newline was
+// cut short: its value may parse but is not the one written, and the keys after it are
+// gone), the file goes aside as "<path>.bad" before a flush replaces it, and the player is
+// told once, on standard error, naming the file and what was wrong.
+TEST_F(UserDefaultStore, ADamagedStoreIsKeptAsideReadAsFarAsItCanAndToldOnce) {
     struct Case {
         const char* name;
         bool folder;  // the store path is a folder instead of a file
-        const char* text;
-    } cases[] = {{"not a preference file", false, "junk \x01\x02 from another program\n"},
-                 {"a folder", true, ""}};
+        std::string text;
+        std::vector<std::pair<std::string, int>> kept;  // integer keys read from it
+        std::vector<std::string> dropped;               // keys it names that are not believed
+        const char* what;                               // in the line on standard error
+    };
+    const Case cases[] = {
+        {"not a preference file",
+         false,
+         "junk \x01\x02 from another program\n",
+         {},
+         {},
+         "(not a preference file"},
+        {"an empty file", false, "", {}, {}, "(not a preference file"},
+        {"the header cut short", false, "kolva-pref", {}, {}, "(not a preference file"},
+        {"a folder", true, "", {}, {}, "(it cannot be read"},
+        {"the last line cut short in its value",
+         false,
+         "kolva-preferences 1\ni good 5\ni before 6\ni count 12",
+         {{"good", 5}, {"before", 6}},
+         {"count"},
+         "(its last line cut short; 2 values read)"},
+        {"malformed lines",
+         false,
+         "kolva-preferences 1\ni good 5\ni bad 5x\nq what 1\ns broken %4\nx odd ABC\nb notbool 2\nnonsense\n"
+         "i fine 7\n",
+         {{"good", 5}, {"fine", 7}},
+         {"bad", "what", "broken", "odd", "notbool"},
+         "(skipped 6 malformed lines; 2 values read)"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UserDefault::destroyInstance();
         std::remove((storePath() + ".bad/x").c_str());
         std::remove((storePath() + ".bad").c_str());
+        std::remove((storePath() + "/x").c_str());
         std::remove(storePath().c_str());
         if (c.folder) {
             writeFile(storePath() + "/x", "x");
@@ -113,16 +127,31 @@ TEST_F(UserDefaultStore, UnusableStoreIsKeptAsideBeforeTheNextFlushReplacesIt) {
             writeFile(storePath(), c.text);
         }
         LogCapture::clear();
+        ::testing::internal::CaptureStderr();
         UserDefault* ud = UserDefault::getInstance();
-        EXPECT_EQ(LogCapture::count("kept as"), 1);
-        ud->setIntegerForKey("k", 3);
-        EXPECT_TRUE(ud->flush());
-        EXPECT_EQ(fresh()->getIntegerForKey("k", 0), 3);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        EXPECT_NE(told.find("\"" + storePath() + "\" is damaged " + c.what), std::string::npos) << told;
+        EXPECT_NE(told.find("kept as \"" + storePath() + ".bad\""), std::string::npos) << told;
+        EXPECT_EQ(LogCapture::count("USERDEFAULT: \"" + storePath() + "\" is damaged"), 1);
         if (c.folder) {
             EXPECT_TRUE(existsOnDisk(storePath() + ".bad/x"));
         } else {
-            EXPECT_EQ(readDisk(storePath() + ".bad"), bytesOf(c.text));
+            EXPECT_EQ(readDisk(storePath() + ".bad"), bytesOf(c.text)) << "the damaged file kept whole";
         }
+        for (const auto& [key, value] : c.kept)
+            EXPECT_EQ(ud->getIntegerForKey(key.c_str(), -1), value) << key;
+        for (const std::string& key : c.dropped)
+            EXPECT_EQ(ud->getStringForKey(key.c_str(), "none"), "none") << key;
+        // What was read is written by the next flush, and a later start reads it without a word.
+        ud->setIntegerForKey("k", 3);
+        EXPECT_TRUE(ud->flush());
+        ::testing::internal::CaptureStderr();
+        ud = fresh();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(ud->getIntegerForKey("k", 0), 3);
+        for (const auto& [key, value] : c.kept)
+            EXPECT_EQ(ud->getIntegerForKey(key.c_str(), -1), value) << key;
     }
 }
 
@@ -149,6 +178,31 @@ TEST_F(UserDefaultStore, FlushReportsAFailedWrite) {
     ud->setIntegerForKey("k", 1);
     EXPECT_FALSE(ud->flush());
     EXPECT_EQ(LogCapture::count("USERDEFAULT: cannot write"), 1);
+}
+
+// A batch whose write failed (a full disk, a read-only folder) is not taken again by the
+// drains after it, one a frame: none copies the store, writes or logs again until the values
+// change; a flush still writes them once the file can be written.
+TEST_F(UserDefaultStore, ASnapshotWhoseWriteFailedIsNotTakenAgain) {
+    UserDefault* ud = UserDefault::getInstance();
+    ::mkdir(storePath().c_str(), 0755);  // a folder where the file should go
+    writeFile(storePath() + "/x", "x");
+    ud->setIntegerForKey("k", 1);
+    const PreferenceStore::Snapshot batch = ud->snapshot();
+    ASSERT_FALSE(batch.empty());
+    EXPECT_FALSE(batch.write());
+    for (int frame = 1; frame <= 60; ++frame) {
+        const PreferenceStore::Snapshot again = ud->snapshot();
+        EXPECT_TRUE(again.empty()) << "drain " << frame << " took the failed values again";
+        again.write();
+    }
+    EXPECT_EQ(LogCapture::count("USERDEFAULT: cannot write"), 1);
+    ud->setIntegerForKey("k", 2);
+    EXPECT_FALSE(ud->snapshot().empty()) << "a change is a new batch";
+    std::remove((storePath() + "/x").c_str());
+    ::rmdir(storePath().c_str());
+    EXPECT_TRUE(ud->flush());
+    EXPECT_EQ(fresh()->getIntegerForKey("k", 0), 2);
 }
 
 class UserDefaultLegacy : public UserDefaultStore {
@@ -221,10 +275,14 @@ TEST_F(UserDefaultLegacy, ExhaustedOrBrokenLegacyFiles) {
         writeFile(legacyPath(), c.text);
         LogCapture::clear();
         ud = fresh();
-        // Read and logged once, however many getters ask, and kept aside for good.
+        // Read, logged and told once, however many getters ask, and kept aside for good.
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(ud->getIntegerForKey("any", 4), 4);
         EXPECT_EQ(ud->getStringForKey("other", "d"), "d");
         ud->setBoolForKey("third", true);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        EXPECT_NE(told.find("\"" + legacyPath() + "\" is damaged (" + c.logged), std::string::npos) << told;
         EXPECT_EQ(LogCapture::count(c.logged), 1) << c.logged;
         EXPECT_EQ(LogCapture::lines().size(), 1u) << "one line in all";
         EXPECT_FALSE(existsOnDisk(legacyPath()));
