@@ -19,6 +19,7 @@
 #include "core/base/Macros.h"
 #include "core/base/NotificationCenter.h"
 #include "core/files/PlatformPaths.h"
+#include "core/util/ThreadName.h"
 
 namespace ge2d::platform {
 
@@ -90,6 +91,7 @@ GASoundEngine::GASoundEngine() {
 }
 
 bool GASoundEngine::openDevice() {
+    const ScopedThreadName libraryThreads("kolva-openal");  // its mixer and event threads
     const GAOutputDevice device = outputDevice();
     const float rate = mixerSampleRate();
     {
@@ -454,6 +456,7 @@ void GASoundEngine::loadBuffersAsynchronously(std::vector<GABufferLoadRequest> r
     std::lock_guard<std::mutex> lock(_loaderLock);
     _asynchLoadProgress.store(0.0f);
     _loaders.emplace_back([this, requests = std::move(requests)]() {
+        nameThisThread("kolva-sndload");
         _asynchLoadProgress.store(0.0f);
         const float step = requests.empty() ? 0.0f : 1.0f / static_cast<float>(requests.size());
         for (const GABufferLoadRequest& r : requests) {
