@@ -5,6 +5,7 @@
 #include "ads/core/WQCurlLibrary.h"
 #include "ads/core/WQTransportPolicy.h"
 #include "core/base/Log.h"
+#include "core/util/ThreadName.h"
 
 struct WQHttpClient::Transfer {
     WQHttpRequest request;
@@ -228,6 +229,7 @@ void WQHttpClient::finishTransfer(Transfer* t, int curlCode) {
 }
 
 void WQHttpClient::workerLoop() {
+    ge2d::nameThisThread("kolva-http");
     if (!startCurl()) return;
     const WQCurlLibrary& curl = *wqCurl();
     auto* multi = static_cast<CURLM*>(_multi);

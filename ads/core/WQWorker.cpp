@@ -1,5 +1,7 @@
 #include "ads/core/WQWorker.h"
 
+#include "core/util/ThreadName.h"
+
 WQWorker::WQWorker() : _thread([this] { loop(); }) {}
 
 WQWorker::~WQWorker() {
@@ -31,6 +33,7 @@ size_t WQWorker::pending() const {
 }
 
 void WQWorker::loop() {
+    ge2d::nameThisThread("kolva-sdk");
     std::unique_lock<std::mutex> lock(_mutex);
     while (true) {
         _wake.wait(lock, [this] { return _stop || !_tasks.empty(); });

@@ -1,14 +1,46 @@
 #include "audio/AudioOutput.h"
 
+#include <dlfcn.h>
+
+#include <cstdlib>
+
 #include "audio/AudioPlayer.h"
 #include "audio/GAAudioManager.h"
 #include "audio/GASoundEngine.h"
 
 namespace ge2d::platform {
 
-void AudioOutput::configure(bool headless) {
+namespace {
+
+// ALSA's error printer, silenced: a machine without a sound card would print eight lines of
+// its configuration's search for one.
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound libraries print to standard error on their own: OpenAL Soft's log (read when it
+// first starts, so set before the first sound) and ALSA's errors, which OpenAL's ALSA
+// backend meets. Both stay quiet unless the user asked for OpenAL's log.
+void quietSoundLibraries() {
+    const char* level = std::getenv("ALSOFT_LOGLEVEL");
+    if (level && *level) return;
+    setenv("ALSOFT_LOGLEVEL", "0", 1);
+    // The library stays open: the handler it keeps is ours for the rest of the process.
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;  // no ALSA, nothing of it to silence
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(quietAlsaError);
+}
+
+}  // namespace
+
+void AudioOutput::configure(bool headless, const std::string& programName) {
+    quietSoundLibraries();
+    // The loopback device needs no sound server (GASoundEngine says why); set here, before
+    // the sound starts on its own thread, the engine's own setting finds it made.
+    if (headless) setenv("ALSOFT_DRIVERS", "null", 0);
     GAOutputDevice device;
     device.kind = headless ? GAOutputDevice::Kind::LOOPBACK : GAOutputDevice::Kind::DEFAULT;
+    device.programName = programName;
     GASoundEngine::setOutputDevice(device);
 }
 

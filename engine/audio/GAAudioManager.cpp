@@ -12,6 +12,7 @@
 #include "core/base/Log.h"
 #include "core/base/Macros.h"
 #include "core/base/NotificationCenter.h"
+#include "core/util/ThreadName.h"
 
 namespace ge2d::platform {
 
@@ -67,7 +68,10 @@ void GAAudioManager::initAsynchronously(int mode) {
     if (s_state != kGAStateUninitialised) return;
     s_state = kGAStateInitialising;
     configure(mode);
-    s_initialiser = std::thread([] { sharedManager(); });
+    s_initialiser = std::thread([] {
+        nameThisThread("kolva-audio");
+        sharedManager();
+    });
 }
 
 void GAAudioManager::end() {

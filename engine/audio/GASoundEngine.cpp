@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "audio/AudioDecoder.h"
@@ -19,6 +21,7 @@
 #include "core/base/Macros.h"
 #include "core/base/NotificationCenter.h"
 #include "core/files/PlatformPaths.h"
+#include "core/util/ThreadName.h"
 
 namespace ge2d::platform {
 
@@ -28,6 +31,15 @@ std::mutex s_settingsLock;
 float s_mixerRate = 0.0f;
 bool s_mixerRateSet = false;
 GAOutputDevice s_outputDevice;
+
+// What the player must know of the sound, said once a process on standard error; the log
+// keeps every time.
+void tellSoundOff(const std::string& programName, const std::string& why) {
+    static std::atomic<bool> told{false};
+    if (told.exchange(true)) return;
+    std::fprintf(stderr, "%s%ssound is off: %s\n", programName.c_str(), programName.empty() ? "" : ": ",
+                 why.c_str());
+}
 
 int16_t toSample16(float v) {
     float s = std::nearbyint(v * 32768.0f);
@@ -90,6 +102,7 @@ GASoundEngine::GASoundEngine() {
 }
 
 bool GASoundEngine::openDevice() {
+    const ScopedThreadName libraryThreads("kolva-openal");  // its mixer and event threads
     const GAOutputDevice device = outputDevice();
     const float rate = mixerSampleRate();
     {
@@ -106,8 +119,10 @@ bool GASoundEngine::openDevice() {
     if (_loopback) setenv("ALSOFT_DRIVERS", "null", 0);
     _device = _loopback ? alcLoopbackOpenDeviceSOFT(name) : alcOpenDevice(name);
     if (!_device) {
-        logMessage("AUDIO: cannot open the %s audio device%s%s; sound is off",
-                   _loopback ? "loopback" : "default", name ? " " : "", name ? name : "");
+        const std::string why = std::string("cannot open the ") + (_loopback ? "loopback" : "default") +
+                                " audio device" + (name ? std::string(" ") + name : std::string());
+        logMessage("AUDIO: %s; sound is off", why.c_str());
+        tellSoundOff(device.programName, why);
         return false;
     }
     // Float output: the engine quantises to 16 bits itself, without the library's dither, so
@@ -129,7 +144,10 @@ bool GASoundEngine::openDevice() {
     const ALCint deviceAttrs[] = {ALC_FREQUENCY, static_cast<ALCint>(rate), ALC_MAX_AUXILIARY_SENDS, 0, 0};
     _context = alcCreateContext(_device, _loopback ? loopbackAttrs : deviceAttrs);
     if (!_context) {
-        logMessage("AUDIO: cannot make an OpenAL context (error 0x%x); sound is off", alcGetError(_device));
+        char why[64];
+        std::snprintf(why, sizeof why, "cannot make an OpenAL context (error 0x%x)", alcGetError(_device));
+        logMessage("AUDIO: %s; sound is off", why);
+        tellSoundOff(device.programName, why);
         alcCloseDevice(_device);
         _device = nullptr;
         return false;
@@ -454,6 +472,7 @@ void GASoundEngine::loadBuffersAsynchronously(std::vector<GABufferLoadRequest> r
     std::lock_guard<std::mutex> lock(_loaderLock);
     _asynchLoadProgress.store(0.0f);
     _loaders.emplace_back([this, requests = std::move(requests)]() {
+        nameThisThread("kolva-sndload");
         _asynchLoadProgress.store(0.0f);
         const float step = requests.empty() ? 0.0f : 1.0f / static_cast<float>(requests.size());
         for (const GABufferLoadRequest& r : requests) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/base/Log.h"
+#include "core/util/ThreadName.h"
 #include "platform/FrameHeap.h"
 
 namespace ge2d {
@@ -44,6 +45,7 @@ HeadlessDisplayStart::HeadlessDisplayStart() {
     std::lock_guard<std::mutex> lock(g_startLock);
     if (g_start.joinable()) return;
     g_start = std::thread([] {
+        nameThisThread("kolva-glload");
         // The display stays initialized: init() finds it so and only counts it again. A
         // failure here is met again, and reported, by init().
         EGLDisplay display = openDisplay();
@@ -74,6 +76,7 @@ bool HeadlessGLContext::init(int width, int height, const Format& format) {
     destroy();
     platform::keepFreedMemoryForFrames();
     awaitDisplayStart();
+    const ScopedThreadName driverThreads("kolva-gl");  // the driver's own, made with the context
     EGLDisplay display = openDisplay();
     if (display == EGL_NO_DISPLAY) return fail("eglGetDisplay");
     EGLint major = 0, minor = 0;

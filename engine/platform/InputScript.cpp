@@ -13,9 +13,13 @@ namespace ge2d::platform {
 
 namespace {
 
-// Bounds that keep a typo from asking for a billion frames or a point at infinity.
-constexpr long kMaxWaitFrames = 10000000;
-constexpr double kMaxCoordinate = 1.0e6;
+// Bounds that keep a typo from asking for a day of drawing or a point at infinity: a wait
+// of an hour at 60 frames a second is longer than any level, a touch lies within the
+// largest surface the program draws (16384 points a side) and an accelerometer within the
+// +-16 g of a phone's sensor.
+constexpr long kMaxWaitFrames = 216000;
+constexpr double kMaxCoordinate = 16384.0;
+constexpr double kMaxAcceleration = 16.0;
 constexpr int kDefaultDragFrames = 10;
 // A drag expands to two steps a frame: a minute of finger at 60 frames a second is more
 // than any gesture, and keeps a 20-byte line from costing megabytes.
@@ -52,16 +56,42 @@ std::vector<std::string> splitWords(const std::string& line) {
     return words;
 }
 
-bool parseNumber(const std::string& word, float* out, std::string* why) {
+// The limit as the error shows it ("16384", "16").
+std::string limitText(double limit) {
+    return std::to_string(static_cast<long>(limit));
+}
+
+// A number within +-limit; `what` names it in the error ("coordinate", "acceleration").
+bool parseNumber(const std::string& word, double limit, const char* what, float* out, std::string* why) {
     errno = 0;
     char* end = nullptr;
     double v = std::strtod(word.c_str(), &end);
-    if (end == word.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v) ||
-        std::fabs(v) > kMaxCoordinate) {
-        *why = "bad number \"" + escaped(word) + "\"";
+    if (end == word.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v) || std::fabs(v) > limit) {
+        *why = std::string("bad ") + what + " \"" + escaped(word) + "\" (a number from -" + limitText(limit) +
+               " to " + limitText(limit) + ")";
         return false;
     }
     *out = static_cast<float>(v);
+    return true;
+}
+
+bool parseCoordinate(const std::string& word, float* out, std::string* why) {
+    return parseNumber(word, kMaxCoordinate, "coordinate", out, why);
+}
+
+// Tabs and spaces separate words, and a line may end in CR (a script saved on Windows);
+// any other control byte (a NUL, an escape sequence) has no place in a script. False with
+// the byte, escaped, in `why`.
+bool checkBytes(const std::string& line, std::string* why) {
+    const size_t end = !line.empty() && line.back() == '\r' ? line.size() - 1 : line.size();
+    for (size_t i = 0; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7f) {
+            *why = "control byte " + escaped(std::string(1, line[i])) +
+                   " in the line (only spaces and tabs separate words)";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -111,8 +141,9 @@ InputAction action(Kind kind) {
 
 }  // namespace
 
-bool InputScript::load(const std::string& path, std::string* error) {
+bool InputScript::load(const std::string& path, std::string* error, bool* badContent) {
     _steps.clear();
+    if (badContent) *badContent = false;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         *error = "cannot read \"" + path + "\" (" + std::strerror(errno) + ")";
@@ -124,6 +155,7 @@ bool InputScript::load(const std::string& path, std::string* error) {
         return false;
     }
     if (st.st_size > kMaxScriptBytes) {
+        if (badContent) *badContent = true;
         *error = "\"" + path + "\" is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
         return false;
     }
@@ -135,6 +167,7 @@ bool InputScript::load(const std::string& path, std::string* error) {
     }
     if (!parse(text.str(), error)) {
         *error = "\"" + path + "\" " + *error;
+        if (badContent) *badContent = true;
         return false;
     }
     return true;
@@ -158,10 +191,14 @@ bool InputScript::readLines(const std::string& text, bool make, std::string* err
     std::istringstream in(text);
     std::string raw;
     for (int line = 1; std::getline(in, raw); ++line) {
+        std::string why;
+        if (!checkBytes(raw, &why)) {
+            *error = "line " + std::to_string(line) + ": " + why;
+            return false;
+        }
         std::string body = stripComment(raw);
         std::vector<std::string> words = splitWords(body);
         if (words.empty()) continue;
-        std::string why;
         if (!parseLine(words, restAfterCommand(body), line, &why)) {
             *error = "line " + std::to_string(line) + ": " + why;
             return false;
@@ -206,7 +243,8 @@ void InputScript::addWait(int frames, int line) {
 
 bool InputScript::parseTouch(const std::vector<std::string>& words, Kind kind, int line, std::string* why) {
     float x = 0, y = 0;
-    if (!expectArgs(words, 2, why) || !parseNumber(words[1], &x, why) || !parseNumber(words[2], &y, why)) {
+    if (!expectArgs(words, 2, why) || !parseCoordinate(words[1], &x, why) ||
+        !parseCoordinate(words[2], &y, why)) {
         return false;
     }
     bool opens = kind == Kind::TOUCH_BEGIN;
@@ -232,7 +270,7 @@ bool InputScript::parseDrag(const std::vector<std::string>& words, int line, std
     }
     float p[4];
     for (int i = 0; i < 4; ++i) {
-        if (!parseNumber(words[i + 1], &p[i], why)) return false;
+        if (!parseCoordinate(words[i + 1], &p[i], why)) return false;
     }
     int frames = kDefaultDragFrames;
     if (words.size() == 6 && !parseFrames(words[5], 1, kMaxDragFrames, &frames, why)) return false;
@@ -304,8 +342,10 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
     }
     if (cmd == "accel") {
         InputAction a = action(Kind::ACCELERATION);
-        if (!expectArgs(words, 3, why) || !parseNumber(words[1], &a.x, why) ||
-            !parseNumber(words[2], &a.y, why) || !parseNumber(words[3], &a.z, why)) {
+        if (!expectArgs(words, 3, why) ||
+            !parseNumber(words[1], kMaxAcceleration, "acceleration", &a.x, why) ||
+            !parseNumber(words[2], kMaxAcceleration, "acceleration", &a.y, why) ||
+            !parseNumber(words[3], kMaxAcceleration, "acceleration", &a.z, why)) {
             return false;
         }
         addAction(a, line);

@@ -1,13 +1,16 @@
 #pragma once
-// Input scripts drive headless runs, so a run of play replays frame for frame.
+// Input scripts drive a run (headless, or in a window beside its events), so a run of play
+// replays frame for frame.
 //
 // Format: one command a line; blank lines and text after '#' are ignored; words are
 // separated by spaces or tabs. Coordinates are design points with the origin at the bottom
 // left, as the scene's nodes see them. Commands run at the start of a frame, before it is
 // drawn; every command up to the next "wait" runs in the same frame.
 //
-//   wait N                  let N frames pass before the next command (N >= 0)
-//   down X Y                a finger touches down (one finger at a time)
+//   wait N                  let N frames pass before the next command (0 to 216000: an
+//                           hour at 60 frames a second)
+//   down X Y                a finger touches down (one finger at a time); X and Y from
+//                           -16384 to 16384, as every point of the commands below
 //   move X Y                the finger moves
 //   up X Y                  the finger lifts
 //   cancel                  the platform cancels the finger
@@ -19,7 +22,8 @@
 //   key return              the return key, for the text input
 //   background              the application enters the background
 //   foreground              the application comes back to the foreground
-//   accel X Y Z             one accelerometer sample (delivered while the engine listens)
+//   accel X Y Z             one accelerometer sample in g, each from -16 to 16 (delivered
+//                           while the engine listens)
 //   text WORDS...           typed text (the rest of the line) for the engine's text input
 //   screenshot FILE         the last drawn frame, as a PNG file
 //   layout BASE             a test aid: the frame as BASE.png, the same frame without its
@@ -29,9 +33,11 @@
 //   quit                    background, then the run ends (also done at the script's end)
 //
 // Parsing stops at the first bad line with "line N: reason" (bytes outside printable ASCII
-// shown as \xNN). A script may expand to at most a million steps (a drag is two a frame)
-// and be at most 16 MiB long. The whole script is checked before any of it is made into
-// steps, so a refused script costs only its reading.
+// shown as \xNN): a number out of its range, or a control byte anywhere in a line (only
+// spaces and tabs separate words; a CR may end a line), among them. A script may expand to
+// at most a million steps (a drag is two a frame) and be at most 16 MiB long. The whole
+// script is checked before any of it is made into steps, so a refused script costs only
+// its reading.
 
 #include <string>
 #include <vector>
@@ -56,7 +62,9 @@ public:
     // sets error.
     bool parse(const std::string& text, std::string* error);
     // Reads and parses a file; errors name the file (a folder or other non-file is refused).
-    bool load(const std::string& path, std::string* error);
+    // `badContent` (may be null) tells a file read and refused for what it holds (too long,
+    // a bad line: a usage error) from one that could not be read.
+    bool load(const std::string& path, std::string* error, bool* badContent = nullptr);
 
     const std::vector<ScriptStep>& getSteps() const { return _steps; }
 

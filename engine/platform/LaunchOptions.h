@@ -15,9 +15,9 @@ struct LaunchOptions {
     bool help = false;
     // The folder that holds "res/"; empty: found next to the executable.
     std::string resourceRoot;
-    // Headless input script; empty: draw `frames` frames and write `screenshot` when given.
-    // In a window, `frames` (when given) ends the run after that many frames, after the
-    // screenshot.
+    // Input script, played headless or in a window (beside its events); the run ends with it.
+    // Empty: draw `frames` frames and write `screenshot` when given; in a window, `frames`
+    // (when given) ends the run after that many frames, after the screenshot.
     std::string scriptPath;
     int frames = -1;
     std::string screenshot;

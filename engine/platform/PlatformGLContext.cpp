@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/base/Log.h"
+#include "core/util/ThreadName.h"
 #include "platform/FrameHeap.h"
 #include "platform/SdlLibrary.h"
 #include "renderer/GLStateTracker.h"
@@ -111,6 +112,7 @@ bool startVideo(std::string* error) {
 
 SDL_Window* createGLWindow(const char* title, int width, int height, const SurfaceFormat& format,
                            std::string* error) {
+    const ScopedThreadName windowThreads("kolva-gl");  // the window system's and the driver's own
     if (!startVideo(error)) return nullptr;
     const SdlLibrary& s = *sdl();
     keepFreedMemoryForFrames();
@@ -139,6 +141,7 @@ void destroyGLWindow(SDL_Window* window) {
 std::unique_ptr<PlatformGLContext> PlatformGLContext::create(const NativeLayer& layer,
                                                              const SurfaceFormat& format) {
     if (layer.window) {
+        const ScopedThreadName driverThreads("kolva-gl");  // the driver's own, made with the context
         auto context = std::make_unique<WindowContext>(layer.window);
         if (!context->init() || !context->makeCurrent()) {
             logMessage("GL: cannot make a GLES2 context for the window (%s)", sdlError().c_str());

@@ -64,10 +64,10 @@ private:
 
 class WindowInput : public HostInput {
 public:
-    // `steps` (may be empty) play beside the window's events: a run of a set number of
-    // frames ends with them.
-    WindowInput(PlatformHost* host, const Size& windowPoints, std::vector<ScriptStep> steps)
-        : HostInput(host), _timed(!steps.empty()), _player(std::move(steps)) {
+    // With `timed`, `steps` play beside the window's events and the run ends with them (a
+    // script, or a set number of frames); without, the window runs until it is closed.
+    WindowInput(PlatformHost* host, const Size& windowPoints, bool timed, std::vector<ScriptStep> steps)
+        : HostInput(host), _timed(timed), _player(std::move(steps)) {
         _translator.setWindowSize(windowPoints.width, windowPoints.height);
     }
 
@@ -142,7 +142,7 @@ GEEAGLView* PlatformHost::getView() const {
 int PlatformHost::run(Application& app) {
     if (!launch(app)) {
         finish();
-        return 1;
+        return _startStatus;
     }
     if (!_options.headless) {
         const Size& size = PlatformScreen::main().bounds;
@@ -226,21 +226,30 @@ std::string PlatformHost::errorHead() const {
 }
 
 bool PlatformHost::makeInputSource() {
-    if (!_options.headless) {
-        std::vector<ScriptStep> steps;
-        if (_options.frames >= 0 || !_options.screenshot.empty()) {
-            steps = framesThenScreenshot(_options.frames >= 0 ? _options.frames : kDefaultHeadlessFrames,
-                                         _options.screenshot);
-        }
-        _input = std::make_unique<WindowInput>(this, PlatformScreen::main().bounds, std::move(steps));
-    } else if (!_options.scriptPath.empty()) {
+    // A script plays the same in a window as headless (touches, keys, screenshots), beside
+    // the window's own events, and its end ends the run: how a window session is recorded.
+    std::vector<ScriptStep> scripted;
+    if (!_options.scriptPath.empty()) {
         InputScript script;
         std::string error;
-        if (!script.load(_options.scriptPath, &error)) {
+        bool badContent = false;
+        if (!script.load(_options.scriptPath, &error, &badContent)) {
             std::fprintf(stderr, "%s--script: %s\n", errorHead().c_str(), error.c_str());
+            _startStatus = badContent ? kUsageStatus : kFailedStatus;
             return false;
         }
-        _input = std::make_unique<ScriptInput>(this, script.getSteps());
+        scripted = script.getSteps();
+    }
+    if (!_options.headless) {
+        const bool counted = _options.frames >= 0 || !_options.screenshot.empty();
+        if (_options.scriptPath.empty() && counted) {
+            scripted = framesThenScreenshot(_options.frames >= 0 ? _options.frames : kDefaultHeadlessFrames,
+                                            _options.screenshot);
+        }
+        _input = std::make_unique<WindowInput>(this, PlatformScreen::main().bounds,
+                                               counted || !_options.scriptPath.empty(), std::move(scripted));
+    } else if (!_options.scriptPath.empty()) {
+        _input = std::make_unique<ScriptInput>(this, std::move(scripted));
     } else {
         int frames = _options.frames >= 0 ? _options.frames : kDefaultHeadlessFrames;
         if (_options.noDisplay) std::fprintf(stderr, "%s\n", noDisplayLine(frames).c_str());

@@ -30,13 +30,18 @@ class RunLoopSource;
 
 class PlatformHost {
 public:
+    // Exit statuses of run, as the program's usage text gives them.
+    static constexpr int kFailedStatus = 1;
+    static constexpr int kUsageStatus = 2;
+
     explicit PlatformHost(LaunchOptions options);
     ~PlatformHost();
     PlatformHost(const PlatformHost&) = delete;
     PlatformHost& operator=(const PlatformHost&) = delete;
 
     // Starts the application and runs until it quits. Returns the process exit status:
-    // 0, or 1 when the view cannot be made or a screenshot could not be written.
+    // 0; 1 when the view cannot be made, the script cannot be read or a screenshot could not
+    // be written; 2 (a usage error) when the script is refused.
     int run(Application& app);
 
     // The steps of run, for tests that drive frames themselves: launch makes the view and
@@ -82,6 +87,8 @@ private:
     bool _inBackground = false;
     bool _quit = false;
     bool _failed = false;
+    // What run answers when launch fails.
+    int _startStatus = kFailedStatus;
     bool _backKeyTaken = false;
 };
 

@@ -5,6 +5,7 @@
 #include "core/base/MissJournal.h"
 #include "core/base/Scheduler.h"
 #include "core/files/FileUtils.h"
+#include "core/util/ThreadName.h"
 #include "renderer/RenderServices.h"
 #include "renderer/Texture2D.h"
 #include "renderer/image/Image.h"
@@ -128,6 +129,7 @@ void TextureCache::addImageAsync(const std::string& path, const std::function<vo
 }
 
 void TextureCache::loadImage() {
+    nameThisThread("kolva-texload");
     for (;;) {
         AsyncStruct* request = nullptr;
         {

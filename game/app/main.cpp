@@ -198,6 +198,8 @@ int main(int argc, char** argv) {
     }
     if (!checkCombination(options, host, &error)) return usageError(error);
     options.programName = "kolva";
+    // Before any thread starts: it sets the sound libraries' environment.
+    ge2d::platform::AudioOutput::configure(options.headless, options.programName);
     // Headless, the GL driver loads while the pack is read and the game is set up; the
     // first context waits for it.
     std::optional<ge2d::HeadlessDisplayStart> displayStart;
@@ -226,7 +228,6 @@ int main(int argc, char** argv) {
         ge2d::RandomHelper::getEngine().seed(options.seedGiven ? options.seed
                                                                : ge2d::platform::kDefaultHeadlessSeed);
     }
-    ge2d::platform::AudioOutput::configure(options.headless);
     ge2d::platform::AudioOutput output;
     if (!host.audioOut.empty() && !output.startRecording(host.audioOut)) return 1;
     AudioPump pump(&output);

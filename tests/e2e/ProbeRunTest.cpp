@@ -59,7 +59,7 @@ TEST_F(ProbeRun, TapAndDragArriveAtDesignPointsAndTheScreenshotShowsTheScene) {
 TEST_F(ProbeRun, ABadScriptLineStopsTheRunBeforeItStarts) {
     std::string script = writeScript("wait 1\ntap 10\n");
     RunResult run = runProgram("--scene probe --script " + script, dir + "home");
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2) << "a refused script is a usage error";
     EXPECT_NE(run.output.find("kolva: --script: \"" + script + "\" line 2: tap takes 2 arguments, got 1"),
               std::string::npos)
         << run.output;

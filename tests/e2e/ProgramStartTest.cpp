@@ -3,6 +3,7 @@
 // is named but dead, and a real window on Xvfb.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,9 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ProgramRun.h"
@@ -77,9 +80,12 @@ std::string freshFolder(const std::string& name) {
 }
 
 struct OptionCase {
+    OptionCase(std::string a, int s, std::string e, std::string text = "")
+        : args(std::move(a)), status(s), err(std::move(e)), script(std::move(text)) {}
     std::string args;
     int status;
-    std::string err;  // must appear on standard error
+    std::string err;     // must appear on standard error
+    std::string script;  // written to script.txt before the run when not empty
 };
 
 // Each case is one program start; one entry each so they run side by side.
@@ -98,6 +104,15 @@ const OptionCase kOptionCases[] = {
     {"--res=", 2, "--res names no folder \"\""},
     {"--script .", 1, "kolva: --script: \".\" is a folder, not a script"},
     {"--script=missing.txt", 1, "kolva: --script: cannot read \"missing.txt\" (No such file or directory)"},
+    // A script read and refused is a usage error, named by its line: a wait of ten million
+    // frames was 46 hours of drawing, a NUL cut a number short.
+    {"--script script.txt", 2,
+     "kolva: --script: \"script.txt\" line 2: bad frame count \"10000000\" (a whole number from 0 to 216000)",
+     "tap 1 1\nwait 10000000\n"},
+    {"--script script.txt", 2,
+     "kolva: --script: \"script.txt\" line 1: control byte \\x00 in the line (only spaces and tabs separate "
+     "words)",
+     std::string("wait 1\0x\n", 9)},
     // Values the game cannot use: maps the data set does not have, modes that clash.
     {"--play 99", 2, "--play 99: no such map (levels 1 to "},
     {"--play=10999", 2, "--play 10999: no such map (levels 1 to "},
@@ -120,6 +135,7 @@ TEST_P(OptionErrors, NameTheRealProblem) {
     const OptionCase& c = GetParam();
     const std::string dir = freshFolder("options");
     SCOPED_TRACE(c.args);
+    if (!c.script.empty()) std::ofstream(dir + "/script.txt", std::ios::binary) << c.script;
     const ProgramRun run = runProgram(dir, "", "--headless " + c.args);
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.err), std::string::npos) << "stderr: " << run.err;
@@ -495,9 +511,11 @@ TEST(ProgramStart, ADeadDisplayFailsAtOnceWithAClearError) {
     // 124 would be the hang this used to be (the run's guard killed it); how fast the error
     // comes is the machine's business.
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("kolva: cannot open a window on display \":" + std::to_string(number) + "\""),
-              std::string::npos)
-        << run.err;
+    const std::string line = "kolva: cannot open a window on display \":" + std::to_string(number) + "\" (";
+    const size_t at = run.err.find(line);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    // SDL's reason, whatever its words: not an empty "()".
+    EXPECT_NE(run.err[at + line.size()], ')') << run.err;
     EXPECT_NE(run.err.find("run with --headless"), std::string::npos) << run.err;
 }
 
@@ -524,30 +542,82 @@ TEST(ProgramStart, NeitherTheWindowNorTheTransferLibraryIsMappedAtStart) {
     EXPECT_EQ(run.err.find("file=libSDL2"), std::string::npos) << "a headless run loaded SDL2";
 }
 
-// Xvfb on a free display number, for as long as the object lives.
+// The names of a running program's threads, as `top -H` lists them, one a line.
+std::multiset<std::string> threadNames(const std::string& pid) {
+    std::multiset<std::string> names;
+    std::error_code gone;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", gone)) {
+        std::string name = readFile(task.path().string() + "/comm");
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        names.insert(name);
+    }
+    return names;
+}
+
+// Each thread of a run says its role; the program's own name is left to its main thread. The
+// driver's shader compilers and OpenAL's threads take the name of the work that starts them.
+TEST(ProgramStart, EveryThreadOfARunIsNamedByItsRole) {
+    const std::string dir = freshFolder("threads");
+    std::ofstream(dir + "/long.txt") << "wait 216000\n";  // ended by the test once it has looked
+    const std::string program = std::string(GE_BINARY_DIR) + "/bin/kolva";
+    std::unique_ptr<FILE, int (*)(FILE*)> started(
+        popen(("cd " + quoted(dir) +
+               " && exec env -u DISPLAY -u WAYLAND_DISPLAY KOLVA_HOME=" + quoted(dir + "/.home") + " " +
+               quoted(program) + " --headless --script long.txt >/dev/null 2>&1 & echo $!")
+                  .c_str(),
+              "r"),
+        pclose);
+    char line[32] = {};
+    ASSERT_TRUE(started && std::fgets(line, sizeof line, started.get())) << "the program did not start";
+    started.reset();
+    const std::string pid = std::to_string(std::atoi(line));
+    const std::string roles[] = {"kolva-gl", "kolva-sdk", "kolva-http", "kolva-promo", "kolva-openal"};
+    std::multiset<std::string> names;
+    const auto allNamed = [&] {
+        for (const std::string& role : roles)
+            if (names.count(role) == 0) return false;
+        return names.count("kolva") == 1;
+    };
+    // Until every long-lived thread is there and named (they stay so); the guard only stops a hang.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!allNamed() && ::kill(std::atoi(pid.c_str()), 0) == 0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        names = threadNames(pid);
+    }
+    ::kill(std::atoi(pid.c_str()), SIGKILL);
+    std::string listing;
+    for (const std::string& name : names) listing += name + "\n";
+    for (const std::string& role : roles)
+        EXPECT_EQ(names.count(role) > 0, true) << role << " in\n" << listing;
+    EXPECT_EQ(names.count("kolva"), 1u) << "threads no one named:\n" << listing;
+}
+
+// Xvfb on a display number it finds free itself (-displayfd: several tests start one at
+// once), for as long as the object lives.
 class VirtualDisplay {
 public:
     VirtualDisplay() {
         if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
-        for (_number = 80; _number < 90; ++_number) {
-            if (::access(socket().c_str(), F_OK) != 0) break;
-        }
+        int fds[2];
+        if (::pipe(fds) != 0) return;
         _pid = ::fork();
         if (_pid == 0) {
-            const std::string display = ":" + std::to_string(_number);
-            ::execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x1000x24", "-nolisten",
-                    "tcp", static_cast<char*>(nullptr));
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x1000x24",
+                    "-nolisten", "tcp", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // Until its socket is there (it stays) or Xvfb gave up; the guard only stops a hang.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (::access(socket().c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < end) {
-            if (::waitpid(_pid, nullptr, WNOHANG) == _pid) {
-                _pid = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        ::close(fds[1]);
+        // Xvfb writes its number once it listens, or closes the pipe when it gives up; the
+        // guard only stops a hang.
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        char c = 0;
+        while (_pid > 0 && ::poll(&ready, 1, 120000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (c == '\n' && !number.empty()) _name = ":" + number;
     }
     ~VirtualDisplay() {
         if (_pid > 0) {
@@ -555,20 +625,23 @@ public:
             ::waitpid(_pid, nullptr, 0);
         }
     }
-    bool ready() const { return _pid > 0 && ::access(socket().c_str(), F_OK) == 0; }
-    std::string name() const { return ":" + std::to_string(_number); }
+    bool ready() const { return !_name.empty(); }
+    std::string name() const { return _name; }
 
 private:
-    std::string socket() const { return "/tmp/.X11-unix/X" + std::to_string(_number); }
-    int _number = 80;
+    std::string _name;
     pid_t _pid = -1;
 };
 
+// A virtual display for the test, or a failure that says what is missing.
+#define START_VIRTUAL_DISPLAY(display)                                  \
+    ASSERT_EQ(::access("/usr/bin/Xvfb", X_OK), 0)                       \
+        << "Xvfb is missing (scripts/setup installs the xvfb package)"; \
+    VirtualDisplay display;                                             \
+    ASSERT_TRUE(display.ready()) << "Xvfb did not start (it says why on standard error)"
+
 TEST(ProgramStart, AWindowOnXvfbDrawsAndSaysWhere) {
-    ASSERT_EQ(::access("/usr/bin/Xvfb", X_OK), 0)
-        << "Xvfb is missing (scripts/setup installs the xvfb package)";
-    VirtualDisplay display;
-    ASSERT_TRUE(display.ready()) << "Xvfb did not start on " << display.name();
+    START_VIRTUAL_DISPLAY(display);
     const std::string dir = freshFolder("window");
     const ProgramRun run =
         runProgram(dir, "DISPLAY=" + display.name(), "--scene host --frames 20 --screenshot window.png");
@@ -584,6 +657,65 @@ TEST(ProgramStart, AWindowOnXvfbDrawsAndSaysWhere) {
     EXPECT_EQ(image.height, 720);
     for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {404, 719}, {202, 360}})
         EXPECT_TRUE(ge2d::test::e2e::pixelNear(image, x, y, {255, 255, 245}, 0));
+}
+
+// A script plays in a window as it does headless, and its end ends the run: the whole game
+// reaches its menu, a tap on LEVELS opens the level list, and each screenshot holds what
+// the window showed then.
+TEST(ProgramStart, AScriptPlaysInAWindowAndEndsTheRun) {
+    START_VIRTUAL_DISPLAY(display);
+    const std::string dir = freshFolder("window-script");
+    std::ofstream(dir + "/input.txt")
+        << "wait 240\nscreenshot menu.png\ntap 360 580\nwait 60\nscreenshot levels.png\n";
+    const ProgramRun run = runProgram(dir, "DISPLAY=" + display.name(), "--script input.txt");
+    ASSERT_EQ(run.status, 0) << "124: the window outlived its script\n" << run.err;
+    EXPECT_NE(run.err.find("window 405x720 on display \"" + display.name() + "\""), std::string::npos)
+        << run.err;
+    const ge2d::test::DecodedImage menu = ge2d::test::decodePng(dir + "/menu.png");
+    const ge2d::test::DecodedImage levels = ge2d::test::decodePng(dir + "/levels.png");
+    ASSERT_TRUE(menu.ok()) << menu.error << "\n" << run.err;
+    ASSERT_TRUE(levels.ok()) << levels.error << "\n" << run.err;
+    EXPECT_EQ(menu.width, 405);
+    EXPECT_EQ(menu.height, 720);
+    // Each frame is the game's, not a blank or one-colour one, and the tap changed it.
+    for (const ge2d::test::DecodedImage* shot : {&menu, &levels}) {
+        std::set<uint32_t> colours;
+        for (int y = 0; y < shot->height; y += 4) {
+            for (int x = 0; x < shot->width; x += 4) {
+                const auto p = shot->at(x, y);
+                colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+            }
+        }
+        EXPECT_GT(colours.size(), 50u) << "a blank frame";
+    }
+    int changed = 0;
+    for (size_t i = 0; i < menu.rgba.size() && i < levels.rgba.size(); i += 4)
+        changed += menu.rgba[i] != levels.rgba[i] || menu.rgba[i + 1] != levels.rgba[i + 1];
+    EXPECT_GT(changed, 405 * 720 / 4) << "the tap on LEVELS changed too little of the window";
+}
+
+// A window on a machine whose sound device cannot open (ALSA finds no configured device
+// here): standard error holds the window's line and the game's one line of it, and nothing
+// of the sound libraries' own (OpenAL Soft's log, ALSA's errors).
+TEST(ProgramStart, ASoundDeviceThatCannotOpenIsSaidOnceWithoutTheLibrariesNoise) {
+    START_VIRTUAL_DISPLAY(display);
+    const std::string dir = freshFolder("no-sound");
+    std::ofstream(dir + "/asound.conf") << "# no card, no PCM\n";
+    const ProgramRun run = runProgram(
+        dir,
+        "DISPLAY=" + display.name() + " ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH=" + quoted(dir + "/asound.conf"),
+        "--scene sound --frames 30");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The two lines in either order: the sound may start before the window's line is out.
+    std::multiset<std::string> lines;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);) lines.insert(line);
+    EXPECT_EQ(lines,
+              (std::multiset<std::string>{"window 405x720 on display \"" + display.name() + "\"",
+                                          "kolva: sound is off: cannot open the default audio device"}))
+        << run.err;
+    EXPECT_NE(run.out.find("AUDIO: cannot open the default audio device; sound is off"), std::string::npos)
+        << run.out;
 }
 
 }  // namespace

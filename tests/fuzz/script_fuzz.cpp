@@ -20,6 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     std::vector<ge2d::platform::ScriptStep> steps = script.getSteps();
+    for (const auto& step : steps) {
+        if (step.waitFrames > 216000) fuzz::broken("a wait beyond an hour of frames");
+        // "key return" types the one line break and typed text may hold a tab; no other
+        // control byte reaches an action.
+        if (step.action.text == "\n") continue;
+        for (unsigned char c : step.action.text) {
+            if ((c < 0x20 && c != '\t') || c == 0x7f) fuzz::broken("a control byte in an accepted action");
+        }
+    }
     for (auto& step : steps) step.waitFrames = step.waitFrames > 0 ? 1 : 0;
     ge2d::platform::InputScriptPlayer player(std::move(steps));
     std::vector<ge2d::platform::InputAction> actions;

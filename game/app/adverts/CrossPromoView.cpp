@@ -10,6 +10,7 @@
 #include "ads/core/WQPng.h"
 #include "core/base/Log.h"
 #include "core/base/Scheduler.h"
+#include "core/util/ThreadName.h"
 #include "director/Director.h"
 #include "game/app/adverts/AdArt.h"
 #include "renderer/Texture2D.h"
@@ -150,6 +151,7 @@ public:
 
 private:
     void loop() {
+        ge2d::nameThisThread("kolva-promo");
         std::unique_lock<std::mutex> lock(_mutex);
         while (true) {
             _wake.wait(lock, [this] { return _stop || !_jobs.empty(); });

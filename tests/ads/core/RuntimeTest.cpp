@@ -13,6 +13,7 @@
 #include "ads/core/WQExecutor.h"
 #include "ads/core/WQQuery.h"
 #include "ads/core/WQTransportPolicy.h"
+#include "core/util/ThreadName.h"
 #include "support/TestEnv.h"
 
 namespace wqtest {
@@ -251,9 +252,13 @@ TEST_F(WQHttpClientTest, AFewTransfersRunAtOnceAndDigestsRunOnTheWorker) {
     constexpr int kSent = 6;
     std::vector<std::thread::id> digestedOn;
     int done = 0;
+    std::string workerName;  // written by the last digest, read after every answer came back
     for (int i = 0; i < kSent; ++i) {
         WQHttpRequest r = getRequest(server.base() + "/slow");
-        r.digest = [](WQHttpResponse& response) { response.digested = std::this_thread::get_id(); };
+        r.digest = [&workerName](WQHttpResponse& response) {
+            response.digested = std::this_thread::get_id();
+            workerName = ge2d::thisThreadName();
+        };
         WQRuntime::get().http().send(std::move(r), [&](WQHttpResponse& response) {
             const auto* id = std::any_cast<std::thread::id>(&response.digested);
             digestedOn.push_back(id ? *id : sdkThread);
@@ -273,6 +278,7 @@ TEST_F(WQHttpClientTest, AFewTransfersRunAtOnceAndDigestsRunOnTheWorker) {
     EXPECT_EQ(mostHeld, 2u);
     EXPECT_EQ(WQRuntime::get().http().mostActive(), 2u);
     for (const std::thread::id& id : digestedOn) EXPECT_NE(id, sdkThread);
+    EXPECT_EQ(workerName, "kolva-http") << "top -H and a debugger tell the transfer thread by its name";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ads/core/WQExecutor.h"
 #include "ads/core/WQRetryQueue.h"
 #include "ads/core/WQWorker.h"
+#include "core/util/ThreadName.h"
 #include "SdkTestEnv.h"
 #include "support/TestEnv.h"
 
@@ -52,17 +53,20 @@ TEST(WQWorkerTest, TasksRunInOrderOffTheCallersThreadAndShutdownFinishesThem) {
     std::vector<int> order;
     std::atomic<int> onCaller{0};
     const std::thread::id caller = std::this_thread::get_id();
+    std::string name;
     {
         WQWorker worker;
         for (int i = 0; i < 100; ++i)
             worker.post([&, i] {
                 if (std::this_thread::get_id() == caller) ++onCaller;
                 order.push_back(i);
+                name = ge2d::thisThreadName();
             });
     }  // going away runs what was posted: a counter handed over must still reach its queue
     ASSERT_EQ(order.size(), 100u);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(order[size_t(i)], i);
     EXPECT_EQ(onCaller.load(), 0);
+    EXPECT_EQ(name, "kolva-sdk") << "top -H and a debugger tell the worker by its name";
 }
 
 off_t sizeOf(const std::string& path) {

@@ -11,6 +11,7 @@ namespace ge2d::platform {
 namespace {
 
 using Kind = InputAction::Kind;
+using namespace std::string_literals;
 
 // Plays a script to its end: one entry per frame with the actions of that frame.
 std::vector<std::vector<InputAction>> play(const std::string& text) {
@@ -76,18 +77,24 @@ TEST(InputScriptParsing, CommandsBecomeActionsInDesignUnits) {
 
 TEST(InputScriptParsing, MalformedLinesNameTheirLine) {
     struct Case {
-        const char* script;
+        std::string script;
         const char* error;
     } cases[] = {
         {"wait 1\njump 3 4\n", "line 2: unknown command \"jump\""},
         {"down 1\n", "line 1: down takes 2 arguments, got 1"},
         {"\n\ndown 1 2 3\n", "line 3: down takes 2 arguments, got 3"},
-        {"down x 2\n", "line 1: bad number \"x\""},
-        {"down 1 2e\n", "line 1: bad number \"2e\""},
-        {"down nan 2\n", "line 1: bad number \"nan\""},
-        {"down 1e9 2\n", "line 1: bad number \"1e9\""},
-        {"wait -1\n", "line 1: bad frame count \"-1\" (a whole number from 0 to 10000000)"},
-        {"wait 2.5\n", "line 1: bad frame count \"2.5\" (a whole number from 0 to 10000000)"},
+        {"down x 2\n", "line 1: bad coordinate \"x\" (a number from -16384 to 16384)"},
+        {"down 1 2e\n", "line 1: bad coordinate \"2e\" (a number from -16384 to 16384)"},
+        {"down nan 2\n", "line 1: bad coordinate \"nan\" (a number from -16384 to 16384)"},
+        {"down 1e9 2\n", "line 1: bad coordinate \"1e9\" (a number from -16384 to 16384)"},
+        {"tap 16384 -16384.5\n", "line 1: bad coordinate \"-16384.5\" (a number from -16384 to 16384)"},
+        {"drag 0 0 99999 0\n", "line 1: bad coordinate \"99999\" (a number from -16384 to 16384)"},
+        {"accel 0 -1 16.5\n", "line 1: bad acceleration \"16.5\" (a number from -16 to 16)"},
+        {"wait -1\n", "line 1: bad frame count \"-1\" (a whole number from 0 to 216000)"},
+        {"wait 2.5\n", "line 1: bad frame count \"2.5\" (a whole number from 0 to 216000)"},
+        // An hour at 60 frames a second is the longest wait; ten million frames were 46 hours.
+        {"wait 216001\n", "line 1: bad frame count \"216001\" (a whole number from 0 to 216000)"},
+        {"wait 10000000\n", "line 1: bad frame count \"10000000\" (a whole number from 0 to 216000)"},
         {"wait\n", "line 1: wait takes 1 argument, got 0"},
         {"move 1 2\n", "line 1: move without a finger down"},
         {"up 1 2\n", "line 1: up without a finger down"},
@@ -103,12 +110,20 @@ TEST(InputScriptParsing, MalformedLinesNameTheirLine) {
         {"screenshot\n", "line 1: screenshot takes 1 argument, got 0"},
         {"layout a b\n", "line 1: layout takes 1 argument, got 2"},
         {"quit now\n", "line 1: quit takes 0 arguments, got 1"},
+        // A control byte anywhere in a line is refused, shown escaped: a NUL used to end a
+        // number ("wait 1\0x" waited a frame) or a file name early.
+        {"wait 1\0x\n"s, "line 1: control byte \\x00 in the line (only spaces and tabs separate words)"},
+        {"wait 1\nscreenshot a.png\0.txt\n"s,
+         "line 2: control byte \\x00 in the line (only spaces and tabs separate words)"},
+        {"# a comment \x01\n",
+         "line 1: control byte \\x01 in the line (only spaces and tabs separate words)"},
+        {"text a\rb\n", "line 1: control byte \\x0d in the line (only spaces and tabs separate words)"},
+        {"tap 1\v2\n", "line 1: control byte \\x0b in the line (only spaces and tabs separate words)"},
+        {"quit\x7f\n", "line 1: control byte \\x7f in the line (only spaces and tabs separate words)"},
         // Raw bytes never reach the terminal.
-        {"\x1b[2Jwipe\n", "line 1: unknown command \"\\x1b[2Jwipe\""},
+        {"\x1b[2Jwipe\n", "line 1: control byte \\x1b in the line (only spaces and tabs separate words)"},
         {"key \xff\\\n", "line 1: unknown key \"\\xff\\x5c\" (only \"back\" or \"return\")"},
-        {"down \x07 2\n", "line 1: bad number \"\\x07\""},
-        {"interrupt \x1b]0;owned\x07\n",
-         "line 1: interrupt takes \"begin\" or \"end\", got \"\\x1b]0;owned\\x07\""},
+        {"down \x07 2\n", "line 1: control byte \\x07 in the line (only spaces and tabs separate words)"},
         // 20 bytes used to expand to a million steps, and 72 MB, before a later line refused them.
         {"drag 0 0 1 1 9999999\nfly\n",
          "line 1: bad frame count \"9999999\" (a whole number from 1 to 3600)"},
@@ -121,6 +136,10 @@ TEST(InputScriptParsing, MalformedLinesNameTheirLine) {
         EXPECT_EQ(error, c.error);
         EXPECT_TRUE(script.getSteps().empty());
     }
+    // The limits themselves pass.
+    InputScript script;
+    std::string error;
+    EXPECT_TRUE(script.parse("wait 216000\ntap 16384 -16384\naccel -16 16 0\r\n", &error)) << error;
 }
 
 TEST(InputScriptParsing, LoadNamesTheFile) {
@@ -129,13 +148,18 @@ TEST(InputScriptParsing, LoadNamesTheFile) {
     std::ofstream(path) << "wait 1\nwait 1\nfly\n";
     InputScript script;
     std::string error;
-    EXPECT_FALSE(script.load(path, &error));
+    // A script refused for what it holds is a usage error; one that cannot be read is not.
+    bool badContent = false;
+    EXPECT_FALSE(script.load(path, &error, &badContent));
     EXPECT_EQ(error, "\"" + path + "\" line 3: unknown command \"fly\"");
-    EXPECT_FALSE(script.load(dir + "missing.txt", &error));
+    EXPECT_TRUE(badContent);
+    EXPECT_FALSE(script.load(dir + "missing.txt", &error, &badContent));
     EXPECT_EQ(error, "cannot read \"" + dir + "missing.txt\" (No such file or directory)");
+    EXPECT_FALSE(badContent);
     // A folder opens as a stream that reads nothing: it used to run as an empty script.
-    EXPECT_FALSE(script.load(dir, &error));
+    EXPECT_FALSE(script.load(dir, &error, &badContent));
     EXPECT_EQ(error, "\"" + dir + "\" is a folder, not a script");
+    EXPECT_FALSE(badContent);
 }
 
 TEST(InputScriptParsing, ManyLinesAreBoundedToo) {
