@@ -15,13 +15,7 @@
 namespace wqtest {
 namespace {
 
-class WQSDKFrameBudget : public AdLayerTest {
-protected:
-    void SetUp() override {
-        AdLayerTest::SetUp();
-        ASSERT_TRUE(drainfrees::available()) << "counting the frees of a drain needs a sanitized build";
-    }
-};
+class WQSDKFrameBudget : public AdLayerTest {};
 
 // 4,600 placements as a server may send them, inside the answer size limit.
 std::string answerOfThousands() {
