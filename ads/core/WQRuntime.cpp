@@ -93,6 +93,7 @@ WQRuntime::WQRuntime(WQEnvironment environment) : _environment(std::move(environ
             ge2d::logMessage("WQSDK: cannot make the folder \"%s\" (%s)", folder->c_str(),
                              std::strerror(errno));
     }
+    _readNetworkKind = _environment.networkKind ? _environment.networkKind : interfacesNetworkKind;
     if (_environment.random) {
         _random = _environment.random;
     } else {
@@ -139,13 +140,12 @@ void* WQRuntime::findObject(const std::type_info& type) const {
 }
 
 int WQRuntime::networkKind() {
-    if (_environment.networkKind) return _environment.networkKind();
     // Reading the interfaces takes system calls and a netlink dump, most of an answer's drain:
     // after the first reading the worker reads them, and the SDK's thread takes the last one.
     const double now = _clock->now();
     int kind = _network->kind.load();
     if (kind < 0) {
-        kind = interfacesNetworkKind();
+        kind = _readNetworkKind();
         _network->kind.store(kind);
         _networkReadAt = now;
         return kind;
@@ -153,8 +153,8 @@ int WQRuntime::networkKind() {
     const bool stale = now < _networkReadAt || now - _networkReadAt >= settings().networkKindRefreshSeconds;
     if (stale && !_network->reading.exchange(true)) {
         _networkReadAt = now;
-        _worker->post([network = _network] {
-            network->kind.store(interfacesNetworkKind());
+        _worker->post([network = _network, read = _readNetworkKind] {
+            network->kind.store(read());
             network->reading.store(false);
         });
     }

@@ -103,7 +103,7 @@ TEST_F(WQSDKADLoading, OnCellularOnlyTheNoWifiNetworksPreload) {
         WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
         auto vungle = registerFake("vungle");
         auto unity = registerFake("unityads");
-        networkKind = c.kind;
+        switchNetworkKind(c.kind);
         configure({{"info",
                     {{"s", rewarded({{"third_unityads", "50"}},
                                     {{"adcontent_nowifi", {{"third_vungle", "100"}}}})}}}});
@@ -225,9 +225,9 @@ TEST_F(WQSDKADChoice, WeightedDrawSingleCandidateRegistryFallbackAndCellular) {
     // determined the Wi-Fi ones do.
     chance->emit("videoReady");
     settle();
-    networkKind = kWQNetworkUnknown;
+    switchNetworkKind(kWQNetworkUnknown);
     EXPECT_EQ(ad().randomAD(*ad().adConfigMap["c"])->name(), "vungle");
-    networkKind = kWQNetworkCellular;
+    switchNetworkKind(kWQNetworkCellular);
     EXPECT_EQ(ad().randomAD(*ad().adConfigMap["c"])->name(), "chance");
     chance->emit("videoRequestFailed");
     settle();

@@ -46,7 +46,7 @@ WQEnvironment SdkTest::environment(const WQSettings& s, WQEnvironment env) {
     if (!env.clock) env.clock = clock;
     if (!prefs) prefs = std::make_shared<WQFilePreferences>(dir + "preferences");
     if (!env.preferences) env.preferences = prefs;
-    if (!env.networkKind) env.networkKind = [this] { return networkKind; };
+    if (!env.networkKind) env.networkKind = [this] { return networkKind.load(); };
     if (!env.random)
         env.random = [this] { return randomIndex < randoms.size() ? randoms[randomIndex++] : 0u; };
     if (!env.openURL)
@@ -93,6 +93,15 @@ void SdkTest::settleTo(const std::function<size_t()>& heldNow) {
     }
     ASSERT_EQ(quiet, 3) << "the SDK did not settle (" << WQRuntime::get().http().pending()
                         << " transfers pending, " << held << " held) within the hang guard";
+}
+
+void SdkTest::switchNetworkKind(int kind) {
+    networkKind = kind;
+    WQRuntime& runtime = WQRuntime::get();
+    clock->advance(runtime.settings().networkKindRefreshSeconds);
+    runtime.networkKind();
+    runtime.worker().waitIdle();
+    ASSERT_EQ(runtime.networkKind(), kind) << "the SDK did not take the new reading";
 }
 
 std::vector<std::string> SdkTest::log() const {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,10 @@ protected:
     // server holds (they stay pending until the test releases them).
     void settle(const TestServer& server);
 
+    // Switches the system's network kind and lets the installed SDK take a reading of it, as
+    // it does in a run: its clock moves on by the refresh interval, it asks, the worker reads.
+    void switchNetworkKind(int kind);
+
     static constexpr double kHangGuardSeconds = 120;
 
     // Log lines seen since the test started (or since clearLog).
@@ -52,7 +57,8 @@ protected:
     std::string dir;
     std::shared_ptr<WQManualClock> clock;
     std::shared_ptr<WQPreferences> prefs;
-    int networkKind = kWQNetworkWiFi;
+    // The system's network kind as the runtime reads it, on the worker too.
+    std::atomic<int> networkKind{kWQNetworkWiFi};
     std::vector<uint32_t> randoms;  // handed out in turn, then 0
     size_t randomIndex = 0;
     std::vector<std::string> openedURLs;
