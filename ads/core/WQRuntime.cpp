@@ -78,8 +78,6 @@ void WQRuntime::shutdown() {
 
 WQRuntime::WQRuntime(WQEnvironment environment) : _environment(std::move(environment)) {
     _clock = _environment.clock ? _environment.clock : std::make_shared<WQSystemClock>();
-    _preferences =
-        _environment.preferences ? _environment.preferences : std::make_shared<WQUserDefaultPreferences>();
     const WQSettings& s = _environment.settings;
     _executor = std::make_unique<WQExecutor>(_clock, s.drainBudget);
     _worker = std::make_unique<WQWorker>();
@@ -120,7 +118,7 @@ void WQRuntime::tearDown() {
 }
 
 void WQRuntime::writePreferenceBatch() {
-    ge2d::PreferenceStore::Snapshot batch = _preferences->takeBatch();
+    ge2d::PreferenceStore::Snapshot batch = _preferences.takeBatch();
     if (batch.empty()) return;
     _worker->post([batch = std::move(batch)] {
         if (!batch.write())
@@ -129,7 +127,7 @@ void WQRuntime::writePreferenceBatch() {
 }
 
 bool WQRuntime::flushPreferences() {
-    return _preferences->flush();
+    return _preferences.flush();
 }
 
 void* WQRuntime::findObject(const std::type_info& type) const {

@@ -29,8 +29,7 @@ enum WQNetworkKind : int { kWQNetworkCellular = 0, kWQNetworkWiFi = 1, kWQNetwor
 
 struct WQEnvironment {
     WQSettings settings;
-    std::shared_ptr<WQClock> clock;              // null: the system clock
-    std::shared_ptr<WQPreferences> preferences;  // null: the engine's user defaults
+    std::shared_ptr<WQClock> clock;  // null: the system clock
     // How the system is asked for the network kind (null: Wi-Fi when a non-loopback interface
     // is up, else unknown). The first reading is taken at once; after it the worker reads
     // again whenever the last reading is settings.networkKindRefreshSeconds old, and the
@@ -55,7 +54,8 @@ public:
     // The thread for databases and files, so that no frame waits on a disk.
     WQWorker& worker() { return *_worker; }
     const WQClock& clock() const { return *_clock; }
-    WQPreferences& preferences() { return *_preferences; }
+    // The SDK's keys in the game's preference store.
+    WQPreferences& preferences() { return _preferences; }
     // Hands the preference changes made since the last batch to the worker as one write (at
     // the end of every drain, and at shutdown before the worker's last tasks run).
     void writePreferenceBatch();
@@ -110,7 +110,7 @@ private:
 
     WQEnvironment _environment;
     std::shared_ptr<WQClock> _clock;
-    std::shared_ptr<WQPreferences> _preferences;
+    WQPreferences _preferences;
     std::unique_ptr<WQExecutor> _executor;
     std::unique_ptr<WQHttpClient> _http;
     std::unique_ptr<WQWorker> _worker;

@@ -69,7 +69,7 @@ TEST_F(WQSDKFrameBudget, AnAnswerOfThousandsOfPlacementsIsAppliedAFewAFrame) {
     // The 4,600 adapter preloads waited their turn too.
     EXPECT_LE(WQRuntime::get().executor().mostPerDrain(), s.drainBudget);
     // Kept on the worker in a file of its own, not in the preference store every write carries.
-    EXPECT_FALSE(prefs->getString("kWQSDKAddInfo"));
+    EXPECT_FALSE(prefs.getString("kWQSDKAddInfo"));
     const WQJson kept = WQJson::parse(readFile(dir + "caches/kWQSDKAddInfo.json"), nullptr, false);
     EXPECT_EQ(wqjson::member(kept, "info").size(), 4600u);
     EXPECT_EQ(wqjson::text(kept, "__islocal__"), "yes");

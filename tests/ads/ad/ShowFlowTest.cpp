@@ -175,15 +175,15 @@ TEST_F(WQSDKADLoading, AnAnswerOrAKeptCopyPastTheLimitIsRefusedWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.answer("/api.php", 200, c.answer);
-        prefs->remove("kWQSDKAddInfo");
-        if (!c.kept.empty()) prefs->setString("kWQSDKAddInfo", c.kept);
+        prefs.remove("kWQSDKAddInfo");
+        if (!c.kept.empty()) prefs.setString("kWQSDKAddInfo", c.kept);
         WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
         heard->calls.clear();
         ad().preload(heard);
         settle();
         EXPECT_EQ(heard->calls, (std::vector<std::string>{c.heard}));
         // Only what fits is kept, never anything past the limit.
-        EXPECT_LE(prefs->getString("kWQSDKAddInfo").value_or("").size(), kLimit);
+        EXPECT_LE(prefs.getString("kWQSDKAddInfo").value_or("").size(), kLimit);
     }
 }
 
