@@ -28,6 +28,7 @@
 #include "ads/core/WQHttpTaskRequest.h"
 #include "ads/core/WQRuntime.h"
 #include "ads/core/WQSDKUtil.h"
+#include "core/files/UserDefault.h"
 
 namespace {
 
@@ -40,7 +41,9 @@ struct StartedSdk {
         env.settings.documentsFolder = dir;
         env.settings.cachesFolder = dir;
         env.settings.bundleFolder = dir;
-        env.preferences = std::make_shared<WQFilePreferences>(dir + "/preferences");
+        // The SDK's keys go to the game's preference store: one in the scratch folder.
+        setenv("KOLVA_HOME", dir.c_str(), 1);
+        ge2d::UserDefault::destroyInstance();
         WQRuntime::install(std::move(env));
         WQSDK::setSDKConfig(30, "heartbeatInterval");
         bool started = false;
@@ -51,6 +54,7 @@ struct StartedSdk {
     }
     ~StartedSdk() {
         WQRuntime::shutdown();
+        ge2d::UserDefault::destroyInstance();
         std::string command = "rm -rf '" + dir + "'";
         if (std::system(command.c_str()) != 0) std::abort();
     }

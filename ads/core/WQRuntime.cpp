@@ -78,8 +78,6 @@ void WQRuntime::shutdown() {
 
 WQRuntime::WQRuntime(WQEnvironment environment) : _environment(std::move(environment)) {
     _clock = _environment.clock ? _environment.clock : std::make_shared<WQSystemClock>();
-    _preferences =
-        _environment.preferences ? _environment.preferences : std::make_shared<WQUserDefaultPreferences>();
     const WQSettings& s = _environment.settings;
     _executor = std::make_unique<WQExecutor>(_clock, s.drainBudget);
     _worker = std::make_unique<WQWorker>();
@@ -93,6 +91,7 @@ WQRuntime::WQRuntime(WQEnvironment environment) : _environment(std::move(environ
             ge2d::logMessage("WQSDK: cannot make the folder \"%s\" (%s)", folder->c_str(),
                              std::strerror(errno));
     }
+    _readNetworkKind = _environment.networkKind ? _environment.networkKind : interfacesNetworkKind;
     if (_environment.random) {
         _random = _environment.random;
     } else {
@@ -119,7 +118,7 @@ void WQRuntime::tearDown() {
 }
 
 void WQRuntime::writePreferenceBatch() {
-    ge2d::PreferenceStore::Snapshot batch = _preferences->takeBatch();
+    ge2d::PreferenceStore::Snapshot batch = _preferences.takeBatch();
     if (batch.empty()) return;
     _worker->post([batch = std::move(batch)] {
         if (!batch.write())
@@ -128,7 +127,7 @@ void WQRuntime::writePreferenceBatch() {
 }
 
 bool WQRuntime::flushPreferences() {
-    return _preferences->flush();
+    return _preferences.flush();
 }
 
 void* WQRuntime::findObject(const std::type_info& type) const {
@@ -139,13 +138,12 @@ void* WQRuntime::findObject(const std::type_info& type) const {
 }
 
 int WQRuntime::networkKind() {
-    if (_environment.networkKind) return _environment.networkKind();
     // Reading the interfaces takes system calls and a netlink dump, most of an answer's drain:
     // after the first reading the worker reads them, and the SDK's thread takes the last one.
     const double now = _clock->now();
     int kind = _network->kind.load();
     if (kind < 0) {
-        kind = interfacesNetworkKind();
+        kind = _readNetworkKind();
         _network->kind.store(kind);
         _networkReadAt = now;
         return kind;
@@ -153,8 +151,8 @@ int WQRuntime::networkKind() {
     const bool stale = now < _networkReadAt || now - _networkReadAt >= settings().networkKindRefreshSeconds;
     if (stale && !_network->reading.exchange(true)) {
         _networkReadAt = now;
-        _worker->post([network = _network] {
-            network->kind.store(interfacesNetworkKind());
+        _worker->post([network = _network, read = _readNetworkKind] {
+            network->kind.store(read());
             network->reading.store(false);
         });
     }

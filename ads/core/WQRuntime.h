@@ -29,10 +29,11 @@ enum WQNetworkKind : int { kWQNetworkCellular = 0, kWQNetworkWiFi = 1, kWQNetwor
 
 struct WQEnvironment {
     WQSettings settings;
-    std::shared_ptr<WQClock> clock;              // null: the system clock
-    std::shared_ptr<WQPreferences> preferences;  // null: the engine's user defaults
-    // null: Wi-Fi when a non-loopback interface is up, else unknown; read on the worker every
-    // few seconds (settings.networkKindRefreshSeconds), the first reading at once.
+    std::shared_ptr<WQClock> clock;  // null: the system clock
+    // How the system is asked for the network kind (null: Wi-Fi when a non-loopback interface
+    // is up, else unknown). The first reading is taken at once; after it the worker reads
+    // again whenever the last reading is settings.networkKindRefreshSeconds old, and the
+    // SDK answers from the last reading meanwhile.
     std::function<int()> networkKind;
     std::function<uint32_t()> random;                 // null: a generator seeded from the system
     std::function<bool(const std::string&)> openURL;  // null: URLs are only logged
@@ -53,7 +54,8 @@ public:
     // The thread for databases and files, so that no frame waits on a disk.
     WQWorker& worker() { return *_worker; }
     const WQClock& clock() const { return *_clock; }
-    WQPreferences& preferences() { return *_preferences; }
+    // The SDK's keys in the game's preference store.
+    WQPreferences& preferences() { return _preferences; }
     // Hands the preference changes made since the last batch to the worker as one write (at
     // the end of every drain, and at shutdown before the worker's last tasks run).
     void writePreferenceBatch();
@@ -108,12 +110,14 @@ private:
 
     WQEnvironment _environment;
     std::shared_ptr<WQClock> _clock;
-    std::shared_ptr<WQPreferences> _preferences;
+    WQPreferences _preferences;
     std::unique_ptr<WQExecutor> _executor;
     std::unique_ptr<WQHttpClient> _http;
     std::unique_ptr<WQWorker> _worker;
     std::function<uint32_t()> _random;
-    // The system's network kind as last read (-1: never), and whether the worker reads it now.
+    // How the system is asked; the network kind as last read (-1: never), and whether the
+    // worker reads it now.
+    std::function<int()> _readNetworkKind;
     struct NetworkReading {
         std::atomic<int> kind{-1};
         std::atomic<bool> reading{false};

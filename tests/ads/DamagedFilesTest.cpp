@@ -111,11 +111,11 @@ TEST_F(WQSDKDamagedFiles, ADamagedKeptConfigurationIsSetAsideOnce) {
 }
 
 TEST_F(WQSDKDamagedFiles, AKeptConfigurationOfAnOlderBuildMovesOutOfThePreferenceStore) {
-    prefs->setString("kWQSDKAddInfo", R"({"__islocal__":"yes","info":{"s":{"type":"2","isab":"1"}}})");
+    prefs.setString("kWQSDKAddInfo", R"({"__islocal__":"yes","info":{"s":{"type":"2","isab":"1"}}})");
     ad().onRequest(std::make_shared<WQHttpTaskRequest>(), WQError{"offline", -1004});
     settle();
     EXPECT_EQ(ad().adConfigMap.count("s"), 1u);
-    EXPECT_FALSE(prefs->getString("kWQSDKAddInfo"));
+    EXPECT_FALSE(prefs.getString("kWQSDKAddInfo"));
     EXPECT_TRUE(exists(dir + "caches/kWQSDKAddInfo.json"));
 }
 

@@ -53,14 +53,13 @@ TEST_F(WQSDKFacade, StartUpCompletesOnceWaitersWhileStartingGetNothingLaterCalls
     EXPECT_EQ(sdk.appID, "kolva");
     EXPECT_EQ(sdk.publisherID, "pub7");
     EXPECT_EQ(sdk.channelID, "desktop");
-    EXPECT_EQ(prefs->getString("kWQSDKFirstRun").value_or(""), "1.3.9.0.9");
+    EXPECT_EQ(prefs.getString("kWQSDKFirstRun").value_or(""), "1.3.9.0.9");
 }
 
 TEST_F(WQSDKFacade, KnownSitesCompleteStartUpAtOnceAndArgumentsOverrideTheList) {
     writeBundleList();
-    prefs = std::make_shared<WQFilePreferences>(dir + "preferences");
     for (const char* key : {"wq_public_site", "wq_social_site", "wq_counter_site"})
-        prefs->setString(key, server.base());
+        prefs.setString(key, server.base());
     install(serverSettings());
     answerEverything();
     int done = 0;
@@ -150,7 +149,7 @@ TEST_F(WQSDKFacade, OneUserTaskAtATimeAndOnlyItsOwnOutcomeFreesTheSlot) {
         *std::find_if(calls.begin(), calls.end(), [](auto& c) { return std::get<1>(c) == "first"; });
     EXPECT_TRUE(std::get<0>(firstCall));
     EXPECT_EQ(WQSDK::sharedInstance().wqid, "5");
-    EXPECT_EQ(prefs->getString("kWQSDKPersistedUserID").value_or(""), "5");
+    EXPECT_EQ(prefs.getString("kWQSDKPersistedUserID").value_or(""), "5");
     EXPECT_FALSE(WQSDK::sharedInstance().request);
 }
 

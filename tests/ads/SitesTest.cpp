@@ -26,11 +26,11 @@ TEST_F(WQSDKUtilSites, AreaAndDefaultSiteFollowTheDeviceLanguage) {
         {"es-MX", "8", "https://eu.example"},
     };
     for (const Case& c : cases) {
-        prefs->setString("AppleLanguages", std::string(c.language) + ",en");
+        prefs.setString("AppleLanguages", std::string(c.language) + ",en");
         EXPECT_EQ(WQSDKUtil::areaByLocation(), c.area) << c.language;
         EXPECT_EQ(WQSDKUtil::wqPublicSiteByLocation().value_or("none"), c.site) << c.language;
     }
-    prefs->remove("AppleLanguages");
+    prefs.remove("AppleLanguages");
     EXPECT_EQ(WQSDKUtil::areaByLocation(), "0");  // no language at all
     EXPECT_EQ(WQSDKUtil::areaByLocation(std::string("fr-CA")), "11");
 }
@@ -47,9 +47,8 @@ TEST_F(WQSDKUtilSites, AnEmptyHostIsNoSiteAndNoCandidatesCompleteAtOnce) {
 }
 
 TEST_F(WQSDKUtilSites, StoredSitesSkipTheTestAndAnEmptyStoredSiteCountsAsNone) {
-    prefs = std::make_shared<WQFilePreferences>(dir + "preferences");
-    prefs->setString("wq_public_site", server.base());
-    prefs->setString("wq_social_site", "");
+    prefs.setString("wq_public_site", server.base());
+    prefs.setString("wq_social_site", "");
     install(serverSettings());
     EXPECT_FALSE(WQSDKUtil::wqSocialSite());
     server.answer("/area.php", 200, siteAnswer(server.base()));
@@ -93,9 +92,9 @@ TEST_F(WQSDKUtilSites, ServerChoiceWinsEvenAfterAnotherHostAnswered) {
     EXPECT_EQ(WQSDKUtil::wqPublicSite().value_or(""), chosen);
     EXPECT_EQ(WQSDKUtil::wqSocialSite().value_or(""), chosen);
     EXPECT_EQ(WQSDKUtil::wqCounterSite().value_or(""), chosen);
-    EXPECT_EQ(prefs->getString("wq_public_site").value_or(""), chosen);
-    EXPECT_EQ(prefs->getString("wq_social_site").value_or(""), chosen);
-    EXPECT_EQ(prefs->getString("wq_counter_site").value_or(""), chosen);
+    EXPECT_EQ(prefs.getString("wq_public_site").value_or(""), chosen);
+    EXPECT_EQ(prefs.getString("wq_social_site").value_or(""), chosen);
+    EXPECT_EQ(prefs.getString("wq_counter_site").value_or(""), chosen);
     const RecordedRequest r = server.requests("/area.php")[0];
     EXPECT_EQ(r.param("p_parter"), "default");
 }
@@ -148,7 +147,7 @@ TEST_F(WQSDKUtilSites, SitesOffTheAllowListOrOverPlainHttpElsewhereAreRefused) {
     settle();
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(WQSDKUtil::wqPublicSite());
-    EXPECT_FALSE(prefs->getString("wq_public_site"));
+    EXPECT_FALSE(prefs.getString("wq_public_site"));
     EXPECT_TRUE(logHas("not allowed"));
     EXPECT_TRUE(WQSDKUtil::isAcceptableSite("https://good.example/x"));
     EXPECT_TRUE(WQSDKUtil::isAcceptableSite("good.example"));

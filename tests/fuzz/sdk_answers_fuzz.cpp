@@ -6,7 +6,8 @@
 // each input, before any transfer could start.
 
 #include <cstdint>
-#include <map>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -19,33 +20,18 @@
 #include "ads/core/WQPng.h"
 #include "ads/core/WQRuntime.h"
 #include "ads/core/WQSDKUtil.h"
+#include "core/files/UserDefault.h"
 
 namespace {
 
-class MemoryPreferences : public WQPreferences {
-public:
-    std::optional<std::string> getString(const std::string& key) override {
-        auto it = _values.find(key);
-        if (it == _values.end()) return std::nullopt;
-        return it->second;
-    }
-    void setString(const std::string& key, const std::string& value) override { _values[key] = value; }
-    void remove(const std::string& key) override { _values.erase(key); }
-    ge2d::PreferenceStore::Snapshot takeBatch() override { return {}; }  // nothing on disk
-    bool flush() override { return true; }
-    void clear() { _values.clear(); }
-
-private:
-    std::map<std::string, std::string> _values;
-};
-
-std::shared_ptr<MemoryPreferences> g_prefs;
+bool g_installed = false;
 
 void setUp() {
-    if (g_prefs) return;
-    g_prefs = std::make_shared<MemoryPreferences>();
+    if (g_installed) return;
+    g_installed = true;
+    // The SDK keeps its keys in the game's preference store: one of the run's own.
+    ::setenv("KOLVA_HOME", fuzz::scratchFolder().c_str(), 1);
     WQEnvironment env;
-    env.preferences = g_prefs;
     env.clock = std::make_shared<WQManualClock>();
     env.networkKind = [] { return int(kWQNetworkWiFi); };
     env.random = [] { return 7u; };
@@ -98,7 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wqDecodePng(bytes, &w, &h, &why, settings.maxPictureWidth, settings.maxPictureHeight);
 
     WQRuntime::get().executor().clear();
-    g_prefs->clear();
+    // The next input starts from an empty preference store, as on a fresh install.
+    WQRuntime::get().worker().waitIdle();
+    const std::string store = ge2d::UserDefault::getInstance()->getStorePath();
+    ge2d::UserDefault::destroyInstance();
+    std::remove(store.c_str());
     WQRuntime::get().object<WQSiteState>() = WQSiteState();
     return 0;
 }

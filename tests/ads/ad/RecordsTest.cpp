@@ -94,7 +94,7 @@ protected:
         return {
             {"level", {"third_unityads", "third_vungle"}}, {"lastTime", lastTime}, {"duration", duration}};
     }
-    WQJson stored() { return WQJson::parse(prefs->getString("WQSDKADRecord").value_or("null")); }
+    WQJson stored() { return WQJson::parse(prefs.getString("WQSDKADRecord").value_or("null")); }
 };
 
 TEST_F(WQSDKADRecordTest, ACycleSurvivesRestartsAndANewListRefillsIt) {
@@ -130,7 +130,7 @@ TEST_F(WQSDKADRecordTest, RefreshRefillsOnlyOnceTheCycleHasRunOut) {
                  {nullptr, 1e6, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.duration.dump() + " after " + std::to_string(c.after));
-        prefs.reset();
+        prefs.remove("WQSDKADRecord");  // each case a cycle of its own
         install();
         clock->set(1700000000.0);
         WQSDKADRecord record(level("v1", c.duration));
@@ -141,13 +141,11 @@ TEST_F(WQSDKADRecordTest, RefreshRefillsOnlyOnceTheCycleHasRunOut) {
         record.refresh();
         EXPECT_EQ(record.isHasADToShow(), c.refilled);
         WQRuntime::shutdown();
-        std::remove((dir + "preferences").c_str());
     }
 }
 
 TEST_F(WQSDKADRecordTest, UndecodableStoredStateCountsAsNone) {
-    prefs = std::make_shared<WQFilePreferences>(dir + "preferences");
-    prefs->setString("WQSDKADRecord", "{\"show_list\":[");
+    prefs.setString("WQSDKADRecord", "{\"show_list\":[");
     install();
     WQSDKADRecord record(level("v1"));
     EXPECT_EQ(record.adList().size(), 2u);

@@ -103,7 +103,7 @@ TEST_F(WQSDKADLoading, OnCellularOnlyTheNoWifiNetworksPreload) {
         WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
         auto vungle = registerFake("vungle");
         auto unity = registerFake("unityads");
-        networkKind = c.kind;
+        switchNetworkKind(c.kind);
         configure({{"info",
                     {{"s", rewarded({{"third_unityads", "50"}},
                                     {{"adcontent_nowifi", {{"third_vungle", "100"}}}})}}}});
@@ -175,15 +175,15 @@ TEST_F(WQSDKADLoading, AnAnswerOrAKeptCopyPastTheLimitIsRefusedWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.answer("/api.php", 200, c.answer);
-        prefs->remove("kWQSDKAddInfo");
-        if (!c.kept.empty()) prefs->setString("kWQSDKAddInfo", c.kept);
+        prefs.remove("kWQSDKAddInfo");
+        if (!c.kept.empty()) prefs.setString("kWQSDKAddInfo", c.kept);
         WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
         heard->calls.clear();
         ad().preload(heard);
         settle();
         EXPECT_EQ(heard->calls, (std::vector<std::string>{c.heard}));
         // Only what fits is kept, never anything past the limit.
-        EXPECT_LE(prefs->getString("kWQSDKAddInfo").value_or("").size(), kLimit);
+        EXPECT_LE(prefs.getString("kWQSDKAddInfo").value_or("").size(), kLimit);
     }
 }
 
@@ -225,9 +225,9 @@ TEST_F(WQSDKADChoice, WeightedDrawSingleCandidateRegistryFallbackAndCellular) {
     // determined the Wi-Fi ones do.
     chance->emit("videoReady");
     settle();
-    networkKind = kWQNetworkUnknown;
+    switchNetworkKind(kWQNetworkUnknown);
     EXPECT_EQ(ad().randomAD(*ad().adConfigMap["c"])->name(), "vungle");
-    networkKind = kWQNetworkCellular;
+    switchNetworkKind(kWQNetworkCellular);
     EXPECT_EQ(ad().randomAD(*ad().adConfigMap["c"])->name(), "chance");
     chance->emit("videoRequestFailed");
     settle();

@@ -1,15 +1,16 @@
-// The SDK's preference changes: in the store at once, on disk once per batch (the changes
-// of one drain) through the worker, so a drain never waits on the disk; on disk when the
-// application goes to the background and at shutdown; and never undone by a late batch when
-// the game writes the same file itself.
+// The SDK's preference changes in the game's store: in the store at once, on disk once per
+// batch (the changes of one drain) through the worker, so a drain never waits on the disk; on
+// disk when the application goes to the background and at shutdown; a failed write logged and
+// written by the next batch or flush; and never undone by a late batch when the game writes
+// the same file itself.
 
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 
 #include "HeldGate.h"
@@ -94,22 +95,21 @@ protected:
 };
 
 TEST_F(WQPreferenceBatch, TheChangesOfADrainAreReadAtOnceAndWrittenOnceOnTheWorker) {
-    prefs = std::make_shared<WQFilePreferences>(dir + "preferences");
-    prefs->setString("kWQSDKAddInfo", "old");
+    // A player's file from an earlier run.
+    prefs.setString("kWQSDKAddInfo", "old");
+    ASSERT_TRUE(prefs.flush());
     install();
-    drainOnce();
-    WQRuntime::get().worker().waitIdle();
-    Replacements replaced(dir + "preferences");
+    Replacements replaced(preferenceFile());
     {
         HeldWorker held(WQRuntime::get().worker());
         WQRuntime::get().executor().post([this] { storeSites("http://site.example"); });
         drainOnce();
         // Stored for every reader at once, while the disk has not been touched.
-        EXPECT_EQ(prefs->getString("wq_counter_site"), "http://site.example");
-        EXPECT_EQ(prefs->getString("kWQSDKPersistedUserID"), "4711");
-        EXPECT_FALSE(prefs->getString("kWQSDKAddInfo"));
+        EXPECT_EQ(prefs.getString("wq_counter_site"), "http://site.example");
+        EXPECT_EQ(prefs.getString("kWQSDKPersistedUserID"), "4711");
+        EXPECT_FALSE(prefs.getString("kWQSDKAddInfo"));
         EXPECT_EQ(replaced.count(), 0) << "the drain wrote the file itself";
-        EXPECT_EQ(textOf(onDisk(dir + "preferences"), "kWQSDKAddInfo"), "old");
+        EXPECT_EQ(textOf(onDisk(preferenceFile()), "kWQSDKAddInfo"), "old");
     }
     WQRuntime::get().worker().waitIdle();
     EXPECT_EQ(replaced.count(), 1) << "six changes of one drain, one write";
@@ -120,7 +120,7 @@ TEST_F(WQPreferenceBatch, TheChangesOfADrainAreReadAtOnceAndWrittenOnceOnTheWork
     drainOnce();
     WQRuntime::get().worker().waitIdle();
     EXPECT_EQ(replaced.count(), 2);
-    const auto items = onDisk(dir + "preferences");
+    const auto items = onDisk(preferenceFile());
     EXPECT_EQ(textOf(items, "wq_social_site"), "http://site.example");
     EXPECT_EQ(textOf(items, "kWQSDKUserRegisterDate"), "2024-01-02");
     EXPECT_EQ(textOf(items, "kWQSDKAdvertisingID").size(), 36u);
@@ -128,10 +128,11 @@ TEST_F(WQPreferenceBatch, TheChangesOfADrainAreReadAtOnceAndWrittenOnceOnTheWork
 }
 
 TEST_F(WQPreferenceBatch, BackgroundAndShutdownLeaveEveryChangeOnDisk) {
+    const std::string file = preferenceFile();
     for (const bool background : {true, false}) {
         SCOPED_TRACE(background ? "background" : "shutdown");
-        std::remove((dir + "preferences").c_str());
-        prefs = std::make_shared<WQFilePreferences>(dir + "preferences");
+        ge2d::UserDefault::destroyInstance();  // a fresh install: no store, no file
+        std::remove(file.c_str());
         install();
         if (background) {
             // A batch still waiting for the worker is on disk when the call returns.
@@ -139,48 +140,57 @@ TEST_F(WQPreferenceBatch, BackgroundAndShutdownLeaveEveryChangeOnDisk) {
             WQRuntime::get().executor().post([this] { storeSites("http://bg.example"); });
             drainOnce();
             WQSDK::sharedInstance().enterBackground();
-            EXPECT_EQ(textOf(onDisk(dir + "preferences"), "wq_public_site"), "http://bg.example");
+            EXPECT_EQ(textOf(onDisk(file), "wq_public_site"), "http://bg.example");
         } else {
             // Changed after the last drain: the runtime's end writes them.
             storeSites("http://end.example");
             WQRuntime::shutdown();
-            EXPECT_EQ(textOf(onDisk(dir + "preferences"), "wq_public_site"), "http://end.example");
+            EXPECT_EQ(textOf(onDisk(file), "wq_public_site"), "http://end.example");
         }
         WQRuntime::shutdown();
     }
 }
 
-// The SDK in the game's preference store, which the game writes on its own thread too.
-class WQPreferenceBatchInTheGameStore : public WQPreferenceBatch {
-protected:
-    void SetUp() override {
-        WQPreferenceBatch::SetUp();
-        if (const char* home = std::getenv("KOLVA_HOME")) savedHome = home;
-        setenv("KOLVA_HOME", (dir + "home").c_str(), 1);
-        ge2d::UserDefault::destroyInstance();
-        game = ge2d::UserDefault::getInstance();
-        store = game->getStorePath();
-    }
-    void TearDown() override {
+TEST_F(WQPreferenceBatch, AFailedWriteIsLoggedAndWrittenByTheNextBatchOrFlush) {
+    struct Case {
+        const char* site;
+        bool background;  // the retry: the application going to the background, else the next change
+    } cases[] = {{"http://next.example", false}, {"http://bg.example", true}};
+    const std::string file = preferenceFile();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site);
+        install();
+        clearLog();
+        // A folder where the file should go: the rename onto it fails.
+        std::remove(file.c_str());
+        ASSERT_EQ(mkdir(file.c_str(), 0700), 0) << file;
+        writeFile(file + "/x", "x");
+        WQRuntime::get().executor().post([this, &c] { storeSites(c.site); });
+        drainOnce();
+        WQRuntime::get().worker().waitIdle();
+        EXPECT_TRUE(logHas("WQSDK: preference changes not written"));
+        EXPECT_EQ(prefs.getString("wq_public_site"), c.site);
+        std::remove((file + "/x").c_str());
+        ASSERT_EQ(rmdir(file.c_str()), 0) << file;
+        if (c.background) {
+            WQSDK::sharedInstance().enterBackground();
+        } else {
+            WQRuntime::get().executor().post([] { WQSDK::sharedInstance().persistUserID("4712"); });
+            drainOnce();
+            WQRuntime::get().worker().waitIdle();
+        }
+        const auto items = onDisk(file);
+        EXPECT_EQ(textOf(items, "wq_public_site"), c.site);
+        EXPECT_EQ(textOf(items, "kWQSDKPersistedUserID"), c.background ? "4711" : "4712");
         WQRuntime::shutdown();
-        ge2d::UserDefault::destroyInstance();
-        if (savedHome.empty())
-            unsetenv("KOLVA_HOME");
-        else
-            setenv("KOLVA_HOME", savedHome.c_str(), 1);
-        WQPreferenceBatch::TearDown();
     }
-    std::string savedHome;
-    ge2d::UserDefault* game = nullptr;
-    std::string store;
-};
+}
 
-TEST_F(WQPreferenceBatchInTheGameStore, ALateBatchNeverUndoesTheGamesWrite) {
-    WQEnvironment env;
-    env.preferences = std::make_shared<WQUserDefaultPreferences>();
-    install(settings(), env);
+TEST_F(WQPreferenceBatch, ALateBatchNeverUndoesTheGamesWrite) {
+    ge2d::UserDefault* game = ge2d::UserDefault::getInstance();
+    install();
     game->setIntegerForKey("uptime", 3);  // the game's, not flushed yet: goes with the batch
-    Replacements replaced(store);
+    Replacements replaced(preferenceFile());
     {
         HeldWorker held(WQRuntime::get().worker());
         WQRuntime::get().executor().post([this] { storeSites("http://game.example"); });
@@ -193,7 +203,7 @@ TEST_F(WQPreferenceBatchInTheGameStore, ALateBatchNeverUndoesTheGamesWrite) {
     }
     WQRuntime::get().worker().waitIdle();
     EXPECT_EQ(replaced.count(), 1) << "the older batch wrote over the game's newer file";
-    auto items = onDisk(store);
+    auto items = onDisk(preferenceFile());
     EXPECT_EQ(textOf(items, "time"), "5");
     EXPECT_EQ(textOf(items, "wq_social_site"), "http://game.example");
     // And the other way round: the batch after the game's change carries it.
@@ -202,7 +212,7 @@ TEST_F(WQPreferenceBatchInTheGameStore, ALateBatchNeverUndoesTheGamesWrite) {
     drainOnce();
     WQRuntime::get().worker().waitIdle();
     EXPECT_EQ(replaced.count(), 2);
-    items = onDisk(store);
+    items = onDisk(preferenceFile());
     EXPECT_EQ(textOf(items, "time"), "6");
     EXPECT_EQ(textOf(items, "uptime"), "3");
     EXPECT_EQ(textOf(items, "kWQSDKPersistedUserID"), "4712");

@@ -1,7 +1,8 @@
 // The SDK's frame budget and its worker: a drain runs at most its budget of tasks, in order,
 // and clear drops what it left; the worker runs its tasks in order off the calling thread and
 // finishes them at shutdown; the retry queue's write-ahead log stays small while busy and is
-// emptied with the queue, and a row taken on the worker comes back on the SDK's thread.
+// emptied with the queue, and a row taken on the worker comes back on the SDK's thread; the
+// system's network kind is read again on the worker each time the last reading is due.
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,48 @@ TEST_F(WQAsyncRetryQueueTest, ATakenRowIsAnsweredAtADrainOnTheSdksThread) {
     EXPECT_EQ(answeredOn, std::this_thread::get_id());
     ASSERT_TRUE(taken.has_value());
     EXPECT_EQ(taken->values, (std::vector<std::string>{"first"}));
+}
+
+// The network kind: the first reading at once, then the worker's whenever the last one is
+// networkKindRefreshSeconds old on the SDK's clock, the SDK answering from the last meanwhile.
+class WQNetworkKindRefresh : public SdkTest {};
+
+TEST_F(WQNetworkKindRefresh, EachDueReadingTakesTheSystemsKindAsItIsNow) {
+    std::atomic<int> readings{0};
+    WQEnvironment env;
+    env.networkKind = [this, &readings] {
+        ++readings;
+        return networkKind.load();
+    };
+    install(settings(), env);
+    WQRuntime& runtime = WQRuntime::get();
+    EXPECT_EQ(runtime.networkKind(), kWQNetworkWiFi);
+    EXPECT_EQ(readings.load(), 1);
+    const double refresh = runtime.settings().networkKindRefreshSeconds;
+    struct Step {
+        const char* name;
+        int system;      // the system's kind from now on
+        double advance;  // the SDK's clock moves on by
+        int asked;       // the SDK's answer as it asks (the last reading)
+        int read;        // its answer once the worker is idle
+        int readings;    // the system asked so far
+    } steps[] = {
+        {"not due yet", kWQNetworkCellular, refresh - 1, kWQNetworkWiFi, kWQNetworkWiFi, 1},
+        {"Wi-Fi to mobile data", kWQNetworkCellular, 1, kWQNetworkWiFi, kWQNetworkCellular, 2},
+        {"not due again", kWQNetworkWiFi, refresh / 2, kWQNetworkCellular, kWQNetworkCellular, 2},
+        {"mobile data to Wi-Fi", kWQNetworkWiFi, refresh / 2, kWQNetworkCellular, kWQNetworkWiFi, 3},
+        {"long after, no network", kWQNetworkUnknown, refresh * 100, kWQNetworkWiFi, kWQNetworkUnknown, 4},
+        {"the clock set back", kWQNetworkCellular, -refresh * 200, kWQNetworkUnknown, kWQNetworkCellular, 5},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        networkKind = s.system;
+        clock->advance(s.advance);
+        EXPECT_EQ(runtime.networkKind(), s.asked) << "a drain waited for the system";
+        runtime.worker().waitIdle();
+        EXPECT_EQ(runtime.networkKind(), s.read);
+        EXPECT_EQ(readings.load(), s.readings);
+    }
 }
 
 }  // namespace

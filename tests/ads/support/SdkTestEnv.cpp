@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "TestServer.h"
+#include "core/files/UserDefault.h"
 #include "support/TestEnv.h"
 
 namespace wqtest {
@@ -18,11 +20,24 @@ void SdkTest::SetUp() {
     mkdir((dir + "bundle").c_str(), 0700);
     clock = std::make_shared<WQManualClock>(1700000000.0);
     logCapture = std::make_unique<ge2d::test::LogCapture>();
+    // The game's store follows KOLVA_HOME, read when the store is made.
+    if (const char* home = std::getenv("KOLVA_HOME")) _savedHome = home, _hadHome = true;
+    setenv("KOLVA_HOME", (dir + "home").c_str(), 1);
+    ge2d::UserDefault::destroyInstance();
 }
 
 void SdkTest::TearDown() {
     WQRuntime::shutdown();
+    ge2d::UserDefault::destroyInstance();
+    if (_hadHome)
+        setenv("KOLVA_HOME", _savedHome.c_str(), 1);
+    else
+        unsetenv("KOLVA_HOME");
     logCapture.reset();
+}
+
+std::string SdkTest::preferenceFile() const {
+    return ge2d::UserDefault::getInstance()->getStorePath();
 }
 
 WQSettings SdkTest::settings() const {
@@ -44,9 +59,7 @@ void SdkTest::install(const WQSettings& s, WQEnvironment env) {
 WQEnvironment SdkTest::environment(const WQSettings& s, WQEnvironment env) {
     env.settings = s;
     if (!env.clock) env.clock = clock;
-    if (!prefs) prefs = std::make_shared<WQFilePreferences>(dir + "preferences");
-    if (!env.preferences) env.preferences = prefs;
-    if (!env.networkKind) env.networkKind = [this] { return networkKind; };
+    if (!env.networkKind) env.networkKind = [this] { return networkKind.load(); };
     if (!env.random)
         env.random = [this] { return randomIndex < randoms.size() ? randoms[randomIndex++] : 0u; };
     if (!env.openURL)
@@ -93,6 +106,15 @@ void SdkTest::settleTo(const std::function<size_t()>& heldNow) {
     }
     ASSERT_EQ(quiet, 3) << "the SDK did not settle (" << WQRuntime::get().http().pending()
                         << " transfers pending, " << held << " held) within the hang guard";
+}
+
+void SdkTest::switchNetworkKind(int kind) {
+    networkKind = kind;
+    WQRuntime& runtime = WQRuntime::get();
+    clock->advance(runtime.settings().networkKindRefreshSeconds);
+    runtime.networkKind();
+    runtime.worker().waitIdle();
+    ASSERT_EQ(runtime.networkKind(), kind) << "the SDK did not take the new reading";
 }
 
 std::vector<std::string> SdkTest::log() const {

@@ -1,12 +1,14 @@
 #pragma once
-// A fresh SDK runtime per test: a manual clock, a preference file and folders of its own
-// under the test's scratch folder, loopback plain http allowed, and helpers that drain the
-// SDK's executor until a state is reached that stays once reached (a count, an event, every
-// transfer answered or held by the server). Their only time limit is a hang guard, far past
-// anything a loaded machine takes; no test passes or fails by how fast the machine is.
+// A fresh SDK runtime per test: a manual clock, the game's preference store and folders of
+// its own under the test's scratch folder, loopback plain http allowed, and helpers that
+// drain the SDK's executor until a state is reached that stays once reached (a count, an
+// event, every transfer answered or held by the server). Their only time limit is a hang
+// guard, far past anything a loaded machine takes; no test passes or fails by how fast the
+// machine is.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,7 +30,7 @@ protected:
     // Settings with this test's folders and loopback http allowed.
     WQSettings settings() const;
     // The environment of a runtime with these settings; hooks the caller leaves empty get
-    // test defaults (this test's clock, preferences, network kind, random numbers, URL log).
+    // test defaults (this test's clock, network kind, random numbers, URL log).
     WQEnvironment environment(const WQSettings& s, WQEnvironment env = {});
     // Installs a runtime with that environment.
     void install(const WQSettings& s, WQEnvironment env = {});
@@ -42,6 +44,10 @@ protected:
     // server holds (they stay pending until the test releases them).
     void settle(const TestServer& server);
 
+    // Switches the system's network kind and lets the installed SDK take a reading of it, as
+    // it does in a run: its clock moves on by the refresh interval, it asks, the worker reads.
+    void switchNetworkKind(int kind);
+
     static constexpr double kHangGuardSeconds = 120;
 
     // Log lines seen since the test started (or since clearLog).
@@ -51,8 +57,13 @@ protected:
 
     std::string dir;
     std::shared_ptr<WQManualClock> clock;
-    std::shared_ptr<WQPreferences> prefs;
-    int networkKind = kWQNetworkWiFi;
+    // The SDK's keys in the game's preference store, as the runtime reads and writes them: a
+    // store of this test's own (KOLVA_HOME is the test's "home/"), empty at the start.
+    WQPreferences prefs;
+    // The store's file.
+    std::string preferenceFile() const;
+    // The system's network kind as the runtime reads it, on the worker too.
+    std::atomic<int> networkKind{kWQNetworkWiFi};
     std::vector<uint32_t> randoms;  // handed out in turn, then 0
     size_t randomIndex = 0;
     std::vector<std::string> openedURLs;
@@ -60,6 +71,9 @@ protected:
 
 private:
     void settleTo(const std::function<size_t()>& heldNow);
+
+    std::string _savedHome;
+    bool _hadHome = false;
 };
 
 // Writes a file (folders must exist); fails the test when it cannot.
