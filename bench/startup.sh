@@ -9,38 +9,97 @@
 #   STARTUP_REPETITIONS=n   processes per benchmark (default 7), in random order with the
 #                           other's, each timing STARTUP_ITERATIONS starts (default 3)
 #   STARTUP_NO_CALLGRIND=1  skip the instruction counts
+#   STARTUP_COUNT_TOLERANCE=p   how far apart, in percent of the lower, the two counts of a
+#                           program may be (default 0.5)
 #
-# Beside the times, callgrind counts the instructions of one start of each, up to the first
-# frame (the probe ends the process there), with Mesa's shader cache warm from a start
-# before. The goals: the game's first frame within 2 times the bare clearing program's, in
-# time, and within 1.7 times the textured quad's instructions (the floor a frame that shows
-# a picture pays on llvmpipe: its draw code is compiled at the first draw).
+# Beside the times, callgrind counts the instructions of a start of each, up to the first
+# frame (the probe ends the process there), with Mesa's shader cache warm. The goals: the
+# game's first frame within 2 times the bare clearing program's, in time, and within 1.7
+# times the textured quad's instructions (the floor a frame that shows a picture pays on
+# llvmpipe: its draw code is compiled at the first draw).
+#
+# The shader cache is warmed by starts that end normally, never by the probe's: the probe
+# ends the process at the first swap, before the driver's background queue has written the
+# draw code it compiled, so a start after it may compile again (the game once counted 1.5
+# times its warm figure so). Each program's count has a profile and a cache of its own,
+# warmed by one start under valgrind (whose processor model the cache's keys name), then is
+# counted twice: two counts further apart than the tolerance, or counts during which the
+# cache gained an entry (a draw the warm-up left uncompiled), fail the script with a message
+# and write no figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_prepare startup "${1:-build/release}" kolva assets first_frame_probe
 export STARTUP_ITERATIONS=${STARTUP_ITERATIONS:-3}
+# The timed starts' shader cache: this run's own, warmed by a start of each program that ends
+# normally (the benchmark's own untimed first start ends at the probe's swap).
+export MESA_SHADER_CACHE_DIR=$work/shader-cache
+warm_start() {
+    KOLVA_HOME=$work/warm-home "$@" > /dev/null 2>&1 || { echo "startup: the warm-up start ($*) failed" >&2; exit 1; }
+}
+warm_start "$bench" --bare-frame
+warm_start "$bench" --bare-quad
+warm_start "$build/bin/kolva" --headless --frames 3
 bench_timed "${STARTUP_REPETITIONS:-7}" "$(bench_names /manual_time)" run '(/|$)'
 
 : > "$work/counted.txt"
 if [ -z "${STARTUP_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
     probe=$build/bench/libfirst_frame_probe.so
-    home=$(mktemp -d)
+    tolerance=${STARTUP_COUNT_TOLERANCE:-0.5}
+    cache_entries() { find "$MESA_SHADER_CACHE_DIR" -type f ! -name index 2>/dev/null | sort; }
+    # count_start KEY NAME WARM_START... -- COUNTED_START...: in a process of its own, writes
+    # "NAME COUNT" to $work/count.KEY and a line on the two counts to $work/note.KEY, or ends
+    # with status 1 and the reason it refuses the count in $work/note.KEY.
     count_start() {
-        local name=$1 out=$work/callgrind.$2
+        local key=$1 name=$2 dir=$work/count-$1 warm=() pass counts=() before after
         shift 2
-        for pass in warm counted; do
-            env KOLVA_HOME="$home" LD_PRELOAD="$probe" valgrind --tool=callgrind --callgrind-out-file="$out.$pass" \
-                "$@" > /dev/null 2>&1 || true
+        while [ "$1" != -- ]; do warm+=("$1"); shift; done
+        shift
+        refuse() {
+            echo "startup: $name: $*; no figures written" > "$work/note.$key"
+            exit 1
+        }
+        mkdir -p "$dir"
+        export KOLVA_HOME=$dir/home MESA_SHADER_CACHE_DIR=$dir/shader-cache
+        # The warm-up: no tool, but valgrind's processor all the same.
+        valgrind --tool=none "${warm[@]}" > "$dir/warm.log" 2>&1 ||
+            refuse "the warm-up start (${warm[*]}) failed: $(tail -n 1 "$dir/warm.log")"
+        before=$(cache_entries)
+        for pass in 1 2; do
+            LD_PRELOAD="$probe" valgrind --tool=callgrind --callgrind-out-file="$dir/callgrind.$pass" "$@" \
+                > "$dir/count.$pass.log" 2>&1 || refuse "counted start $pass ($*) reached no first frame"
+            counts+=("$(awk '/^(summary|totals):/ {print $2; exit}' "$dir/callgrind.$pass")")
         done
-        echo "$name $(awk '/^(summary|totals):/ {print $2; exit}' "$out.counted")" > "$work/count.$2"
+        after=$(cache_entries)
+        [ "$before" = "$after" ] ||
+            refuse "the counted starts stored draw code in the shader cache: the warm-up left some uncompiled"
+        python3 - "$name" "$tolerance" "${counts[@]}" > "$work/count.$key" 2> "$work/note.$key" <<'PY'
+import sys
+name, tolerance, first, second = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+apart = abs(first - second) * 100.0 / min(first, second)
+note = "startup: %s: counted %d and %d instructions, %.3f %% apart (tolerance %g %%)" % (
+    name, first, second, apart, tolerance)
+if apart > tolerance:
+    sys.exit(note + ": the two counts disagree; no figures written")
+print(name, (first + second) // 2)
+print(note, file=sys.stderr)
+PY
     }
-    count_start Startup/Bare bare "$bench" --bare-frame &
-    count_start Startup/BareQuad quad "$bench" --bare-quad &
-    count_start Startup/Game game "$build/bin/kolva" --headless --frames 1 &
-    wait
-    cat "$work"/count.* >> "$work/counted.txt"
-    rm -rf "$home"
+    count_start bare Startup/Bare "$bench" --bare-frame -- "$bench" --bare-frame &
+    counting=($!)
+    count_start quad Startup/BareQuad "$bench" --bare-quad -- "$bench" --bare-quad &
+    counting+=($!)
+    # The game's warm-up draws a few frames and ends as the program does; its count, one.
+    count_start game Startup/Game "$build/bin/kolva" --headless --frames 3 -- "$build/bin/kolva" --headless --frames 1 &
+    counting+=($!)
+    failed=0
+    for pid in "${counting[@]}"; do wait "$pid" || failed=1; done
+    if [ "$failed" = 1 ]; then
+        cat "$work"/note.* >&2
+        exit 1
+    fi
+    cat "$work/note.bare" "$work/note.quad" "$work/note.game"
+    cat "$work/count.bare" "$work/count.quad" "$work/count.game" >> "$work/counted.txt"
 fi
 
 mkdir -p bench/results

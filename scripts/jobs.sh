@@ -1,4 +1,5 @@
-# Sourced by scripts/run and scripts/test: reads their job-count option.
+# Sourced by the scripts: their job-count option, their help, and the check of the options
+# they hand on (to the game, to ctest) before anything is installed or built.
 #
 # take_jobs NAME ARGS...: sets `jobs` from -j N, -jN, --jobs N or --jobs=N (default: every
 # core) and leaves the other arguments, in order, in the array `rest`. Arguments after "--"
@@ -36,3 +37,124 @@ wants_help() {
   done
   return 1
 }
+
+# print_help SCRIPT: the script's opening comment, from its second line to `set -euo`.
+print_help() {
+  sed -n '2,/^set -euo/{/^#/s/^# \{0,1\}//p}' "$1"
+}
+
+# print_options TABLE: the options of TABLE (as check_options reads it), several a line.
+print_options() {
+  sed 's/#.*//; /^ *$/d' <<<"$1" | awk '
+    { if (n && length(line) + length($0) > 84) { print "  " line; line = ""; n = 0 }
+      line = line (n ? "   " : "") $0; n++ }
+    END { if (n) print "  " line }'
+}
+
+# usage_error NAME TEXT: TEXT as the one line on standard error, then status 2.
+usage_error() {
+  echo "$1: $2" >&2
+  exit 2
+}
+
+# check_options NAME HINT TABLE ARGS...: every argument must be an option of TABLE, with its
+# value when it takes one; otherwise one line on standard error ("NAME: what is wrong; HINT")
+# and status 2. TABLE has an option a line ('#' starts a comment), in one of these forms:
+#   NAME          a flag
+#   NAME VALUE    takes a value: the next word, or joined as NAME=VALUE when NAME starts "--"
+#   NAME=VALUE    takes a value joined to it only
+#   NAME[=VALUE]  a flag that may have a value joined to it
+# The arguments as checked go to the array `checked`, unchanged, except that with
+# split_joined=1 a NAME=VALUE of the NAME VALUE form becomes two words (ctest reads only that).
+check_options() {
+  local name=$1 hint=$2 table=$3 arg option value line
+  shift 3
+  local -A kind=() value_of=()
+  while read -r line; do
+    line=${line%%#*}
+    read -r option value <<<"$line" || true
+    [ -n "$option" ] || continue
+    case $option in
+      *'[='*) kind[${option%%\[=*}]=optional ;;
+      *=*) kind[${option%%=*}]=joined value_of[${option%%=*}]=${option#*=} ;;
+      *) kind[$option]=${value:+word} value_of[$option]=$value ;;
+    esac
+  done <<<"$table"
+  checked=()
+  while [ $# -gt 0 ]; do
+    arg=$1
+    shift
+    option=$arg
+    [[ $arg == --*=* ]] && option=${arg%%=*}
+    [ -n "${kind[$option]+set}" ] || usage_error "$name" "unknown option \"$arg\"; $hint"
+    case ${kind[$option]}:$arg in
+      word:*=*)
+        if [ "${split_joined:-}" = 1 ]; then checked+=("$option" "${arg#*=}"); else checked+=("$arg"); fi ;;
+      word:*)
+        [ $# -gt 0 ] || usage_error "$name" "$option needs a value (${value_of[$option]}); $hint"
+        checked+=("$arg" "$1")
+        shift ;;
+      joined:*=*) checked+=("$arg") ;;
+      joined:*) usage_error "$name" "$option needs its value joined to it ($option=${value_of[$option]}); $hint" ;;
+      :*=*) usage_error "$name" "$option takes no value; $hint" ;;
+      *) checked+=("$arg") ;;
+    esac
+  done
+}
+
+# The ctest options scripts/test and scripts/test-loaded hand on (ctest 3.25 reads a value
+# only as a word of its own, except where joined below). Left out: -j and --parallel (the
+# scripts set them), --test-dir (the build folder is theirs), the dashboard's and the
+# presets' options.
+CTEST_OPTIONS='
+-R REGEX
+--tests-regex REGEX
+-E REGEX
+--exclude-regex REGEX
+-L REGEX
+--label-regex REGEX
+-LE REGEX
+--label-exclude REGEX
+-FA REGEX
+--fixture-exclude-any REGEX
+-FS REGEX
+--fixture-exclude-setup REGEX
+-FC REGEX
+--fixture-exclude-cleanup REGEX
+-I SPEC
+--tests-information SPEC
+-U
+--union
+-N
+--show-only[=FORMAT]
+--rerun-failed
+--repeat MODE:N
+--repeat-until-fail N
+--schedule-random
+--stop-on-failure
+--timeout SECONDS
+--stop-time TIME
+--test-load LOAD
+--resource-spec-file FILE
+--no-tests=MODE
+-V
+--verbose
+-VV
+--extra-verbose
+-Q
+--quiet
+--progress
+--debug
+--output-on-failure
+-O FILE
+--output-log FILE
+--output-junit FILE
+--max-width WIDTH
+--test-output-size-passed SIZE
+--test-output-size-failed SIZE
+--test-output-truncation MODE
+--no-label-summary
+--no-subproject-summary
+--print-labels
+--force-new-ctest-process
+'
