@@ -10,6 +10,7 @@
 #include "platform/Language.h"
 #include "platform/PlatformScreen.h"
 #include "platform/SdlLibrary.h"
+#include "text/FontFreeType.h"
 
 namespace ge2d::platform {
 
@@ -71,6 +72,9 @@ void registerPlatformServices() {
     static LinuxDeviceFacts device;
     static LinuxAccelerometer accelerometer;
     services::registerPlatform({&application, &systemFont, &device, &accelerometer});
+    // Labels draw what their face lacks (a name in another script) from the Latin face, then
+    // from the whole Chinese collection, as the system font does.
+    FontFreeType::setFallbackFonts({Device::kDefaultFontFile, Device::kFallbackFontFile});
 }
 
 }  // namespace ge2d::platform

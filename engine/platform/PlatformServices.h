@@ -3,8 +3,9 @@
 
 namespace ge2d::platform {
 
-// Registers this platform's application host, system font and device facts. The platform
-// host does it at start-up; calling it again changes nothing.
+// Registers this platform's application host, system font and device facts, and the faces
+// labels fall back on. The platform host does it at start-up; calling it again changes
+// nothing.
 void registerPlatformServices();
 
 }  // namespace ge2d::platform

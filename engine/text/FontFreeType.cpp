@@ -48,6 +48,17 @@ bool initFreeType() {
     return true;
 }
 
+std::vector<std::string>& fallbackPaths() {
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+void releaseFontData(const std::string& fontName) {
+    auto& cache = fontDataCache();
+    auto it = cache.find(fontName);
+    if (it != cache.end() && --it->second.references <= 0) cache.erase(it);
+}
+
 float contentScale() {
     return Director::getInstance()->getContentScaleFactor();
 }
@@ -65,6 +76,14 @@ FontFreeType* FontFreeType::create(const std::string& fontPath, float fontSize, 
         return nullptr;
     }
     return font;
+}
+
+void FontFreeType::setFallbackFonts(std::vector<std::string> fontPaths) {
+    fallbackPaths() = std::move(fontPaths);
+}
+
+const std::vector<std::string>& FontFreeType::getFallbackFonts() {
+    return fallbackPaths();
 }
 
 void FontFreeType::shutdownFreeType() {
@@ -107,6 +126,10 @@ std::string FontFreeType::glyphCollectionText(GlyphCollection glyphs, const std:
 void FontFreeType::dropFreeTypeObjects() {
     if (_stroker) FT_Stroker_Done(_stroker);
     if (_fontRef) FT_Done_Face(_fontRef);
+    for (Fallback& fallback : _fallbacks) {
+        if (fallback.face) FT_Done_Face(fallback.face);
+        fallback.face = nullptr;
+    }
     _stroker = nullptr;
     _fontRef = nullptr;
 }
@@ -128,15 +151,31 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline)
 FontFreeType::~FontFreeType() {
     dropFreeTypeObjects();
     liveFonts().erase(this);
-    if (_holdsFontData) {
-        auto& cache = fontDataCache();
-        auto it = cache.find(_fontName);
-        if (it != cache.end() && --it->second.references <= 0) cache.erase(it);
+    if (_holdsFontData) releaseFontData(_fontName);
+    for (const Fallback& fallback : _fallbacks) {
+        if (fallback.holdsData) releaseFontData(fallback.path);
     }
 }
 
 bool FontFreeType::createFontObject(const std::string& fontName, float fontSize) {
     _fontName = fontName;
+    _fontSize = fontSize;
+    _size26_6 = static_cast<FT_F26Dot6>(static_cast<int>(fontSize * 64 * contentScale()));
+    if (_size26_6 <= 0) {
+        logMessage("FONT: \"%s\" cannot be set to size %g", fontName.c_str(), static_cast<double>(fontSize));
+        return false;
+    }
+    _fontRef = openFace(fontName, _holdsFontData);
+    if (!_fontRef) return false;
+    _encoding = _fontRef->charmap ? _fontRef->charmap->encoding : FT_ENCODING_NONE;
+    _lineHeight = static_cast<int>(_fontRef->size->metrics.height >> 6);
+    for (const std::string& path : fallbackPaths()) {
+        if (path != fontName) _fallbacks.push_back(Fallback{path});
+    }
+    return true;
+}
+
+FT_Face FontFreeType::openFace(const std::string& fontName, bool& holdsData) {
     auto& cache = fontDataCache();
     auto it = cache.find(fontName);
     if (it != cache.end()) {
@@ -145,21 +184,20 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
         ByteBuffer bytes = FileUtils::getInstance()->getDataFromFile(fontName);
         if (bytes.isNull()) {
             logMessage("FONT: cannot read \"%s\"", fontName.c_str());
-            return false;
+            return nullptr;
         }
         it = cache.emplace(fontName, FontData{std::move(bytes), 1}).first;
     }
-    _holdsFontData = true;
-    if (!initFreeType()) return false;
+    holdsData = true;
+    if (!initFreeType()) return nullptr;
 
     FT_Face face = nullptr;
     const ByteBuffer& bytes = it->second.bytes;
     if (FT_New_Memory_Face(s_library, bytes.getBytes(), static_cast<FT_Long>(bytes.getSize()), 0, &face) !=
         0) {
         logMessage("FONT: \"%s\" is not a face FreeType can open", fontName.c_str());
-        return false;
+        return nullptr;
     }
-    _fontRef = face;
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
         FT_Encoding found = FT_ENCODING_NONE;
         for (int i = 0; i < face->num_charmaps; ++i) {
@@ -170,17 +208,47 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
         }
         if (found == FT_ENCODING_NONE || FT_Select_Charmap(face, found) != 0) {
             logMessage("FONT: \"%s\" has no usable character map", fontName.c_str());
-            return false;
+            FT_Done_Face(face);
+            return nullptr;
         }
-        _encoding = found;
     }
-    const auto size26_6 = static_cast<FT_F26Dot6>(static_cast<int>(fontSize * 64 * contentScale()));
-    if (size26_6 <= 0 || FT_Set_Char_Size(face, size26_6, size26_6, 72, 72) != 0) {
-        logMessage("FONT: \"%s\" cannot be set to size %g", fontName.c_str(), static_cast<double>(fontSize));
-        return false;
+    if (FT_Set_Char_Size(face, _size26_6, _size26_6, 72, 72) != 0) {
+        logMessage("FONT: \"%s\" cannot be set to size %g", fontName.c_str(), static_cast<double>(_fontSize));
+        FT_Done_Face(face);
+        return nullptr;
     }
-    _lineHeight = static_cast<int>(face->size->metrics.height >> 6);
-    return true;
+    return face;
+}
+
+bool FontFreeType::openFallback(Fallback& fallback) {
+    if (fallback.tried) return fallback.face != nullptr;
+    fallback.tried = true;
+    fallback.face = openFace(fallback.path, fallback.holdsData);
+    // A fallback answers in Unicode only: the codes asked of it are characters.
+    if (fallback.face && fallback.face->charmap && fallback.face->charmap->encoding != FT_ENCODING_UNICODE) {
+        logMessage("FONT: fallback \"%s\" has no Unicode map", fallback.path.c_str());
+        FT_Done_Face(fallback.face);
+        fallback.face = nullptr;
+    }
+    return fallback.face != nullptr;
+}
+
+FT_Face FontFreeType::faceForChar(uint32_t code) {
+    if (!_fontRef || FT_Get_Char_Index(_fontRef, code) != 0 || _encoding != FT_ENCODING_UNICODE)
+        return _fontRef;
+    // A face of the font's own family first (the whole collection a cut face was made from
+    // draws an accented letter in the name's own style), then the others in order.
+    const char* family = _fontRef->family_name ? _fontRef->family_name : "";
+    for (const bool sameFamily : {true, false}) {
+        for (Fallback& fallback : _fallbacks) {
+            if (!openFallback(fallback)) continue;
+            const char* theirs = fallback.face->family_name ? fallback.face->family_name : "";
+            if ((std::strcmp(family, theirs) == 0) == sameFamily &&
+                FT_Get_Char_Index(fallback.face, code) != 0)
+                return fallback.face;
+        }
+    }
+    return _fontRef;
 }
 
 FontAtlas* FontFreeType::createFontAtlas() {
@@ -229,13 +297,14 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t code, long& outWidth,
         xAdvance = 0;
         return nullptr;
     };
-    if (!_fontRef) return fail();
+    FT_Face face = faceForChar(code);
+    if (!face) return fail();
     FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT;
     if (_distanceFieldEnabled) flags |= FT_LOAD_NO_HINTING;
-    // A character the face lacks is missing, not its empty-box glyph: it takes no space.
-    if (FT_Get_Char_Index(_fontRef, code) == 0 || FT_Load_Char(_fontRef, code, flags) != 0) return fail();
+    // A character no face has is missing, not its empty-box glyph: it takes no space.
+    if (FT_Get_Char_Index(face, code) == 0 || FT_Load_Char(face, code, flags) != 0) return fail();
 
-    const FT_GlyphSlot slot = _fontRef->glyph;
+    const FT_GlyphSlot slot = face->glyph;
     const FT_Glyph_Metrics& metrics = slot->metrics;
     outRect.origin.x = static_cast<float>(metrics.horiBearingX >> 6);
     outRect.origin.y = static_cast<float>(-(metrics.horiBearingY >> 6));
@@ -266,7 +335,7 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t code, long& outWidth,
 
     FT_BBox bbox;
     std::vector<unsigned char> outline;
-    if (!getGlyphBitmapWithOutline(code, bbox, outline)) return fail();
+    if (!getGlyphBitmapWithOutline(face, code, bbox, outline)) return fail();
 
     const long glyphMinX = static_cast<long>(outRect.origin.x);
     const long glyphMaxX = glyphMinX + outWidth;
@@ -307,11 +376,12 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t code, long& outWidth,
     return _glyphImage.data();
 }
 
-bool FontFreeType::getGlyphBitmapWithOutline(uint32_t code, FT_BBox& bbox, std::vector<unsigned char>& out) {
-    if (FT_Load_Char(_fontRef, code, FT_LOAD_NO_BITMAP) != 0) return false;
-    if (_fontRef->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+bool FontFreeType::getGlyphBitmapWithOutline(FT_Face face, uint32_t code, FT_BBox& bbox,
+                                             std::vector<unsigned char>& out) {
+    if (FT_Load_Char(face, code, FT_LOAD_NO_BITMAP) != 0) return false;
+    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
     FT_Glyph glyph = nullptr;
-    if (FT_Get_Glyph(_fontRef->glyph, &glyph) != 0) return false;
+    if (FT_Get_Glyph(face->glyph, &glyph) != 0) return false;
     bool ok = false;
     if (FT_Glyph_StrokeBorder(&glyph, _stroker, 0, 1) == 0 && glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
         FT_Outline* outline = &reinterpret_cast<FT_OutlineGlyph>(glyph)->outline;

@@ -1,7 +1,10 @@
 #pragma once
 // FontFreeType: a TrueType/OpenType face opened through FreeType at one size. It renders
 // single glyphs for its atlas, optionally with a stroked outline in a second channel or as
-// a distance map, and answers kerning and metrics.
+// a distance map, and answers kerning and metrics. A character its face lacks is drawn from
+// a fallback face that has it (setFallbackFonts), so a name a player chose shows whole in
+// any language's face; the fallback faces are read the first time a character needs them,
+// never before.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -51,6 +54,11 @@ public:
     static bool isFreeTypeInitialized();
     // The text each collection pre-renders (empty for DYNAMIC).
     static std::string glyphCollectionText(GlyphCollection glyphs, const std::string& custom);
+    // Faces (font files, as FileUtils finds them; a collection's first face) tried in order
+    // for a character a font's own face lacks. Fonts made from now on use them; none by
+    // default. A face that cannot be read is logged once a font and skipped.
+    static void setFallbackFonts(std::vector<std::string> fontPaths);
+    static const std::vector<std::string>& getFallbackFonts();
 
     ~FontFreeType() override;
 
@@ -79,17 +87,37 @@ public:
     // The stroker's radius in 26.6 units; 0 without an outline.
     int getStrokerRadius() const { return _strokerRadius; }
     GlyphCollection getUsedGlyphs() const { return _usedGlyphs; }
+    // The face that draws the character: the font's own, else the first fallback face of
+    // the font's family that has it, else the first other fallback face that has it (the
+    // fallbacks are read at the first character the font lacks), else the font's own
+    // (which draws nothing).
+    FT_Face faceForChar(uint32_t code);
 
 private:
+    // A fallback face, opened at the font's size on first need.
+    struct Fallback {
+        std::string path;
+        FT_Face face = nullptr;
+        bool tried = false;
+        bool holdsData = false;
+    };
+
     FontFreeType(bool distanceFieldEnabled, int outline);
     bool createFontObject(const std::string& fontName, float fontSize);
+    // Opens the face of the file at the font's size; null (logged) when it cannot.
+    FT_Face openFace(const std::string& fontName, bool& holdsData);
+    bool openFallback(Fallback& fallback);
     // Frees the face and stroker (a shutdown of the library does this for every live font:
     // the font then answers as a font without a face).
     void dropFreeTypeObjects();
     // The stroked outline of the glyph as an 8-bit image and its box in 26.6 units.
-    bool getGlyphBitmapWithOutline(uint32_t code, FT_BBox& bbox, std::vector<unsigned char>& out);
+    bool getGlyphBitmapWithOutline(FT_Face face, uint32_t code, FT_BBox& bbox,
+                                   std::vector<unsigned char>& out);
 
     FT_Face _fontRef = nullptr;
+    std::vector<Fallback> _fallbacks;
+    float _fontSize = 0.0f;  // points
+    FT_F26Dot6 _size26_6 = 0;
     FT_Stroker _stroker = nullptr;
     int _strokerRadius = 0;
     FT_Encoding _encoding = FT_ENCODING_UNICODE;

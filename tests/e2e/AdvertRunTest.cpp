@@ -199,12 +199,13 @@ TEST_F(AdvertReliveRun, TheReliveAdvertWatchedGoesOnWithTenLives) {
     EXPECT_EQ(savedInt(kept, snapshot::kRunOffset + offsetof(PassStage_s, lives)), 10);
     EXPECT_EQ(savedInt(kept, snapshot::kRunOffset + offsetof(PassStage_s, relives)), 1);
 
-    // The relive panel (purple, its pink button), the card, then the stage without the panel.
+    // The relive panel (purple, its pink button), the card, then the stage without the panel
+    // (whichever tile of the day's map lies there: the daily map changes with the date).
     EXPECT_TRUE(colourNear(dir + "offer.png", 200, 600, 107, 91, 149));
     EXPECT_TRUE(colourNear(dir + "offer.png", 480, 790, 217, 74, 140));
     expectCard(dir + "card.png");
-    EXPECT_TRUE(colourNear(dir + "relived.png", 200, 600, 231, 225, 208))
-        << "no stage cell where the panel was";
+    EXPECT_FALSE(colourNear(dir + "relived.png", 200, 600, 107, 91, 149)) << "the panel is still there";
+    EXPECT_FALSE(colourNear(dir + "relived.png", 480, 790, 217, 74, 140)) << "its button is still there";
     // The pause button lit again: the run is on, not under a cover.
     EXPECT_TRUE(colourNear(dir + "offer.png", 44, 44, 183, 176, 196));
     EXPECT_TRUE(colourNear(dir + "relived.png", 44, 44, 107, 91, 149));

@@ -199,6 +199,34 @@ TEST_F(FreeTypeFont, MissingOrBrokenFacesFailWithALogLine) {
     }
 }
 
+// A font reads its fallback faces only at the first character it lacks, tells a face it
+// cannot read once, and draws the character from the next face that has it; a shutdown
+// of the library takes the fallback faces with the font's own.
+TEST_F(FreeTypeFont, FallbackFacesAreReadAtTheFirstCharacterTheFontLacks) {
+    const std::vector<std::string> before = FontFreeType::getFallbackFonts();
+    FontFreeType::setFallbackFonts({dir + "absent.ttf", builtFile("bin/res/system_cjk.ttc")});
+    FontRef latin(FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 1));
+    ASSERT_NE(latin.font, nullptr);
+    long w = 0, h = 0;
+    Rect rect;
+    int advance = 0;
+    LogCapture log;
+    EXPECT_NE(latin.font->getGlyphBitmap(u'\u00eb', w, h, rect, advance), nullptr) << "its own face has it";
+    EXPECT_EQ(log.count("FONT:"), 0u) << "no fallback read for a character the face has";
+    for (const char16_t c : {u'\u9f8d', u'\u9673'}) {
+        EXPECT_NE(latin.font->getGlyphBitmap(c, w, h, rect, advance), nullptr)
+            << "outlined, from the collection";
+        EXPECT_GT(advance, 20);
+        EXPECT_STREQ(latin.font->faceForChar(c)->family_name, "WenQuanYi Micro Hei");
+    }
+    EXPECT_EQ(log.count("FONT: cannot read"), 1u) << "the missing face told once";
+    EXPECT_EQ(latin.font->getGlyphBitmap(0xE000, w, h, rect, advance), nullptr) << "in no face";
+    EXPECT_EQ(advance, 0);
+    FontFreeType::shutdownFreeType();
+    EXPECT_EQ(latin.font->getGlyphBitmap(u'\u9f8d', w, h, rect, advance), nullptr) << "gone with the library";
+    FontFreeType::setFallbackFonts(before);
+}
+
 }  // namespace ge2d::test
 
 namespace ge2d::test {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TextTestSupport.h"
+#include "core/util/Utf8.h"
 #include "scene/events/EventDispatcher.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -333,6 +334,59 @@ TEST_F(LabelTest, PurgedAtlasIsDroppedAndBuiltAgain) {
     EXPECT_EQ(label->getLabelType(), LabelType::TTF);
     director->getEventDispatcher()->dispatchCustomEvent(Label::EVENT_RESET_FONTATLAS, label->getFontAtlas());
     EXPECT_NE(label->getFontAtlas(), nullptr);
+}
+
+namespace {
+
+// Pixels of the drawn surface at least half white inside a rect (GL space, from the bottom).
+int inkIn(const std::vector<uint8_t>& rgba, const Rect& r) {
+    int ink = 0;
+    const int x0 = std::max(0, static_cast<int>(r.getMinX())),
+              x1 = std::min(LabelTest::kWidth, static_cast<int>(r.getMaxX()) + 1);
+    const int y0 = std::max(0, static_cast<int>(r.getMinY())),
+              y1 = std::min(LabelTest::kHeight, static_cast<int>(r.getMaxY()) + 1);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x)
+            ink += rgba[(static_cast<size_t>(y) * LabelTest::kWidth + x) * 4] > 127 ? 1 : 0;
+    }
+    return ink;
+}
+
+}  // namespace
+
+// Names a player chose come in any script: each language's face draws every character of
+// a Chinese, an accented Latin and a mixed name, what it lacks from the Latin face or the
+// whole Chinese collection.
+TEST_F(LabelTest, NamesInAnyScriptDrawEveryCharacterInEveryLanguagesFace) {
+    const std::vector<std::string> before = FontFreeType::getFallbackFonts();
+    FontFreeType::setFallbackFonts({gameFont("arlrdbd.ttf"), builtFile("bin/res/system_cjk.ttc")});
+    const char* const faces[] = {"arlrdbd.ttf", "tecuyuanti.ttf", "fzzyft.ttf"};
+    const char* const names[] = {"陳小龍", "Zoë Ångström", "Renée 龍"};
+    for (const char* face : faces) {
+        for (const char* name : names) {
+            SCOPED_TRACE(std::string(face) + ": " + name);
+            Label* label = Label::createWithTTF(name, gameFont(face), 28);
+            ASSERT_NE(label, nullptr);
+            label->setAnchorPoint(Vec2::ZERO);
+            label->setPosition(Vec2(4, 100));
+            renderFrame(label);
+            std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
+            glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            std::u16string text;
+            ASSERT_TRUE(utf8ToUtf16(name, text));
+            for (int i = 0; i < static_cast<int>(text.size()); ++i) {
+                if (text[static_cast<size_t>(i)] == u' ') continue;
+                Rect rect;
+                if (!label->getLetterRect(i, rect)) {
+                    ADD_FAILURE() << "character " << i << " has no glyph";
+                    continue;
+                }
+                rect.origin += Vec2(4, 100);
+                EXPECT_GT(inkIn(rgba, rect), 4) << "character " << i << " is not inked";
+            }
+        }
+    }
+    FontFreeType::setFallbackFonts(before);
 }
 
 }  // namespace ge2d::test
