@@ -18,20 +18,26 @@
 //  - keep its glyphs open: of the inside its face leaves open drawing the same text plainly
 //    at the label's size, three quarters stay open in the frame (no outline or weight fills
 //    the gaps between strokes);
-//  - in Chinese, hold no word left in English (names players chose aside).
+//  - in Chinese, hold no word left in English (names players chose aside);
+//  - when it shows a name as it is (a friend's, in any script), draw every character: a
+//    letter box for each, with ink in it;
+//  - when it is one of the guide's texts, keep clear of the guide's arrow.
 // Every picture placed on a panel (a node named "..._panel" that holds a nine-slice backing,
 // or else one picture drawn first, and, drawn after it, its buttons, plates and icons) lies
-// inside that backing, clear of its rim, but for the badges that sit on a corner by design.
-// Labels under a colour layer or a picture over the whole screen drawn after them (a dimmer
-// or a covering screen) are not read on that screen and are left out; the guide's tapping
-// finger covers what it points at by design.
+// inside that backing, clear of its rim line, but for the badges that sit on a corner by
+// design. Labels under a colour layer or a picture over the whole screen drawn after them (a
+// dimmer or a covering screen) are not read on that screen and are left out; the guide's
+// tapping finger covers what it points at by design.
 //
-// The screens come from ten runs of the program per language, in three groups (a ctest
+// The screens come from twelve runs of the program per language, in three groups (a ctest
 // entry per group and language): the menus (the shell from the logo to the map-7 help page,
-// the guide of map 1, the upgrade screen's scrolling tip), the levels (the guide of map 3, a
-// run of map 7, then its saved run at the last wave, won and lost) and the daily map (the
-// menu while it is locked, with every ticket in hand; the upgrades all bought; a fresh run,
-// then its saved run lost, with the relive offer and the result).
+// the guides of maps 1 and 8, the upgrade screen's scrolling tip), the levels (the guide of
+// map 3, a run of map 7, then its saved run at the last wave, won and lost) and the daily map
+// (the menu while it is locked, with every ticket in hand; the upgrades all bought; a fresh
+// run with its ranking and challenge views, then its saved run lost, with the relive offer
+// and the result). The runs step the frames no layout reads undrawn, and a text's plain
+// drawing is measured once for all the screens that show it: most of an entry's time is the
+// program starting.
 
 #include <ft2build.h>
 #include <png.h>
