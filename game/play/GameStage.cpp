@@ -205,6 +205,8 @@ void GameStage::BuildBonusTags() {
         Sprite* tag = NewFrameSprite("reward_tag.png");
         tag->setPosition(CellCentreOf(cell));
         Label* level = NewBMLabel(std::to_string(v - 56));
+        // Dark on the badge's gold: white stood out from it only 2.3:1.
+        level->setColor(Color3B(58, 38, 2));
         level->setPosition(Vec2(22, 16));
         level->setScale(0.9f);
         tag->addChild(level);

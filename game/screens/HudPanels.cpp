@@ -36,6 +36,10 @@ constexpr float kReliveTitleRoom = 438;
 // The result panels' body reaches from the top the design gives it down past their last
 // row of buttons (76 high), clear of its rim.
 constexpr float kPanelTop = 255, kButtonHalfHeight = 38, kBelowLastRow = 20;
+// The lose panel keeps its height; its rows of buttons stand on the same clearance above its
+// bottom, the upper row as far above the lower as on the level-passed panel.
+constexpr float kLosePanelHeight = 510, kButtonRowGap = 99;
+constexpr float kLoseLastRowY = -kLosePanelHeight / 2 + kButtonHalfHeight + kBelowLastRow;
 // The daily start's top bar: its buttons' centres and half their width ("back.png",
 // "setting.png", 80 points).
 constexpr float kEndlessButtonX = 315, kEndlessButtonHalf = 45;
@@ -515,7 +519,7 @@ void Hud::InitLevelModelFaile() {
     addChild(panel);
     m_resultPanel = panel;
     PopIn(panel);
-    panel->addChild(NewNineSlice("panel_sprite9_0.png", 448, 510));
+    panel->addChild(NewNineSlice("panel_sprite9_0.png", 448, kLosePanelHeight));
     Label* over = display->NewLabel(data->GetText("gameover"), 85);
     over->setName("gameover");
     over->setPosition(Vec2(0, 100));
@@ -524,11 +528,12 @@ void Hud::InitLevelModelFaile() {
         over->setHorizontalAlignment(TextHAlignment::CENTER);
     }
     panel->addChild(over);
-    Button(panel, "btn_share_2.png", Vec2(-111, -106), [] { zuAgent::ShareEx(); });
-    Button(panel, "btn_upgrade_2.png", Vec2(111, -106), [this] { AddUpgradeScreen(); });
-    Button(panel, "main_2.png", Vec2(-111, -205), [] { ScreenRoutes::Get().OpenMainMenu(false); });
-    Button(panel, "restart_1.png", Vec2(112, -205), [this] { Restart(); });
-    m_upgradeTip = NewPulsingTag(Vec2(195, -100));
+    const float upperRowY = kLoseLastRowY + kButtonRowGap;
+    Button(panel, "btn_share_2.png", Vec2(-111, upperRowY), [] { zuAgent::ShareEx(); });
+    Button(panel, "btn_upgrade_2.png", Vec2(111, upperRowY), [this] { AddUpgradeScreen(); });
+    Button(panel, "main_2.png", Vec2(-111, kLoseLastRowY), [] { ScreenRoutes::Get().OpenMainMenu(false); });
+    Button(panel, "restart_1.png", Vec2(112, kLoseLastRowY), [this] { Restart(); });
+    m_upgradeTip = NewPulsingTag(Vec2(195, upperRowY + 6));
     panel->addChild(m_upgradeTip);
     WatchUpgradeTip(false);
 }

@@ -38,6 +38,9 @@ constexpr float kGridTop = GameStage::kRows * GameStage::kCellSize;
 constexpr float kTextBandY = kGridTop + (255.0f - 136.0f) / 2;
 constexpr float kHintBandY = -154.5f / 2;
 
+// Map 8's arrow: between the red kind's stock tag and the blue kind, pointing left.
+const Vec2 kStockArrowAt(475, -188);
+
 float OffTheBoard(float y, float band) {
     return y >= 0 ? band : y;
 }
@@ -154,6 +157,7 @@ void Level1Guide::MoveFingerToCell(int cell) {
 void Level1Guide::ShowArrow(const Vec2& at, float rotation) {
     if (!m_arrow) {
         m_arrow = NewFrameSprite("arrow.png");
+        m_arrow->setName(kArrowName);
         m_stage->addChild(m_arrow);
     }
     m_arrow->setVisible(true);
@@ -250,9 +254,11 @@ void Level1Guide::Start() {
             PlaceText(-55);
             break;
         case kLimited:
+            // The text takes the band between the board and the tower menu: the arrow lies
+            // on the menu beside the red kind's stock tag and points at it from the right.
             ShowText("guide_111");
             PlaceText(-55);
-            ShowArrow(Vec2(405, -118), 0);
+            ShowArrow(kStockArrowAt, 90);
             break;
         default:
             break;

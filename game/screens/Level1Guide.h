@@ -48,6 +48,8 @@ public:
     static ge2d::Sprite* NewFinger(float delay);
     // The tapping finger's name: it lies over what it points at, on purpose.
     static constexpr const char* kFingerName = "guide_finger";
+    // The arrow's name: it points beside a text, never into it.
+    static constexpr const char* kArrowName = "guide_arrow";
 
     // --- state, for the screens' tests ---
     int GetType() const { return m_type; }

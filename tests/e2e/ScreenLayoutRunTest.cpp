@@ -18,20 +18,26 @@
 //  - keep its glyphs open: of the inside its face leaves open drawing the same text plainly
 //    at the label's size, three quarters stay open in the frame (no outline or weight fills
 //    the gaps between strokes);
-//  - in Chinese, hold no word left in English (names players chose aside).
+//  - in Chinese, hold no word left in English (names players chose aside);
+//  - when it shows a name as it is (a friend's, in any script), draw every character: a
+//    letter box for each, with ink in it;
+//  - when it is one of the guide's texts, keep clear of the guide's arrow.
 // Every picture placed on a panel (a node named "..._panel" that holds a nine-slice backing,
 // or else one picture drawn first, and, drawn after it, its buttons, plates and icons) lies
-// inside that backing, clear of its rim, but for the badges that sit on a corner by design.
-// Labels under a colour layer or a picture over the whole screen drawn after them (a dimmer
-// or a covering screen) are not read on that screen and are left out; the guide's tapping
-// finger covers what it points at by design.
+// inside that backing, clear of its rim line, but for the badges that sit on a corner by
+// design. Labels under a colour layer or a picture over the whole screen drawn after them (a
+// dimmer or a covering screen) are not read on that screen and are left out; the guide's
+// tapping finger covers what it points at by design.
 //
-// The screens come from ten runs of the program per language, in three groups (a ctest
+// The screens come from twelve runs of the program per language, in three groups (a ctest
 // entry per group and language): the menus (the shell from the logo to the map-7 help page,
-// the guide of map 1, the upgrade screen's scrolling tip), the levels (the guide of map 3, a
-// run of map 7, then its saved run at the last wave, won and lost) and the daily map (the
-// menu while it is locked, with every ticket in hand; the upgrades all bought; a fresh run,
-// then its saved run lost, with the relive offer and the result).
+// the guides of maps 1 and 8, the upgrade screen's scrolling tip), the levels (the guide of
+// map 3, a run of map 7, then its saved run at the last wave, won and lost) and the daily map
+// (the menu while it is locked, with every ticket in hand; the upgrades all bought; a fresh
+// run with its ranking and challenge views, then its saved run lost, with the relive offer
+// and the result). The runs step the frames no layout reads undrawn, and a text's plain
+// drawing is measured once for all the screens that show it: most of an entry's time is the
+// program starting.
 
 #include <ft2build.h>
 #include <png.h>
@@ -223,7 +229,9 @@ std::vector<uint32_t> codePoints(const std::string& text) {
 
 // The game's faces (from the built resources) drawing text plainly, glyph by glyph as the
 // engine loads them, with no outline: what a label's letters look like at their size before
-// anything thickens them.
+// anything thickens them. A character the label's face lacks comes, as the engine draws it,
+// from the Latin face or face 0 of the whole Chinese collection beside the pack. A
+// text is measured once for each face, size and scale, however many screens show it.
 class PlainFaces {
 public:
     ~PlainFaces() {
@@ -236,50 +244,99 @@ public:
     };
     // The ink of `text` (blanks left out) drawn at `points` design points, as a frame `step`
     // times smaller than the design shows it: the engine draws a glyph at its design size
-    // and the frame shrinks it, each pixel the mean of step x step design pixels. False
-    // when the face cannot be had.
-    bool measure(const std::string& file, const std::string& text, float points, int step, Ink& out) {
-        FT_Face face = open(file);
+    // and the frame shrinks it, each pixel the mean of step x step design pixels. False,
+    // with `missing` naming it, when a face it needs cannot be had.
+    bool measure(const std::string& file, const std::string& text, float points, int step, Ink& out,
+                 std::string& missing) {
         const auto size = static_cast<FT_F26Dot6>(static_cast<int>(points * 64));
-        if (!face || size <= 0 || step < 1 || FT_Set_Char_Size(face, size, size, 72, 72) != 0) return false;
+        const Key key{file, text, size, step};
+        if (auto known = _measured.find(key); known != _measured.end()) {
+            out = known->second;
+            return true;
+        }
+        missing = file;
+        FT_Face own = open(std::string(GE_RES_STAGE_DIR) + "/" + file);
+        if (!own || size <= 0 || step < 1) return false;
+        Ink ink;
         for (const uint32_t code : codePoints(text)) {
-            if (code <= ' ' || FT_Get_Char_Index(face, code) == 0 ||
+            if (code <= ' ') continue;
+            FT_Face face = faceFor(own, code, missing);
+            if (!face) {
+                if (!missing.empty()) return false;
+                continue;  // no face has it: nothing is drawn
+            }
+            if (FT_Set_Char_Size(face, size, size, 72, 72) != 0 ||
                 FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT) != 0)
                 continue;
-            const FT_Bitmap& bitmap = face->glyph->bitmap;
-            const int width = (int(bitmap.width) + step - 1) / step,
-                      rows = (int(bitmap.rows) + step - 1) / step;
-            out.area += long(width) * rows;
-            for (int y = 0; y < rows; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    int sum = 0;
-                    for (int dy = 0; dy < step; ++dy) {
-                        for (int dx = 0; dx < step; ++dx) {
-                            const int gx = x * step + dx, gy = y * step + dy;
-                            if (gx < int(bitmap.width) && gy < int(bitmap.rows))
-                                sum += bitmap.buffer[long(gy) * bitmap.pitch + gx];
-                        }
-                    }
-                    out.ink += 2 * sum >= 255 * step * step ? 1 : 0;
-                }
-            }
+            addInk(face->glyph->bitmap, step, ink);
         }
+        missing.clear();
+        _measured[key] = ink;
+        out = ink;
         return true;
     }
 
 private:
-    FT_Face open(const std::string& file) {
-        if (auto known = _faces.find(file); known != _faces.end()) return known->second;
+    using Key = std::tuple<std::string, std::string, FT_F26Dot6, int>;
+
+    // The face that draws `code`: the label's own, else the first fallback that has it (those
+    // of the label's family first, as a cut face falls back on the whole collection it was
+    // cut from); null when none has it (`missing` empty) or a fallback cannot be had
+    // (`missing` names it).
+    FT_Face faceFor(FT_Face own, uint32_t code, std::string& missing) {
+        missing.clear();
+        if (FT_Get_Char_Index(own, code) != 0) return own;
+        const std::pair<std::string, std::string> fallbacks[] = {
+            {std::string(GE_RES_STAGE_DIR) + "/arlrdbd.ttf", "arlrdbd.ttf"},
+            {std::string(GE_BINARY_DIR) + "/bin/res/system_cjk.ttc", "system_cjk.ttc"}};
+        const std::string family = own->family_name ? own->family_name : "";
+        for (const bool sameFamily : {true, false}) {
+            for (const auto& [path, name] : fallbacks) {
+                missing = name;
+                FT_Face face = open(path);
+                if (!face) return nullptr;
+                const std::string theirs = face->family_name ? face->family_name : "";
+                if ((theirs == family) == sameFamily && FT_Get_Char_Index(face, code) != 0) {
+                    missing.clear();
+                    return face;
+                }
+            }
+        }
+        missing.clear();
+        return nullptr;
+    }
+
+    static void addInk(const FT_Bitmap& bitmap, int step, Ink& ink) {
+        const int width = (int(bitmap.width) + step - 1) / step, rows = (int(bitmap.rows) + step - 1) / step;
+        ink.area += long(width) * rows;
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < width; ++x) {
+                int sum = 0;
+                for (int dy = 0; dy < step; ++dy) {
+                    for (int dx = 0; dx < step; ++dx) {
+                        const int gx = x * step + dx, gy = y * step + dy;
+                        if (gx < int(bitmap.width) && gy < int(bitmap.rows))
+                            sum += bitmap.buffer[long(gy) * bitmap.pitch + gx];
+                    }
+                }
+                ink.ink += 2 * sum >= 255 * step * step ? 1 : 0;
+            }
+        }
+    }
+
+    // Face 0 of the file at `path`, opened once; null when it cannot be.
+    FT_Face open(const std::string& path) {
+        if (auto known = _faces.find(path); known != _faces.end()) return known->second;
         FT_Face face = nullptr;
-        const std::string path = std::string(GE_RES_STAGE_DIR) + "/" + file;
         if ((!_library && FT_Init_FreeType(&_library) != 0) ||
             FT_New_Face(_library, path.c_str(), 0, &face) != 0)
             return nullptr;
-        _faces[file] = face;
+        _faces[path] = face;
         return face;
     }
     FT_Library _library = nullptr;
     std::map<std::string, FT_Face> _faces;
+    std::map<Key, Ink> _measured;
 };
 
 PlainFaces& plainFaces() {
@@ -303,6 +360,9 @@ constexpr double kReadShare = 0.90;  // of a label's letters that must stand out
 // it, in our art) is this wide, and what lies on it stays inside.
 constexpr float kPanelWidth = 300;
 constexpr float kPanelRim = 12;
+// A picture on a panel (a button, a plate) keeps this clear of the rim's inner line, with no
+// slack: one that ends on the line reads as part of the rim.
+constexpr float kRimClearance = 4;
 // The ground a label is set on goes on this far beyond its first and last letters. A ground
 // is a colour under at least a fifth of the label's letters; the label is set on plain
 // ground when such colours make up this share of what lies under its letters.
@@ -318,10 +378,17 @@ constexpr double kLeastOpen = 0.75;
 // A pixel tells ink from ground when the label's colour and the ground differ this much
 // (distance in RGB); others are not counted.
 constexpr int kTellApart = 48;
+// Ink, for the openness of glyphs: a pixel at least half way from its ground to the label's
+// colour. A letter drawn at all leaves at least a quarter of the way in some pixel of its box
+// (a thin stroke of a small letter, shrunk into a half-size frame, comes to less than half).
+constexpr double kHalfInk = 0.5, kSomeInk = 0.25;
 // Labels that show a name or a place as it is (a player's name, a file's path) are in no
 // language; the guide's tapping finger lies over what it points at, on purpose.
 constexpr const char* kAsIsName = "as_is";
 constexpr const char* kFingerName = "guide_finger";
+// The guide's arrow points at something beside the guide's texts: it runs into no label placed
+// with it (on the same node; a coin rising from what it points at passes by).
+constexpr const char* kArrowName = "guide_arrow";
 // Pictures that reach past their panel by design: the badges on a corner of their panel or
 // button (the pulsing tip, the new-best sticker, a panel's close button), and the best-score
 // tag, whose picture is wider than what it draws (its left part stays empty, so that its
@@ -403,7 +470,7 @@ public:
             if (_chinese && label->font == "ttf" && label->name != kAsIsName && hasEnglishWord(label->text))
                 found.push_back(describe(_nodes, *label) + " is not translated");
             if (const Openness open = opennessOf(*label); !open.faceFound) {
-                found.push_back(describe(_nodes, *label) + " has no face \"" + label->face +
+                found.push_back(describe(_nodes, *label) + " has no face \"" + open.missing +
                                 "\" to draw it plainly");
             } else if (open.measured && open.drawn < kLeastOpen * open.plain) {
                 char text[96];
@@ -411,6 +478,10 @@ public:
                               " closes up: %.0f%% of its glyphs open, %.0f%% drawn plainly", 100 * open.drawn,
                               100 * open.plain);
                 found.push_back(describe(_nodes, *label) + text);
+            }
+            if (label->name == kAsIsName) {
+                for (const std::string& lost : lostCharacters(*label))
+                    found.push_back(describe(_nodes, *label) + " " + lost);
             }
             const double ratio = contrastOf(*label);
             const double least = label->size < kLargeText ? kLeastContrastSmall : kLeastContrast;
@@ -421,6 +492,16 @@ public:
                 found.push_back(describe(_nodes, *label) + text);
             }
         }
+        for (const Laid& arrow : _nodes) {
+            if (arrow.name != kArrowName || arrow.alpha < kSeenAlpha) continue;
+            for (const Laid* label : read) {
+                if (label->parent != arrow.parent) continue;
+                const Box both = meet(label->seen(), arrow.seen());
+                if (both.width() > kSlack && both.height() > kSlack)
+                    found.push_back(describe(_nodes, *label) + " runs into the guide's arrow " +
+                                    describe(_nodes, arrow));
+            }
+        }
         for (size_t i = 0; i < read.size(); ++i) {
             for (size_t j = i + 1; j < read.size(); ++j) {
                 const Box both = meet(read[i]->seen(), read[j]->seen());
@@ -429,8 +510,9 @@ public:
             }
         }
         for (const Laid& picture : _nodes) {
+            const float rim = kPanelRim + kRimClearance + kSlack;  // inside() gives kSlack back
             if (const Laid* backing = backingOf(picture);
-                backing && !inside(picture.seen(), inset(backing->seen(), kPanelRim, kPanelRim)))
+                backing && !inside(picture.seen(), inset(backing->seen(), rim, rim)))
                 found.push_back(describe(_nodes, picture) + " runs off its panel " +
                                 describe(_nodes, *backing));
         }
@@ -622,26 +704,55 @@ private:
         return found;
     }
 
-    // The bare frame's pixels (half or whole size) under the label's letters, once each.
-    std::vector<Rgb> behindLetters(const Laid& label) const {
+    // A name shown as it is draws each of its characters, whatever script it is in: a letter
+    // box for each, with ink in it.
+    std::vector<std::string> lostCharacters(const Laid& label) const {
+        std::vector<std::string> lost;
+        const std::vector<uint32_t> codes = codePoints(label.text);
+        const auto shown =
+            size_t(std::count_if(codes.begin(), codes.end(), [](uint32_t c) { return c > ' '; }));
+        if (label.letters.size() < shown)
+            lost.push_back("draws " + std::to_string(label.letters.size()) + " of its " +
+                           std::to_string(shown) + " characters");
+        if (_drawn.width != _bare.width || _drawn.height != _bare.height) return lost;
+        for (size_t i = 0; i < label.letters.size(); ++i) {
+            Laid one = label;
+            one.letters = {label.letters[i]};
+            bool told = false, inked = false;
+            for (const size_t at : letterPixels(one, true))
+                inked = isInk(label, int(at % size_t(_bare.width)), int(at / size_t(_bare.width)), kSomeInk,
+                              &told) ||
+                        inked;
+            if (told && !inked) lost.push_back("leaves its letter " + std::to_string(i + 1) + " without ink");
+        }
+        return lost;
+    }
+
+    // The frame's pixels (half or whole size) under the label's letters, each once: their
+    // indices in a row-by-row walk of the frame, in order. `clipped` keeps to the label's clip.
+    std::vector<size_t> letterPixels(const Laid& label, bool clipped) const {
         const float sx = float(_bare.width) / kDesignWidth, sy = float(_bare.height) / kDesignHeight;
-        std::vector<bool> taken(static_cast<size_t>(_bare.width) * _bare.height, false);
-        std::vector<Rgb> pixels;
+        std::vector<size_t> at;
         for (const Box& letter : label.letters) {
-            const Box b = meet(letter, label.clip);
+            const Box b = clipped ? meet(letter, label.clip) : letter;
             const int x0 = std::max(0, int(std::floor(b.x0 * sx))),
                       x1 = std::min(_bare.width, int(std::ceil(b.x1 * sx)));
             const int y0 = std::max(0, int(std::floor(b.y0 * sy))),
                       y1 = std::min(_bare.height, int(std::ceil(b.y1 * sy)));
             for (int y = y0; y < y1; ++y) {
-                for (int x = x0; x < x1; ++x) {
-                    const size_t at = static_cast<size_t>(y) * _bare.width + x;
-                    if (taken[at]) continue;
-                    taken[at] = true;
-                    pixels.push_back(_bare.at(x, y));
-                }
+                for (int x = x0; x < x1; ++x) at.push_back(static_cast<size_t>(y) * _bare.width + x);
             }
         }
+        std::sort(at.begin(), at.end());
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+        return at;
+    }
+
+    // The bare frame's pixels under the label's letters, once each.
+    std::vector<Rgb> behindLetters(const Laid& label) const {
+        std::vector<Rgb> pixels;
+        for (const size_t at : letterPixels(label, true))
+            pixels.push_back(_bare.at(int(at % size_t(_bare.width)), int(at / size_t(_bare.width))));
         return pixels;
     }
 
@@ -657,6 +768,19 @@ private:
         return std::max(outlined, ratios[static_cast<size_t>(double(ratios.size()) * (1.0 - kReadShare))]);
     }
 
+    // A pixel of the frame at least `share` of the way from the pixel behind it (the frame
+    // without labels) to the label's colour; never where the two differ too little to tell
+    // (`told`, when given, is set where they can be told apart).
+    bool isInk(const Laid& label, int x, int y, double share, bool* told = nullptr) const {
+        const Rgb b = _bare.at(x, y), f = _drawn.at(x, y);
+        const int dr = label.fill.r - b.r, dg = label.fill.g - b.g, db = label.fill.b - b.b;
+        const long span = long(dr) * dr + long(dg) * dg + long(db) * db;
+        if (span < long(kTellApart) * kTellApart) return false;
+        if (told) *told = true;
+        const long toward = long(f.r - b.r) * dr + long(f.g - b.g) * dg + long(f.b - b.b) * db;
+        return double(toward) >= share * (std::max(label.alpha, 1) / 255.0) * double(span);
+    }
+
     // How much of the area of a label's glyphs is left open (not ink) as it is drawn, and as
     // its face draws the same text plainly at the same size. Ink is a pixel of the frame at
     // least half way from the pixel behind it (the frame without labels) to the label's
@@ -665,6 +789,7 @@ private:
     struct Openness {
         bool faceFound = true, measured = false;
         double drawn = 0, plain = 0;
+        std::string missing;  // the face that could not be had
     };
     Openness opennessOf(const Laid& label) const {
         Openness open;
@@ -672,35 +797,17 @@ private:
             label.seen().area() < 0.99f * label.box.area() || _drawn.width != _bare.width ||
             _drawn.height != _bare.height)
             return open;
-        const float sx = float(_bare.width) / kDesignWidth, sy = float(_bare.height) / kDesignHeight;
+        const float sx = float(_bare.width) / kDesignWidth;
         PlainFaces::Ink plain;
         if (!plainFaces().measure(label.face, label.text, label.size, std::max(1, int(std::lround(1 / sx))),
-                                  plain)) {
+                                  plain, open.missing)) {
             open.faceFound = false;
             return open;
         }
         if (plain.area <= 0) return open;
         long ink = 0;
-        std::vector<bool> taken(static_cast<size_t>(_bare.width) * _bare.height, false);
-        const double alpha = std::max(label.alpha, 1) / 255.0;
-        for (const Box& letter : label.letters) {
-            const int x0 = std::max(0, int(std::floor(letter.x0 * sx))),
-                      x1 = std::min(_bare.width, int(std::ceil(letter.x1 * sx)));
-            const int y0 = std::max(0, int(std::floor(letter.y0 * sy))),
-                      y1 = std::min(_bare.height, int(std::ceil(letter.y1 * sy)));
-            for (int y = y0; y < y1; ++y) {
-                for (int x = x0; x < x1; ++x) {
-                    const size_t at = static_cast<size_t>(y) * _bare.width + x;
-                    if (taken[at]) continue;
-                    taken[at] = true;
-                    const Rgb b = _bare.at(x, y), f = _drawn.at(x, y);
-                    const int dr = label.fill.r - b.r, dg = label.fill.g - b.g, db = label.fill.b - b.b;
-                    const long span = long(dr) * dr + long(dg) * dg + long(db) * db;
-                    if (span < long(kTellApart) * kTellApart) continue;
-                    const long toward = long(f.r - b.r) * dr + long(f.g - b.g) * dg + long(f.b - b.b) * db;
-                    if (double(toward) >= 0.5 * alpha * double(span)) ++ink;
-                }
-            }
+        for (const size_t at : letterPixels(label, false)) {
+            if (isInk(label, int(at % size_t(_bare.width)), int(at / size_t(_bare.width)), kHalfInk)) ++ink;
         }
         open.measured = true;
         open.plain = 1.0 - double(plain.ink) / double(plain.area);
@@ -839,7 +946,8 @@ protected:
             Tour tour(dir + step.name + "-");
             step.tour(tour);
             const RunResult run = runProgram(
-                kHalfSize + args + " --script " + shellQuoted(writeScript(tour.text())), home, language);
+                kHalfSize + kSkipUnread + args + " --script " + shellQuoted(writeScript(tour.text())), home,
+                language);
             ASSERT_EQ(run.status, 0) << run.output;
             EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"})
                 << run.output;
@@ -983,6 +1091,13 @@ protected:
                            t.cell(45, 75).layout("entrance").wait(10).cell(22, 45).layout("gate");
                            t.cell(22, 30).layout("playing");
                        }});
+        // Map 8's guide: the stock text with its arrow, then the star-tile text once a kind is
+        // picked.
+        all.push_back({"menus", "guide8", [] { return std::string("--play 8 --ads none"); },
+                       [](Tour& t) {
+                           t.wait(175).layout("stock", kArrowName);
+                           t.tap(120, 85, 30).layout("star", kArrowName);
+                       }});
         // The daily map still locked and every ticket in hand: the toast that says so, then
         // the level list with nothing to count down.
         all.push_back({"daily", "locked", [this] { return startLocked(); },
@@ -1040,10 +1155,11 @@ protected:
     }
 
     // Today's daily map, fresh, on the tour's profile (a best daily score of three figures);
-    // one friend to challenge.
+    // friends to challenge whose names are in Chinese, accented Latin and both, shown as they
+    // are in every language.
     std::string startDaily() {
         std::ofstream(home + "/data/kolva.data", std::ios::binary) << tourProfile();
-        std::ofstream(home + "/data/gamecenter.txt") << "friend Ana\n";
+        std::ofstream(home + "/data/gamecenter.txt") << "friend 陳小龍\nfriend Zoë\nfriend Ana 李\n";
         return "--play daily --ads none";
     }
 

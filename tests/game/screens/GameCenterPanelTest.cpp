@@ -95,14 +95,14 @@ TEST_F(GameCenterPanelTest, EachViewShowsWhatTheJournalHolds) {
 }
 
 TEST_F(GameCenterPanelTest, EmptyJournalAndAChallengeWithoutFriendsShowNothingToPick) {
-    EXPECT_EQ(GameCenterPanel::Lines(GameCenterView{}, ""), (std::vector<std::string>{"No scores yet"}));
+    EXPECT_EQ(GameCenterPanel::Lines(GameCenterView{}, ""), (std::vector<std::string>{"No scores today"}));
     // A day without scores still shows the best the game kept; a day with them, both.
     GameCenterView kept;
     kept.leaderboard = "score";
     kept.day = "2026-01-02";
     kept.kept = 120;
     EXPECT_EQ(GameCenterPanel::Lines(kept, ""),
-              (std::vector<std::string>{"No scores yet", "Your best: 120"}));
+              (std::vector<std::string>{"No scores today", "Your best: 120"}));
     EXPECT_EQ(GameCenterPanel::Lines(kept, "score score 80 2026-01-02\n"),
               (std::vector<std::string>{"1.  80", "Your best: 120"}));
     GameCenterView achievements;

@@ -352,7 +352,7 @@ TEST_F(GuideTest, EighthMapPointsAtTheStockUntilTheFirstBuild) {
     ASSERT_NE(guide, nullptr);
     EXPECT_EQ(guide->GetTextKey(), "guide_111");
     ASSERT_NE(guide->GetArrow(), nullptr);
-    EXPECT_EQ(guide->GetArrow()->getPosition(), ge2d::Vec2(405, -118));
+    EXPECT_EQ(guide->GetArrow()->getPosition(), ge2d::Vec2(475, -188));
     replay(guide, {
                       {Do::Tap, 40, kAny, kAny, 0, "guide_111", false, false},
                       {Do::Pick, 1, kAny, 1, 1, "guide_112", false, false},
