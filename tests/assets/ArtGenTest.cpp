@@ -1,5 +1,6 @@
 // The art tool on a one-drawing art folder: a word that a mark of the drawing runs into (a
-// bar beside it, a highlight line over it), that closes up (a stroke of its own colour fills
+// bar beside it, a highlight line over it, a sign on its line with less than twice the
+// room), that closes up (a stroke of its own colour fills
 // the gaps of its glyphs) or that stands out too little from its plate fails the tool,
 // naming the image, the word and the figures; the same word with room around it, open and
 // dark enough, is drawn, in every language (the Chinese word dense, thickened as the tool
@@ -23,7 +24,7 @@ namespace {
 const char* const kDrawing =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="48" viewBox="0 0 160 48">
   <style>
-    .mark { display: none } .v-bar .bar, .v-line .line { display: inline }
+    .mark { display: none } .v-bar .bar, .v-line .line, .v-sign .sign { display: inline }
     .v-thick .word { stroke: #ffffff; stroke-width: 5px; stroke-linejoin: round }
     .v-pale .word { fill: #a89ad4 } .v-large .word { fill: #c9bfe6 }
   </style>
@@ -31,6 +32,7 @@ const char* const kDrawing =
   <text class="word" x="80" y="33" text-anchor="middle" font-size="24" data-key="go" fill="#ffffff">GO</text>
   <rect class="mark bar" x="100" y="10" width="6" height="28" fill="#f5c542"/>
   <path class="mark line" d="M20 13 H140" stroke="#9a8cc8" stroke-width="3"/>
+  <rect class="mark sign" x="44" y="14" width="8" height="20" fill="#f5c542"/>
 </svg>
 )";
 
@@ -43,6 +45,8 @@ struct ArtCase {
 const ArtCase kArtCases[] = {
     {"clear", 0, ""},
     {"bar", 1, "frames/english/word.png (plate.svg): a mark ("},
+    // A sign on the word's line: 9 points clear of GO, 6 of the wider Chinese word.
+    {"sign", 1, "frames/chinese/word.png (plate.svg): a mark ("},
     {"line", 1, "frames/english/word.png (plate.svg): a mark ("},
     {"thick", 1, "words that close up:\n  frames/english/word.png (plate.svg): \"GO\" (go, 24 points) "},
     {"pale", 1, "words too pale:\n  frames/english/word.png (plate.svg): \"GO\" (go, 24 points) "},

@@ -46,16 +46,20 @@ bool checkWordSpace(const Picture& drawn, const Picture& bare, int margin, std::
                           })->first;
     const Rgba ground{int(most >> 24), int((most >> 16) & 255), int((most >> 8) & 255), int(most & 255)};
     if (ground.a < kOpaque) return true;
+    // A sign beside a word (on its line, to its left or right) reads as part of it unless it
+    // keeps twice the margin; a border or a light line above or below keeps the margin.
+    const int beside = 2 * margin;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             if (!ink[static_cast<size_t>(y) * w + x]) continue;
             for (int qy = std::max(0, y - margin); qy <= std::min(h - 1, y + margin); ++qy) {
-                for (int qx = std::max(0, x - margin); qx <= std::min(w - 1, x + margin); ++qx) {
+                const int reach = qy == y ? beside : margin;
+                for (int qx = std::max(0, x - reach); qx <= std::min(w - 1, x + reach); ++qx) {
                     if (ink[static_cast<size_t>(qy) * w + qx]) continue;
                     const Rgba mark = bare.at(qx, qy);
                     if (mark.a < kOpaque || contrast(mark, ground) <= kSameColour) continue;
                     *why = "a mark (" + hex(mark) + ") at " + std::to_string(qx) + "," + std::to_string(qy) +
-                           " comes within " + std::to_string(margin) + " points of the words (on " +
+                           " comes within " + std::to_string(reach) + " points of the words (on " +
                            hex(ground) + ") at " + std::to_string(x) + "," + std::to_string(y);
                     return false;
                 }
