@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <squish.h>
 
+#include <algorithm>
+
 #include "ImageTestSupport.h"
 #include "support/TestEnv.h"
 #include "renderer/image/Image.h"
@@ -109,8 +111,9 @@ TEST(ImageCompressedFormats, PVRv3ETC1LevelsDecodeFromTheirOwnOffsets) {
         return b;
     };
     auto repeat = [](const Bytes& b, int n) {
-        Bytes out;
-        for (int i = 0; i < n; ++i) out.insert(out.end(), b.begin(), b.end());
+        Bytes out(b.size() * static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            std::copy(b.begin(), b.end(), out.begin() + static_cast<long>(b.size()) * i);
         return out;
     };
     Bytes levels = join({repeat(block(1), 4), block(5), block(9), block(13)});

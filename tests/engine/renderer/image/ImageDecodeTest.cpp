@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ImageTestSupport.h"
@@ -149,8 +150,9 @@ Bytes withChunkAfterHeader(const Bytes& png, const char* type, const Bytes& data
     putBE32(chunk, 0, length);
     std::memcpy(chunk.data() + 4, type, 4);
     chunk.insert(chunk.end(), data.begin(), data.end());
-    Bytes out(png.begin(), png.begin() + 33);
-    out.insert(out.end(), chunk.begin(), chunk.end());
+    Bytes out(33 + chunk.size());
+    std::copy(png.begin(), png.begin() + 33, out.begin());
+    std::copy(chunk.begin(), chunk.end(), out.begin() + 33);
     if (data.size() != length) return out;  // a length that the data does not back
     const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(4 + data.size()));
     Bytes tail(4);
