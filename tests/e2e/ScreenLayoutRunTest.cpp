@@ -29,15 +29,15 @@
 // dimmer or a covering screen) are not read on that screen and are left out; the guide's
 // tapping finger covers what it points at by design.
 //
-// The screens come from twelve runs of the program per language, in three groups (a ctest
-// entry per group and language): the menus (the shell from the logo to the map-7 help page,
-// the guides of maps 1 and 8, the upgrade screen's scrolling tip), the levels (the guide of
-// map 3, a run of map 7, then its saved run at the last wave, won and lost) and the daily map
-// (the menu while it is locked, with every ticket in hand; the upgrades all bought; a fresh
-// run with its ranking and challenge views, then its saved run lost, with the relive offer
-// and the result). The runs step the frames no layout reads undrawn, and a text's plain
-// drawing is measured once for all the screens that show it: most of an entry's time is the
-// program starting.
+// The screens come from twelve runs of the program per language, in five groups (a ctest
+// entry per group and language, so that none runs long on a loaded machine): the menus (the
+// shell from the logo to the map-7 help page, the upgrade screen's scrolling tip), the guides
+// (of maps 1, 8 and 3), the levels (a run of map 7, then its saved run at the last wave, won
+// and lost), the kept profiles (the menu while the daily map is locked, with every ticket in
+// hand; the upgrades all bought) and the daily map (a fresh run with its ranking and
+// challenge views, then its saved run lost, with the relive offer and the result). The runs
+// step the frames no layout reads undrawn, and a text's plain drawing is measured once for
+// all the screens that show it: most of an entry's time is the program starting.
 
 #include <ft2build.h>
 #include <png.h>
@@ -1081,7 +1081,7 @@ protected:
                            t.back().back();
                            t.tap(120, 856, 30).layout("howplay7");
                        }});
-        all.push_back({"menus", "guide", [] { return std::string("--play 1 --ads none"); },
+        all.push_back({"guides", "guide", [] { return std::string("--play 1 --ads none"); },
                        [](Tour& t) {
                            t.wait(190).layout("step0");
                            t.tap(120, 85).wait(60).cell(38).cell(29, 20).layout("step3");
@@ -1093,21 +1093,21 @@ protected:
                        }});
         // Map 8's guide: the stock text with its arrow, then the star-tile text once a kind is
         // picked.
-        all.push_back({"menus", "guide8", [] { return std::string("--play 8 --ads none"); },
+        all.push_back({"guides", "guide8", [] { return std::string("--play 8 --ads none"); },
                        [](Tour& t) {
                            t.wait(175).layout("stock", kArrowName);
                            t.tap(120, 85, 30).layout("star", kArrowName);
                        }});
         // The daily map still locked and every ticket in hand: the toast that says so, then
         // the level list with nothing to count down.
-        all.push_back({"daily", "locked", [this] { return startLocked(); },
+        all.push_back({"profiles", "locked", [this] { return startLocked(); },
                        [](Tour& t) {
                            t.wait(300).tap(360, 393, 10).layout("toast");
                            t.wait(200).tap(360, 580, 40).layout("levels");
                        }});
         // Map 3's guide: green and red towers, the entrance tapped for the next wave at once (its
         // coins rise from the entrance), then the text at the second monster.
-        all.push_back({"levels", "guide3", [] { return std::string("--play 3 --ads none"); },
+        all.push_back({"guides", "guide3", [] { return std::string("--play 3 --ads none"); },
                        [](Tour& t) {
                            t.wait(175).tap(120, 85).tap(360, 85);
                            for (int c : {75, 64, 56, 58}) t.cell(c);
@@ -1134,7 +1134,7 @@ protected:
                        [this] { return endedMapSeven(false, readFile(dir + "level-kept.data")); },
                        [](Tour& t) { t.wait(40).tap(360, 84, 100).layout("result", "restart_1.png"); }});
         // Every upgrade bought: no buy buttons, the last tier's texts.
-        all.push_back({"daily", "maxed", [this] { return startMaxed(); },
+        all.push_back({"profiles", "maxed", [this] { return startMaxed(); },
                        [](Tour& t) { t.wait(300).tap(470, 190, 40).layout("upgrade"); }});
         all.push_back({"daily", "daily", [this] { return startDaily(); },
                        [](Tour& t) {
@@ -1180,9 +1180,15 @@ protected:
 using ScreenLayoutMenusEnglish = ScreenLayoutRun;
 using ScreenLayoutMenusSimplified = ScreenLayoutRun;
 using ScreenLayoutMenusTraditional = ScreenLayoutRun;
+using ScreenLayoutGuidesEnglish = ScreenLayoutRun;
+using ScreenLayoutGuidesSimplified = ScreenLayoutRun;
+using ScreenLayoutGuidesTraditional = ScreenLayoutRun;
 using ScreenLayoutLevelsEnglish = ScreenLayoutRun;
 using ScreenLayoutLevelsSimplified = ScreenLayoutRun;
 using ScreenLayoutLevelsTraditional = ScreenLayoutRun;
+using ScreenLayoutProfilesEnglish = ScreenLayoutRun;
+using ScreenLayoutProfilesSimplified = ScreenLayoutRun;
+using ScreenLayoutProfilesTraditional = ScreenLayoutRun;
 using ScreenLayoutDailyEnglish = ScreenLayoutRun;
 using ScreenLayoutDailySimplified = ScreenLayoutRun;
 using ScreenLayoutDailyTraditional = ScreenLayoutRun;
@@ -1199,6 +1205,18 @@ TEST_F(ScreenLayoutMenusTraditional, EveryLabelOfEveryScreenIsReadable) {
     checkEveryScreen("zh_TW", "menus");
 }
 
+TEST_F(ScreenLayoutGuidesEnglish, EveryLabelOfEveryScreenIsReadable) {
+    checkEveryScreen("en", "guides");
+}
+
+TEST_F(ScreenLayoutGuidesSimplified, EveryLabelOfEveryScreenIsReadable) {
+    checkEveryScreen("zh_CN", "guides");
+}
+
+TEST_F(ScreenLayoutGuidesTraditional, EveryLabelOfEveryScreenIsReadable) {
+    checkEveryScreen("zh_TW", "guides");
+}
+
 TEST_F(ScreenLayoutLevelsEnglish, EveryLabelOfEveryScreenIsReadable) {
     checkEveryScreen("en", "levels");
 }
@@ -1209,6 +1227,18 @@ TEST_F(ScreenLayoutLevelsSimplified, EveryLabelOfEveryScreenIsReadable) {
 
 TEST_F(ScreenLayoutLevelsTraditional, EveryLabelOfEveryScreenIsReadable) {
     checkEveryScreen("zh_TW", "levels");
+}
+
+TEST_F(ScreenLayoutProfilesEnglish, EveryLabelOfEveryScreenIsReadable) {
+    checkEveryScreen("en", "profiles");
+}
+
+TEST_F(ScreenLayoutProfilesSimplified, EveryLabelOfEveryScreenIsReadable) {
+    checkEveryScreen("zh_CN", "profiles");
+}
+
+TEST_F(ScreenLayoutProfilesTraditional, EveryLabelOfEveryScreenIsReadable) {
+    checkEveryScreen("zh_TW", "profiles");
 }
 
 TEST_F(ScreenLayoutDailyEnglish, EveryLabelOfEveryScreenIsReadable) {
