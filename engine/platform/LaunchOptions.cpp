@@ -231,9 +231,11 @@ std::string hostUsage(const std::vector<HostOption>& hostOptions) {
     return text;
 }
 
-std::string noDisplayLine(int frames) {
-    return "no display found: running headless, " + std::to_string(frames) +
-           " frames; use --frames/--screenshot/--script";
+std::string noDisplayLine(int frames, bool asked) {
+    std::string line = "no display found: running headless, " + std::to_string(frames) + " frames";
+    // The hint is for someone who asked for nothing; whoever gave the options knows them.
+    if (!asked) line += "; use --frames/--screenshot/--script";
+    return line;
 }
 
 std::string resolveResourceRoot(const std::string& option, const std::string& executableFolder) {

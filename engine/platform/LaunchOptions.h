@@ -63,8 +63,9 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* option
 // The --help lines of the host rows, in their order.
 std::string hostUsage(const std::vector<HostOption>& hostOptions);
 
-// The one line a run without a display prints on standard error.
-std::string noDisplayLine(int frames);
+// The one line a run without a display prints on standard error; `asked` when the run was
+// given its frames or a screenshot.
+std::string noDisplayLine(int frames, bool asked);
 
 // The --help text: the options (with the host program's own lines, each ending in a
 // newline) and the input-script format.

@@ -252,7 +252,9 @@ bool PlatformHost::makeInputSource() {
         _input = std::make_unique<ScriptInput>(this, std::move(scripted));
     } else {
         int frames = _options.frames >= 0 ? _options.frames : kDefaultHeadlessFrames;
-        if (_options.noDisplay) std::fprintf(stderr, "%s\n", noDisplayLine(frames).c_str());
+        if (_options.noDisplay)
+            std::fprintf(stderr, "%s\n",
+                         noDisplayLine(frames, _options.frames >= 0 || !_options.screenshot.empty()).c_str());
         _input = std::make_unique<ScriptInput>(this, framesThenScreenshot(frames, _options.screenshot));
     }
     RunLoop::current()->addSource(_input.get(), kInputSourceOrder);

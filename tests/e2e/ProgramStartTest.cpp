@@ -157,7 +157,7 @@ TEST(ProgramStart, WithoutADisplayOneLineAndNothingWritten) {
 
     run = runProgram(dir, "", "--frames=3 --screenshot=shot.png");
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("3 frames"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "no display found: running headless, 3 frames\n");
     EXPECT_EQ(visibleEntries(dir), "shot.png\n");
 }
 
@@ -205,8 +205,7 @@ void expectSaidOnceAndPlayGoesOn(const std::string& dir, const std::vector<Start
         EXPECT_NE(run.out.find("GAMECENTER: Authenticating local user"), std::string::npos)
             << "the game did not go on:\n"
             << run.out;
-        const std::string headless =
-            "no display found: running headless, 5 frames; use --frames/--screenshot/--script\n";
+        const std::string headless = "no display found: running headless, 5 frames\n";
         const size_t at = run.err.find(headless);
         ASSERT_NE(at, std::string::npos) << run.err;
         const std::string rest = run.err.substr(0, at) + run.err.substr(at + headless.size());
