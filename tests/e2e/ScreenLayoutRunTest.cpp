@@ -60,6 +60,7 @@
 #include "game/play/GameTypes.h"
 #include "game/play/ProfileLayout.h"
 #include "game/play/RunSnapshot.h"
+#include "tools/artgen/Contrast.h"
 
 namespace ge2d::test::e2e {
 namespace {
@@ -196,18 +197,7 @@ struct Frame {
     }
 };
 
-double luminance(const Rgb& c) {
-    auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
-}
-
-double contrast(const Rgb& a, const Rgb& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using artgen::contrast;
 
 // --- plain text ----------------------------------------------------------------------------------
 

@@ -2,9 +2,7 @@
 
 #include <png.h>
 
-#include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 
 namespace artgen {
@@ -19,19 +17,6 @@ bool loadPicture(const std::string& path, Picture* out) {
     out->width = static_cast<int>(image.width);
     out->height = static_cast<int>(image.height);
     return true;
-}
-
-double luminance(const Rgba& c) {
-    auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
-}
-
-double contrast(const Rgba& a, const Rgba& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 std::string hex(const Rgba& c) {

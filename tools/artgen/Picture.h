@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Contrast.h"
+
 namespace artgen {
 
 struct Rgba {
@@ -23,11 +25,6 @@ struct Picture {
 
 // False when the file is missing or not a PNG.
 bool loadPicture(const std::string& path, Picture* out);
-
-// The web's relative luminance of a colour (its alpha left aside) and the contrast ratio of
-// two colours, 1 to 21.
-double luminance(const Rgba& c);
-double contrast(const Rgba& a, const Rgba& b);
 
 // "#rrggbb".
 std::string hex(const Rgba& c);
