@@ -61,6 +61,7 @@
 #include "game/play/ProfileLayout.h"
 #include "game/play/RunSnapshot.h"
 #include "tools/artgen/Contrast.h"
+#include "tools/artgen/Ink.h"
 
 namespace ge2d::test::e2e {
 namespace {
@@ -228,13 +229,10 @@ public:
         for (auto& named : _faces) FT_Done_Face(named.second);
         if (_library) FT_Done_FreeType(_library);
     }
-    struct Ink {
-        long ink = 0;   // pixels at least half covered
-        long area = 0;  // of the glyphs' images
-    };
-    // The ink of `text` (blanks left out) drawn at `points` design points, as a frame `step`
-    // times smaller than the design shows it: the engine draws a glyph at its design size
-    // and the frame shrinks it, each pixel the mean of step x step design pixels. False,
+    using Ink = artgen::PlainInk;
+    // The plain ink of `text` (blanks left out) drawn at `points` design points, as a frame
+    // `step` times smaller than the design shows it: the engine draws a glyph at its design
+    // size and the frame shrinks it, each pixel the mean of step x step design pixels. False,
     // with `missing` naming it, when a face it needs cannot be had.
     bool measure(const std::string& file, const std::string& text, float points, int step, Ink& out,
                  std::string& missing) {
@@ -258,7 +256,7 @@ public:
             if (FT_Set_Char_Size(face, size, size, 72, 72) != 0 ||
                 FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT) != 0)
                 continue;
-            addInk(face->glyph->bitmap, step, ink);
+            artgen::addPlainInk(face->glyph->bitmap, step, &ink);
         }
         missing.clear();
         _measured[key] = ink;
@@ -294,24 +292,6 @@ private:
         }
         missing.clear();
         return nullptr;
-    }
-
-    static void addInk(const FT_Bitmap& bitmap, int step, Ink& ink) {
-        const int width = (int(bitmap.width) + step - 1) / step, rows = (int(bitmap.rows) + step - 1) / step;
-        ink.area += long(width) * rows;
-        for (int y = 0; y < rows; ++y) {
-            for (int x = 0; x < width; ++x) {
-                int sum = 0;
-                for (int dy = 0; dy < step; ++dy) {
-                    for (int dx = 0; dx < step; ++dx) {
-                        const int gx = x * step + dx, gy = y * step + dy;
-                        if (gx < int(bitmap.width) && gy < int(bitmap.rows))
-                            sum += bitmap.buffer[long(gy) * bitmap.pitch + gx];
-                    }
-                }
-                ink.ink += 2 * sum >= 255 * step * step ? 1 : 0;
-            }
-        }
     }
 
     // Face 0 of the file at `path`, opened once; null when it cannot be.
@@ -365,13 +345,10 @@ constexpr int kSeenAlpha = 40;       // fainter nodes are fading in or out: not 
 // at the label's size, at least this share stays open as the label is drawn: an outline or
 // weight that fills the gaps between strokes turns dense glyphs into blots.
 constexpr double kLeastOpen = 0.75;
-// A pixel tells ink from ground when the label's colour and the ground differ this much
-// (distance in RGB); others are not counted.
-constexpr int kTellApart = 48;
-// Ink, for the openness of glyphs: a pixel at least half way from its ground to the label's
-// colour. A letter drawn at all leaves at least a quarter of the way in some pixel of its box
-// (a thin stroke of a small letter, shrunk into a half-size frame, comes to less than half).
-constexpr double kHalfInk = 0.5, kSomeInk = 0.25;
+// Ink, for the openness of glyphs, is the art tool's (tools/artgen/Ink.h). A letter drawn at
+// all leaves at least a quarter of the way in some pixel of its box (a thin stroke of a small
+// letter, shrunk into a half-size frame, comes to less than half).
+constexpr double kSomeInk = 0.25;
 // Labels that show a name or a place as it is (a player's name, a file's path) are in no
 // language; the guide's tapping finger lies over what it points at, on purpose.
 constexpr const char* kAsIsName = "as_is";
@@ -709,10 +686,12 @@ private:
             Laid one = label;
             one.letters = {label.letters[i]};
             bool told = false, inked = false;
+            artgen::InkRules some;
+            some.share = kSomeInk;
             for (const size_t at : letterPixels(one, true))
-                inked = isInk(label, int(at % size_t(_bare.width)), int(at / size_t(_bare.width)), kSomeInk,
-                              &told) ||
-                        inked;
+                inked =
+                    isInk(label, int(at % size_t(_bare.width)), int(at / size_t(_bare.width)), some, &told) ||
+                    inked;
             if (told && !inked) lost.push_back("leaves its letter " + std::to_string(i + 1) + " without ink");
         }
         return lost;
@@ -753,29 +732,22 @@ private:
         const double outlined = label.outlineSize >= 2 ? contrast(label.fill, label.outline) : 0;
         std::vector<double> ratios;
         for (const Rgb& behind : behindLetters(label)) ratios.push_back(contrast(label.fill, behind));
-        if (ratios.empty()) return outlined;
-        std::sort(ratios.begin(), ratios.end());
-        return std::max(outlined, ratios[static_cast<size_t>(double(ratios.size()) * (1.0 - kReadShare))]);
+        return std::max(outlined, artgen::reachedBy(std::move(ratios), kReadShare, 0));
     }
 
-    // A pixel of the frame at least `share` of the way from the pixel behind it (the frame
-    // without labels) to the label's colour; never where the two differ too little to tell
-    // (`told`, when given, is set where they can be told apart).
-    bool isInk(const Laid& label, int x, int y, double share, bool* told = nullptr) const {
-        const Rgb b = _bare.at(x, y), f = _drawn.at(x, y);
-        const int dr = label.fill.r - b.r, dg = label.fill.g - b.g, db = label.fill.b - b.b;
-        const long span = long(dr) * dr + long(dg) * dg + long(db) * db;
-        if (span < long(kTellApart) * kTellApart) return false;
-        if (told) *told = true;
-        const long toward = long(f.r - b.r) * dr + long(f.g - b.g) * dg + long(f.b - b.b) * db;
-        return double(toward) >= share * (std::max(label.alpha, 1) / 255.0) * double(span);
+    // Whether a pixel of the frame is the label's ink over the pixel behind it (the frame
+    // without labels), at the label's opacity; `rules` the art tool's, or with another share
+    // of the way (`told`, when given, is set where the two can be told apart).
+    bool isInk(const Laid& label, int x, int y, const artgen::InkRules& rules = {},
+               bool* told = nullptr) const {
+        return artgen::isInk(_drawn.at(x, y), _bare.at(x, y), label.fill, rules,
+                             std::max(label.alpha, 1) / 255.0, told);
     }
 
     // How much of the area of a label's glyphs is left open (not ink) as it is drawn, and as
-    // its face draws the same text plainly at the same size. Ink is a pixel of the frame at
-    // least half way from the pixel behind it (the frame without labels) to the label's
-    // colour. Not measured: labels in no TrueType face, and labels partly out of their clip
-    // (scrolling by).
+    // its face draws the same text plainly at the same size (tools/artgen/Ink.h). Not
+    // measured: labels in no TrueType face, and labels partly out of their clip (scrolling
+    // by).
     struct Openness {
         bool faceFound = true, measured = false;
         double drawn = 0, plain = 0;
@@ -797,11 +769,11 @@ private:
         if (plain.area <= 0) return open;
         long ink = 0;
         for (const size_t at : letterPixels(label, false)) {
-            if (isInk(label, int(at % size_t(_bare.width)), int(at / size_t(_bare.width)), kHalfInk)) ++ink;
+            if (isInk(label, int(at % size_t(_bare.width)), int(at / size_t(_bare.width)))) ++ink;
         }
         open.measured = true;
-        open.plain = 1.0 - double(plain.ink) / double(plain.area);
-        open.drawn = 1.0 - double(ink) / double(plain.area);
+        open.plain = artgen::openShare(plain.ink, plain.area);
+        open.drawn = artgen::openShare(ink, plain.area);
         return open;
     }
 

@@ -94,12 +94,7 @@ bool TextMeasure::plainInk(const std::string& utf8, const std::string& language,
         if (code <= ' ' || FT_Get_Char_Index(face, code) == 0 ||
             FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT) != 0)
             continue;
-        const FT_Bitmap& bitmap = face->glyph->bitmap;
-        out->area += long(bitmap.width) * long(bitmap.rows);
-        for (unsigned y = 0; y < bitmap.rows; ++y) {
-            for (unsigned x = 0; x < bitmap.width; ++x)
-                out->ink += 2 * bitmap.buffer[long(y) * bitmap.pitch + x] >= 255;
-        }
+        addPlainInk(face->glyph->bitmap, 1, out);
     }
     return true;
 }

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "Ink.h"
+
 namespace artgen {
 
 struct Words;
@@ -46,13 +48,11 @@ public:
     // Width in points of one line at the size; -1 when no face serves the language.
     double width(const std::string& utf8, const std::string& language, double size) const;
 
-    // The ink of a text as its face draws it plainly at `size` pixels (FreeType, hinted as it
-    // comes, no emboldening; blanks and characters the face lacks left out), as the game's
-    // screen check draws a label's text: pixels at least half covered, of the area of the
-    // glyphs' images. False when no face serves the language or the size is unusable.
-    struct Ink {
-        long ink = 0, area = 0;
-    };
+    // The plain ink (Ink.h) of a text as its face draws it at `size` pixels (FreeType, hinted
+    // as it comes, no emboldening; blanks and characters the face lacks left out), as the
+    // game's screen check draws a label's text. False when no face serves the language or the
+    // size is unusable.
+    using Ink = PlainInk;
     bool plainInk(const std::string& utf8, const std::string& language, double size, Ink* out) const;
 
     // Appends the outlines of one line of text to SVG path data: the pen starts at x on the

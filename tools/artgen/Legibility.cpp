@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <utility>
+
+#include "Ink.h"
 
 namespace artgen {
 
@@ -48,16 +51,6 @@ long distance2(const Rgba& a, const Rgba& b) {
     return dr * dr + dg * dg + db * db;
 }
 
-// At least half way from the pixel without the word to the word's colour (all opaque).
-bool isInk(const Rgba& drawn, const Rgba& without, const Rgba& colour, int tellApart) {
-    const long span = distance2(colour, without);
-    if (span < long(tellApart) * tellApart) return false;
-    const long toward = long(drawn.r - without.r) * (colour.r - without.r) +
-                        long(drawn.g - without.g) * (colour.g - without.g) +
-                        long(drawn.b - without.b) * (colour.b - without.b);
-    return 2 * toward >= span;
-}
-
 }  // namespace
 
 std::vector<bool> wordsShown(const Picture& probe, int count) {
@@ -94,25 +87,23 @@ bool readWord(const WordPictures& pictures, const TextMeasure::Ink& plain, const
     const Rgba& colour = out->colour;
     const Rgba black{0, 0, 0, 255}, white{255, 255, 255, 255};
     const Rgba laidOn = ground ? *ground : contrast(colour, black) > contrast(colour, white) ? black : white;
-    const long tell = long(rules.tellApart) * rules.tellApart;
-    long ink = 0;
+    const long tell = long(rules.ink.tellApart) * rules.ink.tellApart;
+    long inked = 0;
     std::vector<double> ratios;
     for (int y = 0; y < drawn.height; ++y) {
         for (int x = 0; x < drawn.width; ++x) {
             const Rgba u = under.at(x, y);
             const Rgba lies = u.a == 255 && distance2(u, colour) < tell ? without.at(x, y) : u;
-            if (!isInk(over(drawn.at(x, y), laidOn), over(lies, laidOn), colour, rules.tellApart)) continue;
-            ++ink;
+            if (!isInk(over(drawn.at(x, y), laidOn), over(lies, laidOn), colour, rules.ink)) continue;
+            ++inked;
             ratios.push_back(ground          ? contrast(colour, over(lies, *ground))
                              : lies.a == 255 ? contrast(colour, lies)
                                              : 1.0);
         }
     }
-    out->plainOpen = 1.0 - double(plain.ink) / double(plain.area);
-    out->open = std::max(0.0, 1.0 - double(ink) / double(plain.area));
-    std::sort(ratios.begin(), ratios.end());
-    out->contrast =
-        ratios.empty() ? 1.0 : ratios[static_cast<size_t>(double(ratios.size()) * (1.0 - rules.readShare))];
+    out->plainOpen = openShare(plain.ink, plain.area);
+    out->open = openShare(inked, plain.area);
+    out->contrast = reachedBy(std::move(ratios), rules.readShare, 1.0);
     return true;
 }
 

@@ -9,21 +9,22 @@
 //  - What lies under a pixel of the word is the picture without its fill there, but where
 //    that shows the word's own colour (a stroke of the word in its colour, which is the word
 //    itself) the picture without the word.
-//  - Ink is a pixel of the drawn picture at least half way from what lies under it to the
-//    word's colour, both laid on the drawing's ground (what it says it is shown on, else
-//    black under a light word and white under a dark one); a ground too near the word's
-//    colour to tell is not ink.
+//  - Ink (Ink.h) is a pixel of the drawn picture at least half way from what lies under it
+//    to the word's colour, both laid on the drawing's ground (what it says it is shown on,
+//    else black under a light word and white under a dark one); a ground too near the
+//    word's colour to tell is not ink.
 //  - Open is the share of the area of the word's glyphs, as its face draws them plainly at
-//    that size (TextMeasure::plainInk), that is not ink (none when the ink is more than that
-//    area); the drawn word must keep `leastOpen` of the plain word's figure.
+//    that size (TextMeasure::plainInk), that is not ink; the drawn word must keep
+//    `leastOpen` of the plain word's figure.
 //  - Contrast is the WCAG ratio of the word's colour to what lies under its ink, reached by
-//    `readShare` of those pixels. A see-through ground counts as 1:1 unless the drawing says
-//    what it is shown on.
+//    `readShare` of those pixels (Ink.h's reachedBy). A see-through ground counts as 1:1
+//    unless the drawing says what it is shown on.
 
 #include <string>
 #include <vector>
 
 #include "Drawing.h"
+#include "Ink.h"
 #include "Picture.h"
 
 namespace artgen {
@@ -34,7 +35,7 @@ struct LegibilityRules {
     double leastContrastSmall = 4.5;  // for smaller words
     double largeText = 24;
     double readShare = 0.90;  // of the ground under the ink that must reach the contrast
-    int tellApart = 48;       // a ground this near the word's colour cannot tell ink from it
+    InkRules ink;             // half way to the word's colour; what cannot be told from it
 };
 
 // The pictures of one word of an image.
