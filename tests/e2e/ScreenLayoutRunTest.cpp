@@ -887,7 +887,9 @@ int waveCountOn(const std::vector<Laid>& nodes) {
     return 0;
 }
 
-class ScreenLayoutRun : public ProgramRun {
+// A tour: a group of runs (Step::group) in one language (a locale such as zh_TW).
+class ScreenLayoutRun : public ProgramRun,
+                        public ::testing::WithParamInterface<std::tuple<std::string, std::string>> {
 protected:
     struct Step {
         std::string group;  // the runs of one ctest entry; a run starts from the ones before it
@@ -1139,81 +1141,23 @@ protected:
     std::string home;
 };
 
-using ScreenLayoutMenusEnglish = ScreenLayoutRun;
-using ScreenLayoutMenusSimplified = ScreenLayoutRun;
-using ScreenLayoutMenusTraditional = ScreenLayoutRun;
-using ScreenLayoutGuidesEnglish = ScreenLayoutRun;
-using ScreenLayoutGuidesSimplified = ScreenLayoutRun;
-using ScreenLayoutGuidesTraditional = ScreenLayoutRun;
-using ScreenLayoutLevelsEnglish = ScreenLayoutRun;
-using ScreenLayoutLevelsSimplified = ScreenLayoutRun;
-using ScreenLayoutLevelsTraditional = ScreenLayoutRun;
-using ScreenLayoutProfilesEnglish = ScreenLayoutRun;
-using ScreenLayoutProfilesSimplified = ScreenLayoutRun;
-using ScreenLayoutProfilesTraditional = ScreenLayoutRun;
-using ScreenLayoutDailyEnglish = ScreenLayoutRun;
-using ScreenLayoutDailySimplified = ScreenLayoutRun;
-using ScreenLayoutDailyTraditional = ScreenLayoutRun;
-
-TEST_F(ScreenLayoutMenusEnglish, EveryLabelOfEveryScreenIsReadable) {
-    checkEveryScreen("en", "menus");
+// One ctest entry per group and language (tests/CMakeLists.txt lists the instances).
+TEST_P(ScreenLayoutRun, EveryLabelOfEveryScreenIsReadable) {
+    checkEveryScreen(std::get<1>(GetParam()), std::get<0>(GetParam()));
 }
 
-TEST_F(ScreenLayoutMenusSimplified, EveryLabelOfEveryScreenIsReadable) {
-    checkEveryScreen("zh_CN", "menus");
+// "MenusEnglish" for the menus in English.
+std::string tourName(const ::testing::TestParamInfo<ScreenLayoutRun::ParamType>& info) {
+    const auto& [group, language] = info.param;
+    const std::string in = language == "en" ? "English" : language == "zh_CN" ? "Simplified" : "Traditional";
+    return char(std::toupper(static_cast<unsigned char>(group[0]))) + group.substr(1) + in;
 }
 
-TEST_F(ScreenLayoutMenusTraditional, EveryLabelOfEveryScreenIsReadable) {
-    checkEveryScreen("zh_TW", "menus");
-}
-
-TEST_F(ScreenLayoutGuidesEnglish, EveryLabelOfEveryScreenIsReadable) {
-    checkEveryScreen("en", "guides");
-}
-
-TEST_F(ScreenLayoutGuidesSimplified, EveryLabelOfEveryScreenIsReadable) {
-    checkEveryScreen("zh_CN", "guides");
-}
-
-TEST_F(ScreenLayoutGuidesTraditional, EveryLabelOfEveryScreenIsReadable) {
-    checkEveryScreen("zh_TW", "guides");
-}
-
-TEST_F(ScreenLayoutLevelsEnglish, EveryLabelOfEveryScreenIsReadable) {
-    checkEveryScreen("en", "levels");
-}
-
-TEST_F(ScreenLayoutLevelsSimplified, EveryLabelOfEveryScreenIsReadable) {
-    checkEveryScreen("zh_CN", "levels");
-}
-
-TEST_F(ScreenLayoutLevelsTraditional, EveryLabelOfEveryScreenIsReadable) {
-    checkEveryScreen("zh_TW", "levels");
-}
-
-TEST_F(ScreenLayoutProfilesEnglish, EveryLabelOfEveryScreenIsReadable) {
-    checkEveryScreen("en", "profiles");
-}
-
-TEST_F(ScreenLayoutProfilesSimplified, EveryLabelOfEveryScreenIsReadable) {
-    checkEveryScreen("zh_CN", "profiles");
-}
-
-TEST_F(ScreenLayoutProfilesTraditional, EveryLabelOfEveryScreenIsReadable) {
-    checkEveryScreen("zh_TW", "profiles");
-}
-
-TEST_F(ScreenLayoutDailyEnglish, EveryLabelOfEveryScreenIsReadable) {
-    checkEveryScreen("en", "daily");
-}
-
-TEST_F(ScreenLayoutDailySimplified, EveryLabelOfEveryScreenIsReadable) {
-    checkEveryScreen("zh_CN", "daily");
-}
-
-TEST_F(ScreenLayoutDailyTraditional, EveryLabelOfEveryScreenIsReadable) {
-    checkEveryScreen("zh_TW", "daily");
-}
+INSTANTIATE_TEST_SUITE_P(Tour, ScreenLayoutRun,
+                         ::testing::Combine(::testing::Values("menus", "guides", "levels", "profiles",
+                                                              "daily"),
+                                            ::testing::Values("en", "zh_CN", "zh_TW")),
+                         tourName);
 
 }  // namespace
 }  // namespace ge2d::test::e2e
