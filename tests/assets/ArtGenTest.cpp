@@ -1,11 +1,12 @@
 // The art tool on a one-drawing art folder: a word that a mark of the drawing runs into (a
 // bar beside it, a highlight line over it, a sign on its line with less than twice the
-// room), that closes up (a stroke of its own colour fills
-// the gaps of its glyphs) or that stands out too little from its plate fails the tool,
-// naming the image, the word and the figures; the same word with room around it, open and
-// dark enough, is drawn, in every language (the Chinese word dense, thickened as the tool
-// thickens Chinese). A Chinese word asked lighter in its language is drawn at the face's
-// own weight.
+// room), that closes up (a stroke of its own colour fills the gaps of its glyphs) or that
+// stands out too little from its plate (all of it, or a part of it more than a tenth of the
+// word lies on) fails the tool, naming the image, the word and the figures; the same word
+// with room around it, open and dark enough, is drawn, in every language (the Chinese word
+// dense, thickened as the tool thickens Chinese). Every word of a drawing with several is
+// read, a word's drop under it as part of its ground. A Chinese word asked lighter in its
+// language is drawn at the face's own weight.
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/TestEnv.h"
@@ -24,11 +26,12 @@ namespace {
 const char* const kDrawing =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="48" viewBox="0 0 160 48">
   <style>
-    .mark { display: none } .v-bar .bar, .v-line .line, .v-sign .sign { display: inline }
+    .mark { display: none } .v-bar .bar, .v-line .line, .v-sign .sign, .v-patch .patch { display: inline }
     .v-thick .word { stroke: #ffffff; stroke-width: 5px; stroke-linejoin: round }
-    .v-pale .word { fill: #a89ad4 } .v-large .word { fill: #c9bfe6 }
+    .v-pale .word { fill: #a89ad4 } .v-large .word, .v-patch .word { fill: #c9bfe6 }
   </style>
   <rect x="0" y="0" width="160" height="48" fill="#6b5b95"/>
+  <rect class="mark patch" x="80" y="0" width="80" height="48" fill="#786aa4"/>
   <text class="word" x="80" y="33" text-anchor="middle" font-size="24" data-key="go" fill="#ffffff">GO</text>
   <rect class="mark bar" x="100" y="10" width="6" height="28" fill="#f5c542"/>
   <path class="mark line" d="M20 13 H140" stroke="#9a8cc8" stroke-width="3"/>
@@ -50,8 +53,10 @@ const ArtCase kArtCases[] = {
     {"line", 1, "frames/english/word.png (plate.svg): a mark ("},
     {"thick", 1, "words that close up:\n  frames/english/word.png (plate.svg): \"GO\" (go, 24 points) "},
     {"pale", 1, "words too pale:\n  frames/english/word.png (plate.svg): \"GO\" (go, 24 points) "},
-    // 3.4:1 is enough from 24 points.
+    // 3.4:1 is enough from 24 points; on a patch of the plate under the word's right half,
+    // hardly lighter (1.24:1, no mark), it comes to 2.75:1.
     {"large", 0, ""},
+    {"patch", 1, "words too pale:\n  frames/english/word.png (plate.svg): \"GO\" (go, 24 points) "},
 };
 
 // Runs the tool on an art folder; its exit status, or -1 when it could not run.
@@ -113,7 +118,6 @@ TEST(ArtGen, AChineseWordAskedLighterIsDrawnAtTheFacesWeight) {
 }
 
 TEST(ArtGen, WordsCrowdedClosedUpOrPaleFailTheTool) {
-    const std::string tool = std::string(GE_BINARY_DIR) + "/bin/artgen";
     const std::string dir = ge2d::test::scratchDir();
     for (const ArtCase& c : kArtCases) {
         SCOPED_TRACE(c.variant);
@@ -122,17 +126,10 @@ TEST(ArtGen, WordsCrowdedClosedUpOrPaleFailTheTool) {
         std::ofstream(art + "plate.svg") << kDrawing;
         std::ofstream(art + "words.txt") << "go|GO|關卡|關卡\n";
         std::ofstream(art + "manifest.txt") << "word.png lang 160x48 plate.svg:" << c.variant << "\n";
-        const std::string err = art + "err.txt";
-        const std::string command = "'" + tool + "' --art '" + art + "' --out '" + art +
-                                    "out' --fonts-conf '" + GE_BINARY_DIR + "/art/fonts.conf' --latin-face " +
-                                    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf --chinese-face " +
-                                    "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc --jobs 2 >/dev/null 2>'" +
-                                    err + "'";
-        const int raw = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(raw)) << command;
-        ASSERT_NE(WEXITSTATUS(raw), 127) << tool << " is missing: build target artgen";
-        const std::string printed = ge2d::test::readText(err);
-        EXPECT_EQ(WEXITSTATUS(raw), c.status) << printed;
+        const int status = runArtGen(art, art + "err.txt");
+        ASSERT_NE(status, 127) << "the art tool is missing: build target artgen";
+        const std::string printed = ge2d::test::readText(art + "err.txt");
+        EXPECT_EQ(status, c.status) << printed;
         EXPECT_NE(printed.find(c.err), std::string::npos) << printed;
         if (c.status == 0) {
             EXPECT_FALSE(ge2d::test::readText(art + "out/frames/cnt/word.png").empty()) << "nothing drawn";
@@ -141,6 +138,44 @@ TEST(ArtGen, WordsCrowdedClosedUpOrPaleFailTheTool) {
             EXPECT_NE(read.find("frames/cnt/word.png (plate.svg): \"關卡\" (go, 24 points) "),
                       std::string::npos)
                 << read;
+        }
+    }
+}
+
+// Two words on one plate, the second with a dark drop under it (the same word drawn first,
+// a little lower): the first is too pale and must be read though words follow it; the drop
+// is part of the second word's ground, not a word of its own.
+TEST(ArtGen, EveryWordOfADrawingIsReadAndADropAsItsWordsGround) {
+    const std::string art = ge2d::test::scratchDir() + "pair/";
+    ::mkdir(art.c_str(), 0755);
+    std::ofstream(art + "pair.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="60" viewBox="0 0 200 60">
+  <rect x="0" y="0" width="200" height="60" fill="#6b5b95"/>
+  <text x="50" y="40" text-anchor="middle" font-size="24" data-key="go" fill="#a89ad4">GO</text>
+  <text x="140" y="43" text-anchor="middle" font-size="24" data-key="ok" fill="#2f2648">OK</text>
+  <text x="140" y="40" text-anchor="middle" font-size="24" data-key="ok" fill="#ffffff">OK</text>
+</svg>
+)";
+    std::ofstream(art + "words.txt") << "go|GO|關卡|關卡\nok|OK|好的|好的\n";
+    std::ofstream(art + "manifest.txt") << "pair.png lang 200x60 pair.svg\n";
+    const int status = runArtGen(art, art + "err.txt");
+    ASSERT_NE(status, 127) << "the art tool is missing: build target artgen";
+    const std::string printed = ge2d::test::readText(art + "err.txt");
+    EXPECT_EQ(status, 1) << printed;
+    EXPECT_NE(printed.find("words too pale:\n  frames/english/pair.png (pair.svg): \"GO\" (go, 24 points) "),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("(ok, "), std::string::npos) << "the drop read as a word:\n" << printed;
+    // Each word once in each language.
+    const std::string read = ge2d::test::readText(art + "out/words.txt");
+    for (const char* language : {"english", "chinese", "cnt"}) {
+        for (const char* key : {"(go, ", "(ok, "}) {
+            const std::string image = std::string("frames/") + language + "/pair.png (pair.svg): ";
+            std::istringstream lines(read);
+            int count = 0;
+            for (std::string line; std::getline(lines, line);)
+                count += line.rfind(image, 0) == 0 && line.find(key) != std::string::npos;
+            EXPECT_EQ(count, 1) << language << " " << key << " in:\n" << read;
         }
     }
 }
