@@ -37,7 +37,7 @@ const InkCase kInkCases[] = {
     {"a quarter of the way, asked a quarter", {0, 0, 0}, {50, 50, 50}, {200, 200, 200}, 0.25, 1, true, true},
 };
 
-TEST(Ink, APixelHalfWayOrMoreTowardTheWordsColourIsInk) {
+TEST(ArtGenInk, APixelHalfWayOrMoreTowardTheWordsColourIsInk) {
     for (const InkCase& c : kInkCases) {
         SCOPED_TRACE(c.what);
         artgen::InkRules rules;
@@ -55,7 +55,7 @@ struct Bitmap {
     int pitch;
 };
 
-TEST(Ink, PlainInkIsHalfCoveredPixelsOfTheGlyphImageShrunkByTheStep) {
+TEST(ArtGenInk, PlainInkIsHalfCoveredPixelsOfTheGlyphImageShrunkByTheStep) {
     // 5 x 3 coverage in rows of 6 bytes: the last byte of a row is padding, full to be seen
     // if it were read.
     const unsigned char coverage[] = {
@@ -88,7 +88,7 @@ TEST(Ink, PlainInkIsHalfCoveredPixelsOfTheGlyphImageShrunkByTheStep) {
     EXPECT_DOUBLE_EQ(artgen::openShare(0, 0), 0);
 }
 
-TEST(Ink, TheContrastReachedIsThatOfTheWeakestTenthOfTheWord) {
+TEST(ArtGenInk, TheContrastReachedIsThatOfTheWeakestTenthOfTheWord) {
     // Twenty pixels under a word, some on a pale patch (1.5:1), the rest on its plate (7:1):
     // up to a tenth may be weak, no more.
     for (const auto& [weak, reached] : {std::pair<int, double>{0, 7.0}, {1, 7.0}, {3, 1.5}, {19, 1.5}}) {
