@@ -10,6 +10,7 @@
 #include "game/play/zuDisplay.h"
 #include "scene/Layer.h"
 #include "text/Label.h"
+#include "ui/ScrollView.h"
 
 using namespace ge2d;
 
@@ -17,7 +18,14 @@ namespace {
 
 constexpr float kLineHeight = 64;
 constexpr float kLineGap = 16;
+constexpr float kLineWidth = 600;
+constexpr int kLineSize = 40;
+// A name too wide for its row is set smaller, down to this size, and only then cut.
+constexpr int kLeastNameSize = 28;
+// The lines fill the view from under its title down to this far above its bottom edge.
+constexpr float kLinesTopBelowCentre = 228, kLinesBottomMargin = 40;
 const Color4B kTextColor(100, 100, 100, 255);
+const char* const kEllipsis = "\u2026";
 
 std::string Text(const char* key) {
     return GameData::GetInstance()->GetText(key);
@@ -26,6 +34,44 @@ std::string Text(const char* key) {
 Label* NewLine(const std::string& text, int size) {
     Label* label = zuDisplay::GetInstance()->NewLabel(text, size);
     label->setTextColor(kTextColor);
+    return label;
+}
+
+// Where a name may be cut: before each character (never inside one's bytes).
+std::vector<size_t> CutPlaces(const std::string& text) {
+    std::vector<size_t> places;
+    for (size_t i = 1; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) places.push_back(i);
+    }
+    return places;
+}
+
+// A player's name on one row of `width`: whole at the lines' size when it fits, else whole
+// at the size that fits down to kLeastNameSize, else cut at that size with an ellipsis.
+Label* NewNameRow(const std::string& name, float width) {
+    Label* label = NewLine(name, kLineSize);
+    const float natural = label->getContentSize().width;
+    if (natural <= width) return label;
+    // Sizes do not scale widths exactly: step down from the proportional one until it fits.
+    for (int size = std::max(kLeastNameSize, static_cast<int>(kLineSize * width / natural));
+         size >= kLeastNameSize; --size) {
+        label = NewLine(name, size);
+        if (label->getContentSize().width <= width) return label;
+    }
+    // The longest beginning that fits with the ellipsis, by halves.
+    const std::vector<size_t> places = CutPlaces(name);
+    auto cut = [&](size_t count) {
+        std::string text = name.substr(0, count ? places[count - 1] : 0);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text + kEllipsis;
+    };
+    size_t fits = 0, fails = places.size() + 1;
+    while (fails - fits > 1) {
+        const size_t mid = (fits + fails) / 2;
+        label->setString(cut(mid));
+        (label->getContentSize().width <= width ? fits : fails) = mid;
+    }
+    label->setString(cut(fits));
     return label;
 }
 
@@ -136,21 +182,7 @@ bool GameCenterPanel::initWithView(const GameCenterView& view, const std::string
     Label* title = NewLine(Title(view), 60);
     title->setPosition(Vec2(0, cy - 100));
     addChild(title);
-    // Lines stacked from the top, each as tall as its wrapped text.
-    const std::vector<std::string> lines = Lines(view, journal);
-    const size_t firstPlayer = lines.size() - view.players.size();
-    float top = cy - 260 + kLineHeight / 2;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        Label* line = NewLine(lines[i], 40);
-        line->setDimensions(600, 0);
-        line->setHorizontalAlignment(TextHAlignment::CENTER);
-        const float height = std::max(kLineHeight, line->getContentSize().height + kLineGap);
-        line->setPosition(Vec2(0, top - height / 2));
-        // Names the players chose are shown as they are.
-        if (view.kind == GameCenterView::Challenge && i >= firstPlayer) line->setName(zuDisplay::kAsIsName);
-        addChild(line);
-        top -= height;
-    }
+    AddLines(Lines(view, journal), view.kind == GameCenterView::Challenge ? view.players.size() : 0);
 
     m_close = zuButton::create("btn_close.png", [this] { Close(); });
     m_close->setPosition(Vec2(cx - 70, cy - 100));
@@ -160,6 +192,45 @@ bool GameCenterPanel::initWithView(const GameCenterView& view, const std::string
     // The view covers the screen: nothing under it takes taps.
     zuDisplay::SwallowTouches(this);
     return true;
+}
+
+void GameCenterPanel::AddLines(const std::vector<std::string>& lines, size_t names) {
+    const float cx = zuDisplay::GetInstance()->GetCenterX(), cy = zuDisplay::GetInstance()->GetCenterY();
+    // Each line as tall as its wrapped text; the last `names` are players' names, shown as they
+    // are, each on one row.
+    std::vector<Label*> labels;
+    std::vector<float> heights;
+    float height = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Label* line = nullptr;
+        if (i + names >= lines.size()) {
+            line = NewNameRow(lines[i], kLineWidth);
+            line->setName(zuDisplay::kAsIsName);
+        } else {
+            line = NewLine(lines[i], kLineSize);
+            line->setDimensions(kLineWidth, 0);
+            line->setHorizontalAlignment(TextHAlignment::CENTER);
+        }
+        labels.push_back(line);
+        heights.push_back(std::max(kLineHeight, line->getContentSize().height + kLineGap));
+        height += heights.back();
+    }
+    // The lines stack from the top of the view's room; those beyond it are scrolled to.
+    const float roomTop = cy - kLinesTopBelowCentre, roomBottom = kLinesBottomMargin - cy;
+    m_lines = ui::ScrollView::create();
+    m_lines->setDirection(ui::ScrollView::Direction::VERTICAL);
+    m_lines->setBounceEnabled(true);
+    m_lines->setAnchorPoint(Vec2(0, 0));
+    m_lines->setPosition(Vec2(-cx, roomBottom));
+    m_lines->setContentSize(Size(2 * cx, roomTop - roomBottom));
+    m_lines->setInnerContainerSize(Size(2 * cx, height));
+    addChild(m_lines);
+    float top = m_lines->getInnerContainerSize().height;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        labels[i]->setPosition(Vec2(cx, top - heights[i] / 2));
+        m_lines->addChild(labels[i]);
+        top -= heights[i];
+    }
 }
 
 void GameCenterPanel::Close() {

@@ -43,6 +43,12 @@ constexpr float kLoseLastRowY = -kLosePanelHeight / 2 + kButtonHalfHeight + kBel
 // The daily start's top bar: its buttons' centres and half their width ("back.png",
 // "setting.png", 80 points).
 constexpr float kEndlessButtonX = 315, kEndlessButtonHalf = 45;
+// The daily result: its panel's width, its score's design size and height, and where the
+// new-best burst lands beside the score, reaching over the panel's right rim. The score keeps
+// this clear of the rim and of the burst.
+constexpr float kDailyPanelWidth = 514, kScoreSize = 100, kScoreY = 105;
+constexpr float kBurstX = 230, kBurstY = 127;
+constexpr float kScoreClearance = 16;
 
 // The panels' bouncing drop: from (x, 400) to (x, y), up 12 points and back.
 Sequence* Drop(float delay, float x, float y) {
@@ -68,6 +74,27 @@ Node* PanelBody(float width, float lastRowY) {
     Node* body = NewNineSlice("panel_sprite9_0.png", width, kPanelTop - bottom);
     body->setPositionY((kPanelTop + bottom) / 2);
     return body;
+}
+
+// The run's score on the daily result: centred at its design size when it fits between the
+// panel's rim and the burst's left edge (`right`); moved left, as far as it must, when it
+// does not, and set smaller when the whole room is too narrow for it.
+Label* NewRunScore(int runCoins, float right) {
+    zuDisplay* display = zuDisplay::GetInstance();
+    const std::string text = std::to_string(runCoins);
+    const float left = -kDailyPanelWidth / 2 + kScoreClearance, room = right - left;
+    int size = static_cast<int>(kScoreSize);
+    Label* score = display->NewLabel(text, size);
+    if (const float width = score->getContentSize().width; width > room) {
+        // Sizes do not scale widths exactly: step down from the proportional one until it fits.
+        for (size = static_cast<int>(std::floor(kScoreSize * room / width)); size > 1; --size) {
+            score = display->NewLabel(text, size);
+            if (score->getContentSize().width <= room) break;
+        }
+    }
+    score->setName("result_score");
+    score->setPosition(Vec2(std::min(0.0f, right - score->getContentSize().width / 2), kScoreY));
+    return score;
 }
 
 int TenthOfRunCoins() {
@@ -379,8 +406,8 @@ void Hud::InitGameResultNode() {
     addChild(panel);
     m_resultPanel = panel;
     PopIn(panel);
-    panel->addChild(PanelBody(514, -305));
-    Node* band = NewNineSlice("panel_sprite9_1.png", 514, 71);
+    panel->addChild(PanelBody(kDailyPanelWidth, -305));
+    Node* band = NewNineSlice("panel_sprite9_1.png", kDailyPanelWidth, 71);
     band->setPosition(Vec2(0, 250));
     panel->addChild(band);
     Sprite* bestTag = NewFrameSprite("best_score_tag.png");
@@ -396,7 +423,11 @@ void Hud::InitGameResultNode() {
     label(std::to_string(std::max(best, runCoins)), 35, Vec2(0, 248))
         ->setTextColor(Color4B(148, 148, 148, 255));
     label(data->GetText("stage_score"), 30, Vec2(0, 183));
-    label(std::to_string(runCoins), 100, Vec2(0, 105));
+    // The burst is made first: the score keeps clear of its box.
+    Sprite* broken = runCoins > best ? NewFrameSprite("break_best.png") : nullptr;
+    const float scoreRight = broken ? kBurstX - broken->getContentSize().width / 2 - kScoreClearance
+                                    : kDailyPanelWidth / 2 - kScoreClearance;
+    panel->addChild(NewRunScore(runCoins, scoreRight));
     label(data->GetTextWithNumber("n_wave", data->GetRunState().waveIndex), 35, Vec2(0, 18));
     Sprite* plate = NewFrameSprite("panel_coin_num.png");
     plate->setPosition(Vec2(0, -55));
@@ -422,13 +453,12 @@ void Hud::InitGameResultNode() {
     m_upgradeTip = NewPulsingTag(Vec2(220, -200));
     panel->addChild(m_upgradeTip);
     WatchUpgradeTip(true);
-    if (runCoins > best) {
-        Sprite* broken = NewFrameSprite("break_best.png");
+    if (broken) {
         broken->setName("break_best.png");
-        broken->setPosition(Vec2(230, 400));
+        broken->setPosition(Vec2(kBurstX, 400));
         broken->setOpacity(0);
         panel->addChild(broken);
-        broken->runAction(Drop(1.0f, 230, 127));
+        broken->runAction(Drop(1.0f, kBurstX, kBurstY));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "ScreenFixture.h"
@@ -10,14 +11,48 @@
 #include "game/play/zuDisplay.h"
 #include "game/screens/GameCenterPanel.h"
 #include "game/screens/zuGameCenter.h"
+#include "text/FontFreeType.h"
 #include "text/Label.h"
+#include "ui/ScrollView.h"
 
 namespace screen_test {
 namespace {
 
+void collectLabels(ge2d::Node* root, std::vector<ge2d::Label*>& labels) {
+    if (auto* label = dynamic_cast<ge2d::Label*>(root)) labels.push_back(label);
+    for (ge2d::Node* child : root->getChildren()) collectLabels(child, labels);
+}
+
 void collectTexts(ge2d::Node* root, std::vector<std::string>& texts) {
-    if (auto* label = dynamic_cast<ge2d::Label*>(root)) texts.push_back(label->getString());
-    for (ge2d::Node* child : root->getChildren()) collectTexts(child, texts);
+    std::vector<ge2d::Label*> labels;
+    collectLabels(root, labels);
+    for (ge2d::Label* label : labels) texts.push_back(label->getString());
+}
+
+// A node's box on the screen.
+ge2d::Rect worldBox(ge2d::Node* node) {
+    const ge2d::Rect box = node->getBoundingBox();
+    const ge2d::Vec2 origin = node->getParent()->convertToWorldSpace(box.origin);
+    const ge2d::Vec2 corner = node->getParent()->convertToWorldSpace(box.origin + ge2d::Vec2(box.size));
+    return ge2d::Rect(origin, ge2d::Size(corner - origin));
+}
+
+// The drawn letters of a label on the screen: the box from its first to its last.
+ge2d::Rect lettersBox(ge2d::Label* label) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int i = 0; i < label->getStringLength(); ++i) {
+        ge2d::Rect r;
+        if (!label->getLetterRect(i, r) || r.size.width <= 0) continue;
+        const ge2d::Vec2 a = label->convertToWorldSpace(r.origin);
+        const ge2d::Vec2 b = label->convertToWorldSpace(r.origin + ge2d::Vec2(r.size));
+        x0 = std::min(x0, a.x), y0 = std::min(y0, a.y), x1 = std::max(x1, b.x), y1 = std::max(y1, b.y);
+    }
+    return x1 < x0 ? ge2d::Rect() : ge2d::Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+bool inside(const ge2d::Rect& inner, const ge2d::Rect& outer) {
+    return inner.getMinX() >= outer.getMinX() && inner.getMaxX() <= outer.getMaxX() &&
+           inner.getMinY() >= outer.getMinY() && inner.getMaxY() <= outer.getMaxY();
 }
 
 class GameCenterPanelTest : public ScreenTest {
@@ -130,17 +165,126 @@ TEST_F(GameCenterPanelTest, LinesStackWithoutOverlappingWhateverTheirHeight) {
                           std::string(3, ' ') + "I held the daily map this long. Can you beat my score?");
     ASSERT_NE(shownPanel(), nullptr);
     std::vector<ge2d::Label*> lines;
-    for (ge2d::Node* child : shownPanel()->getChildren()) {
-        if (auto* label = dynamic_cast<ge2d::Label*>(child)) lines.push_back(label);
-    }
+    collectLabels(shownPanel(), lines);
     ASSERT_EQ(lines.size(), 5u);  // title, score, message, "send to", the friend
     EXPECT_GT(lines[2]->getContentSize().height, 64) << "the message does not wrap";
-    for (size_t i = 2; i < lines.size(); ++i) {
-        const ge2d::Rect above = lines[i - 1]->getBoundingBox(), below = lines[i]->getBoundingBox();
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const ge2d::Rect above = worldBox(lines[i - 1]), below = worldBox(lines[i]);
         EXPECT_GE(above.getMinY(), below.getMaxY())
             << lines[i - 1]->getString() << " / " << lines[i]->getString();
     }
     EXPECT_EQ(lines[4]->getName(), zuDisplay::kAsIsName);
+}
+
+// Friends' names in any script, from none to more than the view holds, in each language's
+// face: every name lies on its row inside the view, whole when it fits at a size still easy to
+// read and else cut with an ellipsis, and the last one can be dragged into the view.
+class GameCenterFriendsTest : public GameCenterPanelTest {
+protected:
+    struct Name {
+        const char* name;
+        bool whole;  // fits its row whole at a size still easy to read
+    };
+
+    void SetUp() override {
+        GameCenterPanelTest::SetUp();
+        if (HasFatalFailure()) return;
+        // As the program: a character a language's face lacks comes from the Latin face or
+        // the whole Chinese collection.
+        const std::string collection = std::string(GE_BINARY_DIR) + "/bin/res/system_cjk.ttc";
+        ASSERT_TRUE(std::filesystem::exists(collection)) << "missing " << collection;
+        fallbacks = ge2d::FontFreeType::getFallbackFonts();
+        ge2d::FontFreeType::setFallbackFonts({stage_test::resDir() + "arlrdbd.ttf", collection});
+    }
+    void TearDown() override {
+        GameCenterPanelTest::TearDown();
+        ge2d::FontFreeType::setFallbackFonts(fallbacks);
+        zuDisplay::DestroyInstance();  // it read this test's language
+    }
+
+    // The challenge composer with the game's message and `count` friends, the names of the
+    // table in turn; its players' name rows, top down.
+    template <size_t N>
+    std::vector<ge2d::Label*> showFriends(int count, const Name (&names)[N]) {
+        std::ofstream friends(journal, std::ios::trunc);
+        for (int i = 0; i < count; ++i) friends << "friend " << names[size_t(i) % N].name << "\n";
+        friends.close();
+        centre->showChallenge("score", 777, data->GetText("challenge_msg"));
+        std::vector<ge2d::Label*> labels, rows;
+        if (shownPanel()) collectLabels(shownPanel(), labels);
+        for (ge2d::Label* label : labels)
+            if (label->getName() == zuDisplay::kAsIsName) rows.push_back(label);
+        return rows;
+    }
+    ge2d::Rect shownArea() const { return worldBox(shownPanel()->GetLines()); }
+
+    // Drags the view's content up from near its bottom edge; true once it has settled.
+    bool dragUp(ge2d::ui::ScrollView* view) {
+        const ge2d::Rect box = worldBox(view);
+        const float x = box.getMidX(), from = box.getMinY() + 40, to = box.getMaxY() - 40;
+        touch("down", x, from);
+        for (int i = 1; i <= 5; ++i) touch("move", x, from + (to - from) * i / 5);
+        touch("up", x, to);
+        for (int guard = 0; guard < 1200 && view->isAutoScrolling(); ++guard) frames(1);
+        return !view->isAutoScrolling();
+    }
+
+    std::vector<std::string> fallbacks;
+    LanguageApp app;
+};
+
+TEST_F(GameCenterFriendsTest, EveryNameFitsItsRowAndTheLastCanBeScrolledIntoView) {
+    const Name names[] = {
+        {"Ana", true},
+        {"Maximiliana von Hohenzollern", true},
+        {"Bartholomew_the_Unstoppable_Destroyer_of_All_Towers_Forever", false},
+        {"欧阳司马上官慕容长孙宇文令狐皇甫东方", true},
+        {"欧阳诸葛司马上官慕容长孙宇文令狐皇甫东方西门南宫夏侯", false},
+        {"Zoë 陳小龍 Ångström-Wiśniewska 李", true},
+        {"Renée 龍 Ångström-Wiśniewska-Kowalczyk 陳小龍 Ωmega", false},
+    };
+    const int many = 3 * static_cast<int>(std::size(names)) + 1;
+    const std::string ellipsis = "\u2026";
+    for (const ScreenLanguage& language : kScreenLanguages) {
+        ASSERT_NO_FATAL_FAILURE(useLanguage(app, language.type));
+        // The names the view shows at once, under its score, message and "send to" line.
+        int room = 0;
+        for (ge2d::Label* row : showFriends(many, names)) room += inside(lettersBox(row), shownArea());
+        ASSERT_GT(room, 1) << language.name;
+        ASSERT_LT(room, many) << language.name << ": the view shows every name";
+        for (const int count : {0, 1, room, 13, many}) {
+            SCOPED_TRACE(std::string(language.name) + ", " + std::to_string(count) + " friends");
+            const std::vector<ge2d::Label*> rows = showFriends(count, names);
+            ASSERT_NE(shownPanel(), nullptr);
+            ASSERT_EQ(static_cast<int>(rows.size()), count);
+            const ge2d::Rect shown = shownArea();
+            for (int i = 0; i < count; ++i) {
+                const Name& name = names[size_t(i) % std::size(names)];
+                const std::string text = rows[size_t(i)]->getString();
+                SCOPED_TRACE(name.name);
+                const ge2d::Rect letters = lettersBox(rows[size_t(i)]);
+                EXPECT_GT(letters.size.width, 0) << "nothing drawn";
+                EXPECT_GE(letters.getMinX(), shown.getMinX()) << "runs past the left edge";
+                EXPECT_LE(letters.getMaxX(), shown.getMaxX()) << "runs past the right edge";
+                EXPECT_LT(letters.size.height, 64) << "more than one line";
+                if (name.whole) {
+                    EXPECT_EQ(text, name.name);
+                } else {
+                    const size_t kept = text.size() - std::min(text.size(), ellipsis.size());
+                    EXPECT_GT(kept, 0u) << text;
+                    EXPECT_EQ(text.substr(kept), ellipsis) << text;
+                    EXPECT_EQ(std::string(name.name).compare(0, kept, text, 0, kept), 0)
+                        << text << " is not the name's beginning";
+                }
+            }
+            if (count == 0) continue;
+            ge2d::Label* last = rows.back();
+            EXPECT_EQ(inside(lettersBox(last), shown), count <= room) << "the last name in view at first";
+            for (int drags = 0; drags < 20 && !inside(lettersBox(last), shown); ++drags)
+                ASSERT_TRUE(dragUp(shownPanel()->GetLines())) << "the view never settled";
+            EXPECT_TRUE(inside(lettersBox(last), shown)) << "the last name cannot be brought into view";
+        }
+    }
 }
 
 TEST_F(GameCenterPanelTest, ClosesThroughTheGameCentreOnce) {

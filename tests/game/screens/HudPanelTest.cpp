@@ -2,9 +2,13 @@
 // video offers, the relive offer.
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <map>
 
 #include "game/play/GameData.h"
+#include "game/play/ProfileLayout.h"
 #include "game/play/zuButton.h"
 #include "game/play/zuDisplay.h"
 #include "game/screens/ScreenFixture.h"
@@ -198,6 +202,64 @@ TEST_F(HudPanelTest, VideoOfferNotReadyStaysUp) {
     EXPECT_EQ(ads.Count("show", 1), 0);
     EXPECT_TRUE(hud->IsVideoOfferUp());
     EXPECT_EQ(RunOnScreen::Get().pendingAdSlot, 0);
+}
+
+// The daily result in each language, with a new best of any width a run can count.
+class HudResultLanguageTest : public ScreenTest {
+protected:
+    void TearDown() override {
+        ScreenTest::TearDown();
+        zuDisplay::DestroyInstance();  // it read this test's language
+    }
+    void setBestScore(int32_t best) {
+        editProfile(
+            [best](std::string& bytes) { std::memcpy(&bytes[profile::kBestScore], &best, sizeof best); });
+    }
+    LanguageApp app;
+};
+
+// The new-best burst lands beside the run's score and covers none of its figures, from one
+// figure to the most a run can count, in each language's face; and the score stays on the
+// panel, clear of its rim.
+TEST_F(HudResultLanguageTest, TheNewBestBurstCoversNoFigureOfTheScore) {
+    const int32_t scores[] = {7, 888, 8888, 88888, 888888, 8888888, std::numeric_limits<int32_t>::max()};
+    constexpr float kPanelHalfWidth = 257, kRim = 12;
+    for (const ScreenLanguage& language : kScreenLanguages) {
+        ASSERT_NO_FATAL_FAILURE(useLanguage(app, language.type));
+        for (const int32_t score : scores) {
+            SCOPED_TRACE(std::string(language.name) + ", score " + std::to_string(score));
+            setBestScore(score / 2);
+            ASSERT_NE(startRun(dailyMap()), nullptr);
+            data->GetRunState().runCoins = score;
+            game->FinishRun();
+            seconds(1.5f);  // the panel popped in, the burst dropped and settled
+            ge2d::Node* panel = hud->GetResultPanel();
+            ASSERT_NE(panel, nullptr);
+            ge2d::Node* burst = panel->getChildByName("break_best.png");
+            auto* figures = dynamic_cast<ge2d::Label*>(panel->getChildByName("result_score"));
+            ASSERT_TRUE(burst && figures) << "no burst or no score on the panel";
+            ASSERT_EQ(figures->getString(), std::to_string(score));
+            const ge2d::Rect box = burst->getBoundingBox();
+            const ge2d::Rect burstBox(panel->convertToWorldSpace(box.origin), box.size);
+            const float middle = panel->convertToWorldSpace(ge2d::Vec2::ZERO).x;
+            int drawn = 0;
+            for (int i = 0; i < figures->getStringLength(); ++i) {
+                ge2d::Rect r;
+                if (!figures->getLetterRect(i, r) || r.size.width <= 0) continue;
+                ++drawn;
+                const ge2d::Rect letter(figures->convertToWorldSpace(r.origin), r.size);
+                EXPECT_FALSE(letter.intersectsRect(burstBox))
+                    << "figure " << i << " [" << letter.getMinX() << ", " << letter.getMaxX()
+                    << "] under the burst from " << burstBox.getMinX();
+                EXPECT_GE(letter.getMinX(), middle - kPanelHalfWidth + kRim)
+                    << "figure " << i << " on the rim";
+                EXPECT_LE(letter.getMaxX(), middle + kPanelHalfWidth - kRim)
+                    << "figure " << i << " on the rim";
+            }
+            EXPECT_EQ(drawn, figures->getStringLength()) << "figures not drawn";
+            leave();
+        }
+    }
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "director/Application.h"
 #include "game/play/StageFixture.h"
+#include "game/play/zuDisplay.h"
 #include "game/screens/Hud.h"
 #include "game/screens/ScreenRoutes.h"
 #include "game/screens/ScriptedAdService.h"
@@ -31,6 +33,25 @@ inline std::vector<std::string> OpenGrid() {
     return {".........", ".........", ".........", ".........", "S.......E",
             ".........", ".........", ".........", "........."};
 }
+
+// The application in one of the game's languages, which the screens' faces follow.
+class LanguageApp : public ge2d::Application {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+    ge2d::LanguageType getCurrentLanguage() override { return language; }
+    ge2d::LanguageType language = ge2d::LanguageType::ENGLISH;
+};
+
+// The three languages the game speaks, with their names in test traces.
+struct ScreenLanguage {
+    ge2d::LanguageType type;
+    const char* name;
+};
+constexpr ScreenLanguage kScreenLanguages[] = {{ge2d::LanguageType::ENGLISH, "en"},
+                                               {ge2d::LanguageType::CHINESE, "zh_CN"},
+                                               {ge2d::LanguageType::CHINESE_TRADITIONAL, "zh_TW"}};
 
 class ScreenTest : public stage_test::StageTest {
 protected:
@@ -89,6 +110,25 @@ protected:
     std::string profileOnDisk() const {
         std::ifstream in(folder + gamedefaults::kProfileName, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    // The screens made from now on speak `language`, as the program does when started in it:
+    // its text table, its sheet of worded pictures and its face. Between screens.
+    void useLanguage(LanguageApp& app, ge2d::LanguageType language) {
+        app.language = language;
+        const int code = static_cast<int>(language);
+        services.languageCode = [code] { return code; };
+        data->SetServices(services);
+        data->LoadAll();
+        zuDisplay::DestroyInstance();
+        // A sheet loaded first keeps its frames: the worded ones are reloaded from the language's.
+        ge2d::SpriteFrameCache::destroyInstance();
+        ge2d::SpriteFrameCache* frames = ge2d::SpriteFrameCache::getInstance();
+        frames->addSpriteFramesWithFile("common.plist");
+        const char* sheet = code == 1 ? "chinese.plist" : code == 19 ? "cnt.plist" : "english.plist";
+        frames->addSpriteFramesWithFile(sheet);
+        ASSERT_NE(frames->getSpriteFrameByName("break_best.png"), nullptr)
+            << sheet << " in " << stage_test::resDir() << " lacks the worded pictures";
     }
 
     // Replaces the running scene with an empty one: the screen is left.
