@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -143,6 +144,77 @@ TEST_F(FreeTypeFont, OutlinedGlyphsCarryOutlineAndFillChannels) {
     const unsigned char* space = font.font->getGlyphBitmap(' ', w, h, rect, advance);
     EXPECT_EQ(space, nullptr);
     EXPECT_GT(advance, 0);
+}
+
+namespace {
+
+// How far an outlined glyph's two channels disagree: fill pixels the outline does not
+// cover, and outline pixels farther than `reach` pixels from any fill.
+struct OutlineFit {
+    int fill = 0, uncovered = 0, stray = 0;
+};
+
+OutlineFit outlineFit(const unsigned char* image, long w, long h, int reach) {
+    OutlineFit fit;
+    auto fillAt = [&](long x, long y) { return image[2 * (y * w + x) + 1]; };
+    for (long y = 0; y < h; ++y) {
+        for (long x = 0; x < w; ++x) {
+            const unsigned char outline = image[2 * (y * w + x)];
+            if (fillAt(x, y) > 128) {
+                ++fit.fill;
+                fit.uncovered += outline < 128;
+            }
+            if (outline <= 128) continue;
+            bool near = false;
+            for (long dy = -reach; dy <= reach && !near; ++dy) {
+                for (long dx = -reach; dx <= reach && !near; ++dx) {
+                    const long nx = x + dx, ny = y + dy;
+                    near = nx >= 0 && ny >= 0 && nx < w && ny < h && fillAt(nx, ny) > 0;
+                }
+            }
+            fit.stray += !near;
+        }
+    }
+    return fit;
+}
+
+}  // namespace
+
+// An outlined glyph's outline is traced from the same face as its fill, also when the
+// character comes from a fallback face (a name in another script on an outlined label):
+// the outline covers the fill and lies within the stroke's width of it.
+TEST_F(FreeTypeFont, OutlineSurroundsTheFillOfOwnAndFallbackCharacters) {
+    const std::vector<std::string> before = FontFreeType::getFallbackFonts();
+    FontFreeType::setFallbackFonts({gameFont("arlrdbd.ttf"), builtFile("bin/res/system_cjk.ttc")});
+    struct Case {
+        const char* face;
+        char32_t code;
+        const char* what;
+    } cases[] = {
+        {"arlrdbd.ttf", U'O', "own face"},
+        {"arlrdbd.ttf", U'\u9f8d', "from the Chinese collection"},
+        {"arlrdbd.ttf", U'\u9673', "from the Chinese collection"},
+        {"tecuyuanti.ttf", U'\u00eb', "from the collection of the face's family"},
+        {"tecuyuanti.ttf", U'\u0531', "from the Latin face"},
+    };
+    for (const Case& c : cases) {
+        char code[16];
+        std::snprintf(code, sizeof code, " U+%04X ", static_cast<unsigned>(c.code));
+        SCOPED_TRACE(c.face + std::string(code) + c.what);
+        FontRef font(FontFreeType::create(gameFont(c.face), 32, GlyphCollection::DYNAMIC, "", false, 2));
+        ASSERT_NE(font.font, nullptr);
+        long w = 0, h = 0;
+        Rect rect;
+        int advance = 0;
+        const unsigned char* image = font.font->getGlyphBitmap(c.code, w, h, rect, advance);
+        ASSERT_NE(image, nullptr);
+        const OutlineFit fit = outlineFit(image, w, h, font.font->getStrokerRadius() / 64 + 2);
+        EXPECT_GT(fit.fill, 20);
+        EXPECT_EQ(fit.uncovered, 0) << "of " << fit.fill << " fill pixels, in a " << w << " x " << h
+                                    << " image";
+        EXPECT_EQ(fit.stray, 0) << "outline pixels away from the fill, in a " << w << " x " << h << " image";
+    }
+    FontFreeType::setFallbackFonts(before);
 }
 
 TEST_F(FreeTypeFont, DistanceMapCentresTheGlyphAndMarksItsEdge) {
