@@ -11,6 +11,8 @@
 #include "scene/Layer.h"
 #include "scene/ProtectedNode.h"
 #include "scene/Sprite.h"
+#include "text/FontAtlas.h"
+#include "text/FontFreeType.h"
 #include "text/Label.h"
 #include "ui/Layout.h"
 #include "ui/Scale9Sprite.h"
@@ -149,14 +151,39 @@ float drawnSize(Label* label, const Mat4& toWorld) {
     return size * std::hypot(toWorld.m[4], toWorld.m[5]);
 }
 
+std::string bareFileName(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+// The file of the face that draws each character of a TrueType label past the space, as
+// the engine chose it. The atlas holds UTF-16 units, so a character past the first plane is
+// drawn as its first unit (in no face: the own face's missing glyph).
+std::string drawnFaces(Label* label) {
+    FontAtlas* atlas = label->getFontAtlas();
+    auto* font = atlas ? dynamic_cast<FontFreeType*>(atlas->getFont()) : nullptr;
+    const std::u16string& text = label->getUTF16String();
+    std::string files;
+    int count = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            ++i;  // one character
+        else if (unit <= u' ')
+            continue;
+        files += " " + bareFileName(font ? font->fileForChar(unit) : label->getTTFConfig().fontFilePath);
+        ++count;
+    }
+    return " drawn " + std::to_string(count) + files;
+}
+
 std::string labelFields(Label* label, const Mat4& toWorld, const std::vector<Box>& letters) {
     const Color3B& tint = label->getDisplayedColor();
     const Color4B fill = label->getLabelType() == LabelType::TTF ? label->getTextColor() : Color4B::WHITE;
     std::string out = std::string(" font ") + fontName(label->getLabelType());
     // A TrueType label's face file, so a check can draw the same text plainly.
     if (label->getLabelType() == LabelType::TTF) {
-        const std::string& path = label->getTTFConfig().fontFilePath;
-        const std::string file = path.substr(path.find_last_of('/') + 1);
+        const std::string file = bareFileName(label->getTTFConfig().fontFilePath);
         if (!file.empty() && file.find_first_of(" \t\n") == std::string::npos) out += " face " + file;
     }
     char text[160];
@@ -174,6 +201,7 @@ std::string labelFields(Label* label, const Mat4& toWorld, const std::vector<Box
     out += text;
     out += " letters " + std::to_string(letters.size());
     for (const Box& b : letters) out += " " + boxText(b);
+    if (label->getLabelType() == LabelType::TTF) out += drawnFaces(label);
     return out;
 }
 

@@ -8,7 +8,8 @@
 //
 // One line a node:
 //   node ID parent PID kind KIND z GLOBALZ box X0 Y0 X1 Y1 clip X0 Y0 X1 Y1|none alpha A
-//        [font FONT [face FILE] fill R G B outline R G B WIDTH size SIZE letters N X0 Y0 X1 Y1 ...]
+//        [font FONT [face FILE] fill R G B outline R G B WIDTH size SIZE letters N X0 Y0 X1 Y1 ...
+//         [drawn N FILE1 ... FILEN]]
 //        name "NAME"
 //        [text "TEXT"]
 // IDs count in drawing order (a node's negative-z children come before it); the root
@@ -19,8 +20,11 @@
 // no clipping node or clipping widget holds. A label's fill and outline are its text and
 // outline colours times its displayed colour (a bitmap font's glyphs are white); its SIZE
 // the height its font is drawn at in design points (font size, or a bitmap font's line
-// height, times the node's scale in the world); FILE a TrueType label's font file. Names and texts are quoted
-// with \" \\ \n and \t escaped.
+// height, times the node's scale in the world); FILE a TrueType label's font file. A
+// TrueType label's "drawn" list has one FILE for each character of its text past the space
+// (U+0020), in order: the bare file name (no folders) of the face the engine draws it with,
+// the label's own or a fallback face (the label's own also for a character no face has).
+// Names and texts are quoted with \" \\ \n and \t escaped.
 
 #include <string>
 #include <vector>

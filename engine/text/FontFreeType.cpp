@@ -2,6 +2,7 @@
 
 #include FT_GLYPH_H
 #include FT_OUTLINE_H
+#include FT_SIZES_H
 
 #include <algorithm>
 #include <cstring>
@@ -38,6 +39,18 @@ std::unordered_map<std::string, FontData>& fontDataCache() {
     return cache;
 }
 
+// The fallback faces opened so far, by registered path, kept until the library shuts down:
+// every font draws from the same face at a size of its own. A packed file's bytes live
+// here with its face; a file on disk is FreeType's to stream.
+struct SharedFace {
+    FT_Face face = nullptr;
+    ByteBuffer bytes;
+};
+std::unordered_map<std::string, SharedFace>& sharedFaces() {
+    static std::unordered_map<std::string, SharedFace> faces;
+    return faces;
+}
+
 bool initFreeType() {
     if (s_initialized) return true;
     if (FT_Init_FreeType(&s_library) != 0) {
@@ -61,6 +74,81 @@ void releaseFontData(const std::string& fontName) {
 
 float contentScale() {
     return Director::getInstance()->getContentScaleFactor();
+}
+
+// Selects the face's Unicode map, else its first usable one; false (logged) when it has none.
+bool selectCharmap(FT_Face face, const std::string& fontName) {
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) return true;
+    FT_Encoding found = FT_ENCODING_NONE;
+    for (int i = 0; i < face->num_charmaps; ++i) {
+        if (face->charmaps[i]->encoding != FT_ENCODING_NONE) {
+            found = face->charmaps[i]->encoding;
+            break;
+        }
+    }
+    if (found != FT_ENCODING_NONE && FT_Select_Charmap(face, found) == 0) return true;
+    logMessage("FONT: \"%s\" has no usable character map", fontName.c_str());
+    return false;
+}
+
+// The process's face of a fallback file, opened on first need without reading the whole
+// file: the pack's copy first (as every read of a name does), else the file on disk,
+// streamed. Null (logged) when it cannot be read or has no Unicode map.
+FT_Face sharedFace(const std::string& path) {
+    auto& faces = sharedFaces();
+    auto it = faces.find(path);
+    if (it != faces.end()) return it->second.face;
+    FileUtils* files = FileUtils::getInstance();
+    const std::string fullPath = files->fullPathForFilename(path);
+    SharedFace shared;
+    FT_Error error = FT_Err_Cannot_Open_Resource;
+    if (files->isPackedFile(fullPath)) {
+        shared.bytes = files->readPackedFile(fullPath);
+        if (!shared.bytes.isNull())
+            error = FT_New_Memory_Face(s_library, shared.bytes.getBytes(),
+                                       static_cast<FT_Long>(shared.bytes.getSize()), 0, &shared.face);
+    } else {
+        error = FT_New_Face(s_library, fullPath.c_str(), 0, &shared.face);
+    }
+    if (error != 0) {
+        if (error == FT_Err_Cannot_Open_Resource)
+            logMessage("FONT: cannot read \"%s\"", path.c_str());
+        else
+            logMessage("FONT: \"%s\" is not a face FreeType can open", path.c_str());
+        return nullptr;
+    }
+    if (!selectCharmap(shared.face, path)) {
+        FT_Done_Face(shared.face);
+        return nullptr;
+    }
+    // A fallback answers in Unicode only: the codes asked of it are characters.
+    if (shared.face->charmap->encoding != FT_ENCODING_UNICODE) {
+        logMessage("FONT: fallback \"%s\" has no Unicode map", path.c_str());
+        FT_Done_Face(shared.face);
+        return nullptr;
+    }
+    return faces.emplace(path, std::move(shared)).first->second.face;
+}
+
+// Half of a UTF-16 pair: a label's atlas holds UTF-16 units, and no face maps these.
+bool isSurrogate(uint32_t code) {
+    return code >= 0xD800 && code <= 0xDFFF;
+}
+
+// Characters that mark, join or steer others rather than show (controls, the second half
+// of a UTF-16 pair, Unicode's default-ignorable characters): missing from every face, such
+// a character takes no space, where any other draws the missing-glyph box.
+bool invisibleWhenMissing(uint32_t code) {
+    static const uint32_t kRanges[][2] = {
+        {0x0000, 0x001F}, {0x007F, 0x009F}, {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},
+        {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x206F}, {0x3164, 0x3164}, {0xDC00, 0xDFFF},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+        {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    for (const auto& range : kRanges) {
+        if (code >= range[0] && code <= range[1]) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -89,6 +177,9 @@ const std::vector<std::string>& FontFreeType::getFallbackFonts() {
 void FontFreeType::shutdownFreeType() {
     if (!s_initialized) return;
     for (FontFreeType* font : liveFonts()) font->dropFreeTypeObjects();
+    // The fonts' sizes on the shared faces went with them above.
+    for (auto& shared : sharedFaces()) FT_Done_Face(shared.second.face);
+    sharedFaces().clear();
     FT_Done_FreeType(s_library);
     s_library = nullptr;
     s_initialized = false;
@@ -127,7 +218,8 @@ void FontFreeType::dropFreeTypeObjects() {
     if (_stroker) FT_Stroker_Done(_stroker);
     if (_fontRef) FT_Done_Face(_fontRef);
     for (Fallback& fallback : _fallbacks) {
-        if (fallback.face) FT_Done_Face(fallback.face);
+        if (fallback.size) FT_Done_Size(fallback.size);
+        fallback.size = nullptr;
         fallback.face = nullptr;
     }
     _stroker = nullptr;
@@ -152,9 +244,6 @@ FontFreeType::~FontFreeType() {
     dropFreeTypeObjects();
     liveFonts().erase(this);
     if (_holdsFontData) releaseFontData(_fontName);
-    for (const Fallback& fallback : _fallbacks) {
-        if (fallback.holdsData) releaseFontData(fallback.path);
-    }
 }
 
 bool FontFreeType::createFontObject(const std::string& fontName, float fontSize) {
@@ -198,19 +287,9 @@ FT_Face FontFreeType::openFace(const std::string& fontName, bool& holdsData) {
         logMessage("FONT: \"%s\" is not a face FreeType can open", fontName.c_str());
         return nullptr;
     }
-    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
-        FT_Encoding found = FT_ENCODING_NONE;
-        for (int i = 0; i < face->num_charmaps; ++i) {
-            if (face->charmaps[i]->encoding != FT_ENCODING_NONE) {
-                found = face->charmaps[i]->encoding;
-                break;
-            }
-        }
-        if (found == FT_ENCODING_NONE || FT_Select_Charmap(face, found) != 0) {
-            logMessage("FONT: \"%s\" has no usable character map", fontName.c_str());
-            FT_Done_Face(face);
-            return nullptr;
-        }
+    if (!selectCharmap(face, fontName)) {
+        FT_Done_Face(face);
+        return nullptr;
     }
     if (FT_Set_Char_Size(face, _size26_6, _size26_6, 72, 72) != 0) {
         logMessage("FONT: \"%s\" cannot be set to size %g", fontName.c_str(), static_cast<double>(_fontSize));
@@ -221,21 +300,28 @@ FT_Face FontFreeType::openFace(const std::string& fontName, bool& holdsData) {
 }
 
 bool FontFreeType::openFallback(Fallback& fallback) {
-    if (fallback.tried) return fallback.face != nullptr;
+    if (fallback.tried) return fallback.size != nullptr;
     fallback.tried = true;
-    fallback.face = openFace(fallback.path, fallback.holdsData);
-    // A fallback answers in Unicode only: the codes asked of it are characters.
-    if (fallback.face && fallback.face->charmap && fallback.face->charmap->encoding != FT_ENCODING_UNICODE) {
-        logMessage("FONT: fallback \"%s\" has no Unicode map", fallback.path.c_str());
-        FT_Done_Face(fallback.face);
-        fallback.face = nullptr;
+    if (!initFreeType()) return false;
+    FT_Face face = sharedFace(fallback.path);
+    if (!face) return false;
+    FT_Size size = nullptr;
+    if (FT_New_Size(face, &size) != 0 || FT_Activate_Size(size) != 0 ||
+        FT_Set_Char_Size(face, _size26_6, _size26_6, 72, 72) != 0) {
+        logMessage("FONT: fallback \"%s\" cannot be set to size %g", fallback.path.c_str(),
+                   static_cast<double>(_fontSize));
+        if (size) FT_Done_Size(size);
+        return false;
     }
-    return fallback.face != nullptr;
+    fallback.face = face;
+    fallback.size = size;
+    return true;
 }
 
-FT_Face FontFreeType::faceForChar(uint32_t code) {
-    if (!_fontRef || FT_Get_Char_Index(_fontRef, code) != 0 || _encoding != FT_ENCODING_UNICODE)
-        return _fontRef;
+FontFreeType::Fallback* FontFreeType::fallbackForChar(uint32_t code) {
+    if (!_fontRef || _encoding != FT_ENCODING_UNICODE || code < 0x20 || isSurrogate(code) ||
+        FT_Get_Char_Index(_fontRef, code) != 0)
+        return nullptr;
     // A face of the font's own family first (the whole collection a cut face was made from
     // draws an accented letter in the name's own style), then the others in order.
     const char* family = _fontRef->family_name ? _fontRef->family_name : "";
@@ -245,10 +331,23 @@ FT_Face FontFreeType::faceForChar(uint32_t code) {
             const char* theirs = fallback.face->family_name ? fallback.face->family_name : "";
             if ((std::strcmp(family, theirs) == 0) == sameFamily &&
                 FT_Get_Char_Index(fallback.face, code) != 0)
-                return fallback.face;
+                return &fallback;
         }
     }
-    return _fontRef;
+    return nullptr;
+}
+
+FT_Face FontFreeType::faceForChar(uint32_t code) {
+    Fallback* fallback = fallbackForChar(code);
+    if (!fallback) return _fontRef;
+    // The shared face draws at the size of the font that uses it last.
+    FT_Activate_Size(fallback->size);
+    return fallback->face;
+}
+
+const std::string& FontFreeType::fileForChar(uint32_t code) {
+    const Fallback* fallback = fallbackForChar(code);
+    return fallback ? fallback->path : _fontName;
 }
 
 FontAtlas* FontFreeType::createFontAtlas() {
@@ -301,8 +400,11 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t code, long& outWidth,
     if (!face) return fail();
     FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT;
     if (_distanceFieldEnabled) flags |= FT_LOAD_NO_HINTING;
-    // A character no face has is missing, not its empty-box glyph: it takes no space.
-    if (FT_Get_Char_Index(face, code) == 0 || FT_Load_Char(face, code, flags) != 0) return fail();
+    // A character no face has draws the face's missing glyph (index 0), so a name of such
+    // characters still shows where it stands; one that only marks others stays unseen.
+    const FT_UInt glyphIndex = FT_Get_Char_Index(face, code);
+    if ((glyphIndex == 0 && invisibleWhenMissing(code)) || FT_Load_Glyph(face, glyphIndex, flags) != 0)
+        return fail();
 
     const FT_GlyphSlot slot = face->glyph;
     const FT_Glyph_Metrics& metrics = slot->metrics;
@@ -319,8 +421,9 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t code, long& outWidth,
     if (outWidth <= 0 || outHeight <= 0 || !bitmap.buffer) return nullptr;
 
     const bool outlined = _outlineSize > 0 && _stroker;
-    // The face's own rows serve when they are packed tightly (valid until the next load).
-    if (!outlined && bitmap.pitch == static_cast<int>(bitmap.width)) return bitmap.buffer;
+    // The own face's rows serve when they are packed tightly (valid until the font's next
+    // load); a shared fallback face may load for another font first.
+    if (!outlined && face == _fontRef && bitmap.pitch == static_cast<int>(bitmap.width)) return bitmap.buffer;
     std::vector<unsigned char> fill(static_cast<size_t>(outWidth) * outHeight);
     for (long row = 0; row < outHeight; ++row) {
         const long pitch = bitmap.pitch;
@@ -335,7 +438,7 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t code, long& outWidth,
 
     FT_BBox bbox;
     std::vector<unsigned char> outline;
-    if (!getGlyphBitmapWithOutline(face, code, bbox, outline)) return fail();
+    if (!getGlyphBitmapWithOutline(face, glyphIndex, bbox, outline)) return fail();
 
     const long glyphMinX = static_cast<long>(outRect.origin.x);
     const long glyphMaxX = glyphMinX + outWidth;
@@ -376,9 +479,9 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t code, long& outWidth,
     return _glyphImage.data();
 }
 
-bool FontFreeType::getGlyphBitmapWithOutline(FT_Face face, uint32_t code, FT_BBox& bbox,
+bool FontFreeType::getGlyphBitmapWithOutline(FT_Face face, FT_UInt glyphIndex, FT_BBox& bbox,
                                              std::vector<unsigned char>& out) {
-    if (FT_Load_Char(face, code, FT_LOAD_NO_BITMAP) != 0) return false;
+    if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_BITMAP) != 0) return false;
     if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
     FT_Glyph glyph = nullptr;
     if (FT_Get_Glyph(face->glyph, &glyph) != 0) return false;

@@ -3,8 +3,15 @@
 // single glyphs for its atlas, optionally with a stroked outline in a second channel or as
 // a distance map, and answers kerning and metrics. A character its face lacks is drawn from
 // a fallback face that has it (setFallbackFonts), so a name a player chose shows whole in
-// any language's face; the fallback faces are read the first time a character needs them,
-// never before.
+// any language's face; a character no face has draws the font's own missing-glyph box.
+//
+// Fallback faces are opened the first time a character needs them, never before, and then
+// kept for the process, shared by every font (each font has its own size on them) until
+// shutdownFreeType: a file on disk is streamed by FreeType, which reads only the tables and
+// glyphs it uses; a packed file's bytes are read once. A screen closed and opened again
+// reads nothing more.
+//
+// Threads: fonts are made and used on the engine thread only (labels and their atlases).
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -56,7 +63,8 @@ public:
     static std::string glyphCollectionText(GlyphCollection glyphs, const std::string& custom);
     // Faces (font files, as FileUtils finds them; a collection's first face) tried in order
     // for a character a font's own face lacks. Fonts made from now on use them; none by
-    // default. A face that cannot be read is logged once a font and skipped.
+    // default. A face that cannot be read is logged once a font and skipped. A face opened
+    // stays open under its path for the process (until shutdownFreeType).
     static void setFallbackFonts(std::vector<std::string> fontPaths);
     static const std::vector<std::string>& getFallbackFonts();
 
@@ -70,7 +78,10 @@ public:
 
     // The glyph's image: 8-bit, or two bytes a pixel (outline, fill) with an outline. Fills
     // the size of the image, the glyph box (bearing X, minus bearing Y, size) and the
-    // advance. The image belongs to the font until the next call; null for no image.
+    // advance. The image belongs to the font until the next call; null for no image. A
+    // character no face has draws the own face's missing glyph (glyph 0) with its advance,
+    // unless it is one that only marks or joins others (a control, a joiner, a variation
+    // selector, the second half of a UTF-16 pair): that one takes no space.
     const unsigned char* getGlyphBitmap(uint32_t code, long& outWidth, long& outHeight, Rect& outRect,
                                         int& xAdvance);
     // Copies an image from getGlyphBitmap into a page of kPageSize columns at (x, y); a
@@ -89,17 +100,22 @@ public:
     GlyphCollection getUsedGlyphs() const { return _usedGlyphs; }
     // The face that draws the character: the font's own, else the first fallback face of
     // the font's family that has it, else the first other fallback face that has it (the
-    // fallbacks are read at the first character the font lacks), else the font's own
-    // (which draws nothing).
+    // fallbacks are read at the first character the font lacks), else the font's own (its
+    // missing glyph). A fallback face comes at this font's size. Half of a UTF-16 pair and
+    // a control character are in no face: they never open a fallback.
     FT_Face faceForChar(uint32_t code);
+    // The file of the face that draws the character, as faceForChar chooses it: the font's
+    // own file as it was made, or the fallback's as registered.
+    const std::string& fileForChar(uint32_t code);
 
 private:
-    // A fallback face, opened at the font's size on first need.
+    // A fallback face: the process's shared face of the file, with this font's size on it,
+    // both made on first need.
     struct Fallback {
         std::string path;
-        FT_Face face = nullptr;
+        FT_Face face = nullptr;  // shared, not this font's to close
+        FT_Size size = nullptr;  // this font's own
         bool tried = false;
-        bool holdsData = false;
     };
 
     FontFreeType(bool distanceFieldEnabled, int outline);
@@ -107,11 +123,14 @@ private:
     // Opens the face of the file at the font's size; null (logged) when it cannot.
     FT_Face openFace(const std::string& fontName, bool& holdsData);
     bool openFallback(Fallback& fallback);
-    // Frees the face and stroker (a shutdown of the library does this for every live font:
-    // the font then answers as a font without a face).
+    // The fallback that draws the character; null when the font's own face does (it has the
+    // character, or no face has it).
+    Fallback* fallbackForChar(uint32_t code);
+    // Frees the face, the sizes on fallback faces and the stroker (a shutdown of the library
+    // does this for every live font: the font then answers as a font without a face).
     void dropFreeTypeObjects();
-    // The stroked outline of the glyph as an 8-bit image and its box in 26.6 units.
-    bool getGlyphBitmapWithOutline(FT_Face face, uint32_t code, FT_BBox& bbox,
+    // The stroked outline of the face's glyph as an 8-bit image and its box in 26.6 units.
+    bool getGlyphBitmapWithOutline(FT_Face face, FT_UInt glyphIndex, FT_BBox& bbox,
                                    std::vector<unsigned char>& out);
 
     FT_Face _fontRef = nullptr;

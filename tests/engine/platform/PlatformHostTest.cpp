@@ -316,8 +316,9 @@ TEST_F(PlatformHostScreenshot, WritesTheLastFrameAndFailsTheRunWhenItCannot) {
     EXPECT_EQ(runScript("screenshot " + dir + "no/such/folder/shot.png\n"), 1);
 }
 
-// A dark scene with a white label, a grey square drawn over the label's right end, and a
-// second label inside a clipping node.
+// A dark scene with a white label, a grey square drawn over the label's right end, a
+// second label inside a clipping node, and two names whose characters come from several
+// faces.
 class LayoutApp : public RecordingApp {
 public:
     bool applicationDidFinishLaunching() override {
@@ -342,6 +343,20 @@ public:
         clipped->setScale(0.5f);
         clip->addChild(clipped);
         scene->addChild(clip);
+        const struct {
+            const char* name;
+            const char* text;
+            const char* face;
+        } names[] = {{"latin", "Zo\u00eb \u9f8d\n\uE000\U0001F600", "arlrdbd.ttf"},
+                     {"chinese", "\u5c0fZo\u00eb\u0531", "tecuyuanti.ttf"}};
+        float y = 1000;
+        for (const auto& n : names) {
+            Label* name = Label::createWithTTF(n.text, n.face, 40);
+            if (!name) return false;
+            name->setName(n.name);
+            name->setPosition(Vec2(300, y -= 120));
+            scene->addChild(name);
+        }
         Director::getInstance()->replaceScene(scene);
         return true;
     }
@@ -361,8 +376,12 @@ TEST_F(PlatformHostScreenshot, LayoutRecordsTheNodesAndTheFrameWithAndWithoutLab
     const std::string stage = std::string(GE_BINARY_DIR) + "/res-stage/";
     ASSERT_TRUE(std::ifstream(stage + "arlrdbd.ttf").good())
         << "missing " << stage << "arlrdbd.ttf: build the 'assets' target first";
+    const std::string loose = std::string(GE_BINARY_DIR) + "/bin/res/";  // the fallback collection
+    ASSERT_TRUE(std::ifstream(loose + "system_cjk.ttc").good())
+        << "missing " << loose << "system_cjk.ttc: build the 'assets' target first";
     const std::vector<std::string> saved = FileUtils::getInstance()->getSearchPaths();
     FileUtils::getInstance()->addSearchPath(stage);
+    FileUtils::getInstance()->addSearchPath(loose);
     LayoutApp layoutApp;
     options.scriptPath = dir + "script.txt";
     const std::string base = dir + "screen";
@@ -403,6 +422,27 @@ TEST_F(PlatformHostScreenshot, LayoutRecordsTheNodesAndTheFrameWithAndWithoutLab
     ASSERT_EQ(clipped.size(), 1u);
     EXPECT_NE(clipped[0].find(" clip 50.0 150.0 150.0 250.0 "), std::string::npos) << clipped[0];
     EXPECT_NE(clipped[0].find(" size 20.0 "), std::string::npos) << clipped[0];
+
+    // The face that draws each character past the space: the label's own, a fallback (the
+    // collection of the face's own family first), the own face's missing glyph for what no
+    // face has, an emoji once.
+    const struct {
+        const char* name;
+        const char* drawn;
+    } names[] = {
+        {"latin",
+         " drawn 6 arlrdbd.ttf arlrdbd.ttf arlrdbd.ttf system_cjk.ttc arlrdbd.ttf arlrdbd.ttf name "},
+        {"chinese",
+         " drawn 5 tecuyuanti.ttf tecuyuanti.ttf tecuyuanti.ttf system_cjk.ttc arlrdbd.ttf name "}};
+    for (const auto& n : names) {
+        const std::vector<std::string> lines =
+            linesWith(base + ".txt", "name \"" + std::string(n.name) + "\"");
+        ASSERT_EQ(lines.size(), 1u) << n.name;
+        EXPECT_NE(lines[0].find(n.drawn), std::string::npos) << lines[0];
+    }
+    EXPECT_NE(greeting[0].find(" drawn 5 arlrdbd.ttf arlrdbd.ttf arlrdbd.ttf arlrdbd.ttf arlrdbd.ttf name "),
+              std::string::npos)
+        << greeting[0];
 
     // White letters in the frame, none in the bare frame; the frame after is the frame.
     std::vector<uint8_t> frame, bare, after;

@@ -98,14 +98,14 @@ TEST_F(FontAtlasPacking, RowsWrapPagesOpenAndKnownCharactersAddNothing) {
 TEST_F(FontAtlasPacking, BlankAndOversizedGlyphsKeepOnlyTheirAdvance) {
     FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(TTFConfig(gameFont("arlrdbd.ttf"), 24));
     ASSERT_NE(atlas, nullptr);
-    ASSERT_TRUE(atlas->prepareLetterDefinitions(u" a\u4e2d"));
+    ASSERT_TRUE(atlas->prepareLetterDefinitions(u" a\u180e"));
     FontLetterDefinition space, control;
     EXPECT_TRUE(atlas->getLetterDefinitionForChar(u' ', space)) << "valid: it has an advance";
     EXPECT_EQ(space.width, 0);
     EXPECT_EQ(space.height, 0);
     EXPECT_GT(space.xAdvance, 0);
-    EXPECT_FALSE(atlas->getLetterDefinitionForChar(u'\u4e2d', control))
-        << "missing from the face: no image, no advance";
+    EXPECT_FALSE(atlas->getLetterDefinitionForChar(u'\u180e', control))
+        << "a separator missing from the face: no image, no advance";
     FontAtlasCache::releaseFontAtlas(atlas);
 
     // At 600 px a glyph is larger than a page: no image, the advance kept, nothing written

@@ -1,12 +1,16 @@
 // TrueType fonts through FreeType: sizes and outlines at a content scale, the pre-rendered
-// glyph sets, kerning, outlined glyphs, distance maps and a face with only a GB2312 map.
+// glyph sets, kerning, outlined glyphs, distance maps, a face with only a GB2312 map, the
+// fallback faces and the missing glyph.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "TextTestSupport.h"
 #include "core/util/Utf8.h"
@@ -112,11 +116,8 @@ TEST_F(FreeTypeFont, CutChineseFaceDrawsEveryTableCharacterAsTheWholeCollection)
                               << outline;
         }
         EXPECT_EQ(differing, 0u) << "of " << characters.size() << " characters, outline " << outline;
-        long w = 0, h = 0;
-        Rect rect;
-        int advance = 0;
-        EXPECT_EQ(cut.font->getGlyphBitmap(U'\u9f98', w, h, rect, advance), nullptr) << "not in the tables";
-        EXPECT_NE(full.font->getGlyphBitmap(U'\u9f98', w, h, rect, advance), nullptr);
+        EXPECT_EQ(FT_Get_Char_Index(cut.font->getFace(), U'\u9f98'), 0u) << "not in the tables";
+        EXPECT_NE(FT_Get_Char_Index(full.font->getFace(), U'\u9f98'), 0u);
     }
 }
 
@@ -143,6 +144,77 @@ TEST_F(FreeTypeFont, OutlinedGlyphsCarryOutlineAndFillChannels) {
     const unsigned char* space = font.font->getGlyphBitmap(' ', w, h, rect, advance);
     EXPECT_EQ(space, nullptr);
     EXPECT_GT(advance, 0);
+}
+
+namespace {
+
+// How far an outlined glyph's two channels disagree: fill pixels the outline does not
+// cover, and outline pixels farther than `reach` pixels from any fill.
+struct OutlineFit {
+    int fill = 0, uncovered = 0, stray = 0;
+};
+
+OutlineFit outlineFit(const unsigned char* image, long w, long h, int reach) {
+    OutlineFit fit;
+    auto fillAt = [&](long x, long y) { return image[2 * (y * w + x) + 1]; };
+    for (long y = 0; y < h; ++y) {
+        for (long x = 0; x < w; ++x) {
+            const unsigned char outline = image[2 * (y * w + x)];
+            if (fillAt(x, y) > 128) {
+                ++fit.fill;
+                fit.uncovered += outline < 128;
+            }
+            if (outline <= 128) continue;
+            bool near = false;
+            for (long dy = -reach; dy <= reach && !near; ++dy) {
+                for (long dx = -reach; dx <= reach && !near; ++dx) {
+                    const long nx = x + dx, ny = y + dy;
+                    near = nx >= 0 && ny >= 0 && nx < w && ny < h && fillAt(nx, ny) > 0;
+                }
+            }
+            fit.stray += !near;
+        }
+    }
+    return fit;
+}
+
+}  // namespace
+
+// An outlined glyph's outline is traced from the same face as its fill, also when the
+// character comes from a fallback face (a name in another script on an outlined label):
+// the outline covers the fill and lies within the stroke's width of it.
+TEST_F(FreeTypeFont, OutlineSurroundsTheFillOfOwnAndFallbackCharacters) {
+    const std::vector<std::string> before = FontFreeType::getFallbackFonts();
+    FontFreeType::setFallbackFonts({gameFont("arlrdbd.ttf"), builtFile("bin/res/system_cjk.ttc")});
+    struct Case {
+        const char* face;
+        char32_t code;
+        const char* what;
+    } cases[] = {
+        {"arlrdbd.ttf", U'O', "own face"},
+        {"arlrdbd.ttf", U'\u9f8d', "from the Chinese collection"},
+        {"arlrdbd.ttf", U'\u9673', "from the Chinese collection"},
+        {"tecuyuanti.ttf", U'\u00eb', "from the collection of the face's family"},
+        {"tecuyuanti.ttf", U'\u0531', "from the Latin face"},
+    };
+    for (const Case& c : cases) {
+        char code[16];
+        std::snprintf(code, sizeof code, " U+%04X ", static_cast<unsigned>(c.code));
+        SCOPED_TRACE(c.face + std::string(code) + c.what);
+        FontRef font(FontFreeType::create(gameFont(c.face), 32, GlyphCollection::DYNAMIC, "", false, 2));
+        ASSERT_NE(font.font, nullptr);
+        long w = 0, h = 0;
+        Rect rect;
+        int advance = 0;
+        const unsigned char* image = font.font->getGlyphBitmap(c.code, w, h, rect, advance);
+        ASSERT_NE(image, nullptr);
+        const OutlineFit fit = outlineFit(image, w, h, font.font->getStrokerRadius() / 64 + 2);
+        EXPECT_GT(fit.fill, 20);
+        EXPECT_EQ(fit.uncovered, 0) << "of " << fit.fill << " fill pixels, in a " << w << " x " << h
+                                    << " image";
+        EXPECT_EQ(fit.stray, 0) << "outline pixels away from the fill, in a " << w << " x " << h << " image";
+    }
+    FontFreeType::setFallbackFonts(before);
 }
 
 TEST_F(FreeTypeFont, DistanceMapCentresTheGlyphAndMarksItsEdge) {
@@ -212,7 +284,9 @@ TEST_F(FreeTypeFont, FallbackFacesAreReadAtTheFirstCharacterTheFontLacks) {
     int advance = 0;
     LogCapture log;
     EXPECT_NE(latin.font->getGlyphBitmap(u'\u00eb', w, h, rect, advance), nullptr) << "its own face has it";
-    EXPECT_EQ(log.count("FONT:"), 0u) << "no fallback read for a character the face has";
+    // A line break in a label's text is no character any face draws.
+    EXPECT_EQ(latin.font->getGlyphBitmap(u'\n', w, h, rect, advance), nullptr);
+    EXPECT_EQ(log.count("FONT:"), 0u) << "no fallback read for a character the face has, nor for a control";
     for (const char16_t c : {u'\u9f8d', u'\u9673'}) {
         EXPECT_NE(latin.font->getGlyphBitmap(c, w, h, rect, advance), nullptr)
             << "outlined, from the collection";
@@ -220,10 +294,105 @@ TEST_F(FreeTypeFont, FallbackFacesAreReadAtTheFirstCharacterTheFontLacks) {
         EXPECT_STREQ(latin.font->faceForChar(c)->family_name, "WenQuanYi Micro Hei");
     }
     EXPECT_EQ(log.count("FONT: cannot read"), 1u) << "the missing face told once";
-    EXPECT_EQ(latin.font->getGlyphBitmap(0xE000, w, h, rect, advance), nullptr) << "in no face";
-    EXPECT_EQ(advance, 0);
     FontFreeType::shutdownFreeType();
     EXPECT_EQ(latin.font->getGlyphBitmap(u'\u9f8d', w, h, rect, advance), nullptr) << "gone with the library";
+    FontFreeType::setFallbackFonts(before);
+}
+
+// A character in no face draws the font's own missing glyph with its advance, outlined or
+// not; a character that only marks or joins others (a control, a separator, the second half
+// of a UTF-16 pair) takes no space.
+TEST_F(FreeTypeFont, CharactersInNoFaceDrawTheMissingGlyph) {
+    const std::vector<std::string> before = FontFreeType::getFallbackFonts();
+    FontFreeType::setFallbackFonts({gameFont("arlrdbd.ttf"), builtFile("bin/res/system_cjk.ttc")});
+    struct Case {
+        char32_t code;
+        bool drawn;
+        const char* what;
+    } cases[] = {
+        {0xE000, true, "a private-use character"},
+        {0xD83D, true, "the first half of an emoji's UTF-16 pair"},
+        {0xDE00, false, "the second half of the pair"},
+        {0x180E, false, "a separator"},
+        {u'\t', false, "a tab"},
+    };
+    for (const char* face : {"arlrdbd.ttf", "tecuyuanti.ttf"}) {
+        for (int outline : {0, 2}) {
+            FontRef font(
+                FontFreeType::create(gameFont(face), 24, GlyphCollection::DYNAMIC, "", false, outline));
+            ASSERT_NE(font.font, nullptr);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(face) + " outline " + std::to_string(outline) + ": " + c.what);
+                long w = 0, h = 0;
+                Rect rect;
+                int advance = 0;
+                const unsigned char* image = font.font->getGlyphBitmap(c.code, w, h, rect, advance);
+                EXPECT_EQ(image != nullptr, c.drawn);
+                EXPECT_EQ(advance > 0, c.drawn) << advance;
+                const long bytes = image ? w * h * (outline ? 2 : 1) : 0;
+                EXPECT_EQ(std::count_if(image, image + bytes, [](unsigned char v) { return v > 128; }) > 20,
+                          c.drawn);
+                EXPECT_EQ(font.font->fileForChar(c.code), gameFont(face)) << "the font's own face";
+            }
+        }
+    }
+    FontFreeType::setFallbackFonts(before);
+}
+
+namespace {
+
+// What the process has read through read calls so far (a mapped file's pages not counted).
+long long bytesReadByTheProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+}  // namespace
+
+// A fallback face is opened once a process and shared by every font at a size of each's own:
+// the first character that needs it reads a small part of the file, and a font made after
+// the first is gone (a screen closed and opened again) draws from the face already open,
+// even with the file since taken away.
+TEST_F(FreeTypeFont, AFallbackFaceIsOpenedOnceAProcessAndReadInPart) {
+    const std::string collection = dir + "collection.ttc";
+    std::filesystem::copy_file(builtFile("bin/res/system_cjk.ttc"), collection);
+    const auto fileSize = static_cast<long long>(std::filesystem::file_size(collection));
+    const std::vector<std::string> before = FontFreeType::getFallbackFonts();
+    FontFreeType::setFallbackFonts({collection});
+    LogCapture log;
+    long w = 0, h = 0;
+    Rect rect;
+    int advance = 0;
+    {
+        FontRef first(
+            FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
+        ASSERT_NE(first.font, nullptr);
+        const long long read = bytesReadByTheProcess();
+        EXPECT_NE(first.font->getGlyphBitmap(u'\u9f8d', w, h, rect, advance), nullptr);
+        EXPECT_LT(bytesReadByTheProcess() - read, fileSize / 10) << "of a file of " << fileSize << " bytes";
+    }
+    std::filesystem::remove(collection);
+    FontRef small(FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
+    FontRef large(
+        FontFreeType::create(gameFont("tecuyuanti.ttf"), 48, GlyphCollection::DYNAMIC, "", false, 0));
+    ASSERT_NE(small.font, nullptr);
+    ASSERT_NE(large.font, nullptr);
+    // In turns on the one face: each font draws at its own size.
+    std::vector<long> widths;
+    for (FontFreeType* font : {small.font, large.font, small.font}) {
+        EXPECT_NE(font->getGlyphBitmap(u'\u9f8d', w, h, rect, advance), nullptr);
+        EXPECT_EQ(font->fileForChar(u'\u9f8d'), collection);
+        widths.push_back(w);
+    }
+    EXPECT_EQ(widths[0], widths[2]);
+    EXPECT_NEAR(static_cast<double>(widths[1]) / static_cast<double>(widths[0]), 2.0, 0.2);
+    EXPECT_EQ(log.count("FONT:"), 0u);
     FontFreeType::setFallbackFonts(before);
 }
 

@@ -389,4 +389,64 @@ TEST_F(LabelTest, NamesInAnyScriptDrawEveryCharacterInEveryLanguagesFace) {
     FontFreeType::setFallbackFonts(before);
 }
 
+// A name of characters no face has (a private-use one, an emoji: a label's letters are
+// UTF-16 units, and no face maps half of a pair) shows as the face's missing-glyph boxes with
+// their advances, outlined too, one box to an emoji; in a mixed name the other letters keep
+// their glyphs and the box stands between them.
+TEST_F(LabelTest, CharactersInNoFaceShowAsTheMissingGlyphBox) {
+    const std::vector<std::string> before = FontFreeType::getFallbackFonts();
+    FontFreeType::setFallbackFonts({gameFont("arlrdbd.ttf"), builtFile("bin/res/system_cjk.ttc")});
+    // The rect of each letter of the label drawn alone at (4, 100), with its ink; -1 for a
+    // letter with no rect.
+    struct Letter {
+        Rect rect;
+        int ink = -1;
+    };
+    auto draw = [&](const TTFConfig& config, const std::string& text) {
+        std::vector<Letter> letters;
+        Label* label = Label::createWithTTFConfig(config, text);
+        EXPECT_NE(label, nullptr);
+        if (!label) return letters;
+        label->setAnchorPoint(Vec2::ZERO);
+        label->setPosition(Vec2(4, 100));
+        renderFrame(label);
+        std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        for (int i = 0; i < label->getStringLength(); ++i) {
+            Letter letter;
+            if (label->getLetterRect(i, letter.rect)) {
+                letter.rect.origin += Vec2(4, 100);
+                letter.ink = inkIn(rgba, letter.rect);
+            }
+            letters.push_back(letter);
+        }
+        return letters;
+    };
+    for (const char* face : {"arlrdbd.ttf", "tecuyuanti.ttf"}) {
+        for (int outline : {0, 2}) {
+            SCOPED_TRACE(std::string(face) + " outline " + std::to_string(outline));
+            const TTFConfig config(gameFont(face), 28, GlyphCollection::DYNAMIC, "", false, outline);
+            const std::vector<Letter> missing = draw(config, "\uE000\U0001F600\uE001");
+            ASSERT_EQ(missing.size(), 4u);
+            for (int i : {0, 1, 3}) EXPECT_GT(missing[i].ink, 20) << "letter " << i;
+            EXPECT_EQ(missing[2].ink, -1) << "the second half of the emoji";
+            EXPECT_GT(missing[1].rect.getMinX(), missing[0].rect.getMinX() + 8) << "each box its own advance";
+            EXPECT_GT(missing[3].rect.getMinX(), missing[1].rect.getMinX() + 8);
+
+            const std::vector<Letter> plain = draw(config, "Zo\u00eb \u9673");
+            const std::vector<Letter> mixed = draw(config, "Zo\u00eb \uE000\u9673");
+            ASSERT_EQ(plain.size(), 5u);
+            ASSERT_EQ(mixed.size(), 6u);
+            for (int i : {0, 1, 2}) {
+                EXPECT_TRUE(mixed[i].rect.equals(plain[i].rect)) << "letter " << i;
+                EXPECT_EQ(mixed[i].ink, plain[i].ink) << "letter " << i;
+            }
+            EXPECT_GT(mixed[4].ink, 20) << "the box";
+            EXPECT_GT(mixed[5].ink, 20) << "the Chinese character after it";
+            EXPECT_GT(mixed[5].rect.getMinX(), plain[4].rect.getMinX() + 8) << "moved on by the box";
+        }
+    }
+    FontFreeType::setFallbackFonts(before);
+}
+
 }  // namespace ge2d::test
