@@ -15,9 +15,10 @@
 //    pixels under its letters in the frame drawn without labels has a contrast ratio of
 //    4.5:1 or more, 3:1 for large text (or it carries an outline it stands out from that
 //    much);
-//  - keep its glyphs open: of the inside its face leaves open drawing the same text plainly
-//    at the label's size, three quarters stay open in the frame (no outline or weight fills
-//    the gaps between strokes);
+//  - keep its glyphs open: of the inside its faces leave open drawing the same text plainly
+//    at the label's size (each character in the face the record says the engine drew it
+//    in), three quarters stay open in the frame (no outline or weight fills the gaps between
+//    strokes);
 //  - in Chinese, hold no word left in English (names players chose aside);
 //  - when it shows a name as it is (a friend's, in any script), draw every character: a
 //    letter box for each, with ink in it;
@@ -35,7 +36,8 @@
 // (of maps 1, 8 and 3), the levels (a run of map 7, then its saved run at the last wave, won
 // and lost), the kept profiles (the menu while the daily map is locked, with every ticket in
 // hand; the upgrades all bought) and the daily map (a fresh run with its ranking and
-// challenge views, then its saved run lost, with the relive offer and the result). The runs
+// challenge views, thirteen friends scrolled to the last, then its saved run lost with a new
+// best of five figures, with the relive offer and the result). The runs
 // step the frames no layout reads undrawn, and a text's plain drawing is measured once for
 // all the screens that show it: most of an entry's time is the program starting.
 
@@ -91,6 +93,7 @@ struct Laid {
     Box box, clip;
     bool clipped = false;
     std::vector<Box> letters;
+    std::vector<std::string> drawn;  // the face file the engine drew each visible character in
     int alpha = 255;
     Rgb fill, outline;
     int outlineSize = 0;
@@ -153,6 +156,10 @@ std::vector<Laid> readLayout(const std::string& path) {
                 size_t count = 0;
                 in >> count;
                 for (size_t i = 0; i < count && in; ++i) n.letters.push_back(readBox(in));
+            } else if (key == "drawn") {
+                size_t count = 0;
+                in >> count;
+                for (size_t i = 0; i < count && in; ++i) n.drawn.emplace_back(), in >> n.drawn.back();
             } else if (key == "alpha")
                 in >> n.alpha;
             else if (key == "font")
@@ -220,9 +227,10 @@ std::vector<uint32_t> codePoints(const std::string& text) {
 
 // The game's faces (from the built resources) drawing text plainly, glyph by glyph as the
 // engine loads them, with no outline: what a label's letters look like at their size before
-// anything thickens them. A character the label's face lacks comes, as the engine draws it,
-// from the Latin face or face 0 of the whole Chinese collection beside the pack. A
-// text is measured once for each face, size and scale, however many screens show it.
+// anything thickens them. Each character is drawn in the face the engine says it drew it in
+// (the record's "drawn" list), so a fallback the engine chose wrongly shows up here rather
+// than being chosen wrongly twice. A text is measured once for each face, size and scale,
+// however many screens show it.
 class PlainFaces {
 public:
     ~PlainFaces() {
@@ -230,31 +238,38 @@ public:
         if (_library) FT_Done_FreeType(_library);
     }
     using Ink = artgen::PlainInk;
-    // The plain ink of `text` (blanks left out) drawn at `points` design points, as a frame
-    // `step` times smaller than the design shows it: the engine draws a glyph at its design
-    // size and the frame shrinks it, each pixel the mean of step x step design pixels. False,
-    // with `missing` naming it, when a face it needs cannot be had.
-    bool measure(const std::string& file, const std::string& text, float points, int step, Ink& out,
-                 std::string& missing) {
+    // The plain ink of `text` (blanks left out), character i past the blanks drawn in the face
+    // file `faces[i]`, at `points` design points, as a frame `step` times smaller than the
+    // design shows it: the engine draws a glyph at its design size and the frame shrinks it,
+    // each pixel the mean of step x step design pixels. False, with `missing` naming it, when a
+    // face it needs cannot be had or the faces do not match the text's characters.
+    bool measure(const std::vector<std::string>& faces, const std::string& text, float points, int step,
+                 Ink& out, std::string& missing) {
         const auto size = static_cast<FT_F26Dot6>(static_cast<int>(points * 64));
-        const Key key{file, text, size, step};
+        const Key key{faces, text, size, step};
         if (auto known = _measured.find(key); known != _measured.end()) {
             out = known->second;
             return true;
         }
-        missing = file;
-        FT_Face own = open(std::string(GE_RES_STAGE_DIR) + "/" + file);
-        if (!own || size <= 0 || step < 1) return false;
+        std::vector<uint32_t> shown;
+        for (const uint32_t code : codePoints(text))
+            if (code > ' ') shown.push_back(code);
+        if (shown.size() != faces.size()) {
+            missing = "the record names " + std::to_string(faces.size()) + " faces for its " +
+                      std::to_string(shown.size()) + " characters";
+            return false;
+        }
+        if (size <= 0 || step < 1) return false;
         Ink ink;
-        for (const uint32_t code : codePoints(text)) {
-            if (code <= ' ') continue;
-            FT_Face face = faceFor(own, code, missing);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            FT_Face face = open(faces[i]);
             if (!face) {
-                if (!missing.empty()) return false;
-                continue;  // no face has it: nothing is drawn
+                missing = "no face \"" + faces[i] + "\"";
+                return false;
             }
+            // A character no face has: the engine draws this face's missing glyph, as loading it does.
             if (FT_Set_Char_Size(face, size, size, 72, 72) != 0 ||
-                FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT) != 0)
+                FT_Load_Char(face, shown[i], FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT) != 0)
                 continue;
             artgen::addPlainInk(face->glyph->bitmap, step, &ink);
         }
@@ -265,43 +280,22 @@ public:
     }
 
 private:
-    using Key = std::tuple<std::string, std::string, FT_F26Dot6, int>;
+    using Key = std::tuple<std::vector<std::string>, std::string, FT_F26Dot6, int>;
 
-    // The face that draws `code`: the label's own, else the first fallback that has it (those
-    // of the label's family first, as a cut face falls back on the whole collection it was
-    // cut from); null when none has it (`missing` empty) or a fallback cannot be had
-    // (`missing` names it).
-    FT_Face faceFor(FT_Face own, uint32_t code, std::string& missing) {
-        missing.clear();
-        if (FT_Get_Char_Index(own, code) != 0) return own;
-        const std::pair<std::string, std::string> fallbacks[] = {
-            {std::string(GE_RES_STAGE_DIR) + "/arlrdbd.ttf", "arlrdbd.ttf"},
-            {std::string(GE_BINARY_DIR) + "/bin/res/system_cjk.ttc", "system_cjk.ttc"}};
-        const std::string family = own->family_name ? own->family_name : "";
-        for (const bool sameFamily : {true, false}) {
-            for (const auto& [path, name] : fallbacks) {
-                missing = name;
-                FT_Face face = open(path);
-                if (!face) return nullptr;
-                const std::string theirs = face->family_name ? face->family_name : "";
-                if ((theirs == family) == sameFamily && FT_Get_Char_Index(face, code) != 0) {
-                    missing.clear();
-                    return face;
-                }
-            }
-        }
-        missing.clear();
-        return nullptr;
-    }
-
-    // Face 0 of the file at `path`, opened once; null when it cannot be.
-    FT_Face open(const std::string& path) {
-        if (auto known = _faces.find(path); known != _faces.end()) return known->second;
+    // Face 0 of the built face file `file` (in the pack's stage, or loose beside the pack),
+    // opened once; null when it cannot be.
+    FT_Face open(const std::string& file) {
+        if (auto known = _faces.find(file); known != _faces.end()) return known->second;
+        if (!_library && FT_Init_FreeType(&_library) != 0) return nullptr;
         FT_Face face = nullptr;
-        if ((!_library && FT_Init_FreeType(&_library) != 0) ||
-            FT_New_Face(_library, path.c_str(), 0, &face) != 0)
-            return nullptr;
-        _faces[path] = face;
+        for (const std::string& folder :
+             {std::string(GE_RES_STAGE_DIR), std::string(GE_BINARY_DIR) + "/bin/res"}) {
+            if (file.find('/') == std::string::npos &&
+                FT_New_Face(_library, (folder + "/" + file).c_str(), 0, &face) == 0)
+                break;
+            face = nullptr;
+        }
+        if (face) _faces[file] = face;
         return face;
     }
     FT_Library _library = nullptr;
@@ -437,8 +431,7 @@ public:
             if (_chinese && label->font == "ttf" && label->name != kAsIsName && hasEnglishWord(label->text))
                 found.push_back(describe(_nodes, *label) + " is not translated");
             if (const Openness open = opennessOf(*label); !open.faceFound) {
-                found.push_back(describe(_nodes, *label) + " has no face \"" + open.missing +
-                                "\" to draw it plainly");
+                found.push_back(describe(_nodes, *label) + " cannot be drawn plainly: " + open.missing);
             } else if (open.measured && open.drawn < kLeastOpen * open.plain) {
                 char text[96];
                 std::snprintf(text, sizeof text,
@@ -751,7 +744,7 @@ private:
     struct Openness {
         bool faceFound = true, measured = false;
         double drawn = 0, plain = 0;
-        std::string missing;  // the face that could not be had
+        std::string missing;  // why the text cannot be drawn plainly
     };
     Openness opennessOf(const Laid& label) const {
         Openness open;
@@ -761,7 +754,7 @@ private:
             return open;
         const float sx = float(_bare.width) / kDesignWidth;
         PlainFaces::Ink plain;
-        if (!plainFaces().measure(label.face, label.text, label.size, std::max(1, int(std::lround(1 / sx))),
+        if (!plainFaces().measure(label.drawn, label.text, label.size, std::max(1, int(std::lround(1 / sx))),
                                   plain, open.missing)) {
             open.faceFound = false;
             return open;
@@ -1104,7 +1097,9 @@ protected:
                        [](Tour& t) {
                            t.wait(200).layout("start");
                            t.tap(180, 110, 10).layout("leaderboard", "gamecenter_panel").tap(650, 1180, 10);
-                           t.tap(540, 110, 10).layout("challenge", "gamecenter_panel").tap(650, 1180, 10);
+                           t.tap(540, 110, 10).layout("challenge", "gamecenter_panel");
+                           t.scroll(360, 150, 750).wait(90).layout("challengeend", "gamecenter_panel");
+                           t.tap(650, 1180, 10);
                            t.tap(360, 640, 40).tap(120, 85).cell(0).cell(1).wait(60).layout("play");
                            t.tap(45, 1212, 30).pictures("pause");
                        }});
@@ -1119,20 +1114,30 @@ protected:
     }
 
     // Today's daily map, fresh, on the tour's profile (a best daily score of three figures);
-    // friends to challenge whose names are in Chinese, accented Latin and both, shown as they
-    // are in every language.
+    // thirteen friends to challenge, more than the view shows at once, whose names are in
+    // Chinese, accented Latin and both, some too long for a row, shown as they are in every
+    // language.
     std::string startDaily() {
         std::ofstream(home + "/data/kolva.data", std::ios::binary) << tourProfile();
-        std::ofstream(home + "/data/gamecenter.txt") << "friend 陳小龍\nfriend Zoë\nfriend Ana 李\n";
+        std::ofstream(home + "/data/gamecenter.txt")
+            << "friend 陳小龍\nfriend Zoë\nfriend Ana 李\n"
+               "friend Bartholomew_the_Unstoppable_Destroyer_of_Worlds\n"
+               "friend 欧阳诸葛司马上官慕容长孙宇文令狐皇甫东方西门\n"
+               "friend Renée 龍 Ångström-Wiśniewska-Kowalczyk 陳\n"
+               "friend Maximiliana von Hohenzollern\nfriend Bo\nfriend 林\n"
+               "friend Krzysztof Brzęczyszczykiewicz\nfriend Ólafur\nfriend 王小明\nfriend Last Friend\n";
         return "--play daily --ads none";
     }
 
-    // The daily run the fresh daily run kept, lost at once; no friend to challenge.
+    // The daily run the fresh daily run kept, lost at once with a new best; no friend to
+    // challenge.
     std::string loseDaily() {
         std::string run = readFile(dir + "daily-kept.data");
         EXPECT_GE(run.size(), snapshot::kFixedSize) << "the daily run kept no run";
         if (run.size() < snapshot::kFixedSize) return std::string();
         loseAtOnce(run);
+        // A new best wide enough to reach the burst that marks it.
+        writeInt(run, snapshot::kRunOffset + offsetof(PassStage_s, runCoins), 88888);
         std::ofstream(home + "/data/kolva4.data", std::ios::binary | std::ios::trunc) << run;
         std::ofstream(home + "/data/gamecenter.txt", std::ios::trunc);
         return "--play daily --ads sdk";
