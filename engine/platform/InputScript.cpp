@@ -288,6 +288,12 @@ bool InputScript::parseDrag(const std::vector<std::string>& words, int line, std
                std::to_string(kMaxSteps) + " steps";
         return false;
     }
+    // The checking pass only counts: a script of long drags refused at its end costs no
+    // more than its lines.
+    if (!_making) {
+        _stepCount += 2 * static_cast<size_t>(frames) + 2;
+        return true;
+    }
     addTouch(Kind::TOUCH_BEGIN, p[0], p[1], line);
     for (int i = 1; i <= frames; ++i) {
         float t = static_cast<float>(i) / static_cast<float>(frames);
