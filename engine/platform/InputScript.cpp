@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace ge2d::platform {
@@ -160,12 +161,15 @@ bool InputScript::load(const std::string& path, std::string* error, bool* badCon
         return false;
     }
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (!in || !(text << in.rdbuf()) || in.bad()) {
+    // Read through the iterators: copying a stream buffer that holds no characters fails,
+    // and an empty script is a script that plays nothing.
+    std::string text;
+    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad()) {
         *error = "cannot read \"" + path + "\"";
         return false;
     }
-    if (!parse(text.str(), error)) {
+    if (!parse(text, error)) {
         *error = "\"" + path + "\" " + *error;
         if (badContent) *badContent = true;
         return false;
@@ -283,6 +287,12 @@ bool InputScript::parseDrag(const std::vector<std::string>& words, int line, std
         *why = "a drag of " + std::to_string(frames) + " frames grows the script beyond " +
                std::to_string(kMaxSteps) + " steps";
         return false;
+    }
+    // The checking pass only counts: a script of long drags refused at its end costs no
+    // more than its lines.
+    if (!_making) {
+        _stepCount += 2 * static_cast<size_t>(frames) + 2;
+        return true;
     }
     addTouch(Kind::TOUCH_BEGIN, p[0], p[1], line);
     for (int i = 1; i <= frames; ++i) {

@@ -62,6 +62,7 @@ public:
     // sets error.
     bool parse(const std::string& text, std::string* error);
     // Reads and parses a file; errors name the file (a folder or other non-file is refused).
+    // An empty file, as one of comments only, is a script of no steps.
     // `badContent` (may be null) tells a file read and refused for what it holds (too long,
     // a bad line: a usage error) from one that could not be read.
     bool load(const std::string& path, std::string* error, bool* badContent = nullptr);

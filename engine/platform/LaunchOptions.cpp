@@ -110,7 +110,9 @@ bool setText(std::string* field, const std::string& v, std::string* why) {
 const Option kOptions[] = {
     {"--headless", nullptr, nullptr,
      [](LaunchOptions* o, const std::string&, std::string*) {
+         // Asked for: headless by choice, whatever the display, so nothing to tell.
          o->headless = true;
+         o->noDisplay = false;
          return true;
      }},
     {"--help", "-h", nullptr,
@@ -232,7 +234,8 @@ std::string hostUsage(const std::vector<HostOption>& hostOptions) {
 }
 
 std::string noDisplayLine(int frames, bool asked) {
-    std::string line = "no display found: running headless, " + std::to_string(frames) + " frames";
+    std::string line = "no display found: running headless, " + std::to_string(frames) +
+                       (frames == 1 ? " frame" : " frames");
     // The hint is for someone who asked for nothing; whoever gave the options knows them.
     if (!asked) line += "; use --frames/--screenshot/--script";
     return line;

@@ -10,7 +10,8 @@ namespace ge2d::platform {
 
 struct LaunchOptions {
     bool headless = false;
-    // Headless because neither DISPLAY nor WAYLAND_DISPLAY is set (not asked for).
+    // Headless because neither DISPLAY nor WAYLAND_DISPLAY is set, and --headless was not
+    // given: only then does a run say it found no display.
     bool noDisplay = false;
     bool help = false;
     // The folder that holds "res/"; empty: found next to the executable.

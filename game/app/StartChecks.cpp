@@ -35,7 +35,7 @@ void tellUnknownLanguage() {
     if (!language || !*language || gameHasLanguage(language)) return;
     std::fprintf(stderr,
                  "kolva: %s \"%s\" names no language the game has (en, zh_CN, zh_TW); playing in English\n",
-                 ge2d::platform::kLanguageOverrideEnv, language);
+                 ge2d::platform::kLanguageOverrideEnv, ge2d::platform::shownLocale(language).c_str());
 }
 
 }  // namespace

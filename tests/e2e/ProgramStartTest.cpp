@@ -80,12 +80,13 @@ std::string freshFolder(const std::string& name) {
 }
 
 struct OptionCase {
-    OptionCase(std::string a, int s, std::string e, std::string text = "")
-        : args(std::move(a)), status(s), err(std::move(e)), script(std::move(text)) {}
+    OptionCase(std::string a, int s, std::string e, std::string text = "", size_t size = 0)
+        : args(std::move(a)), status(s), err(std::move(e)), script(std::move(text)), scriptSize(size) {}
     std::string args;
     int status;
     std::string err;     // must appear on standard error
     std::string script;  // written to script.txt before the run when not empty
+    size_t scriptSize;   // when more: script.txt is filled up to this size with a comment
 };
 
 // Each case is one program start; one entry each so they run side by side.
@@ -113,6 +114,7 @@ const OptionCase kOptionCases[] = {
      "kolva: --script: \"script.txt\" line 1: control byte \\x00 in the line (only spaces and tabs separate "
      "words)",
      std::string("wait 1\0x\n", 9)},
+    {"--script script.txt", 2, "kolva: --script: \"script.txt\" is larger than 16 MiB", "#", (16 << 20) + 1},
     // Values the game cannot use: maps the data set does not have, modes that clash.
     {"--play 99", 2, "--play 99: no such map (levels 1 to "},
     {"--play=10999", 2, "--play 10999: no such map (levels 1 to "},
@@ -135,8 +137,13 @@ TEST_P(OptionErrors, NameTheRealProblem) {
     const OptionCase& c = GetParam();
     const std::string dir = freshFolder("options");
     SCOPED_TRACE(c.args);
-    if (!c.script.empty()) std::ofstream(dir + "/script.txt", std::ios::binary) << c.script;
+    if (!c.script.empty()) {
+        std::ofstream(dir + "/script.txt", std::ios::binary)
+            << c.script
+            << std::string(c.scriptSize > c.script.size() ? c.scriptSize - c.script.size() : 0, '#');
+    }
     const ProgramRun run = runProgram(dir, "", "--headless " + c.args);
+    if (c.scriptSize > 0) std::remove((dir + "/script.txt").c_str());  // megabytes no one reads again
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.err), std::string::npos) << "stderr: " << run.err;
     EXPECT_EQ(run.err.find(".temp"), std::string::npos) << "an internal name: " << run.err;
@@ -148,17 +155,31 @@ INSTANTIATE_TEST_SUITE_P(ProgramStart, OptionErrors, ::testing::ValuesIn(kOption
                              return "Case" + std::to_string(info.index);
                          });
 
+// Without a display and without --headless a run says once that it found none; a user who
+// asked for --headless is told nothing. A screenshot only when asked for; an empty script
+// plays nothing and ends.
 TEST(ProgramStart, WithoutADisplayOneLineAndNothingWritten) {
-    const std::string dir = freshFolder("no-display");
-    ProgramRun run = runProgram(dir, "", "");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "no display found: running headless, 10 frames; use --frames/--screenshot/--script\n");
-    EXPECT_EQ(visibleEntries(dir), "");  // no screenshot unless asked for
-
-    run = runProgram(dir, "", "--frames=3 --screenshot=shot.png");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "no display found: running headless, 3 frames\n");
-    EXPECT_EQ(visibleEntries(dir), "shot.png\n");
+    struct Case {
+        const char* args;
+        const char* err;
+        const char* entries;  // what the working folder holds after
+    } cases[] = {
+        {"", "no display found: running headless, 10 frames; use --frames/--screenshot/--script\n", ""},
+        {"--frames=3 --screenshot=shot.png", "no display found: running headless, 3 frames\n", "shot.png\n"},
+        {"--frames 1", "no display found: running headless, 1 frame\n", ""},
+        {"--headless", "", ""},
+        {"--headless --frames 1 --screenshot=shot.png", "", "shot.png\n"},
+        {"--script empty.txt", "", "empty.txt\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string dir = freshFolder("no-display-" + std::to_string(&c - cases));
+        if (std::string(c.args).find("empty.txt") != std::string::npos) std::ofstream(dir + "/empty.txt");
+        const ProgramRun run = runProgram(dir, "", c.args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(visibleEntries(dir), c.entries);
+    }
 }
 
 // Without a mode the whole game runs (its logo first); the showcase scenes stay behind
@@ -191,7 +212,7 @@ TEST(ProgramStart, WithoutAModeTheWholeGameRuns) {
 
 // Starts a new user can meet: a save folder the program cannot write in, a language the
 // game has no texts for. Each says so once on standard error, and the game goes on (exit 0,
-// the whole game ran); a usable one says nothing more than the headless line.
+// the whole game ran); a usable one says nothing (the run asked for --headless).
 struct StartCase {
     std::string env;
     std::string line;  // the one line on standard error besides the headless one; "" none
@@ -205,15 +226,11 @@ void expectSaidOnceAndPlayGoesOn(const std::string& dir, const std::vector<Start
         EXPECT_NE(run.out.find("GAMECENTER: Authenticating local user"), std::string::npos)
             << "the game did not go on:\n"
             << run.out;
-        const std::string headless = "no display found: running headless, 5 frames\n";
-        const size_t at = run.err.find(headless);
-        ASSERT_NE(at, std::string::npos) << run.err;
-        const std::string rest = run.err.substr(0, at) + run.err.substr(at + headless.size());
         if (c.line.empty()) {
-            EXPECT_EQ(rest, "");
+            EXPECT_EQ(run.err, "");
         } else {
-            EXPECT_EQ(rest.rfind(c.line, 0), 0u) << rest;
-            EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << rest;
+            EXPECT_EQ(run.err.rfind(c.line, 0), 0u) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         }
     }
 }
@@ -234,15 +251,22 @@ TEST(ProgramStart, AnUnusableSaveFolderIsSaidOnceAndPlayGoesOn) {
 }
 
 TEST(ProgramStart, AnUnknownLanguageIsSaidOnceAndPlayGoesOn) {
-    expectSaidOnceAndPlayGoesOn(freshFolder("languages"),
-                                {{"KOLVA_LANGUAGE=xx",
-                                  "kolva: KOLVA_LANGUAGE \"xx\" names no language the game has (en, zh_CN, "
-                                  "zh_TW); playing in English"},
-                                 {"KOLVA_LANGUAGE=fr_FR.UTF-8",
-                                  "kolva: KOLVA_LANGUAGE \"fr_FR.UTF-8\" names no language the game has"},
-                                 {"KOLVA_LANGUAGE=zh-Hant", ""},
-                                 {"KOLVA_LANGUAGE=en_GB.UTF-8", ""},
-                                 {"KOLVA_LANGUAGE=C", ""}});
+    expectSaidOnceAndPlayGoesOn(
+        freshFolder("languages"),
+        {{"KOLVA_LANGUAGE=xx",
+          "kolva: KOLVA_LANGUAGE \"xx\" names no language the game has (en, zh_CN, "
+          "zh_TW); playing in English"},
+         {"KOLVA_LANGUAGE=fr_FR.UTF-8",
+          "kolva: KOLVA_LANGUAGE \"fr_FR.UTF-8\" names no language the game has"},
+         // Quoted as it cannot break the line: a newline used to go out raw.
+         {"KOLVA_LANGUAGE=" + quoted("xx\nyy\x1b[2J"),
+          "kolva: KOLVA_LANGUAGE \"xx\\x0ayy\\x1b[2J\" names no language the game has"},
+         // Only KOLVA_LANGUAGE is checked: a locale of the system plays in
+         // English without a word.
+         {"KOLVA_LANGUAGE= LC_ALL= LC_MESSAGES= LANG=de_DE.UTF-8", ""},
+         {"KOLVA_LANGUAGE=zh-Hant", ""},
+         {"KOLVA_LANGUAGE=en_GB.UTF-8", ""},
+         {"KOLVA_LANGUAGE=C", ""}});
 }
 
 // A relative KOLVA_HOME is the folder of that name in the working folder: every file goes
@@ -344,13 +368,6 @@ const DamagedCase kDamagedCases[] = {
 
 class DamagedFiles : public ::testing::TestWithParam<DamagedCase> {};
 
-// Standard error less the line of a headless run without a display.
-std::string saidBesidesHeadless(const std::string& err) {
-    const size_t at = err.find("no display found: running headless, ");
-    if (at == std::string::npos) return err;
-    return err.substr(0, at) + err.substr(err.find('\n', at) + 1);
-}
-
 TEST_P(DamagedFiles, AreKeptAsideAndSaidOnceAndPlayGoesOn) {
     const DamagedCase& c = GetParam();
     const std::string dir = freshFolder(c.name);
@@ -365,15 +382,14 @@ TEST_P(DamagedFiles, AreKeptAsideAndSaidOnceAndPlayGoesOn) {
     EXPECT_NE(run.out.find("GAMECENTER: Authenticating local user"), std::string::npos)
         << "play did not go on:\n"
         << run.out;
-    const std::string said = saidBesidesHeadless(run.err);
     if (c.fault) {
-        EXPECT_EQ(said,
+        EXPECT_EQ(run.err,
                   "kolva: \"" + first + "\" is damaged (" + c.fault + "); kept as \"" + first + ".bad\"\n");
         EXPECT_TRUE(fileExists(first + ".bad")) << "not kept aside";
         EXPECT_EQ(readFile(first + ".bad"), c.files[0].second) << "not kept whole";
         EXPECT_EQ(run.out.find("PLAY: resuming"), std::string::npos) << "a damaged run resumed:\n" << run.out;
     } else {
-        EXPECT_EQ(said, "");
+        EXPECT_EQ(run.err, "");
         for (const auto& [name, bytes] : c.files) {
             EXPECT_FALSE(fileExists(home + name)) << name << " is still there";
             EXPECT_FALSE(fileExists(home + name + ".bad")) << name;
@@ -386,7 +402,7 @@ TEST_P(DamagedFiles, AreKeptAsideAndSaidOnceAndPlayGoesOn) {
     // Set aside, the file is not met again: the next start says nothing.
     run = runProgram(dir, "", c.args);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(saidBesidesHeadless(run.err), "");
+    EXPECT_EQ(run.err, "");
     if (c.fault) {
         EXPECT_EQ(readFile(first + ".bad"), c.files[0].second) << "the kept file was replaced";
     }

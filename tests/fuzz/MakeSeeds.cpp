@@ -194,6 +194,12 @@ void scriptSeeds() {
     std::string drags;
     for (int i = 0; i < 138; ++i) drags += "drag 1 2 3 4 3600\n";
     writeSeed("script", "drags-then-a-bad-line.txt", drags + "fly\n");
+    // Every bound at its limit, so that one loosened is a byte's mutation away: the longest
+    // wait, the far corners, the strongest sample, the longest drag. (The step bound is put
+    // to every accepted script by the target itself.)
+    writeSeed("script", "at-the-limits.txt",
+              "wait 216000\ntap 16384 -16384\ndown -16384 16384\nmove 16384 16384\nup -16384 -16384\n"
+              "accel 16 -16 16\naccel -16 16 -16\ndrag -16384 -16384 16384 16384 3600\n");
 }
 
 // --- the ad SDK's retry queue, as WQRetryQueue writes it -----------------------------------

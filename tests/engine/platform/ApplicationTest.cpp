@@ -168,12 +168,16 @@ TEST(LaunchOptionsParsing, DisplayDecidesTheModeUnlessHeadlessIsAsked) {
         const char* display;
         std::vector<const char*> args;
         bool headless;
+        bool noDisplay;  // the run says it found none: only when headless was not asked for
     } cases[] = {
-        {nullptr, {"kolva"}, true},
-        {":0", {"kolva"}, false},
-        {":0", {"kolva", "--headless"}, true},
+        {nullptr, {"kolva"}, true, true},
+        {nullptr, {"kolva", "--headless"}, true, false},
+        {nullptr, {"kolva", "--frames", "1", "--headless"}, true, false},
+        {":0", {"kolva"}, false, false},
+        {":0", {"kolva", "--headless"}, true, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(&c - cases));
         if (c.display) {
             setenv("DISPLAY", c.display, 1);
         } else {
@@ -183,6 +187,7 @@ TEST(LaunchOptionsParsing, DisplayDecidesTheModeUnlessHeadlessIsAsked) {
         std::string error;
         ASSERT_TRUE(platform::parseLaunchOptions(static_cast<int>(c.args.size()), c.args.data(), &o, &error));
         EXPECT_EQ(o.headless, c.headless);
+        EXPECT_EQ(o.noDisplay, c.noDisplay);
     }
     if (saved) {
         setenv("DISPLAY", keep.c_str(), 1);
@@ -201,6 +206,13 @@ TEST(LaunchOptionsParsing, DisplayDecidesTheModeUnlessHeadlessIsAsked) {
     EXPECT_EQ(o.height, 500);
     EXPECT_EQ(o.frames, 7);
     EXPECT_EQ(o.extra, (std::vector<std::string>{"--scene", "probe", "--scene=x"}));
+}
+
+TEST(LaunchOptionsParsing, TheNoDisplayLineCountsItsFrames) {
+    EXPECT_EQ(platform::noDisplayLine(10, false),
+              "no display found: running headless, 10 frames; use --frames/--screenshot/--script");
+    EXPECT_EQ(platform::noDisplayLine(1, true), "no display found: running headless, 1 frame");
+    EXPECT_EQ(platform::noDisplayLine(0, true), "no display found: running headless, 0 frames");
 }
 
 }  // namespace

@@ -143,23 +143,42 @@ TEST(InputScriptParsing, MalformedLinesNameTheirLine) {
 }
 
 TEST(InputScriptParsing, LoadNamesTheFile) {
-    std::string dir = test::scratchDir();
-    std::string path = dir + "bad.txt";
-    std::ofstream(path) << "wait 1\nwait 1\nfly\n";
-    InputScript script;
-    std::string error;
-    // A script refused for what it holds is a usage error; one that cannot be read is not.
-    bool badContent = false;
-    EXPECT_FALSE(script.load(path, &error, &badContent));
-    EXPECT_EQ(error, "\"" + path + "\" line 3: unknown command \"fly\"");
-    EXPECT_TRUE(badContent);
-    EXPECT_FALSE(script.load(dir + "missing.txt", &error, &badContent));
-    EXPECT_EQ(error, "cannot read \"" + dir + "missing.txt\" (No such file or directory)");
-    EXPECT_FALSE(badContent);
-    // A folder opens as a stream that reads nothing: it used to run as an empty script.
-    EXPECT_FALSE(script.load(dir, &error, &badContent));
-    EXPECT_EQ(error, "\"" + dir + "\" is a folder, not a script");
-    EXPECT_FALSE(badContent);
+    const std::string dir = test::scratchDir();
+    const std::string overSize((16 << 20) + 1, '#');  // one byte over the size limit, all comment
+    struct Case {
+        const char* name;
+        const char* file;  // under the scratch folder; "" the folder itself
+        std::string bytes;
+        bool write;
+        std::string error;  // after the path; "" loaded
+        bool badContent;    // refused for what it holds (a usage error), not unreadable
+        size_t steps;
+    } cases[] = {
+        {"a bad line", "bad.txt", "wait 1\nwait 1\nfly\n", true, " line 3: unknown command \"fly\"", true, 0},
+        // Refused from its size before a byte is read; the flag makes it a usage error too.
+        {"one byte over the size", "huge.txt", overSize, true, " is larger than 16 MiB", true, 0},
+        {"missing", "missing.txt", "", false, " (No such file or directory)", false, 0},
+        // A folder opens as a stream that reads nothing: it used to run as an empty script.
+        {"a folder", "", "", false, " is a folder, not a script", false, 0},
+        // Copying no characters used to fail the read: "cannot read".
+        {"empty", "empty.txt", "", true, "", false, 0},
+        {"comments only", "comments.txt", "# nothing to do\n\n", true, "", false, 0},
+        {"two steps", "tap.txt", "tap 1 2\n", true, "", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + c.file;
+        if (c.write) std::ofstream(path, std::ios::binary) << c.bytes;
+        InputScript script;
+        std::string error;
+        bool badContent = !c.badContent;
+        EXPECT_EQ(script.load(path, &error, &badContent), c.error.empty()) << error;
+        EXPECT_EQ(badContent, c.badContent);
+        EXPECT_EQ(script.getSteps().size(), c.steps);
+        if (c.error.empty()) continue;
+        const bool unread = std::string(c.name) == "missing";
+        EXPECT_EQ(error, (unread ? "cannot read \"" + path + "\"" : "\"" + path + "\"") + c.error);
+    }
 }
 
 TEST(InputScriptParsing, ManyLinesAreBoundedToo) {
