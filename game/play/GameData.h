@@ -107,8 +107,11 @@ public:
     std::string GetMapName(int mapId) const;
 
     // --- Save files ---
-    // The profile over the start values; a damaged one (empty or unreadable) is kept aside as
-    // "<name>.bad" and said once on standard error, and the start values stay.
+    // The profile over the start values. A damaged one is kept aside as "<name>.bad" (or the
+    // next free numbered name) and said once on standard error: one empty or unreadable leaves
+    // the start values; one holding values no play reaches (MendProfile) keeps every field in
+    // reach, the others set back, and is saved so at once. A shorter file is an older one, read
+    // over the start values without a word.
     void LoadProfile();
     bool SaveProfile();
     // Writes the run of the current stage, or removes the snapshot when there is none to save.
@@ -217,7 +220,6 @@ private:
     // The saved run, decoded; false when there is none, or it is damaged (then kept aside).
     bool ReadRunSnapshot(RunSnapshot& s);
     void ResetProfile();
-    void SanitizeProfile();
     void ReportSaveFailure(const char* what);
     void NotifyRun();
     static void Notify(const ListenerTable& table);

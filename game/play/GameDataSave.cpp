@@ -10,6 +10,7 @@
 #include "core/base/Log.h"
 #include "core/files/FileIO.h"
 #include "game/play/GameData.h"
+#include "game/play/ProfileCheck.h"
 #include "game/play/ProfileLayout.h"
 
 using namespace gamedefaults;
@@ -22,6 +23,13 @@ const char* UnreadSaveFault(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return nullptr;
     return S_ISREG(st.st_mode) && st.st_size == 0 ? "empty" : "cannot be read";
+}
+
+// What the player is told of a mended profile: how many fields were set back, the first named.
+std::string MendText(const ProfileMend& mend) {
+    if (mend.fields == 1) return "out of reach: " + mend.first + "; it is set back, the rest kept";
+    return std::to_string(mend.fields) + " values out of reach, the first: " + mend.first +
+           "; they are set back, the rest kept";
 }
 
 }  // namespace
@@ -60,18 +68,14 @@ void GameData::LoadProfile() {
                          m_profilePath.c_str(), data.size(), sizeof(m_profile));
     }
     std::memcpy(m_profile, data.data(), length);
-    SanitizeProfile();
-}
-
-// The profile is a file the player can edit: tiers and steps pick tower and upgrade
-// records, so they are held to the values the rules can reach.
-void GameData::SanitizeProfile() {
-    for (int kind = 1; kind <= kTowerKinds; ++kind) {
-        const int tier = ProfileByte(profile::kTowerTierBase + kind);
-        const int step = ProfileByte(profile::kUpgradeStepBase + kind);
-        if (tier < 0 || tier >= kTowerLevels) SetProfileByte(profile::kTowerTierBase + kind, 0);
-        if (step < 0 || step > kUpgradeSteps) SetProfileByte(profile::kUpgradeStepBase + kind, 0);
-    }
+    const ProfileMend mend = MendProfile(m_profile, length);
+    if (mend.fields == 0) return;
+    // The player's bytes go aside before anything replaces them, and what was kept is saved at
+    // once, so that it outlives a run that saves nothing.
+    if (!ge2d::files::setAsideDamaged(m_profilePath, "GAMEDATA", MendText(mend))) return;
+    // Before the texts are loaded: a failure is only logged here, the next save tells it.
+    if (!writeFileAtomic(m_profilePath, m_profile, sizeof(m_profile)))
+        ge2d::logMessage("GAMEDATA: the mended profile was not saved; the next save writes it");
 }
 
 bool GameData::SaveProfile() {

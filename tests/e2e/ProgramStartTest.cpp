@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "game/play/GameDefaults.h"
+#include "game/play/ProfileLayout.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ struct ProgramRun {
 
 using ge2d::test::e2e::fileExists;
 using ge2d::test::e2e::readFile;
+using ge2d::test::e2e::savedInt;
 constexpr auto quoted = &ge2d::test::e2e::shellQuoted;
 // Runs the program in `cwd` with `env` (assignments or "-u NAME") and `args`; a run that
 // takes more than four minutes, far past a run on a loaded machine, is killed and counts as
@@ -336,9 +339,50 @@ struct DamagedCase {
     std::string args;
     const char* fault;  // said as "<home>/<first file>" is damaged (<fault>; null: nothing said
     std::vector<std::pair<std::string, bool>> after;  // (text, present) in the first file's successor
+    bool profileAfter = false;  // the successor is a profile that play reaches (saneProfile)
 };
 
 const std::string kPlay4 = "--headless --frames 5 --play 4 --ads none";
+
+// 259 bytes of a fixed pseudo-random sequence: a profile's length, none of its sense.
+std::string randomProfileBytes() {
+    std::string bytes(gamedefaults::kProfileSize, '\0');
+    uint32_t seed = 20240611;
+    for (char& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<char>(seed >> 16);
+    }
+    return bytes;
+}
+
+// Empty when the profile holds only what play reaches where a player sees it: level 1
+// open, levels open one after another and each won one's next open, tickets 0 to their cap
+// of 5, coins 0 or more, the daily map's unlock tip not before 8 levels are open.
+std::string profileFaults(const std::string& bytes) {
+    if (bytes.size() != size_t(gamedefaults::kProfileSize))
+        return "the profile is " + std::to_string(bytes.size()) + " bytes";
+    const auto at = [&bytes](int offset) { return int(int8_t(bytes[size_t(offset)])); };
+    std::string faults;
+    int open = 0;
+    for (int level = 1; level <= 200; ++level) {
+        const int state = at(profile::kLevelStateBase + level);
+        const int before = level == 1 ? 4 : at(profile::kLevelStateBase + level - 1);
+        const bool reachable =
+            state >= 0 && state <= 4 && (before == 0 ? state == 0 : before == 1 || state != 0);
+        if (!reachable)
+            faults += " level " + std::to_string(level) + " in state " + std::to_string(state) + ";";
+        open += state != 0;
+    }
+    if (at(profile::kTicketCap) != 5)
+        faults += " ticket cap " + std::to_string(at(profile::kTicketCap)) + ";";
+    if (at(profile::kTickets) < 0 || at(profile::kTickets) > 5)
+        faults += " tickets " + std::to_string(at(profile::kTickets)) + ";";
+    if (savedInt(bytes, profile::kCoins) < 0)
+        faults += " coins " + std::to_string(savedInt(bytes, profile::kCoins)) + ";";
+    if (at(profile::kUnlockTip) != 0 && open < 8)
+        faults += " the unlock tip with " + std::to_string(open) + " open;";
+    return faults;
+}
 
 const DamagedCase kDamagedCases[] = {
     {"KeptRun",
@@ -348,6 +392,16 @@ const DamagedCase kDamagedCases[] = {
      {}},
     {"EmptyKeptRun", {{"data/kolva4.data", ""}}, kPlay4, "empty; the saved run is not resumed", {}},
     {"EmptyProfile", {{"data/kolva.data", ""}}, kPlay4, "empty; play starts from a new profile", {}},
+    // Random bytes in the profile's place: every field out of reach set back, the rest kept,
+    // and the menu, its level list and a run of map 1 play from what is saved.
+    {"RandomProfile",
+     {{"data/kolva.data", randomProfileBytes()},
+      {"menu-levels-map1.txt", "wait 240\ntap 360 580\nwait 60\ntap 120 930\nwait 300\n"}},
+     "--headless --ads none " + ge2d::test::e2e::kHalfSize + ge2d::test::e2e::kSkipUnread +
+         "--script .home/menu-levels-map1.txt",
+     "214 values out of reach, the first: level 1 state 8; they are set back, the rest kept",
+     {},
+     true},
     // Cut in the middle of its last line: the keys before it are read and written back; the
     // cut value, which would still parse, is not believed.
     {"PreferencesCutShort",
@@ -355,6 +409,18 @@ const DamagedCase kDamagedCases[] = {
      "--headless --frames 5 --ads none",
      "its last line cut short; 1 value read",
      {{"\ni kept-key 7\n", true}, {"cut-key", false}}},
+    // Cut right after a line end: its closing line is missing, which no whole file lacks.
+    {"PreferencesCutAfterALineEnd",
+     {{"config/preferences", "kolva-preferences 2\ni kept-key 7\ns kWQSDKAdvertisingID 3F2504E0\n"}},
+     "--headless --frames 5 --ads none",
+     "its end missing; 2 values read",
+     {{"\ni kept-key 7\n", true}, {"\ns kWQSDKAdvertisingID 3F2504E0\n", true}}},
+    // A key with a NUL is a malformed line: skipped, never written back.
+    {"PreferencesKeyWithANul",
+     {{"config/preferences", "kolva-preferences 2\ni kept-key 7\ni %00 1\nend 2\n"}},
+     "--headless --frames 5 --ads none",
+     "skipped 1 malformed line; 1 value read",
+     {{"\ni kept-key 7\n", true}, {"%00", false}}},
     {"UnfinishedWrites",
      {{"data/kolva.data.temp", "half a profile"},
       {"data/kolva4.data.temp", "half a run"},
@@ -398,6 +464,10 @@ TEST_P(DamagedFiles, AreKeptAsideAndSaidOnceAndPlayGoesOn) {
     const std::string successor = readFile(first);
     for (const auto& [text, present] : c.after)
         EXPECT_EQ(successor.find(text) != std::string::npos, present) << text << " in:\n" << successor;
+    if (c.profileAfter) {
+        EXPECT_EQ(profileFaults(successor), "");
+        EXPECT_NE(run.out.find("GUIDE: map 1 starts"), std::string::npos) << "no run of map 1:\n" << run.out;
+    }
 
     // Set aside, the file is not met again: the next start says nothing.
     run = runProgram(dir, "", c.args);

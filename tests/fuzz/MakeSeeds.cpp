@@ -147,7 +147,14 @@ void preferenceSeeds() {
     store.set("blob", ge2d::PreferenceStore::Bytes{0, 1, 0xfe, 0xff});
     store.set("empty", std::string());
     if (!store.save()) g_ok = false;
-    writeSeed("prefs", "preferences", readBytes(path));
+    const Bytes written = readBytes(path);
+    writeSeed("prefs", "preferences", written);
+    // The same cut right after a line end, before its closing line: damaged.
+    const std::string text(written.begin(), written.end());
+    writeSeed("prefs", "preferences-unclosed", text.substr(0, text.rfind("end ")));
+    // A version 1 file, as earlier builds wrote them: no closing line.
+    writeSeed("prefs", "preferences-v1",
+              "kolva-preferences 1\nb sound 1\ni level -42\ns name%20with%20spaces Ann\n");
 }
 
 void legacySeeds() {

@@ -1,28 +1,90 @@
-// Fuzz target for the profile "kolva.data": the bytes are the file, loaded as at start-up,
-// then every rule that reads or changes a profile value runs on what was loaded. Saves go to
-// a folder that does not exist, so they fail fast (and that path is fuzzed too).
+// Fuzz target for the profile "kolva.data": the bytes are the file, loaded as at start-up.
+// What was loaded must hold only values play can reach (checked field by field here, apart
+// from the game's own mend); a damaged file must be kept aside whole and the profile on disk
+// be what was loaded. Then every rule that reads or changes a profile value runs on it.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "game/play/GameData.h"
 #include "game/play/GameTables.h"
+#include "game/play/ProfileLayout.h"
+#include "game/play/RunSnapshot.h"
+
+namespace {
+
+// What no play can leave in a profile block read from `size` bytes, or null. Behind a shorter
+// (older) file the start values stand, and a won level's next one there stays locked.
+const char* unreachable(const uint8_t* p, size_t size) {
+    const auto byte = [p](int offset) { return static_cast<int>(static_cast<int8_t>(p[offset])); };
+    int open = 0;
+    bool locked = false;
+    for (int level = 1; level <= 200; ++level) {
+        const int state = byte(profile::kLevelStateBase + level);
+        if (state < 0 || state > 4) return "a level state out of range";
+        if (level == 1 && state == 0) return "level 1 locked";
+        if (locked && state != 0) return "a level open after a locked one";
+        const bool read = static_cast<size_t>(profile::kLevelStateBase + level) < size;
+        if (read && !locked && state == 0 && byte(profile::kLevelStateBase + level - 1) > 1)
+            return "a won level's next one locked";
+        locked = locked || state == 0;
+        open += state != 0;
+    }
+    if (byte(profile::kTicketCap) != 5) return "a ticket cap other than 5";
+    if (byte(profile::kTickets) < 0 || byte(profile::kTickets) > 5) return "tickets out of range";
+    for (int offset :
+         {profile::kBestScore, profile::kUnratedDailyRuns, profile::kTicketTime, profile::kCoins}) {
+        if (readLE32(p + offset) < 0) return "a negative count or time";
+    }
+    if (byte(profile::kSoundOff) != 0 && byte(profile::kSoundOff) != 1) return "a sound switch out of range";
+    if (p[profile::kRated] != 0 && p[profile::kRated] != profile::kRatedMark)
+        return "a rating mark out of range";
+    const int tip = byte(profile::kUnlockTip);
+    if (tip < 0 || tip > 2 || (tip != 0 && open < 8)) return "an unlock tip out of reach";
+    for (int kind = 1; kind <= 3; ++kind) {
+        const int tier = byte(profile::kTowerTierBase + kind), step = byte(profile::kUpgradeStepBase + kind);
+        if (tier < 0 || tier > 2 || step < 0 || step > 20) return "a tier or step out of range";
+    }
+    if (p[profile::kTip1Count] > 5 || p[profile::kTip2Count] > 5) return "a tip counter above its quota";
+    return nullptr;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::string folder = fuzz::scratchFolder();
+    const std::string path = folder + "kolva.data";
+    std::remove((path + ".bad").c_str());
+    fuzz::writeFile(path, data, size);
     int32_t now = 1700000000;
     GameData* game = GameData::GetInstance();
     GameDataServices services;
-    services.readFile = [&bytes](const std::string& name) {
-        if (name == "/nonexistent/kolva.data") return bytes;
+    services.readFile = [](const std::string& name) {
         if (name == "upgrade.csv") return std::string("h\n1,1,5,2,100\n2,3,1,1,2147483647\n3,20,1,1,-5\n");
-        return std::string();
+        if (name.empty() || name[0] != '/') return std::string();
+        return fuzz::readFile(name);
     };
-    services.writablePath = [] { return std::string("/nonexistent/"); };
+    services.writablePath = [folder] { return folder; };
     services.now = [&now] { return now; };
     services.dayOfMonth = [] { return 5; };
+    services.messageBox = [](const std::string&, const std::string&, const std::string&, const std::string&,
+                             const std::function<void(int)>&) {};
     game->SetServices(services);
     game->LoadAll();
+
+    const std::string loaded(reinterpret_cast<const char*>(game->GetProfileBlock()), 259);
+    if (const char* what = unreachable(game->GetProfileBlock(), size)) fuzz::broken(what);
+    if (size > 0) {
+        const std::string aside = fuzz::readFile(path + ".bad");
+        const bool keptAside = !aside.empty();
+        if (keptAside && aside != bytes) fuzz::broken("the damaged profile was not kept aside whole");
+        if (keptAside && fuzz::readFile(path) != loaded) fuzz::broken("the mended profile was not saved");
+        if (!keptAside && fuzz::readFile(path) != bytes)
+            fuzz::broken("a sound profile was changed by a load");
+    }
 
     volatile int64_t sink = static_cast<int64_t>(game->GetCoins()) + game->GetBestScore() +
                             game->GetTickets() + game->GetTicketCap();
@@ -64,5 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     sink = sink + game->IsSoundOn() + game->IsUnrated();
     GameData::DestroyInstance();
+    std::remove(path.c_str());
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/base/Log.h"
+#include "core/files/FilesConfig.h"
 
 namespace ge2d::files {
 
@@ -184,9 +185,39 @@ bool keepAside(const std::string& path, const char* module, const char* why) {
     return true;
 }
 
+namespace {
+
+// Moves `from` to `to` unless `to` exists. Where the file system cannot refuse a rename over
+// an existing name by itself, a look first stands in (a race with another writer of the same
+// name is then possible, but nothing of ours makes such names meanwhile).
+bool renameUnlessTaken(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Moves the damaged file to the first free name of "<path>.bad", "<path>.bad.2", ...; the
+// name used in *aside. False with errno set when none could be used.
+bool moveToFreeBadName(const std::string& path, std::string* aside) {
+    for (int n = 1; n <= kMaxDamagedCopies; ++n) {
+        *aside = path + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (renameUnlessTaken(path, *aside)) return true;
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+}  // namespace
+
 bool setAsideDamaged(const std::string& path, const char* module, const std::string& what) {
-    const std::string aside = path + ".bad";
-    if (::rename(path.c_str(), aside.c_str()) != 0) {
+    std::string aside;
+    if (!moveToFreeBadName(path, &aside)) {
         const char* error = std::strerror(errno);
         logMessage("%s: \"%s\" is damaged (%s) and cannot be kept aside (%s)", module, path.c_str(),
                    what.c_str(), error);

@@ -34,7 +34,10 @@ bool keepAside(const std::string& path, const char* module, const char* why = nu
 
 // The same for a damaged file of the player's (a save, the preferences): kept aside, and the
 // player told, once, as the file is then gone: one line on standard error, "<program>:
-// "<path>" is damaged (<what>); kept as "<path>.bad"", besides the module's log line.
+// "<path>" is damaged (<what>); kept as "<aside>"", besides the module's log line. No copy
+// kept before is replaced: <aside> is the first free name of "<path>.bad", "<path>.bad.2",
+// "<path>.bad.3", ... (up to kMaxDamagedCopies). False, said the same way, when the file
+// stays where it is.
 bool setAsideDamaged(const std::string& path, const char* module, const std::string& what);
 
 // Writes the bytes to a temporary file beside the path, flushes and syncs it, then renames

@@ -34,6 +34,13 @@ constexpr const char* kHomeOverrideEnv = "KOLVA_HOME";
 constexpr const char* kPreferenceFileName = "preferences";
 constexpr const char* kLegacySettingsFileName = "UserDefault.xml";
 
+// Damaged copies of one file kept aside ("<name>.bad", "<name>.bad.2", ...) before a new
+// one can no longer be kept: far more than a player meets, few enough to try them all.
+#ifndef GE_MAX_DAMAGED_COPIES
+#define GE_MAX_DAMAGED_COPIES 1000
+#endif
+constexpr int kMaxDamagedCopies = GE_MAX_DAMAGED_COPIES;
+
 // Deepest nesting of containers a property list may have.
 constexpr int kPlistMaxDepth = 64;
 

@@ -14,11 +14,26 @@ namespace ge2d {
 
 namespace {
 
-constexpr const char* kFileHeader = "kolva-preferences 1";
+// Version 1 files end wherever their last line ends, so one cut after a line end reads as
+// whole; version 2 closes with "end <count of values>", so a cut anywhere shows.
+constexpr const char* kHeaderV1 = "kolva-preferences 1";
+constexpr const char* kHeaderV2 = "kolva-preferences 2";
+constexpr const char* kClosing = "end ";
 constexpr const char* kHex = "0123456789ABCDEF";
 
+bool isControl(unsigned char c) {
+    return c < ' ' || c == 0x7f;
+}
+
 bool needsEscape(unsigned char c) {
-    return c == '%' || c <= ' ' || c == 0x7f;
+    return c == '%' || c == ' ' || isControl(c);
+}
+
+bool holdsControl(const std::string& s) {
+    for (unsigned char c : s) {
+        if (isControl(c)) return true;
+    }
+    return false;
 }
 
 std::string escape(const std::string& s) {
@@ -148,12 +163,35 @@ bool parseValue(char type, const std::string& text, PreferenceStore::Item* item)
     }
 }
 
-// "<type> <key> <value>"
+// "<type> <key> <value>"; a key never holds a control byte (no caller can set one).
 bool parseLine(const std::string& line, std::string* key, PreferenceStore::Item* item) {
     if (line.size() < 3 || line[1] != ' ') return false;
     size_t space = line.find(' ', 2);
     if (space == std::string::npos) return false;
-    return unescape(line.substr(2, space - 2), key) && parseValue(line[0], line.substr(space + 1), item);
+    return unescape(line.substr(2, space - 2), key) && !holdsControl(*key) &&
+           parseValue(line[0], line.substr(space + 1), item);
+}
+
+// What load says of a file it read in part.
+std::string damageText(int bad, PreferenceStore::Ending ending, size_t read) {
+    std::string what =
+        bad > 0 ? "skipped " + std::to_string(bad) + (bad == 1 ? " malformed line" : " malformed lines") : "";
+    const char* end = nullptr;
+    switch (ending) {
+        case PreferenceStore::Ending::CutShort:
+            end = "its last line cut short";
+            break;
+        case PreferenceStore::Ending::Unclosed:
+            end = "its end missing";
+            break;
+        case PreferenceStore::Ending::Miscounted:
+            end = "its count of values wrong";
+            break;
+        case PreferenceStore::Ending::Whole:
+            break;
+    }
+    if (end) what += std::string(bad > 0 ? ", " : "") + end;
+    return what + "; " + std::to_string(read) + (read == 1 ? " value read" : " values read");
 }
 
 }  // namespace
@@ -179,7 +217,7 @@ const std::string& PreferenceStore::path() const {
 }
 
 std::string PreferenceStore::encode(const Items& items) {
-    std::string out = std::string(kFileHeader) + "\n";
+    std::string out = std::string(kHeaderV2) + "\n";
     for (const auto& [key, item] : items) {
         char type = 0;
         std::string value = valueText(item, &type);
@@ -190,21 +228,37 @@ std::string PreferenceStore::encode(const Items& items) {
         out += value;
         out += '\n';
     }
-    return out;
+    return out + kClosing + std::to_string(items.size()) + "\n";
 }
 
-int PreferenceStore::decode(const std::string& text, Items* items, bool* cutShort) {
+int PreferenceStore::decode(const std::string& text, Items* items, Ending* ending) {
     items->clear();
     // Every line the store writes ends with its newline: text after the last one is a line
     // cut short, whose value may still parse but is not the one written.
     const bool cut = !text.empty() && text.back() != '\n';
-    if (cutShort) *cutShort = cut;
+    Ending end = cut ? Ending::CutShort : Ending::Whole;
+    if (ending) *ending = end;
     std::istringstream in(text.substr(0, cut ? text.rfind('\n') + 1 : text.size()));
     std::string line;
-    if (!std::getline(in, line) || line != kFileHeader) return -1;
+    if (!std::getline(in, line) || (line != kHeaderV1 && line != kHeaderV2)) return -1;
+    const bool closes = line == kHeaderV2;
     int bad = 0;
+    size_t lines = 0;          // value lines, malformed or not (version 2 counts them)
+    bool closed = false;       // the closing line was read
+    bool countsMatch = false;  // and gave the count of the lines before it
     while (std::getline(in, line)) {
-        if (line.empty()) continue;
+        if (closes && closed) {
+            ++bad;  // nothing follows the closing line
+            continue;
+        }
+        // No value line starts so: its type letter is followed by a space.
+        if (closes && line.compare(0, std::strlen(kClosing), kClosing) == 0) {
+            closed = true;
+            countsMatch = line == kClosing + std::to_string(lines);
+            continue;
+        }
+        if (line.empty() && !closes) continue;
+        ++lines;
         std::string key;
         Item item;
         if (parseLine(line, &key, &item)) {
@@ -213,6 +267,13 @@ int PreferenceStore::decode(const std::string& text, Items* items, bool* cutShor
             ++bad;
         }
     }
+    if (closes && end == Ending::Whole) {
+        if (!closed)
+            end = Ending::Unclosed;
+        else if (!countsMatch)
+            end = Ending::Miscounted;
+    }
+    if (ending) *ending = end;
     return bad;
 }
 
@@ -241,19 +302,21 @@ void PreferenceStore::load() {
         files::setAsideDamaged(path, "USERDEFAULT", "it cannot be read; starting empty");
         return;
     }
-    bool cut = false;
-    const int bad = decode(std::string(bytes.begin(), bytes.end()), &_items, &cut);
+    Ending ending = Ending::Whole;
+    const int bad = decode(std::string(bytes.begin(), bytes.end()), &_items, &ending);
     if (bad < 0) {
-        files::setAsideDamaged(path, "USERDEFAULT", "not a preference file; starting empty");
-    } else if (bad > 0 || cut) {
-        // What could be read stays; the file goes aside before a save replaces it, and the
-        // next save writes the values read.
-        std::string what = bad > 0 ? "skipped " + std::to_string(bad) + " malformed lines" : "";
-        if (cut) what += std::string(bad > 0 ? ", " : "") + "its last line cut short";
-        const size_t read = _items.size();
-        what += "; " + std::to_string(read) + (read == 1 ? " value read" : " values read");
-        files::setAsideDamaged(path, "USERDEFAULT", what);
+        files::setAsideDamaged(
+            path, "USERDEFAULT",
+            bytes.empty() ? "empty; starting empty" : "not a preference file; starting empty");
+    } else if (bad > 0 || ending != Ending::Whole) {
+        // What could be read stays: the damaged file goes aside and what was kept is written at
+        // once, so it is on disk whether or not anything changes before the program ends.
+        if (!files::setAsideDamaged(path, "USERDEFAULT", damageText(bad, ending, _items.size()))) return;
         ++_change;
+        if (files::writeFileAtomically(path, encode(_items), "USERDEFAULT", 0600)) {
+            _snapshotted = _change;
+            _file->written.store(_change);
+        }
     }
 }
 
@@ -292,6 +355,11 @@ const PreferenceStore::Item* PreferenceStore::find(const std::string& key) const
 }
 
 void PreferenceStore::set(const std::string& key, Item item) {
+    if (holdsControl(key)) {
+        // It could never be read back: a later load would take its line for damage.
+        logMessage("USERDEFAULT: key \"%s\" refused (it holds a control byte)", escape(key).c_str());
+        return;
+    }
     _items[key] = std::move(item);
     ++_change;
 }

@@ -2,11 +2,16 @@
 // PreferenceStore: the desktop stand-in for the phone's user-defaults store. A typed
 // key-value file, one entry per line, written atomically:
 //
-//   kolva-preferences 1
+//   kolva-preferences 2
 //   <type> <key> <value>        type: b bool, i int, f float, d double, s string, x bytes
+//   end <count of the lines above, after the first>
 //
 // Keys and strings are percent-escaped (%, space, control bytes); numbers are written in
-// their shortest exact form, independent of the C locale; bytes as hex.
+// their shortest exact form, independent of the C locale; bytes as hex. The closing line
+// proves the file whole: one cut anywhere, even right after a line end, lacks it. Version 1
+// files (the same without the closing line; empty lines skipped) are read as they are, and
+// written as version 2 by the next write. A key never holds a control byte: set refuses one
+// (with a log line), and a line whose key holds one is malformed.
 //
 // A store may also be written from another thread: snapshot() copies the values on the
 // owner's thread, and the copy's write() runs anywhere. Writes of one store land in the
@@ -58,11 +63,13 @@ public:
     PreferenceStore& operator=(const PreferenceStore&) = delete;
 
     // Reads the file. A missing file gives an empty store. A damaged file is kept aside as
-    // "<path>.bad" and said once on standard error (files::setAsideDamaged): one that cannot
-    // be read or is not a preference file is ignored whole; of one with malformed lines or a
-    // last line cut short (without its newline) the whole lines that parse are kept, and the
-    // next save writes them. Unfinished temporary files of earlier writes in the folder are
-    // removed first.
+    // "<path>.bad" (or the next free numbered name) and said once on standard error
+    // (files::setAsideDamaged): one that cannot be read, is empty or is not a preference file
+    // is ignored whole; of one with malformed lines or that does not end as written (a last
+    // line cut short, a version 2 file without its closing line or with a wrong count) the
+    // whole lines that parse are kept and written back at once, before load returns (a
+    // failed write is logged, and the next save writes them). Unfinished temporary files of
+    // earlier writes in the folder are removed first.
     void load();
     // Writes the whole store when the file does not hold its values yet (a snapshot still
     // unwritten, or one whose write failed, counts as not written). True when the file now
@@ -74,15 +81,25 @@ public:
     Snapshot snapshot();
 
     const Item* find(const std::string& key) const;
+    // Refuses (logs, changes nothing) a key with a control byte.
     void set(const std::string& key, Item item);
     void erase(const std::string& key);
     const std::string& path() const;
 
+    // How a text ends, besides its malformed lines.
+    enum class Ending {
+        Whole,       // as written
+        CutShort,    // text after the last newline: a line cut short, not read
+        Unclosed,    // version 2 without its closing line: cut right after a line end
+        Miscounted,  // version 2 whose closing line does not count the lines before it
+    };
+
+    // The text of a version 2 file.
     static std::string encode(const Items& items);
-    // Fills *items from text; returns the number of malformed lines, or -1 when the text
-    // is not a preference file at all. Text after the last newline is a line cut short: it
-    // is not read, and *cutShort (when given) says so.
-    static int decode(const std::string& text, Items* items, bool* cutShort = nullptr);
+    // Fills *items from text; returns the number of malformed lines (a line after the
+    // closing one is malformed too), or -1 when the text is not a preference file at all.
+    // *ending (when given) says whether it ends as written.
+    static int decode(const std::string& text, Items* items, Ending* ending = nullptr);
 
 private:
     Snapshot take();

@@ -299,6 +299,7 @@ TEST_F(ProgressRules, CountersSaturateInsteadOfOverflowing) {
     // The profile's counters, as an edited profile may hold them.
     std::string profile(259, '\0');
     profile[13] = 1;
+    profile[213] = profile[214] = 5;                                          // tickets of their cap
     for (int i = 0; i < 4; ++i) profile[9 + i] = i == 3 ? '\x7f' : '\xff';    // unrated daily runs INT_MAX
     for (int i = 0; i < 4; ++i) profile[223 + i] = i == 3 ? '\x7f' : '\xff';  // coins INT_MAX
     writeDisk(folder + "kolva.data", profile);

@@ -104,8 +104,9 @@ TEST_F(GameDataTest, ProfileGoldenBytes) {
 
 // A profile file of any length but none is read over the start values from offset 0: an
 // older, shorter file replaces only its own length and stays where it is (it is not
-// damaged), a longer one gives the whole block from its first 259 bytes. The clamps on tiers
-// and steps hold whatever the length. (An empty one is damaged: DamagedSaves.)
+// damaged), a longer one gives the whole block from its first 259 bytes. Only the bytes read
+// are judged: a short file's last level won with the next one beyond its end is believed.
+// (An empty one is damaged: DamagedSaves.)
 TEST_F(GameDataTest, AProfileOfAnyLengthOverlaysTheStartValues) {
     struct Case {
         const char* what;
@@ -115,23 +116,24 @@ TEST_F(GameDataTest, AProfileOfAnyLengthOverlaysTheStartValues) {
     };
     const Case cases[] = {
         {"100 bytes set offsets 0 to 99", 100, {{13, 3}, {14, 1}}, 3, 1, 5, 5, 0, 0, 0},
-        {"230 bytes reach the tiers and are held to them",
+        {"14 bytes end with a won level", 14, {{13, 2}}, 2, 0, 5, 5, 0, 0, 0},
+        {"230 bytes reach the tiers",
          230,
-         {{13, 2}, {223, 7}, {228, 20}, {229, 2}},
+         {{13, 2}, {14, 1}, {213, 3}, {214, 5}, {223, 7}, {228, 1}, {229, 2}},
          2,
-         0,
-         0,
-         0,
+         1,
+         3,
+         5,
          7,
-         0,
+         1,
          2},
         {"300 bytes give the whole block",
          300,
-         {{213, 2}, {214, 7}, {223, 9}, {258, 1}, {299, 1}},
-         0,
+         {{13, 1}, {213, 2}, {214, 5}, {223, 9}, {258, 1}, {299, 1}},
+         1,
          0,
          2,
-         7,
+         5,
          9,
          0,
          0},
@@ -140,7 +142,9 @@ TEST_F(GameDataTest, AProfileOfAnyLengthOverlaysTheStartValues) {
         std::string file(c.size, '\0');
         for (const auto& b : c.bytes) file[static_cast<size_t>(b.first)] = static_cast<char>(b.second);
         writeDisk(folder + "kolva.data", file);
+        ::testing::internal::CaptureStderr();
         data->LoadAll();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.what;
         EXPECT_EQ(data->GetLevelState(0), c.level1) << c.what;
         EXPECT_EQ(data->GetLevelState(1), c.level2) << c.what;
         EXPECT_EQ(data->GetTickets(), c.tickets) << c.what;
@@ -189,20 +193,234 @@ TEST_F(GameDataTest, AFailedSaveIsLoggedEachTimeAndToldToThePlayerOnce) {
     EXPECT_EQ(boxes.size(), 1u);
 }
 
-TEST_F(GameDataTest, EditedTiersAndStepsAreHeldToReachableValues) {
+// A profile some way into the game, every field at a value play reaches: levels 1 to 9
+// won, 10 open, 3 tickets of 5 on a running period, coins, scores, flags, tiers and steps.
+std::string playedProfile() {
+    std::string bytes(259, '\0');
+    for (int level = 1; level <= 9; ++level) bytes[size_t(profile::kLevelStateBase + level)] = 4;
+    bytes[profile::kLevelStateBase + 10] = 1;
+    const auto putInt = [&bytes](int offset, int32_t v) {
+        writeLE32(reinterpret_cast<uint8_t*>(&bytes[size_t(offset)]), v);
+    };
+    putInt(profile::kBestScore, 120);
+    putInt(profile::kUnratedDailyRuns, 1);
+    putInt(profile::kTicketTime, 1700000000 - 125);
+    putInt(profile::kCoins, 5000);
+    bytes[profile::kSoundOff] = 1;
+    bytes[profile::kRated] = 'o';
+    bytes[profile::kUnlockTip] = 2;
+    bytes[profile::kTickets] = 3;
+    bytes[profile::kTicketCap] = 5;
+    bytes[profile::kTowerTierBase + 1] = 1;
+    bytes[profile::kUpgradeStepBase + 1] = 12;
+    bytes[profile::kUpgradeStepBase + 2] = 3;
+    bytes[profile::kTowerTierBase + 3] = 2;
+    bytes[profile::kUpgradeStepBase + 3] = 20;
+    bytes[profile::kTip1Count] = 5;
+    bytes[profile::kTip2Count] = 2;
+    return bytes;
+}
+
+// Each field of the profile held to what play reaches: a value out of reach is set back to
+// its start value (the level after a won one: open) and the file, kept aside whole, is told
+// once and replaced by the mended profile; every other byte is kept. The in-range values
+// beside each bound are believed without a word.
+TEST_F(GameDataTest, ProfileFieldsOutOfReachAreSetBackAndTheRestKept) {
+    struct Edit {
+        int offset, width;  // width 1: a byte, 4: a little-endian integer
+        int32_t value;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Edit> edits;  // over the played profile
+        Edit expect;              // the field read back after the load
+        const char* told;         // the field named on standard error; null: nothing said
+    };
+    const int level = profile::kLevelStateBase;
+    std::vector<Edit> allWon;
+    for (int k = 1; k <= 200; ++k) allWon.push_back({level + k, 1, 4});
+    // Levels 1 to `open` open (the last one without a star), the unlock tip in `tip`.
+    const auto openWithTip = [level](int open, int tip) {
+        std::vector<Edit> edits = {{profile::kUnlockTip, 1, tip}};
+        for (int k = 1; k <= 10; ++k) edits.push_back({level + k, 1, k < open ? 4 : k == open ? 1 : 0});
+        return edits;
+    };
+    const Case cases[] = {
+        // Levels: 0 locked, 1 open, 2 to 4 won; level 1 always open; one after another.
+        {"level 1 locked", {{level + 1, 1, 0}}, {level + 1, 1, 1}, "level 1 locked"},
+        {"level 1 in state 5", {{level + 1, 1, 5}}, {level + 1, 1, 1}, "level 1 state 5"},
+        {"level 3 in state -1", {{level + 3, 1, -1}}, {level + 3, 1, 1}, "level 3 state -1"},
+        {"level 3 open, no star", {{level + 3, 1, 1}}, {level + 3, 1, 1}, nullptr},
+        {"the last open level won",
+         {{level + 10, 1, 4}},
+         {level + 11, 1, 1},
+         "level 11 locked after a won level"},
+        {"a won level's next locked",
+         {{level + 10, 1, 0}},
+         {level + 10, 1, 1},
+         "level 10 locked after a won level"},
+        {"a level open after a locked one",
+         {{level + 12, 1, 1}},
+         {level + 12, 1, 0},
+         "level 12 open after a locked level"},
+        {"a level open after one open without a star", {{level + 11, 1, 1}}, {level + 11, 1, 1}, nullptr},
+        {"every level won", allWon, {level + 200, 1, 4}, nullptr},
+        // Tickets: 0 to the cap, which nothing raises from 5.
+        {"ticket cap 61", {{profile::kTicketCap, 1, 61}}, {profile::kTicketCap, 1, 5}, "ticket cap 61"},
+        {"ticket cap 4", {{profile::kTicketCap, 1, 4}}, {profile::kTicketCap, 1, 5}, "ticket cap 4"},
+        {"53 tickets", {{profile::kTickets, 1, 53}}, {profile::kTickets, 1, 5}, "tickets 53"},
+        {"6 tickets", {{profile::kTickets, 1, 6}}, {profile::kTickets, 1, 5}, "tickets 6"},
+        {"-1 tickets", {{profile::kTickets, 1, -1}}, {profile::kTickets, 1, 5}, "tickets -1"},
+        {"0 tickets", {{profile::kTickets, 1, 0}}, {profile::kTickets, 1, 0}, nullptr},
+        {"5 tickets", {{profile::kTickets, 1, 5}}, {profile::kTickets, 1, 5}, nullptr},
+        {"a ticket time before 1970",
+         {{profile::kTicketTime, 4, -1}},
+         {profile::kTicketTime, 4, 0},
+         "ticket time -1"},
+        {"ticket time 0", {{profile::kTicketTime, 4, 0}}, {profile::kTicketTime, 4, 0}, nullptr},
+        // Counters that only grow from 0.
+        {"coins -1", {{profile::kCoins, 4, -1}}, {profile::kCoins, 4, 0}, "coins -1"},
+        {"coins 0", {{profile::kCoins, 4, 0}}, {profile::kCoins, 4, 0}, nullptr},
+        {"coins INT_MAX", {{profile::kCoins, 4, INT32_MAX}}, {profile::kCoins, 4, INT32_MAX}, nullptr},
+        {"best daily score -5",
+         {{profile::kBestScore, 4, -5}},
+         {profile::kBestScore, 4, 0},
+         "best daily score -5"},
+        {"unrated daily runs INT_MIN",
+         {{profile::kUnratedDailyRuns, 4, INT32_MIN}},
+         {profile::kUnratedDailyRuns, 4, 0},
+         "unrated daily runs -2147483648"},
+        {"unrated daily runs INT_MAX",
+         {{profile::kUnratedDailyRuns, 4, INT32_MAX}},
+         {profile::kUnratedDailyRuns, 4, INT32_MAX},
+         nullptr},
+        // The daily map's unlock tip: due, then shown, once 8 levels are open.
+        {"unlock tip 3", {{profile::kUnlockTip, 1, 3}}, {profile::kUnlockTip, 1, 0}, "unlock tip 3"},
+        {"unlock tip -1", {{profile::kUnlockTip, 1, -1}}, {profile::kUnlockTip, 1, 0}, "unlock tip -1"},
+        {"unlock tip due with 7 levels open", openWithTip(7, 1), {profile::kUnlockTip, 1, 0}, "unlock tip 1"},
+        {"unlock tip shown with 7 levels open",
+         openWithTip(7, 2),
+         {profile::kUnlockTip, 1, 0},
+         "unlock tip 2"},
+        {"unlock tip not due with 7 levels open", openWithTip(7, 0), {profile::kUnlockTip, 1, 0}, nullptr},
+        {"unlock tip due with 8 levels open", openWithTip(8, 1), {profile::kUnlockTip, 1, 1}, nullptr},
+        // Flags.
+        {"sound switch 2", {{profile::kSoundOff, 1, 2}}, {profile::kSoundOff, 1, 0}, "sound switch 2"},
+        {"sound on", {{profile::kSoundOff, 1, 0}}, {profile::kSoundOff, 1, 0}, nullptr},
+        {"rating mark 'x'", {{profile::kRated, 1, 'x'}}, {profile::kRated, 1, 0}, "rating mark 120"},
+        {"not rated", {{profile::kRated, 1, 0}}, {profile::kRated, 1, 0}, nullptr},
+        // Tiers 0 to 2 (one each 10 steps), steps 0 to 20, tip counters 0 to 5.
+        {"tier 100",
+         {{profile::kTowerTierBase + 1, 1, 100}},
+         {profile::kTowerTierBase + 1, 1, 0},
+         "tower tier of kind 1: 100"},
+        {"tier 3",
+         {{profile::kTowerTierBase + 2, 1, 3}},
+         {profile::kTowerTierBase + 2, 1, 0},
+         "tower tier of kind 2: 3"},
+        {"tier -3",
+         {{profile::kTowerTierBase + 2, 1, -3}},
+         {profile::kTowerTierBase + 2, 1, 0},
+         "tower tier of kind 2: -3"},
+        {"tier 2", {{profile::kTowerTierBase + 2, 1, 2}}, {profile::kTowerTierBase + 2, 1, 2}, nullptr},
+        {"step 50",
+         {{profile::kUpgradeStepBase + 1, 1, 50}},
+         {profile::kUpgradeStepBase + 1, 1, 0},
+         "upgrade step of kind 1: 50"},
+        {"step 21",
+         {{profile::kUpgradeStepBase + 2, 1, 21}},
+         {profile::kUpgradeStepBase + 2, 1, 0},
+         "upgrade step of kind 2: 21"},
+        {"step -1",
+         {{profile::kUpgradeStepBase + 2, 1, -1}},
+         {profile::kUpgradeStepBase + 2, 1, 0},
+         "upgrade step of kind 2: -1"},
+        {"step 20",
+         {{profile::kUpgradeStepBase + 2, 1, 20}},
+         {profile::kUpgradeStepBase + 2, 1, 20},
+         nullptr},
+        {"tip counter 6", {{profile::kTip2Count, 1, 6}}, {profile::kTip2Count, 1, 0}, "upgrade tip count 6"},
+        {"tip counter 255",
+         {{profile::kTip1Count, 1, 255}},
+         {profile::kTip1Count, 1, 0},
+         "upgrade tip count 255"},
+        // Reserved bytes are no field.
+        {"a reserved byte set", {{249, 1, 7}}, {249, 1, 7}, nullptr},
+    };
+    const std::string path = folder + "kolva.data";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = playedProfile();
+        for (const Edit& e : c.edits) {
+            if (e.width == 4)
+                writeLE32(reinterpret_cast<uint8_t*>(&file[size_t(e.offset)]), e.value);
+            else
+                file[size_t(e.offset)] = static_cast<char>(e.value);
+        }
+        std::remove((path + ".bad").c_str());
+        writeDisk(path, file);
+        ge2d::test::LogCapture log;
+        ::testing::internal::CaptureStderr();
+        data->LoadAll();
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        const uint8_t* block = data->GetProfileBlock();
+        const int32_t read = c.expect.width == 4 ? readLE32(block + c.expect.offset)
+                                                 : static_cast<int8_t>(block[c.expect.offset]);
+        const int32_t expected = c.expect.width == 4 ? c.expect.value : static_cast<int8_t>(c.expect.value);
+        EXPECT_EQ(read, expected);
+        // Every other byte is the file's.
+        std::string mended = file;
+        for (int i = 0; i < c.expect.width; ++i)
+            mended[size_t(c.expect.offset + i)] = static_cast<char>(block[c.expect.offset + i]);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), 259), mended);
+        if (!c.told) {
+            EXPECT_EQ(told, "");
+            EXPECT_EQ(readDisk(path), file) << "a sound profile was changed";
+            EXPECT_FALSE(fileExists(path + ".bad"));
+            continue;
+        }
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        EXPECT_NE(told.find("\"" + path + "\" is damaged (out of reach: " + c.told +
+                            "; it is set back, the rest kept); kept as \"" + path + ".bad\""),
+                  std::string::npos)
+            << told;
+        EXPECT_EQ(log.count("GAMEDATA: \"" + path + "\" is damaged"), 1u);
+        EXPECT_EQ(readDisk(path + ".bad"), file) << "the damaged file kept whole";
+        EXPECT_EQ(readDisk(path), mended) << "the mended profile not saved";
+        ::testing::internal::CaptureStderr();
+        data->LoadAll();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "told again";
+    }
+}
+
+// Random bytes in a profile's place: told once, with the count of the fields set back; every
+// rule then works from values play reaches (the profile fuzz target checks every field).
+TEST_F(GameDataTest, RandomBytesForAProfileAreToldOnceAndPlayStartsSane) {
     std::string file(259, '\0');
-    file[228] = 100;  // tier of kind 1: would pick tower level 101
-    file[229] = -3;
-    file[230] = 2;
-    file[238] = 50;  // step of kind 1
-    file[239] = 20;
-    writeDisk(folder + "kolva.data", file);
+    uint32_t seed = 12345;
+    for (char& b : file) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<char>(seed >> 16);
+    }
+    const std::string path = folder + "kolva.data";
+    writeDisk(path, file);
+    ::testing::internal::CaptureStderr();
     data->LoadAll();
-    EXPECT_EQ(data->GetTowerTier(1), 0);
-    EXPECT_EQ(data->GetTowerTier(2), 0);
-    EXPECT_EQ(data->GetTowerTier(3), 2);
-    EXPECT_EQ(data->GetUpgradeStep(1), 0);
-    EXPECT_EQ(data->GetUpgradeStep(2), 20);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_NE(told.find("\"" + path +
+                        "\" is damaged (214 values out of reach, the first: level 1 state 95; they are " +
+                        "set back, the rest kept); kept as \"" + path + ".bad\""),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(readDisk(path + ".bad"), file);
+    EXPECT_GE(data->GetLevelState(0), 1);
+    EXPECT_EQ(data->GetTicketCap(), 5);
+    EXPECT_GE(data->GetTickets(), 0);
+    EXPECT_LE(data->GetTickets(), 5);
+    EXPECT_GE(data->GetCoins(), 0);
+    EXPECT_TRUE(!data->IsUnlockTipDue() || data->IsEndlessUnlocked())
+        << "the daily map's tip due while it is locked";
 }
 
 RunSnapshot sampleSnapshot(int mapId, int monsters, int towers) {

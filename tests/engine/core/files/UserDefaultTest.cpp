@@ -97,7 +97,7 @@ TEST_F(UserDefaultStore, ADamagedStoreIsKeptAsideReadAsFarAsItCanAndToldOnce) {
          {},
          {},
          "(not a preference file"},
-        {"an empty file", false, "", {}, {}, "(not a preference file"},
+        {"an empty file", false, "", {}, {}, "(empty; starting empty"},
         {"the header cut short", false, "kolva-pref", {}, {}, "(not a preference file"},
         {"a folder", true, "", {}, {}, "(it cannot be read"},
         {"the last line cut short in its value",
@@ -143,7 +143,7 @@ TEST_F(UserDefaultStore, ADamagedStoreIsKeptAsideReadAsFarAsItCanAndToldOnce) {
             EXPECT_EQ(ud->getIntegerForKey(key.c_str(), -1), value) << key;
         for (const std::string& key : c.dropped)
             EXPECT_EQ(ud->getStringForKey(key.c_str(), "none"), "none") << key;
-        // What was read is written by the next flush, and a later start reads it without a word.
+        // What was read is on disk, with the next change, and a later start reads it without a word.
         ud->setIntegerForKey("k", 3);
         EXPECT_TRUE(ud->flush());
         ::testing::internal::CaptureStderr();
@@ -272,6 +272,7 @@ TEST_F(UserDefaultLegacy, ExhaustedOrBrokenLegacyFiles) {
         const char* logged;
     } cases[] = {{"", "can not read xml file"}, {"no xml here", "read root node error"}};
     for (const auto& c : cases) {
+        std::remove((legacyPath() + ".bad").c_str());
         writeFile(legacyPath(), c.text);
         LogCapture::clear();
         ud = fresh();

@@ -1,0 +1,222 @@
+// The preference store's file: the closing line that proves a version 2 file whole, version 1
+// files read as they always were, keys that cannot be written, and what a load keeps of a
+// damaged file written back at once.
+
+#include <algorithm>
+
+#include "FilesTestSupport.h"
+#include "core/files/PreferenceStore.h"
+
+namespace ge2d::test {
+namespace {
+
+using Items = PreferenceStore::Items;
+using Ending = PreferenceStore::Ending;
+
+class PreferenceStoreFile : public FilesTest {
+protected:
+    std::string path() const { return scratch + "preferences"; }
+    // Loads a fresh store from the file; *told gets what was said on standard error.
+    std::unique_ptr<PreferenceStore> load(std::string* told) {
+        auto store = std::make_unique<PreferenceStore>(path());
+        ::testing::internal::CaptureStderr();
+        store->load();
+        *told = ::testing::internal::GetCapturedStderr();
+        return store;
+    }
+    static std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+};
+
+// A store as a player's file holds it: every kind of value, keys and strings that need
+// escaping.
+Items sampleItems() {
+    Items items;
+    items["sound"] = true;
+    items["uptime"] = int32_t{-123456};
+    items["volume"] = 0.75f;
+    items["ratio"] = 1.0 / 3.0;
+    items["kWQSDKAdvertisingID"] = std::string("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+    items["name with spaces"] = std::string("Ann %1\n\tB");
+    items["blob"] = PreferenceStore::Bytes{0, 1, 0xfe, 0xff};
+    items["empty"] = std::string();
+    return items;
+}
+
+TEST(PreferenceStoreText, ClosingLineAndKeysAsDecodeReadsThem) {
+    const struct {
+        const char* name;
+        std::string text;
+        int malformed;  // -1: not a preference file
+        Ending ending;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"whole", "kolva-preferences 2\ni a 1\ns b x\nend 2\n", 0, Ending::Whole, {"a", "b"}},
+        {"no values", "kolva-preferences 2\nend 0\n", 0, Ending::Whole, {}},
+        {"cut after a line end", "kolva-preferences 2\ni a 1\n", 0, Ending::Unclosed, {"a"}},
+        {"cut after the header", "kolva-preferences 2\n", 0, Ending::Unclosed, {}},
+        {"cut in the closing line", "kolva-preferences 2\ni a 1\nend", 0, Ending::CutShort, {"a"}},
+        {"a line lost", "kolva-preferences 2\ni a 1\nend 2\n", 0, Ending::Miscounted, {"a"}},
+        {"a count with a sign", "kolva-preferences 2\ni a 1\nend +1\n", 0, Ending::Miscounted, {"a"}},
+        {"a malformed line still counts",
+         "kolva-preferences 2\ni a 1\ni b x\nend 2\n",
+         1,
+         Ending::Whole,
+         {"a"}},
+        {"an empty line is malformed", "kolva-preferences 2\n\ni a 1\nend 2\n", 1, Ending::Whole, {"a"}},
+        {"nothing after the closing line",
+         "kolva-preferences 2\ni a 1\nend 1\ni b 2\n",
+         1,
+         Ending::Whole,
+         {"a"}},
+        {"version 1 ends at any line end",
+         "kolva-preferences 1\ni a 1\n\ni b 2\n",
+         0,
+         Ending::Whole,
+         {"a", "b"}},
+        {"version 1 cut short", "kolva-preferences 1\ni a 1\ni b", 0, Ending::CutShort, {"a"}},
+        {"keys with control bytes",
+         "kolva-preferences 2\ni %00 1\ni a%0Ab 2\ni %7F 3\ni %1F 4\ni ok%20key 5\ni %C3%A9 6\nend 6\n",
+         4,
+         Ending::Whole,
+         {"ok key", "\xC3\xA9"}},
+        {"version 1 keys with control bytes",
+         "kolva-preferences 1\ni %00 1\ni a 2\n",
+         1,
+         Ending::Whole,
+         {"a"}},
+        {"an unknown version", "kolva-preferences 3\ni a 1\nend 1\n", -1, Ending::Whole, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Items items;
+        Ending ending = Ending::Whole;
+        EXPECT_EQ(PreferenceStore::decode(c.text, &items, &ending), c.malformed);
+        EXPECT_EQ(ending, c.ending);
+        std::vector<std::string> keys;
+        for (const auto& entry : items) keys.push_back(entry.first);
+        std::vector<std::string> expected = c.keys;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(keys, expected);
+    }
+    const std::string written = PreferenceStore::encode(sampleItems());
+    EXPECT_EQ(written.rfind("kolva-preferences 2\n", 0), 0u);
+    EXPECT_EQ(written.substr(written.size() - 6), "end 8\n");
+}
+
+// A version 2 file cut at any offset, right after a line end too, is damaged: told once,
+// kept aside whole, every value it still holds kept with its own value, and those written
+// back; the next load says nothing. Only the whole file is believed without a word.
+TEST_F(PreferenceStoreFile, EveryCutOfAVersion2FileIsToldAndWhatItHoldsIsKept) {
+    const Items all = sampleItems();
+    const std::string whole = PreferenceStore::encode(all);
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+        std::remove((path() + ".bad").c_str());
+        const std::string bytes = whole.substr(0, cut);
+        writeFile(path(), bytes);
+        std::string told;
+        auto store = load(&told);
+        size_t kept = 0;
+        for (const auto& [key, item] : all) {
+            const PreferenceStore::Item* read = store->find(key);
+            if (!read) continue;
+            ++kept;
+            EXPECT_TRUE(*read == item) << key;
+        }
+        if (cut == whole.size()) {
+            EXPECT_EQ(told, "");
+            EXPECT_EQ(kept, all.size());
+            EXPECT_FALSE(existsOnDisk(path() + ".bad"));
+            continue;
+        }
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        EXPECT_NE(told.find("\"" + path() + "\" is damaged ("), std::string::npos) << told;
+        EXPECT_NE(told.find("kept as \"" + path() + ".bad\""), std::string::npos) << told;
+        EXPECT_EQ(text(readDisk(path() + ".bad")), bytes) << "the damaged file kept whole";
+        store.reset();
+        auto again = load(&told);
+        EXPECT_EQ(told, "") << "told again";
+        for (const auto& [key, item] : all) {
+            if (!again->find(key)) continue;
+            EXPECT_TRUE(*again->find(key) == item) << key;
+            --kept;
+        }
+        EXPECT_EQ(kept, 0u) << "a kept value was not written back";
+    }
+}
+
+// What a load kept of a damaged file is on disk before anything changes or saves: the
+// store's promise holds without a later change, and a save after it writes nothing more.
+TEST_F(PreferenceStoreFile, WhatALoadKeptIsWrittenBackAtOnce) {
+    const struct {
+        const char* name;
+        std::string text;
+        const char* what;
+    } cases[] = {
+        {"a malformed line", "kolva-preferences 1\ni good 5\ni bad 5x\ni fine 7\n",
+         "(skipped 1 malformed line; 2 values read)"},
+        {"its end missing", "kolva-preferences 2\ni fine 7\ni good 5\n", "(its end missing; 2 values read)"},
+        {"a control byte in a key", "kolva-preferences 2\ni fine 7\ni good 5\ni %00 1\nend 3\n",
+         "(skipped 1 malformed line; 2 values read)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove((path() + ".bad").c_str());
+        writeFile(path(), c.text);
+        std::string told;
+        auto store = load(&told);
+        EXPECT_NE(told.find(c.what), std::string::npos) << told;
+        EXPECT_EQ(text(readDisk(path())), "kolva-preferences 2\ni fine 7\ni good 5\nend 2\n");
+        EXPECT_EQ(text(readDisk(path() + ".bad")), c.text);
+        LogCapture::clear();
+        EXPECT_TRUE(store->save());
+        EXPECT_TRUE(store->snapshot().empty()) << "the values were taken again";
+        EXPECT_EQ(LogCapture::size(), 0u);
+    }
+}
+
+// A version 1 file is read as it always was, cut after a line end or not, without a word;
+// the next write makes it version 2.
+TEST_F(PreferenceStoreFile, Version1FilesAreReadAsBeforeAndRewrittenAsVersion2) {
+    const std::string v1 = "kolva-preferences 1\ni a 1\n\ns b x%20y\n";
+    writeFile(path(), v1);
+    std::string told;
+    auto store = load(&told);
+    EXPECT_EQ(told, "");
+    EXPECT_EQ(text(readDisk(path())), v1) << "a load alone rewrites a sound file";
+    ASSERT_NE(store->find("b"), nullptr);
+    EXPECT_TRUE(*store->find("b") == PreferenceStore::Item(std::string("x y")));
+    store->set("c", int32_t{3});
+    EXPECT_TRUE(store->save());
+    EXPECT_EQ(text(readDisk(path())), "kolva-preferences 2\ni a 1\ns b x%20y\ni c 3\nend 3\n");
+}
+
+// A caller's key with a control byte could not be read back (a load takes its line for
+// damage): the store refuses it with a log line and changes nothing.
+TEST_F(PreferenceStoreFile, AKeyWithAControlByteIsRefused) {
+    PreferenceStore store(path());
+    store.load();
+    store.set("ok", int32_t{1});
+    ASSERT_TRUE(store.save());
+    const Bytes before = readDisk(path());
+    LogCapture::clear();
+    for (const std::string& key : {std::string("a\nb", 3), std::string("\0x", 2), std::string("del\x7f")}) {
+        store.set(key, std::string("value"));
+        EXPECT_EQ(store.find(key), nullptr);
+    }
+    EXPECT_EQ(LogCapture::count("USERDEFAULT: key \"a%0Ab\" refused (it holds a control byte)"), 1u);
+    EXPECT_EQ(LogCapture::count("USERDEFAULT: key \"%00x\" refused"), 1u);
+    EXPECT_EQ(LogCapture::count("USERDEFAULT: key \"del%7F\" refused"), 1u);
+    EXPECT_TRUE(store.snapshot().empty()) << "a refused key counts as a change";
+    EXPECT_TRUE(store.save());
+    EXPECT_EQ(readDisk(path()), before);
+
+    // Through the engine's user defaults the same.
+    UserDefault* ud = UserDefault::getInstance();
+    ud->setStringForKey("line\nbreak", "x");
+    EXPECT_EQ(ud->getStringForKey("line\nbreak", "none"), "none");
+    EXPECT_EQ(LogCapture::count("USERDEFAULT: key \"line%0Abreak\" refused"), 1u);
+}
+
+}  // namespace
+}  // namespace ge2d::test
