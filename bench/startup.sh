@@ -5,6 +5,7 @@
 # (bench/startup.cpp says what each does).
 #
 #   bench/startup.sh [BUILD_DIR]        BUILD_DIR: a Release build (default build/release)
+#   bench/startup.sh -h | --help        this text; nothing is built
 #
 #   STARTUP_REPETITIONS=n   processes per benchmark (default 7), in random order with the
 #                           other's, each timing STARTUP_ITERATIONS starts (default 3)
@@ -29,7 +30,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
-bench_prepare startup "${1:-build/release}" kolva assets first_frame_probe
+bench_args "$@"
+bench_prepare startup "$build" kolva assets first_frame_probe
 export STARTUP_ITERATIONS=${STARTUP_ITERATIONS:-3}
 # The timed starts' shader cache: this run's own, warmed by a start of each program that ends
 # normally (the benchmark's own untimed first start ends at the probe's swap).
