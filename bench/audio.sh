@@ -3,9 +3,11 @@
 # the bare libmpg123 decode and of the engine's effect load, and their ratio (goal <= 1.2).
 #
 #   bench/audio.sh [BUILD_DIR]      default build/release
+#   bench/audio.sh -h | --help      this text; nothing is built
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
+source bench/runner.sh
+bench_args "$@"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target bench_audio assets >/dev/null
 raw=$(mktemp)

@@ -2,6 +2,7 @@
 # Runs the sprite benchmark ("bunnymark") and writes bench/results/bunnymark.csv.
 #
 #   bench/bunnymark.sh [BUILD_DIR]        BUILD_DIR: a Release build (default build/release)
+#   bench/bunnymark.sh -h | --help        this text; nothing is built
 #
 #   BUNNYMARK_REPETITIONS=n   timed repetitions of every benchmark (default 7)
 #   BUNNYMARK_NO_CALLGRIND=1  skip the instruction counts (they take several minutes)
@@ -21,7 +22,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
-bench_prepare bunnymark "${1:-build/release}" sheetpack
+bench_args "$@"
+bench_prepare bunnymark "$build" sheetpack
 [ -x "$build/bin/sheetpack" ] || cmake --build "$build" --target sheetpack
 export SDL_VIDEODRIVER=offscreen
 

@@ -2,6 +2,7 @@
 # Runs the frame benchmark and writes bench/results/frame.csv.
 #
 #   bench/frame.sh [BUILD_DIR]        BUILD_DIR: a Release build (default build/release)
+#   bench/frame.sh -h | --help        this text; nothing is built
 #
 #   FRAME_REPETITIONS=n   timed repetitions of every benchmark (default 7)
 #   FRAME_NO_CALLGRIND=1  skip the instruction counts
@@ -17,7 +18,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
-bench_prepare frame "${1:-build/release}"
+bench_args "$@"
+bench_prepare frame "$build"
 names=$(bench_names)
 bench_timed "${FRAME_REPETITIONS:-7}" "$names" timed /
 

@@ -2,6 +2,7 @@
 # Runs the game stage and in-play screen benchmarks and writes bench/results/game_frame.csv.
 #
 #   bench/game_frame.sh [BUILD_DIR]        BUILD_DIR: a Release build (default build/release)
+#   bench/game_frame.sh -h | --help        this text; nothing is built
 #
 #   GAME_FRAME_REPETITIONS=n   processes per benchmark (default 5); the CSV gives the median
 #                              of their medians, and the lowest and highest
@@ -18,7 +19,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
-bench_prepare game_frame "${1:-build/release}" assets
+bench_args "$@"
+bench_prepare game_frame "$build" assets
 bench_timed "${GAME_FRAME_REPETITIONS:-5}" "$(bench_names /manual_time)" run '(/|$)'
 
 # Instructions of the measured part of a frame: only the out-of-line frame function is

@@ -2,6 +2,7 @@
 # Runs the level list benchmark and writes bench/results/level_list.csv.
 #
 #   bench/level_list.sh [BUILD_DIR]        BUILD_DIR: a Release build (default build/release)
+#   bench/level_list.sh -h | --help        this text; nothing is built
 #
 #   LEVEL_LIST_REPETITIONS=n   processes per benchmark (default 5); the CSV gives the median
 #                              of their medians, and the lowest and highest
@@ -11,7 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
-bench_prepare level_list "${1:-build/release}" assets
+bench_args "$@"
+bench_prepare level_list "$build" assets
 bench_timed "${LEVEL_LIST_REPETITIONS:-5}" "$(bench_names /manual_time)" run '(/|$)'
 
 mkdir -p bench/results

@@ -4,6 +4,7 @@
 # share) and bench/results/memory-heap.txt (the heap at its peak and its biggest holders).
 #
 #   bench/memory.sh [BUILD_DIR]        BUILD_DIR: a Release build (default build/release)
+#   bench/memory.sh -h | --help        this text; nothing is built
 #
 #   MEMORY_FRAMES=n        frames of play (default 7200: two minutes at 60 a second)
 #   MEMORY_NO_HEAPTRACK=1  skip the heap profile
@@ -12,7 +13,8 @@
 # the row (peak memory does not move with load, but the run's length does not matter either).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
+source bench/runner.sh
+bench_args "$@"
 if [ -z "${MEMORY_NO_HEAPTRACK:-}" ] && ! command -v heaptrack > /dev/null; then
     echo "memory.sh: heaptrack is missing (scripts/setup installs it); MEMORY_NO_HEAPTRACK=1 skips the heap profile" >&2
     exit 1

@@ -1,5 +1,6 @@
-// Path searches on the game's 9 x 9 board: one search, and the whole check a build makes
-// (start to end, then every walking monster to the end). Both must stay far below a frame.
+// Path searches on the game's 9 x 9 board: one real search, the kept answer a search on an
+// unchanged board reads back instead, and the whole check a build makes (start to end, then
+// every walking monster to the end). All must stay far below a frame.
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,25 @@ void buildMaze(PathFinder& finder) {
     }
 }
 
+// A tower on the last wall comes and goes between the searches: each finds a cell it looked
+// at changed, so its kept answer does not stand and it searches the whole maze again (with
+// the tower gone, the way through its cell spares two steps).
 void BM_OneSearch(benchmark::State& state) {
+    PathFinder finder;
+    buildMaze(finder);
+    PathList corners, full;
+    bool open = false;
+    for (auto _ : state) {
+        open = !open;
+        finder.SetCell(open, 1, 7);
+        benchmark::DoNotOptimize(finder.FindPath(0, 0, 8, 8, corners, &full));
+    }
+    state.counters["cells"] = static_cast<double>(full.size());
+}
+BENCHMARK(BM_OneSearch);
+
+// The same search again on an unchanged board: the answer kept from the first is read back.
+void BM_KeptAnswer(benchmark::State& state) {
     PathFinder finder;
     buildMaze(finder);
     PathList corners, full;
@@ -29,7 +48,7 @@ void BM_OneSearch(benchmark::State& state) {
     }
     state.counters["cells"] = static_cast<double>(full.size());
 }
-BENCHMARK(BM_OneSearch);
+BENCHMARK(BM_KeptAnswer);
 
 // What the stage does before accepting a tower: a start-to-end search and one search for
 // each of 50 walking monsters from its own cell.

@@ -5,12 +5,36 @@
 # callgrind, and notes the load average before and after.
 #
 #   source bench/runner.sh
+#   bench_args "$@"                                  the command line: sets $build
 #   bench_prepare NAME BUILD_DIR [EXTRA_TARGET...]   sets $bench (the program) and $work
 #   bench_names [SUFFIX]                             the benchmark names, SUFFIX (such as
 #                                                    /real_time) taken off
 #   bench_timed REPETITIONS NAMES PREFIX FILTER_END  $work/PREFIX.N.json, one a run; sets
 #                                                    $load_before and $load_after
 #   bench_instructions ENV_VAR FRAMES NAME [VALGRIND_OPTION...]   instructions of a run
+
+# Every script takes one argument, its Release build folder (default build/release). Checked
+# before anything is built: -h or --help prints the script's opening comment and ends it; an
+# option it does not know, or a second folder, is one line on standard error and status 2.
+# A folder whose name starts with "-" comes after "--".
+bench_args() {
+    local script=bench/${0##*/} arg options=1 folders=()
+    source scripts/jobs.sh
+    if wants_help "$@"; then
+        print_help "$script"
+        exit 0
+    fi
+    for arg in "$@"; do
+        case $options:$arg in
+            1:--) options=0 ;;
+            1:-*) usage_error "$script" "unknown option \"$arg\"; it takes a build folder only ($script --help)" ;;
+            *) folders+=("$arg") ;;
+        esac
+    done
+    [ ${#folders[@]} -le 1 ] ||
+        usage_error "$script" "one build folder only, not also \"${folders[1]}\" ($script --help)"
+    build=${folders[0]:-build/release}
+}
 
 bench_prepare() {
     local name=$1
@@ -21,6 +45,8 @@ bench_prepare() {
         cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGE_BUILD_TESTS=OFF
         cmake --build "$build" --target "bench_$name" "$@"
     fi
+    # Without it every figure would be empty, and written over the last results all the same.
+    [ -x "$bench" ] || { echo "bench/${0##*/}: no $bench after the build" >&2; exit 1; }
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     unset DISPLAY WAYLAND_DISPLAY

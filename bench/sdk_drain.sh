@@ -6,6 +6,7 @@
 # its own, its instructions (each drain is dumped on its own; the largest is taken)).
 #
 #   bench/sdk_drain.sh [BUILD_DIR]        BUILD_DIR: a Release build (default build/release)
+#   bench/sdk_drain.sh -h | --help        this text; nothing is built
 #
 #   SDK_DRAIN_REPETITIONS=n   processes per benchmark (default 10); the CSV gives the median
 #                             of their figures, and the lowest and highest
@@ -17,7 +18,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
-bench_prepare sdk_drain "${1:-build/release}"
+bench_args "$@"
+bench_prepare sdk_drain "$build"
 bench_timed "${SDK_DRAIN_REPETITIONS:-10}" "$(bench_names)" run '(/|$)'
 
 # Instructions of the longest drain: the engine thread's dumps (one a drain, "-01"), the largest.

@@ -2,6 +2,7 @@
 # Runs the special-nodes benchmark and writes bench/results/special_nodes.csv.
 #
 #   bench/special_nodes.sh [BUILD_DIR]     BUILD_DIR: a Release build (default build/release)
+#   bench/special_nodes.sh -h | --help     this text; nothing is built
 #
 #   SPECIAL_NODES_REPETITIONS=n   timed repetitions of every benchmark (default 7)
 #   SPECIAL_NODES_NO_CALLGRIND=1  skip the instruction counts
@@ -17,7 +18,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
-bench_prepare special_nodes "${1:-build/release}"
+bench_args "$@"
+bench_prepare special_nodes "$build"
 names=$(bench_names)
 bench_timed "${SPECIAL_NODES_REPETITIONS:-7}" "$names" timed /
 

@@ -117,6 +117,19 @@ bool drawTexturedQuad() {
     return glGetError() == GL_NO_ERROR;
 }
 
+// Ends as a program should: the context released and the display terminated, which waits for
+// the driver's background queue to store the draw code it compiled in the shader cache. A
+// process that returns with them still up drops what the queue still holds, so a warm-up
+// start could leave the cache short of an entry under load.
+int endFrame(EGLDisplay display, EGLContext context, EGLSurface surface, int status) {
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
+    if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
+    eglTerminate(display);
+    eglReleaseThread();
+    return status;
+}
+
 int bareFrame(bool quad) {
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -145,20 +158,21 @@ int bareFrame(bool quad) {
                                   EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
-    if (!eglChooseConfig(display, configAttrs, &config, 1, &count) || count < 1) return 1;
+    if (!eglChooseConfig(display, configAttrs, &config, 1, &count) || count < 1)
+        return endFrame(display, EGL_NO_CONTEXT, EGL_NO_SURFACE, 1);
     const EGLint contextAttrs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
     EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttrs);
     const EGLint surfaceAttrs[] = {EGL_WIDTH, kWidth, EGL_HEIGHT, kHeight, EGL_NONE};
     EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttrs);
     if (context == EGL_NO_CONTEXT || surface == EGL_NO_SURFACE ||
         !eglMakeCurrent(display, surface, surface, context))
-        return 1;
+        return endFrame(display, context, surface, 1);
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    if (quad && !drawTexturedQuad()) return 1;
+    if (quad && !drawTexturedQuad()) return endFrame(display, context, surface, 1);
     eglSwapBuffers(display, surface);  // the probe ends the process here
     glFinish();
-    return 0;
+    return endFrame(display, context, surface, 0);
 }
 
 // --- starting a program with the probe --------------------------------------------------------------

@@ -5,6 +5,7 @@
 # (bench/startup.cpp says what each does).
 #
 #   bench/startup.sh [BUILD_DIR]        BUILD_DIR: a Release build (default build/release)
+#   bench/startup.sh -h | --help        this text; nothing is built
 #
 #   STARTUP_REPETITIONS=n   processes per benchmark (default 7), in random order with the
 #                           other's, each timing STARTUP_ITERATIONS starts (default 3)
@@ -21,32 +22,48 @@
 # The shader cache is warmed by starts that end normally, never by the probe's: the probe
 # ends the process at the first swap, before the driver's background queue has written the
 # draw code it compiled, so a start after it may compile again (the game once counted 1.5
-# times its warm figure so). Each program's count has a profile and a cache of its own,
-# warmed by one start under valgrind (whose processor model the cache's keys name), then is
-# counted twice: two counts further apart than the tolerance, or counts during which the
-# cache gained an entry (a draw the warm-up left uncompiled), fail the script with a message
-# and write no figures.
+# times its warm figure so). A warm-up that ends with its display still up can leave an entry
+# out the same way under load; every start after it compiles that draw again, so two counts
+# agree on a figure too high (the textured quad once counted 223.9 M, not 162.4 M). So a
+# figure stands only on a complete cache: after the starts it comes from, a further warm-up
+# must leave the cache as the first warm-up left it. Each program's count has a profile and a
+# cache of its own, warmed by one start under valgrind (whose processor model the cache's
+# keys name), then is counted twice: two counts further apart than the tolerance, counts
+# during which the cache gained an entry (a draw the warm-up left uncompiled), or a cache a
+# further warm-up adds to, fail the script with a line and write no figures. The timed
+# starts' cache is held to the same.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
-bench_prepare startup "${1:-build/release}" kolva assets first_frame_probe
+bench_args "$@"
+bench_prepare startup "$build" kolva assets first_frame_probe
 export STARTUP_ITERATIONS=${STARTUP_ITERATIONS:-3}
 # The timed starts' shader cache: this run's own, warmed by a start of each program that ends
 # normally (the benchmark's own untimed first start ends at the probe's swap).
 export MESA_SHADER_CACHE_DIR=$work/shader-cache
+# The draw code a shader cache holds: the file of each entry, with its size.
+cache_entries() { find "$MESA_SHADER_CACHE_DIR" -type f ! -name index -printf '%P %s\n' 2>/dev/null | sort; }
 warm_start() {
     KOLVA_HOME=$work/warm-home "$@" > /dev/null 2>&1 || { echo "startup: the warm-up start ($*) failed" >&2; exit 1; }
 }
-warm_start "$bench" --bare-frame
-warm_start "$bench" --bare-quad
-warm_start "$build/bin/kolva" --headless --frames 3
+warm_all() {
+    warm_start "$bench" --bare-frame
+    warm_start "$bench" --bare-quad
+    warm_start "$build/bin/kolva" --headless --frames 3
+}
+warm_all
+warmed=$(cache_entries)
 bench_timed "${STARTUP_REPETITIONS:-7}" "$(bench_names /manual_time)" run '(/|$)'
+warm_all
+if [ "$(cache_entries)" != "$warmed" ]; then
+    echo "startup: the timed starts ran on a shader cache that the starts or a further warm-up added to; no figures written" >&2
+    exit 1
+fi
 
 : > "$work/counted.txt"
 if [ -z "${STARTUP_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
     probe=$build/bench/libfirst_frame_probe.so
     tolerance=${STARTUP_COUNT_TOLERANCE:-0.5}
-    cache_entries() { find "$MESA_SHADER_CACHE_DIR" -type f ! -name index 2>/dev/null | sort; }
     # count_start KEY NAME WARM_START... -- COUNTED_START...: in a process of its own, writes
     # "NAME COUNT" to $work/count.KEY and a line on the two counts to $work/note.KEY, or ends
     # with status 1 and the reason it refuses the count in $work/note.KEY.
@@ -73,6 +90,11 @@ if [ -z "${STARTUP_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
         after=$(cache_entries)
         [ "$before" = "$after" ] ||
             refuse "the counted starts stored draw code in the shader cache: the warm-up left some uncompiled"
+        # Complete: a further warm-up, ending as the first did, stores nothing either.
+        valgrind --tool=none "${warm[@]}" > "$dir/warm.2.log" 2>&1 ||
+            refuse "the further warm-up start (${warm[*]}) failed: $(tail -n 1 "$dir/warm.2.log")"
+        [ "$before" = "$(cache_entries)" ] ||
+            refuse "a further warm-up stored draw code in the shader cache: the counts ran on a cache the first warm-up left short"
         python3 - "$name" "$tolerance" "${counts[@]}" > "$work/count.$key" 2> "$work/note.$key" <<'PY'
 import sys
 name, tolerance, first, second = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])

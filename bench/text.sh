@@ -4,9 +4,11 @@
 # weighs on both sides alike, the engine's ratio to bare FreeType and
 # each goal.
 #   bench/text.sh [build-dir]     (default build/release)
+#   bench/text.sh -h | --help     this text; nothing is built
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
+source bench/runner.sh
+bench_args "$@"
 json=$(mktemp)
 "$build/bench/bench_text" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \

@@ -2,6 +2,7 @@
 # Runs the widgets benchmark and writes bench/results/widgets.csv.
 #
 #   bench/widgets.sh [BUILD_DIR]          BUILD_DIR: a Release build (default build/release)
+#   bench/widgets.sh -h | --help          this text; nothing is built
 #
 #   WIDGETS_REPETITIONS=n     processes per benchmark (default 5); the CSV gives the median
 #                             of their medians, and the lowest and highest
@@ -11,7 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
-bench_prepare widgets "${1:-build/release}"
+bench_args "$@"
+bench_prepare widgets "$build"
 bench_timed "${WIDGETS_REPETITIONS:-5}" "$(bench_names /real_time)" run '(/|$)'
 
 mkdir -p bench/results

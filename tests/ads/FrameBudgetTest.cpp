@@ -49,7 +49,7 @@ TEST_F(WQSDKFrameBudget, AnAnswerOfThousandsOfPlacementsIsAppliedAFewAFrame) {
     server.answer("/api.php", 200, answer);
     ad().preload(heard);
     size_t applied = 0, mostAppliedInADrain = 0, mostFreedInADrain = 0;
-    drainfrees::take();
+    ASSERT_TRUE(drainfrees::countsTheControlDrain());
     ASSERT_TRUE(pumpUntil(
         [&] {
             mostAppliedInADrain = std::max(mostAppliedInADrain, ad().adConfigMap.size() - applied);
@@ -86,6 +86,7 @@ TEST_F(WQSDKFrameBudget, AnAnswerOfThousandsToARequestThatKeepsLittleIsFreedOffT
         {"promotion list check", [] { return std::make_shared<WQLVPromoPListRequest>(); }, "/api.php"},
         {"plain task", [] { return std::make_shared<WQHttpTaskRequest>(); }, "/api_open.php"}};
     const std::string answer = answerOfThousands();
+    ASSERT_TRUE(drainfrees::countsTheControlDrain());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.answer(c.path, 200, answer);
@@ -120,7 +121,7 @@ TEST_F(WQSDKFrameBudget, TheSystemsNetworkKindIsReadOnTheWorkerAfterTheFirstRead
     env.networkKind = nullptr;
     WQRuntime::install(std::move(env));
     EXPECT_GE(WQSDKUtil::isWIFI(), 0);
-    drainfrees::take();
+    ASSERT_TRUE(drainfrees::countsTheControlDrain());
     int answers = 0;
     for (int round = 0; round < 2; ++round) {
         WQRuntime::get().executor().post([&answers] {

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "ads/core/WQExecutor.h"
 
@@ -18,6 +20,21 @@ void onFree(const volatile void* block) {
 
 size_t take() {
     return g_freed.exchange(0, std::memory_order_relaxed);
+}
+
+::testing::AssertionResult countsTheControlDrain() {
+    constexpr size_t kBlocks = 500;
+    std::vector<std::unique_ptr<int>> blocks;
+    blocks.reserve(kBlocks);
+    for (size_t i = 0; i < kBlocks; ++i) blocks.push_back(std::make_unique<int>(static_cast<int>(i)));
+    WQExecutor executor(std::make_shared<WQManualClock>());
+    executor.post([&blocks] { blocks.clear(); });
+    take();
+    executor.drain();
+    const size_t counted = take();
+    if (counted >= kBlocks) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the drain counter took " << counted << " of the " << kBlocks
+                                         << " blocks the control drain freed";
 }
 
 }  // namespace wqtest::drainfrees

@@ -24,6 +24,7 @@ namespace {
 class AdvertAnswerRun : public AppSession {};
 
 TEST_F(AdvertAnswerRun, AnAnswerOfThousandsOfPlacementsIsAppliedWithinTheDrainBudget) {
+    ASSERT_TRUE(wqtest::drainfrees::countsTheControlDrain());
     answerEverything();
     WQJson info = WQJson::object();
     for (int i = 0; i < 4600; ++i)
