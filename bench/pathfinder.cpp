@@ -1,6 +1,7 @@
 // Path searches on the game's 9 x 9 board: one real search, the kept answer a search on an
 // unchanged board reads back instead, and the whole check a build makes (start to end, then
-// every walking monster to the end). All must stay far below a frame.
+// every walking monster to the end, after a tower comes or goes). All must stay far below a
+// frame.
 
 #include <benchmark/benchmark.h>
 
@@ -50,8 +51,9 @@ void BM_KeptAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_KeptAnswer);
 
-// What the stage does before accepting a tower: a start-to-end search and one search for
-// each of 50 walking monsters from its own cell.
+// A start-to-end search and one search for each of 50 walking monsters from its own cell,
+// after a tower on the last wall comes or goes: the searches that read its cell search
+// again, the others read their kept answers back, as after a build on a busy board.
 void BM_BuildCheck(benchmark::State& state) {
     PathFinder finder;
     buildMaze(finder);
@@ -62,7 +64,10 @@ void BM_BuildCheck(benchmark::State& state) {
         if (finder.IsCellFree(c, r)) monsters.emplace_back(c, r);
     }
     PathList corners;
+    bool open = false;
     for (auto _ : state) {
+        open = !open;
+        finder.SetCell(open, 1, 7);
         bool ok = finder.FindPath(0, 0, 8, 8, corners);
         for (const auto& m : monsters)
             ok &= finder.FindPath(m.first, m.second, 8, 8, corners) || m == std::make_pair(8, 8);
