@@ -10,6 +10,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "core/util/Utils.h"
+
 namespace ge2d::platform {
 
 namespace {
@@ -29,23 +31,6 @@ constexpr long kMaxDragFrames = 3600;
 // far shorter, and a few bytes must not ask for gigabytes.
 constexpr size_t kMaxSteps = 1000000;
 constexpr long long kMaxScriptBytes = 16 << 20;
-
-// A word of the script as an error message shows it: printable ASCII as it is, anything
-// else as \xNN, so that no raw byte reaches the terminal.
-std::string escaped(const std::string& word) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : word) {
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
 
 using Kind = InputAction::Kind;
 
@@ -68,8 +53,8 @@ bool parseNumber(const std::string& word, double limit, const char* what, float*
     char* end = nullptr;
     double v = std::strtod(word.c_str(), &end);
     if (end == word.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v) || std::fabs(v) > limit) {
-        *why = std::string("bad ") + what + " \"" + escaped(word) + "\" (a number from -" + limitText(limit) +
-               " to " + limitText(limit) + ")";
+        *why = std::string("bad ") + what + " \"" + escapeUnprintable(word) + "\" (a number from -" +
+               limitText(limit) + " to " + limitText(limit) + ")";
         return false;
     }
     *out = static_cast<float>(v);
@@ -88,7 +73,7 @@ bool checkBytes(const std::string& line, std::string* why) {
     for (size_t i = 0; i < end; ++i) {
         const unsigned char c = static_cast<unsigned char>(line[i]);
         if ((c < 0x20 && c != '\t') || c == 0x7f) {
-            *why = "control byte " + escaped(std::string(1, line[i])) +
+            *why = "control byte " + escapeUnprintable(std::string(1, line[i])) +
                    " in the line (only spaces and tabs separate words)";
             return false;
         }
@@ -101,8 +86,8 @@ bool parseFrames(const std::string& word, long least, long most, int* out, std::
     char* end = nullptr;
     long v = std::strtol(word.c_str(), &end, 10);
     if (end == word.c_str() || *end != '\0' || errno == ERANGE || v < least || v > most) {
-        *why = "bad frame count \"" + escaped(word) + "\" (a whole number from " + std::to_string(least) +
-               " to " + std::to_string(most) + ")";
+        *why = "bad frame count \"" + escapeUnprintable(word) + "\" (a whole number from " +
+               std::to_string(least) + " to " + std::to_string(most) + ")";
         return false;
     }
     *out = static_cast<int>(v);
@@ -111,8 +96,8 @@ bool parseFrames(const std::string& word, long least, long most, int* out, std::
 
 bool expectArgs(const std::vector<std::string>& words, size_t count, std::string* why) {
     if (words.size() == count + 1) return true;
-    *why = escaped(words[0]) + " takes " + std::to_string(count) + " argument" + (count == 1 ? "" : "s") +
-           ", got " + std::to_string(words.size() - 1);
+    *why = escapeUnprintable(words[0]) + " takes " + std::to_string(count) + " argument" +
+           (count == 1 ? "" : "s") + ", got " + std::to_string(words.size() - 1);
     return false;
 }
 
@@ -253,7 +238,8 @@ bool InputScript::parseTouch(const std::vector<std::string>& words, Kind kind, i
     }
     bool opens = kind == Kind::TOUCH_BEGIN;
     if (opens == _touchDown) {
-        *why = escaped(words[0]) + (opens ? " while a finger is already down" : " without a finger down");
+        *why = escapeUnprintable(words[0]) +
+               (opens ? " while a finger is already down" : " without a finger down");
         return false;
     }
     if (kind == Kind::TOUCH_BEGIN && words[0] == "tap") {
@@ -340,7 +326,7 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
             return true;
         }
         if (words[1] != "back") {
-            *why = "unknown key \"" + escaped(words[1]) + "\" (only \"back\" or \"return\")";
+            *why = "unknown key \"" + escapeUnprintable(words[1]) + "\" (only \"back\" or \"return\")";
             return false;
         }
         InputAction a = action(Kind::KEY_BACK);
@@ -374,7 +360,7 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
     if (cmd == "interrupt") {
         if (!expectArgs(words, 1, why)) return false;
         if (words[1] != "begin" && words[1] != "end") {
-            *why = "interrupt takes \"begin\" or \"end\", got \"" + escaped(words[1]) + "\"";
+            *why = "interrupt takes \"begin\" or \"end\", got \"" + escapeUnprintable(words[1]) + "\"";
             return false;
         }
         addAction(action(words[1] == "begin" ? Kind::INTERRUPT_BEGIN : Kind::INTERRUPT_END), line);
@@ -399,7 +385,7 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
         addAction(action(s.kind), line);
         return true;
     }
-    *why = "unknown command \"" + escaped(cmd) + "\"";
+    *why = "unknown command \"" + escapeUnprintable(cmd) + "\"";
     return false;
 }
 

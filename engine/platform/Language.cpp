@@ -115,19 +115,4 @@ std::string preferredLocale() {
     return std::string();
 }
 
-std::string shownLocale(const std::string& locale) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : locale) {
-        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 }  // namespace ge2d::platform

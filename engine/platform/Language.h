@@ -27,9 +27,4 @@ std::string languageCodeForLocale(const std::string& locale);
 // The preferred locale from the environment; empty when none is set.
 std::string preferredLocale();
 
-// A locale as a message line shows it: printable ASCII as it is, any other byte (a newline,
-// an escape sequence, UTF-8) and the quote and backslash as \xNN, so a value from the
-// environment can neither break the line it is quoted in nor reach the terminal raw.
-std::string shownLocale(const std::string& locale);
-
 }  // namespace ge2d::platform

@@ -6,6 +6,7 @@
 
 #include "core/files/FileIO.h"
 #include "core/files/PlatformPaths.h"
+#include "core/util/Utils.h"
 #include "game/play/GameData.h"
 #include "platform/Language.h"
 #include "platform/PlatformDefaults.h"
@@ -35,7 +36,7 @@ void tellUnknownLanguage() {
     if (!language || !*language || gameHasLanguage(language)) return;
     std::fprintf(stderr,
                  "kolva: %s \"%s\" names no language the game has (en, zh_CN, zh_TW); playing in English\n",
-                 ge2d::platform::kLanguageOverrideEnv, ge2d::platform::shownLocale(language).c_str());
+                 ge2d::platform::kLanguageOverrideEnv, ge2d::escapeUnprintable(language).c_str());
 }
 
 }  // namespace

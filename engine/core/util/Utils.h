@@ -1,6 +1,7 @@
 #pragma once
 // Small engine-wide helpers: the version text, power-of-two rounding, the fixed-precision
-// number parser, a millisecond clock, printf-style formatting, the shared random engine.
+// number parser, a millisecond clock, printf-style formatting, the escaping of outside text
+// for a message line, the shared random engine.
 // Number reading and writing here never depend on the process's C locale.
 
 #include <cstdint>
@@ -29,6 +30,11 @@ int64_t getTimeInMilliseconds();
 // printf into a new string; output beyond kFormatStringLimit - 1 characters is cut.
 constexpr size_t kFormatStringLimit = 100 * 1024;
 std::string formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Outside text as a message line quotes it: printable ASCII as it is, any other byte (a
+// newline, an escape sequence, UTF-8) and the quote and backslash as \xNN, so a value from a
+// file or the environment can neither break the line nor reach the terminal raw.
+std::string escapeUnprintable(const std::string& text);
 
 class RandomHelper {
 public:

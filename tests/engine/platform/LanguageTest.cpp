@@ -97,21 +97,5 @@ TEST_F(LanguageEnvironment, OverrideThenLcAllThenLcMessagesThenLang) {
     EXPECT_EQ(preferredLocale(), "de_DE");
 }
 
-// A locale quoted in a message: a newline would end the line early, an escape sequence would
-// reach the terminal; a quote or backslash would blur where the value ends.
-TEST(LanguageShown, OnlyPrintableAsciiStaysRaw) {
-    struct Case {
-        std::string locale, shown;
-    } cases[] = {
-        {"zh-Hant_TW.UTF-8@latin", "zh-Hant_TW.UTF-8@latin"},
-        {"xx\nyy", "xx\\x0ayy"},
-        {"\x1b[31mred", "\\x1b[31mred"},
-        {"de\"DE\\", "de\\x22DE\\x5c"},
-        {"fr\x7f\xc3\xa9", "fr\\x7f\\xc3\\xa9"},
-        {"", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(shownLocale(c.locale), c.shown) << c.shown;
-}
-
 }  // namespace
 }  // namespace ge2d::platform

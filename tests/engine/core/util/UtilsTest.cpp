@@ -89,6 +89,22 @@ TEST(EngineUtils, FormatStringFormatsAndCuts) {
     EXPECT_EQ(out, huge.substr(0, 102399));
 }
 
+// Outside text quoted in a message: a newline would end the line early, an escape sequence would
+// reach the terminal; a quote or backslash would blur where the value ends.
+TEST(EngineUtils, EscapeUnprintableKeepsOnlyPrintableAsciiRaw) {
+    struct Case {
+        std::string locale, shown;
+    } cases[] = {
+        {"zh-Hant_TW.UTF-8@latin", "zh-Hant_TW.UTF-8@latin"},
+        {"xx\nyy", "xx\\x0ayy"},
+        {"\x1b[31mred", "\\x1b[31mred"},
+        {"de\"DE\\", "de\\x22DE\\x5c"},
+        {"fr\x7f\xc3\xa9", "fr\\x7f\\xc3\\xa9"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ge2d::escapeUnprintable(c.locale), c.shown) << c.shown;
+}
+
 TEST(EngineUtils, RandomEngineIsSharedAndSeeded) {
     std::mt19937& engine = RandomHelper::getEngine();
     EXPECT_EQ(&engine, &RandomHelper::getEngine());
