@@ -1,5 +1,7 @@
 #include "game/play/zuDisplay.h"
 
+#include <algorithm>
+
 #include "core/base/Log.h"
 #include "core/util/Utils.h"
 #include "director/Application.h"
@@ -103,6 +105,19 @@ Label* zuDisplay::NewLabel(const std::string& text, int size) {
     if (Label* label = Label::createWithTTF(text, font, static_cast<float>(size))) return label;
     logMessage("DISPLAY: no label in \"%s\" (size %d)", font, size);
     return Label::create();
+}
+
+Label* zuDisplay::NewLabelWithin(const std::string& text, int size, int least, float width) {
+    Label* label = NewLabel(text, size);
+    const float natural = label->getContentSize().width;
+    if (natural <= width) return label;
+    // Sizes do not scale widths exactly: step down from the proportional one until it fits.
+    const int proportional = static_cast<int>(static_cast<float>(size) * width / natural);
+    for (int smaller = std::max(least, std::min(size - 1, proportional)); smaller >= least; --smaller) {
+        label = NewLabel(text, smaller);
+        if (smaller == least || label->getContentSize().width <= width) break;
+    }
+    return label;
 }
 
 void zuDisplay::MakeToast() {

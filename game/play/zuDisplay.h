@@ -47,6 +47,9 @@ public:
     // A TrueType label in the language's font, drawn plainly; an empty placeholder label
     // when the font cannot be had (logged), so callers never get null.
     ge2d::Label* NewLabel(const std::string& text, int size);
+    // NewLabel at `size` when the text fits `width`, else at the largest size down to `least`
+    // that fits, else at `least` (the caller cuts it).
+    ge2d::Label* NewLabelWithin(const std::string& text, int size, int least, float width);
     // The shared toast showing `text`, taken from wherever it was shown before; the caller
     // adds it to a parent. It rises 100 points in 3 s, then hides.
     ge2d::Node* NewTipNode(const std::string& text);

@@ -49,15 +49,9 @@ std::vector<size_t> CutPlaces(const std::string& text) {
 // A player's name on one row of `width`: whole at the lines' size when it fits, else whole
 // at the size that fits down to kLeastNameSize, else cut at that size with an ellipsis.
 Label* NewNameRow(const std::string& name, float width) {
-    Label* label = NewLine(name, kLineSize);
-    const float natural = label->getContentSize().width;
-    if (natural <= width) return label;
-    // Sizes do not scale widths exactly: step down from the proportional one until it fits.
-    for (int size = std::max(kLeastNameSize, static_cast<int>(kLineSize * width / natural));
-         size >= kLeastNameSize; --size) {
-        label = NewLine(name, size);
-        if (label->getContentSize().width <= width) return label;
-    }
+    Label* label = zuDisplay::GetInstance()->NewLabelWithin(name, kLineSize, kLeastNameSize, width);
+    label->setTextColor(kTextColor);
+    if (label->getContentSize().width <= width) return label;
     // The longest beginning that fits with the ellipsis, by halves.
     const std::vector<size_t> places = CutPlaces(name);
     auto cut = [&](size_t count) {

@@ -83,15 +83,7 @@ Label* NewRunScore(int runCoins, float right) {
     zuDisplay* display = zuDisplay::GetInstance();
     const std::string text = std::to_string(runCoins);
     const float left = -kDailyPanelWidth / 2 + kScoreClearance, room = right - left;
-    int size = static_cast<int>(kScoreSize);
-    Label* score = display->NewLabel(text, size);
-    if (const float width = score->getContentSize().width; width > room) {
-        // Sizes do not scale widths exactly: step down from the proportional one until it fits.
-        for (size = static_cast<int>(std::floor(kScoreSize * room / width)); size > 1; --size) {
-            score = display->NewLabel(text, size);
-            if (score->getContentSize().width <= room) break;
-        }
-    }
+    Label* score = display->NewLabelWithin(text, static_cast<int>(kScoreSize), 1, room);
     score->setName("result_score");
     score->setPosition(Vec2(std::min(0.0f, right - score->getContentSize().width / 2), kScoreY));
     return score;
