@@ -1,6 +1,8 @@
 #include "game/screens/SharePanel.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "core/base/Log.h"
 #include "game/play/GameData.h"
@@ -23,6 +25,8 @@ const Size kPanel(560, 900);
 const Size kPictureRoom(440, 540);
 constexpr float kTitleY = 395, kPictureY = 85, kSavedY = -215, kPlaceTop = -240, kCloseY = -405;
 constexpr size_t kPlaceChars = 34;  // a line of the place's text
+constexpr int kPlaceSize = 22;
+constexpr float kPlaceGap = 8;      // between the place's last line and the close words
 const Color4B kDimmer(245, 245, 235, 140);
 const Color4B kPlaceColour(230, 225, 245, 255);
 
@@ -51,8 +55,9 @@ Sprite* LoadPicture(const std::string& path) {
 
 }  // namespace
 
-std::string SharePanel::PathLines(const std::string& path, size_t width) {
-    std::string lines, line;
+std::string SharePanel::PathLines(const std::string& path, size_t width, size_t most) {
+    std::vector<std::string> kept;
+    std::string line;
     size_t start = 0;
     while (start < path.size()) {
         size_t end = path.find('/', start);
@@ -62,7 +67,7 @@ std::string SharePanel::PathLines(const std::string& path, size_t width) {
         // A part longer than a line is cut where the line ends.
         while (!part.empty()) {
             if (!line.empty() && line.size() + part.size() > width) {
-                lines += line + "\n";
+                kept.push_back(line);
                 line.clear();
             }
             const size_t take = std::min(part.size(), width - line.size());
@@ -70,7 +75,19 @@ std::string SharePanel::PathLines(const std::string& path, size_t width) {
             part.erase(0, take);
         }
     }
-    return lines + line;
+    if (!line.empty()) kept.push_back(line);
+    // Too many lines: the start and the end (the folder it is in, the file's name) stay,
+    // the middle gives way to an ellipsis line.
+    if (most > 0 && kept.size() > most) {
+        const size_t tail = most >= 3 ? most - 2 : most;
+        std::vector<std::string> shown;
+        if (most >= 3) shown = {kept.front(), "\u2026"};
+        shown.insert(shown.end(), kept.end() - static_cast<std::ptrdiff_t>(tail), kept.end());
+        kept.swap(shown);
+    }
+    std::string lines;
+    for (size_t i = 0; i < kept.size(); ++i) lines += (i ? "\n" : "") + kept[i];
+    return lines;
 }
 
 SharePanel* SharePanel::Present(Node* parent, const std::string& path) {
@@ -117,12 +134,19 @@ bool SharePanel::initWithFile(const std::string& path) {
     addChild(m_picture);
 
     AddText(this, data->GetText("share_saved"), 28, kSavedY);
-    m_place = AddText(this, PathLines(path, kPlaceChars), 22, kPlaceTop);
+    Label* close = AddText(this, data->GetText("share_close"), 28, kCloseY);
+    const std::string lines = PathLines(path, kPlaceChars);
+    m_place = AddText(this, lines, kPlaceSize, kPlaceTop);
     m_place->setAnchorPoint(Vec2(0.5f, 1));
     m_place->setAlignment(TextHAlignment::CENTER, TextVAlignment::TOP);
     m_place->setTextColor(kPlaceColour);
     m_place->setName(zuDisplay::kAsIsName);
-    AddText(this, data->GetText("share_close"), 28, kCloseY);
+    // A deep home folder breaks into more lines than the room above the close words holds.
+    const float room = kPlaceTop - (kCloseY + close->getContentSize().height / 2) - kPlaceGap;
+    size_t most = static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')) + 1;
+    while (most > 1 && m_place->getContentSize().height > room) {
+        m_place->setString(PathLines(path, kPlaceChars, --most));
+    }
 
     zuDisplay::OnBackKey(this, [this] { Close(); });
     // No tap reaches the screen under the sheet; any tap closes it, as tapping beside the

@@ -146,20 +146,60 @@ TEST_F(ShareTest, TheSheetShowsThePictureAndItsPlaceUntilATapOrTheBackKey) {
     EXPECT_EQ(shown(), nullptr);
 }
 
+TEST_F(ShareTest, APlaceDeepInFoldersKeepsItsEndsClearOfTheCloseWords) {
+    std::string deep = folder;
+    for (int i = 0; i < 8; ++i) {
+        deep += "a-folder-named-at-some-length-" + std::to_string(i) + "/";
+        ASSERT_TRUE(ge2d::FileUtils::getInstance()->createDirectory(deep)) << deep;
+    }
+    ge2d::FileUtils::getInstance()->setWritablePath(deep);
+    ASSERT_NE(startRun(kLevelMap), nullptr);
+    zuAgent::ShareEx();
+    drawFrame();
+    auto* sheet = dynamic_cast<SharePanel*>(director->getRunningScene()->getChildByName(SharePanel::kName));
+    ASSERT_NE(sheet, nullptr) << "the share showed nothing";
+    ge2d::Label* place = sheet->GetPlaceLabel();
+    const std::string& shown = place->getString();
+    EXPECT_NE(shown.find("\u2026"), std::string::npos) << shown;
+    const std::string whole = SharePanel::PathLines(deep + gamedefaults::kBestShareImage, 34);
+    EXPECT_EQ(shown.substr(0, shown.find('\n')), whole.substr(0, whole.find('\n'))) << "the path's start";
+    const std::string end = "\n" + std::string(gamedefaults::kBestShareImage);
+    ASSERT_GE(shown.size(), end.size());
+    EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << "the file's name is not shown";
+
+    // Every other word on the sheet sits clear of the place.
+    const ge2d::Rect box = place->getBoundingBox();
+    int others = 0;
+    for (ge2d::Node* child : sheet->getChildren()) {
+        auto* label = dynamic_cast<ge2d::Label*>(child);
+        if (!label || label == place) continue;
+        ++others;
+        EXPECT_FALSE(box.intersectsRect(label->getBoundingBox())) << "\"" << label->getString() << "\" under the place";
+    }
+    EXPECT_EQ(others, 3) << "the title, the saved words and the close words";
+}
+
 TEST(SharePlace, LongPathsBreakAfterTheirSlashes) {
     const struct {
         const char* path;
-        size_t width;
+        size_t width, most;
         const char* lines;
     } cases[] = {
-        {"/a/b.png", 20, "/a/b.png"},
-        {"/home/player/.local/share/kolva/best.png", 14, "/home/player/\n.local/share/\nkolva/best.png"},
-        {"/averyveryverylongfolder/x.png", 10, "/\naveryveryv\nerylongfol\nder/x.png"},
-        {"", 10, ""},
+        {"/a/b.png", 20, 0, "/a/b.png"},
+        {"/home/player/.local/share/kolva/best.png", 14, 0, "/home/player/\n.local/share/\nkolva/best.png"},
+        {"/averyveryverylongfolder/x.png", 10, 0, "/\naveryveryv\nerylongfol\nder/x.png"},
+        {"", 10, 0, ""},
+        // Held to a number of lines: the first, an ellipsis, the last ones.
+        {"/home/player/.local/share/kolva/best.png", 14, 3, "/home/player/\n.local/share/\nkolva/best.png"},
+        {"/a/b/c/d/e/f/g/h.png", 5, 5, "/a/b/\nc/d/\ne/f/\ng/\nh.png"},
+        {"/a/b/c/d/e/f/g/h.png", 5, 4, "/a/b/\n\u2026\ng/\nh.png"},
+        {"/a/b/c/d/e/f/g/h.png", 5, 3, "/a/b/\n\u2026\nh.png"},
+        {"/a/b/c/d/e/f/g/h.png", 5, 2, "g/\nh.png"},
+        {"/a/b/c/d/e/f/g/h.png", 5, 1, "h.png"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(SharePanel::PathLines(c.path, c.width), c.lines);
+        SCOPED_TRACE(c.path + std::string(" most ") + std::to_string(c.most));
+        EXPECT_EQ(SharePanel::PathLines(c.path, c.width, c.most), c.lines);
     }
 }
 
