@@ -26,7 +26,7 @@ const Size kPictureRoom(440, 540);
 constexpr float kTitleY = 395, kPictureY = 85, kSavedY = -215, kPlaceTop = -240, kCloseY = -405;
 constexpr size_t kPlaceChars = 34;  // a line of the place's text
 constexpr int kPlaceSize = 22;
-constexpr float kPlaceGap = 8;      // between the place's last line and the close words
+constexpr float kPlaceGap = 8;  // between the place's last line and the close words
 const Color4B kDimmer(245, 245, 235, 140);
 const Color4B kPlaceColour(230, 225, 245, 255);
 

@@ -174,7 +174,8 @@ TEST_F(ShareTest, APlaceDeepInFoldersKeepsItsEndsClearOfTheCloseWords) {
         auto* label = dynamic_cast<ge2d::Label*>(child);
         if (!label || label == place) continue;
         ++others;
-        EXPECT_FALSE(box.intersectsRect(label->getBoundingBox())) << "\"" << label->getString() << "\" under the place";
+        EXPECT_FALSE(box.intersectsRect(label->getBoundingBox()))
+            << "\"" << label->getString() << "\" under the place";
     }
     EXPECT_EQ(others, 3) << "the title, the saved words and the close words";
 }
