@@ -132,9 +132,14 @@ TEST_F(ShareTest, TheSheetShowsThePictureAndItsPlaceUntilATapOrTheBackKey) {
     const ge2d::Rect picture = sheet->GetPicture()->getBoundingBox();
     EXPECT_LE(picture.size.width, 720 * 0.62f);
     EXPECT_LE(picture.size.height, 1280 * 0.45f) << "the picture leaves no room for its place";
-    std::string place = sheet->GetPlaceLabel()->getString();
-    place.erase(std::remove(place.begin(), place.end(), '\n'), place.end());
-    EXPECT_EQ(place, shareFile());
+    // The place in full when it fits the room above the close words (five lines); a deeper
+    // checkout's is held to its ends (the case below).
+    const std::string place = sheet->GetPlaceLabel()->getString();
+    const size_t lines = static_cast<size_t>(std::count(place.begin(), place.end(), '\n')) + 1;
+    const std::string whole = SharePanel::PathLines(shareFile(), 34);
+    const size_t wholeLines = static_cast<size_t>(std::count(whole.begin(), whole.end(), '\n')) + 1;
+    EXPECT_EQ(place, SharePanel::PathLines(shareFile(), 34, lines));
+    EXPECT_GE(lines, std::min<size_t>(wholeLines, 5)) << "a place that fits is cut:\n" << place;
 
     // A tap anywhere closes it; the back key closes the next one.
     touch("down", 20, 20);
