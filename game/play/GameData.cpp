@@ -118,6 +118,7 @@ void GameData::LoadAll() {
     const std::string folder = m_services.writablePath();
     m_profilePath = folder + kProfileName;
     m_snapshotPath = folder + kSnapshotName;
+    m_snapshotHeld = false;
     m_bestShareImage = kBestShareImage;
     m_stageShareImage = kStageShareImage;
     LoadProfile();

@@ -110,8 +110,10 @@ public:
     // The profile over the start values. A damaged one is kept aside as "<name>.bad" (or the
     // next free numbered name) and said once on standard error: one empty or unreadable leaves
     // the start values; one holding values no play reaches (MendProfile) keeps every field in
-    // reach, the others set back, and is saved so at once. A shorter file is an older one, read
-    // over the start values without a word.
+    // reach, the others set back (or, mostly out of reach, is no profile: the start values),
+    // and the mend replaces it at once (files::mendDamaged). A shorter file is an older one,
+    // read over the start values without a word. A damaged file that cannot be kept aside
+    // stays, and no save of this run writes over it (SaveProfile answers false and tells it).
     void LoadProfile();
     bool SaveProfile();
     // Writes the run of the current stage, or removes the snapshot when there is none to save.
@@ -234,6 +236,9 @@ private:
 
     GameDataServices m_services;
     bool m_saveFailureTold = false;
+    // A damaged save that could not be kept aside: nothing of this run writes over it.
+    bool m_profileHeld = false;
+    bool m_snapshotHeld = false;
     TowerTable m_towers;
     UpgradeTable m_upgrades;
     bool m_towersComplete = false;

@@ -27,10 +27,16 @@ const char* UnreadSaveFault(const std::string& path) {
 
 // What the player is told of a mended profile: how many fields were set back, the first named.
 std::string MendText(const ProfileMend& mend) {
+    if (mend.noise)
+        return std::to_string(mend.fields) + " of its " + std::to_string(mend.judged) +
+               " values out of reach: no profile; play starts from a new one";
     if (mend.fields == 1) return "out of reach: " + mend.first + "; it is set back, the rest kept";
     return std::to_string(mend.fields) + " values out of reach, the first: " + mend.first +
            "; they are set back, the rest kept";
 }
+
+// What follows when a damaged save cannot be kept aside: it stays, and nothing replaces it.
+constexpr const char* kSavesHeld = "saves will not be kept";
 
 }  // namespace
 
@@ -43,13 +49,15 @@ void GameData::ResetProfile() {
 
 void GameData::LoadProfile() {
     ResetProfile();
+    m_profileHeld = false;
     if (m_profilePath.empty()) return;
     const std::string data = m_services.readFile(m_profilePath);
     if (data.empty()) {
         // A damaged profile goes aside before the next save replaces it; the player is told.
         if (const char* fault = UnreadSaveFault(m_profilePath)) {
-            ge2d::files::setAsideDamaged(m_profilePath, "GAMEDATA",
-                                         std::string(fault) + "; play starts from a new profile");
+            m_profileHeld = !ge2d::files::setAsideDamaged(
+                m_profilePath, "GAMEDATA", std::string(fault) + "; play starts from a new profile",
+                kSavesHeld);
             return;
         }
         struct stat st {};
@@ -70,17 +78,27 @@ void GameData::LoadProfile() {
     std::memcpy(m_profile, data.data(), length);
     const ProfileMend mend = MendProfile(m_profile, length);
     if (mend.fields == 0) return;
-    // The player's bytes go aside before anything replaces them, and what was kept is saved at
-    // once, so that it outlives a run that saves nothing.
-    if (!ge2d::files::setAsideDamaged(m_profilePath, "GAMEDATA", MendText(mend))) return;
-    // Before the texts are loaded: a failure is only logged here, the next save tells it.
-    if (!writeFileAtomic(m_profilePath, m_profile, sizeof(m_profile)))
-        ge2d::logMessage("GAMEDATA: the mended profile was not saved; the next save writes it");
+    if (mend.noise) ResetProfile();
+    // The mend replaces the player's bytes only once they are kept, and is saved at once, so
+    // that it outlives a run that saves nothing.
+    switch (ge2d::files::mendDamaged(m_profilePath, "GAMEDATA", MendText(mend), m_profile, sizeof(m_profile),
+                                     0600, kSavesHeld)) {
+        case ge2d::files::Mend::Done:
+            break;
+        case ge2d::files::Mend::KeptAside:
+            // Before the texts are loaded: a failure is only logged here, the next save tells it.
+            ge2d::logMessage("GAMEDATA: the mended profile was not saved; the next save writes it");
+            break;
+        case ge2d::files::Mend::Held:
+            m_profileHeld = true;
+            break;
+    }
 }
 
 bool GameData::SaveProfile() {
     if (m_profilePath.empty()) return false;
-    const bool saved = writeFileAtomic(m_profilePath, m_profile, sizeof(m_profile));
+    // A damaged profile that could not be kept aside stays the player's.
+    const bool saved = !m_profileHeld && writeFileAtomic(m_profilePath, m_profile, sizeof(m_profile));
     if (!saved) ReportSaveFailure("profile");
     return saved;
 }
@@ -112,7 +130,8 @@ void GameData::SaveRunSnapshot() {
     s.mapId = m_mapId;
     s.run = m_run;
     const std::vector<uint8_t> bytes = encodeRunSnapshot(s);
-    if (!writeFileAtomic(m_snapshotPath, bytes.data(), bytes.size())) ReportSaveFailure("run snapshot");
+    if (m_snapshotHeld || !writeFileAtomic(m_snapshotPath, bytes.data(), bytes.size()))
+        ReportSaveFailure("run snapshot");
 }
 
 bool GameData::ReadRunSnapshot(RunSnapshot& s) {
@@ -123,9 +142,10 @@ bool GameData::ReadRunSnapshot(RunSnapshot& s) {
     if (!data.empty() && decodeRunSnapshot(bytes, data.size(), dailyMapCount, s, &why)) return true;
     // A damaged run is the player's still: kept aside, never resumed nor deleted.
     const char* fault = data.empty() ? UnreadSaveFault(m_snapshotPath) : why.c_str();
-    if (fault)
-        ge2d::files::setAsideDamaged(m_snapshotPath, "GAMEDATA",
-                                     std::string(fault) + "; the saved run is not resumed");
+    if (fault &&
+        !ge2d::files::setAsideDamaged(m_snapshotPath, "GAMEDATA",
+                                      std::string(fault) + "; the saved run is not resumed", kSavesHeld))
+        m_snapshotHeld = true;
     return false;
 }
 
@@ -156,5 +176,5 @@ bool GameData::LoadRunSnapshot() {
 }
 
 void GameData::RemoveRunSnapshot() {
-    if (!m_snapshotPath.empty()) std::remove(m_snapshotPath.c_str());
+    if (!m_snapshotPath.empty() && !m_snapshotHeld) std::remove(m_snapshotPath.c_str());
 }

@@ -77,6 +77,15 @@ TEST_F(PlayRun, LevelFourWonShowsItsStarsAndOpensLevelFive) {
     EXPECT_EQ(bytes[profile::kLevelStateBase + 4], 4);
     EXPECT_EQ(bytes[profile::kLevelStateBase + 5], 1);
     EXPECT_EQ(savedInt(bytes, profile::kCoins), runCoins / 10);
+
+    // Won behind locked levels 2 and 3, as only a map asked for at start-up can be: what the
+    // game saved is what the next start reads, without a word.
+    ASSERT_EQ(bytes[profile::kLevelStateBase + 2], 0);
+    run = runProgram("--frames 5 --play 1 --ads none", home);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("is damaged"), std::string::npos) << run.output;
+    EXPECT_FALSE(fileExists(home + "/data/kolva.data.bad"));
+    EXPECT_EQ(readProfile(home), bytes);
 }
 
 TEST_F(PlayRun, PauseLeavesTheStageStandingStill) {

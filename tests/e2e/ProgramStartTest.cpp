@@ -356,8 +356,8 @@ std::string randomProfileBytes() {
 }
 
 // Empty when the profile holds only what play reaches where a player sees it: level 1
-// open, levels open one after another and each won one's next open, tickets 0 to their cap
-// of 5, coins 0 or more, the daily map's unlock tip not before 8 levels are open.
+// open and each won level's next open, tickets 0 to their cap of 5, coins 0 or more, the
+// daily map's unlock tip not before levels 1 to 8 are open.
 std::string profileFaults(const std::string& bytes) {
     if (bytes.size() != size_t(gamedefaults::kProfileSize))
         return "the profile is " + std::to_string(bytes.size()) + " bytes";
@@ -367,11 +367,10 @@ std::string profileFaults(const std::string& bytes) {
     for (int level = 1; level <= 200; ++level) {
         const int state = at(profile::kLevelStateBase + level);
         const int before = level == 1 ? 4 : at(profile::kLevelStateBase + level - 1);
-        const bool reachable =
-            state >= 0 && state <= 4 && (before == 0 ? state == 0 : before == 1 || state != 0);
+        const bool reachable = state >= 0 && state <= 4 && (before < 2 || state != 0);
         if (!reachable)
             faults += " level " + std::to_string(level) + " in state " + std::to_string(state) + ";";
-        open += state != 0;
+        if (open == level - 1 && state != 0) open = level;
     }
     if (at(profile::kTicketCap) != 5)
         faults += " ticket cap " + std::to_string(at(profile::kTicketCap)) + ";";
@@ -392,14 +391,14 @@ const DamagedCase kDamagedCases[] = {
      {}},
     {"EmptyKeptRun", {{"data/kolva4.data", ""}}, kPlay4, "empty; the saved run is not resumed", {}},
     {"EmptyProfile", {{"data/kolva.data", ""}}, kPlay4, "empty; play starts from a new profile", {}},
-    // Random bytes in the profile's place: every field out of reach set back, the rest kept,
-    // and the menu, its level list and a run of map 1 play from what is saved.
+    // Random bytes in the profile's place: no profile, play starts from a new one, and the
+    // menu, its level list and a run of map 1 play from what is saved.
     {"RandomProfile",
      {{"data/kolva.data", randomProfileBytes()},
       {"menu-levels-map1.txt", "wait 240\ntap 360 580\nwait 60\ntap 120 930\nwait 300\n"}},
      "--headless --ads none " + ge2d::test::e2e::kHalfSize + ge2d::test::e2e::kSkipUnread +
          "--script .home/menu-levels-map1.txt",
-     "214 values out of reach, the first: level 1 state 8; they are set back, the rest kept",
+     "212 of its 217 values out of reach: no profile; play starts from a new one",
      {},
      true},
     // Cut in the middle of its last line: the keys before it are read and written back; the

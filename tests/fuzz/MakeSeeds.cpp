@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ads/core/WQRetryQueue.h"
@@ -89,6 +91,7 @@ void profileSeeds() {
     data->AddCoins(12345);
     data->SetBestScore(777);
     data->SetUpgradeStep(2, 7);
+    data->SetUpgradeStep(3, 10);
     data->SetTowerTier(3, 1);
     data->CountUnratedDailyRun();
     data->TakeUpgradeTip1();
@@ -102,7 +105,30 @@ void profileSeeds() {
     }
     data->SetSoundOn(false);
     data->SaveProfile();
-    writeSeed("profile", "played.data", readBytes(data->GetProfilePath()));
+    const Bytes played = readBytes(data->GetProfilePath());
+    writeSeed("profile", "played.data", played);
+
+    // Several fields damaged at once, so that a check that reads a field before its own mend
+    // (tickets against the cap as read) meets a value it gets wrong.
+    const auto damaged = [&played](std::initializer_list<std::pair<int, int>> bytes) {
+        Bytes b = played;
+        for (const auto& [offset, value] : bytes) b[size_t(offset)] = static_cast<unsigned char>(value);
+        return b;
+    };
+    writeSeed("profile", "cap-and-tickets.data", damaged({{214, 61}, {213, 53}}));
+    writeSeed("profile", "several.data",
+              damaged({{214, 61}, {213, 53}, {228, 2}, {17, 9}, {226, 0x80}, {248, 9}, {8, 5}}));
+    writeSeed("profile", "tier-without-steps.data", damaged({{229, 2}, {239, 0}}));
+    // A level won behind locked ones, as a map asked for at start-up leaves it.
+    writeSeed("profile", "won-behind-locked.data", damaged({{40, 3}, {41, 1}}));
+    // Noise: most values out of reach.
+    Bytes noise(259);
+    uint32_t seed = 99;
+    for (unsigned char& b : noise) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(seed >> 16);
+    }
+    writeSeed("profile", "noise.data", noise);
     GameData::DestroyInstance();
 }
 

@@ -5,32 +5,33 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "FuzzSupport.h"
 #include "game/play/GameData.h"
 #include "game/play/GameTables.h"
+#include "game/play/ProfileCheck.h"
 #include "game/play/ProfileLayout.h"
 #include "game/play/RunSnapshot.h"
 
 namespace {
 
 // What no play can leave in a profile block read from `size` bytes, or null. Behind a shorter
-// (older) file the start values stand, and a won level's next one there stays locked.
+// (older) file the start values stand: a won level's next one there stays locked, and a tier
+// read without its steps is held to its range only.
 const char* unreachable(const uint8_t* p, size_t size) {
     const auto byte = [p](int offset) { return static_cast<int>(static_cast<int8_t>(p[offset])); };
+    const auto read = [size](int offset) { return static_cast<size_t>(offset) < size; };
     int open = 0;
-    bool locked = false;
     for (int level = 1; level <= 200; ++level) {
         const int state = byte(profile::kLevelStateBase + level);
         if (state < 0 || state > 4) return "a level state out of range";
         if (level == 1 && state == 0) return "level 1 locked";
-        if (locked && state != 0) return "a level open after a locked one";
-        const bool read = static_cast<size_t>(profile::kLevelStateBase + level) < size;
-        if (read && !locked && state == 0 && byte(profile::kLevelStateBase + level - 1) > 1)
+        if (level > 1 && read(profile::kLevelStateBase + level) && state == 0 &&
+            byte(profile::kLevelStateBase + level - 1) > 1)
             return "a won level's next one locked";
-        locked = locked || state == 0;
-        open += state != 0;
+        if (open == level - 1 && state != 0) open = level;
     }
     if (byte(profile::kTicketCap) != 5) return "a ticket cap other than 5";
     if (byte(profile::kTickets) < 0 || byte(profile::kTickets) > 5) return "tickets out of range";
@@ -46,6 +47,8 @@ const char* unreachable(const uint8_t* p, size_t size) {
     for (int kind = 1; kind <= 3; ++kind) {
         const int tier = byte(profile::kTowerTierBase + kind), step = byte(profile::kUpgradeStepBase + kind);
         if (tier < 0 || tier > 2 || step < 0 || step > 20) return "a tier or step out of range";
+        if (read(profile::kUpgradeStepBase + kind) && tier != step / 10)
+            return "a tier its steps do not give";
     }
     if (p[profile::kTip1Count] > 5 || p[profile::kTip2Count] > 5) return "a tip counter above its quota";
     return nullptr;
@@ -77,6 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string loaded(reinterpret_cast<const char*>(game->GetProfileBlock()), 259);
     if (const char* what = unreachable(game->GetProfileBlock(), size)) fuzz::broken(what);
+    // What the load kept passes its own check untouched.
+    uint8_t again[259];
+    std::memcpy(again, game->GetProfileBlock(), sizeof again);
+    if (MendProfile(again, size).fields != 0) fuzz::broken("a mended profile is out of reach again");
     if (size > 0) {
         const std::string aside = fuzz::readFile(path + ".bad");
         const bool keptAside = !aside.empty();

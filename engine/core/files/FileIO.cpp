@@ -167,24 +167,6 @@ bool isWritableFolder(const std::string& folder, std::string* why) {
     return true;
 }
 
-bool keepAside(const std::string& path, const char* module, const char* why) {
-    const std::string aside = path + ".bad";
-    if (::rename(path.c_str(), aside.c_str()) != 0) {
-        if (why)
-            logMessage("%s: \"%s\" cannot be used (%s) nor kept aside (%s)", module, path.c_str(), why,
-                       std::strerror(errno));
-        else
-            logMessage("%s: cannot keep \"%s\" aside (%s)", module, path.c_str(), std::strerror(errno));
-        return false;
-    }
-    if (why)
-        logMessage("%s: \"%s\" cannot be used (%s); kept as \"%s\"", module, path.c_str(), why,
-                   aside.c_str());
-    else
-        logMessage("%s: old \"%s\" kept as \"%s\"", module, path.c_str(), aside.c_str());
-    return true;
-}
-
 namespace {
 
 // Moves `from` to `to` unless `to` exists. Where the file system cannot refuse a rename over
@@ -201,35 +183,130 @@ bool renameUnlessTaken(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-// Moves the damaged file to the first free name of "<path>.bad", "<path>.bad.2", ...; the
-// name used in *aside. False with errno set when none could be used.
-bool moveToFreeBadName(const std::string& path, std::string* aside) {
+std::string badName(const std::string& path, int n) {
+    return path + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
+}
+
+// Gives the damaged file the first free name of "<path>.bad", "<path>.bad.2", ... through
+// `take` (a rename or a link, both refusing a taken name); the name used in *aside. False
+// with errno set when none could be used: any error but a taken name ends the search.
+template <typename Take>
+bool takeFreeBadName(const std::string& path, std::string* aside, Take take) {
     for (int n = 1; n <= kMaxDamagedCopies; ++n) {
-        *aside = path + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
-        if (renameUnlessTaken(path, *aside)) return true;
+        *aside = badName(path, n);
+        if (take(path, *aside)) return true;
         if (errno != EEXIST) return false;
     }
     errno = EEXIST;
     return false;
 }
 
+// A link a mend made before it was killed: the damaged file already has a kept name.
+bool findKeptLink(const std::string& path, std::string* aside) {
+    struct stat file {};
+    if (::lstat(path.c_str(), &file) != 0 || file.st_nlink < 2) return false;
+    for (int n = 1; n <= kMaxDamagedCopies; ++n) {
+        struct stat st {};
+        *aside = badName(path, n);
+        if (::lstat(aside->c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
+}
+
+bool linkUnlessTaken(const std::string& from, const std::string& to) {
+    return ::link(from.c_str(), to.c_str()) == 0;
+}
+
+void tellKept(const std::string& path, const char* module, const std::string& state,
+              const std::string& aside) {
+    logMessage("%s: \"%s\" %s; kept as \"%s\"", module, path.c_str(), state.c_str(), aside.c_str());
+    std::fprintf(stderr, "%s: \"%s\" %s; kept as \"%s\"\n", program_invocation_short_name, path.c_str(),
+                 state.c_str(), aside.c_str());
+}
+
+void tellHeld(const std::string& path, const char* module, const std::string& state, int error,
+              const char* whenHeld) {
+    const char* why = std::strerror(error);
+    logMessage("%s: \"%s\" %s and cannot be kept aside (%s); it stays as it is: %s", module, path.c_str(),
+               state.c_str(), why, whenHeld);
+    std::fprintf(stderr, "%s: \"%s\" %s and cannot be kept aside (%s); it stays as it is: %s\n",
+                 program_invocation_short_name, path.c_str(), state.c_str(), why, whenHeld);
+}
+
+std::string damagedState(const std::string& what) {
+    return "is damaged (" + what + ")";
+}
+
 }  // namespace
 
-bool setAsideDamaged(const std::string& path, const char* module, const std::string& what) {
+bool keepAside(const std::string& path, const char* module, const char* why) {
     std::string aside;
-    if (!moveToFreeBadName(path, &aside)) {
-        const char* error = std::strerror(errno);
-        logMessage("%s: \"%s\" is damaged (%s) and cannot be kept aside (%s)", module, path.c_str(),
-                   what.c_str(), error);
-        std::fprintf(stderr, "%s: \"%s\" is damaged (%s) and cannot be kept aside (%s)\n",
-                     program_invocation_short_name, path.c_str(), what.c_str(), error);
+    if (!takeFreeBadName(path, &aside, renameUnlessTaken)) {
+        if (why)
+            logMessage("%s: \"%s\" cannot be used (%s) nor kept aside (%s)", module, path.c_str(), why,
+                       std::strerror(errno));
+        else
+            logMessage("%s: cannot keep \"%s\" aside (%s)", module, path.c_str(), std::strerror(errno));
         return false;
     }
-    logMessage("%s: \"%s\" is damaged (%s); kept as \"%s\"", module, path.c_str(), what.c_str(),
-               aside.c_str());
-    std::fprintf(stderr, "%s: \"%s\" is damaged (%s); kept as \"%s\"\n", program_invocation_short_name,
-                 path.c_str(), what.c_str(), aside.c_str());
+    if (why)
+        logMessage("%s: \"%s\" cannot be used (%s); kept as \"%s\"", module, path.c_str(), why,
+                   aside.c_str());
+    else
+        logMessage("%s: old \"%s\" kept as \"%s\"", module, path.c_str(), aside.c_str());
     return true;
+}
+
+bool setAsideUnusable(const std::string& path, const char* module, const std::string& state,
+                      const char* whenHeld) {
+    std::string aside;
+    if (!takeFreeBadName(path, &aside, renameUnlessTaken)) {
+        tellHeld(path, module, state, errno, whenHeld);
+        return false;
+    }
+    syncFolder(path);
+    tellKept(path, module, state, aside);
+    return true;
+}
+
+bool setAsideDamaged(const std::string& path, const char* module, const std::string& what,
+                     const char* whenHeld) {
+    return setAsideUnusable(path, module, damagedState(what), whenHeld);
+}
+
+Mend mendDamaged(const std::string& path, const char* module, const std::string& what, const void* mend,
+                 size_t size, unsigned mode, const char* whenHeld) {
+    const std::string state = damagedState(what);
+    // 1. The mend, whole on the disk before anything else changes.
+    std::string temp = directoryOf(path) + kTemporaryPrefix + "XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    bool written = fd >= 0 && fillTemporary(fd, mend, size, mode);
+    if (!written) {
+        logMessage("%s: cannot write the mend of \"%s\" (%s)", module, path.c_str(), std::strerror(errno));
+        if (fd >= 0) ::unlink(temp.c_str());
+    }
+    // 2. The damaged file under its kept name as well as its own.
+    std::string aside;
+    if (!findKeptLink(path, &aside) && !takeFreeBadName(path, &aside, linkUnlessTaken)) {
+        const int error = errno;
+        if (written) ::unlink(temp.c_str());
+        tellHeld(path, module, state, error, whenHeld);
+        return Mend::Held;
+    }
+    syncFolder(path);
+    // 3. Told before the mend replaces it: a kill after this finds the file or its mend.
+    tellKept(path, module, state, aside);
+    if (!written) return Mend::KeptAside;
+    // 4. The mend in its place.
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        logMessage("%s: cannot put the mend of \"%s\" in its place (%s)", module, path.c_str(),
+                   std::strerror(errno));
+        ::unlink(temp.c_str());
+        return Mend::KeptAside;
+    }
+    syncFolder(path);
+    return Mend::Done;
 }
 
 bool writeFileThrough(const std::string& temp, const std::string& path, const void* data, size_t size,

@@ -27,18 +27,48 @@ int removeStaleTemporaries(const std::string& folder, const char* module);
 // is made there and removed again. False with the reason (strerror text) in *why.
 bool isWritableFolder(const std::string& folder, std::string* why);
 
-// Renames a file that cannot be used to "<path>.bad" (replacing an older one), so that what
-// replaces it does not destroy the player's bytes and the next start does not trip on it
-// again. One log line either way, saying `why` when given.
+// Moves a file that cannot be used (a cache's, not the player's) to the first free name of
+// "<path>.bad", "<path>.bad.2", ... (as setAsideDamaged), so that what replaces it does not
+// destroy its bytes and the next start does not trip on it again. One log line either way,
+// saying `why` when given; nothing on standard error.
 bool keepAside(const std::string& path, const char* module, const char* why = nullptr);
 
-// The same for a damaged file of the player's (a save, the preferences): kept aside, and the
-// player told, once, as the file is then gone: one line on standard error, "<program>:
-// "<path>" is damaged (<what>); kept as "<aside>"", besides the module's log line. No copy
-// kept before is replaced: <aside> is the first free name of "<path>.bad", "<path>.bad.2",
-// "<path>.bad.3", ... (up to kMaxDamagedCopies). False, said the same way, when the file
-// stays where it is.
-bool setAsideDamaged(const std::string& path, const char* module, const std::string& what);
+// A damaged file of the player's (a save, the preferences) is kept, and the player told once:
+// one line on standard error, "<program>: "<path>" <state>; kept as "<aside>"", besides the
+// module's log line. <state> is "is damaged (<what>)" unless the caller words it. No copy kept
+// before is replaced: <aside> is the first free name of "<path>.bad", "<path>.bad.2",
+// "<path>.bad.3", ... (up to kMaxDamagedCopies).
+//
+// When no copy can be kept (every name taken, or the file system refuses), the file stays as
+// it is and the line says so, ending with `whenHeld` ("saves will not be kept"): the caller
+// must then write nothing over the file for the rest of the run.
+
+// Moves the damaged file to its free name, for a file whose absence reads as its start values
+// (a rename: the path holds the damaged file or nothing). True when it was moved.
+bool setAsideDamaged(const std::string& path, const char* module, const std::string& what,
+                     const char* whenHeld);
+// The same with the state worded by the caller ("was written by a newer version (...)").
+bool setAsideUnusable(const std::string& path, const char* module, const std::string& state,
+                      const char* whenHeld);
+
+// What became of a damaged file given its mend.
+enum class Mend {
+    Done,       // the damaged bytes kept under their free name, the mend in their place
+    KeptAside,  // kept under their free name; the mend could not be written (logged): the path
+                // still holds the damaged bytes, and a later save may replace them
+    Held,       // no copy could be kept: the file stays as it is; write nothing over it
+};
+
+// Replaces a damaged file by its mend so that, at every moment, the path holds either the
+// damaged file or its mend, and a kill between any two steps loses neither:
+//   1. the mend goes to a temporary file beside the path (removeStaleTemporaries takes one a
+//      kill left behind), flushed and synced;
+//   2. the damaged file gets its free name by a hard link, which refuses a name taken (a link
+//      an interrupted mend already made is found and used again), and the folder is synced;
+//   3. the player is told;
+//   4. the temporary is renamed over the path, and the folder synced.
+Mend mendDamaged(const std::string& path, const char* module, const std::string& what, const void* mend,
+                 size_t size, unsigned mode, const char* whenHeld);
 
 // Writes the bytes to a temporary file beside the path, flushes and syncs it, then renames
 // it over the path. True only when every step succeeded; on failure the old file is left

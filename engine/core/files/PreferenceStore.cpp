@@ -172,6 +172,18 @@ bool parseLine(const std::string& line, std::string* key, PreferenceStore::Item*
            parseValue(line[0], line.substr(space + 1), item);
 }
 
+// "kolva-preferences N" for a version N above this build's.
+bool isNewerHeader(const std::string& line) {
+    const std::string prefix = "kolva-preferences ";
+    if (line.compare(0, prefix.size(), prefix) != 0) return false;
+    int version = 0;
+    const char* end = line.data() + line.size();
+    const auto r = std::from_chars(line.data() + prefix.size(), end, version);
+    return r.ec == std::errc() && r.ptr == end && line[prefix.size()] != '0' && version > 2;
+}
+
+constexpr const char* kWhenHeld = "preferences will not be kept";
+
 // What load says of a file it read in part.
 std::string damageText(int bad, PreferenceStore::Ending ending, size_t read) {
     std::string what =
@@ -202,6 +214,7 @@ struct PreferenceStore::File {
     std::mutex mutex;                  // one write at a time
     std::atomic<uint64_t> written{0};  // the newest change the file holds
     bool closed = false;               // the store is gone (guarded by mutex)
+    bool held = false;                 // a damaged file no copy of which could be kept stays
 };
 
 PreferenceStore::PreferenceStore(std::string path) : _file(std::make_shared<File>(std::move(path))) {}
@@ -240,7 +253,8 @@ int PreferenceStore::decode(const std::string& text, Items* items, Ending* endin
     if (ending) *ending = end;
     std::istringstream in(text.substr(0, cut ? text.rfind('\n') + 1 : text.size()));
     std::string line;
-    if (!std::getline(in, line) || (line != kHeaderV1 && line != kHeaderV2)) return -1;
+    if (!std::getline(in, line)) return -1;
+    if (line != kHeaderV1 && line != kHeaderV2) return isNewerHeader(line) ? kNewerVersion : -1;
     const bool closes = line == kHeaderV2;
     int bad = 0;
     size_t lines = 0;          // value lines, malformed or not (version 2 counts them)
@@ -281,6 +295,7 @@ void PreferenceStore::load() {
     // No write of this store runs meanwhile: its temporary would look unfinished.
     std::lock_guard<std::mutex> lock(_file->mutex);
     _items.clear();
+    _file->held = false;
     // What is read is what the file holds.
     _snapshotted = ++_change;
     _file->written.store(_change);
@@ -299,28 +314,45 @@ void PreferenceStore::load() {
     std::vector<unsigned char> bytes;
     if (!S_ISREG(st.st_mode) || !files::readWholeFile(path, &bytes, "USERDEFAULT", true)) {
         // The next save would replace it: keep the player's file aside first.
-        files::setAsideDamaged(path, "USERDEFAULT", "it cannot be read; starting empty");
+        holdUnless(
+            files::setAsideDamaged(path, "USERDEFAULT", "it cannot be read; starting empty", kWhenHeld));
         return;
     }
     Ending ending = Ending::Whole;
-    const int bad = decode(std::string(bytes.begin(), bytes.end()), &_items, &ending);
-    if (bad < 0) {
-        files::setAsideDamaged(
+    const std::string text(bytes.begin(), bytes.end());
+    const int bad = decode(text, &_items, &ending);
+    if (bad == kNewerVersion) {
+        holdUnless(files::setAsideUnusable(
             path, "USERDEFAULT",
-            bytes.empty() ? "empty; starting empty" : "not a preference file; starting empty");
+            "was written by a newer version (" + text.substr(0, text.find('\n')) + "); starting empty",
+            kWhenHeld));
+    } else if (bad < 0) {
+        holdUnless(files::setAsideDamaged(
+            path, "USERDEFAULT",
+            bytes.empty() ? "empty; starting empty" : "not a preference file; starting empty", kWhenHeld));
     } else if (bad > 0 || ending != Ending::Whole) {
-        // What could be read stays: the damaged file goes aside and what was kept is written at
-        // once, so it is on disk whether or not anything changes before the program ends.
-        if (!files::setAsideDamaged(path, "USERDEFAULT", damageText(bad, ending, _items.size()))) return;
+        // What could be read stays: it replaces the damaged file at once, so it is on disk
+        // whether or not anything changes before the program ends.
         ++_change;
-        if (files::writeFileAtomically(path, encode(_items), "USERDEFAULT", 0600)) {
+        const std::string mended = encode(_items);
+        const files::Mend mend =
+            files::mendDamaged(path, "USERDEFAULT", damageText(bad, ending, _items.size()), mended.data(),
+                               mended.size(), 0600, kWhenHeld);
+        if (mend == files::Mend::Done) {
             _snapshotted = _change;
             _file->written.store(_change);
         }
+        holdUnless(mend != files::Mend::Held);
     }
 }
 
+void PreferenceStore::holdUnless(bool keptAside) {
+    // A damaged file that could not be kept stays the player's: nothing writes over it.
+    if (!keptAside) _file->held = true;
+}
+
 bool PreferenceStore::save() {
+    if (_file->held) return false;
     if (_file->written.load() >= _change) return true;
     return take().write();
 }
@@ -342,7 +374,7 @@ PreferenceStore::Snapshot PreferenceStore::take() {
 bool PreferenceStore::Snapshot::write() const {
     if (!_file) return true;
     std::lock_guard<std::mutex> lock(_file->mutex);
-    if (_file->closed) return false;
+    if (_file->closed || _file->held) return false;
     if (_file->written.load() >= _change) return true;
     if (!files::writeFileAtomically(_file->path, encode(_items), "USERDEFAULT", 0600)) return false;
     _file->written.store(_change);

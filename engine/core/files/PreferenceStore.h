@@ -62,14 +62,17 @@ public:
     PreferenceStore(const PreferenceStore&) = delete;
     PreferenceStore& operator=(const PreferenceStore&) = delete;
 
-    // Reads the file. A missing file gives an empty store. A damaged file is kept aside as
+    // Reads the file. A missing file gives an empty store. A damaged file is kept as
     // "<path>.bad" (or the next free numbered name) and said once on standard error
-    // (files::setAsideDamaged): one that cannot be read, is empty or is not a preference file
-    // is ignored whole; of one with malformed lines or that does not end as written (a last
-    // line cut short, a version 2 file without its closing line or with a wrong count) the
-    // whole lines that parse are kept and written back at once, before load returns (a
-    // failed write is logged, and the next save writes them). Unfinished temporary files of
-    // earlier writes in the folder are removed first.
+    // (files::setAsideDamaged, files::mendDamaged): one that cannot be read, is empty, is not
+    // a preference file or was written by a newer version goes aside whole and the store
+    // starts empty; of one with malformed lines or that does not end as written (a last line
+    // cut short, a version 2 file without its closing line or with a wrong count) the whole
+    // lines that parse are kept and replace it at once, before load returns (a failed write
+    // is logged, and the next save writes them). When no copy of a damaged file can be kept,
+    // it stays as it is and nothing of this store writes over it (save and snapshots answer
+    // false) until the next load. Unfinished temporary files of earlier writes in the folder
+    // are removed first.
     void load();
     // Writes the whole store when the file does not hold its values yet (a snapshot still
     // unwritten, or one whose write failed, counts as not written). True when the file now
@@ -96,13 +99,17 @@ public:
 
     // The text of a version 2 file.
     static std::string encode(const Items& items);
+    // decode's answer for a file of a later version ("kolva-preferences 3" and up).
+    static constexpr int kNewerVersion = -2;
     // Fills *items from text; returns the number of malformed lines (a line after the
-    // closing one is malformed too), or -1 when the text is not a preference file at all.
+    // closing one is malformed too), -1 when the text is not a preference file at all, or
+    // kNewerVersion.
     // *ending (when given) says whether it ends as written.
     static int decode(const std::string& text, Items* items, Ending* ending = nullptr);
 
 private:
     Snapshot take();
+    void holdUnless(bool keptAside);
 
     std::shared_ptr<File> _file;
     Items _items;

@@ -24,6 +24,10 @@ namespace ge2d {
 
 namespace {
 
+// A legacy file that cannot be kept aside is neither read nor written: it stays for a later
+// start.
+constexpr const char* kLegacyHeld = "its settings are not read";
+
 // atof without the C locale: leading spaces and sign, then the longest number.
 double parseDouble(const char* text) {
     while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
@@ -105,13 +109,13 @@ tinyxml2::XMLDocument* UserDefault::legacyDocument() {
     // A file that cannot be migrated is kept aside once, so later starts neither read it
     // nor log it again.
     if (text.empty()) {
-        files::setAsideDamaged(_legacyPath, "USERDEFAULT", "can not read xml file");
+        files::setAsideDamaged(_legacyPath, "USERDEFAULT", "can not read xml file", kLegacyHeld);
         return nullptr;
     }
     auto doc = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
     doc->Parse(text.c_str(), text.size());
     if (!doc->RootElement()) {
-        files::setAsideDamaged(_legacyPath, "USERDEFAULT", "read root node error");
+        files::setAsideDamaged(_legacyPath, "USERDEFAULT", "read root node error", kLegacyHeld);
         return nullptr;
     }
     _legacyDoc = std::move(doc);

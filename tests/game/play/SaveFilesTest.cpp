@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/files/FilesConfig.h"
+#include "game/play/ProfileCheck.h"
 #include "game/play/ProfileLayout.h"
 #include "game/play/RunSnapshot.h"
 #include "GameDataFixture.h"
@@ -222,9 +224,11 @@ std::string playedProfile() {
 }
 
 // Each field of the profile held to what play reaches: a value out of reach is set back to
-// its start value (the level after a won one: open) and the file, kept aside whole, is told
-// once and replaced by the mended profile; every other byte is kept. The in-range values
-// beside each bound are believed without a word.
+// its start value (the level after a won one: open; a tower tier: the one its steps give) and
+// the file, kept aside whole, is told once and replaced by the mended profile; every other
+// byte is kept. The in-range values beside each bound are believed without a word, and so is
+// every state the game itself saves: a map asked for at start-up may be won behind locked
+// levels.
 TEST_F(GameDataTest, ProfileFieldsOutOfReachAreSetBackAndTheRestKept) {
     struct Edit {
         int offset, width;  // width 1: a byte, 4: a little-endian integer
@@ -232,11 +236,13 @@ TEST_F(GameDataTest, ProfileFieldsOutOfReachAreSetBackAndTheRestKept) {
     };
     struct Case {
         const char* what;
-        std::vector<Edit> edits;  // over the played profile
-        Edit expect;              // the field read back after the load
-        const char* told;         // the field named on standard error; null: nothing said
+        std::vector<Edit> edits;   // over the played profile
+        std::vector<Edit> expect;  // the fields read back after the load
+        const char* told;          // the (first) field named on standard error; null: nothing said
+        int fields = 1;            // the fields set back
     };
     const int level = profile::kLevelStateBase;
+    const int tier = profile::kTowerTierBase, step = profile::kUpgradeStepBase;
     std::vector<Edit> allWon;
     for (int k = 1; k <= 200; ++k) allWon.push_back({level + k, 1, 4});
     // Levels 1 to `open` open (the last one without a star), the unlock tip in `tip`.
@@ -246,106 +252,126 @@ TEST_F(GameDataTest, ProfileFieldsOutOfReachAreSetBackAndTheRestKept) {
         return edits;
     };
     const Case cases[] = {
-        // Levels: 0 locked, 1 open, 2 to 4 won; level 1 always open; one after another.
-        {"level 1 locked", {{level + 1, 1, 0}}, {level + 1, 1, 1}, "level 1 locked"},
-        {"level 1 in state 5", {{level + 1, 1, 5}}, {level + 1, 1, 1}, "level 1 state 5"},
-        {"level 3 in state -1", {{level + 3, 1, -1}}, {level + 3, 1, 1}, "level 3 state -1"},
-        {"level 3 open, no star", {{level + 3, 1, 1}}, {level + 3, 1, 1}, nullptr},
+        // Levels: 0 locked, 1 open, 2 to 4 won; level 1 always open; a won level opens the next.
+        {"level 1 locked", {{level + 1, 1, 0}}, {{level + 1, 1, 1}}, "level 1 locked"},
+        {"level 1 in state 5", {{level + 1, 1, 5}}, {{level + 1, 1, 1}}, "level 1 state 5"},
+        {"level 3 in state -1", {{level + 3, 1, -1}}, {{level + 3, 1, 1}}, "level 3 state -1"},
+        {"level 30 in state 7 after a locked one",
+         {{level + 30, 1, 7}},
+         {{level + 30, 1, 0}},
+         "level 30 state 7"},
+        {"level 3 open, no star", {{level + 3, 1, 1}}, {{level + 3, 1, 1}}, nullptr},
         {"the last open level won",
          {{level + 10, 1, 4}},
-         {level + 11, 1, 1},
+         {{level + 11, 1, 1}},
          "level 11 locked after a won level"},
         {"a won level's next locked",
          {{level + 10, 1, 0}},
-         {level + 10, 1, 1},
+         {{level + 10, 1, 1}},
          "level 10 locked after a won level"},
-        {"a level open after a locked one",
-         {{level + 12, 1, 1}},
-         {level + 12, 1, 0},
-         "level 12 open after a locked level"},
-        {"a level open after one open without a star", {{level + 11, 1, 1}}, {level + 11, 1, 1}, nullptr},
-        {"every level won", allWon, {level + 200, 1, 4}, nullptr},
+        {"a level won behind locked ones, its next locked",
+         {{level + 40, 1, 3}},
+         {{level + 40, 1, 3}, {level + 41, 1, 1}},
+         "level 41 locked after a won level"},
+        // What a run of a locked map asked for at start-up leaves.
+        {"a level won behind locked ones",
+         {{level + 40, 1, 3}, {level + 41, 1, 1}},
+         {{level + 40, 1, 3}},
+         nullptr},
+        {"a level open behind locked ones", {{level + 12, 1, 1}}, {{level + 12, 1, 1}}, nullptr},
+        {"a level open after one open without a star", {{level + 11, 1, 1}}, {{level + 11, 1, 1}}, nullptr},
+        {"every level won", allWon, {{level + 200, 1, 4}}, nullptr},
         // Tickets: 0 to the cap, which nothing raises from 5.
-        {"ticket cap 61", {{profile::kTicketCap, 1, 61}}, {profile::kTicketCap, 1, 5}, "ticket cap 61"},
-        {"ticket cap 4", {{profile::kTicketCap, 1, 4}}, {profile::kTicketCap, 1, 5}, "ticket cap 4"},
-        {"53 tickets", {{profile::kTickets, 1, 53}}, {profile::kTickets, 1, 5}, "tickets 53"},
-        {"6 tickets", {{profile::kTickets, 1, 6}}, {profile::kTickets, 1, 5}, "tickets 6"},
-        {"-1 tickets", {{profile::kTickets, 1, -1}}, {profile::kTickets, 1, 5}, "tickets -1"},
-        {"0 tickets", {{profile::kTickets, 1, 0}}, {profile::kTickets, 1, 0}, nullptr},
-        {"5 tickets", {{profile::kTickets, 1, 5}}, {profile::kTickets, 1, 5}, nullptr},
+        {"ticket cap 61", {{profile::kTicketCap, 1, 61}}, {{profile::kTicketCap, 1, 5}}, "ticket cap 61"},
+        {"ticket cap 4", {{profile::kTicketCap, 1, 4}}, {{profile::kTicketCap, 1, 5}}, "ticket cap 4"},
+        {"53 tickets", {{profile::kTickets, 1, 53}}, {{profile::kTickets, 1, 5}}, "tickets 53"},
+        // The tickets are held to the cap as mended, not as read.
+        {"53 tickets under a cap of 61",
+         {{profile::kTicketCap, 1, 61}, {profile::kTickets, 1, 53}},
+         {{profile::kTicketCap, 1, 5}, {profile::kTickets, 1, 5}},
+         "ticket cap 61",
+         2},
+        {"6 tickets", {{profile::kTickets, 1, 6}}, {{profile::kTickets, 1, 5}}, "tickets 6"},
+        {"-1 tickets", {{profile::kTickets, 1, -1}}, {{profile::kTickets, 1, 5}}, "tickets -1"},
+        {"0 tickets", {{profile::kTickets, 1, 0}}, {{profile::kTickets, 1, 0}}, nullptr},
+        {"5 tickets", {{profile::kTickets, 1, 5}}, {{profile::kTickets, 1, 5}}, nullptr},
         {"a ticket time before 1970",
          {{profile::kTicketTime, 4, -1}},
-         {profile::kTicketTime, 4, 0},
+         {{profile::kTicketTime, 4, 0}},
          "ticket time -1"},
-        {"ticket time 0", {{profile::kTicketTime, 4, 0}}, {profile::kTicketTime, 4, 0}, nullptr},
+        {"ticket time 0", {{profile::kTicketTime, 4, 0}}, {{profile::kTicketTime, 4, 0}}, nullptr},
         // Counters that only grow from 0.
-        {"coins -1", {{profile::kCoins, 4, -1}}, {profile::kCoins, 4, 0}, "coins -1"},
-        {"coins 0", {{profile::kCoins, 4, 0}}, {profile::kCoins, 4, 0}, nullptr},
-        {"coins INT_MAX", {{profile::kCoins, 4, INT32_MAX}}, {profile::kCoins, 4, INT32_MAX}, nullptr},
+        {"coins -1", {{profile::kCoins, 4, -1}}, {{profile::kCoins, 4, 0}}, "coins -1"},
+        {"coins 0", {{profile::kCoins, 4, 0}}, {{profile::kCoins, 4, 0}}, nullptr},
+        {"coins INT_MAX", {{profile::kCoins, 4, INT32_MAX}}, {{profile::kCoins, 4, INT32_MAX}}, nullptr},
         {"best daily score -5",
          {{profile::kBestScore, 4, -5}},
-         {profile::kBestScore, 4, 0},
+         {{profile::kBestScore, 4, 0}},
          "best daily score -5"},
         {"unrated daily runs INT_MIN",
          {{profile::kUnratedDailyRuns, 4, INT32_MIN}},
-         {profile::kUnratedDailyRuns, 4, 0},
+         {{profile::kUnratedDailyRuns, 4, 0}},
          "unrated daily runs -2147483648"},
         {"unrated daily runs INT_MAX",
          {{profile::kUnratedDailyRuns, 4, INT32_MAX}},
-         {profile::kUnratedDailyRuns, 4, INT32_MAX},
+         {{profile::kUnratedDailyRuns, 4, INT32_MAX}},
          nullptr},
         // The daily map's unlock tip: due, then shown, once 8 levels are open.
-        {"unlock tip 3", {{profile::kUnlockTip, 1, 3}}, {profile::kUnlockTip, 1, 0}, "unlock tip 3"},
-        {"unlock tip -1", {{profile::kUnlockTip, 1, -1}}, {profile::kUnlockTip, 1, 0}, "unlock tip -1"},
-        {"unlock tip due with 7 levels open", openWithTip(7, 1), {profile::kUnlockTip, 1, 0}, "unlock tip 1"},
+        {"unlock tip 3", {{profile::kUnlockTip, 1, 3}}, {{profile::kUnlockTip, 1, 0}}, "unlock tip 3"},
+        {"unlock tip -1", {{profile::kUnlockTip, 1, -1}}, {{profile::kUnlockTip, 1, 0}}, "unlock tip -1"},
+        {"unlock tip due with 7 levels open",
+         openWithTip(7, 1),
+         {{profile::kUnlockTip, 1, 0}},
+         "unlock tip 1"},
         {"unlock tip shown with 7 levels open",
          openWithTip(7, 2),
-         {profile::kUnlockTip, 1, 0},
+         {{profile::kUnlockTip, 1, 0}},
          "unlock tip 2"},
-        {"unlock tip not due with 7 levels open", openWithTip(7, 0), {profile::kUnlockTip, 1, 0}, nullptr},
-        {"unlock tip due with 8 levels open", openWithTip(8, 1), {profile::kUnlockTip, 1, 1}, nullptr},
+        {"unlock tip not due with 7 levels open", openWithTip(7, 0), {{profile::kUnlockTip, 1, 0}}, nullptr},
+        {"unlock tip due with 8 levels open", openWithTip(8, 1), {{profile::kUnlockTip, 1, 1}}, nullptr},
         // Flags.
-        {"sound switch 2", {{profile::kSoundOff, 1, 2}}, {profile::kSoundOff, 1, 0}, "sound switch 2"},
-        {"sound on", {{profile::kSoundOff, 1, 0}}, {profile::kSoundOff, 1, 0}, nullptr},
-        {"rating mark 'x'", {{profile::kRated, 1, 'x'}}, {profile::kRated, 1, 0}, "rating mark 120"},
-        {"not rated", {{profile::kRated, 1, 0}}, {profile::kRated, 1, 0}, nullptr},
-        // Tiers 0 to 2 (one each 10 steps), steps 0 to 20, tip counters 0 to 5.
+        {"sound switch 2", {{profile::kSoundOff, 1, 2}}, {{profile::kSoundOff, 1, 0}}, "sound switch 2"},
+        {"sound on", {{profile::kSoundOff, 1, 0}}, {{profile::kSoundOff, 1, 0}}, nullptr},
+        {"rating mark 'x'", {{profile::kRated, 1, 'x'}}, {{profile::kRated, 1, 0}}, "rating mark 120"},
+        {"not rated", {{profile::kRated, 1, 0}}, {{profile::kRated, 1, 0}}, nullptr},
+        // Steps 0 to 20; a tier is the one its steps give (kind 1: 12 steps, kind 2: 3, kind 3: 20).
         {"tier 100",
-         {{profile::kTowerTierBase + 1, 1, 100}},
-         {profile::kTowerTierBase + 1, 1, 0},
-         "tower tier of kind 1: 100"},
-        {"tier 3",
-         {{profile::kTowerTierBase + 2, 1, 3}},
-         {profile::kTowerTierBase + 2, 1, 0},
-         "tower tier of kind 2: 3"},
-        {"tier -3",
-         {{profile::kTowerTierBase + 2, 1, -3}},
-         {profile::kTowerTierBase + 2, 1, 0},
-         "tower tier of kind 2: -3"},
-        {"tier 2", {{profile::kTowerTierBase + 2, 1, 2}}, {profile::kTowerTierBase + 2, 1, 2}, nullptr},
-        {"step 50",
-         {{profile::kUpgradeStepBase + 1, 1, 50}},
-         {profile::kUpgradeStepBase + 1, 1, 0},
-         "upgrade step of kind 1: 50"},
-        {"step 21",
-         {{profile::kUpgradeStepBase + 2, 1, 21}},
-         {profile::kUpgradeStepBase + 2, 1, 0},
-         "upgrade step of kind 2: 21"},
-        {"step -1",
-         {{profile::kUpgradeStepBase + 2, 1, -1}},
-         {profile::kUpgradeStepBase + 2, 1, 0},
-         "upgrade step of kind 2: -1"},
-        {"step 20",
-         {{profile::kUpgradeStepBase + 2, 1, 20}},
-         {profile::kUpgradeStepBase + 2, 1, 20},
-         nullptr},
-        {"tip counter 6", {{profile::kTip2Count, 1, 6}}, {profile::kTip2Count, 1, 0}, "upgrade tip count 6"},
+         {{tier + 1, 1, 100}},
+         {{tier + 1, 1, 1}},
+         "tower tier of kind 1: 100 with 12 upgrade steps"},
+        {"tier 3", {{tier + 2, 1, 3}}, {{tier + 2, 1, 0}}, "tower tier of kind 2: 3 with 3 upgrade steps"},
+        {"tier -3", {{tier + 2, 1, -3}}, {{tier + 2, 1, 0}}, "tower tier of kind 2: -3 with 3 upgrade steps"},
+        {"the top tier for nothing",
+         {{step + 2, 1, 0}, {tier + 2, 1, 2}},
+         {{tier + 2, 1, 0}},
+         "tower tier of kind 2: 2 with 0 upgrade steps"},
+        {"tier 1 with 9 steps",
+         {{step + 2, 1, 9}, {tier + 2, 1, 1}},
+         {{tier + 2, 1, 0}},
+         "tower tier of kind 2: 1 with 9 upgrade steps"},
+        {"tier 0 with 10 steps",
+         {{step + 2, 1, 10}},
+         {{tier + 2, 1, 1}},
+         "tower tier of kind 2: 0 with 10 upgrade steps"},
+        {"tier 1 with 10 steps", {{step + 2, 1, 10}, {tier + 2, 1, 1}}, {{tier + 2, 1, 1}}, nullptr},
+        {"tier 2 with 20 steps", {{step + 2, 1, 20}, {tier + 2, 1, 2}}, {{tier + 2, 1, 2}}, nullptr},
+        {"step 50 under tier 1",
+         {{step + 1, 1, 50}},
+         {{step + 1, 1, 0}, {tier + 1, 1, 0}},
+         "upgrade step of kind 1: 50",
+         2},
+        {"step 21", {{step + 2, 1, 21}}, {{step + 2, 1, 0}}, "upgrade step of kind 2: 21"},
+        {"step -1", {{step + 2, 1, -1}}, {{step + 2, 1, 0}}, "upgrade step of kind 2: -1"},
+        {"tip counter 6",
+         {{profile::kTip2Count, 1, 6}},
+         {{profile::kTip2Count, 1, 0}},
+         "upgrade tip count 6"},
         {"tip counter 255",
          {{profile::kTip1Count, 1, 255}},
-         {profile::kTip1Count, 1, 0},
+         {{profile::kTip1Count, 1, 0}},
          "upgrade tip count 255"},
         // Reserved bytes are no field.
-        {"a reserved byte set", {{249, 1, 7}}, {249, 1, 7}, nullptr},
+        {"a reserved byte set", {{249, 1, 7}}, {{249, 1, 7}}, nullptr},
     };
     const std::string path = folder + "kolva.data";
     for (const Case& c : cases) {
@@ -364,14 +390,16 @@ TEST_F(GameDataTest, ProfileFieldsOutOfReachAreSetBackAndTheRestKept) {
         data->LoadAll();
         const std::string told = ::testing::internal::GetCapturedStderr();
         const uint8_t* block = data->GetProfileBlock();
-        const int32_t read = c.expect.width == 4 ? readLE32(block + c.expect.offset)
-                                                 : static_cast<int8_t>(block[c.expect.offset]);
-        const int32_t expected = c.expect.width == 4 ? c.expect.value : static_cast<int8_t>(c.expect.value);
-        EXPECT_EQ(read, expected);
         // Every other byte is the file's.
         std::string mended = file;
-        for (int i = 0; i < c.expect.width; ++i)
-            mended[size_t(c.expect.offset + i)] = static_cast<char>(block[c.expect.offset + i]);
+        for (const Edit& e : c.expect) {
+            SCOPED_TRACE(e.offset);
+            const int32_t read =
+                e.width == 4 ? readLE32(block + e.offset) : static_cast<int8_t>(block[e.offset]);
+            EXPECT_EQ(read, e.width == 4 ? e.value : static_cast<int8_t>(e.value));
+            for (int i = 0; i < e.width; ++i)
+                mended[size_t(e.offset + i)] = static_cast<char>(block[e.offset + i]);
+        }
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), 259), mended);
         if (!c.told) {
             EXPECT_EQ(told, "");
@@ -380,8 +408,11 @@ TEST_F(GameDataTest, ProfileFieldsOutOfReachAreSetBackAndTheRestKept) {
             continue;
         }
         EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
-        EXPECT_NE(told.find("\"" + path + "\" is damaged (out of reach: " + c.told +
-                            "; it is set back, the rest kept); kept as \"" + path + ".bad\""),
+        const std::string what =
+            c.fields == 1 ? std::string("out of reach: ") + c.told + "; it is set back, the rest kept"
+                          : std::to_string(c.fields) + " values out of reach, the first: " + c.told +
+                                "; they are set back, the rest kept";
+        EXPECT_NE(told.find("\"" + path + "\" is damaged (" + what + "); kept as \"" + path + ".bad\""),
                   std::string::npos)
             << told;
         EXPECT_EQ(log.count("GAMEDATA: \"" + path + "\" is damaged"), 1u);
@@ -393,9 +424,11 @@ TEST_F(GameDataTest, ProfileFieldsOutOfReachAreSetBackAndTheRestKept) {
     }
 }
 
-// Random bytes in a profile's place: told once, with the count of the fields set back; every
-// rule then works from values play reaches (the profile fuzz target checks every field).
-TEST_F(GameDataTest, RandomBytesForAProfileAreToldOnceAndPlayStartsSane) {
+// Random bytes in a profile's place: most of their fields out of reach, they are no profile
+// at all. Told once with the count, kept aside whole, and play starts from the start values,
+// every byte of them, on the disk too (a mend of each field would keep the in-range ones:
+// this seed's level 1, coins, tickets and tip among them).
+TEST_F(GameDataTest, RandomBytesForAProfileAreToldOnceAndPlayStartsNew) {
     std::string file(259, '\0');
     uint32_t seed = 12345;
     for (char& b : file) {
@@ -408,19 +441,89 @@ TEST_F(GameDataTest, RandomBytesForAProfileAreToldOnceAndPlayStartsSane) {
     data->LoadAll();
     const std::string told = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
-    EXPECT_NE(told.find("\"" + path +
-                        "\" is damaged (214 values out of reach, the first: level 1 state 95; they are " +
-                        "set back, the rest kept); kept as \"" + path + ".bad\""),
+    EXPECT_NE(told.find("\"" + path + "\" is damaged (208 of its 217 values out of reach: no profile; play " +
+                        "starts from a new one); kept as \"" + path + ".bad\""),
               std::string::npos)
         << told;
     EXPECT_EQ(readDisk(path + ".bad"), file);
-    EXPECT_GE(data->GetLevelState(0), 1);
-    EXPECT_EQ(data->GetTicketCap(), 5);
-    EXPECT_GE(data->GetTickets(), 0);
-    EXPECT_LE(data->GetTickets(), 5);
-    EXPECT_GE(data->GetCoins(), 0);
-    EXPECT_TRUE(!data->IsUnlockTipDue() || data->IsEndlessUnlocked())
-        << "the daily map's tip due while it is locked";
+    std::string start(259, '\0');
+    start[size_t(profile::kLevelStateBase + 1)] = 1;
+    start[profile::kTickets] = 5;
+    start[profile::kTicketCap] = 5;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->GetProfileBlock()), 259), start);
+    EXPECT_EQ(readDisk(path), start);
+}
+
+// Every profile the game saves passes the check untouched: a long walk through the rules that
+// change it, as the screens and the program call them (runs of any map, locked ones too, as a
+// map asked for at start-up plays; tickets across the clock; coins; scores; tips and flags),
+// each followed by the save that persists it.
+TEST_F(GameDataTest, EveryProfileTheRulesSavePassesTheCheckUntouched) {
+    data->LoadAll();
+    uint32_t seed = 7;
+    const auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    std::string done;  // the rules walked, for the message
+    for (int i = 0; i < 3000; ++i) {
+        const int rule = next(9);
+        done += std::to_string(rule) + " ";
+        switch (rule) {
+            case 0: {  // a run of any level ends: lives left or none, any stars
+                data->SetCurrentMapId(1 + next(30));
+                data->ResetRun();
+                PassStage_s& run = data->GetRunState();
+                run.lives = next(21);
+                run.thresholds[0] = next(20);
+                run.thresholds[1] = run.thresholds[0] + next(5);
+                run.thresholds[2] = run.thresholds[1] + next(5);
+                run.runCoins = next(5000);
+                data->SaveLevelResult();
+                break;
+            }
+            case 1:
+                data->SetCurrentMapId(next(2) ? 1 + next(30) : 10000 + next(7));
+                data->UseTicket();
+                break;
+            case 2:
+                now += next(4) ? next(2000) : -next(5000);
+                data->UpdateTicketTimer();
+                break;
+            case 3:
+                data->AddTickets(next(13));
+                break;
+            case 4:
+                data->AddCoins(next(100000));
+                break;
+            case 5:
+                if (data->GetCoins() >= 300) data->SpendCoins(300);
+                break;
+            case 6:
+                data->SetBestScore(next(100000));
+                data->CountUnratedDailyRun();
+                break;
+            case 7:
+                data->TakeUpgradeTip1();
+                data->TakeUpgradeTip2();
+                data->ClearUnlockTip();
+                break;
+            default:
+                data->SetSoundOn(next(2) == 0);
+                if (next(10) == 0) data->SetRated();
+                data->SetTicketTime(now);
+                break;
+        }
+        ASSERT_TRUE(data->SaveProfile());
+        uint8_t block[259];
+        std::copy(data->GetProfileBlock(), data->GetProfileBlock() + 259, block);
+        const ProfileMend mend = MendProfile(block, 259);
+        ASSERT_EQ(mend.fields, 0) << mend.first << " after the rules " << done;
+    }
+    EXPECT_GE(data->GetOpenLevelCount(), 8) << "the walk never opened the daily map: " << done;
+    ::testing::internal::CaptureStderr();
+    data->LoadAll();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 RunSnapshot sampleSnapshot(int mapId, int monsters, int towers) {
@@ -595,6 +698,65 @@ TEST_F(GameDataTest, DailySnapshotOfAnotherDayIsDiscarded) {
         EXPECT_EQ(data->HasRunSnapshot(), resumable) << mapId;
         EXPECT_EQ(fileExists(data->GetSnapshotPath()), resumable) << mapId;
         EXPECT_EQ(data->GetCurrentMapId(), resumable ? mapId : 1) << mapId;
+    }
+}
+
+// A damaged save no copy of which can be kept (every numbered name taken) stays the player's:
+// told so, and nothing of the run writes over it or removes it. The profile's saves answer
+// false and the player is told once, as of any save that fails.
+TEST_F(GameDataTest, ADamagedSaveThatCannotBeKeptAsideIsNeverWrittenOver) {
+    files["english.csv"] += "save_failed|Not saved\n";
+    const std::string cap61 = [] {
+        std::string b = playedProfile();
+        b[profile::kTicketCap] = 61;
+        return b;
+    }();
+    const struct {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        const char* fault;
+    } cases[] = {
+        {"a profile to mend", "kolva.data", cap61,
+         "out of reach: ticket cap 61; it is set back, the rest kept"},
+        {"an empty profile", "kolva.data", "", "empty; play starts from a new profile"},
+        {"a run cut short", "kolva4.data", "not a run",
+         "shorter than its fixed part; the saved run is not resumed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder + c.name;
+        writeDisk(path + ".bad", "an older copy");
+        for (int n = 2; n <= ge2d::files::kMaxDamagedCopies; ++n)
+            writeDisk(path + ".bad." + std::to_string(n), "");
+        writeDisk(path, c.bytes);
+        ResetPlayLayer();
+        boxes.clear();
+        data = GameData::GetInstance();
+        data->SetServices(services());
+        FakeStage stage;
+        data->SetCurrentStage(nullptr, &stage);
+        ::testing::internal::CaptureStderr();
+        data->LoadAll();
+        EXPECT_FALSE(data->HasRunSnapshot());
+        EXPECT_EQ(
+            ::testing::internal::GetCapturedStderr(),
+            std::string(program_invocation_short_name) + ": \"" + path + "\" is damaged (" + c.fault +
+                ") and cannot be kept aside (File exists); it stays as it is: saves will not be kept\n");
+        const bool profile = std::string(c.name) == "kolva.data";
+        EXPECT_NE(data->SaveProfile(), profile);
+        data->UseTicket();
+        data->SaveRunSnapshot();
+        stage.canSave = false;
+        data->SaveRunSnapshot();  // removes the run when there is none to keep
+        data->RemoveRunSnapshot();
+        EXPECT_EQ(readDisk(path), c.bytes) << "written over";
+        EXPECT_EQ(boxes.size(), 1u) << "a save that is not kept is told once";
+        EXPECT_EQ(readDisk(path + ".bad"), "an older copy");
+        for (int n = 2; n <= ge2d::files::kMaxDamagedCopies; ++n)
+            std::remove((path + ".bad." + std::to_string(n)).c_str());
+        std::remove((path + ".bad").c_str());
+        std::remove(path.c_str());
     }
 }
 

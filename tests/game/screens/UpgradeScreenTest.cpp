@@ -3,6 +3,7 @@
 
 #include "game/play/GameData.h"
 #include "game/play/GameTypes.h"
+#include "game/play/ProfileCheck.h"
 #include "game/play/ProfileLayout.h"
 #include "game/play/zuButton.h"
 #include "game/screens/ScreenFixture.h"
@@ -119,6 +120,28 @@ TEST_F(UpgradeScreenTest, BuyingTheNinthStepCompletesATier) {
         EXPECT_EQ(disk[size_t(profile::kUpgradeStepBase + kind)], 10);
         EXPECT_EQ(disk[size_t(profile::kTowerTierBase + kind)], 1);
         data->RemoveCoinListener(panel.node);
+    }
+}
+
+// Each step bought, the first to the last of every kind: what the screen saves passes the
+// profile's check untouched, the tiers the tenth and twentieth steps give among it.
+TEST_F(UpgradeScreenTest, EveryProfileTheScreenSavesPassesTheCheckUntouched) {
+    editProfile([](std::string& bytes) {
+        const int coins = 100000000;
+        std::memcpy(&bytes[profile::kCoins], &coins, 4);
+    });
+    ASSERT_NE(showScreen(), nullptr);
+    for (int kind = 1; kind <= 3; ++kind) {
+        for (int step = 1; step <= 20; ++step) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + ", step " + std::to_string(step));
+            ASSERT_NE(screen->GetPanel(kind).buyButton, nullptr);
+            tapNode(screen->GetPanel(kind).buyButton);
+            std::string disk = profileOnDisk();
+            ASSERT_EQ(disk.size(), size_t(gamedefaults::kProfileSize));
+            ASSERT_EQ(disk[size_t(profile::kUpgradeStepBase + kind)], step);
+            const ProfileMend mend = MendProfile(reinterpret_cast<uint8_t*>(&disk[0]), disk.size());
+            EXPECT_EQ(mend.fields, 0) << mend.first;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "FilesTestSupport.h"
+#include "core/files/FilesConfig.h"
 #include "core/files/PreferenceStore.h"
 
 namespace ge2d::test {
@@ -84,7 +85,14 @@ TEST(PreferenceStoreText, ClosingLineAndKeysAsDecodeReadsThem) {
          1,
          Ending::Whole,
          {"a"}},
-        {"an unknown version", "kolva-preferences 3\ni a 1\nend 1\n", -1, Ending::Whole, {}},
+        {"a newer version",
+         "kolva-preferences 3\ni a 1\nend 1\n",
+         PreferenceStore::kNewerVersion,
+         Ending::Whole,
+         {}},
+        {"version 12", "kolva-preferences 12\n", PreferenceStore::kNewerVersion, Ending::Whole, {}},
+        {"no version", "kolva-preferences 3x\ni a 1\nend 1\n", -1, Ending::Whole, {}},
+        {"another program's file", "[settings]\n", -1, Ending::Whole, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,6 +180,69 @@ TEST_F(PreferenceStoreFile, WhatALoadKeptIsWrittenBackAtOnce) {
         EXPECT_TRUE(store->save());
         EXPECT_TRUE(store->snapshot().empty()) << "the values were taken again";
         EXPECT_EQ(LogCapture::size(), 0u);
+    }
+}
+
+// A file this store cannot use is kept aside whole and the store starts empty; a file of a
+// newer version is told as such, not as damage.
+TEST_F(PreferenceStoreFile, AFileItCannotUseIsToldForWhatItIsAndKeptAside) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string told;
+    } cases[] = {
+        {"a newer version", "kolva-preferences 3\ni a 1\nend 1\n",
+         "\" was written by a newer version (kolva-preferences 3); starting empty; kept as \""},
+        {"not a preference file", "[settings]\n",
+         "\" is damaged (not a preference file; starting empty); kept as \""},
+        {"empty", "", "\" is damaged (empty; starting empty); kept as \""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove((path() + ".bad").c_str());
+        writeFile(path(), c.text);
+        std::string told;
+        auto store = load(&told);
+        EXPECT_EQ(told, std::string(program_invocation_short_name) + ": \"" + path() + c.told + path() +
+                            ".bad\"\n");
+        EXPECT_EQ(text(readDisk(path() + ".bad")), c.text);
+        EXPECT_EQ(store->find("a"), nullptr);
+        EXPECT_TRUE(store->save());
+    }
+}
+
+// A damaged file no copy of which can be kept (every numbered name taken) stays as it is:
+// told so, and nothing of the store writes over it, neither a save nor a snapshot, until the
+// next load, which finds it again.
+TEST_F(PreferenceStoreFile, ADamagedFileThatCannotBeKeptAsideIsNeverWrittenOver) {
+    writeFile(path() + ".bad", "an older copy");
+    for (int n = 2; n <= files::kMaxDamagedCopies; ++n) writeFile(path() + ".bad." + std::to_string(n), "");
+    const struct {
+        const char* name;
+        std::string text;
+        const char* what;
+    } cases[] = {
+        {"a mend of what it holds", "kolva-preferences 2\ni fine 7\n", "its end missing; 1 value read"},
+        {"read whole or not at all", "[settings]\n", "not a preference file; starting empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path(), c.text);
+        std::string told;
+        auto store = load(&told);
+        EXPECT_EQ(told, std::string(program_invocation_short_name) + ": \"" + path() + "\" is damaged (" +
+                            c.what +
+                            ") and cannot be kept aside (File exists); it stays as it is: preferences will "
+                            "not be kept\n");
+        store->set("new", int32_t{1});
+        EXPECT_FALSE(store->save());
+        PreferenceStore::Snapshot later = store->snapshot();
+        EXPECT_FALSE(later.write());
+        EXPECT_EQ(text(readDisk(path())), c.text) << "written over";
+        EXPECT_EQ(text(readDisk(path() + ".bad")), "an older copy");
+        store.reset();
+        load(&told);
+        EXPECT_NE(told.find("cannot be kept aside"), std::string::npos) << "not found again: " << told;
     }
 }
 

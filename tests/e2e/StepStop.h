@@ -1,0 +1,208 @@
+#pragma once
+// Runs the program headless and kills it just before one chosen step of its work on a folder:
+// the Nth system call, of any of its threads, that makes, links, renames or removes a file
+// whose path lies in that folder. The call is stopped at its entry (ptrace), so the kill lands
+// between two steps exactly as a power cut or a kill -9 at that moment would; what the
+// program left on the disk is then whatever the steps before it made.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "e2e/ProgramRun.h"
+
+namespace ge2d::test::e2e {
+
+struct StoppedRun {
+    bool stopped = false;  // killed at the step; false: the run ended before reaching it
+    int status = -1;       // the exit status of a run that ended
+    std::string output;    // standard output and error, interleaved
+    std::string step;      // the call it was stopped at, e.g. "link /.../kolva.data"
+    std::string error;     // why the run could not be traced; empty when it could
+};
+
+namespace detail {
+
+// A NUL-ended string of the traced thread's memory, read page by page (a path may end just
+// before an unmapped page).
+inline std::string tracedString(pid_t tid, unsigned long long address) {
+    std::string out;
+    while (out.size() < 4096) {
+        char chunk[256];
+        const unsigned long long pageLeft = 4096 - (address % 4096);
+        const size_t want = static_cast<size_t>(std::min<unsigned long long>(sizeof chunk, pageLeft));
+        iovec local{chunk, want};
+        iovec remote{reinterpret_cast<void*>(address), want};
+        const ssize_t n = ::process_vm_readv(tid, &local, 1, &remote, 1, 0);
+        if (n <= 0) break;
+        const size_t end = ::strnlen(chunk, static_cast<size_t>(n));
+        out.append(chunk, end);
+        if (end < static_cast<size_t>(n)) break;
+        address += static_cast<unsigned long long>(n);
+    }
+    return out;
+}
+
+// The paths a call that changes a folder's entries names, with the call's name; empty for
+// every other call (and for an open that makes nothing).
+inline std::vector<std::string> changedPaths(pid_t tid, uint64_t nr, const uint64_t* a, std::string* name) {
+    const auto path = [tid](uint64_t address) { return tracedString(tid, address); };
+    switch (nr) {
+#ifdef SYS_open
+        case SYS_open:
+            *name = "open";
+            return (a[1] & O_CREAT) ? std::vector<std::string>{path(a[0])} : std::vector<std::string>{};
+#endif
+#ifdef SYS_creat
+        case SYS_creat:
+            *name = "creat";
+            return {path(a[0])};
+#endif
+        case SYS_openat:
+            *name = "openat";
+            return (a[2] & O_CREAT) ? std::vector<std::string>{path(a[1])} : std::vector<std::string>{};
+#ifdef SYS_link
+        case SYS_link:
+            *name = "link";
+            return {path(a[0]), path(a[1])};
+#endif
+        case SYS_linkat:
+            *name = "linkat";
+            return {path(a[1]), path(a[3])};
+#ifdef SYS_unlink
+        case SYS_unlink:
+            *name = "unlink";
+            return {path(a[0])};
+#endif
+        case SYS_unlinkat:
+            *name = "unlinkat";
+            return {path(a[1])};
+#ifdef SYS_rename
+        case SYS_rename:
+            *name = "rename";
+            return {path(a[0]), path(a[1])};
+#endif
+        case SYS_renameat:
+            *name = "renameat";
+            return {path(a[1]), path(a[3])};
+        case SYS_renameat2:
+            *name = "renameat2";
+            return {path(a[1]), path(a[3])};
+        default:
+            return {};
+    }
+}
+
+}  // namespace detail
+
+// Runs the program (as runProgram does: headless, its saves in `home`) and kills it at the
+// entry of its `stopAt`-th call (1 for the first) that makes, links, renames or removes a
+// path beginning with one of `watched`. Leaks are not checked in a traced run: the leak
+// checker's own tracing of the threads cannot work beside this one.
+inline StoppedRun runStoppedAt(const std::string& args, const std::string& home,
+                               const std::vector<std::string>& watched, int stopAt) {
+    StoppedRun result;
+    const std::string outputPath = home + "/stopped-run.out";
+    // Everything the child needs is made before the fork: it only opens, traces and execs.
+    const std::string program = std::string(GE_BINARY_DIR) + "/bin/kolva";
+    const std::string command = "exec " + shellQuoted(program) + " --headless " + args;
+    const auto replaced = [](const std::string& entry) {
+        for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "KOLVA_HOME=", "ASAN_OPTIONS="})
+            if (entry.rfind(name, 0) == 0) return true;
+        return false;
+    };
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!replaced(*e)) env.push_back(*e);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back("ASAN_OPTIONS=" + (asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0");
+    env.push_back("KOLVA_HOME=" + home);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        result.error = std::string("fork: ") + std::strerror(errno);
+        return result;
+    }
+    if (child == 0) {
+        const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (out < 0) ::_exit(120);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(121);
+        ::raise(SIGSTOP);
+        const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+        ::execve("/bin/sh", const_cast<char* const*>(argv), envp.data());
+        ::_exit(122);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+        result.error = "the program did not stop for its tracer";
+        return result;
+    }
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr,
+             PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACECLONE | PTRACE_O_TRACEEXEC);
+    ::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
+    int seen = 0;
+    bool killed = false;
+    for (;;) {
+        const pid_t tid = ::waitpid(-1, &status, __WALL);
+        if (tid < 0) break;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (tid == child) {
+                if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+                break;
+            }
+            continue;
+        }
+        if (!WIFSTOPPED(status)) continue;
+        int deliver = 0;
+        const int sig = WSTOPSIG(status);
+        if (sig == (SIGTRAP | 0x80) && !killed) {
+            __ptrace_syscall_info info{};
+            if (::ptrace(PTRACE_GET_SYSCALL_INFO, tid, sizeof info, &info) <= 0) {
+                result.error = std::string("PTRACE_GET_SYSCALL_INFO: ") + std::strerror(errno);
+                ::kill(child, SIGKILL);
+                killed = true;
+            } else if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+                std::string name;
+                for (const std::string& path :
+                     detail::changedPaths(tid, info.entry.nr, info.entry.args, &name)) {
+                    bool inWatched = false;
+                    for (const std::string& w : watched) inWatched = inWatched || path.rfind(w, 0) == 0;
+                    if (!inWatched) continue;
+                    if (++seen == stopAt) {
+                        result.step = name + " " + path;
+                        ::kill(child, SIGKILL);
+                        killed = result.stopped = true;
+                    }
+                    break;
+                }
+            }
+        } else if (sig != SIGTRAP && sig != SIGSTOP && (status >> 16) == 0) {
+            deliver = sig;  // a signal of the program's own
+        }
+        if (!killed || tid != child) ::ptrace(PTRACE_SYSCALL, tid, nullptr, reinterpret_cast<void*>(deliver));
+    }
+    // Threads of a killed program may still report; reap what is left.
+    while (::waitpid(-1, &status, __WALL | WNOHANG) > 0) {
+    }
+    result.output = readFile(outputPath);
+    ::unlink(outputPath.c_str());
+    return result;
+}
+
+}  // namespace ge2d::test::e2e
