@@ -107,8 +107,11 @@ protected:
         if (tier > 0) {
             std::string bytes(259, '\0');
             bytes[profile::kLevelStateBase + 1] = 1;
-            for (int kind = 1; kind <= 3; ++kind)
+            bytes[profile::kTickets] = bytes[profile::kTicketCap] = 5;
+            for (int kind = 1; kind <= 3; ++kind) {
                 bytes[profile::kTowerTierBase + kind] = static_cast<char>(tier);
+                bytes[profile::kUpgradeStepBase + kind] = static_cast<char>(tier * 10);
+            }
             EXPECT_EQ(std::system(("mkdir -p " + shellQuoted(home + "/data")).c_str()), 0);
             std::ofstream(home + "/data/kolva.data", std::ios::binary) << bytes;
         }
@@ -116,6 +119,7 @@ protected:
                                        " --ads none --script " + shellQuoted(writeScript(script.text())),
                                    home);
         EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("is damaged"), std::string::npos) << run.output;
         EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"})
             << run.output;
         EXPECT_EQ(linesStartingWith(run.output, "GUIDE: map " + std::to_string(map) + " starts").size(), 1u)
