@@ -9,14 +9,16 @@
 //  - FriendsView/Latin13: thirteen friends, the names of the daily map's screen tour (accented
 //    Latin, Chinese, some too long for a row).
 //  - FriendsView/Latin10000: ten thousand friends, those names in turn, the third of them a
-//    name of 300,000 bytes.
+//    Latin name of 300,000 bytes.
 //  - FriendsView/Chinese13, FriendsView/Chinese10000: the same in Chinese names only (every
 //    character from the collection), the long one of 1,000,000 bytes.
 // Counters: open_ms (median over the iterations: the challenge asked, the panel made, its
 // first frame drawn), first_open_ms (the process's first: the fallback faces opened), peak_mb
-// (the process's peak resident set at the end), rows (the name rows the view made).
+// (the process's peak resident set at the end, so a process runs one case), rows (the name
+// rows the view made). The goal: each 10000 case within 3 x the open time and 1.5 x the peak
+// of its 13 case.
 //
-// FRIENDS_VIEW_SHOT=path writes the last frame as a PNG, to look at what was measured.
+// FRIENDS_VIEW_SHOT=path writes the view's frame as a PNG, to look at what was measured.
 
 #include <benchmark/benchmark.h>
 

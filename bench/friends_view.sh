@@ -29,7 +29,7 @@ runs, date = load_runs(work, "run")
 cpu = cpu_model()
 rows = {}
 for name, reps in runs.items():
-    name = name.split("/iterations")[0]
+    name = name.split("/iterations")[0].replace("BM_", "", 1)
     ms = [r["open_ms"] for r in reps]
     rows[name] = (statistics.median(ms), min(ms), max(ms), statistics.median(r["first_open_ms"] for r in reps),
                   statistics.median(r["peak_mb"] for r in reps), reps[0]["rows"], len(reps))
