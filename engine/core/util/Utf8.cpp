@@ -223,9 +223,9 @@ size_t utf8CutLength(const std::string& utf8, size_t most) {
     // three bytes before it.
     size_t lead = most;
     while (lead > 0 && most - lead < 3 && isContinuation(static_cast<uint8_t>(utf8[lead]))) --lead;
-    const uint8_t first = static_cast<uint8_t>(utf8[lead]);
-    const bool splits = first >= 0xC0 && static_cast<size_t>(sequenceLength(first)) > most - lead;
-    return splits ? lead : most;
+    // A stray continuation byte counts as a character of one byte.
+    const size_t length = static_cast<size_t>(sequenceLength(static_cast<uint8_t>(utf8[lead])));
+    return length > most - lead ? lead : most;
 }
 
 bool isUnicodeSpace(char16_t c) {
