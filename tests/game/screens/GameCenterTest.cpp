@@ -171,7 +171,11 @@ TEST_F(GameCenterTest, TheFriendsReadAreBoundedInNumberAndLength) {
     ASSERT_NE(centre->GetShownView(), nullptr);
     const std::vector<std::string>& players = centre->GetShownView()->players;
     ASSERT_EQ(players.size(), static_cast<size_t>(gamedefaults::kMostFriends));
-    for (size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(players[i], names[i].read) << names[i].what;
+    for (size_t i = 0; i < std::size(names); ++i) {
+        // Compared whole, shown in part: a failure must not print 300,000 bytes.
+        EXPECT_TRUE(players[i] == names[i].read) << names[i].what << ": " << players[i].size() << " bytes, \""
+                                                 << players[i].substr(0, 2 * most) << "\"";
+    }
     EXPECT_EQ(players.back(), "f" + std::to_string(gamedefaults::kMostFriends - 1 - std::size(names)))
         << "not the journal's first friends";
 }
