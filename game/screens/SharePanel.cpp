@@ -73,7 +73,7 @@ std::string SharePanel::PathLines(const std::string& path, size_t width, size_t 
                 line.clear();
             }
             size_t take = utf8CutLength(part, width - line.size());
-            for (size_t most = 1; take == 0; ++most) take = utf8CutLength(part, most);
+            for (size_t bytes = 1; take == 0; ++bytes) take = utf8CutLength(part, bytes);
             line += part.substr(0, take);
             part.erase(0, take);
         }

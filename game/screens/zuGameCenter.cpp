@@ -218,8 +218,8 @@ std::vector<std::string> zuGameCenter::ParseFriends(const std::string& journal) 
     forEachLine(journal, [&](const std::string& line) {
         if (names.size() >= static_cast<size_t>(gamedefaults::kMostFriends)) return;
         if (line.compare(0, kTag, "friend ") != 0 || line.size() <= kTag) return;
-        // No row shows a longer name whole: its beginning stands for it. The tag is ASCII, so
-        // the cut never reaches back into it.
+        // No row shows a longer name whole: its beginning stands for it. The cut backs off at
+        // most three bytes from the bound, never into the tag.
         const size_t end = utf8CutLength(line, kTag + most);
         names.push_back(line.substr(kTag, end - kTag) + (end < line.size() ? "\u2026" : ""));
     });
