@@ -58,6 +58,10 @@ constexpr const char* kBestShareImage = "best_share_image.png";
 constexpr const char* kStageShareImage = "stage_share_image.png";
 // The local game centre's journal of scores, achievements and friends.
 constexpr const char* kGameCenterJournal = "gamecenter.txt";
+// The friends a challenge reads from it: the first this many, each name cut to this many
+// bytes (more than a row of the challenge view shows).
+constexpr int kMostFriends = 100;
+constexpr int kMostFriendNameBytes = 128;
 // A snapshot never holds more monsters than this; a larger count marks a damaged file.
 constexpr int kMaxSnapshotMonsters = 4096;
 

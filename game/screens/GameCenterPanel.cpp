@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/base/Log.h"
+#include "core/util/Utf8.h"
 #include "game/play/GameData.h"
 #include "game/play/zuButton.h"
 #include "game/play/zuDisplay.h"
@@ -37,29 +38,20 @@ Label* NewLine(const std::string& text, int size) {
     return label;
 }
 
-// Where a name may be cut: before each character (never inside one's bytes).
-std::vector<size_t> CutPlaces(const std::string& text) {
-    std::vector<size_t> places;
-    for (size_t i = 1; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) places.push_back(i);
-    }
-    return places;
-}
-
 // A player's name on one row of `width`: whole at the lines' size when it fits, else whole
 // at the size that fits down to kLeastNameSize, else cut at that size with an ellipsis.
 Label* NewNameRow(const std::string& name, float width) {
     Label* label = zuDisplay::GetInstance()->NewLabelWithin(name, kLineSize, kLeastNameSize, width);
     label->setTextColor(kTextColor);
     if (label->getContentSize().width <= width) return label;
-    // The longest beginning that fits with the ellipsis, by halves.
-    const std::vector<size_t> places = CutPlaces(name);
-    auto cut = [&](size_t count) {
-        std::string text = name.substr(0, count ? places[count - 1] : 0);
+    // The longest beginning that fits with the ellipsis, by halves of its bytes, each cut
+    // between two characters.
+    auto cut = [&](size_t bytes) {
+        std::string text = name.substr(0, utf8CutLength(name, bytes));
         while (!text.empty() && text.back() == ' ') text.pop_back();
         return text + kEllipsis;
     };
-    size_t fits = 0, fails = places.size() + 1;
+    size_t fits = 0, fails = name.size();
     while (fails - fits > 1) {
         const size_t mid = (fits + fails) / 2;
         label->setString(cut(mid));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/base/Log.h"
+#include "core/util/Utf8.h"
 #include "game/play/GameData.h"
 #include "game/play/zuDisplay.h"
 #include "renderer/Texture2D.h"
@@ -24,7 +25,7 @@ namespace {
 const Size kPanel(560, 900);
 const Size kPictureRoom(440, 540);
 constexpr float kTitleY = 395, kPictureY = 85, kSavedY = -215, kPlaceTop = -240, kCloseY = -405;
-constexpr size_t kPlaceChars = 34;  // a line of the place's text
+constexpr size_t kPlaceLineBytes = 34;  // a line of the place's text
 constexpr int kPlaceSize = 22;
 constexpr float kPlaceGap = 8;  // between the place's last line and the close words
 const Color4B kDimmer(245, 245, 235, 140);
@@ -64,13 +65,15 @@ std::string SharePanel::PathLines(const std::string& path, size_t width, size_t 
         end = end == std::string::npos ? path.size() : end + 1;
         std::string part = path.substr(start, end - start);
         start = end;
-        // A part longer than a line is cut where the line ends.
+        // A part longer than a line is cut where the line ends, between two characters; a
+        // line narrower than a character still takes one whole.
         while (!part.empty()) {
             if (!line.empty() && line.size() + part.size() > width) {
                 kept.push_back(line);
                 line.clear();
             }
-            const size_t take = std::min(part.size(), width - line.size());
+            size_t take = utf8CutLength(part, width - line.size());
+            for (size_t bytes = 1; take == 0; ++bytes) take = utf8CutLength(part, bytes);
             line += part.substr(0, take);
             part.erase(0, take);
         }
@@ -135,7 +138,7 @@ bool SharePanel::initWithFile(const std::string& path) {
 
     AddText(this, data->GetText("share_saved"), 28, kSavedY);
     Label* close = AddText(this, data->GetText("share_close"), 28, kCloseY);
-    const std::string lines = PathLines(path, kPlaceChars);
+    const std::string lines = PathLines(path, kPlaceLineBytes);
     m_place = AddText(this, lines, kPlaceSize, kPlaceTop);
     m_place->setAnchorPoint(Vec2(0.5f, 1));
     m_place->setAlignment(TextHAlignment::CENTER, TextVAlignment::TOP);
@@ -145,7 +148,7 @@ bool SharePanel::initWithFile(const std::string& path) {
     const float room = kPlaceTop - (kCloseY + close->getContentSize().height / 2) - kPlaceGap;
     size_t most = static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')) + 1;
     while (most > 1 && m_place->getContentSize().height > room) {
-        m_place->setString(PathLines(path, kPlaceChars, --most));
+        m_place->setString(PathLines(path, kPlaceLineBytes, --most));
     }
 
     zuDisplay::OnBackKey(this, [this] { Close(); });

@@ -21,8 +21,9 @@ public:
     // picture does not load (logged).
     static SharePanel* Present(ge2d::Node* parent, const std::string& path);
 
-    // The path broken after its slashes into lines of at most `width` characters; with
-    // `most` set, no more than that many lines: the first, an ellipsis, and the last ones.
+    // The path broken after its slashes into lines of at most `width` bytes, a part longer
+    // than a line cut between two of its characters; with `most` set, no more than that many
+    // lines: the first, an ellipsis, and the last ones.
     static std::string PathLines(const std::string& path, size_t width, size_t most = 0);
 
     void Close();

@@ -15,6 +15,7 @@
 #include "core/base/Log.h"
 #include "core/base/NotificationCenter.h"
 #include "core/files/FileUtils.h"
+#include "core/util/Utf8.h"
 #include "game/play/DataUtils.h"
 #include "game/play/GameData.h"
 #include "game/play/GameDefaults.h"
@@ -211,9 +212,16 @@ void zuGameCenter::reportAchievment(const std::string& achievement, double perce
 }
 
 std::vector<std::string> zuGameCenter::ParseFriends(const std::string& journal) {
+    constexpr size_t kTag = 7;  // "friend "
+    const size_t most = gamedefaults::kMostFriendNameBytes;
     std::vector<std::string> names;
     forEachLine(journal, [&](const std::string& line) {
-        if (line.compare(0, 7, "friend ") == 0 && line.size() > 7) names.push_back(line.substr(7));
+        if (names.size() >= static_cast<size_t>(gamedefaults::kMostFriends)) return;
+        if (line.compare(0, kTag, "friend ") != 0 || line.size() <= kTag) return;
+        // No row shows a longer name whole: its beginning stands for it. The cut backs off at
+        // most three bytes from the bound, never into the tag.
+        const size_t end = utf8CutLength(line, kTag + most);
+        names.push_back(line.substr(kTag, end - kTag) + (end < line.size() ? "\u2026" : ""));
     });
     return names;
 }

@@ -54,7 +54,9 @@ public:
     void reportAchievment(const std::string& achievement, double percent,
                           const std::function<void(const std::string&)>& handler);
 
-    // The friends of a journal text: the names of its "friend NAME" lines.
+    // The friends of a journal text: the names of its first gamedefaults::kMostFriends
+    // "friend NAME" lines; a name longer than kMostFriendNameBytes is cut between two
+    // characters within that length and ends in an ellipsis.
     static std::vector<std::string> ParseFriends(const std::string& journal);
     // The local player's scores on a leaderboard made on `day` ("score BOARD N DAY" lines),
     // best first. Lines without a day (older journals) belong to no day.

@@ -217,6 +217,17 @@ bool utf8ToUtf16(const std::string& utf8, std::u16string& utf16) {
     return true;
 }
 
+size_t utf8CutLength(const std::string& utf8, size_t most) {
+    if (most >= utf8.size()) return utf8.size();
+    // A character is at most four bytes: the lead byte of one the cut would split lies at most
+    // three bytes before it.
+    size_t lead = most;
+    while (lead > 0 && most - lead < 3 && isContinuation(static_cast<uint8_t>(utf8[lead]))) --lead;
+    // A stray continuation byte counts as a character of one byte.
+    const size_t length = static_cast<size_t>(sequenceLength(static_cast<uint8_t>(utf8[lead])));
+    return length > most - lead ? lead : most;
+}
+
 bool isUnicodeSpace(char16_t c) {
     return (c >= 0x0009 && c <= 0x000D) || c == 0x0020 || c == 0x0085 || c == 0x00A0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||

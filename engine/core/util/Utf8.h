@@ -2,6 +2,7 @@
 // UTF-8 checking and conversion to UTF-16 / UTF-32, and the character classes the text
 // layout asks about. Cursors advance past what was converted so callers can resume.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,11 @@ bool convertUtf8ToWide(int width, const std::string& utf8, char*& output, const 
 
 // Whole-string conversion; a zero byte ends the text. On bad input `utf16` is untouched.
 bool utf8ToUtf16(const std::string& utf8, std::u16string& utf16);
+
+// The length of the longest beginning of `utf8` of at most `most` bytes that ends between two
+// characters: text cut there never splits a character's bytes. A stray continuation byte
+// (text that is not UTF-8) belongs to no character, so the cut may fall next to it.
+size_t utf8CutLength(const std::string& utf8, size_t most);
 
 bool isUnicodeSpace(char16_t c);
 bool isCJKUnicode(char16_t c);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "ScreenFixture.h"
+#include "game/play/GameDefaults.h"
 #include "game/play/zuButton.h"
 #include "game/play/zuDisplay.h"
 #include "game/screens/GameCenterPanel.h"
@@ -285,6 +286,37 @@ TEST_F(GameCenterFriendsTest, EveryNameFitsItsRowAndTheLastCanBeScrolledIntoView
             EXPECT_TRUE(inside(lettersBox(last), shown)) << "the last name cannot be brought into view";
         }
     }
+}
+
+// A journal of ten thousand friends, one of them with a name of 300,000 bytes: the view makes
+// rows for the first of them only, and the huge name shows its beginning on its row.
+TEST_F(GameCenterFriendsTest, AHugeListShowsItsFirstFriendsAndTheBeginningOfAHugeName) {
+    ASSERT_NO_FATAL_FAILURE(useLanguage(app, ge2d::LanguageType::ENGLISH));
+    const std::string unit = "Renée 龍 ";
+    std::string huge;
+    while (huge.size() < 300000) huge += unit;
+    {
+        std::ofstream friends(journal, std::ios::trunc);
+        for (int i = 0; i < 10000; ++i)
+            friends << "friend " << (i == 2 ? huge : "Friend " + std::to_string(i)) << "\n";
+    }
+    centre->showChallenge("score", 777, data->GetText("challenge_msg"));
+    ASSERT_NE(shownPanel(), nullptr);
+    std::vector<ge2d::Label*> labels, rows;
+    collectLabels(shownPanel(), labels);
+    for (ge2d::Label* label : labels)
+        if (label->getName() == zuDisplay::kAsIsName) rows.push_back(label);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(gamedefaults::kMostFriends));
+    EXPECT_EQ(rows.back()->getString(), "Friend " + std::to_string(gamedefaults::kMostFriends - 1));
+    const std::string shown = rows[2]->getString(), ellipsis = "\u2026";
+    ASSERT_GT(shown.size(), ellipsis.size() + unit.size()) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis) << shown;
+    const size_t kept = shown.size() - ellipsis.size();
+    EXPECT_EQ(huge.compare(0, kept, shown, 0, kept), 0) << shown << " is not the name's beginning";
+    const ge2d::Rect letters = lettersBox(rows[2]), area = shownArea();
+    EXPECT_GT(letters.size.width, 0) << "nothing drawn";
+    EXPECT_GE(letters.getMinX(), area.getMinX()) << "runs past the left edge";
+    EXPECT_LE(letters.getMaxX(), area.getMaxX()) << "runs past the right edge";
 }
 
 TEST_F(GameCenterPanelTest, ClosesThroughTheGameCentreOnce) {

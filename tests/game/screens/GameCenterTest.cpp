@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "core/base/NotificationCenter.h"
 #include "game/play/GameData.h"
+#include "game/play/GameDefaults.h"
 #include "game/screens/ShellServices.h"
 #include "game/screens/zuGameCenter.h"
 #include "support/TestEnv.h"
@@ -133,6 +135,49 @@ TEST_F(GameCenterTest, ViewsShowUntilTheDelegateClosesThem) {
     EXPECT_EQ(centre->GetShownView()->players, (std::vector<std::string>{"Ana", "Bo"}));
     EXPECT_EQ(centre->GetShownView()->score, 77);
     EXPECT_EQ(views.size(), 3u);
+}
+
+// A challenge reads the first friends of the journal, as many as the view takes, and no more
+// of a name than a row can show: a longer one keeps its beginning, cut between two
+// characters, and ends in an ellipsis.
+TEST_F(GameCenterTest, TheFriendsReadAreBoundedInNumberAndLength) {
+    const size_t most = gamedefaults::kMostFriendNameBytes;
+    const std::string ellipsis = "\u2026", chinese = "\u9648";  // three bytes
+    ASSERT_EQ(chinese.size(), 3u);
+    auto repeated = [](const std::string& unit, size_t times) {
+        std::string text;
+        for (size_t i = 0; i < times; ++i) text += unit;
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string name, read;
+    } names[] = {
+        {"at the bound", std::string(most, 'a'), std::string(most, 'a')},
+        {"a byte over", std::string(most + 1, 'b'), std::string(most, 'b') + ellipsis},
+        {"huge", std::string(300000, 'c'), std::string(most, 'c') + ellipsis},
+        // 42 characters end two bytes short of the bound; the 43rd would cross it.
+        {"Chinese", repeated(chinese, most / 3 + 1), repeated(chinese, most / 3) + ellipsis},
+        {"Chinese at an offset", "x" + repeated(chinese, most / 3 + 1),
+         "x" + repeated(chinese, (most - 1) / 3) + ellipsis},
+    };
+    std::string journal;
+    for (const auto& n : names) journal += "friend " + n.name + "\n";
+    for (int i = 0; i < gamedefaults::kMostFriends; ++i) journal += "friend f" + std::to_string(i) + "\n";
+    WriteJournal(journal);
+    zuGameCenter* centre = zuGameCenter::GetInstance();
+    centre->authenticateLocalUser();
+    centre->showChallenge("score", 77, "beat me");
+    ASSERT_NE(centre->GetShownView(), nullptr);
+    const std::vector<std::string>& players = centre->GetShownView()->players;
+    ASSERT_EQ(players.size(), static_cast<size_t>(gamedefaults::kMostFriends));
+    for (size_t i = 0; i < std::size(names); ++i) {
+        // Compared whole, shown in part: a failure must not print 300,000 bytes.
+        EXPECT_TRUE(players[i] == names[i].read) << names[i].what << ": " << players[i].size() << " bytes, \""
+                                                 << players[i].substr(0, 2 * most) << "\"";
+    }
+    EXPECT_EQ(players.back(), "f" + std::to_string(gamedefaults::kMostFriends - 1 - std::size(names)))
+        << "not the journal's first friends";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The panels around a run: stars and the failed panel, the best-score mark, the coin and
 // video offers, the relive offer.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -257,6 +258,43 @@ TEST_F(HudResultLanguageTest, TheNewBestBurstCoversNoFigureOfTheScore) {
                     << "figure " << i << " on the rim";
             }
             EXPECT_EQ(drawn, figures->getStringLength()) << "figures not drawn";
+            leave();
+        }
+    }
+}
+
+// Without a new best there is no burst: the run's score stands in the middle of the panel,
+// whatever its width, in each language's face.
+TEST_F(HudResultLanguageTest, WithoutANewBestTheScoreStaysInTheMiddle) {
+    const int32_t scores[] = {7, 8888, std::numeric_limits<int32_t>::max()};
+    // The figures' ink sits a little off the middle of their advances.
+    constexpr float kInkSlack = 6;
+    for (const ScreenLanguage& language : kScreenLanguages) {
+        ASSERT_NO_FATAL_FAILURE(useLanguage(app, language.type));
+        for (const int32_t score : scores) {
+            SCOPED_TRACE(std::string(language.name) + ", score " + std::to_string(score));
+            setBestScore(score);
+            ASSERT_NE(startRun(dailyMap()), nullptr);
+            data->GetRunState().runCoins = score;
+            game->FinishRun();
+            seconds(1.5f);  // the panel popped in and settled
+            ge2d::Node* panel = hud->GetResultPanel();
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(panel->getChildByName("break_best.png"), nullptr) << "a burst without a new best";
+            auto* figures = dynamic_cast<ge2d::Label*>(panel->getChildByName("result_score"));
+            ASSERT_NE(figures, nullptr) << "no score on the panel";
+            ASSERT_EQ(figures->getString(), std::to_string(score));
+            float left = 1e9f, right = -1e9f;
+            for (int i = 0; i < figures->getStringLength(); ++i) {
+                ge2d::Rect r;
+                if (!figures->getLetterRect(i, r) || r.size.width <= 0) continue;
+                left = std::min(left, figures->convertToWorldSpace(r.origin).x);
+                right = std::max(right, figures->convertToWorldSpace(r.origin + ge2d::Vec2(r.size)).x);
+            }
+            ASSERT_LT(left, right) << "no figure drawn";
+            const float middle = panel->convertToWorldSpace(ge2d::Vec2::ZERO).x;
+            EXPECT_NEAR((left + right) / 2, middle, kInkSlack)
+                << "figures from " << left << " to " << right << ", the panel's middle at " << middle;
             leave();
         }
     }

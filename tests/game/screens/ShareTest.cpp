@@ -194,6 +194,10 @@ TEST(SharePlace, LongPathsBreakAfterTheirSlashes) {
         {"/a/b.png", 20, 0, "/a/b.png"},
         {"/home/player/.local/share/kolva/best.png", 14, 0, "/home/player/\n.local/share/\nkolva/best.png"},
         {"/averyveryverylongfolder/x.png", 10, 0, "/\naveryveryv\nerylongfol\nder/x.png"},
+        // A line holds bytes, but a folder's name is cut between its characters; a line
+        // narrower than a character still takes one.
+        {"/游戏截图文件夹/x.png", 10, 0, "/\n游戏截\n图文件\n夹/x.png"},
+        {"/中/", 2, 0, "/\n中\n/"},
         {"", 10, 0, ""},
         // Held to a number of lines: the first, an ellipsis, the last ones.
         {"/home/player/.local/share/kolva/best.png", 14, 3, "/home/player/\n.local/share/\nkolva/best.png"},

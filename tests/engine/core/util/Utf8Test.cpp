@@ -173,6 +173,31 @@ TEST(Utf8, ConvertToWideByWidth) {
     }
 }
 
+// A cut backs off to the start of the character it would split, never further; bytes that
+// are not UTF-8 do not pull it back past a whole character.
+TEST(Utf8, CutLengthEndsBetweenCharacters) {
+    struct Case {
+        std::string text;
+        std::vector<size_t> cuts;  // the cut of each `most` from 0 to the text's length + 1
+    };
+    const Case cases[] = {
+        {"", {0, 0}},
+        {"abc", {0, 1, 2, 3, 3}},
+        {"a\xC3\xA9z", {0, 1, 1, 3, 4, 4}},                      // a two-byte character
+        {"\xE4\xB8\xAD\xE6\x96\x87", {0, 0, 0, 3, 3, 3, 6, 6}},  // two Chinese characters
+        {"a\xF0\x9F\x98\x80z", {0, 1, 1, 1, 1, 5, 6, 6}},        // a four-byte character
+        {"a\x80\x80z", {0, 1, 2, 3, 4, 4}},                      // stray continuation bytes
+        {"\xC3\xA9\x80\x80\x80\x80", {0, 0, 2, 3, 4, 5, 6, 6}},  // a character, then strays
+        {"ab\xE2\x82", {0, 1, 2, 2, 4, 4}},                      // ends inside a character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        ASSERT_EQ(c.cuts.size(), c.text.size() + 2);
+        for (size_t most = 0; most < c.cuts.size(); ++most)
+            EXPECT_EQ(utf8CutLength(c.text, most), c.cuts[most]) << "at most " << most << " bytes";
+    }
+}
+
 TEST(Utf8, CharacterClasses) {
     struct Case {
         char16_t c;
