@@ -215,14 +215,21 @@ std::vector<std::string> zuGameCenter::ParseFriends(const std::string& journal) 
     constexpr size_t kTag = 7;  // "friend "
     const size_t most = gamedefaults::kMostFriendNameBytes;
     std::vector<std::string> names;
+    size_t beyond = 0;  // friends past the bound, said once
     forEachLine(journal, [&](const std::string& line) {
-        if (names.size() >= static_cast<size_t>(gamedefaults::kMostFriends)) return;
         if (line.compare(0, kTag, "friend ") != 0 || line.size() <= kTag) return;
+        if (names.size() >= static_cast<size_t>(gamedefaults::kMostFriends)) {
+            ++beyond;
+            return;
+        }
         // No row shows a longer name whole: its beginning stands for it. The cut backs off at
         // most three bytes from the bound, never into the tag.
         const size_t end = utf8CutLength(line, kTag + most);
         names.push_back(line.substr(kTag, end - kTag) + (end < line.size() ? "\u2026" : ""));
     });
+    if (beyond > 0)
+        logMessage("GAMECENTER: %zu friends in the journal; the first %d are shown", names.size() + beyond,
+                   gamedefaults::kMostFriends);
     return names;
 }
 

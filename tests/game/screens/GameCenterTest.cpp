@@ -13,6 +13,7 @@
 #include "game/play/GameDefaults.h"
 #include "game/screens/ShellServices.h"
 #include "game/screens/zuGameCenter.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -167,10 +168,16 @@ TEST_F(GameCenterTest, TheFriendsReadAreBoundedInNumberAndLength) {
     WriteJournal(journal);
     zuGameCenter* centre = zuGameCenter::GetInstance();
     centre->authenticateLocalUser();
+    ge2d::test::LogCapture log;
     centre->showChallenge("score", 77, "beat me");
     ASSERT_NE(centre->GetShownView(), nullptr);
     const std::vector<std::string>& players = centre->GetShownView()->players;
     ASSERT_EQ(players.size(), static_cast<size_t>(gamedefaults::kMostFriends));
+    // The friends left out are said, not dropped without a word.
+    EXPECT_EQ(log.count("GAMECENTER: " + std::to_string(gamedefaults::kMostFriends + std::size(names)) +
+                        " friends in the journal; the first " + std::to_string(gamedefaults::kMostFriends) +
+                        " are shown"),
+              1u);
     for (size_t i = 0; i < std::size(names); ++i) {
         // Compared whole, shown in part: a failure must not print 300,000 bytes.
         EXPECT_TRUE(players[i] == names[i].read) << names[i].what << ": " << players[i].size() << " bytes, \""
