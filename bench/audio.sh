@@ -10,9 +10,14 @@ source bench/runner.sh
 bench_args "$@"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target bench_audio assets >/dev/null
+# The program's own messages are kept out of the figures, so its absence and its failure are
+# said here.
+[ -x "$build/bench/bench_audio" ] || { echo "bench/audio.sh: no $build/bench/bench_audio after the build" >&2; exit 1; }
 raw=$(mktemp)
+trap 'rm -f "$raw"' EXIT
 "$build/bench/bench_audio" --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >"$raw"
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >"$raw" ||
+  { echo "bench/audio.sh: $build/bench/bench_audio failed (status $?)" >&2; exit 1; }
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
 date=$(date -Iseconds)
 load=$(cut -d' ' -f1 /proc/loadavg)
@@ -26,5 +31,4 @@ for i in 0 1 2; do
   ratio=$(awk -v a="$load_us" -v b="$bare" 'BEGIN { printf "%.3f", a / b }')
   echo "${sounds[$i]},$bare,$load_us,$ratio,1.2,$bytes,\"$cpu\",$(nproc),$load,$date" >>"$out"
 done
-rm -f "$raw"
 cat "$out"

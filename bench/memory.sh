@@ -24,6 +24,9 @@ if [ ! -x "$build/bench/bench_memory" ] || [ ! -x "$build/bin/kolva" ]; then
     cmake --build "$build" --target bench_memory kolva assets
 fi
 bench=$build/bench/bench_memory
+for program in "$bench" "$build/bin/kolva"; do
+    [ -x "$program" ] || { echo "bench/memory.sh: no $program after the build" >&2; exit 1; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY

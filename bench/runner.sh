@@ -61,6 +61,10 @@ bench_names() {
 # FILTER_END closes the filter after the name: "/" (the name has arguments) or "(/|$)".
 bench_timed() {
     local repetitions=$1 names=$2 prefix=$3 filter_end=$4 runs i=0 name
+    # No names: the program could not list its benchmarks (the listing is a command
+    # substitution, whose failure stops nothing), and the summary would write a file of
+    # headers over the last results.
+    [ -n "$names" ] || { echo "bench/${0##*/}: $bench lists no benchmark to run" >&2; exit 1; }
     load_before=$(cut -d' ' -f1 /proc/loadavg)
     runs=$(for r in $(seq "$repetitions"); do echo "$names"; done | shuf)
     for name in $runs; do

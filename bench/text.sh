@@ -9,7 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_args "$@"
+if [ ! -x "$build/bench/bench_text" ]; then
+  echo "bench/text.sh: no $build/bench/bench_text (build its bench_text and assets targets first)" >&2
+  exit 1
+fi
 json=$(mktemp)
+trap 'rm -f "$json"' EXIT
 "$build/bench/bench_text" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \
   --benchmark_format=json >"$json"
@@ -45,4 +50,3 @@ with open(sys.argv[2], "w") as f:
         f.write(",".join(['"%s"' % r[0]] + r[1:] + ['"%s"' % cpu, str(os.cpu_count()), load, date]) + "\n")
 print(open(sys.argv[2]).read())
 PY
-rm -f "$json"

@@ -89,6 +89,10 @@ add_custom_command(
   VERBATIM)
 ge_add_asset_outputs(${GE_TEST_FONT_STAMP})
 
+# The fonts alone, for the test programs that read them: a build of one such program (as
+# scripts/tsan makes) has them without the whole pack.
+add_custom_target(fonts DEPENDS ${GE_FONTS_STAMP} ${GE_TEST_FONT_STAMP})
+
 # The text showcase's bitmap-font number, packed with the game's resources.
 set(GE_DEMO_NUMBER_STAMP ${PROJECT_BINARY_DIR}/demo_number.stamp)
 add_custom_command(

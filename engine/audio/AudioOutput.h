@@ -29,6 +29,8 @@ public:
     void tick(int refreshRate);
     // Ends the recording; true when there was none or it was written whole.
     bool finish();
+    // Why startRecording or finish failed (strerror's words), for the program to tell.
+    const std::string& recordingFailure() const { return _recording.failure(); }
 
     // The last refresh's mix (interleaved stereo), for tests.
     const std::vector<int16_t>& lastMix() const { return _mix; }

@@ -37,17 +37,25 @@ bool WavWriter::open(const std::string& path, int channels, int sampleRate) {
     _sampleRate = sampleRate;
     _frames = 0;
     _failed = false;
+    _failure.clear();
     _file = std::fopen(_partPath.c_str(), "wb");
     if (!_file) {
-        logMessage("AUDIO: cannot write \"%s\" (%s)", _partPath.c_str(), std::strerror(errno));
+        fail(std::strerror(errno));
+        logMessage("AUDIO: cannot write \"%s\" (%s)", _partPath.c_str(), _failure.c_str());
         return false;
     }
     if (!writeHeader()) {
-        logMessage("AUDIO: cannot write \"%s\" (%s)", _partPath.c_str(), std::strerror(errno));
+        fail(std::strerror(errno));
+        logMessage("AUDIO: cannot write \"%s\" (%s)", _partPath.c_str(), _failure.c_str());
         abandon();
         return false;
     }
     return true;
+}
+
+void WavWriter::fail(const std::string& why) {
+    _failed = true;
+    _failure = why;
 }
 
 bool WavWriter::writeHeader() {
@@ -74,13 +82,13 @@ bool WavWriter::append(const int16_t* samples, size_t frames) {
     const uint64_t bytesAfter = (_frames + frames) * static_cast<uint64_t>(_channels) * 2;
     if (bytesAfter > kMaxDataBytes) {
         logMessage("AUDIO: \"%s\" is full (4 GiB); the rest of the mix is dropped", _path.c_str());
-        _failed = true;
+        fail("full: a wave file holds at most 4 GiB");
         return false;
     }
     // Little-endian on disk, as the machine is.
     if (std::fwrite(samples, sizeof(int16_t), count, _file) != count) {
-        logMessage("AUDIO: cannot write \"%s\" (%s)", _partPath.c_str(), std::strerror(errno));
-        _failed = true;
+        fail(std::strerror(errno));
+        logMessage("AUDIO: cannot write \"%s\" (%s)", _partPath.c_str(), _failure.c_str());
         return false;
     }
     _frames += frames;
@@ -89,15 +97,17 @@ bool WavWriter::append(const int16_t* samples, size_t frames) {
 
 bool WavWriter::finish() {
     if (!_file) return false;
-    bool ok = !_failed && writeHeader() && std::fflush(_file) == 0 && fsync(fileno(_file)) == 0;
-    ok = std::fclose(_file) == 0 && ok;
+    // Each step's own reason: a failure of an earlier append keeps the one it had.
+    if (!_failed && !(writeHeader() && std::fflush(_file) == 0 && fsync(fileno(_file)) == 0))
+        fail(std::strerror(errno));
+    if (std::fclose(_file) != 0 && !_failed) fail(std::strerror(errno));
     _file = nullptr;
-    if (ok && std::rename(_partPath.c_str(), _path.c_str()) != 0) ok = false;
-    if (!ok) {
-        logMessage("AUDIO: cannot finish \"%s\" (%s)", _path.c_str(), std::strerror(errno));
+    if (!_failed && std::rename(_partPath.c_str(), _path.c_str()) != 0) fail(std::strerror(errno));
+    if (_failed) {
+        logMessage("AUDIO: cannot finish \"%s\" (%s)", _path.c_str(), _failure.c_str());
         std::remove(_partPath.c_str());
     }
-    return ok;
+    return !_failed;
 }
 
 void WavWriter::abandon() {

@@ -17,14 +17,18 @@ public:
     bool open(const std::string& path, int channels, int sampleRate);
     // Appends interleaved frames; false (logged once) when the disk refuses.
     bool append(const int16_t* samples, size_t frames);
-    // Writes the sizes, flushes and renames; the real result.
+    // Writes the sizes, flushes and renames; the real result. A failure removes the ".part"
+    // file and leaves whatever held the real name as it was.
     bool finish();
     bool isOpen() const { return _file != nullptr; }
+    // Why the last open, append or finish failed (strerror's words); empty when none did.
+    const std::string& failure() const { return _failure; }
     uint64_t framesWritten() const { return _frames; }
 
 private:
     bool writeHeader();
     void abandon();
+    void fail(const std::string& why);
 
     std::FILE* _file = nullptr;
     std::string _path;
@@ -33,6 +37,7 @@ private:
     int _sampleRate = 0;
     uint64_t _frames = 0;
     bool _failed = false;
+    std::string _failure;
 };
 
 }  // namespace ge2d::platform

@@ -34,12 +34,24 @@ constexpr long long kMaxScriptBytes = 16 << 20;
 
 using Kind = InputAction::Kind;
 
+// A refused word is quoted up to this many bytes: a word of megabytes would otherwise fill
+// the error line with itself.
+constexpr size_t kMaxQuotedBytes = 40;
+
 std::vector<std::string> splitWords(const std::string& line) {
     std::vector<std::string> words;
     std::istringstream in(line);
     std::string w;
     while (in >> w) words.push_back(w);
     return words;
+}
+
+// A word of the script as an error quotes it: escaped, and cut to its first bytes when
+// longer, with its length after the quote.
+std::string quoted(const std::string& word) {
+    if (word.size() <= kMaxQuotedBytes) return "\"" + escapeUnprintable(word) + "\"";
+    return "\"" + escapeUnprintable(word.substr(0, kMaxQuotedBytes)) + "\"... (" +
+           std::to_string(word.size()) + " bytes)";
 }
 
 // The limit as the error shows it ("16384", "16").
@@ -53,8 +65,8 @@ bool parseNumber(const std::string& word, double limit, const char* what, float*
     char* end = nullptr;
     double v = std::strtod(word.c_str(), &end);
     if (end == word.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v) || std::fabs(v) > limit) {
-        *why = std::string("bad ") + what + " \"" + escapeUnprintable(word) + "\" (a number from -" +
-               limitText(limit) + " to " + limitText(limit) + ")";
+        *why = std::string("bad ") + what + " " + quoted(word) + " (a number from -" + limitText(limit) +
+               " to " + limitText(limit) + ")";
         return false;
     }
     *out = static_cast<float>(v);
@@ -86,8 +98,8 @@ bool parseFrames(const std::string& word, long least, long most, int* out, std::
     char* end = nullptr;
     long v = std::strtol(word.c_str(), &end, 10);
     if (end == word.c_str() || *end != '\0' || errno == ERANGE || v < least || v > most) {
-        *why = "bad frame count \"" + escapeUnprintable(word) + "\" (a whole number from " +
-               std::to_string(least) + " to " + std::to_string(most) + ")";
+        *why = "bad frame count " + quoted(word) + " (a whole number from " + std::to_string(least) + " to " +
+               std::to_string(most) + ")";
         return false;
     }
     *out = static_cast<int>(v);
@@ -326,7 +338,7 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
             return true;
         }
         if (words[1] != "back") {
-            *why = "unknown key \"" + escapeUnprintable(words[1]) + "\" (only \"back\" or \"return\")";
+            *why = "unknown key " + quoted(words[1]) + " (only \"back\" or \"return\")";
             return false;
         }
         InputAction a = action(Kind::KEY_BACK);
@@ -360,7 +372,7 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
     if (cmd == "interrupt") {
         if (!expectArgs(words, 1, why)) return false;
         if (words[1] != "begin" && words[1] != "end") {
-            *why = "interrupt takes \"begin\" or \"end\", got \"" + escapeUnprintable(words[1]) + "\"";
+            *why = "interrupt takes \"begin\" or \"end\", got " + quoted(words[1]);
             return false;
         }
         addAction(action(words[1] == "begin" ? Kind::INTERRUPT_BEGIN : Kind::INTERRUPT_END), line);
@@ -385,7 +397,7 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
         addAction(action(s.kind), line);
         return true;
     }
-    *why = "unknown command \"" + escapeUnprintable(cmd) + "\"";
+    *why = "unknown command " + quoted(cmd);
     return false;
 }
 

@@ -216,6 +216,14 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* o, std
             return false;
         }
     }
+    // A script's end ends the run and its own lines take the screenshots: beside it both
+    // options would be dropped without a word.
+    if (!o->scriptPath.empty() && (o->frames >= 0 || !o->screenshot.empty())) {
+        *error = std::string(o->frames >= 0 ? "--frames" : "--screenshot") +
+                 " does nothing beside --script (the script's end ends the run; a \"screenshot FILE\" "
+                 "line takes a screenshot)";
+        return false;
+    }
     if (o->frames == 0 && !o->screenshot.empty()) {
         *error = "--frames 0 draws no frame for --screenshot to take; give 1 or more";
         return false;
@@ -267,10 +275,10 @@ std::string launchUsage(const std::string& program, const std::string& hostOptio
            "                        the executable, or one folder up\n"
            "  --script FILE         play an input script (format below), headless or in a window\n"
            "                        beside its events; the run ends with the script\n"
-           "  --frames N            without a script: frames to draw, then end (headless default\n"
-           "                        10; a window runs until closed unless it is given)\n"
-           "  --screenshot FILE     without a script: write the last frame there as PNG (only\n"
-           "                        when given); its path is printed\n"
+           "  --frames N            frames to draw, then end (headless default 10; a window runs\n"
+           "                        until closed unless it is given); refused beside --script\n"
+           "  --screenshot FILE     write the last frame there as PNG (only when given); its path\n"
+           "                        is printed; refused beside --script (a script line takes one)\n"
            "  --size WxH            headless surface in pixels (720x1280) or window in points\n"
            "                        (405x720)\n"
            "  --seed N              seed of the random starts of particles (headless default 1)\n" +

@@ -16,9 +16,10 @@ struct LaunchOptions {
     bool help = false;
     // The folder that holds "res/"; empty: found next to the executable.
     std::string resourceRoot;
-    // Input script, played headless or in a window (beside its events); the run ends with it.
-    // Empty: draw `frames` frames and write `screenshot` when given; in a window, `frames`
-    // (when given) ends the run after that many frames, after the screenshot.
+    // Input script, played headless or in a window (beside its events); the run ends with it,
+    // so `frames` and `screenshot` beside it are a usage error. Empty: draw `frames` frames
+    // and write `screenshot` when given; in a window, `frames` (when given) ends the run
+    // after that many frames, after the screenshot.
     std::string scriptPath;
     int frames = -1;
     std::string screenshot;
@@ -34,8 +35,8 @@ struct LaunchOptions {
     // stepped (clock, updates, scene changes) without being drawn. Draws the frame before each
     // action of the script (a screenshot, a touch, a key) and the last one.
     bool skipUnreadFrames = false;
-    // Names the program at the head of the start errors the host prints on standard error
-    // ("NAME: why"), as the host program's own errors begin; empty: no name.
+    // Names the program at the head of every line the host prints on standard error
+    // ("NAME: why"), as the host program's own lines begin; empty: no name.
     std::string programName;
     std::vector<std::string> extra;
 };
@@ -55,7 +56,8 @@ struct HostOption {
 
 // Reads argv. Every option takes its value as "--opt value" or "--opt=value". Window mode
 // when DISPLAY or WAYLAND_DISPLAY is set, headless otherwise or with --headless. False with
-// an error text that names the option and what is wrong with its value (a usage error).
+// an error text that names the option and what is wrong with its value, or the options that
+// do not go together (a usage error).
 // Without host rows, options it does not know go to `extra` as they came ("--name=value"
 // stays one word); with them, an option of neither table is a usage error.
 bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options, std::string* error,
@@ -64,8 +66,8 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* option
 // The --help lines of the host rows, in their order.
 std::string hostUsage(const std::vector<HostOption>& hostOptions);
 
-// The one line a run without a display prints on standard error; `asked` when the run was
-// given its frames or a screenshot.
+// The one line a run without a display prints on standard error (after "NAME: " of the
+// program's name); `asked` when the run was given its frames or a screenshot.
 std::string noDisplayLine(int frames, bool asked);
 
 // The --help text: the options (with the host program's own lines, each ending in a

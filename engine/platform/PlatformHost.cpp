@@ -146,7 +146,7 @@ int PlatformHost::run(Application& app) {
     }
     if (!_options.headless) {
         const Size& size = PlatformScreen::main().bounds;
-        std::fprintf(stderr, "window %dx%d on %s\n", static_cast<int>(size.width),
+        std::fprintf(stderr, "%swindow %dx%d on %s\n", errorHead().c_str(), static_cast<int>(size.width),
                      static_cast<int>(size.height), displayName().c_str());
     }
     RunLoop::current()->run();
@@ -253,7 +253,7 @@ bool PlatformHost::makeInputSource() {
     } else {
         int frames = _options.frames >= 0 ? _options.frames : kDefaultHeadlessFrames;
         if (_options.noDisplay)
-            std::fprintf(stderr, "%s\n",
+            std::fprintf(stderr, "%s%s\n", errorHead().c_str(),
                          noDisplayLine(frames, _options.frames >= 0 || !_options.screenshot.empty()).c_str());
         _input = std::make_unique<ScriptInput>(this, framesThenScreenshot(frames, _options.screenshot));
     }
@@ -417,12 +417,13 @@ void PlatformHost::performScreenshot(const std::string& path) {
     std::vector<uint8_t> pixels;
     int w = 0, h = 0;
     if (!view || !view->readPixels(&pixels, &w, &h)) {
-        std::fprintf(stderr, "screenshot: cannot read the frame for \"%s\"\n", path.c_str());
+        std::fprintf(stderr, "%sscreenshot: cannot read the frame for \"%s\"\n", errorHead().c_str(),
+                     path.c_str());
         _failed = true;
         return;
     }
     if (!writeRGBAToPNG(path, pixels.data(), w, h, true)) {
-        std::fprintf(stderr, "screenshot: cannot write \"%s\"\n", path.c_str());
+        std::fprintf(stderr, "%sscreenshot: cannot write \"%s\"\n", errorHead().c_str(), path.c_str());
         _failed = true;
         return;
     }
@@ -445,7 +446,7 @@ void PlatformHost::performLayout(const std::string& base) {
     Scene* scene = Director::hasInstance() ? Director::getInstance()->getRunningScene() : nullptr;
     GEEAGLView* view = getView();
     if (!scene || !view || !view->makeContextCurrent()) {
-        std::fprintf(stderr, "layout: no scene drawn for \"%s\"\n", base.c_str());
+        std::fprintf(stderr, "%slayout: no scene drawn for \"%s\"\n", errorHead().c_str(), base.c_str());
         _failed = true;
         return;
     }
@@ -455,7 +456,7 @@ void PlatformHost::performLayout(const std::string& base) {
     const bool written = out && std::fwrite(nodes.data(), 1, nodes.size(), out) == nodes.size();
     if (out && std::fclose(out) != 0) _failed = true;
     if (!written) {
-        std::fprintf(stderr, "layout: cannot write \"%s.txt\"\n", base.c_str());
+        std::fprintf(stderr, "%slayout: cannot write \"%s.txt\"\n", errorHead().c_str(), base.c_str());
         _failed = true;
         return;
     }

@@ -23,12 +23,13 @@ bool gameHasLanguage(const std::string& locale) {
     return body == "C" || body == "POSIX" || language == "en" || language == "zh";
 }
 
-void tellUnwritableSaves() {
-    const std::string saves = ge2d::files::documentsFolder();
+// One line for a folder of the player's the program cannot write in: `what` is lost at the
+// end of the run.
+void tellUnwritable(const char* what, const std::string& folder) {
     std::string why;
-    if (!ge2d::files::isWritableFolder(saves, &why))
-        std::fprintf(stderr, "kolva: saves will not be kept: \"%s\" is not a writable folder (%s)\n",
-                     saves.c_str(), why.c_str());
+    if (!ge2d::files::isWritableFolder(folder, &why))
+        std::fprintf(stderr, "kolva: %s will not be kept: \"%s\" is not a writable folder (%s)\n", what,
+                     folder.c_str(), why.c_str());
 }
 
 void tellUnknownLanguage() {
@@ -47,7 +48,8 @@ void checkStartEnvironment() {
     // folder has no one owner; the preference store clears its own folder as it loads.
     RemoveUnfinishedSaves(ge2d::files::documentsFolder());
     ge2d::files::removeStaleTemporaries(ge2d::files::cachesFolder(), "APP");
-    tellUnwritableSaves();
+    tellUnwritable("saves", ge2d::files::documentsFolder());
+    tellUnwritable("preferences (settings, the advertising id)", ge2d::files::configFolder());
     tellUnknownLanguage();
 }
 

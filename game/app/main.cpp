@@ -184,6 +184,14 @@ int usageError(const std::string& error) {
     return 2;
 }
 
+// The recording could not be made or kept: the run failed. The log names the unfinished
+// ".part" file; the user is told of the file they asked for.
+int audioOutFailed(const ge2d::platform::AudioOutput& output, const HostOptions& host) {
+    std::fprintf(stderr, "kolva: --audio-out: cannot write \"%s\" (%s)\n", host.audioOut.c_str(),
+                 output.recordingFailure().c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,7 +237,7 @@ int main(int argc, char** argv) {
                                                                : ge2d::platform::kDefaultHeadlessSeed);
     }
     ge2d::platform::AudioOutput output;
-    if (!host.audioOut.empty() && !output.startRecording(host.audioOut)) return 1;
+    if (!host.audioOut.empty() && !output.startRecording(host.audioOut)) return audioOutFailed(output, host);
     AudioPump pump(&output);
     ge2d::platform::RunLoop::current()->addSource(&pump, ge2d::platform::RunLoop::kAfterDisplayLinks);
 
@@ -253,7 +261,7 @@ int main(int argc, char** argv) {
     }
     ge2d::platform::RunLoop::current()->removeSource(&pump);
     GEAudio::SimpleAudioEngine::end();
-    if (!output.finish()) status = 1;
+    if (!output.finish()) status = audioOutFailed(output, host);
     // Every name a lookup missed during the run; the end-to-end tests require none.
     ge2d::logMissJournal();
     return status;

@@ -83,13 +83,19 @@ std::string freshFolder(const std::string& name) {
 }
 
 struct OptionCase {
-    OptionCase(std::string a, int s, std::string e, std::string text = "", size_t size = 0)
-        : args(std::move(a)), status(s), err(std::move(e)), script(std::move(text)), scriptSize(size) {}
+    OptionCase(std::string a, int s, std::string e, std::string text = "", size_t size = 0, char f = '#')
+        : args(std::move(a)),
+          status(s),
+          err(std::move(e)),
+          script(std::move(text)),
+          scriptSize(size),
+          fill(f) {}
     std::string args;
     int status;
     std::string err;     // must appear on standard error
     std::string script;  // written to script.txt before the run when not empty
-    size_t scriptSize;   // when more: script.txt is filled up to this size with a comment
+    size_t scriptSize;   // when more: script.txt is filled up to this size with `fill`
+    char fill;           // '#': a comment
 };
 
 // Each case is one program start; one entry each so they run side by side.
@@ -118,6 +124,16 @@ const OptionCase kOptionCases[] = {
      "words)",
      std::string("wait 1\0x\n", 9)},
     {"--script script.txt", 2, "kolva: --script: \"script.txt\" is larger than 16 MiB", "#", (16 << 20) + 1},
+    // A refused word is quoted by its first bytes: a line of one 10 MiB word came back whole.
+    {"--script script.txt", 2,
+     "kolva: --script: \"script.txt\" line 2: unknown command \"" + std::string(40, 'x') +
+         "\"... (10485753 bytes)\n",
+     "wait 1\n", 10 << 20, 'x'},
+    // A script's end ends the run and its own lines take the screenshots: both options were
+    // dropped without a word.
+    {"--script script.txt --frames 5", 2, "kolva: --frames does nothing beside --script", "wait 1\n"},
+    {"--screenshot=shot.png --script script.txt", 2, "kolva: --screenshot does nothing beside --script",
+     "wait 1\n"},
     // Values the game cannot use: maps the data set does not have, modes that clash.
     {"--play 99", 2, "--play 99: no such map (levels 1 to "},
     {"--play=10999", 2, "--play 10999: no such map (levels 1 to "},
@@ -131,7 +147,7 @@ const OptionCase kOptionCases[] = {
     {"--game --stage 4", 2, "--game, --play, --stage and --scene each choose what runs; give one"},
     {"--audio-out=", 2, "--audio-out needs a file"},
     {"--frames 2 --screenshot /nonexistent/shots/x.png", 1,
-     "screenshot: cannot write \"/nonexistent/shots/x.png\""},
+     "kolva: screenshot: cannot write \"/nonexistent/shots/x.png\""},
 };
 
 class OptionErrors : public ::testing::TestWithParam<OptionCase> {};
@@ -143,12 +159,15 @@ TEST_P(OptionErrors, NameTheRealProblem) {
     if (!c.script.empty()) {
         std::ofstream(dir + "/script.txt", std::ios::binary)
             << c.script
-            << std::string(c.scriptSize > c.script.size() ? c.scriptSize - c.script.size() : 0, '#');
+            << std::string(c.scriptSize > c.script.size() ? c.scriptSize - c.script.size() : 0, c.fill);
     }
     const ProgramRun run = runProgram(dir, "", "--headless " + c.args);
     if (c.scriptSize > 0) std::remove((dir + "/script.txt").c_str());  // megabytes no one reads again
     EXPECT_EQ(run.status, c.status);
-    EXPECT_NE(run.err.find(c.err), std::string::npos) << "stderr: " << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << "stderr: " << run.err.substr(0, 2000);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err.substr(0, 2000);
+    EXPECT_EQ(run.err.rfind("kolva: ", 0), 0u)
+        << "a line not headed by the program: " << run.err.substr(0, 2000);
     EXPECT_EQ(run.err.find(".temp"), std::string::npos) << "an internal name: " << run.err;
     EXPECT_EQ(run.out.find(c.err), std::string::npos) << "the error went to standard output too";
 }
@@ -167,9 +186,11 @@ TEST(ProgramStart, WithoutADisplayOneLineAndNothingWritten) {
         const char* err;
         const char* entries;  // what the working folder holds after
     } cases[] = {
-        {"", "no display found: running headless, 10 frames; use --frames/--screenshot/--script\n", ""},
-        {"--frames=3 --screenshot=shot.png", "no display found: running headless, 3 frames\n", "shot.png\n"},
-        {"--frames 1", "no display found: running headless, 1 frame\n", ""},
+        {"", "kolva: no display found: running headless, 10 frames; use --frames/--screenshot/--script\n",
+         ""},
+        {"--frames=3 --screenshot=shot.png", "kolva: no display found: running headless, 3 frames\n",
+         "shot.png\n"},
+        {"--frames 1", "kolva: no display found: running headless, 1 frame\n", ""},
         {"--headless", "", ""},
         {"--headless --frames 1 --screenshot=shot.png", "", "shot.png\n"},
         {"--script empty.txt", "", "empty.txt\n"},
@@ -213,12 +234,12 @@ TEST(ProgramStart, WithoutAModeTheWholeGameRuns) {
     }
 }
 
-// Starts a new user can meet: a save folder the program cannot write in, a language the
-// game has no texts for. Each says so once on standard error, and the game goes on (exit 0,
-// the whole game ran); a usable one says nothing (the run asked for --headless).
+// Starts a new user can meet: a save or preference folder the program cannot write in, a
+// language the game has no texts for. Each says so once on standard error, and the game goes
+// on (exit 0, the whole game ran); a usable one says nothing (the run asked for --headless).
 struct StartCase {
     std::string env;
-    std::string line;  // the one line on standard error besides the headless one; "" none
+    std::vector<std::string> lines;  // the lines on standard error, each up to its end or in full
 };
 
 void expectSaidOnceAndPlayGoesOn(const std::string& dir, const std::vector<StartCase>& cases) {
@@ -229,47 +250,87 @@ void expectSaidOnceAndPlayGoesOn(const std::string& dir, const std::vector<Start
         EXPECT_NE(run.out.find("GAMECENTER: Authenticating local user"), std::string::npos)
             << "the game did not go on:\n"
             << run.out;
-        if (c.line.empty()) {
-            EXPECT_EQ(run.err, "");
-        } else {
-            EXPECT_EQ(run.err.rfind(c.line, 0), 0u) << run.err;
-            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        }
+        std::vector<std::string> lines;
+        std::istringstream err(run.err);
+        for (std::string line; std::getline(err, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), c.lines.size()) << run.err;
+        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << run.err;
     }
 }
 
-TEST(ProgramStart, AnUnusableSaveFolderIsSaidOnceAndPlayGoesOn) {
+// The saves and the preferences (the advertising id among them) each said when their folder
+// cannot be written: the preferences used to be lost without a word.
+TEST(ProgramStart, AnUnusableSaveOrPreferenceFolderIsSaidOnceAndPlayGoesOn) {
     const std::string dir = freshFolder("bad-home");
     std::ofstream(dir + "/afile") << "a file where the saves' folder should be";
+    for (const char* folder : {"/no-config", "/no-data"}) {
+        ::mkdir((dir + folder).c_str(), 0755);
+        std::ofstream(dir + folder + (folder == std::string("/no-config") ? "/config" : "/data"))
+            << "a file where a folder should be";
+    }
+    const auto saves = [&dir](const std::string& home, const std::string& why) {
+        return "kolva: saves will not be kept: \"" + dir + home + "/data/\" is not a writable folder (" + why;
+    };
+    const auto preferences = [&dir](const std::string& home, const std::string& why) {
+        return "kolva: preferences (settings, the advertising id) will not be kept: \"" + dir + home +
+               "/config/\" is not a writable folder (" + why;
+    };
     expectSaidOnceAndPlayGoesOn(
         dir, {{"KOLVA_HOME=" + quoted(dir + "/afile"),
-               "kolva: saves will not be kept: \"" + dir +
-                   "/afile/data/\" is not a writable folder (Not a directory)"},
+               {saves("/afile", "Not a directory)"), preferences("/afile", "Not a directory)")}},
               {"KOLVA_HOME=" + quoted(dir + "/afile/below"),
-               "kolva: saves will not be kept: \"" + dir +
-                   "/afile/below/data/\" is not a writable folder (Not a directory)"},
+               {saves("/afile/below", "Not a directory)"), preferences("/afile/below", "Not a directory)")}},
+              {"KOLVA_HOME=" + quoted(dir + "/no-config"), {preferences("/no-config", "Not a directory)")}},
+              {"KOLVA_HOME=" + quoted(dir + "/no-data"), {saves("/no-data", "Not a directory)")}},
               // A folder even root may not write in.
               {"KOLVA_HOME=/sys/fs",
-               "kolva: saves will not be kept: \"/sys/fs/data/\" is not a writable folder ("}});
+               {"kolva: saves will not be kept: \"/sys/fs/data/\" is not a writable folder (",
+                "kolva: preferences (settings, the advertising id) will not be kept: \"/sys/fs/config/\" is "
+                "not a writable folder ("}}});
+}
+
+// A recording that cannot be made (its folder missing) fails the run at its start, one that
+// cannot be kept (a folder holds its name) at its end: each is said once, naming the file
+// asked for, and no unfinished ".part" file stays. Both used to fail without a word.
+TEST(ProgramStart, ARecordingThatCannotBeWrittenFailsTheRunAndIsSaid) {
+    const std::string dir = freshFolder("audio-out");
+    ::mkdir((dir + "/taken.wav").c_str(), 0755);
+    std::ofstream(dir + "/taken.wav/kept") << "a file of the user's";
+    struct Case {
+        std::string file;
+        std::string why;
+    } cases[] = {
+        {"no/such/dir/mix.wav", "No such file or directory"},
+        {"taken.wav", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ProgramRun run =
+            runProgram(dir, "", "--headless --scene sound --frames 3 --audio-out " + c.file);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "kolva: --audio-out: cannot write \"" + c.file + "\" (" + c.why + ")\n");
+        EXPECT_FALSE(fileExists(dir + "/" + c.file + ".part"));
+    }
+    EXPECT_EQ(readFile(dir + "/taken.wav/kept"), "a file of the user's");
 }
 
 TEST(ProgramStart, AnUnknownLanguageIsSaidOnceAndPlayGoesOn) {
     expectSaidOnceAndPlayGoesOn(
         freshFolder("languages"),
         {{"KOLVA_LANGUAGE=xx",
-          "kolva: KOLVA_LANGUAGE \"xx\" names no language the game has (en, zh_CN, "
-          "zh_TW); playing in English"},
+          {"kolva: KOLVA_LANGUAGE \"xx\" names no language the game has (en, zh_CN, "
+           "zh_TW); playing in English"}},
          {"KOLVA_LANGUAGE=fr_FR.UTF-8",
-          "kolva: KOLVA_LANGUAGE \"fr_FR.UTF-8\" names no language the game has"},
+          {"kolva: KOLVA_LANGUAGE \"fr_FR.UTF-8\" names no language the game has"}},
          // Quoted as it cannot break the line: a newline used to go out raw.
          {"KOLVA_LANGUAGE=" + quoted("xx\nyy\x1b[2J"),
-          "kolva: KOLVA_LANGUAGE \"xx\\x0ayy\\x1b[2J\" names no language the game has"},
+          {"kolva: KOLVA_LANGUAGE \"xx\\x0ayy\\x1b[2J\" names no language the game has"}},
          // Only KOLVA_LANGUAGE is checked: a locale of the system plays in
          // English without a word.
-         {"KOLVA_LANGUAGE= LC_ALL= LC_MESSAGES= LANG=de_DE.UTF-8", ""},
-         {"KOLVA_LANGUAGE=zh-Hant", ""},
-         {"KOLVA_LANGUAGE=en_GB.UTF-8", ""},
-         {"KOLVA_LANGUAGE=C", ""}});
+         {"KOLVA_LANGUAGE= LC_ALL= LC_MESSAGES= LANG=de_DE.UTF-8", {}},
+         {"KOLVA_LANGUAGE=zh-Hant", {}},
+         {"KOLVA_LANGUAGE=en_GB.UTF-8", {}},
+         {"KOLVA_LANGUAGE=C", {}}});
 }
 
 // A relative KOLVA_HOME is the folder of that name in the working folder: every file goes
@@ -730,7 +791,7 @@ TEST(ProgramStart, AWindowOnXvfbDrawsAndSaysWhere) {
     const ProgramRun run =
         runProgram(dir, "DISPLAY=" + display.name(), "--scene host --frames 20 --screenshot window.png");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("window 405x720 on display \"" + display.name() + "\""), std::string::npos)
+    EXPECT_NE(run.err.find("kolva: window 405x720 on display \"" + display.name() + "\""), std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("no display found"), std::string::npos) << run.err;
 
@@ -753,7 +814,7 @@ TEST(ProgramStart, AScriptPlaysInAWindowAndEndsTheRun) {
         << "wait 240\nscreenshot menu.png\ntap 360 580\nwait 60\nscreenshot levels.png\n";
     const ProgramRun run = runProgram(dir, "DISPLAY=" + display.name(), "--script input.txt");
     ASSERT_EQ(run.status, 0) << "124: the window outlived its script\n" << run.err;
-    EXPECT_NE(run.err.find("window 405x720 on display \"" + display.name() + "\""), std::string::npos)
+    EXPECT_NE(run.err.find("kolva: window 405x720 on display \"" + display.name() + "\""), std::string::npos)
         << run.err;
     const ge2d::test::DecodedImage menu = ge2d::test::decodePng(dir + "/menu.png");
     const ge2d::test::DecodedImage levels = ge2d::test::decodePng(dir + "/levels.png");
@@ -795,7 +856,7 @@ TEST(ProgramStart, ASoundDeviceThatCannotOpenIsSaidOnceWithoutTheLibrariesNoise)
     std::istringstream err(run.err);
     for (std::string line; std::getline(err, line);) lines.insert(line);
     EXPECT_EQ(lines,
-              (std::multiset<std::string>{"window 405x720 on display \"" + display.name() + "\"",
+              (std::multiset<std::string>{"kolva: window 405x720 on display \"" + display.name() + "\"",
                                           "kolva: sound is off: cannot open the default audio device"}))
         << run.err;
     EXPECT_NE(run.out.find("AUDIO: cannot open the default audio device; sound is off"), std::string::npos)

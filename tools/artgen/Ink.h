@@ -15,6 +15,7 @@
 // Colours are anything with 0-255 channels r, g and b, opaque (alpha, if any, left aside).
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace artgen {
@@ -73,8 +74,11 @@ inline double openShare(long ink, long area) {
 inline double reachedBy(std::vector<double> values, double share, double none) {
     if (values.empty()) return none;
     std::sort(values.begin(), values.end());
-    const auto at = static_cast<size_t>(double(values.size()) * (1.0 - share));
-    return values[std::min(at, values.size() - 1)];
+    // Counted as the values that must reach it: 1 - 0.9 is a hair under 0.1 in binary, and
+    // an index of ten values times that rounds down onto the weak one.
+    const double needed = std::ceil(double(values.size()) * share - 1e-9);
+    const size_t reaching = static_cast<size_t>(std::max(needed, 1.0));
+    return values[values.size() - std::min(reaching, values.size())];
 }
 
 }  // namespace artgen

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -140,6 +141,46 @@ TEST(InputScriptParsing, MalformedLinesNameTheirLine) {
     InputScript script;
     std::string error;
     EXPECT_TRUE(script.parse("wait 216000\ntap 16384 -16384\naccel -16 16 0\r\n", &error)) << error;
+}
+
+// A refused word is quoted by its first 40 bytes and its length: a word of megabytes
+// used to come back whole in the error, and so on standard error.
+TEST(InputScriptParsing, ALongRefusedWordIsQuotedByItsFirstBytes) {
+    struct Case {
+        const char* before;  // the line up to the word
+        std::string word;
+        std::string error;  // before the quoted word, and after it
+        std::string after;
+    } cases[] = {
+        {"", std::string(1 << 20, 'x'), "line 1: unknown command ", ""},
+        {"tap 1 ", std::string(1 << 20, '9'), "line 1: bad coordinate ", " (a number from -16384 to 16384)"},
+        {"accel 0 0 ", std::string(1 << 20, '1'), "line 1: bad acceleration ", " (a number from -16 to 16)"},
+        {"wait ", std::string(1 << 20, '7'), "line 1: bad frame count ",
+         " (a whole number from 0 to 216000)"},
+        {"key ", std::string(1 << 20, 'k'), "line 1: unknown key ", " (only \"back\" or \"return\")"},
+        {"interrupt ", std::string(1 << 20, 'i'), "line 1: interrupt takes \"begin\" or \"end\", got ", ""},
+        // The bounds: 40 bytes are quoted whole, 41 cut; a byte shown escaped is still one.
+        {"", std::string(40, 'y'), "line 1: unknown command ", ""},
+        {"", std::string(41, 'y'), "line 1: unknown command ", ""},
+        {"", std::string(41, '\xe4'), "line 1: unknown command ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + "<" + std::to_string(c.word.size()) + " bytes>");
+        std::string shown;
+        for (size_t i = 0; i < std::min<size_t>(c.word.size(), 40); ++i)
+            shown += c.word[i] == '\xe4' ? "\\xe4" : std::string(1, c.word[i]);
+        const std::string quote =
+            "\"" + shown + "\"" +
+            (c.word.size() > 40 ? "... (" + std::to_string(c.word.size()) + " bytes)" : "");
+        InputScript script;
+        std::string error;
+        EXPECT_FALSE(script.parse(c.before + c.word + "\n", &error));
+        if (error.size() > 300) {
+            ADD_FAILURE() << "an error of " << error.size() << " bytes: " << error.substr(0, 100) << "...";
+            continue;
+        }
+        EXPECT_EQ(error, c.error + quote + c.after);
+    }
 }
 
 TEST(InputScriptParsing, LoadNamesTheFile) {

@@ -89,13 +89,23 @@ TEST(ArtGenInk, PlainInkIsHalfCoveredPixelsOfTheGlyphImageShrunkByTheStep) {
 }
 
 TEST(ArtGenInk, TheContrastReachedIsThatOfTheWeakestTenthOfTheWord) {
-    // Twenty pixels under a word, some on a pale patch (1.5:1), the rest on its plate (7:1):
-    // up to a tenth may be weak, no more.
-    for (const auto& [weak, reached] : {std::pair<int, double>{0, 7.0}, {1, 7.0}, {3, 1.5}, {19, 1.5}}) {
-        SCOPED_TRACE(std::to_string(weak) + " weak pixels");
-        std::vector<double> ratios(20, 7.0);
-        for (int i = 0; i < weak; ++i) ratios[size_t(19 - i)] = 1.5;
-        EXPECT_DOUBLE_EQ(artgen::reachedBy(ratios, 0.9, 1.0), reached);
+    // Pixels under a word, some on a pale patch (1.5:1), the rest on its plate (7:1): up to
+    // a tenth may be weak, no more. Exactly a tenth is the bound a rounding once crossed.
+    struct Case {
+        int pixels, weak;
+        double reached;
+    };
+    for (const Case& c : {Case{20, 0, 7.0},
+                          {20, 1, 7.0},
+                          {20, 2, 7.0},
+                          {20, 3, 1.5},
+                          {20, 19, 1.5},
+                          {10, 1, 7.0},
+                          {10, 2, 1.5}}) {
+        SCOPED_TRACE(std::to_string(c.weak) + " weak pixels of " + std::to_string(c.pixels));
+        std::vector<double> ratios(size_t(c.pixels), 7.0);
+        for (int i = 0; i < c.weak; ++i) ratios[size_t(c.pixels - 1 - i)] = 1.5;
+        EXPECT_DOUBLE_EQ(artgen::reachedBy(ratios, 0.9, 1.0), c.reached);
     }
     EXPECT_DOUBLE_EQ(artgen::reachedBy({}, 0.9, 1.0), 1.0) << "no pixel: the value given for none";
 }
