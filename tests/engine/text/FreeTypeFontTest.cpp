@@ -488,6 +488,14 @@ TEST_F(FreeTypeFont, FontsAndSharedFacesStayOnTheThreadThatStartedTheLibrary) {
             EXPECT_EQ(message, "FreeType fonts and shared faces are used on the engine thread only")
                 << c.what;
     }
+    // Once shut down, the library belongs to the next thread that starts it.
+    FontFreeType::shutdownFreeType();
+    AssertCatcher catcher;
+    std::thread([&] {
+        cases[0].use();
+        FontFreeType::shutdownFreeType();
+    }).join();
+    EXPECT_TRUE(catcher.messages().empty());
     FontFreeType::setFallbackFonts(before);
 }
 
