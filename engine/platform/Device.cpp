@@ -66,11 +66,13 @@ namespace {
 // asked for, and a miss is asked again, as the search paths may change) or cannot be used at
 // `pixels`.
 FT_Face systemFace(const std::string& file, int pixels) {
-    static std::map<std::string, std::unique_ptr<SharedFaceSize>> sizes;
-    auto it = sizes.find(file);
-    if (it == sizes.end()) {
+    // Never destroyed: the sizes go with the library (shutdownFreeType), not after the faces
+    // at the process's exit.
+    static auto* sizes = new std::map<std::string, std::unique_ptr<SharedFaceSize>>;
+    auto it = sizes->find(file);
+    if (it == sizes->end()) {
         if (!FileUtils::getInstance()->isFileExist(file)) return nullptr;
-        it = sizes.emplace(file, std::make_unique<SharedFaceSize>(file)).first;
+        it = sizes->emplace(file, std::make_unique<SharedFaceSize>(file)).first;
     }
     return it->second->use(static_cast<FT_F26Dot6>(pixels) * 64);
 }
