@@ -1,6 +1,7 @@
 #include "platform/Device.h"
 
 #include <map>
+#include <memory>
 
 #include "core/files/FileUtils.h"
 #include "core/util/Configuration.h"
@@ -14,6 +15,7 @@
 #include "platform/PlatformDefaults.h"
 #include "platform/PlatformScreen.h"
 #include "platform/UIAlertView.h"
+#include "text/FontFreeType.h"
 
 namespace ge2d {
 
@@ -59,17 +61,20 @@ void Device::setAccelerometerInterval(float interval) {
 
 namespace {
 
-// Font files read once: the faces are made from these bytes on every call.
-const ByteBuffer& fontBytes(const std::string& file) {
-    static std::map<std::string, ByteBuffer> cache;
-    static const ByteBuffer none;
-    auto it = cache.find(file);
-    if (it != cache.end()) return it->second;
-    // A font not found now may be found once the search paths change: only hits are kept.
-    if (!FileUtils::getInstance()->isFileExist(file)) return none;
-    ByteBuffer bytes = FileUtils::getInstance()->getDataFromFile(file);
-    if (bytes.isNull()) return none;
-    return cache.emplace(file, std::move(bytes)).first->second;
+// The system font's own size on the shared face of a font file, one a file found once, kept
+// for the process; null when the file is not found (without a word: any font name may be
+// asked for, and a miss is asked again, as the search paths may change) or cannot be used at
+// `pixels`.
+FT_Face systemFace(const std::string& file, int pixels) {
+    // Never destroyed: the sizes go with the library (shutdownFreeType), not after the faces
+    // at the process's exit.
+    static auto* sizes = new std::map<std::string, std::unique_ptr<SharedFaceSize>>;
+    auto it = sizes->find(file);
+    if (it == sizes->end()) {
+        if (!FileUtils::getInstance()->isFileExist(file)) return nullptr;
+        it = sizes->emplace(file, std::make_unique<SharedFaceSize>(file)).first;
+    }
+    return it->second->use(static_cast<FT_F26Dot6>(pixels) * 64);
 }
 
 // The font name's file stem as "<stem>.ttf".
@@ -92,21 +97,24 @@ ByteBuffer Device::getTextureDataForText(const char* text, const FontDefinition&
                                          unsigned char align, int& width, int& height,
                                          bool& hasPremultipliedAlpha) {
     if (!text) return ByteBuffer();
-    // Only the project's own fonts: text renders the same on every machine.
-    const ByteBuffer* face = &fontBytes(fontFileFor(textDefinition._fontName));
-    if (face->isNull()) face = &fontBytes(kDefaultFontFile);
-    if (face->isNull()) {
-        logMessage("DEVICE: no font for \"%s\" and no \"%s\"", textDefinition._fontName.c_str(),
-                   kDefaultFontFile);
-        return ByteBuffer();
-    }
-    const ByteBuffer& fallback = fontBytes(kFallbackFontFile);
     int maxSide = Configuration::getInstance()->getMaxTextureSize();
     if (maxSide <= 0) maxSide = kMaxTextBitmapSide;
-    return renderTextBitmap(text, textDefinition, align,
-                            TextFaceBytes{face->getBytes(), static_cast<size_t>(face->getSize()), true},
-                            TextFaceBytes{fallback.getBytes(), static_cast<size_t>(fallback.getSize()), true},
-                            maxSide, width, height, hasPremultipliedAlpha);
+    const int pixels = textDefinition._fontSize;
+    TextFaces faces;
+    // A size the renderer refuses is refused before any face is opened for it.
+    if (pixels > 0) {
+        // Only the project's own fonts: text renders the same on every machine.
+        faces.primary = systemFace(fontFileFor(textDefinition._fontName), pixels);
+        if (!faces.primary) faces.primary = systemFace(kDefaultFontFile, pixels);
+        if (!faces.primary) {
+            logMessage("DEVICE: no font for \"%s\" and no \"%s\"", textDefinition._fontName.c_str(),
+                       kDefaultFontFile);
+            return ByteBuffer();
+        }
+        faces.fallback = [pixels] { return systemFace(kFallbackFontFile, pixels); };
+    }
+    return renderTextBitmap(text, textDefinition, align, faces, maxSide, width, height,
+                            hasPremultipliedAlpha);
 }
 
 void messageBox(const char* message, const char* title) {

@@ -23,8 +23,10 @@ public:
     static void setAccelerometerInterval(float interval);
     // Text drawn into an RGBA bitmap (premultiplied, first row on top) with FreeType over the
     // project's own fonts: "<stem of the font name>.ttf" through FileUtils, else
-    // kDefaultFontFile; characters the face lacks come from kFallbackFontFile. Font size and
-    // dimensions in pixels. On failure: an empty buffer, the outputs untouched.
+    // kDefaultFontFile; characters the face lacks come from kFallbackFontFile, opened at the
+    // first such character. The faces are the text layer's shared faces (SharedFaceSize), at
+    // a size of the system font's own. Font size and dimensions in pixels. On failure: an
+    // empty buffer, the outputs untouched.
     static ByteBuffer getTextureDataForText(const char* text, const FontDefinition& textDefinition,
                                             unsigned char align, int& width, int& height,
                                             bool& hasPremultipliedAlpha);

@@ -22,74 +22,35 @@ namespace ge2d {
 
 namespace {
 
-// One library for the renderer, kept for the process: faces are opened per call.
-FT_Library library() {
-    static FT_Library lib = nullptr;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
-    }
-    return lib;
-}
-
-// Faces of permanent bytes stay open between calls; others are closed with the call.
-std::map<const unsigned char*, FT_Face>& keptFaces() {
-    static std::map<const unsigned char*, FT_Face> faces;
-    return faces;
-}
-
-struct Faces {
-    FT_Face primary = nullptr;
-    FT_Face fallback = nullptr;
-    bool keepPrimary = false, keepFallback = false;
-    ~Faces() {
-        if (primary && !keepPrimary) FT_Done_Face(primary);
-        if (fallback && !keepFallback) FT_Done_Face(fallback);
-    }
-    // The face that has the character (the primary when neither has it) and its glyph.
-    FT_Face faceFor(char32_t c, FT_UInt& glyph) const {
-        glyph = FT_Get_Char_Index(primary, c);
-        if (glyph == 0 && fallback) {
-            const FT_UInt other = FT_Get_Char_Index(fallback, c);
+// The text's faces, the fallback asked for at the first character the primary lacks.
+class Faces {
+public:
+    explicit Faces(const TextFaces& faces) : _faces(faces) {}
+    FT_Face primary() const { return _faces.primary; }
+    // The face that has the character (the primary when neither has it) and its glyph. A
+    // control character is no character any face draws: it never opens the fallback.
+    FT_Face faceFor(char32_t c, FT_UInt& glyph) {
+        glyph = FT_Get_Char_Index(_faces.primary, c);
+        if (glyph != 0 || c < 0x20) return _faces.primary;
+        if (!_fallbackAsked) {
+            _fallbackAsked = true;
+            if (_faces.fallback) _fallback = _faces.fallback();
+        }
+        if (_fallback) {
+            const FT_UInt other = FT_Get_Char_Index(_fallback, c);
             if (other != 0) {
                 glyph = other;
-                return fallback;
+                return _fallback;
             }
         }
-        return primary;
+        return _faces.primary;
     }
-};
 
-bool openFace(TextFaceBytes bytes, int pixelSize, FT_Face& face, bool& kept) {
-    kept = false;
-    if (!bytes.bytes || bytes.size == 0 || !library()) return false;
-    if (bytes.permanent) {
-        auto it = keptFaces().find(bytes.bytes);
-        if (it != keptFaces().end()) {
-            face = it->second;
-            kept = true;
-            // Setting a size runs the face's hinting set-up: only when it changes.
-            if (face->size && face->size->metrics.y_ppem == static_cast<FT_UShort>(pixelSize)) return true;
-            return FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) == 0;
-        }
-    }
-    if (FT_New_Memory_Face(library(), bytes.bytes, static_cast<FT_Long>(bytes.size), 0, &face) != 0) {
-        face = nullptr;
-        return false;
-    }
-    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 ||
-        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
-        FT_Done_Face(face);
-        face = nullptr;
-        return false;
-    }
-    if (bytes.permanent) {
-        keptFaces()[bytes.bytes] = face;
-        kept = true;
-    }
-    return true;
-}
+private:
+    const TextFaces& _faces;
+    FT_Face _fallback = nullptr;
+    bool _fallbackAsked = false;
+};
 
 // Each character of the text rendered once: its coverage, placement and advance.
 struct RenderedGlyph {
@@ -101,7 +62,7 @@ struct RenderedGlyph {
 
 class GlyphSet {
 public:
-    explicit GlyphSet(const Faces& faces) : _faces(faces) {}
+    explicit GlyphSet(Faces& faces) : _faces(faces) {}
     const RenderedGlyph& get(char32_t c) {
         auto it = _glyphs.find(c);
         if (it != _glyphs.end()) return it->second;
@@ -130,7 +91,7 @@ public:
     }
 
 private:
-    const Faces& _faces;
+    Faces& _faces;
     std::map<char32_t, RenderedGlyph> _glyphs;
 };
 
@@ -241,8 +202,8 @@ void drawGlyph(FT_Face face, FT_UInt glyphIndex, FT_Stroker stroker, long penX, 
 }  // namespace
 
 ByteBuffer renderTextBitmap(const char* text, const FontDefinition& def, unsigned char align,
-                            TextFaceBytes face, TextFaceBytes fallback, int maxSide, int& outWidth,
-                            int& outHeight, bool& hasPremultipliedAlpha) {
+                            const TextFaces& textFaces, int maxSide, int& outWidth, int& outHeight,
+                            bool& hasPremultipliedAlpha) {
     if (!text) return ByteBuffer();
     if (def._fontSize <= 0) {
         logMessage("DEVICE: text size %d refused", def._fontSize);
@@ -258,12 +219,11 @@ ByteBuffer renderTextBitmap(const char* text, const FontDefinition& def, unsigne
     }
     chars.resize(static_cast<size_t>(target - chars.data()));
 
-    Faces faces;
-    if (!openFace(face, def._fontSize, faces.primary, faces.keepPrimary)) {
-        logMessage("DEVICE: cannot open the text face (%zu bytes)", face.size);
+    if (!textFaces.primary) {
+        logMessage("DEVICE: no face to draw the text with");
         return ByteBuffer();
     }
-    openFace(fallback, def._fontSize, faces.fallback, faces.keepFallback);
+    Faces faces(textFaces);
     GlyphSet glyphs(faces);
 
     // Constraint and measure, in whole pixels.
@@ -272,7 +232,7 @@ ByteBuffer renderTextBitmap(const char* text, const FontDefinition& def, unsigne
     const long constraint = wantW >= 1 && wantW < INT_MAX ? static_cast<long>(wantW) * 64 : LONG_MAX / 2;
     const Layout layout(glyphs, constraint);
     const std::vector<Line> lines = layout.lines(chars);
-    const FT_Size_Metrics& metrics = faces.primary->size->metrics;
+    const FT_Size_Metrics& metrics = faces.primary()->size->metrics;
     const long lineHeight = (metrics.height + 63) >> 6;
     const long ascender = (metrics.ascender + 63) >> 6;
     long textWidth26 = 0;
@@ -305,7 +265,7 @@ ByteBuffer renderTextBitmap(const char* text, const FontDefinition& def, unsigne
     }
 
     FT_Stroker stroker = nullptr;
-    if (stroked && FT_Stroker_New(library(), &stroker) == 0)
+    if (stroked && FT_Stroker_New(faces.primary()->glyph->library, &stroker) == 0)
         FT_Stroker_Set(stroker, static_cast<FT_Fixed>(def._stroke._strokeSize * 32), FT_STROKER_LINECAP_ROUND,
                        FT_STROKER_LINEJOIN_ROUND, 0);
     const Paint fill{def._fontFillColor.r, def._fontFillColor.g, def._fontFillColor.b, def._fontAlpha};

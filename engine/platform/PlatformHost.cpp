@@ -13,6 +13,7 @@
 #include "director/GLView.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventKeyboard.h"
+#include "core/files/FileUtils.h"
 #include "core/files/PlatformPaths.h"
 #include "platform/GEAccelerometerDispatcher.h"
 #include "platform/GEDirectorCaller.h"
@@ -157,6 +158,8 @@ int PlatformHost::run(Application& app) {
 bool PlatformHost::launch(Application& app) {
     _app = &app;
     files::setResourceRoot(resolveResourceRoot(_options.resourceRoot, files::executableFolder()));
+    // Every application finds its resources alike: the pack and the loose files beside it.
+    FileUtils::getInstance()->mountResources();
     RunLoop* loop = RunLoop::current();
     loop->setClock(_options.headless ? RunLoop::Clock::VIRTUAL : RunLoop::Clock::REAL);
     loop->restartClock();

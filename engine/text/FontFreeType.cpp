@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/base/Log.h"
+#include "core/base/Macros.h"
 #include "director/Director.h"
 #include "core/files/FileUtils.h"
 #include "core/util/ByteBuffer.h"
@@ -28,6 +30,12 @@ std::unordered_set<FontFreeType*>& liveFonts() {
     static std::unordered_set<FontFreeType*> fonts;
     return fonts;
 }
+// Live sizes on shared faces, freed by a shutdown before their faces. Never destroyed: a size
+// kept for the process (the system font's) may go after every other static.
+std::unordered_set<SharedFaceSize*>& liveSizes() {
+    static auto* sizes = new std::unordered_set<SharedFaceSize*>;
+    return *sizes;
+}
 
 // Faces read from these bytes, so they live as long as a face made from them.
 struct FontData {
@@ -39,9 +47,9 @@ std::unordered_map<std::string, FontData>& fontDataCache() {
     return cache;
 }
 
-// The fallback faces opened so far, by registered path, kept until the library shuts down:
-// every font draws from the same face at a size of its own. A packed file's bytes live
-// here with its face; a file on disk is FreeType's to stream.
+// The shared faces opened so far, by registered path, kept until the library shuts down:
+// every user draws from the same face at a size of its own. A packed file's bytes live here
+// with its face; a file on disk is FreeType's to stream.
 struct SharedFace {
     FT_Face face = nullptr;
     ByteBuffer bytes;
@@ -50,14 +58,33 @@ std::unordered_map<std::string, SharedFace>& sharedFaces() {
     static std::unordered_map<std::string, SharedFace> faces;
     return faces;
 }
+// The files (as their names were found) that could not be opened as shared faces: told once,
+// not read again while the library lasts.
+std::unordered_set<std::string>& refusedFaceFiles() {
+    static std::unordered_set<std::string> files;
+    return files;
+}
+
+// The thread that started the library; the faces are unguarded, so no other may use them.
+std::thread::id& libraryThread() {
+    static std::thread::id thread;
+    return thread;
+}
+
+void assertLibraryThread() {
+    GE_ASSERT(libraryThread() == std::thread::id() || libraryThread() == std::this_thread::get_id(),
+              "FreeType fonts and shared faces are used on the engine thread only");
+}
 
 bool initFreeType() {
+    assertLibraryThread();
     if (s_initialized) return true;
     if (FT_Init_FreeType(&s_library) != 0) {
         logMessage("FONT: cannot start FreeType");
         return false;
     }
     s_initialized = true;
+    libraryThread() = std::this_thread::get_id();
     return true;
 }
 
@@ -91,15 +118,16 @@ bool selectCharmap(FT_Face face, const std::string& fontName) {
     return false;
 }
 
-// The process's face of a fallback file, opened on first need without reading the whole
-// file: the pack's copy first (as every read of a name does), else the file on disk,
-// streamed. Null (logged) when it cannot be read or has no Unicode map.
+// The process's face of a font file, opened on first need without reading the whole file:
+// the pack's copy first (as every read of a name does), else the file on disk, streamed. Null
+// when it cannot be read or has no Unicode map (logged the first time).
 FT_Face sharedFace(const std::string& path) {
     auto& faces = sharedFaces();
     auto it = faces.find(path);
     if (it != faces.end()) return it->second.face;
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(path);
+    if (refusedFaceFiles().count(fullPath) != 0) return nullptr;
     SharedFace shared;
     FT_Error error = FT_Err_Cannot_Open_Resource;
     if (files->isPackedFile(fullPath)) {
@@ -110,21 +138,20 @@ FT_Face sharedFace(const std::string& path) {
     } else {
         error = FT_New_Face(s_library, fullPath.c_str(), 0, &shared.face);
     }
+    bool usable = error == 0 && selectCharmap(shared.face, path);
     if (error != 0) {
         if (error == FT_Err_Cannot_Open_Resource)
             logMessage("FONT: cannot read \"%s\"", path.c_str());
         else
             logMessage("FONT: \"%s\" is not a face FreeType can open", path.c_str());
-        return nullptr;
+    } else if (usable && shared.face->charmap->encoding != FT_ENCODING_UNICODE) {
+        // A shared face answers in Unicode only: the codes asked of it are characters.
+        logMessage("FONT: \"%s\" has no Unicode map", path.c_str());
+        usable = false;
     }
-    if (!selectCharmap(shared.face, path)) {
-        FT_Done_Face(shared.face);
-        return nullptr;
-    }
-    // A fallback answers in Unicode only: the codes asked of it are characters.
-    if (shared.face->charmap->encoding != FT_ENCODING_UNICODE) {
-        logMessage("FONT: fallback \"%s\" has no Unicode map", path.c_str());
-        FT_Done_Face(shared.face);
+    if (!usable) {
+        if (shared.face) FT_Done_Face(shared.face);
+        refusedFaceFiles().insert(fullPath);
         return nullptr;
     }
     return faces.emplace(path, std::move(shared)).first->second.face;
@@ -155,6 +182,7 @@ bool invisibleWhenMissing(uint32_t code) {
 
 FontFreeType* FontFreeType::create(const std::string& fontPath, float fontSize, GlyphCollection glyphs,
                                    const std::string& customGlyphs, bool distanceFieldEnabled, int outline) {
+    assertLibraryThread();
     auto* font = new (std::nothrow) FontFreeType(distanceFieldEnabled, outline);
     if (!font) return nullptr;
     font->_usedGlyphs = glyphs;
@@ -176,13 +204,17 @@ const std::vector<std::string>& FontFreeType::getFallbackFonts() {
 
 void FontFreeType::shutdownFreeType() {
     if (!s_initialized) return;
+    assertLibraryThread();
     for (FontFreeType* font : liveFonts()) font->dropFreeTypeObjects();
-    // The fonts' sizes on the shared faces went with them above.
+    // Every size on the shared faces goes before its face: the fonts' went with them above.
+    for (SharedFaceSize* size : liveSizes()) size->drop();
     for (auto& shared : sharedFaces()) FT_Done_Face(shared.second.face);
     sharedFaces().clear();
+    refusedFaceFiles().clear();
     FT_Done_FreeType(s_library);
     s_library = nullptr;
     s_initialized = false;
+    libraryThread() = std::thread::id();
 }
 
 bool FontFreeType::isFreeTypeInitialized() {
@@ -217,11 +249,7 @@ std::string FontFreeType::glyphCollectionText(GlyphCollection glyphs, const std:
 void FontFreeType::dropFreeTypeObjects() {
     if (_stroker) FT_Stroker_Done(_stroker);
     if (_fontRef) FT_Done_Face(_fontRef);
-    for (Fallback& fallback : _fallbacks) {
-        if (fallback.size) FT_Done_Size(fallback.size);
-        fallback.size = nullptr;
-        fallback.face = nullptr;
-    }
+    for (auto& fallback : _fallbacks) fallback->drop();
     _stroker = nullptr;
     _fontRef = nullptr;
 }
@@ -241,6 +269,7 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline)
 }
 
 FontFreeType::~FontFreeType() {
+    assertLibraryThread();
     dropFreeTypeObjects();
     liveFonts().erase(this);
     if (_holdsFontData) releaseFontData(_fontName);
@@ -259,7 +288,7 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
     _encoding = _fontRef->charmap ? _fontRef->charmap->encoding : FT_ENCODING_NONE;
     _lineHeight = static_cast<int>(_fontRef->size->metrics.height >> 6);
     for (const std::string& path : fallbackPaths()) {
-        if (path != fontName) _fallbacks.push_back(Fallback{path});
+        if (path != fontName) _fallbacks.push_back(std::make_unique<SharedFaceSize>(path));
     }
     return true;
 }
@@ -299,26 +328,7 @@ FT_Face FontFreeType::openFace(const std::string& fontName, bool& holdsData) {
     return face;
 }
 
-bool FontFreeType::openFallback(Fallback& fallback) {
-    if (fallback.tried) return fallback.size != nullptr;
-    fallback.tried = true;
-    if (!initFreeType()) return false;
-    FT_Face face = sharedFace(fallback.path);
-    if (!face) return false;
-    FT_Size size = nullptr;
-    if (FT_New_Size(face, &size) != 0 || FT_Activate_Size(size) != 0 ||
-        FT_Set_Char_Size(face, _size26_6, _size26_6, 72, 72) != 0) {
-        logMessage("FONT: fallback \"%s\" cannot be set to size %g", fallback.path.c_str(),
-                   static_cast<double>(_fontSize));
-        if (size) FT_Done_Size(size);
-        return false;
-    }
-    fallback.face = face;
-    fallback.size = size;
-    return true;
-}
-
-FontFreeType::Fallback* FontFreeType::fallbackForChar(uint32_t code) {
+SharedFaceSize* FontFreeType::fallbackForChar(uint32_t code, FT_Face& face) {
     if (!_fontRef || _encoding != FT_ENCODING_UNICODE || code < 0x20 || isSurrogate(code) ||
         FT_Get_Char_Index(_fontRef, code) != 0)
         return nullptr;
@@ -326,28 +336,81 @@ FontFreeType::Fallback* FontFreeType::fallbackForChar(uint32_t code) {
     // draws an accented letter in the name's own style), then the others in order.
     const char* family = _fontRef->family_name ? _fontRef->family_name : "";
     for (const bool sameFamily : {true, false}) {
-        for (Fallback& fallback : _fallbacks) {
-            if (!openFallback(fallback)) continue;
-            const char* theirs = fallback.face->family_name ? fallback.face->family_name : "";
-            if ((std::strcmp(family, theirs) == 0) == sameFamily &&
-                FT_Get_Char_Index(fallback.face, code) != 0)
-                return &fallback;
+        for (auto& fallback : _fallbacks) {
+            face = fallback->use(_size26_6);
+            if (!face) continue;
+            const char* theirs = face->family_name ? face->family_name : "";
+            if ((std::strcmp(family, theirs) == 0) == sameFamily && FT_Get_Char_Index(face, code) != 0)
+                return fallback.get();
         }
     }
     return nullptr;
 }
 
 FT_Face FontFreeType::faceForChar(uint32_t code) {
-    Fallback* fallback = fallbackForChar(code);
-    if (!fallback) return _fontRef;
-    // The shared face draws at the size of the font that uses it last.
-    FT_Activate_Size(fallback->size);
-    return fallback->face;
+    FT_Face face = nullptr;
+    // The shared face draws at the size of the font that used it last: this one, now.
+    return fallbackForChar(code, face) ? face : _fontRef;
 }
 
 const std::string& FontFreeType::fileForChar(uint32_t code) {
-    const Fallback* fallback = fallbackForChar(code);
-    return fallback ? fallback->path : _fontName;
+    FT_Face face = nullptr;
+    const SharedFaceSize* fallback = fallbackForChar(code, face);
+    return fallback ? fallback->getPath() : _fontName;
+}
+
+SharedFaceSize::SharedFaceSize(std::string path) : _path(std::move(path)) {
+    liveSizes().insert(this);
+}
+
+SharedFaceSize::~SharedFaceSize() {
+    drop();
+    liveSizes().erase(this);
+}
+
+void SharedFaceSize::drop() {
+    if (!_size) return;
+    assertLibraryThread();
+    FT_Done_Size(_size);
+    _size = nullptr;
+    _face = nullptr;
+    _sizeSet = 0;
+    _sizeRefused = 0;
+}
+
+bool SharedFaceSize::makeSize() {
+    if (!initFreeType()) return false;
+    FT_Face face = sharedFace(_path);
+    if (!face) return false;
+    if (FT_New_Size(face, &_size) != 0) {
+        logMessage("FONT: no size can be made on \"%s\"", _path.c_str());
+        _size = nullptr;
+        return false;
+    }
+    _face = face;
+    return true;
+}
+
+FT_Face SharedFaceSize::use(FT_F26Dot6 size26_6) {
+    assertLibraryThread();
+    GE_ASSERT(size26_6 > 0, "a shared face is used at a size above zero");
+    if (size26_6 <= 0 || size26_6 == _sizeRefused) return nullptr;
+    if (!_size && !makeSize()) return nullptr;
+    if (FT_Activate_Size(_size) != 0) {
+        logMessage("FONT: the size on \"%s\" cannot be used", _path.c_str());
+        return nullptr;
+    }
+    if (_sizeSet == size26_6) return _face;
+    // Setting a size runs the face's hinting set-up: only when it changes.
+    if (FT_Set_Char_Size(_face, size26_6, size26_6, 72, 72) != 0) {
+        logMessage("FONT: \"%s\" cannot be set to size %g", _path.c_str(),
+                   static_cast<double>(size26_6) / 64.0);
+        _sizeRefused = size26_6;
+        _sizeSet = 0;
+        return nullptr;
+    }
+    _sizeSet = size26_6;
+    return _face;
 }
 
 FontAtlas* FontFreeType::createFontAtlas() {

@@ -5,19 +5,23 @@
 // a fallback face that has it (setFallbackFonts), so a name a player chose shows whole in
 // any language's face; a character no face has draws the font's own missing-glyph box.
 //
-// Fallback faces are opened the first time a character needs them, never before, and then
-// kept for the process, shared by every font (each font has its own size on them) until
-// shutdownFreeType: a file on disk is streamed by FreeType, which reads only the tables and
-// glyphs it uses; a packed file's bytes are read once. A screen closed and opened again
-// reads nothing more.
+// Shared faces (SharedFaceSize): a fallback file is opened the first time a character needs
+// it, never before, once a process, into one face that every user (each font, the platform's
+// system font) draws from at a size of its own (an FT_Size) until shutdownFreeType: a file on
+// disk is streamed by FreeType, which reads only the tables and glyphs it uses; a packed
+// file's bytes are read once. A screen closed and opened again reads nothing more. A file
+// that cannot be opened is logged once and not tried again until its name finds another file.
 //
-// Threads: fonts are made and used on the engine thread only (labels and their atlases).
+// Threads: the library, the fonts and the shared faces are process-wide and unguarded: they
+// are used on the engine thread only (labels and their atlases, the system font), which debug
+// builds assert: the thread that starts the library is theirs until it shuts down.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_STROKER_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,35 @@ struct TTFConfig {
           outlineSize(outline) {}
 };
 
+// A size of its own on the process's shared face of a font file (the name as FileUtils finds
+// it; a collection's first face). The face is opened at the first use, the size made on it
+// then; the size goes with this object, or with the library at shutdownFreeType, after which
+// the next use opens the face again.
+class SharedFaceSize {
+public:
+    explicit SharedFaceSize(std::string path);
+    ~SharedFaceSize();
+    SharedFaceSize(const SharedFaceSize&) = delete;
+    SharedFaceSize& operator=(const SharedFaceSize&) = delete;
+
+    // The shared face drawing at this object's size, set to `size26_6` (26.6 units at 72 dpi;
+    // set only when it differs from the size set last). Null, logged once, when the file cannot
+    // be opened as a face with a Unicode map or the size cannot be made or set.
+    FT_Face use(FT_F26Dot6 size26_6);
+    // Frees the size (the face stays, shared); the next use makes it again.
+    void drop();
+    const std::string& getPath() const { return _path; }
+
+private:
+    bool makeSize();
+
+    std::string _path;
+    FT_Face _face = nullptr;  // shared, not this object's to close
+    FT_Size _size = nullptr;
+    FT_F26Dot6 _sizeSet = 0;
+    FT_F26Dot6 _sizeRefused = 0;  // the size the face would not take, not asked again
+};
+
 class FontFreeType : public Font {
 public:
     static constexpr int kDistanceMapSpread = 3;
@@ -63,8 +96,8 @@ public:
     static std::string glyphCollectionText(GlyphCollection glyphs, const std::string& custom);
     // Faces (font files, as FileUtils finds them; a collection's first face) tried in order
     // for a character a font's own face lacks. Fonts made from now on use them; none by
-    // default. A face that cannot be read is logged once a font and skipped. A face opened
-    // stays open under its path for the process (until shutdownFreeType).
+    // default. Each is a shared face (SharedFaceSize): a face that cannot be read is logged
+    // once and skipped.
     static void setFallbackFonts(std::vector<std::string> fontPaths);
     static const std::vector<std::string>& getFallbackFonts();
 
@@ -109,23 +142,13 @@ public:
     const std::string& fileForChar(uint32_t code);
 
 private:
-    // A fallback face: the process's shared face of the file, with this font's size on it,
-    // both made on first need.
-    struct Fallback {
-        std::string path;
-        FT_Face face = nullptr;  // shared, not this font's to close
-        FT_Size size = nullptr;  // this font's own
-        bool tried = false;
-    };
-
     FontFreeType(bool distanceFieldEnabled, int outline);
     bool createFontObject(const std::string& fontName, float fontSize);
     // Opens the face of the file at the font's size; null (logged) when it cannot.
     FT_Face openFace(const std::string& fontName, bool& holdsData);
-    bool openFallback(Fallback& fallback);
-    // The fallback that draws the character; null when the font's own face does (it has the
-    // character, or no face has it).
-    Fallback* fallbackForChar(uint32_t code);
+    // The fallback that draws the character, its face at this font's size; null when the
+    // font's own face does (it has the character, or no face has it).
+    SharedFaceSize* fallbackForChar(uint32_t code, FT_Face& face);
     // Frees the face, the sizes on fallback faces and the stroker (a shutdown of the library
     // does this for every live font: the font then answers as a font without a face).
     void dropFreeTypeObjects();
@@ -134,7 +157,7 @@ private:
                                    std::vector<unsigned char>& out);
 
     FT_Face _fontRef = nullptr;
-    std::vector<Fallback> _fallbacks;
+    std::vector<std::unique_ptr<SharedFaceSize>> _fallbacks;
     float _fontSize = 0.0f;  // points
     FT_F26Dot6 _size26_6 = 0;
     FT_Stroker _stroker = nullptr;

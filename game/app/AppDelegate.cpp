@@ -129,9 +129,9 @@ void AppDelegate::InstallSettings(int languageCode) {
 }
 
 void AppDelegate::MountResources() {
-    FileUtils* files = FileUtils::getInstance();
-    files->addSearchPath("res/");
-    files->loadResourcePack();
+    // The one rule of every host (the platform host applies it at launch): "res/" searched,
+    // the pack in it loaded; a second call changes nothing.
+    FileUtils::getInstance()->mountResources();
 }
 
 void AppDelegate::LoadResources() {

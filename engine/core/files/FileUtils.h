@@ -14,7 +14,7 @@
 //   property lists ....... getValueMapFromFile/Data, getValueVectorFromFile (platform)
 //   files and folders .... isFileExist, isDirectoryExist, createDirectory, removeDirectory,
 //                          removeFile, renameFile(InDirectory), getFileSize, getFileExtension
-//   resource pack ........ loadResourcePack, readPackedFile (ResourcePack.cpp)
+//   resource pack ........ loadResourcePack, mountResources, readPackedFile (ResourcePack.cpp)
 //
 // Threads: the texture loader thread looks names up and reads files while the engine
 // thread works; the cache and the search lists are guarded by one mutex. The pack is
@@ -104,6 +104,11 @@ public:
     // Loads "res/game.data" once; later lookups and reads ask it first. An instance that
     // already holds a pack (loaded, or adopted) keeps it and reads nothing.
     void loadResourcePack();
+    // How every host finds the resources: the resource folder ("res/" under the root) joins
+    // the end of the search paths unless it is there already, then the pack is loaded as
+    // above. The files that lie loose beside the pack (sounds, the fallback font) are found
+    // through that search path.
+    void mountResources();
     // Takes a pack that was read and checked elsewhere (the program's start-up check) as
     // loadResourcePack would have loaded it, so the pack is inflated once. Ignored when the
     // instance already holds a pack.

@@ -6,6 +6,12 @@
 
 namespace ge2d::files {
 
+// The folder under the resource root that holds the pack and the files beside it.
+#ifndef GE_RESOURCE_FOLDER
+#define GE_RESOURCE_FOLDER "res/"
+#endif
+constexpr const char* kResourceFolder = GE_RESOURCE_FOLDER;
+
 // The resource pack the game loads at start-up.
 #ifndef GE_RESOURCE_PACK_PATH
 #define GE_RESOURCE_PACK_PATH "res/game.data"

@@ -1,5 +1,5 @@
-// The resource pack: format helpers (CRC key, inflate, index, entry copy) and the two
-// FileUtils operations that load and read it.
+// The resource pack: format helpers (CRC key, inflate, index, entry copy) and the FileUtils
+// operations that load, mount and read it.
 
 #include "core/files/ResourcePack.h"
 
@@ -174,6 +174,13 @@ void FileUtils::loadResourcePack() {
     pack::parseIndex(body, &index, source.c_str());
     _packBody = std::move(body);
     _packIndex = std::move(index);
+}
+
+void FileUtils::mountResources() {
+    const std::string folder = normalisedDirectory(files::kResourceFolder, true);
+    const std::vector<std::string> paths = getSearchPaths();
+    if (std::find(paths.begin(), paths.end(), folder) == paths.end()) addSearchPath(files::kResourceFolder);
+    loadResourcePack();
 }
 
 void FileUtils::adoptResourcePack(ByteBuffer body, PackIndex index) {

@@ -6,7 +6,6 @@
 
 #include "ads/WQSDK.h"
 #include "core/base/Log.h"
-#include "core/files/FileUtils.h"
 #include "director/Director.h"
 #include "game/app/HostScene.h"
 #include "game/app/adverts/AdArt.h"
@@ -75,7 +74,6 @@ public:
 
 private:
     bool build() {
-        FileUtils::getInstance()->loadResourcePack();
         GameSettings settings;
         loadGameSettings(&settings);
         _placement = settings.idForSlot(kSlot);

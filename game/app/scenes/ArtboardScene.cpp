@@ -144,10 +144,6 @@ const char* languageSheetFor(int languageCode) {
 }
 
 Scene* makeArtboardScene() {
-    // The art lives in the resource pack, which nothing else of the host has loaded.
-    FileUtils* files = FileUtils::getInstance();
-    files->addSearchPath("res/");
-    files->loadResourcePack();
     Application* app = Application::getInstance();
     const int language = app ? static_cast<int>(app->getCurrentLanguage()) : 0;
     Scene* scene = HostScene::create(kBackground, false);

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/base/Log.h"
-#include "core/files/FileUtils.h"
 #include "director/Director.h"
 #include "director/GLView.h"
 #include "platform/GEEAGLView.h"
@@ -73,8 +72,6 @@ public:
 
     void onEnter() override {
         Scene::onEnter();
-        // The system-font text of the field comes from the project's fonts in the pack.
-        FileUtils::getInstance()->loadResourcePack();
         addChild(LayerColor::createWithColor(Color4B(236, 232, 220, 255)));
         float centreX = Director::getInstance()->getOpenGLView()->getDesignResolutionSize().width / 2;
         makeField(toViewPoints(centreX, kFieldCentreY, kFieldWidth, kFieldHeight));

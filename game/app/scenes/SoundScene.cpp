@@ -1,11 +1,8 @@
 #include "game/app/scenes/SoundScene.h"
 
-#include <algorithm>
-
 #include "core/base/Log.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventListenerTouch.h"
-#include "core/files/FileUtils.h"
 #include "game/app/HostScene.h"
 #include "game/play/GameDefaults.h"
 #include "game/play/SoundManager.h"
@@ -33,23 +30,12 @@ public:
 
     void onEnter() override {
         HostScene::onEnter();
-        useResourceFolder();
         SoundManager* sound = SoundManager::GetInstance();
         sound->PreloadEffects();
         sound->PlayMusic(gamedefaults::kMusicFile);
     }
 
 private:
-    // The game finds its sounds through the "res/" search path, as the application adds it.
-    static void useResourceFolder() {
-        ge2d::FileUtils* files = ge2d::FileUtils::getInstance();
-        std::vector<std::string> paths = files->getSearchPaths();
-        bool present = std::any_of(paths.begin(), paths.end(), [](const std::string& p) {
-            return p.size() >= 4 && p.compare(p.size() - 4, 4, "res/") == 0;
-        });
-        if (!present) files->addSearchPath("res/");
-    }
-
     void listenForTaps() {
         auto* touches = ge2d::EventListenerTouchOneByOne::create();
         touches->onTouchBegan = [](ge2d::Touch*, ge2d::Event*) {

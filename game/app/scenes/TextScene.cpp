@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/base/Log.h"
-#include "core/files/FileUtils.h"
 #include "director/Director.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/Renderer.h"
@@ -77,7 +76,6 @@ public:
 private:
     bool build() {
         if (!Scene::init()) return false;
-        FileUtils::getInstance()->loadResourcePack();
         Director::getInstance()->setDisplayStats(true);
         addChild(Backdrop::create());
         const float cx = Director::getInstance()->getWinSize().width / 2;

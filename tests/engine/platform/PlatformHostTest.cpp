@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/base/NotificationCenter.h"
 #include "core/files/FileUtils.h"
+#include "core/files/PlatformPaths.h"
+#include "core/services/FontDefinition.h"
 #include "director/Application.h"
 #include "director/Director.h"
 #include "director/GLView.h"
@@ -511,6 +515,51 @@ TEST_F(PlatformHostTextInput, TypedTextReachesTheDelegateOnlyWhileTheKeyboardIsO
     EXPECT_EQ(delegate.height, 0.0f);
     dispatcher->removeDelegate(&delegate);
     host.finish();
+}
+
+using PlatformHostResources = PlatformHostFixture;
+
+// Every application the host runs finds the game's resources by one rule, without a search
+// path of its own: the pack, and the files loose beside it in res/ under the resource root,
+// the system font's Chinese collection among them.
+TEST_F(PlatformHostResources, EveryApplicationFindsThePackAndTheFilesBesideIt) {
+    const std::string root = std::string(GE_BINARY_DIR) + "/bin/";
+    for (const char* file : {"res/game.data", "res/system_cjk.ttc"})
+        ASSERT_TRUE(std::ifstream(root + file).good())
+            << "missing " << root << file << ": build the 'assets' target first";
+    options.resourceRoot = root;
+    options.frames = 1000000;
+    {
+        PlatformHost host(options);
+        launch(&host);
+        FileUtils* files = FileUtils::getInstance();
+        EXPECT_TRUE(files->isPackedFile(Device::kDefaultFontFile));
+        EXPECT_TRUE(files->isFileExist(Device::kFallbackFontFile));
+        // Two characters of a player's Chinese the game's faces lack: two glyphs of the
+        // collection, not the same missing-glyph box twice.
+        FontDefinition def;
+        def._fontName = "arlrdbd";
+        def._fontSize = 20;
+        std::vector<ByteBuffer> drawn;
+        for (const char* text : {"\u9f98", "\u9750"}) {
+            int w = 0, h = 0;
+            bool premultiplied = false;
+            drawn.push_back(Device::getTextureDataForText(text, def, 0x11, w, h, premultiplied));
+            ASSERT_FALSE(drawn.back().isNull()) << text;
+        }
+        ASSERT_EQ(drawn[0].getSize(), drawn[1].getSize());
+        EXPECT_NE(
+            std::memcmp(drawn[0].getBytes(), drawn[1].getBytes(), static_cast<size_t>(drawn[0].getSize())),
+            0);
+        // A second launch, or the game's own start-up step, searches res/ once all the same.
+        files->mountResources();
+        const std::vector<std::string> paths = files->getSearchPaths();
+        EXPECT_EQ(std::count(paths.begin(), paths.end(), "res/"), 1) << ::testing::PrintToString(paths);
+        host.finish();
+    }
+    // The next test starts without the pack or this root.
+    FileUtils::destroyInstance();
+    files::setResourceRoot("");
 }
 
 SDL_Event sdlEvent(Uint32 type) {

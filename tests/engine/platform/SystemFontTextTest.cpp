@@ -1,16 +1,21 @@
-// System-font text: Device::getTextureDataForText on FreeType over the game's own fonts.
+// System-font text: Device::getTextureDataForText on FreeType over the game's own fonts, as
+// the text layer's shared faces.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/files/FileUtils.h"
+#include "core/services/FontDefinition.h"
 #include "platform/Device.h"
 #include "platform/FreeTypeTextRenderer.h"
-#include "core/services/FontDefinition.h"
+#include "support/LogCapture.h"
+#include "support/TestEnv.h"
+#include "text/FontFreeType.h"
 
 namespace ge2d::test {
 
@@ -42,8 +47,6 @@ class SystemFontText : public ::testing::Test {
 protected:
     void SetUp() override {
         // The pack's fonts from the stage; the fallback lies loose beside the pack.
-        const std::string stage = std::string(GE_BINARY_DIR) + "/res-stage/";
-        const std::string loose = std::string(GE_BINARY_DIR) + "/bin/res/";
         for (const std::string& font :
              {stage + "arlrdbd.ttf", stage + "tecuyuanti.ttf", loose + "system_cjk.ttc"})
             ASSERT_TRUE(std::filesystem::exists(font))
@@ -54,6 +57,19 @@ protected:
     }
     void TearDown() override { FileUtils::getInstance()->setSearchPaths(saved); }
 
+    // Two bitmaps of the same size with the same bytes.
+    static bool same(const Bitmap& a, const Bitmap& b) {
+        return a.bytes.getSize() == b.bytes.getSize() &&
+               std::memcmp(a.bytes.getBytes(), b.bytes.getBytes(), static_cast<size_t>(a.bytes.getSize())) ==
+                   0;
+    }
+    // The faces as a new process has them, the fallback collection found only as `collection`
+    // (a file of the test's own folder), the pack's fonts from the stage.
+    void freshFacesWith(const std::string& collection) {
+        FontFreeType::shutdownFreeType();
+        const std::string folder = collection.substr(0, collection.rfind('/') + 1);
+        FileUtils::getInstance()->setSearchPaths({folder, stage});
+    }
     static Bitmap render(const char* text, const FontDefinition& def, unsigned char align = 0x11) {
         Bitmap b;
         b.bytes = Device::getTextureDataForText(text, def, align, b.width, b.height, b.premultiplied);
@@ -67,8 +83,29 @@ protected:
         def._fontAlpha = 200;
         return def;
     }
+    const std::string stage = std::string(GE_BINARY_DIR) + "/res-stage/";
+    const std::string loose = std::string(GE_BINARY_DIR) + "/bin/res/";
     std::vector<std::string> saved;
 };
+
+// What the process has read through read calls so far (a mapped file's pages not counted).
+long long bytesReadByTheProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+// The sizes a face carries: its own and one for each user that has one on it.
+size_t sizesOn(FT_Face face) {
+    size_t count = 0;
+    for (FT_ListNode node = face->sizes_list.head; node; node = node->next) ++count;
+    return count;
+}
 
 }  // namespace
 
@@ -187,9 +224,64 @@ TEST_F(SystemFontText, FailuresLeaveTheOutputsUntouched) {
     }
     int w = -7, h = -7;
     bool p = false;
-    EXPECT_TRUE(
-        renderTextBitmap("x", font(20), 0x11, TextFaceBytes{}, TextFaceBytes{}, 4096, w, h, p).isNull());
+    EXPECT_TRUE(renderTextBitmap("x", font(20), 0x11, TextFaces{}, 4096, w, h, p).isNull());
     EXPECT_EQ(w, -7);
+}
+
+// The fallback collection is opened at the first character the text's face lacks, never for
+// a text its face draws whole; a collection that cannot be opened is told once, whatever the
+// sizes asked later, and its characters draw the face's missing-glyph box.
+TEST_F(SystemFontText, TheFallbackIsOpenedAtTheFirstMissingCharacterAndABrokenOneToldOnce) {
+    const std::string collection = test::scratchDir() + Device::kFallbackFontFile;
+    std::ofstream(collection) << "not a font at all";
+    freshFacesWith(collection);
+    LogCapture log;
+    EXPECT_FALSE(render("Kolva 42\ttabbed\nlines", font(20)).bytes.isNull());
+    EXPECT_EQ(log.count("FONT:"), 0u) << "nothing opened for text the face has";
+    const Bitmap dragon = render("\u9f98", font(20));
+    EXPECT_FALSE(dragon.bytes.isNull()) << "drawn as the missing glyph";
+    EXPECT_TRUE(same(dragon, render("\u9750", font(20)))) << "two characters, the same box";
+    for (int size : {14, 28}) render("\u9f98", font(size));
+    EXPECT_EQ(log.count("FONT:"), 1u);
+    EXPECT_EQ(log.count("is not a face FreeType can open"), 1u);
+    FontFreeType::shutdownFreeType();
+}
+
+// The system font draws from the text layer's shared faces: its first Chinese message reads
+// a small part of the collection (FreeType reads what it draws), and the face it opened stays
+// for the process, the one fonts draw from, with one size of the system font's on it
+// whatever sizes its texts have.
+TEST_F(SystemFontText, TheFirstChineseMessageReadsOnlyWhatItDrawsOfTheSharedCollection) {
+    const std::string collection = test::scratchDir() + Device::kFallbackFontFile;
+    std::filesystem::copy_file(loose + Device::kFallbackFontFile, collection);
+    const auto fileSize = static_cast<long long>(std::filesystem::file_size(collection));
+    freshFacesWith(collection);
+    LogCapture log;
+    ASSERT_FALSE(render("Kolva", font(20)).bytes.isNull());
+    const long long read = bytesReadByTheProcess();
+    const Bitmap first = render("\u9f98", font(20));
+    EXPECT_LT(bytesReadByTheProcess() - read, fileSize / 10) << "of a file of " << fileSize << " bytes";
+    ASSERT_FALSE(first.bytes.isNull());
+
+    std::filesystem::remove(collection);
+    SharedFaceSize fonts(Device::kFallbackFontFile);
+    FT_Face shared = fonts.use(24 * 64);
+    ASSERT_NE(shared, nullptr) << "the face the system font opened, its file since gone";
+    EXPECT_STREQ(shared->family_name, "WenQuanYi Micro Hei");
+    const size_t sizes = sizesOn(shared);
+    int width = 0;
+    for (int size : {12, 20, 33, 48}) {
+        SCOPED_TRACE(size);
+        const Bitmap dragon = render("\u9f98", font(size));
+        ASSERT_FALSE(dragon.bytes.isNull());
+        EXPECT_GT(dragon.lastInkColumn(), width) << "drawn at the text's size";
+        width = dragon.lastInkColumn();
+        EXPECT_FALSE(same(dragon, render("\u9750", font(size)))) << "two characters, two glyphs";
+    }
+    EXPECT_TRUE(same(first, render("\u9f98", font(20)))) << "the size set again as it was";
+    EXPECT_EQ(sizesOn(shared), sizes) << "one size of the system font's, set to each text's";
+    EXPECT_EQ(log.count("FONT:"), 0u);
+    FontFreeType::shutdownFreeType();
 }
 
 }  // namespace ge2d::test

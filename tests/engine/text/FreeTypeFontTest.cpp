@@ -1,6 +1,6 @@
 // TrueType fonts through FreeType: sizes and outlines at a content scale, the pre-rendered
 // glyph sets, kerning, outlined glyphs, distance maps, a face with only a GB2312 map, the
-// fallback faces and the missing glyph.
+// fallback faces (shared, their sizes, their failures, their thread) and the missing glyph.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "TextTestSupport.h"
+#include "core/files/FileUtils.h"
 #include "core/util/Utf8.h"
+#include "support/AssertCatcher.h"
 
 namespace ge2d::test {
 
@@ -336,6 +340,162 @@ TEST_F(FreeTypeFont, CharactersInNoFaceDrawTheMissingGlyph) {
             }
         }
     }
+    FontFreeType::setFallbackFonts(before);
+}
+
+// The characters that only mark or join others take no space from the first to the last
+// code of each of their ranges, and the codes just outside draw the missing-glyph box: shown
+// on a face of one letter, with no fallback, so every code is one no face has.
+TEST_F(FreeTypeFont, CharactersThatOnlyMarkOthersTakeNoSpaceToTheEndsOfTheirRanges) {
+    const std::string face = dir + "one_letter.ttf";
+    const std::string command = "/usr/bin/python3 -m fontTools.subset '" + gameFont("arlrdbd.ttf") +
+                                "' --unicodes=U+41 --notdef-outline --output-file='" + face + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "making the one-letter face needs python3-fonttools";
+    const std::vector<std::string> before = FontFreeType::getFallbackFonts();
+    FontFreeType::setFallbackFonts({});
+    // Each range's first and last code; the codes beside them are ordinary characters.
+    const std::pair<char32_t, char32_t> ranges[] = {
+        {0x0000, 0x001F}, {0x007F, 0x009F}, {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},
+        {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x206F}, {0x3164, 0x3164}, {0xDC00, 0xDFFF},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+        {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    for (int outline : {0, 2}) {
+        FontRef font(FontFreeType::create(face, 24, GlyphCollection::DYNAMIC, "", false, outline));
+        ASSERT_NE(font.font, nullptr);
+        for (const auto& range : ranges) {
+            const std::pair<char32_t, bool> cases[] = {{range.first - 1, true},
+                                                       {range.first, false},
+                                                       {range.second, false},
+                                                       {range.second + 1, true}};
+            for (const auto& [code, drawn] : cases) {
+                if (code == 0xFFFFFFFF) continue;  // nothing comes before the first code
+                char name[32];
+                std::snprintf(name, sizeof name, "U+%04X outline %d", static_cast<unsigned>(code), outline);
+                long w = 0, h = 0;
+                Rect rect;
+                int advance = 0;
+                const unsigned char* image = font.font->getGlyphBitmap(code, w, h, rect, advance);
+                EXPECT_EQ(image != nullptr, drawn) << name;
+                EXPECT_EQ(advance > 0, drawn) << name << ": advance " << advance;
+            }
+        }
+    }
+    FontFreeType::setFallbackFonts(before);
+}
+
+namespace {
+
+// The sizes a face carries: its own and one for each user that has one on it.
+size_t sizesOn(FT_Face face) {
+    size_t count = 0;
+    for (FT_ListNode node = face->sizes_list.head; node; node = node->next) ++count;
+    return count;
+}
+
+}  // namespace
+
+// Each font draws from a shared face at a size of its own, which goes with the font: fonts
+// made and released leave the face with the sizes it had.
+TEST_F(FreeTypeFont, AFontsSizeOnASharedFaceGoesWithTheFont) {
+    const std::vector<std::string> before = FontFreeType::getFallbackFonts();
+    FontFreeType::setFallbackFonts({builtFile("bin/res/system_cjk.ttc")});
+    FontRef first(FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
+    ASSERT_NE(first.font, nullptr);
+    FT_Face shared = first.font->faceForChar(U'\u9f8d');
+    ASSERT_STREQ(shared->family_name, "WenQuanYi Micro Hei");
+    const size_t sizes = sizesOn(shared);
+    for (int i = 0; i < 20; ++i) {
+        FontRef font(FontFreeType::create(gameFont("arlrdbd.ttf"), 10.0f + i, GlyphCollection::DYNAMIC, "",
+                                          false, i % 2));
+        ASSERT_NE(font.font, nullptr);
+        EXPECT_EQ(font.font->faceForChar(U'\u9f8d'), shared) << "one face for every font";
+        EXPECT_EQ(sizesOn(shared), sizes + 1);
+    }
+    EXPECT_EQ(sizesOn(shared), sizes) << "each released font's size went with it";
+    FontFreeType::setFallbackFonts(before);
+}
+
+// A fallback that cannot be opened is told once, not once a font: fonts at other sizes skip
+// it without reading it again. Once its name finds a file (the search paths changed), the
+// next font opens it.
+TEST_F(FreeTypeFont, AFallbackThatCannotBeOpenedIsToldOnce) {
+    const std::vector<std::string> before = FontFreeType::getFallbackFonts();
+    const std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
+    writeText(dir + "broken.ttf", "not a font at all");
+    const struct {
+        std::string path;
+        const char* told;
+    } cases[] = {
+        {dir + "absent.ttf", "FONT: cannot read"},
+        {dir + "broken.ttf", "is not a face FreeType can open"},
+        {"found_later.ttf", "FONT: cannot read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        // The Chinese face lacks the Armenian letter; the Latin face has it.
+        FontFreeType::setFallbackFonts({c.path, gameFont("arlrdbd.ttf")});
+        LogCapture log;
+        for (float size : {20.0f, 28.0f, 40.0f}) {
+            FontRef font(FontFreeType::create(gameFont("tecuyuanti.ttf"), size, GlyphCollection::DYNAMIC, "",
+                                              false, 0));
+            ASSERT_NE(font.font, nullptr);
+            EXPECT_EQ(font.font->fileForChar(U'\u0531'), gameFont("arlrdbd.ttf"));
+        }
+        EXPECT_EQ(log.count("FONT:"), 1u);
+        EXPECT_EQ(log.count(c.told), 1u);
+    }
+    std::filesystem::copy_file(gameFont("arlrdbd.ttf"), dir + "found_later.ttf");
+    FileUtils::getInstance()->setSearchPaths({dir});
+    FontRef font(
+        FontFreeType::create(gameFont("tecuyuanti.ttf"), 20, GlyphCollection::DYNAMIC, "", false, 0));
+    ASSERT_NE(font.font, nullptr);
+    EXPECT_EQ(font.font->fileForChar(U'\u0531'), "found_later.ttf") << "opened once its name finds a file";
+    FileUtils::getInstance()->setSearchPaths(searchPaths);
+    FontFreeType::setFallbackFonts(before);
+}
+
+// The library, the fonts and the shared faces are unguarded: a debug build stops their use on
+// any thread but the one that started the library.
+TEST_F(FreeTypeFont, FontsAndSharedFacesStayOnTheThreadThatStartedTheLibrary) {
+    const std::vector<std::string> before = FontFreeType::getFallbackFonts();
+    FontFreeType::setFallbackFonts({builtFile("bin/res/system_cjk.ttc")});
+    FontRef font(FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
+    ASSERT_NE(font.font, nullptr);
+    ASSERT_NE(font.font->faceForChar(U'\u9f8d'), font.font->getFace()) << "the shared face open";
+    const struct {
+        const char* what;
+        std::function<void()> use;
+    } cases[] = {
+        {"a font made",
+         [] {
+             FontRef other(
+                 FontFreeType::create(gameFont("arlrdbd.ttf"), 30, GlyphCollection::DYNAMIC, "", false, 0));
+         }},
+        {"a character drawn from a shared face", [&] { font.font->faceForChar(U'\u9f8d'); }},
+        {"a size of its own used", [] { SharedFaceSize(builtFile("bin/res/system_cjk.ttc")).use(20 * 64); }},
+    };
+    for (const auto& c : cases) {
+        {
+            AssertCatcher catcher;
+            c.use();
+            EXPECT_TRUE(catcher.messages().empty()) << c.what << " on the library's thread";
+        }
+        AssertCatcher catcher;
+        std::thread(c.use).join();
+        EXPECT_EQ(catcher.messages().empty(), !kAssertionsCompiledIn) << c.what << " on another thread";
+        for (const std::string& message : catcher.messages())
+            EXPECT_EQ(message, "FreeType fonts and shared faces are used on the engine thread only")
+                << c.what;
+    }
+    // Once shut down, the library belongs to the next thread that starts it.
+    FontFreeType::shutdownFreeType();
+    AssertCatcher catcher;
+    std::thread([&] {
+        cases[0].use();
+        FontFreeType::shutdownFreeType();
+    }).join();
+    EXPECT_TRUE(catcher.messages().empty());
     FontFreeType::setFallbackFonts(before);
 }
 

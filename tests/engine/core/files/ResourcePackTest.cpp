@@ -128,6 +128,32 @@ TEST_F(ResourcePackLoad, AMissingPackLeavesReadsOnDisk) {
     EXPECT_EQ(LogCapture::count("PACK:"), 0);
 }
 
+// The one rule of every host: res/ under the root searched once, wherever it already stands,
+// and its pack loaded; a file loose beside the pack is found through it.
+TEST_F(ResourcePackLoad, MountingSearchesTheResourceFolderOnceAndLoadsItsPack) {
+    writeFile(bundle + "res/game.data",
+              packFile(rawBody(0, {{computeCrc32(std::string("a.txt")), 16, 6}}, bytesOf("packed"))));
+    writeFile(bundle + "res/loose.ttc", "loose");
+    using Strings = std::vector<std::string>;
+    const struct {
+        Strings given, searched;
+    } cases[] = {
+        {{}, {"", "res/"}},
+        {{"res", "other"}, {"res/", "other/", ""}},
+        {{"other"}, {"other/", "", "res/"}},
+    };
+    for (const auto& c : cases) {
+        FileUtils::destroyInstance();
+        fu = FileUtils::getInstance();
+        fu->setSearchPaths(c.given);
+        fu->mountResources();
+        fu->mountResources();
+        EXPECT_EQ(fu->getSearchPaths(), c.searched) << ::testing::PrintToString(c.given);
+        EXPECT_EQ(fu->getStringFromFile("a.txt"), "packed");
+        EXPECT_EQ(fu->getStringFromFile("loose.ttc"), "loose");
+    }
+}
+
 TEST_F(ResourcePackLoad, AnEmptyOrFolderPackIsLogged) {
     const struct {
         const char* what;
