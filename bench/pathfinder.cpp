@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "game/play/PathFinder.h"
+#include "game/rules/PathFinder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "game/app/AppDelegate.h"
 #include "game/app/adverts/AdHost.h"
 #include "game/app/adverts/AdvertChoice.h"
-#include "game/play/GameData.h"
+#include "game/data/GameData.h"
 #include "scene/Scene.h"
 
 namespace kolva {

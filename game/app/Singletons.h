@@ -8,7 +8,7 @@
 // pending advert slot are state, not services: RunOnScreen keeps them. Each layer has one
 // reset for tests.
 //
-// play (ResetPlayLayer, game/play/GameData.h)
+// play (ResetPlayLayer, game/display/zuDisplay.h)
 //   GameData       the data, profile and run state; made on first use, ended by the program
 //                  at exit (~AppDelegate, or the single-scene run's end)
 //   zuDisplay      labels, toasts and alerts; as GameData

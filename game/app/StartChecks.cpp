@@ -7,7 +7,7 @@
 #include "core/files/FileIO.h"
 #include "core/files/PlatformPaths.h"
 #include "core/util/Utils.h"
-#include "game/play/GameData.h"
+#include "game/data/GameData.h"
 #include "platform/Language.h"
 #include "platform/PlatformDefaults.h"
 

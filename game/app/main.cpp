@@ -21,7 +21,7 @@
 #include "game/app/AppDelegate.h"
 #include "game/app/DemoScenes.h"
 #include "game/app/HostAppDelegate.h"
-#include "game/play/GamePack.h"
+#include "game/data/GamePack.h"
 #include "game/app/PlayStart.h"
 #include "game/app/StartChecks.h"
 #include "game/app/adverts/AdvertChoice.h"

@@ -6,9 +6,10 @@
 
 #include "core/base/Log.h"
 #include "core/util/Utf8.h"
-#include "game/play/GameData.h"
-#include "game/play/zuButton.h"
-#include "game/play/zuDisplay.h"
+#include "game/data/GameData.h"
+#include "game/display/zuButton.h"
+#include "game/display/zuDisplay.h"
+#include "game/screens/FittedLabel.h"
 #include "scene/Layer.h"
 #include "text/Label.h"
 #include "ui/ScrollView.h"
@@ -41,7 +42,7 @@ Label* NewLine(const std::string& text, int size) {
 // A player's name on one row of `width`: whole at the lines' size when it fits, else whole
 // at the size that fits down to kLeastNameSize, else cut at that size with an ellipsis.
 Label* NewNameRow(const std::string& name, float width) {
-    Label* label = zuDisplay::GetInstance()->NewLabelWithin(name, kLineSize, kLeastNameSize, width);
+    Label* label = NewLabelWithin(name, kLineSize, kLeastNameSize, width);
     label->setTextColor(kTextColor);
     if (label->getContentSize().width <= width) return label;
     // The longest beginning that fits with the ellipsis, by halves of its bytes, each cut

@@ -4,9 +4,9 @@
 
 #include "core/base/Log.h"
 #include "director/Director.h"
-#include "game/play/GameData.h"
-#include "game/play/zuButton.h"
-#include "game/play/zuDisplay.h"
+#include "game/data/GameData.h"
+#include "game/display/zuButton.h"
+#include "game/display/zuDisplay.h"
 #include "game/screens/zuGame.h"
 #include "scene/Layer.h"
 #include "scene/Scene.h"

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "core/math/Color.h"
-#include "game/play/zuDisplay.h"
+#include "game/display/zuDisplay.h"
 #include "scene/Node.h"
 
 namespace ge2d {

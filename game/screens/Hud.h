@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "game/play/StageLinks.h"
+#include "game/stage/StageLinks.h"
 #include "scene/Node.h"
 
 namespace ge2d {

@@ -6,10 +6,12 @@
 #include <cmath>
 
 #include "core/base/Log.h"
-#include "game/play/GameData.h"
-#include "game/play/SoundManager.h"
-#include "game/play/zuButton.h"
-#include "game/play/zuDisplay.h"
+#include "game/data/GameData.h"
+#include "game/data/GameLanguage.h"
+#include "game/display/SoundManager.h"
+#include "game/display/zuButton.h"
+#include "game/display/zuDisplay.h"
+#include "game/screens/FittedLabel.h"
 #include "game/screens/Hud.h"
 #include "game/screens/ScreenRoutes.h"
 #include "game/screens/zuAgent.h"
@@ -80,10 +82,9 @@ Node* PanelBody(float width, float lastRowY) {
 // panel's rim and the burst's left edge (`right`); moved left, as far as it must, when it
 // does not, and set smaller when the whole room is too narrow for it.
 Label* NewRunScore(int runCoins, float right) {
-    zuDisplay* display = zuDisplay::GetInstance();
     const std::string text = std::to_string(runCoins);
     const float left = -kDailyPanelWidth / 2 + kScoreClearance, room = right - left;
-    Label* score = display->NewLabelWithin(text, static_cast<int>(kScoreSize), 1, room);
+    Label* score = NewLabelWithin(text, static_cast<int>(kScoreSize), 1, room);
     score->setName("result_score");
     score->setPosition(Vec2(std::min(0.0f, right - score->getContentSize().width / 2), kScoreY));
     return score;
@@ -328,8 +329,8 @@ void Hud::InitReliveNode() {
     m_reliveNode->addChild(video);
     // Centred under the centred title and button; a Chinese line of eleven glyphs keeps clear
     // of the rim at 36 points.
-    const int language = display->GetLanguageCode();
-    Label* tip = display->NewLabel(data->GetText("relive_tip"), language == 1 || language == 19 ? 36 : 30);
+    const bool chinese = GameLanguageOf(display->GetLanguageCode()) != GameLanguage::English;
+    Label* tip = display->NewLabel(data->GetText("relive_tip"), chinese ? 36 : 30);
     tip->setHorizontalAlignment(TextHAlignment::CENTER);
     tip->setName("relive_tip");
     tip->setPosition(Vec2(0, -80));

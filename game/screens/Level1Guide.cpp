@@ -5,9 +5,9 @@
 #include "game/screens/Level1Guide.h"
 
 #include "core/base/Log.h"
-#include "game/play/GameData.h"
-#include "game/play/GameStage.h"
-#include "game/play/zuDisplay.h"
+#include "game/data/GameData.h"
+#include "game/stage/GameStage.h"
+#include "game/display/zuDisplay.h"
 #include "game/screens/zuGame.h"
 #include "scene/Sprite.h"
 #include "scene/actions/ActionManager.h"

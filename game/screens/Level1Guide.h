@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/math/Vec2.h"
-#include "game/play/StageLinks.h"
+#include "game/stage/StageLinks.h"
 
 namespace ge2d {
 class Action;

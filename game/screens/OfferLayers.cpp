@@ -1,9 +1,9 @@
 #include "game/screens/OfferLayers.h"
 
 #include "core/base/Log.h"
-#include "game/play/GameData.h"
-#include "game/play/zuButton.h"
-#include "game/play/zuDisplay.h"
+#include "game/data/GameData.h"
+#include "game/display/zuButton.h"
+#include "game/display/zuDisplay.h"
 #include "game/screens/zuAgent.h"
 #include "scene/Layer.h"
 #include "scene/Sprite.h"

@@ -6,9 +6,9 @@
 
 #include "core/base/Log.h"
 #include "director/Director.h"
-#include "game/play/GameData.h"
-#include "game/play/zuButton.h"
-#include "game/play/zuDisplay.h"
+#include "game/data/GameData.h"
+#include "game/display/zuButton.h"
+#include "game/display/zuDisplay.h"
 #include "game/screens/ScreenRoutes.h"
 #include "game/screens/zuAgent.h"
 #include "scene/Animation.h"

@@ -6,8 +6,8 @@
 
 #include "core/base/Log.h"
 #include "core/util/Utf8.h"
-#include "game/play/GameData.h"
-#include "game/play/zuDisplay.h"
+#include "game/data/GameData.h"
+#include "game/display/zuDisplay.h"
 #include "renderer/Texture2D.h"
 #include "renderer/image/Image.h"
 #include "scene/Layer.h"

@@ -1,7 +1,7 @@
 #include "game/screens/ShellServices.h"
 
 #include "core/util/Utils.h"
-#include "game/screens/GameSettings.h"
+#include "game/data/GameSettings.h"
 #include "game/screens/ScreenRoutes.h"
 #include "game/screens/ShellClock.h"
 #include "game/screens/zuAgent.h"

@@ -1,9 +1,9 @@
 #include "game/screens/TowerRange.h"
 
-#include "game/play/GameStage.h"
-#include "game/play/Tower.h"
-#include "game/play/zuButton.h"
-#include "game/play/zuDisplay.h"
+#include "game/stage/GameStage.h"
+#include "game/stage/Tower.h"
+#include "game/display/zuButton.h"
+#include "game/display/zuDisplay.h"
 #include "scene/Sprite.h"
 
 using namespace ge2d;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "game/play/GameDefaults.h"
+#include "game/rules/GameDefaults.h"
 #include "scene/Node.h"
 
 namespace ge2d {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "game/screens/GameSettings.h"
+#include "game/data/GameSettings.h"
 #include "game/screens/zuCommunity.h"
 
 class zuGame;

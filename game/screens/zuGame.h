@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "game/play/StageLinks.h"
+#include "game/stage/StageLinks.h"
 #include "scene/Node.h"
 
 namespace ge2d {

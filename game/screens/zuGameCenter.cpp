@@ -16,9 +16,9 @@
 #include "core/base/NotificationCenter.h"
 #include "core/files/FileUtils.h"
 #include "core/util/Utf8.h"
-#include "game/play/DataUtils.h"
-#include "game/play/GameData.h"
-#include "game/play/GameDefaults.h"
+#include "game/data/DataUtils.h"
+#include "game/data/GameData.h"
+#include "game/rules/GameDefaults.h"
 
 using namespace ge2d;
 

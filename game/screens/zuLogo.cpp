@@ -2,7 +2,8 @@
 
 #include "core/base/Log.h"
 #include "director/Director.h"
-#include "game/play/zuDisplay.h"
+#include "game/data/GameLanguage.h"
+#include "game/display/zuDisplay.h"
 #include "game/screens/zuAgent.h"
 #include "renderer/TextureCache.h"
 #include "scene/Layer.h"
@@ -27,9 +28,7 @@ zuLogo* zuLogo::create() {
 zuLogo::~zuLogo() = default;
 
 const char* zuLogo::LogoFile(int languageCode) {
-    if (languageCode == 1) return "logo.png";
-    if (languageCode == 19) return "logo_hant.png";
-    return "logo_en.png";
+    return ByLanguage(languageCode, "logo_en.png", "logo.png", "logo_hant.png");
 }
 
 void zuLogo::Init(const std::function<void()>& load, const std::function<void()>& leave) {

@@ -16,8 +16,8 @@
 #include <iterator>
 
 #include "e2e/ProgramRun.h"
-#include "game/play/ProfileLayout.h"
-#include "game/play/RunSnapshot.h"
+#include "game/data/ProfileLayout.h"
+#include "game/data/RunSnapshot.h"
 
 namespace ge2d::test::e2e {
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "e2e/ProgramRun.h"
-#include "game/play/ProfileLayout.h"
+#include "game/data/ProfileLayout.h"
 
 namespace ge2d::test::e2e {
 namespace {

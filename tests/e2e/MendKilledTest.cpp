@@ -12,7 +12,7 @@
 #include "core/files/PreferenceStore.h"
 #include "e2e/ProgramRun.h"
 #include "e2e/StepStop.h"
-#include "game/play/ProfileLayout.h"
+#include "game/data/ProfileLayout.h"
 
 namespace ge2d::test::e2e {
 namespace {

@@ -12,7 +12,7 @@
 #include <iterator>
 
 #include "e2e/ProgramRun.h"
-#include "game/play/ProfileLayout.h"
+#include "game/data/ProfileLayout.h"
 
 namespace ge2d::test::e2e {
 namespace {

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "ProgramRun.h"
-#include "game/play/GameDefaults.h"
-#include "game/play/ProfileLayout.h"
+#include "game/rules/GameDefaults.h"
+#include "game/data/ProfileLayout.h"
 
 namespace {
 

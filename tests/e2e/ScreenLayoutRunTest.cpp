@@ -59,9 +59,9 @@
 #include <tuple>
 
 #include "e2e/ProgramRun.h"
-#include "game/play/GameTypes.h"
-#include "game/play/ProfileLayout.h"
-#include "game/play/RunSnapshot.h"
+#include "game/rules/GameTypes.h"
+#include "game/data/ProfileLayout.h"
+#include "game/data/RunSnapshot.h"
 #include "tools/artgen/Contrast.h"
 #include "tools/artgen/Ink.h"
 

@@ -25,8 +25,8 @@
 #include "core/files/PreferenceStore.h"
 #include "core/files/PropertyList.h"
 #include "engine/renderer/image/ImageTestSupport.h"
-#include "game/play/GameData.h"
-#include "game/play/RunSnapshot.h"
+#include "game/data/GameData.h"
+#include "game/data/RunSnapshot.h"
 #include "renderer/image/ImageWriter.h"
 #include "renderer/image/ImageContainers.h"
 

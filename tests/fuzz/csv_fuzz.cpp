@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/play/GameData.h"
-#include "game/play/GameTables.h"
+#include "game/data/GameData.h"
+#include "game/data/GameTables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "core/util/Utf8.h"
-#include "game/play/GameDefaults.h"
+#include "game/rules/GameDefaults.h"
 #include "game/screens/zuGameCenter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

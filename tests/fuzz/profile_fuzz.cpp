@@ -9,11 +9,11 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "game/play/GameData.h"
-#include "game/play/GameTables.h"
-#include "game/play/ProfileCheck.h"
-#include "game/play/ProfileLayout.h"
-#include "game/play/RunSnapshot.h"
+#include "game/data/GameData.h"
+#include "game/data/GameTables.h"
+#include "game/data/ProfileCheck.h"
+#include "game/data/ProfileLayout.h"
+#include "game/data/RunSnapshot.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "game/screens/GameSettings.h"
+#include "game/data/GameSettings.h"
 
 namespace {
 

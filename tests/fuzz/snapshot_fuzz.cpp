@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "game/play/GameData.h"
-#include "game/play/RunSnapshot.h"
+#include "game/data/GameData.h"
+#include "game/data/RunSnapshot.h"
 
 namespace {
 

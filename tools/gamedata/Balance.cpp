@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "game/play/Combat.h"
-#include "game/play/Grid.h"
-#include "game/play/PathFinder.h"
-#include "game/play/PlayFrame.h"
-#include "game/play/Walking.h"
-#include "game/play/Waves.h"
+#include "game/rules/Combat.h"
+#include "game/rules/Grid.h"
+#include "game/rules/PathFinder.h"
+#include "game/rules/PlayFrame.h"
+#include "game/rules/Walking.h"
+#include "game/rules/Waves.h"
 #include "tools/gamedata/DataSet.h"
 
 using namespace gamedefaults;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "game/play/GameTables.h"
-#include "game/play/PathFinder.h"
-#include "game/play/Placement.h"
-#include "game/play/GameTypes.h"
+#include "game/data/GameTables.h"
+#include "game/rules/PathFinder.h"
+#include "game/rules/Placement.h"
+#include "game/rules/GameTypes.h"
 
 namespace dataset {
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "game/play/DataUtils.h"
+#include "game/data/DataUtils.h"
 #include "tools/gamedata/DataSet.h"
 
 namespace dataset {

@@ -14,7 +14,7 @@
 
 #include "core/files/FileIO.h"
 #include "core/files/PropertyList.h"
-#include "game/screens/GameSettings.h"
+#include "game/data/GameSettings.h"
 
 namespace {
 

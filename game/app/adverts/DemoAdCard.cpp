@@ -8,8 +8,8 @@
 #include "core/files/FileUtils.h"
 #include "director/Director.h"
 #include "game/app/adverts/AdArt.h"
-#include "game/play/GameData.h"
-#include "game/play/zuDisplay.h"
+#include "game/data/GameData.h"
+#include "game/display/zuDisplay.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventListenerTouch.h"
 #include "scene/events/Touch.h"
@@ -28,8 +28,7 @@ const Color3B kCaption(190, 198, 220);
 const Color3B kCount(20, 24, 38);
 // The game's face for its language, from the resource pack.
 const char* fontOfLanguage() {
-    const int code = zuDisplay::GetInstance()->GetLanguageCode();
-    return code == 19 ? "fzzyft.ttf" : code == 1 ? "tecuyuanti.ttf" : "arlrdbd.ttf";
+    return zuDisplay::GetInstance()->GetFontName();
 }
 
 // The card's words in the game's language; its English words where no language table is

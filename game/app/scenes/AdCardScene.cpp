@@ -10,7 +10,7 @@
 #include "game/app/HostScene.h"
 #include "game/app/adverts/AdArt.h"
 #include "game/app/adverts/AdHost.h"
-#include "game/screens/GameSettings.h"
+#include "game/data/GameSettings.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventListenerTouch.h"
 #include "scene/events/Touch.h"

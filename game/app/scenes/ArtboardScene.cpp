@@ -10,6 +10,7 @@
 #include "director/Application.h"
 #include "director/Director.h"
 #include "game/app/HostScene.h"
+#include "game/data/GameLanguage.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrame.h"
 #include "scene/SpriteFrameCache.h"
@@ -138,9 +139,7 @@ private:
 }  // namespace
 
 const char* languageSheetFor(int languageCode) {
-    if (languageCode == 1) return "chinese.plist";
-    if (languageCode == 19) return "cnt.plist";
-    return "english.plist";
+    return ByLanguage(languageCode, "english.plist", "chinese.plist", "cnt.plist");
 }
 
 Scene* makeArtboardScene() {

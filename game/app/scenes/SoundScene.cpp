@@ -4,8 +4,8 @@
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventListenerTouch.h"
 #include "game/app/HostScene.h"
-#include "game/play/GameDefaults.h"
-#include "game/play/SoundManager.h"
+#include "game/rules/GameDefaults.h"
+#include "game/display/SoundManager.h"
 
 namespace kolva {
 

@@ -5,7 +5,7 @@
 // watched to the end and for one closed early.
 
 #include "AppSession.h"
-#include "game/screens/GameSettings.h"
+#include "game/data/GameSettings.h"
 #include "game/app/adverts/DemoAdCard.h"
 #include "game/app/scenes/AdCardScene.h"
 

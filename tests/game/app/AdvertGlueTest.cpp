@@ -9,7 +9,7 @@
 #include "game/app/adverts/AdHost.h"
 #include "game/app/adverts/AdvertChoice.h"
 #include "game/app/adverts/DemoAdCard.h"
-#include "game/play/GameData.h"
+#include "game/data/GameData.h"
 #include "game/screens/zuAgent.h"
 
 namespace kolva::test {

@@ -4,7 +4,7 @@
 #include "AppSession.h"
 #include "game/app/PlayStart.h"
 #include "game/app/adverts/AdvertChoice.h"
-#include "game/play/zuButton.h"
+#include "game/display/zuButton.h"
 #include "game/screens/HowPlay.h"
 #include "game/screens/MainScene.h"
 #include "game/screens/ScreenRoutes.h"

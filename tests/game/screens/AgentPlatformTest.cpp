@@ -2,10 +2,10 @@
 // the fan page through the application's URL opener, and the community window.
 
 #include "director/Application.h"
-#include "game/play/GameData.h"
-#include "game/play/ProfileLayout.h"
-#include "game/play/zuButton.h"
-#include "game/play/zuDisplay.h"
+#include "game/data/GameData.h"
+#include "game/data/ProfileLayout.h"
+#include "game/display/zuButton.h"
+#include "game/display/zuDisplay.h"
 #include "game/screens/ScreenFixture.h"
 #include "game/screens/MainScene.h"
 #include "game/screens/SettingLayer.h"

@@ -1,7 +1,7 @@
 // The advert glue of a run: showing an advert, and the reward and failure of each slot.
 
-#include "game/play/GameData.h"
-#include "game/play/GameStage.h"
+#include "game/data/GameData.h"
+#include "game/stage/GameStage.h"
 #include "game/screens/ScreenFixture.h"
 #include "platform/Device.h"
 #include "text/Label.h"

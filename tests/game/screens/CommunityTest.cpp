@@ -4,8 +4,9 @@
 #include <climits>
 #include <filesystem>
 
-#include "game/play/GameDataFixture.h"
-#include "game/play/ProfileLayout.h"
+#include "game/data/GameDataFixture.h"
+#include "game/data/ProfileLayout.h"
+#include "game/display/zuDisplay.h"
 #include "game/screens/zuAgent.h"
 #include "game/screens/zuCommunity.h"
 
@@ -23,6 +24,7 @@ protected:
     }
     void TearDown() override {
         zuAgent::End();
+        ResetPlayLayer();
         GameDataTest::TearDown();
     }
     // Profile saves show as the profile on disk matching the one in memory.

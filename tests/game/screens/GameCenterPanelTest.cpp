@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "ScreenFixture.h"
-#include "game/play/GameDefaults.h"
-#include "game/play/zuButton.h"
-#include "game/play/zuDisplay.h"
+#include "game/rules/GameDefaults.h"
+#include "game/display/zuButton.h"
+#include "game/display/zuDisplay.h"
 #include "game/screens/GameCenterPanel.h"
 #include "game/screens/zuGameCenter.h"
 #include "text/FontFreeType.h"

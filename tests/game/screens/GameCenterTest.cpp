@@ -9,8 +9,9 @@
 #include <sstream>
 
 #include "core/base/NotificationCenter.h"
-#include "game/play/GameData.h"
-#include "game/play/GameDefaults.h"
+#include "game/data/GameData.h"
+#include "game/display/zuDisplay.h"
+#include "game/rules/GameDefaults.h"
 #include "game/screens/ShellServices.h"
 #include "game/screens/zuGameCenter.h"
 #include "support/LogCapture.h"

@@ -1,8 +1,8 @@
 // The in-play screen: its openings, the end of a run, settling, the relive, the share image
 // and the decorations.
 
-#include "game/play/GameData.h"
-#include "game/play/Monster.h"
+#include "game/data/GameData.h"
+#include "game/stage/Monster.h"
 #include "game/screens/ScreenFixture.h"
 #include "scene/RenderTexture.h"
 #include "scene/Sprite.h"

@@ -6,8 +6,8 @@
 
 #include <sstream>
 
-#include "game/play/Tower.h"
-#include "game/play/zuButton.h"
+#include "game/stage/Tower.h"
+#include "game/display/zuButton.h"
 #include "game/screens/Level1Guide.h"
 #include "game/screens/ScreenFixture.h"
 #include "game/screens/TowerRange.h"

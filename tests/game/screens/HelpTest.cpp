@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ScreenFixture.h"
-#include "game/play/zuButton.h"
+#include "game/display/zuButton.h"
 #include "game/screens/HowPlay.h"
 #include "game/screens/LevelLayer.h"
 #include "game/screens/SettingLayer.h"

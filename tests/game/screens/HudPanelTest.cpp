@@ -8,10 +8,10 @@
 #include <limits>
 #include <map>
 
-#include "game/play/GameData.h"
-#include "game/play/ProfileLayout.h"
-#include "game/play/zuButton.h"
-#include "game/play/zuDisplay.h"
+#include "game/data/GameData.h"
+#include "game/data/ProfileLayout.h"
+#include "game/display/zuButton.h"
+#include "game/display/zuDisplay.h"
 #include "game/screens/ScreenFixture.h"
 #include "scene/Sprite.h"
 #include "text/Label.h"

@@ -1,8 +1,8 @@
 // The HUD: the back key, the tower-info lines, the top labels and what leaving reports.
 
-#include "game/play/GameData.h"
-#include "game/play/Tower.h"
-#include "game/play/zuButton.h"
+#include "game/data/GameData.h"
+#include "game/stage/Tower.h"
+#include "game/display/zuButton.h"
 #include "game/screens/ScreenFixture.h"
 #include "scene/Sprite.h"
 #include "scene/actions/ActionManager.h"

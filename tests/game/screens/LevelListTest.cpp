@@ -1,9 +1,9 @@
 // The level list: its layout for short and long lists, where it opens, the ticket
 // countdown, and what a tap on a level does with and without tickets.
 
-#include "game/play/GameData.h"
-#include "game/play/ProfileLayout.h"
-#include "game/play/zuButton.h"
+#include "game/data/GameData.h"
+#include "game/data/ProfileLayout.h"
+#include "game/display/zuButton.h"
 #include "game/screens/LevelLayer.h"
 #include "game/screens/ScreenFixture.h"
 #include "text/Label.h"

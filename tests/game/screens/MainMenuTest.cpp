@@ -3,10 +3,10 @@
 
 #include <fstream>
 
-#include "game/play/GameData.h"
-#include "game/play/ProfileLayout.h"
-#include "game/play/zuButton.h"
-#include "game/play/zuDisplay.h"
+#include "game/data/GameData.h"
+#include "game/data/ProfileLayout.h"
+#include "game/display/zuButton.h"
+#include "game/display/zuDisplay.h"
 #include "game/screens/MainScene.h"
 #include "game/screens/ScreenFixture.h"
 #include "renderer/GLProgramState.h"

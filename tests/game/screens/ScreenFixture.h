@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "director/Application.h"
-#include "game/play/StageFixture.h"
-#include "game/play/zuDisplay.h"
+#include "game/stage/StageFixture.h"
+#include "game/display/zuDisplay.h"
 #include "game/screens/Hud.h"
 #include "game/screens/ScreenRoutes.h"
 #include "game/screens/ScriptedAdService.h"

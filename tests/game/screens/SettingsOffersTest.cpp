@@ -1,9 +1,9 @@
 // The settings screen (the sound switch, its place over the HUD) and the two advert
 // offers: shown and declined, taken, and a reward while the offer is open.
 
-#include "game/play/GameData.h"
-#include "game/play/ProfileLayout.h"
-#include "game/play/zuButton.h"
+#include "game/data/GameData.h"
+#include "game/data/ProfileLayout.h"
+#include "game/display/zuButton.h"
 #include "game/screens/OfferLayers.h"
 #include "game/screens/ScreenFixture.h"
 #include "game/screens/SettingLayer.h"

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "core/files/FileUtils.h"
-#include "game/play/GameData.h"
-#include "game/play/GameStage.h"
-#include "game/play/Tower.h"
+#include "game/data/GameData.h"
+#include "game/stage/GameStage.h"
+#include "game/stage/Tower.h"
 #include "game/screens/ScreenFixture.h"
 #include "game/screens/SharePanel.h"
 #include "renderer/Renderer.h"

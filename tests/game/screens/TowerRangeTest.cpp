@@ -1,9 +1,9 @@
 // The tower panel of a long press: where its destroy button sits, the size of its range
 // circle, and what destroying sounds like.
 
-#include "game/play/GameData.h"
-#include "game/play/Tower.h"
-#include "game/play/zuButton.h"
+#include "game/data/GameData.h"
+#include "game/stage/Tower.h"
+#include "game/display/zuButton.h"
 #include "game/screens/ScreenFixture.h"
 #include "game/screens/TowerRange.h"
 

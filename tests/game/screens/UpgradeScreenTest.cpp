@@ -1,11 +1,11 @@
 // The upgrade screen: each panel's look along the steps of a kind, buying a step (and the
 // tier it completes) with and without the coins, and what lands on disk.
 
-#include "game/play/GameData.h"
-#include "game/play/GameTypes.h"
-#include "game/play/ProfileCheck.h"
-#include "game/play/ProfileLayout.h"
-#include "game/play/zuButton.h"
+#include "game/data/GameData.h"
+#include "game/rules/GameTypes.h"
+#include "game/data/ProfileCheck.h"
+#include "game/data/ProfileLayout.h"
+#include "game/display/zuButton.h"
 #include "game/screens/ScreenFixture.h"
 #include "game/screens/UpgradeLayer.h"
 #include "scene/Sprite.h"

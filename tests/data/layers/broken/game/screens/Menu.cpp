@@ -1,2 +1,2 @@
 #include "ads/Sdk.h"
-#include "game/play/Rules.h"
+#include "game/rules/Rules.h"

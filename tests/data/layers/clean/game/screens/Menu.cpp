@@ -1,1 +1,1 @@
-#include "game/play/Rules.h"
+#include "game/rules/Rules.h"

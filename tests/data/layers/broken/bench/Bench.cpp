@@ -1,0 +1,1 @@
+#include "support/Env.h"

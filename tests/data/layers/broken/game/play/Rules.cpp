@@ -1,2 +1,0 @@
-#include "scene/Node.h"
-#include "ads/Sdk.h"

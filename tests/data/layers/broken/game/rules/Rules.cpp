@@ -1,0 +1,3 @@
+#include "scene/Node.h"
+#include "ads/Sdk.h"
+#include "bench/Bench.h"

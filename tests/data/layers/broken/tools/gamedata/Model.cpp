@@ -1,0 +1,2 @@
+#include "game/rules/Rules.h"
+#include "game/stage/Stage.h"

@@ -1,0 +1,2 @@
+#include "game/screens/Menu.h"
+#include "ads/Sdk.h"

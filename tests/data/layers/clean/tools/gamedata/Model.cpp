@@ -1,0 +1,2 @@
+#include "game/rules/Rules.h"
+#include "core/Log.h"

@@ -1,0 +1,848 @@
+// The 259-byte profile and the run snapshot: byte layout, load rules, round trip, and
+// damaged files treated as absent.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/files/FilesConfig.h"
+#include "game/data/ProfileCheck.h"
+#include "game/data/ProfileLayout.h"
+#include "game/data/RunSnapshot.h"
+#include "GameDataFixture.h"
+
+namespace {
+
+using gamedata_test::GameDataTest;
+
+// A stage that hands out a fixed run and records what it is given back.
+class FakeStage : public RunSnapshotStage {
+public:
+    bool CanSaveRun() const override { return canSave; }
+    void CollectRun(RunSnapshot& out) const override {
+        out.countdown = 4;
+        out.spawned = 2;
+        out.startCell = 9;
+        out.endCell = 71;
+        out.monsters = monsters;
+        out.towers = towers;
+    }
+    void RestoreRun(const RunSnapshot& in) override {
+        restored = in;
+        ++restores;
+    }
+    bool canSave = true;
+    std::vector<SnapshotMonster> monsters;
+    std::vector<SnapshotTower> towers;
+    RunSnapshot restored;
+    int restores = 0;
+};
+
+bool fileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+TEST_F(GameDataTest, ProfileStartValuesWithoutAFile) {
+    data->LoadAll();
+    EXPECT_EQ(data->GetLevelState(0), 1);
+    EXPECT_EQ(data->GetLevelState(1), 0);
+    EXPECT_EQ(data->GetTickets(), 5);
+    EXPECT_EQ(data->GetTicketCap(), 5);
+    EXPECT_EQ(data->GetCoins(), 0);
+    EXPECT_FALSE(fileExists(data->GetProfilePath()));  // loading writes nothing
+}
+
+TEST_F(GameDataTest, ProfileGoldenBytes) {
+    data->LoadAll();
+    data->SetBestScore(0x01020304);
+    data->SetSoundOn(false);
+    data->SetRated();
+    data->GetRunState().lives = 20;
+    data->GetRunState().thresholds[2] = 18;
+    data->SaveLevelResult();  // level 1: three stars, level 2 opens
+    data->AddCoins(0x00112233);
+    now = 0x0A0B0C0D;
+    data->UseTicket();  // map 1 is free: nothing changes
+    data->SetCurrentMapId(4);
+    data->UseTicket();  // 5 of 5 -> 4, period starts now
+    data->SetTowerTier(2, 1);
+    data->SetUpgradeStep(3, 12);
+    data->TakeUpgradeTip1();
+    data->TakeUpgradeTip2();
+    data->TakeUpgradeTip2();
+    data->CountUnratedDailyRun();
+    ASSERT_TRUE(data->SaveProfile());
+    const std::string file = readDisk(data->GetProfilePath());
+    ASSERT_EQ(file.size(), 259u);
+    const auto at = [&file](int offset) { return static_cast<unsigned char>(file[offset]); };
+    const struct {
+        int offset;
+        unsigned char value;
+    } bytes[] = {
+        {0, 0x04},   {1, 0x03},   {2, 0x02},   {3, 0x01},    // best score, little-endian
+        {5, 1},                                              // sound off
+        {6, 'o'},                                            // rated
+        {9, 1},      {10, 0},                                // unrated daily runs
+        {13, 4},     {14, 1},     {15, 0},                   // levels 1..3
+        {213, 4},    {214, 5},                               // tickets, cap
+        {215, 0x0D}, {216, 0x0C}, {217, 0x0B}, {218, 0x0A},  // grant time at an odd offset
+        {223, 0x33}, {224, 0x22}, {225, 0x11}, {226, 0x00},  // coins
+        {229, 1},                                            // tier of kind 2
+        {240, 12},                                           // step of kind 3
+        {247, 2},    {248, 1},                               // tip counters
+    };
+    for (const auto& b : bytes) EXPECT_EQ(at(b.offset), b.value) << "offset " << b.offset;
+    for (int reserved : {4, 7, 219, 220, 221, 222, 227, 231, 237, 241, 249, 258}) {
+        EXPECT_EQ(at(reserved), 0) << "offset " << reserved;
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->GetProfileBlock()), 259), file);
+}
+
+// A profile file of any length but none is read over the start values from offset 0: an
+// older, shorter file replaces only its own length and stays where it is (it is not
+// damaged), a longer one gives the whole block from its first 259 bytes. Only the bytes read
+// are judged: a short file's last level won with the next one beyond its end is believed.
+// (An empty one is damaged: DamagedSaves.)
+TEST_F(GameDataTest, AProfileOfAnyLengthOverlaysTheStartValues) {
+    struct Case {
+        const char* what;
+        size_t size;
+        std::vector<std::pair<int, int>> bytes;  // (offset, value) written into the file
+        int level1, level2, tickets, cap, coins, tier1, tier2;
+    };
+    const Case cases[] = {
+        {"100 bytes set offsets 0 to 99", 100, {{13, 3}, {14, 1}}, 3, 1, 5, 5, 0, 0, 0},
+        {"14 bytes end with a won level", 14, {{13, 2}}, 2, 0, 5, 5, 0, 0, 0},
+        {"230 bytes reach the tiers",
+         230,
+         {{13, 2}, {14, 1}, {213, 3}, {214, 5}, {223, 7}, {228, 1}, {229, 2}},
+         2,
+         1,
+         3,
+         5,
+         7,
+         1,
+         2},
+        {"300 bytes give the whole block",
+         300,
+         {{13, 1}, {213, 2}, {214, 5}, {223, 9}, {258, 1}, {299, 1}},
+         1,
+         0,
+         2,
+         5,
+         9,
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        std::string file(c.size, '\0');
+        for (const auto& b : c.bytes) file[static_cast<size_t>(b.first)] = static_cast<char>(b.second);
+        writeDisk(folder + "kolva.data", file);
+        ::testing::internal::CaptureStderr();
+        data->LoadAll();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.what;
+        EXPECT_EQ(data->GetLevelState(0), c.level1) << c.what;
+        EXPECT_EQ(data->GetLevelState(1), c.level2) << c.what;
+        EXPECT_EQ(data->GetTickets(), c.tickets) << c.what;
+        EXPECT_EQ(data->GetTicketCap(), c.cap) << c.what;
+        EXPECT_EQ(data->GetCoins(), c.coins) << c.what;
+        EXPECT_EQ(data->GetTowerTier(1), c.tier1) << c.what;
+        EXPECT_EQ(data->GetTowerTier(2), c.tier2) << c.what;
+        EXPECT_EQ(data->GetProfileBlock()[258], c.size > 258 ? 1 : 0) << c.what;
+        EXPECT_EQ(readDisk(folder + "kolva.data"), file) << c.what << ": the file was moved or changed";
+        EXPECT_FALSE(fileExists(folder + "kolva.data.bad")) << c.what;
+    }
+}
+
+TEST_F(GameDataTest, UnfinishedSaveTemporariesGoAtStartUp) {
+    writeDisk(folder + "kolva.data.temp", "half a profile");
+    writeDisk(folder + "kolva4.data.temp", "half a snapshot");
+    writeDisk(folder + "other.temp", "not ours");
+    writeDisk(folder + ".tmp-Ab12Cd", "half of another file written atomically");
+    RemoveUnfinishedSaves(folder);
+    EXPECT_FALSE(fileExists(folder + "kolva.data.temp"));
+    EXPECT_FALSE(fileExists(folder + "kolva4.data.temp"));
+    EXPECT_FALSE(fileExists(folder + ".tmp-Ab12Cd"));
+    EXPECT_TRUE(fileExists(folder + "other.temp"));
+}
+
+TEST_F(GameDataTest, AFailedSaveIsLoggedEachTimeAndToldToThePlayerOnce) {
+    files["english.csv"] += "save_failed|Not saved\n";
+    const std::string base = folder;
+    writeDisk(base + "blocked", "a file where the saves' folder should be");
+    folder = base + "blocked/";  // nothing can be written below a file
+    data->LoadAll();
+    FakeStage stage;
+    data->SetCurrentStage(nullptr, &stage);
+    ge2d::test::LogCapture log;
+    EXPECT_FALSE(data->SaveProfile());
+    data->SaveRunSnapshot();
+    EXPECT_FALSE(data->SaveProfile());
+    EXPECT_EQ(log.count("GAMEDATA: the profile was not saved"), 2u);
+    EXPECT_EQ(log.count("GAMEDATA: the run snapshot was not saved"), 1u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, "Not saved");
+    // A save that works again tells nothing more.
+    folder = base;
+    data->LoadAll();
+    EXPECT_TRUE(data->SaveProfile());
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+// A profile some way into the game, every field at a value play reaches: levels 1 to 9
+// won, 10 open, 3 tickets of 5 on a running period, coins, scores, flags, tiers and steps.
+std::string playedProfile() {
+    std::string bytes(259, '\0');
+    for (int level = 1; level <= 9; ++level) bytes[size_t(profile::kLevelStateBase + level)] = 4;
+    bytes[profile::kLevelStateBase + 10] = 1;
+    const auto putInt = [&bytes](int offset, int32_t v) {
+        writeLE32(reinterpret_cast<uint8_t*>(&bytes[size_t(offset)]), v);
+    };
+    putInt(profile::kBestScore, 120);
+    putInt(profile::kUnratedDailyRuns, 1);
+    putInt(profile::kTicketTime, 1700000000 - 125);
+    putInt(profile::kCoins, 5000);
+    bytes[profile::kSoundOff] = 1;
+    bytes[profile::kRated] = 'o';
+    bytes[profile::kUnlockTip] = 2;
+    bytes[profile::kTickets] = 3;
+    bytes[profile::kTicketCap] = 5;
+    bytes[profile::kTowerTierBase + 1] = 1;
+    bytes[profile::kUpgradeStepBase + 1] = 12;
+    bytes[profile::kUpgradeStepBase + 2] = 3;
+    bytes[profile::kTowerTierBase + 3] = 2;
+    bytes[profile::kUpgradeStepBase + 3] = 20;
+    bytes[profile::kTip1Count] = 5;
+    bytes[profile::kTip2Count] = 2;
+    return bytes;
+}
+
+// Each field of the profile held to what play reaches: a value out of reach is set back to
+// its start value (the level after a won one: open; a tower tier: the one its steps give) and
+// the file, kept aside whole, is told once and replaced by the mended profile; every other
+// byte is kept. The in-range values beside each bound are believed without a word, and so is
+// every state the game itself saves: a map asked for at start-up may be won behind locked
+// levels.
+TEST_F(GameDataTest, ProfileFieldsOutOfReachAreSetBackAndTheRestKept) {
+    struct Edit {
+        int offset, width;  // width 1: a byte, 4: a little-endian integer
+        int32_t value;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Edit> edits;   // over the played profile
+        std::vector<Edit> expect;  // the fields read back after the load
+        const char* told;          // the (first) field named on standard error; null: nothing said
+        int fields = 1;            // the fields set back
+    };
+    const int level = profile::kLevelStateBase;
+    const int tier = profile::kTowerTierBase, step = profile::kUpgradeStepBase;
+    std::vector<Edit> allWon;
+    for (int k = 1; k <= 200; ++k) allWon.push_back({level + k, 1, 4});
+    // Levels 1 to `open` open (the last one without a star), the unlock tip in `tip`.
+    const auto openWithTip = [level](int open, int tip) {
+        std::vector<Edit> edits = {{profile::kUnlockTip, 1, tip}};
+        for (int k = 1; k <= 10; ++k) edits.push_back({level + k, 1, k < open ? 4 : k == open ? 1 : 0});
+        return edits;
+    };
+    const Case cases[] = {
+        // Levels: 0 locked, 1 open, 2 to 4 won; level 1 always open; a won level opens the next.
+        {"level 1 locked", {{level + 1, 1, 0}}, {{level + 1, 1, 1}}, "level 1 locked"},
+        {"level 1 in state 5", {{level + 1, 1, 5}}, {{level + 1, 1, 1}}, "level 1 state 5"},
+        {"level 3 in state -1", {{level + 3, 1, -1}}, {{level + 3, 1, 1}}, "level 3 state -1"},
+        {"level 30 in state 7 after a locked one",
+         {{level + 30, 1, 7}},
+         {{level + 30, 1, 0}},
+         "level 30 state 7"},
+        {"level 3 open, no star", {{level + 3, 1, 1}}, {{level + 3, 1, 1}}, nullptr},
+        {"the last open level won",
+         {{level + 10, 1, 4}},
+         {{level + 11, 1, 1}},
+         "level 11 locked after a won level"},
+        {"a won level's next locked",
+         {{level + 10, 1, 0}},
+         {{level + 10, 1, 1}},
+         "level 10 locked after a won level"},
+        {"a level won behind locked ones, its next locked",
+         {{level + 40, 1, 3}},
+         {{level + 40, 1, 3}, {level + 41, 1, 1}},
+         "level 41 locked after a won level"},
+        // What a run of a locked map asked for at start-up leaves.
+        {"a level won behind locked ones",
+         {{level + 40, 1, 3}, {level + 41, 1, 1}},
+         {{level + 40, 1, 3}},
+         nullptr},
+        {"a level open behind locked ones", {{level + 12, 1, 1}}, {{level + 12, 1, 1}}, nullptr},
+        {"a level open after one open without a star", {{level + 11, 1, 1}}, {{level + 11, 1, 1}}, nullptr},
+        {"every level won", allWon, {{level + 200, 1, 4}}, nullptr},
+        // Tickets: 0 to the cap, which nothing raises from 5.
+        {"ticket cap 61", {{profile::kTicketCap, 1, 61}}, {{profile::kTicketCap, 1, 5}}, "ticket cap 61"},
+        {"ticket cap 4", {{profile::kTicketCap, 1, 4}}, {{profile::kTicketCap, 1, 5}}, "ticket cap 4"},
+        {"53 tickets", {{profile::kTickets, 1, 53}}, {{profile::kTickets, 1, 5}}, "tickets 53"},
+        // The tickets are held to the cap as mended, not as read.
+        {"53 tickets under a cap of 61",
+         {{profile::kTicketCap, 1, 61}, {profile::kTickets, 1, 53}},
+         {{profile::kTicketCap, 1, 5}, {profile::kTickets, 1, 5}},
+         "ticket cap 61",
+         2},
+        {"6 tickets", {{profile::kTickets, 1, 6}}, {{profile::kTickets, 1, 5}}, "tickets 6"},
+        {"-1 tickets", {{profile::kTickets, 1, -1}}, {{profile::kTickets, 1, 5}}, "tickets -1"},
+        {"0 tickets", {{profile::kTickets, 1, 0}}, {{profile::kTickets, 1, 0}}, nullptr},
+        {"5 tickets", {{profile::kTickets, 1, 5}}, {{profile::kTickets, 1, 5}}, nullptr},
+        {"a ticket time before 1970",
+         {{profile::kTicketTime, 4, -1}},
+         {{profile::kTicketTime, 4, 0}},
+         "ticket time -1"},
+        {"ticket time 0", {{profile::kTicketTime, 4, 0}}, {{profile::kTicketTime, 4, 0}}, nullptr},
+        // Counters that only grow from 0.
+        {"coins -1", {{profile::kCoins, 4, -1}}, {{profile::kCoins, 4, 0}}, "coins -1"},
+        {"coins 0", {{profile::kCoins, 4, 0}}, {{profile::kCoins, 4, 0}}, nullptr},
+        {"coins INT_MAX", {{profile::kCoins, 4, INT32_MAX}}, {{profile::kCoins, 4, INT32_MAX}}, nullptr},
+        {"best daily score -5",
+         {{profile::kBestScore, 4, -5}},
+         {{profile::kBestScore, 4, 0}},
+         "best daily score -5"},
+        {"unrated daily runs INT_MIN",
+         {{profile::kUnratedDailyRuns, 4, INT32_MIN}},
+         {{profile::kUnratedDailyRuns, 4, 0}},
+         "unrated daily runs -2147483648"},
+        {"unrated daily runs INT_MAX",
+         {{profile::kUnratedDailyRuns, 4, INT32_MAX}},
+         {{profile::kUnratedDailyRuns, 4, INT32_MAX}},
+         nullptr},
+        // The daily map's unlock tip: due, then shown, once 8 levels are open.
+        {"unlock tip 3", {{profile::kUnlockTip, 1, 3}}, {{profile::kUnlockTip, 1, 0}}, "unlock tip 3"},
+        {"unlock tip -1", {{profile::kUnlockTip, 1, -1}}, {{profile::kUnlockTip, 1, 0}}, "unlock tip -1"},
+        {"unlock tip due with 7 levels open",
+         openWithTip(7, 1),
+         {{profile::kUnlockTip, 1, 0}},
+         "unlock tip 1"},
+        {"unlock tip shown with 7 levels open",
+         openWithTip(7, 2),
+         {{profile::kUnlockTip, 1, 0}},
+         "unlock tip 2"},
+        {"unlock tip not due with 7 levels open", openWithTip(7, 0), {{profile::kUnlockTip, 1, 0}}, nullptr},
+        {"unlock tip due with 8 levels open", openWithTip(8, 1), {{profile::kUnlockTip, 1, 1}}, nullptr},
+        // Flags.
+        {"sound switch 2", {{profile::kSoundOff, 1, 2}}, {{profile::kSoundOff, 1, 0}}, "sound switch 2"},
+        {"sound on", {{profile::kSoundOff, 1, 0}}, {{profile::kSoundOff, 1, 0}}, nullptr},
+        {"rating mark 'x'", {{profile::kRated, 1, 'x'}}, {{profile::kRated, 1, 0}}, "rating mark 120"},
+        {"not rated", {{profile::kRated, 1, 0}}, {{profile::kRated, 1, 0}}, nullptr},
+        // Steps 0 to 20; a tier is the one its steps give (kind 1: 12 steps, kind 2: 3, kind 3: 20).
+        {"tier 100",
+         {{tier + 1, 1, 100}},
+         {{tier + 1, 1, 1}},
+         "tower tier of kind 1: 100 with 12 upgrade steps"},
+        {"tier 3", {{tier + 2, 1, 3}}, {{tier + 2, 1, 0}}, "tower tier of kind 2: 3 with 3 upgrade steps"},
+        {"tier -3", {{tier + 2, 1, -3}}, {{tier + 2, 1, 0}}, "tower tier of kind 2: -3 with 3 upgrade steps"},
+        {"the top tier for nothing",
+         {{step + 2, 1, 0}, {tier + 2, 1, 2}},
+         {{tier + 2, 1, 0}},
+         "tower tier of kind 2: 2 with 0 upgrade steps"},
+        {"tier 1 with 9 steps",
+         {{step + 2, 1, 9}, {tier + 2, 1, 1}},
+         {{tier + 2, 1, 0}},
+         "tower tier of kind 2: 1 with 9 upgrade steps"},
+        {"tier 0 with 10 steps",
+         {{step + 2, 1, 10}},
+         {{tier + 2, 1, 1}},
+         "tower tier of kind 2: 0 with 10 upgrade steps"},
+        {"tier 1 with 10 steps", {{step + 2, 1, 10}, {tier + 2, 1, 1}}, {{tier + 2, 1, 1}}, nullptr},
+        {"tier 2 with 20 steps", {{step + 2, 1, 20}, {tier + 2, 1, 2}}, {{tier + 2, 1, 2}}, nullptr},
+        {"step 50 under tier 1",
+         {{step + 1, 1, 50}},
+         {{step + 1, 1, 0}, {tier + 1, 1, 0}},
+         "upgrade step of kind 1: 50",
+         2},
+        {"step 21", {{step + 2, 1, 21}}, {{step + 2, 1, 0}}, "upgrade step of kind 2: 21"},
+        {"step -1", {{step + 2, 1, -1}}, {{step + 2, 1, 0}}, "upgrade step of kind 2: -1"},
+        {"tip counter 6",
+         {{profile::kTip2Count, 1, 6}},
+         {{profile::kTip2Count, 1, 0}},
+         "upgrade tip count 6"},
+        {"tip counter 255",
+         {{profile::kTip1Count, 1, 255}},
+         {{profile::kTip1Count, 1, 0}},
+         "upgrade tip count 255"},
+        // Reserved bytes are no field.
+        {"a reserved byte set", {{249, 1, 7}}, {{249, 1, 7}}, nullptr},
+    };
+    const std::string path = folder + "kolva.data";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = playedProfile();
+        for (const Edit& e : c.edits) {
+            if (e.width == 4)
+                writeLE32(reinterpret_cast<uint8_t*>(&file[size_t(e.offset)]), e.value);
+            else
+                file[size_t(e.offset)] = static_cast<char>(e.value);
+        }
+        std::remove((path + ".bad").c_str());
+        writeDisk(path, file);
+        ge2d::test::LogCapture log;
+        ::testing::internal::CaptureStderr();
+        data->LoadAll();
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        const uint8_t* block = data->GetProfileBlock();
+        // Every other byte is the file's.
+        std::string mended = file;
+        for (const Edit& e : c.expect) {
+            SCOPED_TRACE(e.offset);
+            const int32_t read =
+                e.width == 4 ? readLE32(block + e.offset) : static_cast<int8_t>(block[e.offset]);
+            EXPECT_EQ(read, e.width == 4 ? e.value : static_cast<int8_t>(e.value));
+            for (int i = 0; i < e.width; ++i)
+                mended[size_t(e.offset + i)] = static_cast<char>(block[e.offset + i]);
+        }
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), 259), mended);
+        if (!c.told) {
+            EXPECT_EQ(told, "");
+            EXPECT_EQ(readDisk(path), file) << "a sound profile was changed";
+            EXPECT_FALSE(fileExists(path + ".bad"));
+            continue;
+        }
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        const std::string what =
+            c.fields == 1 ? std::string("out of reach: ") + c.told + "; it is set back, the rest kept"
+                          : std::to_string(c.fields) + " values out of reach, the first: " + c.told +
+                                "; they are set back, the rest kept";
+        EXPECT_NE(told.find("\"" + path + "\" is damaged (" + what + "); kept as \"" + path + ".bad\""),
+                  std::string::npos)
+            << told;
+        EXPECT_EQ(log.count("GAMEDATA: \"" + path + "\" is damaged"), 1u);
+        EXPECT_EQ(readDisk(path + ".bad"), file) << "the damaged file kept whole";
+        EXPECT_EQ(readDisk(path), mended) << "the mended profile not saved";
+        ::testing::internal::CaptureStderr();
+        data->LoadAll();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "told again";
+    }
+}
+
+// Random bytes in a profile's place: most of their fields out of reach, they are no profile
+// at all. Told once with the count, kept aside whole, and play starts from the start values,
+// every byte of them, on the disk too (a mend of each field would keep the in-range ones:
+// this seed's level 1, coins, tickets and tip among them).
+TEST_F(GameDataTest, RandomBytesForAProfileAreToldOnceAndPlayStartsNew) {
+    std::string file(259, '\0');
+    uint32_t seed = 12345;
+    for (char& b : file) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<char>(seed >> 16);
+    }
+    const std::string path = folder + "kolva.data";
+    writeDisk(path, file);
+    ::testing::internal::CaptureStderr();
+    data->LoadAll();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_NE(told.find("\"" + path + "\" is damaged (208 of its 217 values out of reach: no profile; play " +
+                        "starts from a new one); kept as \"" + path + ".bad\""),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(readDisk(path + ".bad"), file);
+    std::string start(259, '\0');
+    start[size_t(profile::kLevelStateBase + 1)] = 1;
+    start[profile::kTickets] = 5;
+    start[profile::kTicketCap] = 5;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->GetProfileBlock()), 259), start);
+    EXPECT_EQ(readDisk(path), start);
+}
+
+// Every profile the game saves passes the check untouched: a long walk through the rules that
+// change it, as the screens and the program call them (runs of any map, locked ones too, as a
+// map asked for at start-up plays; tickets across the clock; coins; scores; tips and flags),
+// each followed by the save that persists it.
+TEST_F(GameDataTest, EveryProfileTheRulesSavePassesTheCheckUntouched) {
+    data->LoadAll();
+    uint32_t seed = 7;
+    const auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    std::string done;  // the rules walked, for the message
+    for (int i = 0; i < 3000; ++i) {
+        const int rule = next(9);
+        done += std::to_string(rule) + " ";
+        switch (rule) {
+            case 0: {  // a run of any level ends: lives left or none, any stars
+                data->SetCurrentMapId(1 + next(30));
+                data->ResetRun();
+                PassStage_s& run = data->GetRunState();
+                run.lives = next(21);
+                run.thresholds[0] = next(20);
+                run.thresholds[1] = run.thresholds[0] + next(5);
+                run.thresholds[2] = run.thresholds[1] + next(5);
+                run.runCoins = next(5000);
+                data->SaveLevelResult();
+                break;
+            }
+            case 1:
+                data->SetCurrentMapId(next(2) ? 1 + next(30) : 10000 + next(7));
+                data->UseTicket();
+                break;
+            case 2:
+                now += next(4) ? next(2000) : -next(5000);
+                data->UpdateTicketTimer();
+                break;
+            case 3:
+                data->AddTickets(next(13));
+                break;
+            case 4:
+                data->AddCoins(next(100000));
+                break;
+            case 5:
+                if (data->GetCoins() >= 300) data->SpendCoins(300);
+                break;
+            case 6:
+                data->SetBestScore(next(100000));
+                data->CountUnratedDailyRun();
+                break;
+            case 7:
+                data->TakeUpgradeTip1();
+                data->TakeUpgradeTip2();
+                data->ClearUnlockTip();
+                break;
+            default:
+                data->SetSoundOn(next(2) == 0);
+                if (next(10) == 0) data->SetRated();
+                data->SetTicketTime(now);
+                break;
+        }
+        ASSERT_TRUE(data->SaveProfile());
+        uint8_t block[259];
+        std::copy(data->GetProfileBlock(), data->GetProfileBlock() + 259, block);
+        const ProfileMend mend = MendProfile(block, 259);
+        ASSERT_EQ(mend.fields, 0) << mend.first << " after the rules " << done;
+    }
+    EXPECT_GE(data->GetOpenLevelCount(), 8) << "the walk never opened the daily map: " << done;
+    ::testing::internal::CaptureStderr();
+    data->LoadAll();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+RunSnapshot sampleSnapshot(int mapId, int monsters, int towers) {
+    RunSnapshot s;
+    s.mapId = mapId;
+    s.countdown = 3;
+    s.spawned = 1;
+    s.startCell = 9;
+    s.endCell = 71;
+    s.run.waveIndex = 2;
+    for (int i = 0; i < monsters; ++i) s.monsters.push_back({100 + i, i % 9, 39 + i, 117});
+    for (int i = 0; i < towers; ++i) s.towers.push_back({1 + i % 3, 1 + i, 20 + i});
+    return s;
+}
+
+TEST(SaveFiles, SnapshotLayoutAndOffsets) {
+    RunSnapshot s = sampleSnapshot(12, 3, 4);
+    s.run.lives = 17;
+    s.run.bonusTaken[99] = 2;
+    s.run.stockKind1 = 5;
+    s.run.stockKind2 = 6;
+    s.run.stockKind3 = -1;
+    const std::vector<uint8_t> bytes = encodeRunSnapshot(s);
+    ASSERT_EQ(bytes.size(), 264u);  // 168 + 3 * 16 + 4 * 12
+    EXPECT_EQ(readLE32(&bytes[0]), 12);
+    EXPECT_EQ(readLE32(&bytes[4]), 3);
+    EXPECT_EQ(readLE32(&bytes[20 + 4]), 17);  // run state from offset 20
+    // The tower stocks, kind 3 first.
+    EXPECT_EQ(readLE32(&bytes[20 + 28]), -1);
+    EXPECT_EQ(readLE32(&bytes[20 + 32]), 6);
+    EXPECT_EQ(readLE32(&bytes[20 + 36]), 5);
+    EXPECT_EQ(bytes[20 + 40 + 99], 2);
+    EXPECT_EQ(readLE32(&bytes[160]), 3);
+    EXPECT_EQ(readLE32(&bytes[164]), 100);  // first monster record
+    EXPECT_EQ(readLE32(&bytes[164 + 16 + 8]), 40);
+    EXPECT_EQ(readLE32(&bytes[212]), 4);  // tower count
+    EXPECT_EQ(readLE32(&bytes[216]), 1);  // first tower: kind, level, cell
+    EXPECT_EQ(readLE32(&bytes[220]), 1);
+    EXPECT_EQ(readLE32(&bytes[224]), 20);
+    EXPECT_EQ(runSnapshotSize(0, 0), 168u);
+
+    RunSnapshot back;
+    ASSERT_TRUE(decodeRunSnapshot(bytes.data(), bytes.size(), 7, back));
+    EXPECT_EQ(back.run.lives, 17);
+    EXPECT_EQ(back.run.stockKind2, 6);
+    EXPECT_EQ(back.run.stockKind1, 5);
+    EXPECT_EQ(encodeRunSnapshot(back), bytes);
+}
+
+TEST(SaveFiles, DamagedSnapshotsAreRefused) {
+    const std::vector<uint8_t> good = encodeRunSnapshot(sampleSnapshot(12, 2, 2));
+    const struct {
+        const char* name;
+        size_t offset;  // where a 32-bit value is written; SIZE_MAX: truncate to `value` bytes
+        int32_t value;
+    } cases[] = {
+        {"truncated", SIZE_MAX, 200},
+        {"too long", SIZE_MAX, 300},
+        {"fixed part cut", SIZE_MAX, 100},
+        {"monster count beyond the data", 160, 3},
+        {"negative monster count", 160, -1},
+        {"huge monster count", 160, 0x7fffffff},
+        {"tower count beyond the data", 164 + 32, 5},
+        {"map id 0", 0, 0},
+        {"map id 201", 0, 201},
+        {"daily map beyond the count", 0, 10007},
+        {"start cell 81", 12, 81},
+        {"end cell -1", 16, -1},
+        {"start equals end", 16, 9},
+        {"wave running before any wave", 4, 0},
+        {"monster type 9", 164 + 4, 9},
+        {"monster type -1", 164 + 16 + 4, -1},
+        {"tower kind 4", 200, 4},
+        {"tower kind 0", 200, 0},
+        {"tower level 10", 204, 10},
+        {"tower cell 81", 208, 81},
+        {"two towers on a cell", 208 + 12, 20},
+        {"tower on the start", 208, 9},
+        // Values the rules count on from: LoseLife, NextWave and AddRunCoins overflowed.
+        {"lives INT_MIN", 24, INT32_MIN},
+        {"lives beyond any map", 24, 1001},
+        {"wave index INT_MAX", 20, INT32_MAX},
+        {"run coins INT_MAX", 28, INT32_MAX},
+        {"negative run coins", 28, -1},
+        {"relives 3", 32, 3},
+        {"threshold -1", 36, -1},
+        {"stock -2", 48, -2},
+        {"stock INT_MAX", 56, INT32_MAX},
+        {"countdown INT_MAX", 4, INT32_MAX},
+        {"spawned INT_MAX", 8, INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        if (c.offset == SIZE_MAX) {
+            bytes.resize(static_cast<size_t>(c.value), 0);
+        } else {
+            writeLE32(&bytes[c.offset], c.value);
+        }
+        if (c.offset == 4) writeLE32(&bytes[20], 0);  // wave index 0 with the countdown at 0
+        RunSnapshot out;
+        std::string why;
+        EXPECT_FALSE(decodeRunSnapshot(bytes.data(), bytes.size(), 7, out, &why)) << c.name;
+        EXPECT_FALSE(why.empty()) << c.name;
+    }
+    RunSnapshot out;
+    EXPECT_TRUE(decodeRunSnapshot(good.data(), good.size(), 7, out));
+    int32_t id = 0;
+    EXPECT_FALSE(peekSnapshotMapId(good.data(), 3, id));
+}
+
+TEST_F(GameDataTest, SnapshotWriteAndRestoreRoundTrip) {
+    data->LoadAll();
+    data->SetCurrentMapId(12);
+    data->ResetRun();
+    data->GetRunState().lives = 13;
+    data->GetRunState().waveIndex = 6;
+    data->AddStock(3, 2, 44);
+    FakeStage stage;
+    stage.monsters = {{50, 3, 117, 39}, {80, 8, 39, 195}};
+    stage.towers = {{1, 2, 10}, {3, 9, 11}, {2, 1, 12}};
+    data->SetCurrentStage(nullptr, &stage);
+    data->SaveRunSnapshot();
+    const std::string file = readDisk(data->GetSnapshotPath());
+    EXPECT_EQ(file.size(), 168u + 2 * 16 + 3 * 12);
+
+    data->ResetRun();
+    data->SetCurrentMapId(1);
+    ASSERT_TRUE(data->HasRunSnapshot());
+    EXPECT_EQ(data->GetCurrentMapId(), 12);
+    ASSERT_TRUE(data->LoadRunSnapshot());
+    EXPECT_EQ(stage.restores, 1);
+    EXPECT_EQ(data->GetRunState().lives, 13);
+    EXPECT_EQ(data->GetRunState().waveIndex, 6);
+    EXPECT_TRUE(data->IsCellBonusTaken(44));
+    EXPECT_EQ(stage.restored.countdown, 4);
+    EXPECT_EQ(stage.restored.endCell, 71);
+    ASSERT_EQ(stage.restored.monsters.size(), 2u);
+    EXPECT_EQ(stage.restored.monsters[1].type, 8);
+    ASSERT_EQ(stage.restored.towers.size(), 3u);
+    EXPECT_EQ(stage.restored.towers[1].level, 9);
+    EXPECT_TRUE(fileExists(data->GetSnapshotPath()));  // a resumed run keeps its file
+
+    data->RemoveRunSnapshot();
+    EXPECT_FALSE(data->HasRunSnapshot());
+    EXPECT_FALSE(data->LoadRunSnapshot());
+}
+
+TEST_F(GameDataTest, NothingToSaveRemovesTheSnapshot) {
+    data->LoadAll();
+    data->SetCurrentMapId(12);
+    FakeStage stage;
+    data->SetCurrentStage(nullptr, &stage);
+    data->SaveRunSnapshot();
+    ASSERT_TRUE(fileExists(data->GetSnapshotPath()));
+    stage.canSave = false;  // a guide runs the stage, or no tower was built yet
+    data->SaveRunSnapshot();
+    EXPECT_FALSE(fileExists(data->GetSnapshotPath()));
+    data->SaveRunSnapshot();
+    data->SetCurrentStage(nullptr, nullptr);
+    data->SaveRunSnapshot();
+    EXPECT_FALSE(fileExists(data->GetSnapshotPath()));
+}
+
+TEST_F(GameDataTest, DailySnapshotOfAnotherDayIsDiscarded) {
+    day = 3;  // today: 10002
+    data->LoadAll();
+    for (int mapId : {10002, 10001, 7}) {
+        const std::vector<uint8_t> bytes = encodeRunSnapshot(sampleSnapshot(mapId, 1, 1));
+        writeDisk(data->GetSnapshotPath(), std::string(bytes.begin(), bytes.end()));
+        data->SetCurrentMapId(1);
+        const bool resumable = mapId != 10001;
+        EXPECT_EQ(data->HasRunSnapshot(), resumable) << mapId;
+        EXPECT_EQ(fileExists(data->GetSnapshotPath()), resumable) << mapId;
+        EXPECT_EQ(data->GetCurrentMapId(), resumable ? mapId : 1) << mapId;
+    }
+}
+
+// A damaged save no copy of which can be kept (every numbered name taken) stays the player's:
+// told so, and nothing of the run writes over it or removes it. The profile's saves answer
+// false and the player is told once, as of any save that fails.
+TEST_F(GameDataTest, ADamagedSaveThatCannotBeKeptAsideIsNeverWrittenOver) {
+    files["english.csv"] += "save_failed|Not saved\n";
+    const std::string cap61 = [] {
+        std::string b = playedProfile();
+        b[profile::kTicketCap] = 61;
+        return b;
+    }();
+    const struct {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        const char* fault;
+    } cases[] = {
+        {"a profile to mend", "kolva.data", cap61,
+         "out of reach: ticket cap 61; it is set back, the rest kept"},
+        {"an empty profile", "kolva.data", "", "empty; play starts from a new profile"},
+        {"a run cut short", "kolva4.data", "not a run",
+         "shorter than its fixed part; the saved run is not resumed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder + c.name;
+        writeDisk(path + ".bad", "an older copy");
+        for (int n = 2; n <= ge2d::files::kMaxDamagedCopies; ++n)
+            writeDisk(path + ".bad." + std::to_string(n), "");
+        writeDisk(path, c.bytes);
+        GameData::DestroyInstance();
+        boxes.clear();
+        data = GameData::GetInstance();
+        data->SetServices(services());
+        FakeStage stage;
+        data->SetCurrentStage(nullptr, &stage);
+        ::testing::internal::CaptureStderr();
+        data->LoadAll();
+        EXPECT_FALSE(data->HasRunSnapshot());
+        EXPECT_EQ(
+            ::testing::internal::GetCapturedStderr(),
+            std::string(program_invocation_short_name) + ": \"" + path + "\" is damaged (" + c.fault +
+                ") and cannot be kept aside (File exists); it stays as it is: saves will not be kept\n");
+        const bool profile = std::string(c.name) == "kolva.data";
+        EXPECT_NE(data->SaveProfile(), profile);
+        data->UseTicket();
+        data->SaveRunSnapshot();
+        stage.canSave = false;
+        data->SaveRunSnapshot();  // removes the run when there is none to keep
+        data->RemoveRunSnapshot();
+        EXPECT_EQ(readDisk(path), c.bytes) << "written over";
+        EXPECT_EQ(boxes.size(), 1u) << "a save that is not kept is told once";
+        EXPECT_EQ(readDisk(path + ".bad"), "an older copy");
+        for (int n = 2; n <= ge2d::files::kMaxDamagedCopies; ++n)
+            std::remove((path + ".bad." + std::to_string(n)).c_str());
+        std::remove((path + ".bad").c_str());
+        std::remove(path.c_str());
+    }
+}
+
+// A damaged save is the player's still: it is kept aside as "<name>.bad" (never deleted,
+// never read as a new game or resumed), the player is told once on standard error, naming
+// the file and what was wrong, and play goes on from the start values.
+TEST_F(GameDataTest, DamagedSavesAreKeptAsideAndToldOnce) {
+    std::vector<uint8_t> cut = encodeRunSnapshot(sampleSnapshot(12, 2, 1));
+    cut.pop_back();
+    std::vector<uint8_t> monster12 = encodeRunSnapshot(sampleSnapshot(12, 2, 1));
+    writeLE32(&monster12[164 + 4], 12);
+    enum Read { Load, Probe, Restore };  // LoadAll, HasRunSnapshot, LoadRunSnapshot
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string bytes;  // "/": a folder in the file's place
+        Read read;
+        std::string fault;  // in the line on standard error
+    };
+    const Case cases[] = {
+        {"an empty profile", "kolva.data", "", Load, "(empty; play starts from a new profile)"},
+        {"a folder in the profile's place", "kolva.data", "/", Load, "(cannot be read; play starts"},
+        {"an empty run", "kolva4.data", "", Probe, "(empty; the saved run is not resumed)"},
+        {"a run cut short", "kolva4.data", std::string(cut.begin(), cut.end()), Probe,
+         "(length does not match its counts; the saved run is not resumed)"},
+        {"a run of monster type 12", "kolva4.data", std::string(monster12.begin(), monster12.end()), Restore,
+         "(monster type out of range; the saved run is not resumed)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder + c.name;
+        std::remove((path + ".bad").c_str());
+        if (c.bytes == "/")
+            ::mkdir(path.c_str(), 0755);
+        else
+            writeDisk(path, c.bytes);
+        GameData::DestroyInstance();
+        data = GameData::GetInstance();
+        data->SetServices(services());
+        FakeStage stage;
+        data->SetCurrentStage(nullptr, &stage);
+        data->SetCurrentMapId(12);
+        ge2d::test::LogCapture log;
+        ::testing::internal::CaptureStderr();
+        data->LoadAll();
+        if (c.read == Probe) {
+            EXPECT_FALSE(data->HasRunSnapshot());
+        }
+        if (c.read == Restore) {
+            EXPECT_FALSE(data->LoadRunSnapshot());
+        }
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        EXPECT_NE(told.find("\"" + path + "\" is damaged " + c.fault), std::string::npos) << told;
+        EXPECT_NE(told.find("kept as \"" + path + ".bad\""), std::string::npos) << told;
+        EXPECT_EQ(log.count("GAMEDATA: \"" + path + "\" is damaged"), 1u);
+        EXPECT_FALSE(fileExists(path));
+        if (c.bytes == "/") {
+            EXPECT_TRUE(fileExists(path + ".bad"));
+        } else {
+            EXPECT_EQ(readDisk(path + ".bad"), c.bytes) << "the damaged file kept whole";
+        }
+        EXPECT_EQ(data->GetLevelState(0), 1);
+        EXPECT_EQ(data->GetTickets(), 5);
+        EXPECT_EQ(data->GetCurrentMapId(), 12);
+        EXPECT_EQ(stage.restores, 0);
+        // Gone aside, it is neither read nor told again.
+        ::testing::internal::CaptureStderr();
+        data->LoadAll();
+        EXPECT_FALSE(data->HasRunSnapshot());
+        EXPECT_FALSE(data->LoadRunSnapshot());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        std::remove((path + ".bad").c_str());
+    }
+
+    // A sound run of another map than the one built is no damage: it is not restored into
+    // the stage, and goes without a word to the player.
+    const std::vector<uint8_t> other = encodeRunSnapshot(sampleSnapshot(11, 0, 0));
+    writeDisk(data->GetSnapshotPath(), std::string(other.begin(), other.end()));
+    FakeStage stage;
+    data->SetCurrentStage(nullptr, &stage);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(data->LoadRunSnapshot());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(stage.restores, 0);
+    EXPECT_FALSE(fileExists(data->GetSnapshotPath() + ".bad"));
+}
+
+}  // namespace
