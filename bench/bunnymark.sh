@@ -32,7 +32,8 @@ bench_timed "${BUNNYMARK_REPETITIONS:-7}" "$names" timed /
 
 : > "$work/traced.txt"
 for name in $names; do
-    BUNNYMARK_FRAMES=2 GALLIUM_TRACE="$work/trace.xml" "$bench" --benchmark_filter="^${name}/" > /dev/null
+    BUNNYMARK_FRAMES=2 GALLIUM_TRACE="$work/trace.xml" "$bench" --benchmark_filter="^${name}/" > /dev/null ||
+        bench_failed "$bench on $name, traced" $?
     draws=$(grep -c "method='draw_vbo'" "$work/trace.xml" || true)
     counts=$(grep -A6 "method='draw_vbo'" "$work/trace.xml" | grep -o "name='count'><uint>[0-9]*" | grep -o '[0-9]*$' | awk '{s += $1} END {print s + 0}')
     echo "$name $draws ${counts:-0}" >> "$work/traced.txt"

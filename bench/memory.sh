@@ -33,12 +33,14 @@ unset DISPLAY WAYLAND_DISPLAY
 export LP_NUM_THREADS=2
 
 load_before=$(cut -d' ' -f1 /proc/loadavg)
-"$bench" --benchmark_out="$work/memory.json" --benchmark_out_format=json > /dev/null
+"$bench" --benchmark_out="$work/memory.json" --benchmark_out_format=json > /dev/null ||
+    { echo "bench/memory.sh: $bench failed (status $?)" >&2; exit 1; }
 load_after=$(cut -d' ' -f1 /proc/loadavg)
 
 mkdir -p bench/results
 if [ -z "${MEMORY_NO_HEAPTRACK:-}" ]; then
-    "$bench" --print-script > "$work/play.txt"
+    "$bench" --print-script > "$work/play.txt" ||
+        { echo "bench/memory.sh: $bench --print-script failed (status $?)" >&2; exit 1; }
     mkdir -p "$work/home"
     KOLVA_HOME=$work/home heaptrack -o "$work/heap" "$build/bin/kolva" --headless --play 4 --ads ready \
         --script "$work/play.txt" > /dev/null 2>&1

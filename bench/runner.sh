@@ -53,9 +53,18 @@ bench_prepare() {
     export LP_NUM_THREADS=2
 }
 
+# A program that failed: one line naming it and its status, and a failed run (the last
+# results stay as they were).
+bench_failed() {
+    echo "bench/${0##*/}: $1 failed (status $2)" >&2
+    exit 1
+}
+
 bench_names() {
-    local suffix=${1:-}
-    "$bench" --benchmark_list_tests 2>/dev/null | sed "s|/iterations.*||; s|${suffix}\$||" | awk '!seen[$0]++'
+    local suffix=${1:-} listing status=0
+    listing=$("$bench" --benchmark_list_tests 2>/dev/null) || status=$?
+    [ "$status" = 0 ] || bench_failed "$bench --benchmark_list_tests" "$status"
+    sed "s|/iterations.*||; s|${suffix}\$||" <<<"$listing" | awk '!seen[$0]++'
 }
 
 # FILTER_END closes the filter after the name: "/" (the name has arguments) or "(/|$)".
@@ -70,7 +79,7 @@ bench_timed() {
     for name in $runs; do
         i=$((i + 1))
         "$bench" --benchmark_filter="^${name}${filter_end}" --benchmark_out="$work/$prefix.$i.json" \
-            --benchmark_out_format=json > /dev/null
+            --benchmark_out_format=json > /dev/null || bench_failed "$bench on $name" $?
         echo "$prefix $i: $name"
     done
     load_after=$(cut -d' ' -f1 /proc/loadavg)

@@ -44,7 +44,7 @@ export MESA_SHADER_CACHE_DIR=$work/shader-cache
 # The draw code a shader cache holds: the file of each entry, with its size.
 cache_entries() { find "$MESA_SHADER_CACHE_DIR" -type f ! -name index -printf '%P %s\n' 2>/dev/null | sort; }
 warm_start() {
-    KOLVA_HOME=$work/warm-home "$@" > /dev/null 2>&1 || { echo "startup: the warm-up start ($*) failed" >&2; exit 1; }
+    KOLVA_HOME=$work/warm-home "$@" > /dev/null 2>&1 || { echo "bench/startup.sh: the warm-up start ($*) failed" >&2; exit 1; }
 }
 warm_all() {
     warm_start "$bench" --bare-frame
@@ -56,7 +56,7 @@ warmed=$(cache_entries)
 bench_timed "${STARTUP_REPETITIONS:-7}" "$(bench_names /manual_time)" run '(/|$)'
 warm_all
 if [ "$(cache_entries)" != "$warmed" ]; then
-    echo "startup: the timed starts ran on a shader cache that the starts or a further warm-up added to; no figures written" >&2
+    echo "bench/startup.sh: the timed starts ran on a shader cache that the starts or a further warm-up added to; no figures written" >&2
     exit 1
 fi
 

@@ -17,7 +17,7 @@ json=$(mktemp)
 trap 'rm -f "$json"' EXIT
 "$build/bench/bench_text" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \
-  --benchmark_format=json >"$json"
+  --benchmark_format=json >"$json" || bench_failed "$build/bench/bench_text" $?
 /usr/bin/python3 - "$json" bench/results/text.csv <<'PY'
 import json, sys, datetime, os
 data = json.load(open(sys.argv[1]))
