@@ -21,7 +21,6 @@ void putLe16(unsigned char* p, uint16_t v) {
 }
 
 // A wave file's sizes are 32-bit.
-constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
 
 }  // namespace
 
@@ -36,6 +35,7 @@ bool WavWriter::open(const std::string& path, int channels, int sampleRate) {
     _channels = channels;
     _sampleRate = sampleRate;
     _frames = 0;
+    _full = false;
     _failed = false;
     _failure.clear();
     _file = std::fopen(_partPath.c_str(), "wb");
@@ -77,12 +77,14 @@ bool WavWriter::writeHeader() {
 }
 
 bool WavWriter::append(const int16_t* samples, size_t frames) {
-    if (!_file || _failed) return false;
+    if (!_file || _failed || _full) return false;
     const size_t count = frames * static_cast<size_t>(_channels);
     const uint64_t bytesAfter = (_frames + frames) * static_cast<uint64_t>(_channels) * 2;
-    if (bytesAfter > kMaxDataBytes) {
-        logMessage("AUDIO: \"%s\" is full (4 GiB); the rest of the mix is dropped", _path.c_str());
-        fail("full: a wave file holds at most 4 GiB");
+    if (bytesAfter > _mostDataBytes) {
+        // Not a failure: what was recorded stays, and finish keeps it.
+        logMessage("AUDIO: \"%s\" is full (a wave file holds at most 4 GiB); the rest of the mix is dropped",
+                   _path.c_str());
+        _full = true;
         return false;
     }
     // Little-endian on disk, as the machine is.

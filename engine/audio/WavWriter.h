@@ -11,11 +11,17 @@ namespace ge2d::platform {
 
 class WavWriter {
 public:
+    // The data a wave file's 32-bit sizes can count.
+    static constexpr uint64_t kMostDataBytes = 0xFFFFFFFFull - 36;
+
+    // `mostDataBytes`: where the recording stops (tests give a small one).
+    explicit WavWriter(uint64_t mostDataBytes = kMostDataBytes) : _mostDataBytes(mostDataBytes) {}
     ~WavWriter();
 
     // False (logged) when the file cannot be made.
     bool open(const std::string& path, int channels, int sampleRate);
-    // Appends interleaved frames; false (logged once) when the disk refuses.
+    // Appends interleaved frames; false (logged once) when the disk refuses, or when the file
+    // is full: the frames that no longer fit are dropped, and what was recorded is kept.
     bool append(const int16_t* samples, size_t frames);
     // Writes the sizes, flushes and renames; the real result. A failure removes the ".part"
     // file and leaves whatever held the real name as it was.
@@ -35,7 +41,9 @@ private:
     std::string _partPath;
     int _channels = 0;
     int _sampleRate = 0;
+    uint64_t _mostDataBytes;
     uint64_t _frames = 0;
+    bool _full = false;
     bool _failed = false;
     std::string _failure;
 };
