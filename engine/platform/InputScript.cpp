@@ -37,6 +37,8 @@ using Kind = InputAction::Kind;
 // A refused word is quoted up to this many bytes: a word of megabytes would otherwise fill
 // the error line with itself.
 constexpr size_t kMaxQuotedBytes = 40;
+// A file named by a screenshot or layout line: no longer than a path the system can open.
+constexpr size_t kMaxPathBytes = 4096;
 
 std::vector<std::string> splitWords(const std::string& line) {
     std::vector<std::string> words;
@@ -380,6 +382,11 @@ bool InputScript::parseLine(const std::vector<std::string>& words, const std::st
     }
     if (cmd == "screenshot" || cmd == "layout") {
         if (!expectArgs(words, 1, why)) return false;
+        if (words[1].size() > kMaxPathBytes) {
+            *why = cmd + " file " + quoted(words[1]) + " is longer than " + std::to_string(kMaxPathBytes) +
+                   " bytes";
+            return false;
+        }
         InputAction a = action(cmd == "screenshot" ? Kind::SCREENSHOT : Kind::LAYOUT);
         a.text = words[1];
         addAction(a, line);

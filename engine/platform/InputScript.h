@@ -35,7 +35,8 @@
 // Parsing stops at the first bad line with "line N: reason" (bytes outside printable ASCII
 // shown as \xNN; a word quoted by its first 40 bytes and its length when longer, so a word
 // of megabytes makes a short error): a number out of its range, or a control byte anywhere
-// in a line (only spaces and tabs separate words; a CR may end a line), among them. A
+// in a line (only spaces and tabs separate words; a CR may end a line), a screenshot or
+// layout file named by more than 4096 bytes (no path the system opens is longer), among them. A
 // script may expand to at most a million steps (a drag is two a frame) and be at most 16
 // MiB long. The whole script is checked before any of it is made into steps, so a refused
 // script costs only its reading.

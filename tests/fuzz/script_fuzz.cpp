@@ -23,6 +23,7 @@ constexpr float kMaxPoint = 16384.0f;
 constexpr float kMaxAcceleration = 16.0f;
 constexpr int kMaxDragFrames = 3600;
 constexpr size_t kMaxPlayedSteps = 100000;
+constexpr size_t kMaxPathBytes = 4096;
 
 bool within(float v, float limit) {
     return std::isfinite(v) && std::fabs(v) <= limit;
@@ -53,6 +54,8 @@ void checkRefusal(const ge2d::platform::InputScript& script, const std::string& 
         fuzz::broken("a frame count refused under another bound");
     if (endsWith(" steps") && !endsWith(" beyond 1000000 steps"))
         fuzz::broken("steps refused under another bound");
+    if (has(error, " file \"") && endsWith(" bytes") && !endsWith(" is longer than 4096 bytes"))
+        fuzz::broken("a file refused under another bound");
 }
 
 // "key return" types the one line break and typed text may hold a tab; no other control
@@ -87,6 +90,8 @@ void checkAction(const ge2d::platform::InputAction& a, bool* fingerDown) {
             !within(a.z, kMaxAcceleration))
             fuzz::broken("an acceleration beyond 16 g");
     }
+    if ((a.kind == Kind::SCREENSHOT || a.kind == Kind::LAYOUT) && a.text.size() > kMaxPathBytes)
+        fuzz::broken("a file named by more than 4096 bytes");
 }
 
 void checkAccepted(const std::vector<ge2d::platform::ScriptStep>& steps) {

@@ -159,6 +159,8 @@ TEST(InputScriptParsing, ALongRefusedWordIsQuotedByItsFirstBytes) {
          " (a whole number from 0 to 216000)"},
         {"key ", std::string(1 << 20, 'k'), "line 1: unknown key ", " (only \"back\" or \"return\")"},
         {"interrupt ", std::string(1 << 20, 'i'), "line 1: interrupt takes \"begin\" or \"end\", got ", ""},
+        {"screenshot ", std::string(1 << 20, 's'), "line 1: screenshot file ", " is longer than 4096 bytes"},
+        {"layout ", std::string(4097, 'l'), "line 1: layout file ", " is longer than 4096 bytes"},
         // The bounds: 40 bytes are quoted whole, 41 cut; a byte shown escaped is still one.
         {"", std::string(40, 'y'), "line 1: unknown command ", ""},
         {"", std::string(41, 'y'), "line 1: unknown command ", ""},
