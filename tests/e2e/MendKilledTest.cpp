@@ -80,6 +80,11 @@ protected:
             for (const std::string& kept : filesStartingWith(folder, d.name + ".bad"))
                 EXPECT_EQ(readFile(folder + kept), d.bytes) << kept << " after a kill at " << killed.step;
             if (d.isMend(left) && !filesStartingWith(folder, d.name + ".bad").empty()) mendedAt = step;
+            // A kill before anything of the mend reached the folder leaves it as the first
+            // one did: its start is that one's again.
+            const bool untouched = left == d.bytes && filesStartingWith(folder, d.name + ".bad").empty() &&
+                                   filesStartingWith(folder, ".tmp-").empty();
+            if (untouched && step > 1) continue;
 
             const RunResult next = runProgram(kArgs, home);
             ASSERT_EQ(next.status, 0) << next.output;
