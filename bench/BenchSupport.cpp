@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include <GLES2/gl2.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -133,6 +135,18 @@ double median(std::vector<double> values) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+void writeShot(const char* path, int width, int height) {
+    std::vector<uint8_t> pixels(size_t(width) * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    // GL rows run bottom up.
+    png_image_write_to_file(&image, path, 0, pixels.data(), -width * 4, nullptr);
 }
 
 }  // namespace bench

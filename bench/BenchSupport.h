@@ -65,5 +65,8 @@ std::string makeScratchFolder(const std::string& prefix);
 double threadCpuMs();
 // The middle value (the upper one of an even count); 0 for none.
 double median(std::vector<double> values);
+// The drawn frame of the current context, `width` x `height` pixels, as a PNG file: for
+// looking at what a benchmark draws.
+void writeShot(const char* path, int width, int height);
 
 }  // namespace bench

@@ -23,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
-#include <png.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -157,18 +156,6 @@ void drawFrame(Director* director) {
     benchmark::DoNotOptimize(pixel);
 }
 
-void writeShot(const char* path) {
-    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kWidth;
-    image.height = kHeight;
-    image.format = PNG_FORMAT_RGBA;
-    // GL rows run bottom up.
-    png_image_write_to_file(&image, path, 0, pixels.data(), -kWidth * 4, nullptr);
-}
-
 int nameRows(Node* panel) {
     int rows = 0;
     for (Node* child : panel->getChildren()) {
@@ -214,7 +201,7 @@ void BM_FriendsView(benchmark::State& state, const Friends& friends) {
             break;
         }
         rows = nameRows(panel);
-        if (const char* shot = std::getenv("FRIENDS_VIEW_SHOT")) writeShot(shot);
+        if (const char* shot = std::getenv("FRIENDS_VIEW_SHOT")) bench::writeShot(shot, kWidth, kHeight);
         panel->Close();
         drawFrame(director);
         state.ResumeTiming();

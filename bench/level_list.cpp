@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
-#include <png.h>
 #include <time.h>
 
 #include <algorithm>
@@ -113,18 +112,6 @@ bool engineReady() {
 using bench::median;
 using bench::threadCpuMs;
 
-void writeShot(const char* path) {
-    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kWidth;
-    image.height = kHeight;
-    image.format = PNG_FORMAT_RGBA;
-    // GL rows run bottom up.
-    png_image_write_to_file(&image, path, 0, pixels.data(), -kWidth * 4, nullptr);
-}
-
 void BM_Frame(benchmark::State& state) {
     if (!engineReady()) {
         state.SkipWithError(("no headless GL context or no game resources in " + resDir()).c_str());
@@ -169,7 +156,7 @@ void BM_Frame(benchmark::State& state) {
         renderer->render();
         state.ResumeTiming();
     }
-    if (const char* shot = std::getenv("LEVEL_LIST_SHOT")) writeShot(shot);
+    if (const char* shot = std::getenv("LEVEL_LIST_SHOT")) bench::writeShot(shot, kWidth, kHeight);
     state.counters["frame_cpu_ms"] = median(cpu);
     state.counters["draw_calls"] = static_cast<double>(renderer->getDrawnBatches());
     state.counters["vertices"] = static_cast<double>(renderer->getDrawnVertices());

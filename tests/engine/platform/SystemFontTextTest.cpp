@@ -13,6 +13,7 @@
 #include "core/services/FontDefinition.h"
 #include "platform/Device.h"
 #include "platform/FreeTypeTextRenderer.h"
+#include "support/FaceProbes.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
 #include "text/FontFreeType.h"
@@ -87,25 +88,6 @@ protected:
     const std::string loose = std::string(GE_BINARY_DIR) + "/bin/res/";
     std::vector<std::string> saved;
 };
-
-// What the process has read through read calls so far (a mapped file's pages not counted).
-long long bytesReadByTheProcess() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:") return value;
-    }
-    ADD_FAILURE() << "no rchar in /proc/self/io";
-    return 0;
-}
-
-// The sizes a face carries: its own and one for each user that has one on it.
-size_t sizesOn(FT_Face face) {
-    size_t count = 0;
-    for (FT_ListNode node = face->sizes_list.head; node; node = node->next) ++count;
-    return count;
-}
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "core/files/FileUtils.h"
 #include "core/util/Utf8.h"
 #include "support/AssertCatcher.h"
+#include "support/FaceProbes.h"
 
 namespace ge2d::test {
 
@@ -384,17 +385,6 @@ TEST_F(FreeTypeFont, CharactersThatOnlyMarkOthersTakeNoSpaceToTheEndsOfTheirRang
     FontFreeType::setFallbackFonts(before);
 }
 
-namespace {
-
-// The sizes a face carries: its own and one for each user that has one on it.
-size_t sizesOn(FT_Face face) {
-    size_t count = 0;
-    for (FT_ListNode node = face->sizes_list.head; node; node = node->next) ++count;
-    return count;
-}
-
-}  // namespace
-
 // Each font draws from a shared face at a size of its own, which goes with the font: fonts
 // made and released leave the face with the sizes it had.
 TEST_F(FreeTypeFont, AFontsSizeOnASharedFaceGoesWithTheFont) {
@@ -498,22 +488,6 @@ TEST_F(FreeTypeFont, FontsAndSharedFacesStayOnTheThreadThatStartedTheLibrary) {
     EXPECT_TRUE(catcher.messages().empty());
     FontFreeType::setFallbackFonts(before);
 }
-
-namespace {
-
-// What the process has read through read calls so far (a mapped file's pages not counted).
-long long bytesReadByTheProcess() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:") return value;
-    }
-    ADD_FAILURE() << "no rchar in /proc/self/io";
-    return 0;
-}
-
-}  // namespace
 
 // A fallback face is opened once a process and shared by every font at a size of each's own:
 // the first character that needs it reads a small part of the file, and a font made after

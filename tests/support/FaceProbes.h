@@ -1,0 +1,35 @@
+#pragma once
+// What the font tests read of the process and of FreeType's faces: the bytes read so far, and
+// the sizes a shared face carries.
+
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstddef>
+#include <fstream>
+#include <string>
+
+namespace ge2d::test {
+
+// What the process has read through read calls so far (a mapped file's pages not counted).
+inline long long bytesReadByTheProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+// The sizes a face carries: its own and one for each user that has one on it.
+inline size_t sizesOn(FT_Face face) {
+    size_t count = 0;
+    for (FT_ListNode node = face->sizes_list.head; node; node = node->next) ++count;
+    return count;
+}
+
+}  // namespace ge2d::test
