@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/files/FileUtils.h"
 #include "core/math/Mat4.h"
 #include "core/util/Configuration.h"
 #include "director/Director.h"
@@ -19,6 +20,7 @@
 #include "renderer/GLExtensions.h"
 #include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
+#include "scene/SpriteFrameCache.h"
 
 namespace bench {
 
@@ -147,6 +149,23 @@ void writeShot(const char* path, int width, int height) {
     image.format = PNG_FORMAT_RGBA;
     // GL rows run bottom up.
     png_image_write_to_file(&image, path, 0, pixels.data(), -width * 4, nullptr);
+}
+
+bool gameScreensReady(const std::string& frame) {
+    DirectorSetup setup;
+    setup.designResolution = true;
+    if (!headlessDirector(setup)) return false;
+    ge2d::FileUtils::getInstance()->setSearchPaths({stagedResources()});
+    ge2d::SpriteFrameCache* frames = ge2d::SpriteFrameCache::getInstance();
+    frames->addSpriteFramesWithFile("common.plist");
+    // The worded buttons and banners.
+    frames->addSpriteFramesWithFile("english.plist");
+    return frames->getSpriteFrameByName(frame) != nullptr;
+}
+
+std::string scratchFolderOrRoot(const std::string& prefix) {
+    const std::string made = makeScratchFolder(prefix);
+    return (made.empty() ? tempRoot() : made) + "/";
 }
 
 }  // namespace bench

@@ -37,6 +37,11 @@ struct DirectorSetup {
 // Null when EGL cannot start.
 ge2d::Director* headlessDirector(const DirectorSetup& setup = {});
 
+// The start of a benchmark of the game's screens: the Director as the game sets it (its design
+// resolution), the staged resources searched, the common and English sheets loaded. False
+// when any of it fails, or the sheets lack `frame`.
+bool gameScreensReady(const std::string& frame);
+
 // The renderer on the headless surface without a Director view: the GPU facts, the render
 // states, the renderer's GL buffers and, with `ortho`, an orthographic projection of the
 // surface; the extension functions too when `extensions`. False when EGL cannot start.
@@ -60,6 +65,8 @@ public:
 std::string tempRoot();
 // A new folder there, "<tempRoot>/<prefix>XXXXXX"; empty when it cannot be made.
 std::string makeScratchFolder(const std::string& prefix);
+// Such a folder, else the root itself, with a trailing slash: where a benchmark's files go.
+std::string scratchFolderOrRoot(const std::string& prefix);
 
 // CPU time of the calling thread, in milliseconds.
 double threadCpuMs();

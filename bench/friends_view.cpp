@@ -72,10 +72,7 @@ const char* const kChineseNames[] = {
     "黄飞鸿"};
 
 std::string folder() {
-    static const std::string made = [] {
-        const std::string scratch = bench::makeScratchFolder("friends_view_");
-        return (scratch.empty() ? bench::tempRoot() : scratch) + "/";
-    }();
+    static const std::string made = bench::scratchFolderOrRoot("friends_view_");
     return made;
 }
 
@@ -83,14 +80,8 @@ bool engineReady() {
     static bool ready = false, tried = false;
     if (tried) return ready && bench::headlessContext(kWidth, kHeight);
     tried = true;
-    bench::DirectorSetup setup;
-    setup.designResolution = true;
-    if (!bench::headlessDirector(setup)) return false;
+    if (!bench::gameScreensReady("btn_close.png")) return false;
     const std::string res = bench::stagedResources();
-    FileUtils::getInstance()->setSearchPaths({res});
-    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("common.plist");
-    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("english.plist");
-    if (!SpriteFrameCache::getInstance()->getSpriteFrameByName("btn_close.png")) return false;
     const std::string collection = std::string(GE_BENCH_BINARY_DIR) + "/bin/res/system_cjk.ttc";
     if (!FileUtils::getInstance()->isFileExist(collection)) return false;
     FontFreeType::setFallbackFonts({res + "arlrdbd.ttf", collection});

@@ -110,14 +110,7 @@ bool engineReady() {
     static bool ready = false, tried = false;
     if (tried) return ready && bench::headlessContext(kWidth, kHeight);
     tried = true;
-    bench::DirectorSetup setup;
-    setup.designResolution = true;
-    if (!bench::headlessDirector(setup)) return false;
-    FileUtils::getInstance()->setSearchPaths({resDir()});
-    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("common.plist");
-    if (!SpriteFrameCache::getInstance()->getSpriteFrameByName("t0_0.png")) return false;
-    // The HUD's worded buttons and banners.
-    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("english.plist");
+    if (!bench::gameScreensReady("t0_0.png")) return false;
     GameData* data = GameData::GetInstance();
     GameDataServices s;
     // The bench map stands in for its own id and for today's daily map.
@@ -128,10 +121,7 @@ bool engineReady() {
         }
         return readFile(!name.empty() && name[0] == '/' ? name : resDir() + name);
     };
-    static const std::string folder = [] {
-        const std::string made = bench::makeScratchFolder("game_frame_");
-        return (made.empty() ? bench::tempRoot() : made) + "/";
-    }();
+    static const std::string folder = bench::scratchFolderOrRoot("game_frame_");
     s.writablePath = [] { return folder; };
     s.languageCode = [] { return 0; };
     s.messageBox = [](const std::string&, const std::string&, const std::string&, const std::string&,

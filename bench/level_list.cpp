@@ -68,18 +68,9 @@ bool engineReady() {
     static bool ready = false, tried = false;
     if (tried) return ready && bench::headlessContext(kWidth, kHeight);
     tried = true;
-    bench::DirectorSetup setup;
-    setup.designResolution = true;
-    if (!bench::headlessDirector(setup)) return false;
-    FileUtils::getInstance()->setSearchPaths({resDir()});
-    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("common.plist");
-    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("english.plist");
-    if (!SpriteFrameCache::getInstance()->getSpriteFrameByName("level_res_0.png")) return false;
+    if (!bench::gameScreensReady("level_res_0.png")) return false;
 
-    static const std::string folder = [] {
-        const std::string made = bench::makeScratchFolder("level_list_");
-        return (made.empty() ? bench::tempRoot() : made) + "/";
-    }();
+    static const std::string folder = bench::scratchFolderOrRoot("level_list_");
     // The profile: 30 levels passed with three stars, the 31st open, 4 of 5 tickets.
     std::string profile(gamedefaults::kProfileSize, '\0');
     for (int k = 1; k <= 30; ++k) profile[size_t(profile::kLevelStateBase + k)] = 4;

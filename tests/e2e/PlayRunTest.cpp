@@ -86,6 +86,16 @@ TEST_F(PlayRun, LevelFourWonShowsItsStarsAndOpensLevelFive) {
     EXPECT_EQ(run.output.find("is damaged"), std::string::npos) << run.output;
     EXPECT_FALSE(fileExists(home + "/data/kolva.data.bad"));
     EXPECT_EQ(readProfile(home), bytes);
+    // The control: the same start over the same profile with a ticket cap no play reaches
+    // reads it and says so.
+    const std::string damaged = dir + "damaged";
+    ASSERT_EQ(std::system(("mkdir -p " + shellQuoted(damaged + "/data")).c_str()), 0);
+    std::string cap61 = bytes;
+    cap61[profile::kTicketCap] = 61;
+    std::ofstream(damaged + "/data/kolva.data", std::ios::binary) << cap61;
+    run = runProgram("--frames 5 --play 1 --ads none", damaged);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("is damaged (out of reach: ticket cap 61"), std::string::npos) << run.output;
 }
 
 TEST_F(PlayRun, PauseLeavesTheStageStandingStill) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace ge2d::test {
@@ -23,6 +24,18 @@ inline long long bytesReadByTheProcess() {
     }
     ADD_FAILURE() << "no rchar in /proc/self/io";
     return 0;
+}
+
+// The control of the measure above: reading `path` whole must move it by at least `size`, so
+// a counter that sees no read cannot pass a bound on what was read.
+inline ::testing::AssertionResult readsOfAFileAreCounted(const std::string& path, long long size) {
+    const long long before = bytesReadByTheProcess();
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const long long counted = bytesReadByTheProcess() - before;
+    if (static_cast<long long>(bytes.size()) == size && counted >= size) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "reading " << path << " whole (" << bytes.size() << " of " << size
+                                         << " bytes) moved the process's read count by " << counted;
 }
 
 // The sizes a face carries: its own and one for each user that has one on it.

@@ -237,6 +237,7 @@ TEST_F(SystemFontText, TheFirstChineseMessageReadsOnlyWhatItDrawsOfTheSharedColl
     const std::string collection = test::scratchDir() + Device::kFallbackFontFile;
     std::filesystem::copy_file(loose + Device::kFallbackFontFile, collection);
     const auto fileSize = static_cast<long long>(std::filesystem::file_size(collection));
+    ASSERT_TRUE(readsOfAFileAreCounted(collection, fileSize));
     freshFacesWith(collection);
     LogCapture log;
     ASSERT_FALSE(render("Kolva", font(20)).bytes.isNull());

@@ -497,6 +497,7 @@ TEST_F(FreeTypeFont, AFallbackFaceIsOpenedOnceAProcessAndReadInPart) {
     const std::string collection = dir + "collection.ttc";
     std::filesystem::copy_file(builtFile("bin/res/system_cjk.ttc"), collection);
     const auto fileSize = static_cast<long long>(std::filesystem::file_size(collection));
+    ASSERT_TRUE(readsOfAFileAreCounted(collection, fileSize));
     const std::vector<std::string> before = FontFreeType::getFallbackFonts();
     FontFreeType::setFallbackFonts({collection});
     LogCapture log;
