@@ -55,7 +55,8 @@ bool fileExists(const std::string& path) {
 
 bool readText(const std::string& path, std::string* out) {
     std::vector<unsigned char> bytes;
-    if (!ge2d::files::readWholeFile(path, &bytes, "WQSDK", false)) return false;
+    if (!ge2d::files::readWholeFile(path, &bytes, "WQSDK", ge2d::files::kMostLooseFileBytes, false))
+        return false;
     out->assign(bytes.begin(), bytes.end());
     return true;
 }

@@ -52,7 +52,8 @@ struct Checked {
 
 std::optional<std::string> readCached(const std::string& path) {
     std::vector<unsigned char> bytes;
-    if (!ge2d::files::readWholeFile(path, &bytes, "WQSDK", false)) return std::nullopt;
+    if (!ge2d::files::readWholeFile(path, &bytes, "WQSDK", ge2d::files::kMostLooseFileBytes, false))
+        return std::nullopt;
     return std::string(bytes.begin(), bytes.end());
 }
 

@@ -226,7 +226,8 @@ void WQSDKAD::loadAdConfig(std::function<void(std::shared_ptr<const WQJson>)> do
             text = *older;
         } else {
             std::vector<unsigned char> bytes;
-            if (!ge2d::files::readWholeFile(path, &bytes, "WQSDK", false)) return answer(nullptr);
+            if (!ge2d::files::readWholeFile(path, &bytes, "WQSDK", ge2d::files::kMostLooseFileBytes, false))
+                return answer(nullptr);
             text.assign(bytes.begin(), bytes.end());
         }
         WQJson value;

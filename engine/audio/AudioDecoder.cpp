@@ -323,7 +323,7 @@ std::unique_ptr<AudioDecoder> AudioDecoder::openFile(const std::string& path) {
         logMessage("AUDIO: no file to open (empty path)");
         return nullptr;
     }
-    if (!files::readWholeFile(path, &bytes, "AUDIO")) return nullptr;
+    if (!files::readWholeFile(path, &bytes, "AUDIO", files::kMostLooseFileBytes)) return nullptr;
     return openData(std::move(bytes), path);
 }
 
@@ -370,7 +370,7 @@ bool decodeAudioFile(const std::string& path, DecodedAudio* out, size_t maxBytes
         logMessage("AUDIO: no file to decode (empty path)");
         return false;
     }
-    if (!files::readWholeFile(path, &bytes, "AUDIO")) return false;
+    if (!files::readWholeFile(path, &bytes, "AUDIO", files::kMostLooseFileBytes)) return false;
     return decodeAudioData(std::move(bytes), path, out, maxBytes);
 }
 

@@ -476,6 +476,7 @@ void GASoundEngine::loadBuffersAsynchronously(std::vector<GABufferLoadRequest> r
         _asynchLoadProgress.store(0.0f);
         const float step = requests.empty() ? 0.0f : 1.0f / static_cast<float>(requests.size());
         for (const GABufferLoadRequest& r : requests) {
+            if (_loadHook) _loadHook(r.soundId());
             loadBuffer(r.soundId(), r.filePath());
             _asynchLoadProgress.store(_asynchLoadProgress.load() + step);
         }

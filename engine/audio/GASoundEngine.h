@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -114,6 +115,9 @@ public:
     void loadBuffersAsynchronously(std::vector<GABufferLoadRequest> requests);
     // Waits for every loader thread started so far.
     void waitForAsynchronousLoads();
+    // Called on the loader thread before each file of an asynchronous load (tests hold a load
+    // with it); none by default. Set it while no load runs.
+    void setLoadHook(std::function<void(int soundId)> hook) { _loadHook = std::move(hook); }
     bool unloadBuffer(int soundId);
     bool validateBufferId(int soundId) const;
     float bufferDurationInSeconds(int soundId) const;
@@ -192,6 +196,7 @@ private:
     mutable std::recursive_mutex _bufferLock;
     std::mutex _loaderLock;
     std::vector<std::thread> _loaders;
+    std::function<void(int soundId)> _loadHook;
     bool _mute = false;
     bool _enabled = true;
     int _lastErrorCode = AL_NO_ERROR;

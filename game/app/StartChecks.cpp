@@ -25,11 +25,13 @@ bool gameHasLanguage(const std::string& locale) {
 
 // One line for a folder of the player's the program cannot write in: `what` is lost at the
 // end of the run.
-void tellUnwritable(const char* what, const std::string& folder) {
+// The failed writes that follow say nothing more.
+void tellUnwritable(const char* what, const std::string& folder, const char* consequence) {
     std::string why;
-    if (!ge2d::files::isWritableFolder(folder, &why))
-        std::fprintf(stderr, "kolva: %s will not be kept: \"%s\" is not a writable folder (%s)\n", what,
-                     folder.c_str(), why.c_str());
+    if (ge2d::files::isWritableFolder(folder, &why)) return;
+    ge2d::files::markTold(consequence);
+    std::fprintf(stderr, "kolva: %s will not be kept: \"%s\" is not a writable folder (%s)\n", what,
+                 folder.c_str(), why.c_str());
 }
 
 void tellUnknownLanguage() {
@@ -48,8 +50,9 @@ void checkStartEnvironment() {
     // folder has no one owner; the preference store clears its own folder as it loads.
     RemoveUnfinishedSaves(ge2d::files::documentsFolder());
     ge2d::files::removeStaleTemporaries(ge2d::files::cachesFolder(), "APP");
-    tellUnwritable("saves", ge2d::files::documentsFolder());
-    tellUnwritable("preferences (settings, the advertising id)", ge2d::files::configFolder());
+    tellUnwritable("saves", ge2d::files::documentsFolder(), ge2d::files::kSavesNotKept);
+    tellUnwritable("preferences (settings, the advertising id)", ge2d::files::configFolder(),
+                   ge2d::files::kPreferencesNotKept);
     tellUnknownLanguage();
 }
 

@@ -35,7 +35,9 @@ GameDataServices GameDataServices::Defaults() {
         // run left over), so only other faults are logged.
         if (!name.empty() && name[0] == '/') {
             std::vector<unsigned char> bytes;
-            if (!ge2d::files::readWholeFile(name, &bytes, "GAMEDATA", false)) return std::string();
+            if (!ge2d::files::readWholeFile(name, &bytes, "GAMEDATA", ge2d::files::kMostLooseFileBytes,
+                                            false))
+                return std::string();
             return std::string(bytes.begin(), bytes.end());
         }
         const ge2d::ByteBuffer data = ge2d::FileUtils::getInstance()->getDataFromFile(name);

@@ -296,7 +296,7 @@ void zuAgent::OnCommunityReward(const std::vector<CommunityReward>& rewards) {
     }
     const std::string paidPath = profile.substr(0, profile.rfind('/') + 1) + community::kPaidFile;
     std::vector<unsigned char> bytes;
-    if (!files::readWholeFile(paidPath, &bytes, "AGENT", false) &&
+    if (!files::readWholeFile(paidPath, &bytes, "AGENT", files::kMostLooseFileBytes, false) &&
         FileUtils::getInstance()->isFileExist(paidPath)) {
         logMessage("AGENT: community rewards not paid: the paid ids cannot be read");
         return;

@@ -22,7 +22,8 @@ const char* const kMarker = "@REWARDED_SCENES@";
 
 bool readText(const std::string& path, std::string* out) {
     std::vector<unsigned char> bytes;
-    if (!ge2d::files::readWholeFile(path, &bytes, "promolist")) return false;
+    if (!ge2d::files::readWholeFile(path, &bytes, "promolist", ge2d::files::kMostLooseFileBytes))
+        return false;
     out->assign(bytes.begin(), bytes.end());
     return true;
 }

@@ -6,13 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "core/base/Log.h"
 #include "core/files/FilesConfig.h"
+#include "core/util/Utils.h"
 
 namespace ge2d::files {
 
@@ -21,6 +25,11 @@ namespace {
 std::string directoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+// A path as a line quotes it: no byte of it can break the line or reach the terminal raw.
+std::string quoted(const std::string& path) {
+    return "\"" + escapeUnprintable(path) + "\"";
 }
 
 // The rename is durable only once the folder entry is on the disk too.
@@ -36,7 +45,11 @@ bool writeAll(int fd, const void* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, p, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;  // a write that makes no progress has no room
+            return false;
+        }
         p += n;
         size -= static_cast<size_t>(n);
     }
@@ -53,13 +66,14 @@ bool fillTemporary(int fd, const void* data, size_t size, unsigned mode) {
 }
 
 // Fills the open temporary file, renames it over the path and syncs the folder; on any
-// failure the temporary file goes and the old file stays as it was.
+// failure the temporary file goes and the old file stays as it was (errno says why).
 bool finishTemporary(int fd, const char* temp, const std::string& path, const void* data, size_t size,
                      const char* module, unsigned mode) {
     if (!fillTemporary(fd, data, size, mode) || ::rename(temp, path.c_str()) != 0) {
         int err = errno;
         ::unlink(temp);
         logMessage("%s: cannot write \"%s\" (%s)", module, path.c_str(), std::strerror(err));
+        errno = err;
         return false;
     }
     syncFolder(path);
@@ -74,6 +88,25 @@ int removeTreeEntry(const char* path, const struct stat*, int, struct FTW*) {
     return 0;
 }
 
+// Reads up to `most` bytes of an open regular file, then asks for one more to know whether
+// there is more.
+FileRead readOpen(int fd, size_t most, off_t size, std::vector<unsigned char>* out) {
+    out->reserve(
+        static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(std::max<off_t>(size, 0)), most)));
+    unsigned char chunk[64 * 1024];
+    for (;;) {
+        const size_t room = most - out->size();
+        // One byte past the bound tells a longer file from one that ends there.
+        const size_t want = room == 0 ? 1 : std::min(room, sizeof chunk);
+        const ssize_t n = ::read(fd, chunk, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {ReadEnd::Failed, errno};
+        if (n == 0) return {ReadEnd::Whole, 0};
+        if (room == 0) return {ReadEnd::Longer, 0};
+        out->insert(out->end(), chunk, chunk + n);
+    }
+}
+
 }  // namespace
 
 bool removeFolderTree(const std::string& path) {
@@ -81,32 +114,68 @@ bool removeFolderTree(const std::string& path) {
     return ::nftw(path.c_str(), removeTreeEntry, 64, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
-bool readWholeFile(const std::string& path, std::vector<unsigned char>* out, const char* module,
-                   bool logMissing) {
+int openForReading(const std::string& path, FileRead* why) {
+    // Looked at before it is opened: opening a device or a pipe may do something of its own.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        *why = {errno == ENOENT ? ReadEnd::Missing : ReadEnd::Failed, errno};
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = {ReadEnd::NotRegular, 0};
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = {errno == ENOENT ? ReadEnd::Missing : ReadEnd::Failed, errno};
+        return -1;
+    }
+    // And again once open: the name may have been given to something else meanwhile.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = S_ISREG(st.st_mode) ? FileRead{ReadEnd::Failed, errno} : FileRead{ReadEnd::NotRegular, 0};
+        ::close(fd);
+        return -1;
+    }
+    *why = {ReadEnd::Whole, 0};
+    return fd;
+}
+
+FileRead readFileBounded(const std::string& path, size_t most, std::vector<unsigned char>* out) {
     out->clear();
-    FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp) {
-        if (logMissing || errno != ENOENT) {
-            logMessage("%s: cannot open \"%s\" (%s)", module, path.c_str(), std::strerror(errno));
-        }
-        return false;
-    }
-    bool ok = true;
-    unsigned char chunk[64 * 1024];
-    for (;;) {
-        size_t n = std::fread(chunk, 1, sizeof chunk, fp);
-        out->insert(out->end(), chunk, chunk + n);
-        if (n < sizeof chunk) {
-            ok = !std::ferror(fp);
+    FileRead read;
+    const int fd = openForReading(path, &read);
+    if (fd < 0) return read;
+    struct stat st {};
+    read = readOpen(fd, most, ::fstat(fd, &st) == 0 ? st.st_size : 0, out);
+    ::close(fd);
+    if (read.end == ReadEnd::Failed) out->clear();
+    return read;
+}
+
+std::string describeRead(const FileRead& read, size_t most) {
+    switch (read.end) {
+        case ReadEnd::Whole:
+            return "was read";
+        case ReadEnd::Longer:
+            return "is longer than the " + std::to_string(most) + " bytes read of it";
+        case ReadEnd::Missing:
+            return "is not there";
+        case ReadEnd::NotRegular:
+            return "is not a regular file";
+        case ReadEnd::Failed:
             break;
-        }
     }
-    std::fclose(fp);
-    if (!ok) {
-        logMessage("%s: cannot read \"%s\"", module, path.c_str());
-        out->clear();
-    }
-    return ok;
+    return std::string("cannot be read (") + std::strerror(read.error) + ")";
+}
+
+bool readWholeFile(const std::string& path, std::vector<unsigned char>* out, const char* module, size_t most,
+                   bool logMissing) {
+    const FileRead read = readFileBounded(path, most, out);
+    if (read.end == ReadEnd::Whole) return true;
+    if (read.end != ReadEnd::Missing || logMissing)
+        logMessage("%s: \"%s\" %s", module, path.c_str(), describeRead(read, most).c_str());
+    out->clear();
+    return false;
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
@@ -116,7 +185,9 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0) {
-        logMessage("%s: cannot write \"%s\" (%s)", module, path.c_str(), std::strerror(errno));
+        const int err = errno;
+        logMessage("%s: cannot write \"%s\" (%s)", module, path.c_str(), std::strerror(err));
+        errno = err;
         return false;
     }
     return finishTemporary(fd, name.data(), path, data, size, module, mode);
@@ -162,9 +233,18 @@ bool isWritableFolder(const std::string& folder, std::string* why) {
         *why = std::strerror(error);
         return false;
     }
+    // An empty file needs no room: a block of bytes finds a full folder.
+    const std::vector<char> block(kWritableProbeBytes, '\0');
+    const bool room = writeAll(fd, block.data(), block.size());
+    const int error = errno;
     ::close(fd);
     ::unlink(tmpl.c_str());
-    return true;
+    if (!room) *why = std::strerror(error);
+    return room;
+}
+
+std::string damagedCopyName(const std::string& path, int n) {
+    return path + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
 }
 
 namespace {
@@ -183,17 +263,13 @@ bool renameUnlessTaken(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-std::string badName(const std::string& path, int n) {
-    return path + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
-}
-
-// Gives the damaged file the first free name of "<path>.bad", "<path>.bad.2", ... through
-// `take` (a rename or a link, both refusing a taken name); the name used in *aside. False
-// with errno set when none could be used: any error but a taken name ends the search.
+// Gives the file the first free copy name through `take` (a rename or a link, both refusing a
+// taken name); the name used in *aside. False with errno set when none could be used: any
+// error but a taken name ends the search.
 template <typename Take>
 bool takeFreeBadName(const std::string& path, std::string* aside, Take take) {
     for (int n = 1; n <= kMaxDamagedCopies; ++n) {
-        *aside = badName(path, n);
+        *aside = damagedCopyName(path, n);
         if (take(path, *aside)) return true;
         if (errno != EEXIST) return false;
     }
@@ -201,44 +277,85 @@ bool takeFreeBadName(const std::string& path, std::string* aside, Take take) {
     return false;
 }
 
-// A link a mend made before it was killed: the damaged file already has a kept name.
+// A link an interrupted keep made before it was killed: the file already has a kept name.
 bool findKeptLink(const std::string& path, std::string* aside) {
     struct stat file {};
     if (::lstat(path.c_str(), &file) != 0 || file.st_nlink < 2) return false;
     for (int n = 1; n <= kMaxDamagedCopies; ++n) {
         struct stat st {};
-        *aside = badName(path, n);
+        *aside = damagedCopyName(path, n);
         if (::lstat(aside->c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino)
             return true;
     }
     return false;
 }
 
+// A link of the name itself: a symbolic link is kept as the link it is, never followed.
 bool linkUnlessTaken(const std::string& from, const std::string& to) {
-    return ::link(from.c_str(), to.c_str()) == 0;
+    return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0;
 }
 
-void tellKept(const std::string& path, const char* module, const std::string& state,
-              const std::string& aside) {
-    logMessage("%s: \"%s\" %s; kept as \"%s\"", module, path.c_str(), state.c_str(), aside.c_str());
-    std::fprintf(stderr, "%s: \"%s\" %s; kept as \"%s\"\n", program_invocation_short_name, path.c_str(),
-                 state.c_str(), aside.c_str());
+// The file under a copy name as well as its own (one found from an interrupted keep, or a new
+// link), the folder synced. False with errno set when no copy could be made.
+bool linkCopy(const std::string& path, std::string* aside) {
+    if (!findKeptLink(path, aside) && !takeFreeBadName(path, aside, linkUnlessTaken)) return false;
+    syncFolder(path);
+    return true;
+}
+
+// The file system links no such file: a folder, or a file system without hard links.
+bool cannotLink(int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
+}
+
+void tellLine(const char* module, const std::string& text) {
+    logMessage("%s: %s", module, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+}
+
+void tellKept(const std::string& path, const char* module, const std::string& state, const std::string& aside,
+              const std::string& after = std::string()) {
+    tellLine(module, quoted(path) + " " + state + "; kept as " + quoted(aside) + after);
 }
 
 void tellHeld(const std::string& path, const char* module, const std::string& state, int error,
               const char* whenHeld) {
-    const char* why = std::strerror(error);
-    logMessage("%s: \"%s\" %s and cannot be kept aside (%s); it stays as it is: %s", module, path.c_str(),
-               state.c_str(), why, whenHeld);
-    std::fprintf(stderr, "%s: \"%s\" %s and cannot be kept aside (%s); it stays as it is: %s\n",
-                 program_invocation_short_name, path.c_str(), state.c_str(), why, whenHeld);
+    markTold(whenHeld);
+    tellLine(module, quoted(path) + " " + state + " and cannot be kept aside (" + std::strerror(error) +
+                         "); it stays as it is: " + whenHeld);
 }
 
 std::string damagedState(const std::string& what) {
     return "is damaged (" + what + ")";
 }
 
+std::mutex& toldMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::set<std::string>& told() {
+    static std::set<std::string> consequences;
+    return consequences;
+}
+
 }  // namespace
+
+bool markTold(const char* consequence) {
+    std::lock_guard<std::mutex> lock(toldMutex());
+    return told().insert(consequence).second;
+}
+
+void resetTold() {
+    std::lock_guard<std::mutex> lock(toldMutex());
+    told().clear();
+}
+
+void tellNotKept(const std::string& path, int error, const char* consequence) {
+    if (!markTold(consequence)) return;
+    std::fprintf(stderr, "%s: cannot write %s (%s): %s\n", program_invocation_short_name,
+                 quoted(path).c_str(), std::strerror(error), consequence);
+}
 
 bool keepAside(const std::string& path, const char* module, const char* why) {
     std::string aside;
@@ -258,10 +375,30 @@ bool keepAside(const std::string& path, const char* module, const char* why) {
     return true;
 }
 
+bool keepCopy(const std::string& path, const char* module, const std::string& state, const char* whenHeld) {
+    std::string aside;
+    if (!linkCopy(path, &aside)) {
+        tellHeld(path, module, state, errno, whenHeld);
+        return false;
+    }
+    tellKept(path, module, state, aside);
+    return true;
+}
+
 bool setAsideUnusable(const std::string& path, const char* module, const std::string& state,
                       const char* whenHeld) {
     std::string aside;
-    if (!takeFreeBadName(path, &aside, renameUnlessTaken)) {
+    if (linkCopy(path, &aside)) {
+        // Told while the file is still at its name: a kill from here on is told again by the
+        // next start, which finds this link.
+        tellKept(path, module, state, aside);
+        if (::unlink(path.c_str()) != 0)
+            logMessage("%s: cannot remove \"%s\" (%s); its copy stays", module, path.c_str(),
+                       std::strerror(errno));
+        syncFolder(path);
+        return true;
+    }
+    if (!cannotLink(errno) || !takeFreeBadName(path, &aside, renameUnlessTaken)) {
         tellHeld(path, module, state, errno, whenHeld);
         return false;
     }
@@ -281,28 +418,37 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
     // 1. The mend, whole on the disk before anything else changes.
     std::string temp = directoryOf(path) + kTemporaryPrefix + "XXXXXX";
     const int fd = ::mkstemp(temp.data());
-    bool written = fd >= 0 && fillTemporary(fd, mend, size, mode);
+    const bool written = fd >= 0 && fillTemporary(fd, mend, size, mode);
+    const int writeError = errno;
     if (!written) {
-        logMessage("%s: cannot write the mend of \"%s\" (%s)", module, path.c_str(), std::strerror(errno));
+        logMessage("%s: cannot write the mend of \"%s\" (%s)", module, path.c_str(),
+                   std::strerror(writeError));
         if (fd >= 0) ::unlink(temp.c_str());
     }
     // 2. The damaged file under its kept name as well as its own.
     std::string aside;
-    if (!findKeptLink(path, &aside) && !takeFreeBadName(path, &aside, linkUnlessTaken)) {
+    if (!linkCopy(path, &aside)) {
         const int error = errno;
         if (written) ::unlink(temp.c_str());
         tellHeld(path, module, state, error, whenHeld);
         return Mend::Held;
     }
-    syncFolder(path);
     // 3. Told before the mend replaces it: a kill after this finds the file or its mend.
+    if (!written) {
+        markTold(whenHeld);
+        tellKept(
+            path, module, state, aside,
+            std::string("; its mend cannot be written (") + std::strerror(writeError) + "): " + whenHeld);
+        return Mend::KeptAside;
+    }
     tellKept(path, module, state, aside);
-    if (!written) return Mend::KeptAside;
     // 4. The mend in its place.
     if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
         logMessage("%s: cannot put the mend of \"%s\" in its place (%s)", module, path.c_str(),
-                   std::strerror(errno));
+                   std::strerror(error));
         ::unlink(temp.c_str());
+        tellNotKept(path, error, whenHeld);
         return Mend::KeptAside;
     }
     syncFolder(path);
@@ -313,7 +459,9 @@ bool writeFileThrough(const std::string& temp, const std::string& path, const vo
                       const char* module, unsigned mode) {
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        logMessage("%s: cannot write \"%s\" (%s)", module, temp.c_str(), std::strerror(errno));
+        const int err = errno;
+        logMessage("%s: cannot write \"%s\" (%s)", module, temp.c_str(), std::strerror(err));
+        errno = err;
         return false;
     }
     return finishTemporary(fd, temp.c_str(), path, data, size, module, mode);

@@ -5,11 +5,43 @@
 #include <string>
 #include <vector>
 
+#include "core/files/FilesConfig.h"
+
 namespace ge2d::files {
 
-// Reads a whole file from disk. False (and one log line tagged with the module) when it
-// cannot be opened or read; a missing file is only logged when logMissing is set.
-bool readWholeFile(const std::string& path, std::vector<unsigned char>* out, const char* module,
+// How a bounded read ended.
+enum class ReadEnd {
+    Whole,       // every byte of the file: no more than the bound
+    Longer,      // a regular file longer than the bound: its first `most` bytes were read
+    Missing,     // nothing at the path
+    NotRegular,  // a folder, a named pipe, a device, a socket: refused, nothing read
+    Failed,      // it could not be opened or read (`error` says why)
+};
+
+struct FileRead {
+    ReadEnd end = ReadEnd::Failed;
+    int error = 0;  // the errno of a failed read
+};
+
+// Reads at most `most` bytes of a regular file, never waiting: the file is opened without
+// blocking (a named pipe without a writer, a device), anything but a regular file is refused
+// before and after it is opened, and no more than most + 1 bytes are ever asked of it, so a
+// huge, sparse or endless file costs no more than the bound. *out holds what was read (the
+// first `most` bytes of a longer file); it is empty for Missing, NotRegular and Failed.
+FileRead readFileBounded(const std::string& path, size_t most, std::vector<unsigned char>* out);
+
+// Opens a regular file for reading as readFileBounded does (without blocking, refusing
+// anything else); the descriptor, or -1 with *why saying what was found.
+int openForReading(const std::string& path, FileRead* why);
+
+// What a read that was not Whole found, as a log line's words: "cannot be read (Permission
+// denied)", "is not a regular file", "is longer than the 259 bytes read of it", ...
+std::string describeRead(const FileRead& read, size_t most);
+
+// Reads a whole file of at most `most` bytes (readFileBounded). False (and one log line
+// tagged with the module) unless it was read whole; a missing file is only logged when
+// logMissing is set. Each caller states the most its reader can use.
+bool readWholeFile(const std::string& path, std::vector<unsigned char>* out, const char* module, size_t most,
                    bool logMissing = true);
 
 // Temporary files of writeFileAtomically are named this prefix plus six letters or digits.
@@ -24,27 +56,42 @@ bool isTemporaryName(const char* name);
 int removeStaleTemporaries(const std::string& folder, const char* module);
 
 // Whether the program can write files in a folder: a temporary file (of the pattern above)
-// is made there and removed again. False with the reason (strerror text) in *why.
+// is made there, a block of bytes written to it (a full folder refuses them, where an empty
+// file would still be made), and removed again. False with the reason (strerror text) in *why.
 bool isWritableFolder(const std::string& folder, std::string* why);
 
-// Moves a file that cannot be used (a cache's, not the player's) to the first free name of
-// "<path>.bad", "<path>.bad.2", ... (as setAsideDamaged), so that what replaces it does not
-// destroy its bytes and the next start does not trip on it again. One log line either way,
-// saying `why` when given; nothing on standard error.
+// The name of the nth kept copy of a file: "<path>.bad" for the first, then "<path>.bad.2",
+// "<path>.bad.3", ... up to kMaxDamagedCopies. Every kept copy of the engine and the SDK is
+// named so, and none replaces another: a copy takes the first of these names that is free.
+std::string damagedCopyName(const std::string& path, int n);
+
+// Moves a file that cannot be used (a cache's, not the player's) to the first free copy name,
+// so that what replaces it does not destroy its bytes and the next start does not trip on it
+// again. One log line either way, saying `why` when given; nothing on standard error.
 bool keepAside(const std::string& path, const char* module, const char* why = nullptr);
 
-// A damaged file of the player's (a save, the preferences) is kept, and the player told once:
-// one line on standard error, "<program>: "<path>" <state>; kept as "<aside>"", besides the
-// module's log line. <state> is "is damaged (<what>)" unless the caller words it. No copy kept
-// before is replaced: <aside> is the first free name of "<path>.bad", "<path>.bad.2",
-// "<path>.bad.3", ... (up to kMaxDamagedCopies).
+// A file of the player's (a save, the preferences) that cannot be used as it is, is kept, and
+// the player told: one line on standard error, "<program>: "<path>" <state>; kept as
+// "<aside>"", besides the module's log line (paths quoted by escapeUnprintable). <state> is
+// "is damaged (<what>)" unless the caller words it. No copy kept before is replaced: <aside> is
+// the first free copy name (damagedCopyName). The copy is a hard link made before anything
+// else changes, and the player is told before the file leaves its name, so a kill at any
+// moment leaves the bytes at their name or kept and told: a start after a kill finds the link
+// an interrupted one made (the same file under a copy name), uses it again and tells again.
 //
 // When no copy can be kept (every name taken, or the file system refuses), the file stays as
 // it is and the line says so, ending with `whenHeld` ("saves will not be kept"): the caller
 // must then write nothing over the file for the rest of the run.
 
-// Moves the damaged file to its free name, for a file whose absence reads as its start values
-// (a rename: the path holds the damaged file or nothing). True when it was moved.
+// Keeps a copy of the file, which stays at its name: one the program goes on reading in part
+// (longer than this version reads: a newer version's), which a later save may replace. False
+// when no copy could be kept.
+bool keepCopy(const std::string& path, const char* module, const std::string& state, const char* whenHeld);
+
+// Keeps a copy and removes the file from its name, for a file whose absence reads as its start
+// values: the path holds the file or nothing. True when it was kept. Where the file system
+// cannot link the file (a folder at the name, a file system without hard links) it is renamed
+// to its copy name instead, and told after.
 bool setAsideDamaged(const std::string& path, const char* module, const std::string& what,
                      const char* whenHeld);
 // The same with the state worded by the caller ("was written by a newer version (...)").
@@ -54,8 +101,9 @@ bool setAsideUnusable(const std::string& path, const char* module, const std::st
 // What became of a damaged file given its mend.
 enum class Mend {
     Done,       // the damaged bytes kept under their free name, the mend in their place
-    KeptAside,  // kept under their free name; the mend could not be written (logged): the path
-                // still holds the damaged bytes, and a later save may replace them
+    KeptAside,  // kept under their free name; the mend could not be written (told, with
+                // `whenHeld`): the path still holds the damaged bytes, and a later save may
+                // replace them
     Held,       // no copy could be kept: the file stays as it is; write nothing over it
 };
 
@@ -65,14 +113,25 @@ enum class Mend {
 //      kill left behind), flushed and synced;
 //   2. the damaged file gets its free name by a hard link, which refuses a name taken (a link
 //      an interrupted mend already made is found and used again), and the folder is synced;
-//   3. the player is told;
+//   3. the player is told (and, when the mend could not be written, why, and `whenHeld`);
 //   4. the temporary is renamed over the path, and the folder synced.
 Mend mendDamaged(const std::string& path, const char* module, const std::string& what, const void* mend,
                  size_t size, unsigned mode, const char* whenHeld);
 
+// Tells the player, on standard error and once a run for each consequence, that a write of
+// theirs failed: "<program>: cannot write "<path>" (<strerror of error>): <consequence>"
+// ("saves will not be kept"). Later failures with the same consequence are only logged by
+// their writers. Safe on any thread.
+void tellNotKept(const std::string& path, int error, const char* consequence);
+// Marks a consequence as told by a line of the caller's own (a folder found unwritable at the
+// start); true the first time.
+bool markTold(const char* consequence);
+// Forgets what was told (tests).
+void resetTold();
+
 // Writes the bytes to a temporary file beside the path, flushes and syncs it, then renames
 // it over the path. True only when every step succeeded; on failure the old file is left
-// as it was, the temporary file is removed and one line is logged.
+// as it was, the temporary file is removed, one line is logged and errno says why.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
                          unsigned mode = 0644);
 

@@ -31,17 +31,32 @@ bool isFolderOnDisk(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Reads an open file whole. Text reads get a zero byte after the data.
-ByteBuffer readOpenFile(FILE* fp, bool text) {
+// Reads an open regular file whole, at most `most` bytes (a longer one is refused). Text
+// reads get a zero byte after the data.
+ByteBuffer readOpenFile(int fd, bool text, size_t most, files::FileRead* why) {
     ByteBuffer out;
-    struct stat st;
-    if (::fstat(::fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) return out;
-    if (std::fseek(fp, 0, SEEK_END) != 0) return out;
-    long size = std::ftell(fp);
-    if (size < 0 || std::fseek(fp, 0, SEEK_SET) != 0) return out;
-    auto* block = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size) + (text ? 1 : 0)));
-    if (!block) return out;
-    size_t n = std::fread(block, 1, static_cast<size_t>(size), fp);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
+        *why = {st.st_size == 0 ? files::ReadEnd::Whole : files::ReadEnd::Failed, errno};
+        return out;
+    }
+    if (static_cast<uint64_t>(st.st_size) > most) {
+        *why = {files::ReadEnd::Longer, 0};
+        return out;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    auto* block = static_cast<unsigned char*>(std::malloc(size + (text ? 1 : 0)));
+    if (!block) {
+        *why = {files::ReadEnd::Failed, ENOMEM};
+        return out;
+    }
+    size_t n = 0;
+    while (n < size) {
+        const ssize_t got = ::read(fd, block + n, size - n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // a file cut short meanwhile keeps what was there
+        n += static_cast<size_t>(got);
+    }
     if (text) block[n] = 0;
     if (n == 0) {
         std::free(block);
@@ -49,6 +64,23 @@ ByteBuffer readOpenFile(FILE* fp, bool text) {
     }
     out.fastSet(block, static_cast<int64_t>(n));
     return out;
+}
+
+// The whole of a loose file, or an empty buffer (logged, with the miss recorded when asked).
+ByteBuffer readLooseFile(const std::string& path, bool text, const char* missName) {
+    files::FileRead why;
+    const int fd = files::openForReading(path, &why);
+    ByteBuffer data;
+    if (fd >= 0) {
+        data = readOpenFile(fd, text, files::kMostLooseFileBytes, &why);
+        ::close(fd);
+    }
+    if (why.end != files::ReadEnd::Whole) {
+        logMessage("FILEUTILS: \"%s\" %s", path.c_str(),
+                   files::describeRead(why, files::kMostLooseFileBytes).c_str());
+        if (why.end == files::ReadEnd::Missing && missName) recordMiss("FILEUTILS", missName);
+    }
+    return data;
 }
 
 }  // namespace
@@ -234,16 +266,8 @@ ByteBuffer FileUtils::readFileData(const std::string& filename, bool text) const
     const std::string fullPath = fullPathForFilename(filename);
     ByteBuffer packed = readPackedFile(fullPath);
     if (!packed.isNull()) return packed;
-    FILE* fp = std::fopen(getSuitableFOpen(fullPath).c_str(), text ? "rt" : "rb");
-    if (!fp) {
-        const int error = errno;
-        logMessage("FILEUTILS: cannot open \"%s\" (%s)", fullPath.c_str(), std::strerror(error));
-        if (error == ENOENT && !isAbsolutePath(filename)) recordMiss("FILEUTILS", filename);
-        return ByteBuffer();
-    }
-    ByteBuffer data = readOpenFile(fp, text);
-    std::fclose(fp);
-    return data;
+    return readLooseFile(getSuitableFOpen(fullPath), text,
+                         isAbsolutePath(filename) ? nullptr : filename.c_str());
 }
 
 std::string FileUtils::getStringFromFile(const std::string& filename) {
@@ -262,10 +286,7 @@ ByteBuffer FileUtils::getDataFromFile(const std::string& filename) {
 unsigned char* FileUtils::getFileData(const std::string& filename, const char* mode, ssize_t* size) {
     if (size) *size = 0;
     if (filename.empty() || !mode) return nullptr;
-    FILE* fp = std::fopen(getSuitableFOpen(fullPathForFilename(filename)).c_str(), mode);
-    if (!fp) return nullptr;
-    ByteBuffer data = readOpenFile(fp, false);
-    std::fclose(fp);
+    ByteBuffer data = readLooseFile(getSuitableFOpen(fullPathForFilename(filename)), false, nullptr);
     int64_t n = 0;
     unsigned char* block = data.takeBytes(&n);
     if (size) *size = static_cast<ssize_t>(n);

@@ -42,7 +42,7 @@ ValueMap mapOf(Value root, const std::string& source) {
 
 Value readPlistFromDisk(const std::string& path) {
     std::vector<unsigned char> bytes;
-    if (!files::readWholeFile(path, &bytes, "PLIST")) return Value();
+    if (!files::readWholeFile(path, &bytes, "PLIST", files::kMostLooseFileBytes)) return Value();
     return parseOrLog(bytes.data(), bytes.size(), path);
 }
 

@@ -2,6 +2,7 @@
 // Defaults of the file layer in one place: names, folders and the limits that outside input
 // (packs, property lists, preference files) is held to. Override any of them with -D.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ge2d::files {
@@ -46,6 +47,25 @@ constexpr const char* kLegacySettingsFileName = "UserDefault.xml";
 #define GE_MAX_DAMAGED_COPIES 1000
 #endif
 constexpr int kMaxDamagedCopies = GE_MAX_DAMAGED_COPIES;
+
+// What the player is told will follow when their saves, or their preferences, cannot be
+// written (one line a run for each: files::tellNotKept).
+constexpr const char* kSavesNotKept = "saves will not be kept";
+constexpr const char* kPreferencesNotKept = "preferences will not be kept";
+
+// Bytes the start-up probe writes to find out whether a folder can take a save: a full folder
+// still makes an empty file, but refuses its first block.
+constexpr size_t kWritableProbeBytes = 4096;
+
+// The most of a preference file that is read. Its values are a few settings and identifiers;
+// a file past this is damaged, read as if cut there: the whole lines before the cut are kept.
+#ifndef GE_MOST_PREFERENCE_BYTES
+#define GE_MOST_PREFERENCE_BYTES (1024 * 1024)
+#endif
+constexpr size_t kMostPreferenceBytes = GE_MOST_PREFERENCE_BYTES;
+
+// The most of a loose resource file (beside the pack, or named by a path) read whole.
+constexpr size_t kMostLooseFileBytes = 256 * 1024 * 1024;
 
 // Deepest nesting of containers a property list may have.
 constexpr int kPlistMaxDepth = 64;

@@ -182,13 +182,13 @@ bool isNewerHeader(const std::string& line) {
     return r.ec == std::errc() && r.ptr == end && line[prefix.size()] != '0' && version > 2;
 }
 
-constexpr const char* kWhenHeld = "preferences will not be kept";
+constexpr const char* kWhenHeld = files::kPreferencesNotKept;
 
 // What load says of a file it read in part.
 std::string damageText(int bad, PreferenceStore::Ending ending, size_t read) {
     std::string what =
         bad > 0 ? "skipped " + std::to_string(bad) + (bad == 1 ? " malformed line" : " malformed lines") : "";
-    const char* end = nullptr;
+    std::string end;
     switch (ending) {
         case PreferenceStore::Ending::CutShort:
             end = "its last line cut short";
@@ -199,10 +199,13 @@ std::string damageText(int bad, PreferenceStore::Ending ending, size_t read) {
         case PreferenceStore::Ending::Miscounted:
             end = "its count of values wrong";
             break;
+        case PreferenceStore::Ending::TooLong:
+            end = "longer than the " + std::to_string(files::kMostPreferenceBytes) + " bytes read of it";
+            break;
         case PreferenceStore::Ending::Whole:
             break;
     }
-    if (end) what += std::string(bad > 0 ? ", " : "") + end;
+    if (!end.empty()) what += (bad > 0 ? ", " : "") + end;
     return what + "; " + std::to_string(read) + (read == 1 ? " value read" : " values read");
 }
 
@@ -312,15 +315,20 @@ void PreferenceStore::load() {
         return;
     }
     std::vector<unsigned char> bytes;
-    if (!S_ISREG(st.st_mode) || !files::readWholeFile(path, &bytes, "USERDEFAULT", true)) {
+    const files::FileRead read = files::readFileBounded(path, files::kMostPreferenceBytes, &bytes);
+    if (read.end == files::ReadEnd::Missing) return;  // gone since the look above
+    if (read.end != files::ReadEnd::Whole && read.end != files::ReadEnd::Longer) {
         // The next save would replace it: keep the player's file aside first.
-        holdUnless(
-            files::setAsideDamaged(path, "USERDEFAULT", "it cannot be read; starting empty", kWhenHeld));
+        const std::string why =
+            read.end == files::ReadEnd::NotRegular ? "it is not a regular file" : "it cannot be read";
+        holdUnless(files::setAsideDamaged(path, "USERDEFAULT", why + "; starting empty", kWhenHeld));
         return;
     }
     Ending ending = Ending::Whole;
     const std::string text(bytes.begin(), bytes.end());
-    const int bad = decode(text, &_items, &ending);
+    int bad = decode(text, &_items, &ending);
+    // Past the bound it reads as a file cut there: the whole lines before the cut are kept.
+    if (read.end == files::ReadEnd::Longer && bad >= 0) ending = Ending::TooLong;
     if (bad == kNewerVersion) {
         holdUnless(files::setAsideUnusable(
             path, "USERDEFAULT",
@@ -376,7 +384,10 @@ bool PreferenceStore::Snapshot::write() const {
     std::lock_guard<std::mutex> lock(_file->mutex);
     if (_file->closed || _file->held) return false;
     if (_file->written.load() >= _change) return true;
-    if (!files::writeFileAtomically(_file->path, encode(_items), "USERDEFAULT", 0600)) return false;
+    if (!files::writeFileAtomically(_file->path, encode(_items), "USERDEFAULT", 0600)) {
+        files::tellNotKept(_file->path, errno, kWhenHeld);
+        return false;
+    }
     _file->written.store(_change);
     return true;
 }

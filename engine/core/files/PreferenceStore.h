@@ -95,6 +95,7 @@ public:
         CutShort,    // text after the last newline: a line cut short, not read
         Unclosed,    // version 2 without its closing line: cut right after a line end
         Miscounted,  // version 2 whose closing line does not count the lines before it
+        TooLong,     // longer than a load reads (kMostPreferenceBytes): read as cut there
     };
 
     // The text of a version 2 file.

@@ -150,7 +150,7 @@ bool ResourcePackBuilder::addFolder(const std::string& folder, const std::string
     for (const auto& p : paths) {
         if (!skip.empty() && fs::weakly_canonical(p, ec) == skip) continue;
         std::vector<unsigned char> bytes;
-        if (!files::readWholeFile(p.string(), &bytes, "PACK")) {
+        if (!files::readWholeFile(p.string(), &bytes, "PACK", files::kMostLooseFileBytes)) {
             ++_refusals;
             ok = false;
             continue;

@@ -271,7 +271,7 @@ private:
             logMessage("SPECIAL: save failed");
         } else {
             std::vector<unsigned char> bytes;
-            files::readWholeFile(path, &bytes, "SPECIAL");
+            files::readWholeFile(path, &bytes, "SPECIAL", files::kMostLooseFileBytes);
             const Image::Format format =
                 Image::detectFormat(bytes.data(), static_cast<ssize_t>(bytes.size()));
             const char* kind = format == Image::Format::PNG   ? "PNG"

@@ -2,13 +2,7 @@
 // loops back to back and resumes where it was paused, and buffers loaded on a loader thread
 // while the engine thread keeps playing.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 
 #include "AudioTestSupport.h"
@@ -124,12 +118,20 @@ TEST_F(RenderedMix, BuffersLoadOnALoaderThreadWhileTheEngineThreadPlays) {
     auto wave = [](int id) { return waveBytes(WaveSpec(), pcm16(sine(4410 * id % 44100 + 441, 300, 4000))); };
     for (int id : {1, 2, 100})
         requests.emplace_back(id, writeFile(dir + "s" + std::to_string(id) + ".wav", wave(id)));
-    // The fourth file is a pipe: the loader waits at it until the test writes the wave, so
-    // the engine thread surely plays while the load is under way.
-    const std::string held = dir + "s3.wav";
-    ASSERT_EQ(mkfifo(held.c_str(), 0600), 0) << "cannot make the pipe " << held;
-    requests.emplace_back(3, held);
+    // The fourth file is held: the loader waits before it until the test lets it go, so the
+    // engine thread surely plays while the load is under way.
+    requests.emplace_back(3, writeFile(dir + "s3.wav", wave(3)));
     requests.emplace_back(4, dir + "missing.wav");
+    std::mutex holdLock;
+    std::condition_variable holdChanged;
+    bool reached = false, released = false;
+    engine->setLoadHook([&](int soundId) {
+        if (soundId != 3) return;
+        std::unique_lock<std::mutex> l(holdLock);
+        reached = true;
+        holdChanged.notify_all();
+        holdChanged.wait(l, [&] { return released; });
+    });
     std::mutex lock;
     std::condition_variable done;
     bool complete = false;
@@ -152,11 +154,14 @@ TEST_F(RenderedMix, BuffersLoadOnALoaderThreadWhileTheEngineThreadPlays) {
         EXPECT_GE(progress, 0.0f);
         EXPECT_LE(progress, 1.0f);
     };
-    // Until the loader has the pipe open (it then waits for the wave to come): a writer's
-    // open that does not wait succeeds only from then on.
-    int pipe = -1;
-    while ((pipe = ::open(held.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO) playRound();
-    ASSERT_GE(pipe, 0) << "cannot open the pipe " << held << ": " << std::strerror(errno);
+    // Until the loader is held at the fourth file.
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> l(holdLock);
+            if (reached) break;
+        }
+        playRound();
+    }
     const int before = plays;
     playRound();
     EXPECT_EQ(plays - before, 3) << "a loaded buffer did not play while the loader was held";
@@ -165,14 +170,11 @@ TEST_F(RenderedMix, BuffersLoadOnALoaderThreadWhileTheEngineThreadPlays) {
         std::lock_guard<std::mutex> l(lock);
         EXPECT_FALSE(complete) << "the load was reported complete while a file was still loading";
     }
-    ::fcntl(pipe, F_SETFL, 0);
-    const std::string bytes = wave(3);
-    for (size_t sent = 0; sent < bytes.size();) {
-        const ssize_t n = ::write(pipe, bytes.data() + sent, bytes.size() - sent);
-        ASSERT_GT(n, 0) << std::strerror(errno);
-        sent += size_t(n);
+    {
+        std::lock_guard<std::mutex> l(holdLock);
+        released = true;
+        holdChanged.notify_all();
     }
-    ::close(pipe);
     for (;;) {
         {
             std::lock_guard<std::mutex> l(lock);
@@ -181,6 +183,7 @@ TEST_F(RenderedMix, BuffersLoadOnALoaderThreadWhileTheEngineThreadPlays) {
         playRound();
     }
     engine->waitForAsynchronousLoads();
+    engine->setLoadHook(nullptr);
     ge2d::NotificationCenter::defaultCenter()->removeObserver(&owner);
     EXPECT_FLOAT_EQ(engine->asynchLoadProgress(), 1.0f);
     EXPECT_EQ(engine->bufferTotal(), 112);

@@ -1,12 +1,17 @@
-// Plain file operations of the file layer: a damaged file of the player's set aside.
+// Plain file operations of the file layer: bounded reads, a damaged file of the player's set
+// aside, and the lines that tell the player.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "FilesTestSupport.h"
 #include "core/files/FileIO.h"
@@ -78,11 +83,17 @@ TEST_F(FileIOSetAside, EveryDamagedCopyIsKeptUnderAFreeNameThatTheLineNames) {
     EXPECT_TRUE(existsOnDisk(path + ".bad.5/inside"));
 }
 
-// With every name taken nothing is replaced: the file stays where it is, and the line says so.
-TEST_F(FileIOSetAside, WithEveryNameTakenTheFileStaysAndTheLineSaysSo) {
+// The last copy name is used while it is free; with every name taken nothing is replaced: the
+// file stays where it is, and the line says so.
+TEST_F(FileIOSetAside, TheLastNameIsUsedAndWithEveryNameTakenTheFileStays) {
     const std::string path = scratch + "prefs";
     writeFile(path + ".bad", "1");
-    for (int n = 2; n <= files::kMaxDamagedCopies; ++n) writeFile(path + ".bad." + std::to_string(n), "");
+    for (int n = 2; n < files::kMaxDamagedCopies; ++n) writeFile(path + ".bad." + std::to_string(n), "");
+    const std::string last = path + ".bad." + std::to_string(files::kMaxDamagedCopies);
+    writeFile(path, "kept last");
+    EXPECT_EQ(setAside(path), toldKeptAs(path, last));
+    EXPECT_EQ(readDisk(last), bytesOf("kept last"));
+
     writeFile(path, "damaged");
     bool kept = true;
     const std::string told = setAside(path, &kept);
@@ -94,6 +105,53 @@ TEST_F(FileIOSetAside, WithEveryNameTakenTheFileStaysAndTheLineSaysSo) {
     EXPECT_EQ(readDisk(path), bytesOf("damaged"));
     EXPECT_EQ(readDisk(path + ".bad"), bytesOf("1"));
     EXPECT_FALSE(existsOnDisk(path + ".bad." + std::to_string(files::kMaxDamagedCopies + 1)));
+}
+
+// A set-aside killed after it linked the file to its kept name, before the file left its
+// name (and maybe before the player was told): the next one finds that link, keeps no second
+// copy, tells again and finishes.
+TEST_F(FileIOSetAside, ASetAsideAfterAKilledOneUsesItsLinkAndTellsAgain) {
+    const std::string path = scratch + "kolva4.data";
+    writeFile(path + ".bad", "an older copy");
+    writeFile(path, "damaged run");
+    ASSERT_EQ(::link(path.c_str(), (path + ".bad.2").c_str()), 0);
+    bool kept = false;
+    EXPECT_EQ(setAside(path, &kept), toldKeptAs(path, path + ".bad.2"));
+    EXPECT_TRUE(kept);
+    EXPECT_FALSE(existsOnDisk(path));
+    EXPECT_EQ(readDisk(path + ".bad.2"), bytesOf("damaged run"));
+    EXPECT_EQ(readDisk(path + ".bad"), bytesOf("an older copy"));
+    EXPECT_FALSE(existsOnDisk(path + ".bad.3"));
+}
+
+// A file kept while it stays in use (a newer version's, read in part): its bytes stay at their
+// name and under the copy name, and a second keep makes no second copy.
+TEST_F(FileIOSetAside, ACopyKeptOfAFileInUseLeavesItInPlaceOnce) {
+    const std::string path = scratch + "kolva.data";
+    writeFile(path, "a longer profile");
+    for (int round = 0; round < 2; ++round) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(files::keepCopy(path, "TEST", "is longer", kHeld));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(program_invocation_short_name) +
+                                                                ": \"" + path + "\" is longer; kept as \"" +
+                                                                path + ".bad\"\n");
+    }
+    EXPECT_EQ(readDisk(path), bytesOf("a longer profile"));
+    EXPECT_EQ(readDisk(path + ".bad"), bytesOf("a longer profile"));
+    EXPECT_FALSE(existsOnDisk(path + ".bad.2"));
+}
+
+// A path is quoted on its line: no byte of it breaks the line or reaches the terminal raw.
+TEST_F(FileIOSetAside, APathWithControlBytesIsQuotedOnOneLine) {
+    const std::string folder = scratch + "home\x1b[2J\nsecond/";
+    ::mkdir(folder.c_str(), 0755);
+    const std::string path = folder + "save";
+    writeFile(path, "damaged");
+    const std::string told = setAside(path);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_EQ(told.find('\x1b'), std::string::npos) << told;
+    EXPECT_NE(told.find("home\\x1b[2J\\x0asecond/save\" is damaged"), std::string::npos) << told;
+    EXPECT_EQ(readDisk(path + ".bad"), bytesOf("damaged"));
 }
 
 // A mend takes the damaged file's place; the damaged bytes stay under the first free name,
@@ -145,26 +203,55 @@ TEST_F(FileIOSetAside, AMendWithEveryNameTakenLeavesTheFileAsItIs) {
 }
 
 // A mend that cannot be written (here: a file size limit of one byte) still keeps the damaged
-// bytes and tells it; the damaged file stays in place for a later save to replace.
-TEST_F(FileIOSetAside, AMendThatCannotBeWrittenStillKeepsTheDamagedBytes) {
+// bytes, and the line says that the mend could not be written and what follows; the damaged
+// file stays in place for a later save to replace.
+TEST_F(FileIOSetAside, AMendThatCannotBeWrittenStillKeepsTheDamagedBytesAndSaysSo) {
     const std::string path = scratch + "save";
     writeFile(path, "damaged");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit oneByte{1, 1};
-        ::setrlimit(RLIMIT_FSIZE, &oneByte);
+    const auto [status, said] = withWritesLimitedTo(1, [&] {
         const std::string mend = "mended";
         const files::Mend result =
             files::mendDamaged(path, "TEST", "what was wrong", mend.data(), mend.size(), 0600, kHeld);
-        ::_exit(result == files::Mend::KeptAside ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not kept aside alone: " << status;
+        // What follows is said once: a later save failing the same way adds nothing.
+        files::tellNotKept(path, EFBIG, kHeld);
+        return result == files::Mend::KeptAside ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << "not kept aside alone";
+    EXPECT_EQ(said, std::string(program_invocation_short_name) + ": \"" + path +
+                        "\" is damaged (what was wrong); kept as \"" + path +
+                        ".bad\"; its mend cannot be written (File too large): saves will not be kept\n");
     EXPECT_EQ(readDisk(path), bytesOf("damaged"));
     EXPECT_EQ(readDisk(path + ".bad"), bytesOf("damaged"));
+    EXPECT_FALSE(temporaryLeft());
+}
+
+// A failed save is told once for each thing that will not be kept.
+TEST(FileIOTell, AFailedWriteIsToldOnceForEachConsequence) {
+    files::resetTold();
+    ::testing::internal::CaptureStderr();
+    files::tellNotKept("/saves/kolva.data", ENOSPC, "saves will not be kept");
+    files::tellNotKept("/saves/kolva4.data", ENOSPC, "saves will not be kept");
+    files::tellNotKept("/config/preferences", EIO, "preferences will not be kept");
+    const std::string head = std::string(program_invocation_short_name) + ": ";
+    EXPECT_EQ(
+        ::testing::internal::GetCapturedStderr(),
+        head + "cannot write \"/saves/kolva.data\" (No space left on device): saves will not be kept\n" +
+            head +
+            "cannot write \"/config/preferences\" (Input/output error): preferences will not be kept\n");
+    files::resetTold();
+}
+
+// The start's probe writes a block, so a folder that takes no more bytes is found, where an
+// empty file would still be made.
+TEST_F(FileIOSetAside, TheProbeFindsAFolderThatTakesNoBytes) {
+    std::string why;
+    EXPECT_TRUE(files::isWritableFolder(scratch, &why)) << why;
+    const auto [status, said] = withWritesLimitedTo(1, [&] {
+        std::string inChild;
+        if (files::isWritableFolder(scratch, &inChild)) return 1;
+        return inChild == "File too large" ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0) << said;
     EXPECT_FALSE(temporaryLeft());
 }
 
@@ -196,6 +283,90 @@ TEST_F(FileIOSetAside, ACachesFileKeptAsideNeverReplacesAnOlderCopy) {
     }
     EXPECT_EQ(readDisk(path + ".bad"), bytesOf("first"));
     EXPECT_EQ(readDisk(path + ".bad.2"), bytesOf("second"));
+}
+
+// Bounded reads: what each kind of thing at a path gives, read never waiting and never more
+// than its bound.
+class FileIORead : public FilesTest {};
+
+TEST_F(FileIORead, EachKindOfFileGivesWhatItsReaderCanUse) {
+    const std::string at = scratch + "read-";
+    writeFile(at + "short", "abc");
+    writeFile(at + "exact", "abcd");
+    writeFile(at + "longer", "abcde");
+    writeFile(at + "empty", "");
+    ::mkdir((at + "folder").c_str(), 0755);
+    ASSERT_EQ(::symlink("/dev/zero", (at + "zero").c_str()), 0);
+    ASSERT_EQ(::symlink((at + "exact").c_str(), (at + "link").c_str()), 0);
+    const struct {
+        const char* name;
+        files::ReadEnd end;
+        const char* bytes;
+        const char* said;
+    } cases[] = {
+        {"short", files::ReadEnd::Whole, "abc", "was read"},
+        {"exact", files::ReadEnd::Whole, "abcd", "was read"},
+        {"longer", files::ReadEnd::Longer, "abcd", "is longer than the 4 bytes read of it"},
+        {"empty", files::ReadEnd::Whole, "", "was read"},
+        {"missing", files::ReadEnd::Missing, "", "is not there"},
+        {"folder", files::ReadEnd::NotRegular, "", "is not a regular file"},
+        {"zero", files::ReadEnd::NotRegular, "", "is not a regular file"},
+        {"link", files::ReadEnd::Whole, "abcd", "was read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> out{'x'};
+        const files::FileRead read = files::readFileBounded(at + c.name, 4, &out);
+        EXPECT_EQ(read.end, c.end);
+        EXPECT_EQ(out, bytesOf(c.bytes));
+        EXPECT_EQ(files::describeRead(read, 4), c.said);
+        std::vector<unsigned char> whole{'x'};
+        EXPECT_EQ(files::readWholeFile(at + c.name, &whole, "TEST", 4), c.end == files::ReadEnd::Whole);
+        EXPECT_EQ(whole, c.end == files::ReadEnd::Whole ? bytesOf(c.bytes) : Bytes());
+    }
+    EXPECT_TRUE(LogCapture::has("TEST: \"" + at + "zero\" is not a regular file"));
+}
+
+// The bytes a read takes from the disk, as the kernel counts them for this process.
+uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    ADD_FAILURE() << "/proc/self/io gives no rchar line";
+    return 0;
+}
+
+// A huge sparse file costs its reader no more than the bound; a named pipe with a writer that
+// never writes does not hold it (a child stands guard: if the read waited, the alarm ends it).
+TEST_F(FileIORead, AHugeFileOrAPipeCostsNoMoreThanTheBound) {
+    const std::string huge = scratch + "huge";
+    {
+        const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(1) << 30), 0);
+        ::close(fd);
+    }
+    std::vector<unsigned char> out;
+    const uint64_t before = bytesReadSoFar();
+    EXPECT_EQ(files::readFileBounded(huge, 259, &out).end, files::ReadEnd::Longer);
+    EXPECT_LE(bytesReadSoFar() - before, 260u + 1024u) << "(the read of /proc/self/io counts too)";
+    EXPECT_EQ(out.size(), 259u);
+
+    const std::string pipe = scratch + "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(120);  // a hang guard only
+        std::vector<unsigned char> bytes;
+        ::_exit(files::readFileBounded(pipe, 64, &bytes).end == files::ReadEnd::NotRegular ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the read of a pipe waited or read it: " << status;
 }
 
 }  // namespace

@@ -3,10 +3,16 @@
 // profile (KOLVA_HOME), fresh FileUtils and UserDefault instances, and the log captured.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +57,42 @@ inline bool existsOnDisk(const std::string& path) {
 
 inline Bytes toBytes(const ByteBuffer& b) {
     return b.isNull() ? Bytes() : Bytes(b.getBytes(), b.getBytes() + b.getSize());
+}
+
+// Runs `body` in a child process whose writes past `limit` bytes of a file fail ("File too
+// large", the soft file size limit, which the body may lift again with liftWriteLimit), standard
+// error caught; answers the child's exit status and what it said.
+inline std::pair<int, std::string> withWritesLimitedTo(rlim_t limit, const std::function<int()>& body) {
+    // Through a pipe: a file would be held to the limit too.
+    int said[2];
+    if (::pipe(said) != 0) return {-1, "no pipe"};
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        ::dup2(said[1], 2);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small{};
+        ::getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ::_exit(body());
+    }
+    ::close(said[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(said[0], chunk, sizeof chunk)) > 0;) text.append(chunk, size_t(n));
+    ::close(said[0]);
+    int status = -1;
+    if (child > 0) ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+inline void liftWriteLimit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 class FilesTest : public ::testing::Test {

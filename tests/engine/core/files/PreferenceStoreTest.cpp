@@ -3,6 +3,7 @@
 // damaged file written back at once.
 
 #include <algorithm>
+#include <functional>
 
 #include "FilesTestSupport.h"
 #include "core/files/FilesConfig.h"
@@ -166,6 +167,11 @@ TEST_F(PreferenceStoreFile, WhatALoadKeptIsWrittenBackAtOnce) {
         {"its end missing", "kolva-preferences 2\ni fine 7\ni good 5\n", "(its end missing; 2 values read)"},
         {"a control byte in a key", "kolva-preferences 2\ni fine 7\ni good 5\ni %00 1\nend 3\n",
          "(skipped 1 malformed line; 2 values read)"},
+        // Past what a load reads it is cut there: the lines before the cut are kept.
+        {"longer than a load reads",
+         "kolva-preferences 2\ni fine 7\ni good 5\ns huge " + std::string(files::kMostPreferenceBytes, 'x') +
+             "\ni later 1\nend 4\n",
+         "(longer than the 1048576 bytes read of it; 2 values read)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,6 +182,9 @@ TEST_F(PreferenceStoreFile, WhatALoadKeptIsWrittenBackAtOnce) {
         EXPECT_NE(told.find(c.what), std::string::npos) << told;
         EXPECT_EQ(text(readDisk(path())), "kolva-preferences 2\ni fine 7\ni good 5\nend 2\n");
         EXPECT_EQ(text(readDisk(path() + ".bad")), c.text);
+        struct stat st {};
+        ASSERT_EQ(::stat(path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "the mend is the player's alone, as every write of the store";
         LogCapture::clear();
         EXPECT_TRUE(store->save());
         EXPECT_TRUE(store->snapshot().empty()) << "the values were taken again";
@@ -209,6 +218,51 @@ TEST_F(PreferenceStoreFile, AFileItCannotUseIsToldForWhatItIsAndKeptAside) {
         EXPECT_EQ(store->find("a"), nullptr);
         EXPECT_TRUE(store->save());
     }
+}
+
+// What is not a regular file at the store's name (a named pipe nobody writes to, a link to an
+// endless device) is kept aside unread, and the store starts empty.
+TEST_F(PreferenceStoreFile, APipeOrADeviceAtItsNameIsKeptAsideUnread) {
+    const std::function<int(const std::string&)> makers[] = {
+        [](const std::string& p) { return ::mkfifo(p.c_str(), 0600); },
+        [](const std::string& p) { return ::symlink("/dev/zero", p.c_str()); },
+    };
+    for (const auto& make : makers) {
+        std::remove((path() + ".bad").c_str());
+        ASSERT_EQ(make(path()), 0);
+        std::string told;
+        auto store = load(&told);
+        EXPECT_EQ(told, std::string(program_invocation_short_name) + ": \"" + path() +
+                            "\" is damaged (it is not a regular file; starting empty); kept as \"" + path() +
+                            ".bad\"\n");
+        struct stat st {};
+        EXPECT_NE(::lstat(path().c_str(), &st), 0) << "still at its name";
+        EXPECT_EQ(::lstat((path() + ".bad").c_str(), &st), 0);
+        store->set("a", int32_t{1});
+        EXPECT_TRUE(store->save());
+        std::remove(path().c_str());
+    }
+}
+
+// A mend that cannot be written is told with what follows, and is not taken for written: the
+// next save writes what the load kept.
+TEST_F(PreferenceStoreFile, AMendThatCannotBeWrittenIsWrittenByTheNextSave) {
+    const std::string damaged = "kolva-preferences 2\ni fine 7\ni good 5\n";
+    writeFile(path(), damaged);
+    const auto [status, said] = withWritesLimitedTo(8, [&] {
+        PreferenceStore store(path());
+        store.load();
+        if (text(readDisk(path())) != damaged) return 1;
+        liftWriteLimit();
+        if (!store.save()) return 2;
+        return text(readDisk(path())) == "kolva-preferences 2\ni fine 7\ni good 5\nend 2\n" ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0) << "1: written over; 2: the save failed; 3: the save wrote nothing";
+    EXPECT_EQ(said,
+              std::string(program_invocation_short_name) + ": \"" + path() +
+                  "\" is damaged (its end missing; 2 values read); kept as \"" + path() +
+                  ".bad\"; its mend cannot be written (File too large): preferences will not be kept\n");
+    EXPECT_EQ(text(readDisk(path() + ".bad")), damaged);
 }
 
 // A damaged file no copy of which can be kept (every numbered name taken) stays as it is:

@@ -99,7 +99,7 @@ TEST_F(UserDefaultStore, ADamagedStoreIsKeptAsideReadAsFarAsItCanAndToldOnce) {
          "(not a preference file"},
         {"an empty file", false, "", {}, {}, "(empty; starting empty"},
         {"the header cut short", false, "kolva-pref", {}, {}, "(not a preference file"},
-        {"a folder", true, "", {}, {}, "(it cannot be read"},
+        {"a folder", true, "", {}, {}, "(it is not a regular file"},
         {"the last line cut short in its value",
          false,
          "kolva-preferences 1\ni good 5\ni before 6\ni count 12",
