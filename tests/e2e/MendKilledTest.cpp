@@ -1,7 +1,12 @@
-// A damaged profile and a damaged preference file, mended at start-up while the program is
-// killed before each step it takes on the file's name or on a temporary file beside it: wherever it dies, the
-// file's name holds the damaged bytes or their mend (never nothing), every copy kept aside is whole, and the
-// next start ends with the mend in place, the damaged bytes kept once, and the damage told.
+// A damaged or unusable save or preference file, mended or set aside at start-up while the
+// program is killed at each moment of its work on the file's folder (before and after each
+// step on the file's name or a temporary beside it, each sync of them or of the folder, each
+// line to the player): wherever it dies, the file's bytes are at its name or kept whole under a
+// copy name (never nothing), a mend's name holds the file or its mend, a copy that exists has
+// been told or is told by the next start, and the next start ends with the mend in place or
+// the file set aside, its bytes kept once. A run that is not killed takes its steps in an order
+// that keeps all this on the disk, not only in the page cache: each file synced before it is
+// linked or renamed into place, the folder synced after.
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -9,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "core/files/FileIO.h"
 #include "core/files/PreferenceStore.h"
 #include "e2e/ProgramRun.h"
 #include "e2e/StepStop.h"
@@ -38,69 +44,155 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
+std::string joined(const std::vector<std::string>& steps) {
+    std::string all;
+    for (const std::string& s : steps) all += "  " + s + "\n";
+    return all;
+}
+
 struct Damaged {
     std::string folder;  // under the home, e.g. "data"
     std::string name;    // the file's name in it
     std::string bytes;   // what it holds
-    // True for bytes that are its mend (or a later save of it).
+    std::string told;    // what its line says after the quoted path, e.g. "is damaged"
+    // True for bytes that are its mend (or a later save of it); none for a file set aside whole.
     std::function<bool(const std::string&)> isMend;
 };
 
 class MendKilled : public ProgramRun {
 protected:
-    // Kills a start at each step in the damaged file's folder, one start a step, until a start
-    // gets past the mend; after each, checks what is on the disk and starts again.
-    void killAtEachStep(const Damaged& d) {
-        int mendedAt = 0;
-        for (int step = 1; step <= 60 && mendedAt == 0; ++step) {
-            SCOPED_TRACE("killed at step " + std::to_string(step));
-            const std::string home = dir + "home-" + std::to_string(step);
-            const std::string folder = home + "/" + d.folder + "/";
-            const std::string path = folder + d.name;
-            ::mkdir(home.c_str(), 0700);
-            for (const char* f : {"data", "config", "cache"}) ::mkdir((home + "/" + f).c_str(), 0700);
-            std::ofstream(path, std::ios::binary) << d.bytes;
-
-            // The steps on the file's name and on the temporary files beside it.
-            const StoppedRun killed = runStoppedAt(kArgs, home, {path, folder + ".tmp-"}, step);
+    // Kills a start at each moment in the file's folder, one start a moment, until the kill
+    // comes after the last step of the keep; after each, checks what is on the disk and starts
+    // again. A whole start then checks the order of the steps.
+    void killAtEachMoment(const Damaged& d) {
+        for (int moment = 1; moment <= 200; ++moment) {
+            SCOPED_TRACE("killed at moment " + std::to_string(moment));
+            const Start start = prepare(d, "home-" + std::to_string(moment));
+            const StoppedRun killed = runStoppedAt(kArgs, start.home, start.watched, moment);
             ASSERT_EQ(killed.error, "") << "the program could not be traced";
-            if (!killed.stopped) {
-                // Fewer steps than that: the whole run, which mends.
-                ASSERT_EQ(killed.status, 0) << killed.output;
-                EXPECT_TRUE(d.isMend(readFile(path))) << "a whole run left no mend:\n" << killed.output;
-                mendedAt = step;
-                break;
+            ASSERT_TRUE(killed.stopped) << "the run ended before the keep was done:\n"
+                                        << joined(killed.steps) << killed.output;
+            std::printf("killed %s\n", killed.step.c_str());
+            const std::vector<std::string> kept = filesStartingWith(start.folder, d.name + ".bad");
+            const bool atItsName = fileExists(start.path) && readFile(start.path) == d.bytes;
+            if (d.isMend) {
+                EXPECT_TRUE(fileExists(start.path)) << "nothing at its name after a kill " << killed.step;
+                EXPECT_TRUE(atItsName || d.isMend(readFile(start.path)))
+                    << "a kill " << killed.step << " left neither the damaged file nor its mend";
             }
-            std::printf("killed before %s\n", killed.step.c_str());
-            const std::string left = readFile(path);
-            EXPECT_TRUE(fileExists(path)) << "nothing at " << path << " after a kill at " << killed.step;
-            EXPECT_TRUE(left == d.bytes || d.isMend(left))
-                << "a kill at " << killed.step << " left neither the damaged file nor its mend:\n"
-                << left;
-            for (const std::string& kept : filesStartingWith(folder, d.name + ".bad"))
-                EXPECT_EQ(readFile(folder + kept), d.bytes) << kept << " after a kill at " << killed.step;
-            if (d.isMend(left) && !filesStartingWith(folder, d.name + ".bad").empty()) mendedAt = step;
-            // A kill before anything of the mend reached the folder leaves it as the first
-            // one did: its start is that one's again.
-            const bool untouched = left == d.bytes && filesStartingWith(folder, d.name + ".bad").empty() &&
-                                   filesStartingWith(folder, ".tmp-").empty();
-            if (untouched && step > 1) continue;
-
-            const RunResult next = runProgram(kArgs, home);
-            ASSERT_EQ(next.status, 0) << next.output;
-            EXPECT_TRUE(d.isMend(readFile(path)))
-                << "the start after a kill at " << killed.step << " left no mend:\n"
-                << readFile(path) << "\n"
-                << next.output;
-            const std::vector<std::string> kept = filesStartingWith(folder, d.name + ".bad");
-            ASSERT_EQ(kept.size(), 1u) << "the damaged bytes are kept once";
-            EXPECT_EQ(readFile(folder + kept[0]), d.bytes);
-            EXPECT_GE(count(killed.output + next.output, "kolva: \"" + path + "\" is damaged"), 1u)
-                << "the damage was never told:\n"
-                << killed.output << next.output;
-            EXPECT_TRUE(filesStartingWith(folder, ".tmp-").empty()) << "an unfinished mend left behind";
+            EXPECT_TRUE(atItsName || !kept.empty()) << "the bytes are lost after a kill " << killed.step;
+            for (const std::string& copy : kept)
+                EXPECT_EQ(readFile(start.folder + "/" + copy), d.bytes)
+                    << copy << " after a kill " << killed.step;
+            // A kill before anything reached the folder leaves it as the first one did: its
+            // start is that one's again.
+            const bool untouched = atItsName && kept.empty() &&
+                                   filesStartingWith(start.folder, ge2d::files::kTemporaryPrefix).empty();
+            if (!untouched || moment == 1) {
+                const RunResult next = runProgram(kArgs, start.home);
+                ASSERT_EQ(next.status, 0) << next.output;
+                expectDone(d, start);
+                if (!kept.empty())
+                    EXPECT_GE(count(killed.output + next.output, start.told), 1u)
+                        << "a copy was kept and never told:\n"
+                        << killed.output << next.output;
+            }
+            if (killed.step.rfind("after ", 0) == 0 &&
+                keepDoneBy(d, start, killed.steps) == killed.steps.size()) {
+                EXPECT_GT(moment, 8) << "too few moments for a keep:\n" << joined(killed.steps);
+                wholeStart(d);
+                return;
+            }
         }
-        EXPECT_GT(mendedAt, 2) << "no start got past a mend of three steps";
+        ADD_FAILURE() << "no kill came after the keep in 200 moments";
+    }
+
+    struct Start {
+        std::string home, folder, path, told;
+        Watched watched;
+    };
+
+    // A home with the file in it.
+    Start prepare(const Damaged& d, const std::string& name) {
+        Start s;
+        s.home = dir + name;
+        s.folder = s.home + "/" + d.folder;
+        s.path = s.folder + "/" + d.name;
+        s.told = "kolva: \"" + s.path + "\" " + d.told;
+        s.watched = Watched{s.folder, {s.path, s.folder + "/" + ge2d::files::kTemporaryPrefix}};
+        ::mkdir(s.home.c_str(), 0700);
+        for (const char* f : {"data", "config", "cache"}) ::mkdir((s.home + "/" + f).c_str(), 0700);
+        std::ofstream(s.path, std::ios::binary) << d.bytes;
+        return s;
+    }
+
+    // A start that is not killed: it keeps the file once, tells it once, and takes the keep's
+    // steps in the order that puts each on the disk.
+    void wholeStart(const Damaged& d) {
+        SCOPED_TRACE("a whole start");
+        const Start start = prepare(d, "home-whole");
+        const StoppedRun whole = runStoppedAt(kArgs, start.home, start.watched, 1 << 30);
+        ASSERT_EQ(whole.error, "") << "the program could not be traced";
+        ASSERT_FALSE(whole.stopped);
+        ASSERT_EQ(whole.status, 0) << whole.output;
+        expectDone(d, start);
+        EXPECT_EQ(count(whole.output, start.told), 1u) << whole.output;
+        EXPECT_NE(keepDoneBy(d, start, whole.steps), 0u)
+            << "the keep's steps are not all there in an order that puts each on the disk:\n"
+            << joined(whole.steps);
+    }
+
+    // After a whole start: the mend in its place, or the file gone from its name; the bytes
+    // kept once; no temporary left.
+    void expectDone(const Damaged& d, const Start& start) {
+        if (d.isMend) {
+            EXPECT_TRUE(d.isMend(readFile(start.path))) << "no mend at its name:\n" << readFile(start.path);
+        } else {
+            EXPECT_FALSE(fileExists(start.path) && readFile(start.path) == d.bytes) << "still at its name";
+        }
+        const std::vector<std::string> kept = filesStartingWith(start.folder, d.name + ".bad");
+        ASSERT_EQ(kept.size(), 1u) << "the bytes are kept once";
+        EXPECT_EQ(readFile(start.folder + "/" + kept[0]), d.bytes);
+        EXPECT_TRUE(filesStartingWith(start.folder, ge2d::files::kTemporaryPrefix).empty())
+            << "an unfinished mend left";
+    }
+
+    // Each step of a keep is on the disk before the next relies on it: a mend's temporary is
+    // synced before the damaged file is linked to its copy name, the folder after that link and
+    // before the player is told, and again after the mend is renamed into place; a set-aside's
+    // folder is synced after the link and after the file leaves its name. Answers how many of
+    // `steps` it takes to see them all in that order, or 0 when they are not all there.
+    size_t keepDoneBy(const Damaged& d, const Start& start, const std::vector<std::string>& steps) {
+        const std::string temp = start.folder + "/" + ge2d::files::kTemporaryPrefix;
+        const auto is = [](const std::string& call, const std::string& first) {
+            return [call, first](const std::string& step) {
+                return step.rfind(call, 0) == 0 && step.find(" " + first) != std::string::npos;
+            };
+        };
+        const auto syncOf = [](const std::string& what) {
+            return [what](const std::string& step) {
+                return (step.rfind("fsync ", 0) == 0 || step.rfind("fdatasync ", 0) == 0) &&
+                       step.substr(step.find(' ') + 1).rfind(what, 0) == 0;
+            };
+        };
+        const std::string folder = start.folder;
+        const auto folderSync = [folder](const std::string& step) {
+            return step == "fsync " + folder || step == "fdatasync " + folder;
+        };
+        const std::string told = "tell " + start.told;
+        const auto tell = [told](const std::string& step) { return step.rfind(told, 0) == 0; };
+        std::vector<std::function<bool(const std::string&)>> order;
+        if (d.isMend)
+            order = {syncOf(temp), is("link", start.path), folderSync, tell, is("rename", temp), folderSync};
+        else
+            order = {is("link", start.path), folderSync, tell, is("unlink", start.path), folderSync};
+        size_t at = 0;
+        for (const auto& matches : order) {
+            while (at < steps.size() && !matches(steps[at])) ++at;
+            if (at == steps.size()) return 0;
+            ++at;
+        }
+        return at;
     }
 };
 
@@ -117,8 +209,8 @@ std::string profileWithCap(int cap) {
 
 TEST_F(MendKilled, AProfileAtEachStepOfItsMend) {
     const std::string mend = profileWithCap(5);
-    killAtEachStep(
-        {"data", "kolva.data", profileWithCap(61), [mend](const std::string& b) { return b == mend; }});
+    killAtEachMoment({"data", "kolva.data", profileWithCap(61), "is damaged",
+                      [mend](const std::string& b) { return b == mend; }});
 }
 
 // A preference file cut right after a line end: its mend is a whole file that keeps both
@@ -134,8 +226,24 @@ TEST_F(MendKilled, PreferencesAtEachStepOfTheirMend) {
         return kept != items.end() && kept->second == PreferenceStore::Item(int32_t(7)) &&
                id != items.end() && id->second == PreferenceStore::Item(std::string("3F2504E0"));
     };
-    killAtEachStep({"config", "preferences",
-                    "kolva-preferences 2\ni kept-key 7\ns kWQSDKAdvertisingID 3F2504E0\n", isMend});
+    killAtEachMoment({"config", "preferences",
+                      "kolva-preferences 2\ni kept-key 7\ns kWQSDKAdvertisingID 3F2504E0\n", "is damaged",
+                      isMend});
+}
+
+// Files set aside whole, play going on from start values: a preference file of a newer
+// version, an empty profile, a damaged saved run.
+TEST_F(MendKilled, ANewerPreferenceFileAtEachStepOfItsSetAside) {
+    killAtEachMoment({"config", "preferences", "kolva-preferences 3\ni a 1\nend 1\n",
+                      "was written by a newer version", nullptr});
+}
+
+TEST_F(MendKilled, AnEmptyProfileAtEachStepOfItsSetAside) {
+    killAtEachMoment({"data", "kolva.data", "", "is damaged", nullptr});
+}
+
+TEST_F(MendKilled, ADamagedRunAtEachStepOfItsSetAside) {
+    killAtEachMoment({"data", "kolva4.data", "not a saved run", "is damaged", nullptr});
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
-// Runs the program headless and kills it just before one chosen step of its work on a folder:
-// the Nth system call, of any of its threads, that makes, links, renames or removes a file
-// whose path lies in that folder. The call is stopped at its entry (ptrace), so the kill lands
-// between two steps exactly as a power cut or a kill -9 at that moment would; what the
-// program left on the disk is then whatever the steps before it made.
+// Runs the program headless and kills it at one chosen moment of its work on a folder: the
+// entry or the exit of the Nth step, a system call of any of its threads that makes, links,
+// renames or removes a file whose path lies in that folder, syncs such a file or the folder
+// itself, or writes to standard error (where the player is told). The call is stopped (ptrace)
+// at its entry, before it does anything, or at its exit, once it has done it, so the kill lands
+// between two steps exactly as a kill -9 at that moment would; what the program left on the
+// disk is then whatever the steps before it made.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,11 +15,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <limits.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,11 +31,18 @@
 namespace ge2d::test::e2e {
 
 struct StoppedRun {
-    bool stopped = false;  // killed at the step; false: the run ended before reaching it
-    int status = -1;       // the exit status of a run that ended
-    std::string output;    // standard output and error, interleaved
-    std::string step;      // the call it was stopped at, e.g. "link /.../kolva.data"
-    std::string error;     // why the run could not be traced; empty when it could
+    bool stopped = false;            // killed at the step; false: the run ended before reaching it
+    int status = -1;                 // the exit status of a run that ended
+    std::string output;              // standard output and error, interleaved
+    std::string step;                // the moment it was stopped at, e.g. "after link /.../kolva.data"
+    std::vector<std::string> steps;  // every step seen, in order: "link /a /b", "fsync /a", "tell ..."
+    std::string error;               // why the run could not be traced; empty when it could
+};
+
+// The watched folder and the paths in it whose steps count.
+struct Watched {
+    std::string folder;                 // its syncs count, e.g. "/home/data" (no slash at the end)
+    std::vector<std::string> prefixes;  // paths that begin so count
 };
 
 namespace detail {
@@ -105,14 +117,75 @@ inline std::vector<std::string> changedPaths(pid_t tid, uint64_t nr, const uint6
     }
 }
 
+// The path an open descriptor of the traced thread names.
+inline std::string descriptorPath(pid_t tid, uint64_t fd) {
+    char link[PATH_MAX];
+    const std::string at = "/proc/" + std::to_string(tid) + "/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(at.c_str(), link, sizeof link - 1);
+    return n > 0 ? std::string(link, size_t(n)) : std::string();
+}
+
+// A sync of a descriptor: the path it names, with the call's name; empty for other calls.
+inline std::string syncedPath(pid_t tid, uint64_t nr, const uint64_t* a, std::string* name) {
+    switch (nr) {
+        case SYS_fsync:
+            *name = "fsync";
+            return descriptorPath(tid, a[0]);
+        case SYS_fdatasync:
+            *name = "fdatasync";
+            return descriptorPath(tid, a[0]);
+        case SYS_syncfs:
+            *name = "syncfs";
+            return descriptorPath(tid, a[0]);
+        case SYS_sync_file_range:
+            *name = "sync_file_range";
+            return descriptorPath(tid, a[0]);
+        default:
+            return std::string();
+    }
+}
+
+// What a thread writes to standard error, cut to its first line.
+inline std::string toldLine(pid_t tid, uint64_t nr, const uint64_t* a) {
+    if (nr != SYS_write || a[0] != 2) return std::string();
+    std::string text(static_cast<size_t>(std::min<uint64_t>(a[2], 512)), '\0');
+    iovec local{text.data(), text.size()};
+    iovec remote{reinterpret_cast<void*>(a[1]), text.size()};
+    const ssize_t n = ::process_vm_readv(tid, &local, 1, &remote, 1, 0);
+    text.resize(n > 0 ? size_t(n) : 0);
+    return text.substr(0, text.find('\n'));
+}
+
+// The step a call at its entry is, or empty when it is none: "link /a /b", "fsync /a", "tell ...".
+inline std::string stepOf(pid_t tid, uint64_t nr, const uint64_t* a, const Watched& watched) {
+    const auto inWatched = [&watched](const std::string& path) {
+        for (const std::string& w : watched.prefixes)
+            if (path.rfind(w, 0) == 0) return true;
+        return false;
+    };
+    std::string name;
+    const std::vector<std::string> paths = changedPaths(tid, nr, a, &name);
+    for (const std::string& path : paths) {
+        if (!inWatched(path)) continue;
+        std::string step = name;
+        for (const std::string& p : paths) step += " " + p;
+        return step;
+    }
+    const std::string synced = syncedPath(tid, nr, a, &name);
+    if (!synced.empty() && (synced == watched.folder || inWatched(synced))) return name + " " + synced;
+    const std::string told = toldLine(tid, nr, a);
+    if (!told.empty()) return "tell " + told;
+    return std::string();
+}
+
 }  // namespace detail
 
-// Runs the program (as runProgram does: headless, its saves in `home`) and kills it at the
-// entry of its `stopAt`-th call (1 for the first) that makes, links, renames or removes a
-// path beginning with one of `watched`. Leaks are not checked in a traced run: the leak
-// checker's own tracing of the threads cannot work beside this one.
-inline StoppedRun runStoppedAt(const std::string& args, const std::string& home,
-                               const std::vector<std::string>& watched, int stopAt) {
+// Runs the program (as runProgram does: headless, its saves in `home`) and kills it at its
+// `stopAt`-th moment (1 for the first): the entry and then the exit of each step, in the order
+// they come. Leaks are not checked in a traced run: the leak checker's own tracing of the
+// threads cannot work beside this one.
+inline StoppedRun runStoppedAt(const std::string& args, const std::string& home, const Watched& watched,
+                               int stopAt) {
     StoppedRun result;
     const std::string outputPath = home + "/stopped-run.out";
     // Everything the child needs is made before the fork: it only opens, traces and execs.
@@ -158,6 +231,13 @@ inline StoppedRun runStoppedAt(const std::string& args, const std::string& home,
     ::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
     int seen = 0;
     bool killed = false;
+    std::map<pid_t, std::string> inStep;  // the step each thread is in, between its entry and exit
+    const auto reach = [&](const std::string& moment) {
+        if (++seen != stopAt) return;
+        result.step = moment;
+        ::kill(child, SIGKILL);
+        killed = result.stopped = true;
+    };
     for (;;) {
         const pid_t tid = ::waitpid(-1, &status, __WALL);
         if (tid < 0) break;
@@ -178,18 +258,18 @@ inline StoppedRun runStoppedAt(const std::string& args, const std::string& home,
                 ::kill(child, SIGKILL);
                 killed = true;
             } else if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-                std::string name;
-                for (const std::string& path :
-                     detail::changedPaths(tid, info.entry.nr, info.entry.args, &name)) {
-                    bool inWatched = false;
-                    for (const std::string& w : watched) inWatched = inWatched || path.rfind(w, 0) == 0;
-                    if (!inWatched) continue;
-                    if (++seen == stopAt) {
-                        result.step = name + " " + path;
-                        ::kill(child, SIGKILL);
-                        killed = result.stopped = true;
-                    }
-                    break;
+                const std::string step = detail::stepOf(tid, info.entry.nr, info.entry.args, watched);
+                if (!step.empty()) {
+                    result.steps.push_back(step);
+                    inStep[tid] = step;
+                    reach("before " + step);
+                }
+            } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
+                const auto at = inStep.find(tid);
+                if (at != inStep.end()) {
+                    const std::string step = at->second;
+                    inStep.erase(at);
+                    reach("after " + step);
                 }
             }
         } else if (sig != SIGTRAP && sig != SIGSTOP && (status >> 16) == 0) {
