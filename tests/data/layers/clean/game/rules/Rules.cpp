@@ -1,2 +1,4 @@
 #include "core/Log.h"
 #include "unknown/Elsewhere.h"
+#include <core/Log.h>
+#include <vector>

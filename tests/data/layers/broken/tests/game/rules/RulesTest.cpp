@@ -1,2 +1,3 @@
 #include "game/rules/Rules.h"
 #include "game/data/Save.h"
+#include "TestServer.h"

@@ -1,0 +1,2 @@
+#include "ads/core/Runtime.h"
+#include "TestServer.h"
