@@ -160,8 +160,9 @@ protected:
     // Each step of a keep is on the disk before the next relies on it: a mend's temporary is
     // synced before the damaged file is linked to its copy name, the folder after that link and
     // before the player is told, and again after the mend is renamed into place; a set-aside's
-    // folder is synced after the link and after the file leaves its name. Answers how many of
-    // `steps` it takes to see them all in that order, or 0 when they are not all there.
+    // folder is synced after the link and after the file leaves its name, each before anything
+    // else changes in the folder. Answers how many of `steps` it takes to see them all so, or 0
+    // when they are not all there.
     size_t keepDoneBy(const Damaged& d, const Start& start, const std::vector<std::string>& steps) {
         const std::string temp = start.folder + "/" + ge2d::files::kTemporaryPrefix;
         const auto is = [](const std::string& call, const std::string& first) {
@@ -181,14 +182,31 @@ protected:
         };
         const std::string told = "tell " + start.told;
         const auto tell = [told](const std::string& step) { return step.rfind(told, 0) == 0; };
-        std::vector<std::function<bool(const std::string&)>> order;
+        // A sync or the line to the player must come before the next change in the folder.
+        const auto isChange = [](const std::string& step) {
+            return step.rfind("fsync ", 0) != 0 && step.rfind("fdatasync ", 0) != 0 &&
+                   step.rfind("tell ", 0) != 0;
+        };
+        struct Next {
+            std::function<bool(const std::string&)> matches;
+            bool beforeAnyChange;
+        };
+        std::vector<Next> order;
         if (d.isMend)
-            order = {syncOf(temp), is("link", start.path), folderSync, tell, is("rename", temp), folderSync};
+            order = {{syncOf(temp), false}, {is("link", start.path), true}, {folderSync, true},
+                     {tell, true},          {is("rename", temp), true},     {folderSync, true}};
         else
-            order = {is("link", start.path), folderSync, tell, is("unlink", start.path), folderSync};
+            order = {{is("link", start.path), false},
+                     {folderSync, true},
+                     {tell, true},
+                     {is("unlink", start.path), true},
+                     {folderSync, true}};
         size_t at = 0;
-        for (const auto& matches : order) {
-            while (at < steps.size() && !matches(steps[at])) ++at;
+        for (const Next& next : order) {
+            while (at < steps.size() && !next.matches(steps[at])) {
+                if (next.beforeAnyChange && isChange(steps[at])) return 0;
+                ++at;
+            }
             if (at == steps.size()) return 0;
             ++at;
         }
