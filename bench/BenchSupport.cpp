@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -122,9 +123,14 @@ std::string tempRoot() {
     return root;
 }
 
-std::string makeScratchFolder(const std::string& prefix) {
+ScratchFolder::ScratchFolder(const std::string& prefix) {
     std::string pattern = tempRoot() + "/" + prefix + "XXXXXX";
-    return mkdtemp(pattern.data()) ? pattern : std::string();
+    if (mkdtemp(pattern.data())) _path = pattern + "/";
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;  // the end of a run has no one left to tell
+    if (!_path.empty()) std::filesystem::remove_all(_path, ignored);
 }
 
 double threadCpuMs() {
@@ -161,11 +167,6 @@ bool gameScreensReady(const std::string& frame) {
     // The worded buttons and banners.
     frames->addSpriteFramesWithFile("english.plist");
     return frames->getSpriteFrameByName(frame) != nullptr;
-}
-
-std::string scratchFolderOrRoot(const std::string& prefix) {
-    const std::string made = makeScratchFolder(prefix);
-    return (made.empty() ? tempRoot() : made) + "/";
 }
 
 }  // namespace bench

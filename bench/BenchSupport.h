@@ -63,10 +63,22 @@ public:
 
 // Where scratch files go: $TMPDIR, else /tmp (no trailing slash).
 std::string tempRoot();
-// A new folder there, "<tempRoot>/<prefix>XXXXXX"; empty when it cannot be made.
-std::string makeScratchFolder(const std::string& prefix);
-// Such a folder, else the root itself, with a trailing slash: where a benchmark's files go.
-std::string scratchFolderOrRoot(const std::string& prefix);
+
+// A benchmark's scratch folder: "<tempRoot>/<prefix>XXXXXX", new, made at once, and removed
+// with all it holds when the object ends (a static one: when the program ends), so no run
+// leaves one behind. path() is empty when none could be made; then nothing is removed.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& prefix);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    // The folder with a trailing slash, or empty.
+    const std::string& path() const { return _path; }
+
+private:
+    std::string _path;
+};
 
 // CPU time of the calling thread, in milliseconds.
 double threadCpuMs();

@@ -70,7 +70,7 @@ int warmupFrames() {
     return framesOverride() ? 0 : kWarmupFrames;
 }
 
-std::string g_sheetDir;
+std::string g_sheetDir;  // with a trailing slash
 
 // --- the sheet ---------------------------------------------------------------------------------------
 
@@ -90,11 +90,14 @@ bool runSheetpack(const std::string& in, const std::string& out) {
 }
 
 bool makeSheet() {
-    g_sheetDir = bench::makeScratchFolder("bunnymark.");
+    // Static: removed as the program ends, by whatever way it ends (the benchmark library
+    // itself exits on --help and on a bad flag).
+    static const bench::ScratchFolder sheet("bunnymark.");
+    g_sheetDir = sheet.path();
     if (g_sheetDir.empty()) return false;
-    fs::create_directories(g_sheetDir + "/art");
-    return bunnymark::writeSpriteImages(g_sheetDir + "/art") &&
-           runSheetpack(g_sheetDir + "/art", g_sheetDir + "/bunnies");
+    fs::create_directories(g_sheetDir + "art");
+    return bunnymark::writeSpriteImages(g_sheetDir + "art") &&
+           runSheetpack(g_sheetDir + "art", g_sheetDir + "bunnies");
 }
 
 // --- the engine ----------------------------------------------------------------------------------------
@@ -106,7 +109,7 @@ Director* engineDirector() {
     Director* director = bench::headlessDirector({kWidth, kHeight, bench::Present::SWAP});
     if (director && !sheetLoaded) {
         sheetLoaded = true;
-        FileUtils::getInstance()->addSearchPath(g_sheetDir + "/", true);
+        FileUtils::getInstance()->addSearchPath(g_sheetDir, true);
         SpriteFrameCache::getInstance()->addSpriteFramesWithFile("bunnies.plist");
     }
     return director;
@@ -191,7 +194,7 @@ struct SdlScene {
         png_image image;
         std::memset(&image, 0, sizeof image);
         image.version = PNG_IMAGE_VERSION;
-        const std::string path = g_sheetDir + "/bunnies.png";
+        const std::string path = g_sheetDir + "bunnies.png";
         if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
         image.format = PNG_FORMAT_RGBA;
         std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
@@ -231,7 +234,7 @@ struct SdlScene {
 // The frame's rectangle in the sheet, read from its property list without the engine's GL
 // side: the SDL2 benchmark does not start the engine.
 Rect sheetFrameRect(const char* name) {
-    const ValueMap sheet = FileUtils::getInstance()->getValueMapFromFile(g_sheetDir + "/bunnies.plist");
+    const ValueMap sheet = FileUtils::getInstance()->getValueMapFromFile(g_sheetDir + "bunnies.plist");
     const auto frames = sheet.find("frames");
     if (frames == sheet.end() || frames->second.getType() != Value::Type::MAP) return Rect();
     const ValueMap& all = frames->second.asValueMap();
@@ -302,7 +305,5 @@ int main(int argc, char** argv) {
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(g_sheetDir, ec);
     return 0;
 }

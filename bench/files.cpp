@@ -21,13 +21,12 @@ constexpr int kFiles = 1000;
 
 // The files on disk under <root>/disk/res/ and packed in <root>/pack/res/game.data.
 struct Corpus {
-    std::string root;
+    const bench::ScratchFolder scratch{"ge-bench-files-"};  // removed as the program ends
+    std::string root = scratch.path();
     std::vector<std::string> names;
 
     Corpus() {
-        root = bench::makeScratchFolder("ge-bench-files-");
         if (root.empty()) std::abort();
-        root += "/";
         std::filesystem::create_directories(root + "disk/res");
         std::filesystem::create_directories(root + "pack/res");
         for (int i = 0; i < kFiles; ++i) {
@@ -43,7 +42,6 @@ struct Corpus {
         if (!builder.addFolder(root + "disk/res") || !builder.writeTo(root + "pack/res/game.data"))
             std::abort();
     }
-    ~Corpus() { std::filesystem::remove_all(root); }
 };
 
 Corpus& corpus() {

@@ -71,16 +71,18 @@ const char* const kChineseNames[] = {
     "孙悟空", "周杰",   "吴彦祖", "郑秀文",
     "黄飞鸿"};
 
+// The game's folder in the run (its profile, the game centre's journal), removed as the
+// program ends; empty when none could be made.
 std::string folder() {
-    static const std::string made = bench::scratchFolderOrRoot("friends_view_");
-    return made;
+    static const bench::ScratchFolder made("friends_view_");
+    return made.path();
 }
 
 bool engineReady() {
     static bool ready = false, tried = false;
     if (tried) return ready && bench::headlessContext(kWidth, kHeight);
     tried = true;
-    if (!bench::gameScreensReady("btn_close.png")) return false;
+    if (folder().empty() || !bench::gameScreensReady("btn_close.png")) return false;
     const std::string res = bench::stagedResources();
     const std::string collection = std::string(GE_BENCH_BINARY_DIR) + "/bin/res/system_cjk.ttc";
     if (!FileUtils::getInstance()->isFileExist(collection)) return false;
@@ -164,9 +166,10 @@ double peakMb() {
 
 void BM_FriendsView(benchmark::State& state, const Friends& friends) {
     if (!engineReady()) {
-        state.SkipWithError(("no headless GL context, or no game resources in " + bench::stagedResources() +
-                             " and bin/res/system_cjk.ttc: build first")
-                                .c_str());
+        state.SkipWithError(
+            ("no scratch folder under $TMPDIR, no headless GL context, or no game resources in " +
+             bench::stagedResources() + " and bin/res/system_cjk.ttc: build first")
+                .c_str());
         return;
     }
     Director* director = Director::getInstance();

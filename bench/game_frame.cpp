@@ -110,7 +110,9 @@ bool engineReady() {
     static bool ready = false, tried = false;
     if (tried) return ready && bench::headlessContext(kWidth, kHeight);
     tried = true;
-    if (!bench::gameScreensReady("t0_0.png")) return false;
+    // The game's saves of the run, removed as the program ends.
+    static const bench::ScratchFolder scratch("game_frame_");
+    if (scratch.path().empty() || !bench::gameScreensReady("t0_0.png")) return false;
     GameData* data = GameData::GetInstance();
     GameDataServices s;
     // The bench map stands in for its own id and for today's daily map.
@@ -121,8 +123,7 @@ bool engineReady() {
         }
         return readFile(!name.empty() && name[0] == '/' ? name : resDir() + name);
     };
-    static const std::string folder = bench::scratchFolderOrRoot("game_frame_");
-    s.writablePath = [] { return folder; };
+    s.writablePath = [] { return scratch.path(); };
     s.languageCode = [] { return 0; };
     s.messageBox = [](const std::string&, const std::string&, const std::string&, const std::string&,
                       const std::function<void(int)>&) {};
@@ -247,7 +248,9 @@ int64_t iterations(int64_t fallback) {
 
 void BM_Frame(benchmark::State& state) {
     if (!engineReady()) {
-        state.SkipWithError(("no headless GL context or no game resources in " + resDir()).c_str());
+        state.SkipWithError(
+            ("no scratch folder under $TMPDIR, no headless GL context or no game resources in " + resDir())
+                .c_str());
         return;
     }
     Board board;
@@ -292,7 +295,9 @@ BENCHMARK(BM_Frame)->Name("Frame/50x40")->Iterations(iterations(1200))->Unit(ben
 
 void BM_PlayScreen(benchmark::State& state) {
     if (!engineReady()) {
-        state.SkipWithError(("no headless GL context or no game resources in " + resDir()).c_str());
+        state.SkipWithError(
+            ("no scratch folder under $TMPDIR, no headless GL context or no game resources in " + resDir())
+                .c_str());
         return;
     }
     PlayBoard board;
@@ -343,7 +348,9 @@ BENCHMARK(BM_PlayScreen)
 
 void BM_BuildTower(benchmark::State& state, bool besideTheWay) {
     if (!engineReady()) {
-        state.SkipWithError(("no headless GL context or no game resources in " + resDir()).c_str());
+        state.SkipWithError(
+            ("no scratch folder under $TMPDIR, no headless GL context or no game resources in " + resDir())
+                .c_str());
         return;
     }
     Board board;

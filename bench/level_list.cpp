@@ -68,9 +68,10 @@ bool engineReady() {
     static bool ready = false, tried = false;
     if (tried) return ready && bench::headlessContext(kWidth, kHeight);
     tried = true;
-    if (!bench::gameScreensReady("level_res_0.png")) return false;
-
-    static const std::string folder = bench::scratchFolderOrRoot("level_list_");
+    // The game's saves of the run, removed as the program ends.
+    static const bench::ScratchFolder scratch("level_list_");
+    if (scratch.path().empty() || !bench::gameScreensReady("level_res_0.png")) return false;
+    const std::string& folder = scratch.path();
     // The profile: 30 levels passed with three stars, the 31st open, 4 of 5 tickets.
     std::string profile(gamedefaults::kProfileSize, '\0');
     for (int k = 1; k <= 30; ++k) profile[size_t(profile::kLevelStateBase + k)] = 4;
@@ -86,7 +87,7 @@ bool engineReady() {
     s.readFile = [](const std::string& name) {
         return readFile(!name.empty() && name[0] == '/' ? name : resDir() + name);
     };
-    s.writablePath = [] { return folder; };
+    s.writablePath = [] { return scratch.path(); };
     s.languageCode = [] { return 0; };
     s.messageBox = [](const std::string&, const std::string&, const std::string&, const std::string&,
                       const std::function<void(int)>&) {};
@@ -105,7 +106,9 @@ using bench::threadCpuMs;
 
 void BM_Frame(benchmark::State& state) {
     if (!engineReady()) {
-        state.SkipWithError(("no headless GL context or no game resources in " + resDir()).c_str());
+        state.SkipWithError(
+            ("no scratch folder under $TMPDIR, no headless GL context or no game resources in " + resDir())
+                .c_str());
         return;
     }
     Director* director = Director::getInstance();

@@ -150,12 +150,13 @@ double peakMb(const std::vector<std::string>& args, const std::string& home) {
 }
 
 void BM_PlayTwoMinutes(benchmark::State& state) {
-    const std::string made = bench::makeScratchFolder("bench_memory_");
-    if (made.empty()) {
+    // The script and the game's home (its saves, preferences and cache), removed with it.
+    const bench::ScratchFolder scratch("bench_memory_");
+    if (scratch.path().empty()) {
         state.SkipWithError("no scratch folder");
         return;
     }
-    const std::string dir = made, script = dir + "/play.txt";
+    const std::string dir = scratch.path(), script = dir + "play.txt";
     std::ofstream(script) << playScript(frames());
     const std::string self = "/proc/self/exe", count = std::to_string(frames());
     char selfPath[4096] = {};
@@ -167,7 +168,6 @@ void BM_PlayTwoMinutes(benchmark::State& state) {
                        "ready", "--script", script},
                       dir);
     }
-    std::remove(script.c_str());
     if (bare < 0 || game < 0) {
         state.SkipWithError(bare < 0 ? "the bare GL program failed" : "the game's run failed");
         return;

@@ -16,18 +16,19 @@
 # Every script takes one argument, its Release build folder (default build/release). Checked
 # before anything is built: -h or --help prints the script's opening comment and ends it; an
 # option it does not know, or a second folder, is one line on standard error and status 2.
-# A folder whose name starts with "-" comes after "--".
+# A word starting with "-" is an option, after "--" too (cmake would take it for one of its
+# own): a folder of such a name is given as ./-NAME.
 bench_args() {
-    local script=bench/${0##*/} arg options=1 folders=()
+    local script=bench/${0##*/} arg folders=()
     source scripts/jobs.sh
     if wants_help "$@"; then
         print_help "$script"
         exit 0
     fi
     for arg in "$@"; do
-        case $options:$arg in
-            1:--) options=0 ;;
-            1:-*) usage_error "$script" "unknown option \"$arg\"; it takes a build folder only ($script --help)" ;;
+        case $arg in
+            --) ;;
+            -*) usage_error "$script" "unknown option \"$arg\"; it takes a build folder only ($script --help)" ;;
             *) folders+=("$arg") ;;
         esac
     done
@@ -60,20 +61,28 @@ bench_failed() {
     exit 1
 }
 
+# Called in a command substitution, whose end does not end the script: a listing that fails
+# is said here and marked in $work, and bench_timed, finding no names, ends the run without a
+# second line.
 bench_names() {
     local suffix=${1:-} listing status=0
     listing=$("$bench" --benchmark_list_tests 2>/dev/null) || status=$?
-    [ "$status" = 0 ] || bench_failed "$bench --benchmark_list_tests" "$status"
+    if [ "$status" != 0 ]; then
+        : >"$work/listing-failed"
+        bench_failed "$bench --benchmark_list_tests" "$status"
+    fi
     sed "s|/iterations.*||; s|${suffix}\$||" <<<"$listing" | awk '!seen[$0]++'
 }
 
 # FILTER_END closes the filter after the name: "/" (the name has arguments) or "(/|$)".
 bench_timed() {
     local repetitions=$1 names=$2 prefix=$3 filter_end=$4 runs i=0 name
-    # No names: the program could not list its benchmarks (the listing is a command
-    # substitution, whose failure stops nothing), and the summary would write a file of
-    # headers over the last results.
-    [ -n "$names" ] || { echo "bench/${0##*/}: $bench lists no benchmark to run" >&2; exit 1; }
+    # No names: the program could not list its benchmarks (said already), or listed none; the
+    # summary would write a file of headers over the last results.
+    if [ -z "$names" ]; then
+        [ -e "$work/listing-failed" ] || echo "bench/${0##*/}: $bench lists no benchmark to run" >&2
+        exit 1
+    fi
     load_before=$(cut -d' ' -f1 /proc/loadavg)
     runs=$(for r in $(seq "$repetitions"); do echo "$names"; done | shuf)
     for name in $runs; do

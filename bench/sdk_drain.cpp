@@ -34,8 +34,8 @@ namespace {
 
 struct StartedSdk {
     explicit StartedSdk(WQSettings settings = {}) {
-        dir = bench::makeScratchFolder("wqsdk-bench-");
-        if (dir.empty()) std::abort();
+        if (scratch.path().empty()) std::abort();
+        dir = scratch.path().substr(0, scratch.path().size() - 1);  // the SDK's folders end in no slash
         WQEnvironment env;
         env.settings = settings;
         env.settings.documentsFolder = dir;
@@ -55,9 +55,10 @@ struct StartedSdk {
     ~StartedSdk() {
         WQRuntime::shutdown();
         ge2d::UserDefault::destroyInstance();
-        std::string command = "rm -rf '" + dir + "'";
-        if (std::system(command.c_str()) != 0) std::abort();
     }
+    // The SDK's folders and preferences; removed after the SDK has shut down (members end after
+    // the destructor's body).
+    const bench::ScratchFolder scratch{"wqsdk-bench-"};
     std::string dir;
 };
 

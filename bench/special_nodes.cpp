@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -190,18 +189,8 @@ void BM_Sprites(benchmark::State& state, Clip clipping) {
 // (the script starts a process for every benchmark and repetition); empty when none can be
 // made.
 const std::string& scratchFolder() {
-    static struct Scratch {
-        std::string path;
-        Scratch() {
-            const std::string made = bench::makeScratchFolder("ge2d-bench-special-");
-            if (!made.empty()) path = made + "/";
-        }
-        ~Scratch() {
-            std::error_code ignored;
-            if (!path.empty()) std::filesystem::remove_all(path, ignored);
-        }
-    } scratch;
-    return scratch.path;
+    static const bench::ScratchFolder scratch("ge2d-bench-special-");
+    return scratch.path();
 }
 
 // A 720 x 1020 texture with some structure for the encoder: a gradient, discs and sprites.

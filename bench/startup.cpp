@@ -223,7 +223,8 @@ double startOnce(std::vector<std::string> args) {
 }
 
 void runStarts(benchmark::State& state, const std::vector<std::string>& args) {
-    g_home = bench::makeScratchFolder("bench-startup.");
+    const bench::ScratchFolder home("bench-startup.");  // removed however the run ends
+    g_home = home.path();
     if (g_home.empty()) {
         state.SkipWithError("no scratch folder");
         return;
@@ -244,8 +245,6 @@ void runStarts(benchmark::State& state, const std::vector<std::string>& args) {
         ms.push_back(elapsed);
     }
     state.counters["median_ms"] = bench::median(ms);
-    std::error_code ec;
-    fs::remove_all(g_home, ec);
 }
 
 void BM_Bare(benchmark::State& state) {

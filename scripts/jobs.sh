@@ -58,8 +58,8 @@ usage_error() {
 }
 
 # check_options NAME HINT TABLE ARGS...: every argument must be an option of TABLE, with its
-# value when it takes one; otherwise one line on standard error ("NAME: what is wrong; HINT")
-# and status 2. TABLE has an option a line ('#' starts a comment), in one of these forms:
+# value when it takes one (an empty value, "--opt=" or "--opt ''", is none); otherwise one
+# line on standard error ("NAME: what is wrong; HINT") and status 2. TABLE has an option a line ('#' starts a comment), in one of these forms:
 #   NAME          a flag
 #   NAME VALUE    takes a value: the next word, or joined as NAME=VALUE when NAME starts "--"
 #   NAME=VALUE    takes a value joined to it only
@@ -89,12 +89,16 @@ check_options() {
     [ -n "${kind[$option]+set}" ] || usage_error "$name" "unknown option \"$arg\"; $hint"
     case ${kind[$option]}:$arg in
       word:*=*)
+        [ -n "${arg#*=}" ] || usage_error "$name" "$option needs a value (${value_of[$option]}); $hint"
         if [ "${split_joined:-}" = 1 ]; then checked+=("$option" "${arg#*=}"); else checked+=("$arg"); fi ;;
       word:*)
-        [ $# -gt 0 ] || usage_error "$name" "$option needs a value (${value_of[$option]}); $hint"
+        [ $# -gt 0 ] && [ -n "$1" ] || usage_error "$name" "$option needs a value (${value_of[$option]}); $hint"
         checked+=("$arg" "$1")
         shift ;;
-      joined:*=*) checked+=("$arg") ;;
+      joined:*=*)
+        [ -n "${arg#*=}" ] ||
+          usage_error "$name" "$option needs its value joined to it ($option=${value_of[$option]}); $hint"
+        checked+=("$arg") ;;
       joined:*) usage_error "$name" "$option needs its value joined to it ($option=${value_of[$option]}); $hint" ;;
       :*=*) usage_error "$name" "$option takes no value; $hint" ;;
       *) checked+=("$arg") ;;

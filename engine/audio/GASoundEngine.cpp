@@ -22,6 +22,7 @@
 #include "core/base/NotificationCenter.h"
 #include "core/files/PlatformPaths.h"
 #include "core/util/ThreadName.h"
+#include "core/util/Utils.h"
 
 namespace ge2d::platform {
 
@@ -32,13 +33,14 @@ float s_mixerRate = 0.0f;
 bool s_mixerRateSet = false;
 GAOutputDevice s_outputDevice;
 
-// What the player must know of the sound, said once a process on standard error; the log
-// keeps every time.
+// What the player must know of the sound, said once a process on standard error, headed as
+// the platform host heads its lines ("NAME: "; nothing without a name); the log keeps every
+// time.
 void tellSoundOff(const std::string& programName, const std::string& why) {
     static std::atomic<bool> told{false};
     if (told.exchange(true)) return;
-    std::fprintf(stderr, "%s%ssound is off: %s\n", programName.c_str(), programName.empty() ? "" : ": ",
-                 why.c_str());
+    const std::string head = programName.empty() ? std::string() : programName + ": ";
+    std::fprintf(stderr, "%ssound is off: %s\n", head.c_str(), why.c_str());
 }
 
 int16_t toSample16(float v) {
@@ -119,8 +121,11 @@ bool GASoundEngine::openDevice() {
     if (_loopback) setenv("ALSOFT_DRIVERS", "null", 0);
     _device = _loopback ? alcLoopbackOpenDeviceSOFT(name) : alcOpenDevice(name);
     if (!_device) {
+        // A device's name is outside text: quoted, it can neither break the line nor reach
+        // the terminal raw.
         const std::string why = std::string("cannot open the ") + (_loopback ? "loopback" : "default") +
-                                " audio device" + (name ? std::string(" ") + name : std::string());
+                                " audio device" +
+                                (name ? " \"" + escapeUnprintable(name) + "\"" : std::string());
         logMessage("AUDIO: %s; sound is off", why.c_str());
         tellSoundOff(device.programName, why);
         return false;

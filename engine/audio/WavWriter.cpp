@@ -1,5 +1,6 @@
 #include "audio/WavWriter.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,14 @@ bool WavWriter::open(const std::string& path, int channels, int sampleRate) {
     _full = false;
     _failed = false;
     _failure.clear();
+    // The finished file is renamed over the path: a folder there would refuse it only once
+    // the whole run is played, and a device or a pipe would be replaced by it.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        fail(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        logMessage("AUDIO: cannot write \"%s\" (%s)", _path.c_str(), _failure.c_str());
+        return false;
+    }
     _file = std::fopen(_partPath.c_str(), "wb");
     if (!_file) {
         fail(std::strerror(errno));

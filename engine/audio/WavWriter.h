@@ -18,7 +18,8 @@ public:
     explicit WavWriter(uint64_t mostDataBytes = kMostDataBytes) : _mostDataBytes(mostDataBytes) {}
     ~WavWriter();
 
-    // False (logged) when the file cannot be made.
+    // False (logged) when the file cannot be made, or when the path names a folder or any
+    // other file that is not a regular one (the finished file would be renamed over it).
     bool open(const std::string& path, int channels, int sampleRate);
     // Appends interleaved frames; false (logged once) when the disk refuses, or when the file
     // is full: the frames that no longer fit are dropped, and what was recorded is kept.

@@ -56,6 +56,11 @@ std::string quoted(const std::string& word) {
            std::to_string(word.size()) + " bytes)";
 }
 
+// The script's own name as an error quotes it: whole, escaped.
+std::string quotedPath(const std::string& path) {
+    return "\"" + escapeUnprintable(path) + "\"";
+}
+
 // The limit as the error shows it ("16384", "16").
 std::string limitText(double limit) {
     return std::to_string(static_cast<long>(limit));
@@ -146,17 +151,17 @@ bool InputScript::load(const std::string& path, std::string* error, bool* badCon
     if (badContent) *badContent = false;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        *error = "cannot read \"" + path + "\" (" + std::strerror(errno) + ")";
+        *error = "cannot read " + quotedPath(path) + " (" + std::strerror(errno) + ")";
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        *error = "\"" + path + "\" is " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file") +
+        *error = quotedPath(path) + " is " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file") +
                  ", not a script";
         return false;
     }
     if (st.st_size > kMaxScriptBytes) {
         if (badContent) *badContent = true;
-        *error = "\"" + path + "\" is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+        *error = quotedPath(path) + " is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
         return false;
     }
     std::ifstream in(path, std::ios::binary);
@@ -165,11 +170,11 @@ bool InputScript::load(const std::string& path, std::string* error, bool* badCon
     std::string text;
     if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (!in.is_open() || in.bad()) {
-        *error = "cannot read \"" + path + "\"";
+        *error = "cannot read " + quotedPath(path);
         return false;
     }
     if (!parse(text, error)) {
-        *error = "\"" + path + "\" " + *error;
+        *error = quotedPath(path) + " " + *error;
         if (badContent) *badContent = true;
         return false;
     }

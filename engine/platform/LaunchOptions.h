@@ -57,7 +57,8 @@ struct HostOption {
 // Reads argv. Every option takes its value as "--opt value" or "--opt=value". Window mode
 // when DISPLAY or WAYLAND_DISPLAY is set, headless otherwise or with --headless. False with
 // an error text that names the option and what is wrong with its value, or the options that
-// do not go together (a usage error).
+// do not go together (a usage error); a value or an unknown option it quotes is escaped as
+// escapeUnprintable does (core/util/Utils.h), so the text is one printable line.
 // Without host rows, options it does not know go to `extra` as they came ("--name=value"
 // stays one word); with them, an option of neither table is a usage error.
 bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options, std::string* error,

@@ -2,9 +2,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/base/Log.h"
 #include "core/base/NotificationCenter.h"
@@ -15,6 +17,7 @@
 #include "scene/events/EventKeyboard.h"
 #include "core/files/FileUtils.h"
 #include "core/files/PlatformPaths.h"
+#include "core/util/Utils.h"
 #include "platform/GEAccelerometerDispatcher.h"
 #include "platform/GEDirectorCaller.h"
 #include "platform/GEEAGLView.h"
@@ -118,8 +121,9 @@ std::vector<ScriptStep> framesThenScreenshot(int frames, const std::string& path
 std::string displayName() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland && *wayland) return std::string("Wayland display \"") + wayland + "\"";
-    return std::string("display \"") + (x ? x : "") + "\"";
+    // Outside text, quoted so that it can neither break the line nor reach the terminal raw.
+    if (wayland && *wayland) return "Wayland display \"" + escapeUnprintable(wayland) + "\"";
+    return "display \"" + escapeUnprintable(x ? x : "") + "\"";
 }
 
 }  // namespace
@@ -211,7 +215,7 @@ bool PlatformHost::createView(Application& app) {
             // A display that is named but not there (or refuses GL) ends the run at once.
             std::fprintf(stderr,
                          "%scannot open a window on %s (%s); run with --headless to draw without one\n",
-                         errorHead().c_str(), displayName().c_str(), sdlError().c_str());
+                         errorHead().c_str(), displayName().c_str(), escapeUnprintable(sdlError()).c_str());
         } else {
             std::fprintf(stderr,
                          "%scannot start headless drawing (EGL on Mesa); see the PLATFORM and GL lines\n",
@@ -421,12 +425,14 @@ void PlatformHost::performScreenshot(const std::string& path) {
     int w = 0, h = 0;
     if (!view || !view->readPixels(&pixels, &w, &h)) {
         std::fprintf(stderr, "%sscreenshot: cannot read the frame for \"%s\"\n", errorHead().c_str(),
-                     path.c_str());
+                     escapeUnprintable(path).c_str());
         _failed = true;
         return;
     }
-    if (!writeRGBAToPNG(path, pixels.data(), w, h, true)) {
-        std::fprintf(stderr, "%sscreenshot: cannot write \"%s\"\n", errorHead().c_str(), path.c_str());
+    std::string why;
+    if (!writeRGBAToPNG(path, pixels.data(), w, h, true, &why)) {
+        std::fprintf(stderr, "%sscreenshot: cannot write \"%s\" (%s)\n", errorHead().c_str(),
+                     escapeUnprintable(path).c_str(), why.c_str());
         _failed = true;
         return;
     }
@@ -449,17 +455,25 @@ void PlatformHost::performLayout(const std::string& base) {
     Scene* scene = Director::hasInstance() ? Director::getInstance()->getRunningScene() : nullptr;
     GEEAGLView* view = getView();
     if (!scene || !view || !view->makeContextCurrent()) {
-        std::fprintf(stderr, "%slayout: no scene drawn for \"%s\"\n", errorHead().c_str(), base.c_str());
+        std::fprintf(stderr, "%slayout: no scene drawn for \"%s\"\n", errorHead().c_str(),
+                     escapeUnprintable(base).c_str());
         _failed = true;
         return;
     }
     const Size design = Director::getInstance()->getWinSize();
     const std::string nodes = describeLayout(scene, design.width, design.height);
+    // The first step that fails says why.
+    errno = 0;
     FILE* out = std::fopen((base + ".txt").c_str(), "wb");
-    const bool written = out && std::fwrite(nodes.data(), 1, nodes.size(), out) == nodes.size();
-    if (out && std::fclose(out) != 0) _failed = true;
+    bool written = out && std::fwrite(nodes.data(), 1, nodes.size(), out) == nodes.size();
+    int failure = written ? 0 : errno;
+    if (out && std::fclose(out) != 0) {
+        written = false;
+        if (failure == 0) failure = errno;
+    }
     if (!written) {
-        std::fprintf(stderr, "%slayout: cannot write \"%s.txt\"\n", errorHead().c_str(), base.c_str());
+        std::fprintf(stderr, "%slayout: cannot write \"%s.txt\" (%s)\n", errorHead().c_str(),
+                     escapeUnprintable(base).c_str(), std::strerror(failure != 0 ? failure : EIO));
         _failed = true;
         return;
     }

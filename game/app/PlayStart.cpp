@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/base/Log.h"
+#include "core/util/Utils.h"
 #include "game/app/AppDelegate.h"
 #include "director/Application.h"
 #include "game/data/GamePack.h"
@@ -41,7 +42,7 @@ Scene* startPlay(const PlayOptions& options) {
                    data->GetSnapshotPath().c_str());
         if (saved != id)
             std::fprintf(stderr, "kolva: --play %s: map %d has a saved run, which is resumed instead\n",
-                         options.map.c_str(), saved);
+                         ge2d::escapeUnprintable(options.map).c_str(), saved);
     }
     zuGame* game = zuGame::create();
     if (!game) {

@@ -31,7 +31,7 @@ void tellUnwritable(const char* what, const std::string& folder, const char* con
     if (ge2d::files::isWritableFolder(folder, &why)) return;
     ge2d::files::markTold(consequence);
     std::fprintf(stderr, "kolva: %s will not be kept: \"%s\" is not a writable folder (%s)\n", what,
-                 folder.c_str(), why.c_str());
+                 ge2d::escapeUnprintable(folder).c_str(), why.c_str());
 }
 
 void tellUnknownLanguage() {

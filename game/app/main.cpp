@@ -38,6 +38,16 @@
 
 namespace {
 
+// Heads every line the program says on standard error ("kolva: "): its own, the platform
+// host's and the sound's.
+const char* const kProgramName = "kolva";
+
+// A value from outside (the command line) as a line quotes it: escaped, so that it can
+// neither break the line nor reach the terminal raw.
+std::string quoted(const std::string& value) {
+    return "\"" + ge2d::escapeUnprintable(value) + "\"";
+}
+
 // What the game's rows of the option table set.
 struct HostOptions {
     const kolva::DemoScene* scene = nullptr;  // --scene NAME: a showcase instead of the game
@@ -87,7 +97,7 @@ std::vector<ge2d::platform::HostOption> gameOptions(HostOptions* host) {
          [host](const std::string& v, std::string* why) {
              int id = 0;
              if (v != "daily" && !gamepack::parseMapId(v, &id)) {
-                 *why = "needs a map id or \"daily\", not \"" + v + "\"";
+                 *why = "needs a map id or \"daily\", not " + quoted(v);
                  return false;
              }
              host->play.map = v;
@@ -100,7 +110,7 @@ std::vector<ge2d::platform::HostOption> gameOptions(HostOptions* host) {
          "                        none, fail\n",
          [host](const std::string& v, std::string* why) {
              if (!kolva::isAdvertMode(v)) {
-                 *why = std::string("is one of ") + kolva::advertModes() + ", not \"" + v + "\"";
+                 *why = std::string("is one of ") + kolva::advertModes() + ", not " + quoted(v);
                  return false;
              }
              host->play.ads = v;
@@ -110,7 +120,7 @@ std::vector<ge2d::platform::HostOption> gameOptions(HostOptions* host) {
          "  --stage MAP           a bare stage: one run of map MAP, stepped until its end\n",
          [host](const std::string& v, std::string* why) {
              if (!gamepack::parseMapId(v, &host->stageMap)) {
-                 *why = "needs a map id, not \"" + v + "\"";
+                 *why = "needs a map id, not " + quoted(v);
                  return false;
              }
              return true;
@@ -120,7 +130,7 @@ std::vector<ge2d::platform::HostOption> gameOptions(HostOptions* host) {
          "                        \"rate\" (1); without it the prompt stays unanswered\n",
          [host](const std::string& v, std::string* why) {
              if (v != "0" && v != "1") {
-                 *why = "needs 0 (not now) or 1 (rate), not \"" + v + "\"";
+                 *why = "needs 0 (not now) or 1 (rate), not " + quoted(v);
                  return false;
              }
              host->rateAnswer = v;
@@ -131,7 +141,7 @@ std::vector<ge2d::platform::HostOption> gameOptions(HostOptions* host) {
          [host](const std::string& v, std::string* why) {
              host->scene = kolva::findDemoScene(v);
              if (!host->scene)
-                 *why = "names no scene \"" + v + "\" (one of: " + kolva::demoSceneNames() + ")";
+                 *why = "names no scene " + quoted(v) + " (one of: " + kolva::demoSceneNames() + ")";
              return host->scene != nullptr;
          }},
     };
@@ -159,7 +169,7 @@ bool checkMap(const gamepack::GamePack& pack, const char* option, const std::str
     if (value.empty() || value == "daily" ||
         (gamepack::parseMapId(value, &id) && gamepack::isShippedMap(pack, id, &offered)))
         return true;
-    *error = std::string(option) + " " + value + ": no such map (" + offered + ")";
+    *error = std::string(option) + " " + ge2d::escapeUnprintable(value) + ": no such map (" + offered + ")";
     return false;
 }
 
@@ -180,15 +190,15 @@ private:
 };
 
 int usageError(const std::string& error) {
-    std::fprintf(stderr, "kolva: %s (see --help)\n", error.c_str());
+    std::fprintf(stderr, "%s: %s (see --help)\n", kProgramName, error.c_str());
     return 2;
 }
 
 // The recording could not be made or kept: the run failed. The log names the unfinished
 // ".part" file; the user is told of the file they asked for.
 int audioOutFailed(const ge2d::platform::AudioOutput& output, const HostOptions& host) {
-    std::fprintf(stderr, "kolva: --audio-out: cannot write \"%s\" (%s)\n", host.audioOut.c_str(),
-                 output.recordingFailure().c_str());
+    std::fprintf(stderr, "%s: --audio-out: cannot write %s (%s)\n", kProgramName,
+                 quoted(host.audioOut).c_str(), output.recordingFailure().c_str());
     return 1;
 }
 
@@ -201,11 +211,12 @@ int main(int argc, char** argv) {
     const std::vector<ge2d::platform::HostOption> rows = gameOptions(&host);
     if (!ge2d::platform::parseLaunchOptions(argc, argv, &options, &error, &rows)) return usageError(error);
     if (options.help) {
-        std::fputs(ge2d::platform::launchUsage("kolva", ge2d::platform::hostUsage(rows)).c_str(), stdout);
+        std::fputs(ge2d::platform::launchUsage(kProgramName, ge2d::platform::hostUsage(rows)).c_str(),
+                   stdout);
         return 0;
     }
     if (!checkCombination(options, host, &error)) return usageError(error);
-    options.programName = "kolva";
+    options.programName = kProgramName;
     // Before any thread starts: it sets the sound libraries' environment.
     ge2d::platform::AudioOutput::configure(options.headless, options.programName);
     // Headless, the GL driver loads while the pack is read and the game is set up; the
@@ -218,7 +229,7 @@ int main(int argc, char** argv) {
         const std::string root =
             ge2d::platform::resolveResourceRoot(options.resourceRoot, ge2d::files::executableFolder());
         if (!pack.open(root, &error)) {
-            std::fprintf(stderr, "kolva: %s\n", error.c_str());
+            std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
             return 1;
         }
         if (!checkMap(pack, "--play", host.play.map, &error) ||

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -146,8 +147,21 @@ const OptionCase kOptionCases[] = {
     {"--play 4 --scene text", 2, "--game, --play, --stage and --scene each choose what runs; give one"},
     {"--game --stage 4", 2, "--game, --play, --stage and --scene each choose what runs; give one"},
     {"--audio-out=", 2, "--audio-out needs a file"},
+    // A screenshot that cannot be written says why.
     {"--frames 2 --screenshot /nonexistent/shots/x.png", 1,
-     "kolva: screenshot: cannot write \"/nonexistent/shots/x.png\""},
+     "kolva: screenshot: cannot write \"/nonexistent/shots/x.png\" (No such file or directory)"},
+    // The run's home folder, which the run has made by then.
+    {"--frames 2 --screenshot=.home", 1, "kolva: screenshot: cannot write \".home\" (Is a directory)"},
+    // A value or an option quoted from the command line is escaped: an escape sequence in it
+    // reached the terminal, a newline split the line.
+    {"--scene " + quoted("x\x1b[31m\ny"), 2, "--scene names no scene \"x\\x1b[31m\\x0ay\" (one of: host"},
+    {"--frames=" + quoted("1\n2"), 2, "--frames needs a whole number from 0 to 10000000, got \"1\\x0a2\""},
+    {quoted("--bo\x1b"
+            "gus\n"),
+     2, "unknown option \"--bo\\x1bgus\\x0a\""},
+    {"--play " + quoted("\x07"
+                        "4"),
+     2, "--play needs a map id or \"daily\", not \"\\x074\""},
 };
 
 class OptionErrors : public ::testing::TestWithParam<OptionCase> {};
@@ -289,9 +303,11 @@ TEST(ProgramStart, AnUnusableSaveOrPreferenceFolderIsSaidOnceAndPlayGoesOn) {
                 "not a writable folder ("}}});
 }
 
-// A recording that cannot be made (its folder missing) fails the run at its start, one that
-// cannot be kept (a folder holds its name) at its end: each is said once, naming the file
-// asked for, and no unfinished ".part" file stays. Both used to fail without a word.
+// A recording that cannot be made (its folder missing, or a folder in its place) fails the run
+// at its start, before anything plays; one whose writes fail (past a file-size limit, as a
+// full disk would) at its end. Each is said once, naming the file asked for and why, and no
+// recording nor unfinished ".part" file is left under its name. The folder's case used to
+// play the whole run first.
 TEST(ProgramStart, ARecordingThatCannotBeWrittenFailsTheRunAndIsSaid) {
     const std::string dir = freshFolder("audio-out");
     ::mkdir((dir + "/taken.wav").c_str(), 0755);
@@ -299,19 +315,113 @@ TEST(ProgramStart, ARecordingThatCannotBeWrittenFailsTheRunAndIsSaid) {
     struct Case {
         std::string file;
         std::string why;
+        std::string limit;  // before the program: a limit on the size of the files it writes
+        bool played;        // the run was played (the miss journal ends a run)
     } cases[] = {
-        {"no/such/dir/mix.wav", "No such file or directory"},
-        {"taken.wav", "Is a directory"},
+        {"no/such/dir/mix.wav", "No such file or directory", "", false},
+        {"taken.wav", "Is a directory", "", false},
+        // 120 refreshes of the mix are some 350 KB; no file of the run may pass 256 KiB.
+        {"limited.wav", "File too large", "prlimit --fsize=262144 --", true},
     };
+    // Writes past the limit fail (EFBIG) instead of the signal ending the program, which
+    // inherits the ignored signal: the run must get to say so.
+    const auto fileSizeSignal = std::signal(SIGXFSZ, SIG_IGN);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const ProgramRun run =
-            runProgram(dir, "", "--headless --scene sound --frames 3 --audio-out " + c.file);
+        const ProgramRun run = runProgram(
+            dir, c.limit, "--headless --scene sound --ads none --frames 120 --audio-out " + c.file);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "kolva: --audio-out: cannot write \"" + c.file + "\" (" + c.why + ")\n");
+        EXPECT_EQ(run.out.find("MISSES:") != std::string::npos, c.played) << run.out.substr(0, 2000);
         EXPECT_FALSE(fileExists(dir + "/" + c.file + ".part"));
+        if (c.played)
+            EXPECT_FALSE(fileExists(dir + "/" + c.file)) << "a broken recording under the name asked for";
     }
+    std::signal(SIGXFSZ, fileSizeSignal);
     EXPECT_EQ(readFile(dir + "/taken.wav/kept"), "a file of the user's");
+}
+
+// Paths and any other outside text on standard error are quoted escaped, so every line is one
+// line of printable text headed "kolva: ": a folder named with an escape sequence and a
+// newline sent the sequence to the terminal and split the line in two. Each run quotes the
+// folder (or a display's name) on a line of another kind.
+TEST(ProgramStart, OutsideTextNeverReachesTheTerminalRaw) {
+    const std::string base = freshFolder("odd-names");
+    const std::string odd = base + "/home\x1b[31m\nred";
+    const std::string shown = base + "/home\\x1b[31m\\x0ared";
+    ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
+    std::ofstream(odd + "/afile") << "a file where the saves' folder should be";
+    struct Case {
+        std::string env;
+        std::string args;
+        int status;
+        std::vector<std::string> says;  // each the start of a line, in any order
+    };
+    const Case cases[] = {
+        {"KOLVA_HOME=" + quoted(odd + "/afile"),
+         "--headless --frames 1",
+         0,
+         {"kolva: saves will not be kept: \"" + shown + "/afile/data/\" is not a writable folder",
+          "kolva: preferences (settings, the advertising id) will not be kept: \"" + shown +
+              "/afile/config/\" is not a writable folder"}},
+        {"",
+         "--headless --frames 1 --screenshot " + quoted(odd + "/no/shot.png"),
+         1,
+         {"kolva: screenshot: cannot write \"" + shown + "/no/shot.png\" (No such file or directory)"}},
+        {"",
+         "--headless --scene sound --frames 1 --audio-out " + quoted(odd + "/no/mix.wav"),
+         1,
+         {"kolva: --audio-out: cannot write \"" + shown + "/no/mix.wav\" (No such file or directory)"}},
+        {"",
+         "--headless --scene sound --frames 1 --audio-out " + quoted(odd),
+         1,
+         {"kolva: --audio-out: cannot write \"" + shown + "\" (Is a directory)"}},
+        {"",
+         "--headless --script " + quoted(odd + "/missing.txt"),
+         1,
+         {"kolva: --script: cannot read \"" + shown + "/missing.txt\" (No such file or directory)"}},
+        {"", "--headless --script " + quoted(odd), 1, {"kolva: --script: \"" + shown + "\" is a folder"}},
+        {"",
+         "--headless --res " + quoted(odd + "/missing"),
+         2,
+         {"kolva: --res names no folder \"" + shown + "/missing\""}},
+        // Past a file-size limit, as on a full disk, the image library gave up with a line of
+        // its own ("libpng error: Write Error") before the program's.
+        {"prlimit --fsize=4096 --",
+         "--headless --frames 1 --ads none --screenshot " + quoted(odd + "/shot.png"),
+         1,
+         {"kolva: screenshot: cannot write \"" + shown + "/shot.png\" (File too large)"}},
+        {"DISPLAY=" + quoted(":97\x1b[2J\n"),
+         "--frames 1",
+         1,
+         {"kolva: cannot open a window on display \":97\\x1b[2J\\x0a\" ("}},
+    };
+    // Writes past the limit fail instead of the signal ending the run (see above).
+    const auto fileSizeSignal = std::signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ProgramRun run = runProgram(base, c.env, c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        std::string raw;
+        for (char b : run.err) {
+            const unsigned char u = static_cast<unsigned char>(b);
+            if ((u < 0x20 && b != '\n') || u == 0x7f) raw += " \\x" + std::to_string(u);
+        }
+        EXPECT_EQ(raw, "") << "control bytes reached standard error raw:\n" << run.err;
+        std::vector<std::string> lines;
+        std::istringstream err(run.err);
+        for (std::string line; std::getline(err, line);) {
+            EXPECT_EQ(line.rfind("kolva: ", 0), 0u) << "a line not headed by the program: " << line;
+            lines.push_back(line);
+        }
+        EXPECT_EQ(lines.size(), c.says.size()) << run.err;
+        for (const std::string& said : c.says)
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [&said](const std::string& line) { return line.rfind(said, 0) == 0; }))
+                << "no line starting \"" << said << "\" in:\n"
+                << run.err;
+    }
+    std::signal(SIGXFSZ, fileSizeSignal);
 }
 
 TEST(ProgramStart, AnUnknownLanguageIsSaidOnceAndPlayGoesOn) {

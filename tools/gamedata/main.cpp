@@ -13,14 +13,18 @@
 #include <sstream>
 #include <string>
 
+#include "core/files/FileIO.h"
 #include "tools/gamedata/DataSet.h"
 
 using namespace dataset;
 
 namespace {
 
+// Through the engine's writer, whose temporary file has a name of its own (mkstemp): two
+// builds writing the same data folder at once never meet in it, as they did in the saves'
+// fixed "<name>.temp".
 bool writeFile(const std::string& path, const std::string& text) {
-    if (writeFileAtomic(path, text.data(), text.size())) return true;
+    if (ge2d::files::writeFileAtomically(path, text, "GAMEDATA")) return true;
     std::fprintf(stderr, "gamedata: cannot write %s\n", path.c_str());
     return false;
 }

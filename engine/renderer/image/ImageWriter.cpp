@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 // jpeglib.h needs size_t and FILE declared before it.
@@ -50,8 +52,16 @@ EncodedPixels preparePixels(const unsigned char* data, int width, int height, in
     return out;
 }
 
+// libpng's own handler prints its message on standard error before it gives up; the caller
+// says what failed in its own words.
+void quietPngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void quietPngWarning(png_structp, png_const_charp) {}
+
 bool encodePng(FILE* fp, const EncodedPixels& px) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietPngError, quietPngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     std::vector<png_bytep> rows(static_cast<size_t>(px.height));
@@ -113,16 +123,29 @@ bool encodeJpeg(FILE* fp, const EncodedPixels& px) {
     return true;
 }
 
-bool writeThroughTemporary(const std::string& path, const EncodedPixels& px, bool png) {
+// False with the first failing step's reason (strerror's words) in *why when given.
+bool writeThroughTemporary(const std::string& path, const EncodedPixels& px, bool png, std::string* why) {
     std::string temp = path + ".tmp";
+    int failure = 0;
+    const auto step = [&failure](bool done) {
+        if (!done && failure == 0) failure = errno != 0 ? errno : EIO;
+        return done;
+    };
+    errno = 0;
     FILE* fp = std::fopen(temp.c_str(), "wb");
-    if (!fp) return false;
-    bool ok = png ? encodePng(fp, px) : encodeJpeg(fp, px);
-    ok = std::fflush(fp) == 0 && ok;
-    ok = fsync(fileno(fp)) == 0 && ok;
-    ok = std::fclose(fp) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
+    if (!step(fp != nullptr)) {
+        if (why) *why = std::strerror(failure);
+        return false;
+    }
+    bool ok = step(png ? encodePng(fp, px) : encodeJpeg(fp, px));
+    ok = step(std::fflush(fp) == 0) && ok;
+    ok = step(fsync(fileno(fp)) == 0) && ok;
+    ok = step(std::fclose(fp) == 0) && ok;
+    ok = ok && step(std::rename(temp.c_str(), path.c_str()) == 0);
+    if (!ok) {
+        std::remove(temp.c_str());
+        if (why) *why = std::strerror(failure);
+    }
     return ok;
 }
 
@@ -143,16 +166,18 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB) {
     bool png = lower.find(".png") != std::string::npos;
     bool keepAlpha = png && !isToRGB && channels == 4;
     EncodedPixels px = preparePixels(_data, _width, _height, channels, keepAlpha, _hasPremultipliedAlpha);
-    if (!writeThroughTemporary(filename, px, png)) {
+    if (!writeThroughTemporary(filename, px, png, nullptr)) {
         logMessage("IMAGE: cannot write \"%s\"", filename.c_str());
         return false;
     }
     return true;
 }
 
-bool writeRGBAToPNG(const std::string& path, const uint8_t* rows, int width, int height, bool bottomUp) {
+bool writeRGBAToPNG(const std::string& path, const uint8_t* rows, int width, int height, bool bottomUp,
+                    std::string* why) {
     if (!rows || width <= 0 || height <= 0) {
         logMessage("IMAGE: cannot write \"%s\" (empty image)", path.c_str());
+        if (why) *why = "empty image";
         return false;
     }
     // Always PNG, whatever the name says.
@@ -163,8 +188,10 @@ bool writeRGBAToPNG(const std::string& path, const uint8_t* rows, int width, int
         std::copy_n(rows + static_cast<size_t>(src) * rowBytes, rowBytes,
                     px.bytes.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * rowBytes));
     }
-    if (!writeThroughTemporary(path, px, true)) {
-        logMessage("IMAGE: cannot write \"%s\"", path.c_str());
+    std::string reason;
+    if (!writeThroughTemporary(path, px, true, &reason)) {
+        logMessage("IMAGE: cannot write \"%s\" (%s)", path.c_str(), reason.c_str());
+        if (why) *why = reason;
         return false;
     }
     return true;

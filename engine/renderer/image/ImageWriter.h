@@ -8,7 +8,9 @@
 namespace ge2d {
 
 // rows: height rows of width*4 bytes of straight RGBA; bottomUp: the first row is the
-// image's bottom (as glReadPixels returns it). Returns false and logs when any step fails.
-bool writeRGBAToPNG(const std::string& path, const uint8_t* rows, int width, int height, bool bottomUp);
+// image's bottom (as glReadPixels returns it). Returns false and logs when any step fails;
+// `why`, when given, then holds the reason (strerror's words of the step that failed).
+bool writeRGBAToPNG(const std::string& path, const uint8_t* rows, int width, int height, bool bottomUp,
+                    std::string* why = nullptr);
 
 }  // namespace ge2d

@@ -200,14 +200,21 @@ TEST_F(SoundEngine, TheBufferManagerHandsFreedIdsBackLastFreedFirst) {
     EXPECT_TRUE(log.contains("AUDIO:")) << "a missing file is logged";
 }
 
+// The player is told once, on one line headed by the program's name, the device's name quoted
+// so that neither its newline nor its escape sequence reaches the terminal raw. (No other
+// test of this program fails to open a device: this one is the process's first telling.)
 TEST_F(SoundEngine, WithoutADeviceNothingWorksAndEveryPlayIsMuted) {
     engine.reset();
     GAOutputDevice none;
     none.kind = GAOutputDevice::Kind::LOOPBACK;
-    none.name = "no such device";
+    none.name = "no such\ndevice\x1b[2J";
+    none.programName = "kolva";
     GASoundEngine::setOutputDevice(none);
     LogCapture log;
+    ::testing::internal::CaptureStderr();
     GASoundEngine dead;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "kolva: sound is off: cannot open the loopback audio device \"no such\\x0adevice\\x1b[2J\"\n");
     EXPECT_FALSE(dead.functioning());
     EXPECT_TRUE(log.contains("AUDIO: cannot open the loopback audio device"));
     EXPECT_FALSE(dead.loadBufferFromData(0, tone.data(), AL_FORMAT_MONO16, 2, 44100));
