@@ -24,8 +24,7 @@ bool gameHasLanguage(const std::string& locale) {
 }
 
 // One line for a folder of the player's the program cannot write in: `what` is lost at the
-// end of the run.
-// The failed writes that follow say nothing more.
+// end of the run, and the failed writes that follow say nothing more.
 void tellUnwritable(const char* what, const std::string& folder, const char* consequence) {
     std::string why;
     if (ge2d::files::isWritableFolder(folder, &why)) return;
