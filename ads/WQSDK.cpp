@@ -6,6 +6,7 @@
 #include "ads/WQReyun.h"
 #include "ads/ad/WQADRequests.h"
 #include "ads/ad/WQSDKAD.h"
+#include "ads/core/WQOwnFiles.h"
 #include "ads/core/WQRuntime.h"
 #include "ads/core/WQSDKUtil.h"
 #include "ads/core/WQTransportPolicy.h"
@@ -53,10 +54,18 @@ bool fileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The most of a promotion list read: an update is a download, never larger than the settings'
+// body limit, and the shipped lists are lists of the same kind.
+size_t mostListBytes() {
+    return WQRuntime::get().settings().maxBodyBytes;
+}
+
+// How the update of the promotion list is named in the line that keeps it aside.
+constexpr const char* kListUpdate = "promotion list update";
+
 bool readText(const std::string& path, std::string* out) {
     std::vector<unsigned char> bytes;
-    if (!ge2d::files::readWholeFile(path, &bytes, "WQSDK", ge2d::files::kMostLooseFileBytes, false))
-        return false;
+    if (!ge2d::files::readWholeFile(path, &bytes, "WQSDK", mostListBytes(), false)) return false;
     out->assign(bytes.begin(), bytes.end());
     return true;
 }
@@ -541,8 +550,10 @@ void WQSDK::reyunPayment(const WQJson& payment) {
 std::string WQSDK::lvpromoPListPath() {
     WQRuntime& rt = WQRuntime::get();
     const std::string updated = rt.documentsFolder() + "lvpromo_update.plist";
+    // The SDK's own download: one it cannot read whole is kept aside before an update replaces it.
     std::string bytes;
-    if (fileExists(updated) && readText(updated, &bytes) && verifyLVPromoPList(bytes)) return updated;
+    if (wqReadOwnFile(updated, mostListBytes(), kListUpdate, &bytes) && verifyLVPromoPList(bytes))
+        return updated;
     const std::string ios = rt.bundleFolder() + "lvpromo_ios.plist";
     if (fileExists(ios)) return ios;
     return rt.bundleFolder() + "lvpromo.plist";
@@ -609,11 +620,14 @@ void WQSDK::updateLVPromoPList(const std::string& version, const std::string& ur
             // Written on the worker: a file sync can take longer than a frame.
             WQRuntime& runtime = WQRuntime::get();
             const std::string path = runtime.documentsFolder() + "lvpromo_update.plist";
-            runtime.worker().post([path, bytes = response.body, &executor = runtime.executor()] {
-                if (ge2d::files::writeFileAtomically(path, bytes, "WQSDK"))
-                    executor.post(
-                        [path] { WQSDKUtil::debug("updateLVPromoPList save to %s", path.c_str()); });
-            });
+            runtime.worker().post(
+                [path, bytes = response.body, most = mostListBytes(), &executor = runtime.executor()] {
+                    // A start given a list of its own has not read the one this replaces.
+                    if (wqMayWriteOver(path, most, kListUpdate) &&
+                        ge2d::files::writeFileAtomically(path, bytes, "WQSDK"))
+                        executor.post(
+                            [path] { WQSDKUtil::debug("updateLVPromoPList save to %s", path.c_str()); });
+                });
         }
     });
 }

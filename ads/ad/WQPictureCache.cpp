@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "ads/core/WQOwnFiles.h"
 #include "ads/core/WQPng.h"
 #include "ads/core/WQRuntime.h"
 #include "ads/core/WQSDKUtil.h"
@@ -50,11 +51,19 @@ struct Checked {
     std::string why;
 };
 
-std::optional<std::string> readCached(const std::string& path) {
-    std::vector<unsigned char> bytes;
-    if (!ge2d::files::readWholeFile(path, &bytes, "WQSDK", ge2d::files::kMostLooseFileBytes, false))
-        return std::nullopt;
-    return std::string(bytes.begin(), bytes.end());
+// How a cached picture that cannot be read whole is named in the line that keeps it aside.
+constexpr const char* kCachedPicture = "cached cross-promotion picture";
+
+// The most of a cached picture read: every one came as a download, and no download is larger
+// than the settings' body limit. One longer than that, or no regular file, is kept aside.
+size_t mostPictureBytes(const WQSettings& s) {
+    return s.maxBodyBytes;
+}
+
+std::optional<std::string> readCached(const std::string& path, size_t most) {
+    std::string bytes;
+    if (!wqReadOwnFile(path, most, kCachedPicture, &bytes)) return std::nullopt;
+    return bytes;
 }
 
 }  // namespace
@@ -78,9 +87,9 @@ void WQPictureCache::fetch(const std::string& name, const std::string& url, Done
     WQRuntime& runtime = WQRuntime::get();
     const WQSettings& s = runtime.settings();
     runtime.worker().post([this, name, url, path = *path, w = s.maxPictureWidth, h = s.maxPictureHeight,
-                           &executor = runtime.executor()] {
+                           most = mostPictureBytes(s), &executor = runtime.executor()] {
         std::optional<WQCPADPictureInfo> cached;
-        if (std::optional<std::string> bytes = readCached(path)) {
+        if (std::optional<std::string> bytes = readCached(path, most)) {
             WQCPADPictureInfo info;
             std::string why;
             // Written whole by this SDK after a full check: its chunks are enough to notice damage.
@@ -151,9 +160,11 @@ void WQPictureCache::startDownloads() {
                 info = checked->info;
                 remember(name, WQCPADPicture{response.body, info->width, info->height});
                 if (const std::optional<std::string> path = WQSDKUtil::wqsdkCachePath(name)) {
-                    WQRuntime::get().worker().post(
-                        [path = *path, bytes = std::move(response.body),
-                         limit = WQSDKUtil::cacheSizeLimit()] { storeFile(path, bytes, limit); });
+                    WQRuntime::get().worker().post([path = *path, bytes = std::move(response.body),
+                                                    limit = WQSDKUtil::cacheSizeLimit(),
+                                                    most = mostPictureBytes(WQRuntime::get().settings())] {
+                        storeFile(path, bytes, limit, most);
+                    });
                 }
             }
             finish(name, info);
@@ -185,10 +196,10 @@ std::optional<WQCPADPicture> WQPictureCache::picture(const std::string& name) {
     }
     const std::optional<std::string> path = WQSDKUtil::wqsdkCachePath(name);
     if (!path) return std::nullopt;
-    std::optional<std::string> bytes = readCached(*path);
+    const WQSettings& s = WQRuntime::get().settings();
+    std::optional<std::string> bytes = readCached(*path, mostPictureBytes(s));
     WQCPADPicture picture;
     std::string why;
-    const WQSettings& s = WQRuntime::get().settings();
     if (!bytes || !wqLooksLikeWholePng(*bytes, &picture.width, &picture.height, &why, s.maxPictureWidth,
                                        s.maxPictureHeight))
         return std::nullopt;
@@ -199,10 +210,12 @@ std::optional<WQCPADPicture> WQPictureCache::picture(const std::string& name) {
 
 bool WQPictureCache::store(const std::string& name, const std::string& bytes) {
     const std::optional<std::string> path = WQSDKUtil::wqsdkCachePath(name);
-    return path && storeFile(*path, bytes, WQSDKUtil::cacheSizeLimit());
+    return path && storeFile(*path, bytes, WQSDKUtil::cacheSizeLimit(),
+                             mostPictureBytes(WQRuntime::get().settings()));
 }
 
-bool WQPictureCache::storeFile(const std::string& path, const std::string& bytes, int64_t most) {
+bool WQPictureCache::storeFile(const std::string& path, const std::string& bytes, int64_t most,
+                               size_t mostPicture) {
     const std::string folder = path.substr(0, path.rfind('/'));
     const std::string name = path.substr(path.rfind('/') + 1);
     if (int64_t(bytes.size()) > most) {
@@ -210,6 +223,9 @@ bool WQPictureCache::storeFile(const std::string& path, const std::string& bytes
                          name.c_str());
         return false;
     }
+    // What is there now was not necessarily read by this run: what no read could take whole
+    // is kept aside rather than removed.
+    if (!wqMayWriteOver(path, mostPicture, kCachedPicture)) return false;
     unlink(path.c_str());  // replaced: it counts no longer
     std::vector<CachedFile> files = listFolder(folder);
     std::sort(files.begin(), files.end(), olderFirst);

@@ -40,10 +40,14 @@ public:
     // memory, the least recently used going beyond the settings' count). None when gone.
     std::optional<WQCPADPicture> picture(const std::string& name);
     // Writes bytes under a name through a temporary file, first removing the oldest files
-    // until the folder with them stays within the limit; false when they cannot be kept.
+    // until the folder with them stays within the limit; false when they cannot be kept. A
+    // file at the name that a read of the cache could not take whole (longer than a picture
+    // may be, not a regular file) is kept aside instead of replaced; false when it cannot be.
     bool store(const std::string& name, const std::string& bytes);
-    // The same for a path in the cache folder, on any thread (the worker's, for downloads).
-    static bool storeFile(const std::string& path, const std::string& bytes, int64_t limit);
+    // The same for a path in the cache folder, on any thread (the worker's, for downloads);
+    // `mostPicture` is the most of a cached picture read.
+    static bool storeFile(const std::string& path, const std::string& bytes, int64_t limit,
+                          size_t mostPicture);
 
     size_t inMemory() const { return _memory.size(); }
 

@@ -8,6 +8,7 @@
 #include "ads/ad/WQPictureCache.h"
 #include "ads/ad/WQSDKADNetworks.h"
 #include "ads/ad/WQSDKADWqcpad.h"
+#include "ads/core/WQOwnFiles.h"
 #include "ads/core/WQRuntime.h"
 #include "ads/core/WQSDKContext.h"
 #include "ads/core/WQSDKUtil.h"
@@ -58,6 +59,9 @@ std::string trimmed(const std::string& s) {
     if (a == std::string::npos) return "";
     return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
 }
+
+// The kept configuration as the line that keeps it aside names it.
+constexpr const char* kKeptConfiguration = "kept configuration";
 
 }  // namespace
 
@@ -206,6 +210,9 @@ void WQSDKAD::dumpADConfig(const std::shared_ptr<const WQJson>& response) {
                              text.size());
             return;
         }
+        // This run may not have read the copy it replaces (the server answered first): one that
+        // no load could read whole is kept aside before it is replaced.
+        if (!wqMayWriteOver(path, most, kKeptConfiguration)) return;
         ge2d::files::writeFileAtomically(path, text, "WQSDK", 0600);  // a failure is logged there
     });
 }
@@ -221,14 +228,13 @@ void WQSDKAD::loadAdConfig(std::function<void(std::shared_ptr<const WQJson>)> do
         auto answer = [&executor, &done](std::shared_ptr<const WQJson> kept) {
             executor.post([done, kept = std::move(kept)] { done(kept); });
         };
+        // Read no further than the largest configuration kept (an answer past it is not kept);
+        // a copy longer than that, or a pipe or a device at its name, is kept aside.
         std::string text;
         if (older) {
             text = *older;
-        } else {
-            std::vector<unsigned char> bytes;
-            if (!ge2d::files::readWholeFile(path, &bytes, "WQSDK", ge2d::files::kMostLooseFileBytes, false))
-                return answer(nullptr);
-            text.assign(bytes.begin(), bytes.end());
+        } else if (!wqReadOwnFile(path, most, kKeptConfiguration, &text)) {
+            return answer(nullptr);  // none, or kept aside (logged there)
         }
         WQJson value;
         std::string why;
@@ -237,7 +243,8 @@ void WQSDKAD::loadAdConfig(std::function<void(std::shared_ptr<const WQJson>)> do
         } else if (!wqjson::parse(text, &value, &why)) {
             why = "kept configuration: " + why;
         } else {
-            if (older) ge2d::files::writeFileAtomically(path, text, "WQSDK", 0600);
+            if (older && wqMayWriteOver(path, most, kKeptConfiguration))
+                ge2d::files::writeFileAtomically(path, text, "WQSDK", 0600);
             return answer(std::make_shared<const WQJson>(std::move(value)));
         }
         // Refused once, not at every start without a server.

@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat2
 #include <cstring>
 
 #include "ads/core/WQExecutor.h"
 #include "core/base/Log.h"
+#include "core/files/FileIO.h"
+#include "core/files/FilesConfig.h"
 
 namespace {
 
@@ -23,6 +25,59 @@ constexpr const char* kJournalLimits = "PRAGMA journal_size_limit=65536; PRAGMA 
 bool isDamage(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// The journals that belong to a database file: they go wherever it goes.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A copy name is free only when neither it nor any journal of that name is there: a journal
+// left beside an older copy would otherwise pair with the wrong file.
+bool isFreeCopyName(const std::string& aside) {
+    if (exists(aside)) return false;
+    for (const char* companion : kCompanions)
+        if (exists(aside + companion)) return false;
+    return true;
+}
+
+// Moves `from` to `to` unless `to` exists (as the file layer does for its kept copies).
+bool renameUnlessTaken(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (exists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Moves the database's journals, then the database, to the first free copy name (the
+// engine's numbering: "<path>.bad", "<path>.bad.2", ...), each journal under the same
+// number. The journals go first: a fresh file at the path never finds the damaged one's
+// journal to replay, whatever moment a kill comes. False with errno set when nothing free
+// could be taken.
+bool takeFreeCopyName(const std::string& path, std::string* aside) {
+    for (int n = 1; n <= ge2d::files::kMaxDamagedCopies; ++n) {
+        *aside = ge2d::files::damagedCopyName(path, n);
+        if (!isFreeCopyName(*aside)) continue;
+        bool taken = false;
+        for (const char* companion : kCompanions) {
+            if (!renameUnlessTaken(path + companion, *aside + companion) && errno != ENOENT) {
+                if (errno != EEXIST) return false;
+                taken = true;  // made meanwhile by someone else: the next number
+                break;
+            }
+        }
+        if (taken) continue;
+        if (renameUnlessTaken(path, *aside)) return true;
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 }  // namespace
@@ -142,16 +197,11 @@ void WQDatabase::checkpoint() {
 }
 
 bool WQDatabase::setAside(const std::string& path, const std::string& why) {
-    const std::string aside = path + ".bad";
-    if (std::rename(path.c_str(), aside.c_str()) != 0) {
+    std::string aside;
+    if (!takeFreeCopyName(path, &aside)) {
         ge2d::logMessage("WQSDK: database \"%s\" is damaged (%s) and cannot be set aside (%s)", path.c_str(),
                          why.c_str(), std::strerror(errno));
         return false;
-    }
-    // Its journals go with it: replayed into a new file they would bring the damage back.
-    for (const char* journal : {"-wal", "-shm", "-journal"}) {
-        if (std::rename((path + journal).c_str(), (aside + journal).c_str()) != 0 && errno == ENOENT)
-            std::remove((aside + journal).c_str());  // an older one would pair with the wrong file
     }
     ge2d::logMessage("WQSDK: database \"%s\" is damaged (%s); kept as \"%s\", starting afresh", path.c_str(),
                      why.c_str(), aside.c_str());

@@ -54,9 +54,12 @@ public:
     Health health(std::string* why);
     // Moves the write-ahead log into the database and empties it.
     void checkpoint();
-    // Renames a damaged database file and its journals to "<path>.bad" ("<path>.bad-wal",
-    // ...), replacing older ones, with one log line that says why; false when the file
-    // could not be moved. The database must be closed.
+    // Renames a damaged database file and its journals to the first free copy name of the
+    // file layer ("<path>.bad", "<path>.bad.2", ...: files::damagedCopyName), each journal
+    // under the same number ("<path>.bad.2-wal"); a name is free when neither it nor a
+    // journal of it is there, and the renames refuse a taken name, so no copy kept before is
+    // replaced. One log line that says why; false (nothing moved over anything) when no
+    // name could be taken. The database must be closed.
     static bool setAside(const std::string& path, const std::string& why);
 
     // Database calls made so far on threads while they drained the SDK's executor.

@@ -1,7 +1,9 @@
 // The promotion list: its signature, which copy start-up reads, and the update download.
 
 #include "SdkServerTest.h"
+#include "UnreadableFiles.h"
 #include "ads/ad/WQADRequests.h"
+#include "core/files/FileIO.h"
 
 namespace wqtest {
 namespace {
@@ -84,6 +86,63 @@ TEST_F(WQSDKPromoList, UpdatesComeSignedOverHttpsFromAnAllowedHostAndAreWrittenW
     EXPECT_EQ(readFile(target), signedList("2"));
     EXPECT_TRUE(logHas("updateLVPromoPList fail singnature fail"));
     EXPECT_EQ(WQSDK::lvpromoPListPath(), target);
+}
+
+TEST_F(WQSDKPromoList, AnUpdateNoReadCanTakeWholeIsKeptAsideNeitherReadOnNorReplaced) {
+    TestCA ca(dir);
+    TestServer tls(ca);
+    tls.answer("/good.plist", 200, signedList("2"));
+    WQSettings s = settings();
+    s.caFile = ca.caFile();
+    s.siteHostAllowList = {"127.0.0.1"};
+    install(s);
+    writeFile(dir + "bundle/lvpromo.plist", signedList("1"));
+    WQSDK::setSDKConfig("1", "version");
+    const std::string target = dir + "documents/lvpromo_update.plist";
+    int n = 0;
+    for (const UnreadableFile& file : unreadableFiles()) {
+        SCOPED_TRACE(file.name);
+        // Start-up reads it: the shipped list stands in.
+        std::remove(target.c_str());
+        ASSERT_EQ(file.make(target), 0);
+        clearLog();
+        std::string found;
+        const uint64_t before = bytesReadSoFar();
+        ASSERT_TRUE(endsWithoutWaitingOn(target, [&] { found = WQSDK::lvpromoPListPath(); }))
+            << "start-up waited on the update";
+        EXPECT_LE(bytesReadSoFar() - before, s.maxBodyBytes + 1 + 64 * 1024);
+        EXPECT_EQ(found, dir + "bundle/lvpromo.plist");
+        EXPECT_EQ(kindAt(ge2d::files::damagedCopyName(target, ++n)), file.kind);
+        EXPECT_TRUE(logHas(file.said));
+        // A start given a list of its own reads none: the update keeps it aside before it writes.
+        ASSERT_EQ(file.make(target), 0);
+        WQSDK::updateLVPromoPList("2", tls.base() + "/good.plist");
+        settle();
+        EXPECT_EQ(kindAt(ge2d::files::damagedCopyName(target, ++n)), file.kind);
+        EXPECT_EQ(readFile(target), signedList("2"));
+    }
+}
+
+TEST_F(WQSDKPromoList, TheShippedListIsReadUpToTheBodyLimit) {
+    const std::string list = signedList("1");
+    struct Case {
+        const char* name;
+        size_t most;
+        const char* appid;
+    } cases[] = {{"at the limit", list.size(), "kolva"}, {"a byte over", list.size() - 1, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WQRuntime::shutdown();
+        WQSettings s = settings();
+        s.maxBodyBytes = c.most;
+        install(s);
+        writeFile(dir + "bundle/lvpromo.plist", list);
+        clearLog();
+        WQSDK::initSDK([](bool) {});
+        settle();
+        EXPECT_EQ(WQSDK::sharedInstance().appID, c.appid);
+        EXPECT_EQ(logHas("is longer than the"), !*c.appid);
+    }
 }
 
 TEST_F(WQSDKPromoList, TheCheckRequestSendsTheListVersionAndReadsItsAnswer) {

@@ -11,10 +11,12 @@
 #include <random>
 
 #include "AdLayerTest.h"
+#include "UnreadableFiles.h"
 #include "ads/ad/WQPictureCache.h"
 #include "ads/ad/WQSDKADWqcpad.h"
 #include "ads/core/WQDigest.h"
 #include "ads/core/WQPng.h"
+#include "core/files/FileIO.h"
 
 namespace wqtest {
 namespace {
@@ -327,6 +329,43 @@ TEST_F(WQSDKADCrossPromotion, ACachedPictureBeyondTheBoundIsDroppedAndFetchedAga
     ASSERT_TRUE(ad().wqcpSDKMap.at("cp")->imageData);
     EXPECT_EQ(ad().wqcpSDKMap.at("cp")->imageData->width, 64);
     EXPECT_EQ(readFile(cacheFile(img)), makePng(64, 32));
+}
+
+TEST_F(WQSDKADCrossPromotion, ACachedPictureNoReadCanTakeWholeIsKeptAsideAndFetchedAgain) {
+    // The fixture's downloads stop at 64 KiB: no picture the SDK cached is longer. The sparse
+    // file stays within the cache's limit, which would otherwise clear it with the rest.
+    const size_t bound = WQRuntime::get().settings().maxBodyBytes;
+    ASSERT_EQ(mkdir((dir + "caches/WQSDKCache").c_str(), 0700), 0);
+    size_t fetched = 0;
+    std::string img;
+    for (const UnreadableFile& file : unreadableFiles(1 << 20)) {
+        SCOPED_TRACE(file.name);
+        img = tls->base() + "/p.png?" + std::to_string(fetched);
+        ASSERT_EQ(file.make(cacheFile(img)), 0);
+        WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
+        clearLog();
+        const uint64_t before = bytesReadSoFar();
+        ad().onRequest(std::make_shared<WQHttpTaskRequest>(), WQJson{{"info", {{"cp", offer(img)}}}});
+        const bool ended = pumpUntil([&] {
+            const auto cp = ad().wqcpSDKMap.find("cp");
+            return cp != ad().wqcpSDKMap.end() && cp->second->imageData.has_value();
+        });
+        if (!ended) releasePipe(cacheFile(img));
+        ASSERT_TRUE(ended) << "the read of the cached picture waited";
+        settle();
+        // The download itself counts too: a few KB with its TLS.
+        EXPECT_LE(bytesReadSoFar() - before, bound + 1 + 64 * 1024);
+        EXPECT_EQ(tls->count("/p.png"), ++fetched);
+        EXPECT_EQ(kindAt(ge2d::files::damagedCopyName(cacheFile(img), 1)), file.kind);
+        EXPECT_EQ(readFile(cacheFile(img)), makePng(40, 20));
+        EXPECT_TRUE(logHas(file.said));
+    }
+    // Stored again from memory over what no read took: kept aside, not removed.
+    std::remove(cacheFile(img).c_str());
+    ASSERT_EQ(mkfifo(cacheFile(img).c_str(), 0600), 0);
+    EXPECT_EQ(ad().getCPImagePath("cp").value_or(""), cacheFile(img));
+    EXPECT_EQ(kindAt(ge2d::files::damagedCopyName(cacheFile(img), 2)), mode_t(S_IFIFO));
+    EXPECT_EQ(readFile(cacheFile(img)), makePng(40, 20));
 }
 
 // A PNG with one more chunk right after its IHDR chunk (which ends at byte 33); `length`

@@ -1,0 +1,21 @@
+#pragma once
+// The files the SDK writes for itself and reads back on later starts (its kept advert
+// configuration, its update of the promotion list, its cached pictures). Every read of one
+// opens without blocking, takes a regular file only and stops at the bound its caller
+// states; a file that cannot be read whole within that bound (longer, a named pipe, a
+// device, unreadable) is kept aside under its first free copy name (files::keepAside:
+// "<path>.bad", "<path>.bad.2", ...) with one log line saying why, so that no later write
+// of the SDK replaces bytes it could not read. Any thread.
+
+#include <cstddef>
+#include <string>
+
+// Reads the file into *out when it holds at most `most` bytes. False when it is missing
+// (nothing said) or could not be read whole: then it is kept aside, the log line reading
+// "<what> <how the read ended>" ("kept configuration is not a regular file").
+bool wqReadOwnFile(const std::string& path, size_t most, const std::string& what, std::string* out);
+
+// Before a whole write over a file of the SDK's that this run has not read: a file there
+// that could not be read whole within `most` bytes is kept aside first, as above (nothing of
+// it is read). False when it is there and could not be kept: write nothing over it.
+bool wqMayWriteOver(const std::string& path, size_t most, const std::string& what);
