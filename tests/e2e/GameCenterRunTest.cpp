@@ -63,6 +63,7 @@ TEST_F(GameCenterRun, AJournalTheProgramCannotReadIsNeverWrittenOver) {
     std::ofstream(journal, std::ios::binary) << friends;
     ASSERT_EQ(::chmod(journal.c_str(), 0200), 0);
     const std::string through = withPermissionsHeld();
+    ASSERT_EQ(std::system((through + " true").c_str()), 0) << "cannot start a program through " << through;
     // The same privileges cannot read it either, or the case is not what it says.
     ASSERT_NE(std::system((through + " cat " + shellQuoted(journal) + " >/dev/null 2>&1").c_str()), 0)
         << "cannot make a journal the program may not read (" << through << ")";
