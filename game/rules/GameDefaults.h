@@ -1,6 +1,7 @@
 #pragma once
 // The game's fixed numbers in one place: grid, ids, tickets, runs and save files.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace gamedefaults {
@@ -58,6 +59,10 @@ constexpr const char* kBestShareImage = "best_share_image.png";
 constexpr const char* kStageShareImage = "stage_share_image.png";
 // The local game centre's journal of scores, achievements and friends.
 constexpr const char* kGameCenterJournal = "gamecenter.txt";
+// The most of the journal that is read, and so the most it is let grow to: a journal past it
+// is damaged (kept aside, and a new one starts); a record that would take it past is not
+// written. A record is some thirty bytes: tens of thousands of scores fit.
+constexpr size_t kMostJournalBytes = 1024 * 1024;
 // The friends a challenge reads from it: the first this many, each name cut to this many
 // bytes (more than a row of the challenge view shows).
 constexpr int kMostFriends = 100;

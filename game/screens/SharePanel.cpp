@@ -25,7 +25,6 @@ namespace {
 const Size kPanel(560, 900);
 const Size kPictureRoom(440, 540);
 constexpr float kTitleY = 395, kPictureY = 85, kSavedY = -215, kPlaceTop = -240, kCloseY = -405;
-constexpr size_t kPlaceLineBytes = 34;  // a line of the place's text
 constexpr int kPlaceSize = 22;
 constexpr float kPlaceGap = 8;  // between the place's last line and the close words
 const Color4B kDimmer(245, 245, 235, 140);
@@ -54,9 +53,26 @@ Sprite* LoadPicture(const std::string& path) {
     return sprite;
 }
 
+// The length of the longest beginning of `part`, cut between two characters, that still
+// leaves `line` within `width` when added to it; at least one character's.
+size_t LongestFitting(const std::string& line, const std::string& part, const SharePanel::Measure& measure,
+                      float width) {
+    if (measure(line + part) <= width) return part.size();
+    std::vector<size_t> cuts;  // the ends of the part's characters
+    for (size_t bytes = 1; bytes <= part.size(); ++bytes)
+        if (utf8CutLength(part, bytes) == bytes) cuts.push_back(bytes);
+    // Characters 1..fits fit, fails do not: halved until they meet.
+    size_t fits = 0, fails = cuts.size();
+    while (fails - fits > 1) {
+        const size_t mid = (fits + fails) / 2;
+        (measure(line + part.substr(0, cuts[mid - 1])) <= width ? fits : fails) = mid;
+    }
+    return cuts[fits > 0 ? fits - 1 : 0];
+}
+
 }  // namespace
 
-std::string SharePanel::PathLines(const std::string& path, size_t width, size_t most) {
+std::string SharePanel::PathLines(const std::string& path, const Measure& measure, float width, size_t most) {
     std::vector<std::string> kept;
     std::string line;
     size_t start = 0;
@@ -65,15 +81,13 @@ std::string SharePanel::PathLines(const std::string& path, size_t width, size_t 
         end = end == std::string::npos ? path.size() : end + 1;
         std::string part = path.substr(start, end - start);
         start = end;
-        // A part longer than a line is cut where the line ends, between two characters; a
-        // line narrower than a character still takes one whole.
+        // A part wider than a line is cut where the line ends, between two characters.
         while (!part.empty()) {
-            if (!line.empty() && line.size() + part.size() > width) {
+            if (!line.empty() && measure(line + part) > width) {
                 kept.push_back(line);
                 line.clear();
             }
-            size_t take = utf8CutLength(part, width - line.size());
-            for (size_t bytes = 1; take == 0; ++bytes) take = utf8CutLength(part, bytes);
+            const size_t take = LongestFitting(line, part, measure, width);
             line += part.substr(0, take);
             part.erase(0, take);
         }
@@ -138,7 +152,13 @@ bool SharePanel::initWithFile(const std::string& path) {
 
     AddText(this, data->GetText("share_saved"), 28, kSavedY);
     Label* close = AddText(this, data->GetText("share_close"), 28, kCloseY);
-    const std::string lines = PathLines(path, kPlaceLineBytes);
+    // Broken by the width the place's letters take in the language's face.
+    Label* ruler = display->NewLabel("", kPlaceSize);
+    const Measure measure = [ruler](const std::string& line) {
+        ruler->setString(line);
+        return ruler->getContentSize().width;
+    };
+    const std::string lines = PathLines(path, measure, kPlaceWidth);
     m_place = AddText(this, lines, kPlaceSize, kPlaceTop);
     m_place->setAnchorPoint(Vec2(0.5f, 1));
     m_place->setAlignment(TextHAlignment::CENTER, TextVAlignment::TOP);
@@ -148,7 +168,7 @@ bool SharePanel::initWithFile(const std::string& path) {
     const float room = kPlaceTop - (kCloseY + close->getContentSize().height / 2) - kPlaceGap;
     size_t most = static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')) + 1;
     while (most > 1 && m_place->getContentSize().height > room) {
-        m_place->setString(PathLines(path, kPlaceLineBytes, --most));
+        m_place->setString(PathLines(path, measure, kPlaceWidth, --most));
     }
 
     zuDisplay::OnBackKey(this, [this] { Close(); });

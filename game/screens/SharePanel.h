@@ -3,6 +3,7 @@
 // scene: the picture that was saved and the place it was saved to. A tap anywhere or the
 // back key closes it; a new share takes the place of one still shown.
 
+#include <functional>
 #include <string>
 
 #include "scene/Node.h"
@@ -21,10 +22,17 @@ public:
     // picture does not load (logged).
     static SharePanel* Present(ge2d::Node* parent, const std::string& path);
 
-    // The path broken after its slashes into lines of at most `width` bytes, a part longer
-    // than a line cut between two of its characters; with `most` set, no more than that many
-    // lines: the first, an ellipsis, and the last ones.
-    static std::string PathLines(const std::string& path, size_t width, size_t most = 0);
+    // How wide a line of text is drawn.
+    using Measure = std::function<float(const std::string& line)>;
+    // The place's lines are drawn no wider than this, inside the panel's rim.
+    static constexpr float kPlaceWidth = 460;
+
+    // The path broken after its slashes into lines no wider than `width` as `measure` draws
+    // them, a part wider than a line cut between two of its characters (a line narrower than
+    // one character still takes it); with `most` set, no more than that many lines: the first,
+    // an ellipsis, and the last ones.
+    static std::string PathLines(const std::string& path, const Measure& measure, float width,
+                                 size_t most = 0);
 
     void Close();
 

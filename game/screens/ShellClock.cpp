@@ -4,10 +4,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <vector>
 
 #include "core/base/Log.h"
+#include "core/files/FileIO.h"
 #include "core/files/UserDefault.h"
 
 namespace {
@@ -17,12 +17,18 @@ int32_t diff(int32_t later, int32_t earlier) {
     return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
 }
 
-std::string readWhole(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::string();
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+// The most of each /proc file read: the boot id is one line of 37 bytes; /proc/stat grows
+// with the processors and interrupts, some kilobytes on a large machine.
+constexpr size_t kMostBootIdBytes = 64;
+constexpr size_t kMostProcStatBytes = 1024 * 1024;
+
+// The whole text of a /proc file (a regular file of size 0, read to its end, without
+// blocking); empty, and logged, when it cannot be read whole: a cut one could end in half a
+// number.
+std::string readProcFile(const char* path, size_t most) {
+    std::vector<unsigned char> bytes;
+    if (!ge2d::files::readWholeFile(path, &bytes, "CLOCK", most)) return std::string();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string trimmed(const std::string& text) {
@@ -64,8 +70,10 @@ bool ParseBootTime(const std::string& procStat, int32_t* seconds) {
 
 BootClockSources BootClockSources::System() {
     BootClockSources sources;
-    sources.bootId = [] { return trimmed(readWhole("/proc/sys/kernel/random/boot_id")); };
-    sources.procStat = [] { return readWhole("/proc/stat"); };
+    sources.bootId = [] {
+        return trimmed(readProcFile("/proc/sys/kernel/random/boot_id", kMostBootIdBytes));
+    };
+    sources.procStat = [] { return readProcFile("/proc/stat", kMostProcStatBytes); };
     sources.load = [](std::string* id, int32_t* bootTime) {
         ge2d::UserDefault* prefs = ge2d::UserDefault::getInstance();
         *id = prefs->getStringForKey(kBootIdKey);

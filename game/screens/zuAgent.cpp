@@ -19,6 +19,7 @@
 #include "game/screens/Hud.h"
 #include "game/screens/SharePanel.h"
 #include "game/screens/ShellServices.h"
+#include "game/screens/UnreadFiles.h"
 #include "game/screens/zuGameCenter.h"
 #include "game/screens/zuGame.h"
 
@@ -39,6 +40,23 @@ constexpr int kCoinOfferReward = 666;
 constexpr int kLevelCoinsReward = 888;
 constexpr int kTicketReward = 2;
 constexpr int kRewardBuildLevel = 5;
+
+// The most of the paid-id file read: every list the game writes fits (kMaxPaidIds ids of at
+// most kMaxIdLength bytes, one a line).
+constexpr size_t kMostPaidBytes = community::kMaxPaidIds * (community::kMaxIdLength + 1);
+// What the player is told follows when the paid ids cannot be read.
+constexpr const char* kRewardsNotPaid = "community rewards will not be paid";
+
+// The paid-id file's bytes (none when there is no file). False when they cannot be read whole
+// (no regular file, longer than any list the game writes, its permissions, a failing disk):
+// the file is left as it is and the player told once, and nothing is paid, since a list
+// started anew would forget which rewards were paid and pay them again.
+bool ReadPaidIds(const std::string& path, std::vector<unsigned char>* bytes) {
+    const files::FileRead read = files::readFileBounded(path, kMostPaidBytes, bytes);
+    if (read.end == files::ReadEnd::Whole || read.end == files::ReadEnd::Missing) return true;
+    TellUnreadable(path, "AGENT", files::describeRead(read, kMostPaidBytes), kRewardsNotPaid);
+    return false;
+}
 
 }  // namespace
 
@@ -296,8 +314,7 @@ void zuAgent::OnCommunityReward(const std::vector<CommunityReward>& rewards) {
     }
     const std::string paidPath = profile.substr(0, profile.rfind('/') + 1) + community::kPaidFile;
     std::vector<unsigned char> bytes;
-    if (!files::readWholeFile(paidPath, &bytes, "AGENT", files::kMostLooseFileBytes, false) &&
-        FileUtils::getInstance()->isFileExist(paidPath)) {
+    if (!ReadPaidIds(paidPath, &bytes)) {
         logMessage("AGENT: community rewards not paid: the paid ids cannot be read");
         return;
     }

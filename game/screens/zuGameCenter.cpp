@@ -1,6 +1,15 @@
+// Index: the journal read (readJournal: bounded, a damaged one set aside), appended to
+// (appendRecord: never written over), the friends' names made UTF-8 (withReplacements), the
+// game centre's calls, and the journal's parsers.
+
 #include "game/screens/zuGameCenter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
@@ -8,17 +17,16 @@
 #include <cstring>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "core/base/Log.h"
 #include "core/base/NotificationCenter.h"
+#include "core/files/FileIO.h"
 #include "core/files/FileUtils.h"
 #include "core/util/Utf8.h"
-#include "game/data/DataUtils.h"
 #include "game/data/GameData.h"
 #include "game/rules/GameDefaults.h"
+#include "game/screens/UnreadFiles.h"
 
 using namespace ge2d;
 
@@ -44,13 +52,204 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-// The journal's text; empty when there is none yet.
+constexpr size_t kMostJournal = gamedefaults::kMostJournalBytes;
+// What the player is told follows when the journal cannot be written or kept aside, and when
+// it cannot be read.
+constexpr const char* kRecordsNotKept = "game centre records will not be kept";
+constexpr const char* kNothingShown = "the game centre shows none of it";
+
+// A damaged journal that could not be kept aside: it stays the player's, and nothing is
+// written to it for the rest of the run.
+std::string s_heldPath;
+
+bool isHeld(const std::string& path) {
+    return !s_heldPath.empty() && s_heldPath == path;
+}
+
+// A journal that is no regular file, or longer than is read, goes aside so a new one starts.
+void setAside(const std::string& path, ge2d::files::ReadEnd end) {
+    const std::string state = ge2d::files::describeRead({end, 0}, kMostJournal) + "; a new journal starts";
+    if (!ge2d::files::setAsideUnusable(path, "GAMECENTER", state, kRecordsNotKept)) s_heldPath = path;
+}
+
+// The journal's text; empty when there is none yet, or none that can be used.
 std::string readJournal(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::string();
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    if (isHeld(path)) return std::string();  // said when it was found
+    std::vector<unsigned char> bytes;
+    const ge2d::files::FileRead read = ge2d::files::readFileBounded(path, kMostJournal, &bytes);
+    switch (read.end) {
+        case ge2d::files::ReadEnd::Whole:
+            return std::string(bytes.begin(), bytes.end());
+        case ge2d::files::ReadEnd::Missing:
+            break;
+        case ge2d::files::ReadEnd::NotRegular:
+        case ge2d::files::ReadEnd::Longer:
+            setAside(path, read.end);
+            break;
+        case ge2d::files::ReadEnd::Failed:
+            // The player's as it is (its permissions, a failing disk): left, and told.
+            TellUnreadable(path, "GAMECENTER", ge2d::files::describeRead(read, kMostJournal), kNothingShown);
+            break;
+    }
+    return std::string();
+}
+
+// The journal open for appending.
+struct Appending {
+    int fd = -1;
+    off_t size = 0;         // its length before the record
+    bool readable = false;  // opened for reading too: its last byte can be looked at
+    bool made = false;      // it was not there
+};
+
+enum class Opened { Done, NotRegular, Failed };
+
+// Opens the journal to append to, made when it is not there: without blocking, and only as a
+// regular file (looked at before it is opened, and again once open). Read as well where its
+// permissions allow. Failed leaves errno set.
+Opened openToAppend(const std::string& path, Appending* journal) {
+    struct stat st {};
+    const bool there = ::stat(path.c_str(), &st) == 0;
+    if (!there && errno != ENOENT) return Opened::Failed;
+    if (there && !S_ISREG(st.st_mode)) return Opened::NotRegular;
+    const int flags = O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(path.c_str(), O_RDWR | flags, 0600);
+    journal->readable = fd >= 0;
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | flags, 0600);
+    if (fd < 0) return Opened::Failed;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = errno;
+        const bool regular = S_ISREG(st.st_mode);
+        ::close(fd);
+        errno = error;
+        return regular ? Opened::Failed : Opened::NotRegular;
+    }
+    journal->fd = fd;
+    journal->size = st.st_size;
+    journal->made = !there;
+    return Opened::Done;
+}
+
+// The journal open for appending; a damaged one (no regular file, longer than is read) is
+// first set aside and a new one made. False (logged, and told once) when it cannot be.
+bool openJournal(const std::string& path, Appending* journal) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Opened opened = openToAppend(path, journal);
+        if (opened == Opened::Failed) {
+            const int error = errno;
+            logMessage("GAMECENTER: cannot write \"%s\" (%s)", path.c_str(), std::strerror(error));
+            ge2d::files::tellNotKept(path, error, kRecordsNotKept);
+            return false;
+        }
+        if (opened == Opened::Done && static_cast<uint64_t>(journal->size) <= kMostJournal) return true;
+        if (opened == Opened::Done) ::close(journal->fd);
+        if (attempt > 0) break;
+        setAside(path, opened == Opened::NotRegular ? ge2d::files::ReadEnd::NotRegular
+                                                    : ge2d::files::ReadEnd::Longer);
+        if (isHeld(path)) return false;
+    }
+    logMessage("GAMECENTER: cannot write \"%s\" (another damaged file took its place)", path.c_str());
+    return false;
+}
+
+// Whether the journal ends in a line end; a journal whose bytes cannot be read is taken not
+// to, so a record never joins the line before it (an empty line reads as nothing).
+bool endsInLineEnd(const Appending& journal) {
+    char last = 0;
+    return journal.size == 0 ||
+           (journal.readable && ::pread(journal.fd, &last, 1, journal.size - 1) == 1 && last == '\n');
+}
+
+bool writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;  // a write that makes no progress has no room
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The folder entry of a journal just made, on the disk too.
+void syncFolder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Adds one record at the journal's end. Nothing before it is ever written again: a journal
+// that could not be read keeps its bytes. A write that fails part way is cut back to the
+// journal's old length, so no half record stays; a record that would take the journal past
+// what is read of it is not written.
+bool appendRecord(const std::string& path, const std::string& record) {
+    Appending journal;
+    if (!openJournal(path, &journal)) return false;
+    const std::string text = (endsInLineEnd(journal) ? "" : "\n") + record;
+    int error = 0;
+    if (static_cast<uint64_t>(journal.size) + text.size() > kMostJournal) {
+        error = EFBIG;
+    } else if (!writeAll(journal.fd, text) || ::fsync(journal.fd) != 0) {
+        error = errno;
+        if (::ftruncate(journal.fd, journal.size) != 0)
+            logMessage("GAMECENTER: cannot cut \"%s\" back to its %lld bytes (%s)", path.c_str(),
+                       static_cast<long long>(journal.size), std::strerror(errno));
+    }
+    ::close(journal.fd);
+    if (error != 0) {
+        logMessage("GAMECENTER: cannot write \"%s\" (%s)", path.c_str(), std::strerror(error));
+        ge2d::files::tellNotKept(path, error, kRecordsNotKept);
+        return false;
+    }
+    if (journal.made) syncFolder(path);
+    return true;
+}
+
+// Whether `b`, as byte `index` (1 to 3) of a sequence that `lead` starts, goes on with it: the
+// second byte's tighter ranges rule out overlong forms, surrogates and values past U+10FFFF.
+bool continuesSequence(uint8_t lead, size_t index, uint8_t b) {
+    if (index == 1 && lead == 0xE0) return b >= 0xA0 && b <= 0xBF;
+    if (index == 1 && lead == 0xED) return b >= 0x80 && b <= 0x9F;
+    if (index == 1 && lead == 0xF0) return b >= 0x90 && b <= 0xBF;
+    if (index == 1 && lead == 0xF4) return b >= 0x80 && b <= 0x8F;
+    return b >= 0x80 && b <= 0xBF;
+}
+
+// The text with U+FFFD in place of each sequence that is not UTF-8 (a byte that starts no
+// character, or the good beginning of one cut short), the rest as it is: a label refuses a
+// text that is not UTF-8 whole, and would show nothing of it.
+std::string withReplacements(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    std::string valid;
+    valid.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const uint8_t lead = bytes[i];
+        const size_t length = lead < 0x80   ? 1
+                              : lead < 0xC2 ? 0
+                              : lead < 0xE0 ? 2
+                              : lead < 0xF0 ? 3
+                              : lead < 0xF5 ? 4
+                                            : 0;
+        size_t good = length > 0 ? 1 : 0;
+        while (good < length && i + good < text.size() && continuesSequence(lead, good, bytes[i + good]))
+            ++good;
+        if (length > 0 && good == length) {
+            valid.append(text, i, length);
+            i += length;
+        } else {
+            valid += "\uFFFD";
+            i += std::max<size_t>(good, 1);
+        }
+    }
+    return valid;
 }
 
 // Calls `visit` with each non-empty line of a journal text, without its line end.
@@ -89,6 +288,7 @@ zuGameCenter* zuGameCenter::GetInstance() {
 void zuGameCenter::End() {
     delete s_instance;
     s_instance = nullptr;
+    s_heldPath.clear();
 }
 
 void zuGameCenter::SetJournalPath(const std::string& path) {
@@ -142,10 +342,8 @@ std::string zuGameCenter::journalPath() const {
 
 bool zuGameCenter::appendLine(const std::string& line) {
     const std::string path = journalPath();
-    std::string text = readJournal(path);
-    if (!text.empty() && text.back() != '\n') text += '\n';
-    text += oneLine(line) + "\n";
-    return writeFileAtomic(path, text.data(), text.size());
+    if (isHeld(path)) return false;  // a damaged journal that could not be kept aside
+    return appendRecord(path, oneLine(line) + "\n");
 }
 
 void zuGameCenter::present(const GameCenterView& view) {
@@ -222,10 +420,13 @@ std::vector<std::string> zuGameCenter::ParseFriends(const std::string& journal) 
             ++beyond;
             return;
         }
+        // A name not all in UTF-8 shows what is. Each byte gives at least one, so the bound's
+        // worth of the name and one character more is all that can be kept.
+        const std::string name = withReplacements(line.substr(kTag, most + 4));
         // No row shows a longer name whole: its beginning stands for it. The cut backs off at
-        // most three bytes from the bound, never into the tag.
-        const size_t end = utf8CutLength(line, kTag + most);
-        names.push_back(line.substr(kTag, end - kTag) + (end < line.size() ? "\u2026" : ""));
+        // most three bytes from the bound.
+        const size_t end = utf8CutLength(name, most);
+        names.push_back(name.substr(0, end) + (end < name.size() ? "\u2026" : ""));
     });
     if (beyond > 0)
         logMessage("GAMECENTER: %zu friends in the journal; the first %d are shown", names.size() + beyond,

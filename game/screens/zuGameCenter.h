@@ -2,7 +2,12 @@
 // zuGameCenter: the game centre of the program. Linux has none, so this is a local one: the
 // local player is always signed in, scores and achievements are appended to a journal file
 // in the data folder (each score with the local day it was made), and friends are the
-// "friend NAME" lines of that file. The leaderboard
+// "friend NAME" lines of that file.
+// The journal is only ever appended to: a record never writes again what is before it, so a
+// journal the program cannot read keeps its bytes. At most gamedefaults::kMostJournalBytes of
+// it are read, and it is let grow no further; one longer than that, or one that is no regular
+// file, is damaged: kept aside and told (files::setAsideUnusable), and a new one starts. One
+// that cannot be read is left as it is and told once a run. The leaderboard
 // and the challenge composer are views the program may draw (the view hook); without one
 // they are only logged. A shown view stays until gameCenterViewControllerDidFinish.
 
@@ -55,8 +60,9 @@ public:
                           const std::function<void(const std::string&)>& handler);
 
     // The friends of a journal text: the names of its first gamedefaults::kMostFriends
-    // "friend NAME" lines; a name longer than kMostFriendNameBytes is cut between two
-    // characters within that length and ends in an ellipsis.
+    // "friend NAME" lines, in UTF-8 (U+FFFD in place of each sequence that is not); a name
+    // longer than kMostFriendNameBytes is cut between two characters within that length and
+    // ends in an ellipsis.
     static std::vector<std::string> ParseFriends(const std::string& journal);
     // The local player's scores on a leaderboard made on `day` ("score BOARD N DAY" lines),
     // best first. Lines without a day (older journals) belong to no day.
@@ -65,7 +71,7 @@ public:
     // The achievements of a journal ("achievement ID PERCENT" lines), each with its latest
     // percentage, in the order they were first reached.
     static std::vector<std::pair<std::string, double>> ParseAchievements(const std::string& journal);
-    // The journal's text; empty when there is none yet.
+    // The journal's text; empty when there is none yet, or none that can be used.
     std::string ReadJournal() const;
 
 private:

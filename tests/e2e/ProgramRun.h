@@ -32,13 +32,15 @@ inline std::string shellQuoted(const std::string& s) {
 }
 
 // Runs the program with these arguments, without a display, its saves in `home`; `language`
-// (a locale such as zh_TW), when given, is the device's language.
+// (a locale such as zh_TW), when given, is the device's language; `through`, when given, the
+// command words the program is started by (a time guard, fewer privileges).
 inline RunResult runProgram(const std::string& args, const std::string& home,
-                            const std::string& language = "") {
+                            const std::string& language = "", const std::string& through = "") {
     std::string program = std::string(GE_BINARY_DIR) + "/bin/kolva";
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KOLVA_HOME=" + shellQuoted(home) + " " +
                           (language.empty() ? "" : "KOLVA_LANGUAGE=" + shellQuoted(language) + " ") +
-                          shellQuoted(program) + " --headless " + args + " 2>&1";
+                          (through.empty() ? "" : through + " ") + shellQuoted(program) + " --headless " +
+                          args + " 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;

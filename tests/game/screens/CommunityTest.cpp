@@ -1,9 +1,14 @@
 // The community stand-in and its rewards: what start-up and the logo ask of it, the rewards
 // paid within their bounds and once per id (also after a restart), and hostile lists.
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
+#include "core/files/FileIO.h"
 #include "game/data/GameDataFixture.h"
 #include "game/data/ProfileLayout.h"
 #include "game/display/zuDisplay.h"
@@ -120,6 +125,41 @@ TEST_F(CommunityTest, RewardsWhoseIdsCannotBeRememberedAreNotPaid) {
     deliver({{"x1", "coin", 50}});
     EXPECT_EQ(data->GetCoins(), coins);
     EXPECT_EQ(log.count("AGENT: community rewards not paid"), 1);
+}
+
+// Paid ids that cannot be read whole (a named pipe, a list longer than any the game writes)
+// are left as they are: a new list would forget what was paid. Nothing is paid, and the player
+// is told once.
+TEST_F(CommunityTest, PaidIdsThatCannotBeReadWholeAreLeftAndNothingIsPaid) {
+    const std::string longer(community::kMaxPaidIds * (community::kMaxIdLength + 1) + 1, 'x');
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* state;
+    } cases[] = {
+        {"a named pipe", [this] { ASSERT_EQ(::mkfifo(paidFile().c_str(), 0600), 0); },
+         "is not a regular file"},
+        {"longer than any list", [&] { std::ofstream(paidFile(), std::ios::binary) << longer; },
+         "is longer than the 266240 bytes read of it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ge2d::files::resetTold();
+        std::filesystem::remove(paidFile());
+        ASSERT_NO_FATAL_FAILURE(c.make());
+        const int coins = data->GetCoins();
+        ::testing::internal::CaptureStderr();
+        deliver({{"x1", "coin", 50}});
+        deliver({{"x2", "coin", 50}});
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(data->GetCoins(), coins);
+        EXPECT_EQ(told, "kolva: \"" + paidFile() + "\" " + c.state +
+                            "; it is left as it is: community rewards will not be paid\n")
+            << "told once, for two lists";
+        EXPECT_TRUE(std::filesystem::is_fifo(paidFile()) || readDisk(paidFile()) == longer)
+            << "not left as it was";
+        EXPECT_FALSE(std::filesystem::exists(paidFile() + ".bad"));
+    }
 }
 
 TEST(CommunityPaidIds, TheListKeepsValidIdsAndOnlyTheNewest) {

@@ -319,6 +319,56 @@ TEST_F(GameCenterFriendsTest, AHugeListShowsItsFirstFriendsAndTheBeginningOfAHug
     EXPECT_LE(letters.getMaxX(), area.getMaxX()) << "runs past the right edge";
 }
 
+// The players' rows, top down, of the challenge composer over `journal`.
+std::vector<ge2d::Label*> nameRows(ge2d::Node* panel) {
+    std::vector<ge2d::Label*> labels, rows;
+    if (panel) collectLabels(panel, labels);
+    for (ge2d::Label* label : labels)
+        if (label->getName() == zuDisplay::kAsIsName) rows.push_back(label);
+    return rows;
+}
+
+// A name too wide for its row even at the least size keeps the longest beginning that fits
+// with the ellipsis: one character more would not fit.
+TEST_F(GameCenterPanelTest, ACutNameKeepsTheLongestBeginningThatFits) {
+    constexpr float kRowWidth = 600;  // a row of the view
+    constexpr int kLeastSize = 28;    // the least a name is set at
+    const std::string ellipsis = "\u2026";
+    for (const std::string unit : {"W", "\u00C9", "i"}) {
+        SCOPED_TRACE(unit);
+        auto width = [](const std::string& text) {
+            return zuDisplay::GetInstance()->NewLabel(text, kLeastSize)->getContentSize().width;
+        };
+        // As many as fit with the ellipsis, and a name a few longer: well past half its length.
+        std::string fits;
+        while (width(fits + unit + ellipsis) <= kRowWidth) fits += unit;
+        std::string name = fits;
+        for (int i = 0; i < 3; ++i) name += unit;
+        ASSERT_LE(name.size(), static_cast<size_t>(gamedefaults::kMostFriendNameBytes))
+            << "the journal would cut it";
+        std::ofstream(journal, std::ios::trunc) << "friend " << name << "\n";
+        centre->showChallenge("score", 777, "beat me");
+        const std::vector<ge2d::Label*> rows = nameRows(shownPanel());
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]->getTTFConfig().fontSize, static_cast<float>(kLeastSize));
+        EXPECT_EQ(rows[0]->getString(), fits + ellipsis);
+        EXPECT_LE(rows[0]->getContentSize().width, kRowWidth);
+        centre->gameCenterViewControllerDidFinish();
+    }
+}
+
+// A name that is not all UTF-8 shows what is, with U+FFFD for what is not: never an empty row.
+TEST_F(GameCenterPanelTest, ANameNotInUtf8ShowsWhatIs) {
+    std::ofstream(journal, std::ios::trunc) << "friend Zo\xEB\nfriend \xFF\xFE\n";
+    centre->showChallenge("score", 777, "beat me");
+    const std::vector<ge2d::Label*> rows = nameRows(shownPanel());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->getString(), "Zo\uFFFD");
+    EXPECT_EQ(rows[1]->getString(), "\uFFFD\uFFFD");
+    for (ge2d::Label* row : rows)
+        EXPECT_GT(lettersBox(row).size.width, 0) << row->getString() << ": nothing drawn";
+}
+
 TEST_F(GameCenterPanelTest, ClosesThroughTheGameCentreOnce) {
     centre->showLeaderboard("score");
     GameCenterPanel* first = shownPanel();

@@ -1,14 +1,25 @@
 // The local game centre: its one instance and observer, the journal, the views.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
 #include "core/base/NotificationCenter.h"
+#include "core/files/FileIO.h"
 #include "game/data/GameData.h"
 #include "game/display/zuDisplay.h"
 #include "game/rules/GameDefaults.h"
@@ -19,10 +30,65 @@
 
 namespace {
 
+// While it lives, this thread reads no file its permissions refuse, as an ordinary user: as
+// root, the two capabilities that read past them leave its effective set (they stay permitted,
+// and come back at the end). Nothing changes for an ordinary user.
+class PermissionsHold {
+public:
+    PermissionsHold() {
+        if (::geteuid() != 0) return;
+        if (::syscall(SYS_capget, &_header, _saved) != 0) {
+            _why = std::string("capget: ") + std::strerror(errno);
+            return;
+        }
+        __user_cap_data_struct held[2] = {_saved[0], _saved[1]};
+        for (unsigned cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            held[cap / 32].effective &= ~(1u << (cap % 32));
+        if (::syscall(SYS_capset, &_header, held) != 0) {
+            _why = std::string("capset: ") + std::strerror(errno);
+            return;
+        }
+        _changed = true;
+    }
+    ~PermissionsHold() {
+        if (_changed) ::syscall(SYS_capset, &_header, _saved);
+    }
+    // Empty when permissions hold for this thread; else why they could not be made to.
+    const std::string& why() const { return _why; }
+
+private:
+    __user_cap_header_struct _header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct _saved[2]{};
+    bool _changed = false;
+    std::string _why;
+};
+
+// While it lives, a write that would take a file past `limit` bytes writes up to it and then
+// fails ("File too large") instead of ending the process.
+class WritesLimited {
+public:
+    explicit WritesLimited(rlim_t limit) {
+        ::getrlimit(RLIMIT_FSIZE, &_old);
+        _signal = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = _old;
+        small.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~WritesLimited() {
+        ::setrlimit(RLIMIT_FSIZE, &_old);
+        ::signal(SIGXFSZ, _signal);
+    }
+
+private:
+    rlimit _old{};
+    sighandler_t _signal = SIG_DFL;
+};
+
 class GameCenterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         zuGameCenter::End();
+        ge2d::files::resetTold();
         journal = ge2d::test::scratchDir() + "gamecenter.txt";
         zuGameCenter::SetJournalPath(journal);
         zuGameCenter::SetViewHook([this](const GameCenterView& view) { views.push_back(view); });
@@ -186,6 +252,162 @@ TEST_F(GameCenterTest, TheFriendsReadAreBoundedInNumberAndLength) {
     }
     EXPECT_EQ(players.back(), "f" + std::to_string(gamedefaults::kMostFriends - 1 - std::size(names)))
         << "not the journal's first friends";
+}
+
+// A journal the program may not read (its mode, a failing disk) is the player's as it is: the
+// views show none of it and say so once; a record goes after its bytes, on a line of its own
+// since its last byte cannot be seen, and nothing before it is written again.
+TEST_F(GameCenterTest, AJournalThatCannotBeReadKeepsEveryByte) {
+    std::string friends;
+    for (int i = 0; i < 13; ++i) friends += "friend Friend " + std::to_string(i) + "\n";
+    WriteJournal(friends);
+    ASSERT_EQ(::chmod(journal.c_str(), 0200), 0);
+    zuGameCenter* centre = zuGameCenter::GetInstance();
+    centre->authenticateLocalUser();
+    std::string told;
+    {
+        PermissionsHold hold;
+        ASSERT_EQ(hold.why(), "") << "cannot make the journal unreadable";
+        const int probe = ::open(journal.c_str(), O_RDONLY);
+        ASSERT_LT(probe, 0) << "the journal can still be read: the case cannot be set up";
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(centre->ReadJournal(), "");
+        centre->showChallenge("score", 77, "beat me");
+        centre->reportScore(1234, "score");
+        told = ::testing::internal::GetCapturedStderr();
+    }
+    ASSERT_EQ(::chmod(journal.c_str(), 0600), 0);
+    EXPECT_EQ(told, "kolva: \"" + journal +
+                        "\" cannot be read (Permission denied); it is left as it is: the game centre shows "
+                        "none of it\n")
+        << "told once, for two reads";
+    ASSERT_NE(centre->GetShownView(), nullptr);
+    EXPECT_TRUE(centre->GetShownView()->players.empty());
+    EXPECT_EQ(Journal(), friends + "\nscore score 1234 " + localDay(now) + "\n");
+    EXPECT_EQ(zuGameCenter::ParseFriends(Journal()).size(), 13u);
+}
+
+// A journal that is no regular file, or longer than is read, is damaged: whether a view reads
+// it or a record goes to it, it is kept aside, the player told, and a new one starts. A named
+// pipe with no writer must not hold the game.
+TEST_F(GameCenterTest, ADamagedJournalIsKeptAsideAndANewOneStarts) {
+    const size_t most = gamedefaults::kMostJournalBytes;
+    const std::string longer = "friend Ana\n" + std::string(most, 'x');
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* state;
+    } damages[] = {
+        {"a named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "is not a regular file"},
+        {"a folder", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); },
+         "is not a regular file"},
+        {"a byte longer than is read", [&](const std::string& path) { std::ofstream(path) << longer; },
+         "is longer than the 1048576 bytes read of it"},
+    };
+    const struct {
+        const char* what;
+        bool writes;
+    } uses[] = {{"a challenge", false}, {"a score", true}};
+    for (const auto& damage : damages) {
+        for (const auto& use : uses) {
+            SCOPED_TRACE(std::string(damage.what) + ", " + use.what);
+            zuGameCenter::End();
+            journal = ge2d::test::scratchDir() + "gamecenter.txt";
+            zuGameCenter::SetJournalPath(journal);
+            ASSERT_NO_FATAL_FAILURE(damage.make(journal));
+            struct stat made {};
+            ASSERT_EQ(::lstat(journal.c_str(), &made), 0);
+            zuGameCenter* centre = zuGameCenter::GetInstance();
+            centre->authenticateLocalUser();
+            ::testing::internal::CaptureStderr();
+            if (use.writes)
+                centre->reportScore(1234, "score");
+            else
+                centre->showChallenge("score", 77, "beat me");
+            const std::string told = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(told, std::string(program_invocation_short_name) + ": \"" + journal + "\" " +
+                                damage.state + "; a new journal starts; kept as \"" + journal + ".bad\"\n");
+            struct stat kept {};
+            ASSERT_EQ(::lstat((journal + ".bad").c_str(), &kept), 0) << "nothing kept aside";
+            EXPECT_TRUE(kept.st_ino == made.st_ino && kept.st_dev == made.st_dev)
+                << "not the damaged file kept";
+            if (use.writes) {
+                EXPECT_EQ(Journal(), "score score 1234 " + localDay(now) + "\n") << "no new journal";
+            } else {
+                ASSERT_NE(centre->GetShownView(), nullptr);
+                EXPECT_TRUE(centre->GetShownView()->players.empty());
+                struct stat gone {};
+                EXPECT_NE(::lstat(journal.c_str(), &gone), 0) << "the damaged file is still in its place";
+            }
+        }
+    }
+}
+
+// The journal grows to what is read of it and no further: a record that fits is written, one
+// that would take it a byte past is not, and the player is told once.
+TEST_F(GameCenterTest, AJournalFullToItsBoundTakesNoMoreRecords) {
+    const std::string record = "score score 1234 " + localDay(now) + "\n";
+    const size_t most = gamedefaults::kMostJournalBytes;
+    for (const size_t room : {record.size(), record.size() - 1}) {
+        SCOPED_TRACE(std::to_string(room) + " bytes of room");
+        const std::string full = std::string(most - room - 1, 'x') + "\n";
+        WriteJournal(full);
+        ::testing::internal::CaptureStderr();
+        zuGameCenter::GetInstance()->reportScore(1234, "score");
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        if (room >= record.size()) {
+            EXPECT_EQ(Journal(), full + record);
+            EXPECT_EQ(told, "");
+        } else {
+            EXPECT_TRUE(Journal() == full) << "written past its bound: " << Journal().size() << " bytes";
+            EXPECT_EQ(told, std::string(program_invocation_short_name) + ": cannot write \"" + journal +
+                                "\" (File too large): game centre records will not be kept\n");
+        }
+    }
+}
+
+// A record the disk takes only part of is cut back: the journal is as it was, with no half a
+// record for the next one to join.
+TEST_F(GameCenterTest, ARecordWrittenInPartIsCutBack) {
+    const std::string before = "friend Ana\nscore score 5 " + localDay(now) + "\n";
+    WriteJournal(before);
+    bool reached = false;
+    {
+        WritesLimited limit(before.size() + 6);
+        zuGameCenter::GetInstance()->reportAchievment("boss", 100.0,
+                                                      [&](const std::string&) { reached = true; });
+    }
+    EXPECT_FALSE(reached) << "a record written in part counted as written";
+    EXPECT_TRUE(Journal() == before) << "left: \"" << Journal() << "\"";
+}
+
+// Friends' names read as UTF-8 whatever the journal holds: each sequence that is not UTF-8
+// becomes one U+FFFD, the rest stays, and the bound counts what is shown.
+TEST_F(GameCenterTest, ANameNotInUtf8ShowsWhatIsWithAReplacementForEachBadSequence) {
+    const std::string bad = "\uFFFD", ellipsis = "\u2026";
+    const size_t most = gamedefaults::kMostFriendNameBytes;
+    std::string replacements;
+    for (size_t i = 0; i < most / 3; ++i) replacements += bad;
+    const struct {
+        const char* what;
+        std::string name, read;
+    } names[] = {
+        {"a Latin-1 letter", "Zo\xEB", "Zo" + bad},
+        {"a character cut short", "\xE9\x99 Li", bad + " Li"},
+        {"four bytes cut short", "ok\xF0\x9F\x98", "ok" + bad},
+        {"a surrogate", "\xED\xA0\x80x", bad + bad + bad + "x"},
+        {"an overlong slash", std::string("a\xC0\xAF") + "b", "a" + bad + bad + "b"},
+        {"bytes UTF-8 never has", "\xFF\xFE\xF5", bad + bad + bad},
+        {"a stray continuation", "\x80\u9648", bad + "\u9648"},
+        {"valid", "Renée \u9648", "Renée \u9648"},
+        {"past the bound", std::string(2 * most, '\xFF'), replacements + ellipsis},
+    };
+    std::string text;
+    for (const auto& n : names) text += "friend " + n.name + "\n";
+    const std::vector<std::string> read = zuGameCenter::ParseFriends(text);
+    ASSERT_EQ(read.size(), std::size(names));
+    for (size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(read[i], names[i].read) << names[i].what;
 }
 
 }  // namespace

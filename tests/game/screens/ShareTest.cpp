@@ -11,11 +11,13 @@
 #include "game/stage/GameStage.h"
 #include "game/stage/Tower.h"
 #include "game/screens/ScreenFixture.h"
+#include "game/display/zuDisplay.h"
 #include "game/screens/SharePanel.h"
 #include "renderer/Renderer.h"
 #include "renderer/image/Image.h"
 #include "scene/Sprite.h"
 #include "text/Label.h"
+#include "ui/Scale9Sprite.h"
 
 namespace screen_test {
 namespace {
@@ -45,9 +47,20 @@ protected:
         frames(1);
     }
     std::string shareFile() const { return folder + gamedefaults::kBestShareImage; }
+    SharePanel* shownSheet() const {
+        return dynamic_cast<SharePanel*>(director->getRunningScene()->getChildByName(SharePanel::kName));
+    }
 
     std::string writable;
 };
+
+// How wide the sheet draws a line of its place: in the place's face and size.
+SharePanel::Measure placeMeasure(SharePanel* sheet) {
+    const int size = static_cast<int>(sheet->GetPlaceLabel()->getTTFConfig().fontSize);
+    return [size](const std::string& line) {
+        return zuDisplay::GetInstance()->NewLabel(line, size)->getContentSize().width;
+    };
+}
 
 // The RGB of a pixel, rows from the top.
 Pixel pixelAt(ge2d::Image* image, int x, int y) {
@@ -136,9 +149,10 @@ TEST_F(ShareTest, TheSheetShowsThePictureAndItsPlaceUntilATapOrTheBackKey) {
     // checkout's is held to its ends (the case below).
     const std::string place = sheet->GetPlaceLabel()->getString();
     const size_t lines = static_cast<size_t>(std::count(place.begin(), place.end(), '\n')) + 1;
-    const std::string whole = SharePanel::PathLines(shareFile(), 34);
+    const SharePanel::Measure measure = placeMeasure(sheet);
+    const std::string whole = SharePanel::PathLines(shareFile(), measure, SharePanel::kPlaceWidth);
     const size_t wholeLines = static_cast<size_t>(std::count(whole.begin(), whole.end(), '\n')) + 1;
-    EXPECT_EQ(place, SharePanel::PathLines(shareFile(), 34, lines));
+    EXPECT_EQ(place, SharePanel::PathLines(shareFile(), measure, SharePanel::kPlaceWidth, lines));
     EXPECT_GE(lines, std::min<size_t>(wholeLines, 5)) << "a place that fits is cut:\n" << place;
 
     // A tap anywhere closes it; the back key closes the next one.
@@ -166,7 +180,8 @@ TEST_F(ShareTest, APlaceDeepInFoldersKeepsItsEndsClearOfTheCloseWords) {
     ge2d::Label* place = sheet->GetPlaceLabel();
     const std::string& shown = place->getString();
     EXPECT_NE(shown.find("\u2026"), std::string::npos) << shown;
-    const std::string whole = SharePanel::PathLines(deep + gamedefaults::kBestShareImage, 34);
+    const std::string whole = SharePanel::PathLines(deep + gamedefaults::kBestShareImage, placeMeasure(sheet),
+                                                    SharePanel::kPlaceWidth);
     EXPECT_EQ(shown.substr(0, shown.find('\n')), whole.substr(0, whole.find('\n'))) << "the path's start";
     const std::string end = "\n" + std::string(gamedefaults::kBestShareImage);
     ASSERT_GE(shown.size(), end.size());
@@ -207,9 +222,71 @@ TEST(SharePlace, LongPathsBreakAfterTheirSlashes) {
         {"/a/b/c/d/e/f/g/h.png", 5, 2, "g/\nh.png"},
         {"/a/b/c/d/e/f/g/h.png", 5, 1, "h.png"},
     };
+    // Here a byte is as wide as a point.
+    const SharePanel::Measure bytes = [](const std::string& line) { return static_cast<float>(line.size()); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + std::string(" most ") + std::to_string(c.most));
-        EXPECT_EQ(SharePanel::PathLines(c.path, c.width, c.most), c.lines);
+        EXPECT_EQ(SharePanel::PathLines(c.path, bytes, static_cast<float>(c.width), c.most), c.lines);
+    }
+}
+
+// The place breaks where its drawn letters reach the width, not after a count of bytes: a
+// folder of wide letters keeps inside the panel's rim in each language's face, and the whole
+// path is there, line after line.
+class SharePlaceWidthTest : public ShareTest {
+protected:
+    LanguageApp app;
+    void TearDown() override {
+        ShareTest::TearDown();
+        zuDisplay::DestroyInstance();  // it read this test's language
+    }
+};
+
+TEST_F(SharePlaceWidthTest, AFolderOfWideLettersStaysInsideThePanel) {
+    const std::string wide = folder + std::string(46, 'W') + "/";
+    ASSERT_TRUE(ge2d::FileUtils::getInstance()->createDirectory(wide)) << wide;
+    for (const ScreenLanguage& language : kScreenLanguages) {
+        SCOPED_TRACE(language.name);
+        ASSERT_NO_FATAL_FAILURE(useLanguage(app, language.type));
+        ge2d::FileUtils::getInstance()->setWritablePath(wide);
+        ASSERT_NE(startRun(kLevelMap), nullptr);
+        zuAgent::ShareEx();
+        drawFrame();
+        SharePanel* sheet = shownSheet();
+        ASSERT_NE(sheet, nullptr) << "the share showed nothing";
+        ge2d::ui::Scale9Sprite* back = nullptr;
+        for (ge2d::Node* child : sheet->getChildren())
+            if (auto* panel = dynamic_cast<ge2d::ui::Scale9Sprite*>(child)) back = panel;
+        ASSERT_NE(back, nullptr) << "no panel behind the sheet";
+        // Inside the rim: the panel less its corners' widths.
+        const ge2d::Rect panel = back->getBoundingBox();
+        const float left = panel.getMinX() + back->getTopLeftSize().width;
+        const float right = panel.getMaxX() - back->getBottomRightSize().width;
+        ASSERT_LT(left, right);
+        ge2d::Label* place = sheet->GetPlaceLabel();
+        const ge2d::Rect box = place->getBoundingBox();
+        EXPECT_GE(box.getMinX(), left) << "over the rim on the left:\n" << place->getString();
+        EXPECT_LE(box.getMaxX(), right) << "over the rim on the right:\n" << place->getString();
+        // The path whole, line after line, each no wider than the sheet lets it be; what is
+        // shown is those lines, held to its ends when there are more than the room takes.
+        const SharePanel::Measure measure = placeMeasure(sheet);
+        const std::string path = wide + gamedefaults::kBestShareImage;
+        const std::string whole = SharePanel::PathLines(path, measure, SharePanel::kPlaceWidth);
+        std::string joined;
+        for (size_t start = 0; start <= whole.size();) {
+            size_t end = whole.find('\n', start);
+            if (end == std::string::npos) end = whole.size();
+            const std::string line = whole.substr(start, end - start);
+            EXPECT_LE(measure(line), SharePanel::kPlaceWidth) << line;
+            joined += line;
+            start = end + 1;
+        }
+        EXPECT_EQ(joined, path) << "the place is not whole:\n" << whole;
+        const std::string shown = place->getString();
+        const size_t lines = static_cast<size_t>(std::count(shown.begin(), shown.end(), '\n')) + 1;
+        EXPECT_EQ(shown, SharePanel::PathLines(path, measure, SharePanel::kPlaceWidth, lines));
+        sheet->Close();
+        leave();
     }
 }
 

@@ -115,4 +115,15 @@ TEST(BootClock, SystemClocksAnswer) {
     EXPECT_GE(ReadSystemUptime(), 0);
 }
 
+// /proc's files say they hold nothing (size 0) and are read to their end all the same, within
+// the bounds the clock states for them.
+TEST(BootClock, TheSystemSourcesReadProcWhole) {
+    const BootClockSources system = BootClockSources::System();
+    int32_t seconds = 0;
+    EXPECT_TRUE(ParseBootTime(system.procStat(), &seconds)) << "no btime read of /proc/stat";
+    EXPECT_GT(seconds, 0);
+    const std::string id = system.bootId();
+    EXPECT_EQ(id.size(), 36u) << "\"" << id << "\" is no boot id";
+}
+
 }  // namespace

@@ -1,0 +1,15 @@
+#include "game/screens/UnreadFiles.h"
+
+#include <cstdio>
+
+#include "core/base/Log.h"
+#include "core/files/FileIO.h"
+#include "core/util/Utils.h"
+
+void TellUnreadable(const std::string& path, const char* module, const std::string& why,
+                    const char* consequence) {
+    ge2d::logMessage("%s: \"%s\" %s; it is left as it is", module, path.c_str(), why.c_str());
+    if (!ge2d::files::markTold(consequence)) return;
+    std::fprintf(stderr, "kolva: \"%s\" %s; it is left as it is: %s\n", ge2d::escapeUnprintable(path).c_str(),
+                 why.c_str(), consequence);
+}
