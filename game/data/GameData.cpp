@@ -31,19 +31,16 @@ void GameDataServices::SetDefaultMusicSwitch(std::function<void(bool on)> onOff)
 GameDataServices GameDataServices::Defaults() {
     GameDataServices s;
     s.readFile = [](const std::string& name) {
-        // The saves are read by their path; a missing one is no failure (a first start, no
-        // run left over), so only other faults are logged.
-        if (!name.empty() && name[0] == '/') {
-            std::vector<unsigned char> bytes;
-            if (!ge2d::files::readWholeFile(name, &bytes, "GAMEDATA", ge2d::files::kMostLooseFileBytes,
-                                            false))
-                return std::string();
-            return std::string(bytes.begin(), bytes.end());
-        }
         const ge2d::ByteBuffer data = ge2d::FileUtils::getInstance()->getDataFromFile(name);
         if (data.isNull()) return std::string();
         return std::string(reinterpret_cast<const char*>(data.getBytes()),
                            static_cast<size_t>(data.getSize()));
+    };
+    s.readSave = [](const std::string& path, size_t most, std::string* bytes) {
+        std::vector<unsigned char> read;
+        const ge2d::files::FileRead end = ge2d::files::readFileBounded(path, most, &read);
+        bytes->assign(read.begin(), read.end());
+        return end;
     };
     s.writablePath = [] { return ge2d::FileUtils::getInstance()->getWritablePath(); };
     // The device language as the application object reports it: from the locale.
@@ -97,6 +94,7 @@ void GameData::SetShowRatePrompt(const std::function<void()>& prompt) {
 void GameData::SetServices(const GameDataServices& services) {
     const GameDataServices d = GameDataServices::Defaults();
     m_services.readFile = services.readFile ? services.readFile : d.readFile;
+    m_services.readSave = services.readSave ? services.readSave : d.readSave;
     m_services.writablePath = services.writablePath ? services.writablePath : d.writablePath;
     m_services.languageCode = services.languageCode ? services.languageCode : d.languageCode;
     m_services.messageBox = services.messageBox ? services.messageBox : d.messageBox;
@@ -125,6 +123,7 @@ void GameData::LoadAll() {
     m_profilePath = folder + kProfileName;
     m_snapshotPath = folder + kSnapshotName;
     m_snapshotHeld = false;
+    m_snapshotKnown = false;
     m_bestShareImage = kBestShareImage;
     m_stageShareImage = kStageShareImage;
     LoadProfile();

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/files/FileIO.h"
 #include "game/rules/GameDefaults.h"
 #include "game/data/GameTables.h"
 #include "game/rules/GameTypes.h"
@@ -37,8 +38,11 @@ struct GameDataServices {
         std::function<void(const std::string& message, const std::string& title, const std::string& button0,
                            const std::string& button1, const std::function<void(int button)>& answer)>;
 
-    // Whole file by resource name or absolute path; empty when missing.
+    // A whole data file by resource name; empty when missing.
     std::function<std::string(const std::string& name)> readFile;
+    // A save by its path: at most `most` bytes of it into *bytes, and how the read ended
+    // (files::readFileBounded: it never waits, and reads regular files only).
+    std::function<ge2d::files::FileRead(const std::string& path, size_t most, std::string* bytes)> readSave;
     // Folder for the save files, ending in '/'.
     std::function<std::string()> writablePath;
     // Device language code: 1 simplified Chinese, 19 traditional Chinese, others English.
@@ -106,20 +110,27 @@ public:
     std::string GetMapName(int mapId) const;
 
     // --- Save files ---
-    // The profile over the start values. A damaged one is kept aside as "<name>.bad" (or the
-    // next free numbered name) and said once on standard error: one empty or unreadable leaves
-    // the start values; one holding values no play reaches (MendProfile) keeps every field in
-    // reach, the others set back (or, mostly out of reach, is no profile: the start values),
-    // and the mend replaces it at once (files::mendDamaged). A shorter file is an older one,
-    // read over the start values without a word. A damaged file that cannot be kept aside
-    // stays, and no save of this run writes over it (SaveProfile answers false and tells it).
+    // The profile over the start values, read no further than its 259 bytes (and one more,
+    // which tells a longer file). A damaged one is kept aside as "<name>.bad" (or the next
+    // free numbered name) and said once on standard error: one empty, unreadable or not a
+    // regular file (a pipe, a device, a folder) leaves the start values; one holding values
+    // no play reaches (MendProfile) keeps every field in reach, the others set back (or,
+    // mostly out of reach, is no profile: the start values), and the mend replaces it at once
+    // (files::mendDamaged). A shorter file is an older one, read over the start values without
+    // a word; a longer one a newer version's: its first 259 bytes are played and a copy of the
+    // whole is kept, and said, before a save writes over it. A file no copy of which can be
+    // kept stays, and no save of this run writes over it (SaveProfile answers false and tells
+    // it). A save that fails is said once a run on standard error besides the message box.
     void LoadProfile();
     bool SaveProfile();
     // Writes the run of the current stage, or removes the snapshot when there is none to save.
+    // A saved run this run has not read (the start's probe has yet to meet it: a trip to the
+    // background while the logo fades, a bare stage's run) is neither replaced nor removed.
     void SaveRunSnapshot();
     // Start-up probe: true (and the current map id set) when a saved run can be resumed;
-    // a daily run of another day is removed, a damaged file (empty, unreadable or refused by
-    // decodeRunSnapshot) kept aside as "<name>.bad" and said once on standard error.
+    // a daily run of another day is removed, a damaged file (empty, unreadable, not a regular
+    // file, longer than the largest run, or refused by decodeRunSnapshot) kept aside as
+    // "<name>.bad" and said once on standard error.
     bool HasRunSnapshot();
     // Restores the saved run of the current map into the current stage (a damaged one is
     // kept aside as above, one of another map removed).
@@ -220,6 +231,8 @@ private:
     void LoadLanguage();
     // The saved run, decoded; false when there is none, or it is damaged (then kept aside).
     bool ReadRunSnapshot(RunSnapshot& s);
+    // True (and logged) when a file this run has not read stands at the snapshot's name.
+    bool IsSnapshotUnread() const;
     void ResetProfile();
     void ReportSaveFailure(const char* what);
     void NotifyRun();
@@ -238,6 +251,8 @@ private:
     // A damaged save that could not be kept aside: nothing of this run writes over it.
     bool m_profileHeld = false;
     bool m_snapshotHeld = false;
+    // What stands at the snapshot's name was read or written by this run, or nothing did.
+    bool m_snapshotKnown = false;
     TowerTable m_towers;
     UpgradeTable m_upgrades;
     bool m_towersComplete = false;

@@ -17,12 +17,46 @@ using namespace gamedefaults;
 
 namespace {
 
-// What is wrong with a save that is there but gave no bytes, or null when it is not there.
-// Our writes go through a temporary file, so an empty save is a damaged one.
-const char* UnreadSaveFault(const std::string& path) {
+using ge2d::files::FileRead;
+using ge2d::files::ReadEnd;
+// What follows when a save cannot be kept aside or written: told once a run, whoever tells it
+// first (the start's check of the folder included).
+using ge2d::files::kSavesNotKept;
+
+// Whether nothing at all stands at a path: not even a link to nothing, which a save would
+// replace as it replaces a file.
+bool NothingAt(const std::string& path) {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return nullptr;
-    return S_ISREG(st.st_mode) && st.st_size == 0 ? "empty" : "cannot be read";
+    return ::lstat(path.c_str(), &st) != 0;
+}
+
+// What is wrong with a save that stands at its path but was not read whole (`most` bytes at
+// most), or nothing when it was. Our writes go through a temporary file, so an empty save is a
+// damaged one; only a run's snapshot is judged longer than its bound, which is the largest run.
+std::string UnreadSaveFault(const FileRead& read, size_t most, const std::string& bytes) {
+    switch (read.end) {
+        case ReadEnd::Whole:
+            return bytes.empty() ? "empty" : "";
+        case ReadEnd::Longer:
+            return "longer than the " + std::to_string(most) + " bytes of the largest run";
+        case ReadEnd::NotRegular:
+            return "not a regular file";
+        case ReadEnd::Missing:  // a link to nothing
+        case ReadEnd::Failed:
+            break;
+    }
+    return std::string("cannot be read (") + std::strerror(read.error) + ")";
+}
+
+// What the player is told of a profile longer than this version's: a newer version's, whose
+// first bytes are played and whose whole is kept.
+std::string LongerProfileText(const std::string& path) {
+    const std::string layout = std::to_string(kProfileSize);
+    struct stat st {};
+    const std::string holds = ::stat(path.c_str(), &st) == 0
+                                  ? "holds " + std::to_string(st.st_size) + " bytes, more than the " + layout
+                                  : "holds more than the " + layout + " bytes";
+    return holds + " of this version's profile (a newer version's?); its first " + layout + " are played";
 }
 
 // What the player is told of a mended profile: how many fields were set back, the first named.
@@ -34,9 +68,6 @@ std::string MendText(const ProfileMend& mend) {
     return std::to_string(mend.fields) + " values out of reach, the first: " + mend.first +
            "; they are set back, the rest kept";
 }
-
-// What follows when a damaged save cannot be kept aside: it stays, and nothing replaces it.
-constexpr const char* kSavesHeld = "saves will not be kept";
 
 }  // namespace
 
@@ -51,25 +82,30 @@ void GameData::LoadProfile() {
     ResetProfile();
     m_profileHeld = false;
     if (m_profilePath.empty()) return;
-    const std::string data = m_services.readFile(m_profilePath);
-    if (data.empty()) {
-        // A damaged profile goes aside before the next save replaces it; the player is told.
-        if (const char* fault = UnreadSaveFault(m_profilePath)) {
-            m_profileHeld = !ge2d::files::setAsideDamaged(
-                m_profilePath, "GAMEDATA", std::string(fault) + "; play starts from a new profile",
-                kSavesHeld);
-            return;
-        }
-        struct stat st {};
-        if (::stat(m_profilePath.c_str(), &st) != 0 && errno == ENOENT)
-            ge2d::logMessage(
-                "GAMEDATA: no profile saved yet (coins, tickets, levels, upgrades); a new one "
-                "starts in \"%s\"",
-                m_profilePath.c_str());
+    // The layout's size: the read asks one byte more, which tells a longer file.
+    std::string data;
+    const FileRead read = m_services.readSave(m_profilePath, sizeof(m_profile), &data);
+    if (read.end != ReadEnd::Whole && read.end != ReadEnd::Longer && NothingAt(m_profilePath)) {
+        ge2d::logMessage(
+            "GAMEDATA: no profile saved yet (coins, tickets, levels, upgrades); a new one starts in \"%s\"",
+            m_profilePath.c_str());
         return;
     }
-    // An older, shorter profile replaces only its own length; the start values stay behind
-    // it. Bytes beyond the block are ignored.
+    if (read.end != ReadEnd::Longer) {
+        const std::string fault = UnreadSaveFault(read, sizeof(m_profile), data);
+        if (!fault.empty()) {
+            // A damaged profile goes aside before the next save replaces it; the player is told.
+            m_profileHeld = !ge2d::files::setAsideDamaged(
+                m_profilePath, "GAMEDATA", fault + "; play starts from a new profile", kSavesNotKept);
+            return;
+        }
+    }
+    // A newer version's profile is kept whole before a save writes this version's bytes over
+    // it; kept now, a kill at any moment later loses none of it.
+    if (read.end == ReadEnd::Longer &&
+        !ge2d::files::keepCopy(m_profilePath, "GAMEDATA", LongerProfileText(m_profilePath), kSavesNotKept))
+        m_profileHeld = true;
+    // An older, shorter profile replaces only its own length; the start values stay behind it.
     const size_t length = std::min(data.size(), sizeof(m_profile));
     if (length < sizeof(m_profile)) {
         ge2d::logMessage("GAMEDATA: profile \"%s\" holds %zu of %zu bytes; the rest keeps its start values",
@@ -79,10 +115,16 @@ void GameData::LoadProfile() {
     const ProfileMend mend = MendProfile(m_profile, length);
     if (mend.fields == 0) return;
     if (mend.noise) ResetProfile();
-    // The mend replaces the player's bytes only once they are kept, and is saved at once, so
-    // that it outlives a run that saves nothing.
+    if (m_profileHeld) {
+        // No copy could be kept (told): the mend is played, and the file stays as it is.
+        ge2d::logMessage("GAMEDATA: profile \"%s\" is damaged (%s); it stays as it is", m_profilePath.c_str(),
+                         MendText(mend).c_str());
+        return;
+    }
+    // The mend replaces the player's bytes only once they are kept (a copy kept above is found
+    // and used again), and is saved at once, so that it outlives a run that saves nothing.
     switch (ge2d::files::mendDamaged(m_profilePath, "GAMEDATA", MendText(mend), m_profile, sizeof(m_profile),
-                                     0600, kSavesHeld)) {
+                                     0600, kSavesNotKept)) {
         case ge2d::files::Mend::Done:
             break;
         case ge2d::files::Mend::KeptAside:
@@ -97,10 +139,17 @@ void GameData::LoadProfile() {
 
 bool GameData::SaveProfile() {
     if (m_profilePath.empty()) return false;
-    // A damaged profile that could not be kept aside stays the player's.
-    const bool saved = !m_profileHeld && writeFileAtomic(m_profilePath, m_profile, sizeof(m_profile));
-    if (!saved) ReportSaveFailure("profile");
-    return saved;
+    // A profile no copy of which could be kept stays the player's; that was told at load.
+    if (m_profileHeld) {
+        ReportSaveFailure("profile");
+        return false;
+    }
+    if (!writeFileAtomic(m_profilePath, m_profile, sizeof(m_profile))) {
+        ge2d::files::tellNotKept(m_profilePath, errno, kSavesNotKept);
+        ReportSaveFailure("profile");
+        return false;
+    }
+    return true;
 }
 
 // Every failed save is logged; the player is told once a run of the program, so that play
@@ -130,21 +179,40 @@ void GameData::SaveRunSnapshot() {
     s.mapId = m_mapId;
     s.run = m_run;
     const std::vector<uint8_t> bytes = encodeRunSnapshot(s);
-    if (m_snapshotHeld || !writeFileAtomic(m_snapshotPath, bytes.data(), bytes.size()))
+    if (IsSnapshotUnread()) return;
+    // A damaged run no copy of which could be kept stays the player's; that was told at load.
+    if (m_snapshotHeld) {
         ReportSaveFailure("run snapshot");
+    } else if (writeFileAtomic(m_snapshotPath, bytes.data(), bytes.size())) {
+        m_snapshotKnown = true;
+    } else {
+        ge2d::files::tellNotKept(m_snapshotPath, errno, kSavesNotKept);
+        ReportSaveFailure("run snapshot");
+    }
+}
+
+// A saved run the start's probe has not met yet is the player's: this run knows nothing of it.
+bool GameData::IsSnapshotUnread() const {
+    struct stat st {};
+    if (m_snapshotKnown || m_snapshotPath.empty() || ::lstat(m_snapshotPath.c_str(), &st) != 0) return false;
+    ge2d::logMessage("GAMEDATA: \"%s\" has not been read by this run; it stays as it is",
+                     m_snapshotPath.c_str());
+    return true;
 }
 
 bool GameData::ReadRunSnapshot(RunSnapshot& s) {
     if (m_snapshotPath.empty()) return false;
-    const std::string data = m_services.readFile(m_snapshotPath);
-    std::string why;
+    // No more than the largest run the decoder takes: a longer file is no run of ours.
+    std::string data;
+    const FileRead read = m_services.readSave(m_snapshotPath, snapshot::kMostBytes, &data);
+    m_snapshotKnown = true;
+    if (read.end != ReadEnd::Whole && read.end != ReadEnd::Longer && NothingAt(m_snapshotPath)) return false;
+    std::string fault = UnreadSaveFault(read, snapshot::kMostBytes, data);
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
-    if (!data.empty() && decodeRunSnapshot(bytes, data.size(), dailyMapCount, s, &why)) return true;
+    if (fault.empty() && decodeRunSnapshot(bytes, data.size(), dailyMapCount, s, &fault)) return true;
     // A damaged run is the player's still: kept aside, never resumed nor deleted.
-    const char* fault = data.empty() ? UnreadSaveFault(m_snapshotPath) : why.c_str();
-    if (fault &&
-        !ge2d::files::setAsideDamaged(m_snapshotPath, "GAMEDATA",
-                                      std::string(fault) + "; the saved run is not resumed", kSavesHeld))
+    if (!ge2d::files::setAsideDamaged(m_snapshotPath, "GAMEDATA", fault + "; the saved run is not resumed",
+                                      kSavesNotKept))
         m_snapshotHeld = true;
     return false;
 }
@@ -176,5 +244,6 @@ bool GameData::LoadRunSnapshot() {
 }
 
 void GameData::RemoveRunSnapshot() {
-    if (!m_snapshotPath.empty() && !m_snapshotHeld) std::remove(m_snapshotPath.c_str());
+    if (m_snapshotPath.empty() || m_snapshotHeld || IsSnapshotUnread()) return;
+    std::remove(m_snapshotPath.c_str());
 }

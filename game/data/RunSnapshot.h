@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/rules/GameDefaults.h"
 #include "game/rules/GameTypes.h"
 
 struct SnapshotMonster {
@@ -55,6 +56,10 @@ constexpr size_t kMonstersOffset = 164;
 constexpr size_t kMonsterSize = 16;
 constexpr size_t kTowerSize = 12;
 constexpr size_t kFixedSize = 168;
+// The largest snapshot decodeRunSnapshot takes, and so the most of the file that is read: the
+// most monsters a snapshot holds, and a tower on every cell but the start and the end.
+constexpr size_t kMostBytes =
+    kFixedSize + kMonsterSize * gamedefaults::kMaxSnapshotMonsters + kTowerSize * (gamedefaults::kCells - 2);
 }  // namespace snapshot
 
 size_t runSnapshotSize(size_t monsters, size_t towers);

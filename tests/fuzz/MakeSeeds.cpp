@@ -71,11 +71,7 @@ void profileSeeds() {
     const std::string folder = g_out + "profile-work/";
     makeFolder(folder);
     GameDataServices s;
-    s.readFile = [](const std::string& name) {
-        if (name.empty() || name[0] != '/') return std::string();
-        const Bytes b = readBytes(name);
-        return std::string(b.begin(), b.end());
-    };
+    s.readFile = [](const std::string&) { return std::string(); };
     s.writablePath = [folder] { return folder; };
     s.now = [] { return 1700000000; };
     s.dayOfMonth = [] { return 3; };
@@ -121,6 +117,13 @@ void profileSeeds() {
     writeSeed("profile", "tier-without-steps.data", damaged({{229, 2}, {239, 0}}));
     // A level won behind locked ones, as a map asked for at start-up leaves it.
     writeSeed("profile", "won-behind-locked.data", damaged({{40, 3}, {41, 1}}));
+    // A newer version's longer profile: its first bytes played, sound and damaged.
+    const auto longer = [](Bytes b) {
+        for (int i = 0; i < 180; ++i) b.push_back(static_cast<unsigned char>(i * 7));
+        return b;
+    };
+    writeSeed("profile", "newer.data", longer(played));
+    writeSeed("profile", "newer-cap.data", longer(damaged({{214, 61}})));
     // Noise: most values out of reach.
     Bytes noise(259);
     uint32_t seed = 99;
@@ -158,6 +161,17 @@ void snapshotSeeds() {
     b.startCell = 0;
     b.endCell = 80;
     writeSeed("snapshot", "daily-break.data", encodeRunSnapshot(b));
+
+    // The largest run the reader takes: the most monsters, a tower on every other cell.
+    RunSnapshot c = a;
+    c.monsters.clear();
+    for (int i = 0; i < gamedefaults::kMaxSnapshotMonsters; ++i)
+        c.monsters.push_back({50 + i, i % 9, i % 700, 117});
+    c.towers.clear();
+    for (int cell = 0; cell < gamedefaults::kCells; ++cell) {
+        if (cell != c.startCell && cell != c.endCell) c.towers.push_back({1 + cell % 3, 1 + cell % 9, cell});
+    }
+    writeSeed("snapshot", "largest.data", encodeRunSnapshot(c));
 }
 
 // --- preferences and the legacy settings file -------------------------------------------

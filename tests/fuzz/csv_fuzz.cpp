@@ -3,6 +3,7 @@
 // "wave1.csv", "map1.csv"), so each seed is a valid file of one kind and garbage to the
 // others. What was read is then used the way the game uses it.
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     GameData* game = GameData::GetInstance();
     GameDataServices services;
-    services.readFile = [&text](const std::string& name) {
-        return name.empty() || name[0] == '/' ? std::string() : text;  // no save files
+    services.readFile = [&text](const std::string&) { return text; };
+    services.readSave = [](const std::string&, size_t, std::string* bytes) {  // no save files
+        bytes->clear();
+        return ge2d::files::FileRead{ge2d::files::ReadEnd::Missing, ENOENT};
     };
     services.writablePath = [] { return std::string("/nonexistent/"); };
     services.messageBox = [](const std::string&, const std::string&, const std::string&, const std::string&,

@@ -1,7 +1,8 @@
 // Fuzz target for the profile "kolva.data": the bytes are the file, loaded as at start-up.
 // What was loaded must hold only values play can reach (checked field by field here, apart
-// from the game's own mend); a damaged file must be kept aside whole and the profile on disk
-// be what was loaded. Then every rule that reads or changes a profile value runs on it.
+// from the game's own mend); a damaged file, or one longer than the layout, must be kept aside
+// whole and the profile on disk be what was loaded (or the longer file, when its first bytes
+// needed no mend). Then every rule that reads or changes a profile value runs on it.
 
 #include <cstdint>
 #include <cstdio>
@@ -67,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameDataServices services;
     services.readFile = [](const std::string& name) {
         if (name == "upgrade.csv") return std::string("h\n1,1,5,2,100\n2,3,1,1,2147483647\n3,20,1,1,-5\n");
-        if (name.empty() || name[0] != '/') return std::string();
-        return fuzz::readFile(name);
+        return std::string();
     };
     services.writablePath = [folder] { return folder; };
     services.now = [&now] { return now; };
@@ -86,11 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (MendProfile(again, size).fields != 0) fuzz::broken("a mended profile is out of reach again");
     if (size > 0) {
         const std::string aside = fuzz::readFile(path + ".bad");
+        const std::string now = fuzz::readFile(path);
         const bool keptAside = !aside.empty();
+        // A longer file is a newer version's: kept whole before anything is written over it.
+        const bool longer = size > sizeof again;
+        if (longer && !keptAside) fuzz::broken("a longer profile was not kept");
         if (keptAside && aside != bytes) fuzz::broken("the damaged profile was not kept aside whole");
-        if (keptAside && fuzz::readFile(path) != loaded) fuzz::broken("the mended profile was not saved");
-        if (!keptAside && fuzz::readFile(path) != bytes)
-            fuzz::broken("a sound profile was changed by a load");
+        if (keptAside && now != loaded && !(longer && now == bytes))
+            fuzz::broken("the mended profile was not saved");
+        if (!keptAside && now != bytes) fuzz::broken("a sound profile was changed by a load");
     }
 
     volatile int64_t sink = static_cast<int64_t>(game->GetCoins()) + game->GetBestScore() +

@@ -2,6 +2,7 @@
 // restored as at start-up into a stage that keeps what it is given; the restored run then
 // goes on under the rules that count with its values (lives, waves, coins, stocks).
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -30,10 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     GameData* game = GameData::GetInstance();
     GameDataServices services;
-    services.readFile = [&bytes](const std::string& name) {
-        if (name == "/nonexistent/kolva4.data") return bytes;
-        if (name == "cfg.csv") return std::string("30,7\n");
-        return std::string();
+    services.readFile = [](const std::string& name) {
+        return name == "cfg.csv" ? std::string("30,7\n") : std::string();
+    };
+    // The bytes are the snapshot as its bounded read gives it: no more than the bound asked.
+    services.readSave = [&bytes](const std::string& path, size_t most, std::string* out) {
+        out->clear();
+        if (path != "/nonexistent/kolva4.data")
+            return ge2d::files::FileRead{ge2d::files::ReadEnd::Missing, ENOENT};
+        *out = bytes.substr(0, most);
+        return ge2d::files::FileRead{
+            bytes.size() > most ? ge2d::files::ReadEnd::Longer : ge2d::files::ReadEnd::Whole, 0};
     };
     services.writablePath = [] { return std::string("/nonexistent/"); };
     services.dayOfMonth = [] { return 3; };  // today's daily map is 10002

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/Log.h"
+#include "core/files/FileIO.h"
 #include "game/data/GameData.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
@@ -42,6 +43,8 @@ class GameDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
         GameData::DestroyInstance();
+        // A failed save is told once a run: each test is a run of its own.
+        ge2d::files::resetTold();
         folder = ge2d::test::scratchDir();
         files["cfg.csv"] = "30,7\n";
         files["tower.csv"] = towerTable();

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +49,30 @@ public:
 bool fileExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// The entry at a path itself (a link is not followed); st_nlink 0 when there is none.
+struct stat entryAt(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) st.st_nlink = 0;
+    return st;
+}
+
+// The first `most` bytes of a file.
+std::string headOf(const std::string& path, size_t most) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(most, '\0');
+    in.read(&bytes[0], static_cast<std::streamsize>(most));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+// What the player is told of a profile of `size` bytes at `path`, kept as "<path>.bad".
+std::string toldLonger(const std::string& path, size_t size) {
+    return std::string(program_invocation_short_name) + ": \"" + path + "\" holds " + std::to_string(size) +
+           " bytes, more than the 259 of this version's profile (a newer version's?); its first 259 are "
+           "played; kept as \"" +
+           path + ".bad\"\n";
 }
 
 TEST_F(GameDataTest, ProfileStartValuesWithoutAFile) {
@@ -106,8 +133,9 @@ TEST_F(GameDataTest, ProfileGoldenBytes) {
 
 // A profile file of any length but none is read over the start values from offset 0: an
 // older, shorter file replaces only its own length and stays where it is (it is not
-// damaged), a longer one gives the whole block from its first 259 bytes. Only the bytes read
-// are judged: a short file's last level won with the next one beyond its end is believed.
+// damaged), a longer one gives the whole block from its first 259 bytes and stays where it
+// is too, but is a newer version's: a copy is kept and said (LongerProfiles). Only the bytes
+// read are judged: a short file's last level won with the next one beyond its end is believed.
 // (An empty one is damaged: DamagedSaves.)
 TEST_F(GameDataTest, AProfileOfAnyLengthOverlaysTheStartValues) {
     struct Case {
@@ -140,13 +168,22 @@ TEST_F(GameDataTest, AProfileOfAnyLengthOverlaysTheStartValues) {
          0,
          0},
     };
+    const std::string path = folder + "kolva.data";
     for (const Case& c : cases) {
         std::string file(c.size, '\0');
         for (const auto& b : c.bytes) file[static_cast<size_t>(b.first)] = static_cast<char>(b.second);
-        writeDisk(folder + "kolva.data", file);
+        writeDisk(path, file);
         ::testing::internal::CaptureStderr();
         data->LoadAll();
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.what;
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        if (c.size > 259) {
+            EXPECT_EQ(told, toldLonger(path, c.size)) << c.what;
+            EXPECT_EQ(readDisk(path + ".bad"), file) << c.what << ": not kept";
+            std::remove((path + ".bad").c_str());
+        } else {
+            EXPECT_EQ(told, "") << c.what;
+            EXPECT_FALSE(fileExists(path + ".bad")) << c.what;
+        }
         EXPECT_EQ(data->GetLevelState(0), c.level1) << c.what;
         EXPECT_EQ(data->GetLevelState(1), c.level2) << c.what;
         EXPECT_EQ(data->GetTickets(), c.tickets) << c.what;
@@ -155,8 +192,7 @@ TEST_F(GameDataTest, AProfileOfAnyLengthOverlaysTheStartValues) {
         EXPECT_EQ(data->GetTowerTier(1), c.tier1) << c.what;
         EXPECT_EQ(data->GetTowerTier(2), c.tier2) << c.what;
         EXPECT_EQ(data->GetProfileBlock()[258], c.size > 258 ? 1 : 0) << c.what;
-        EXPECT_EQ(readDisk(folder + "kolva.data"), file) << c.what << ": the file was moved or changed";
-        EXPECT_FALSE(fileExists(folder + "kolva.data.bad")) << c.what;
+        EXPECT_EQ(readDisk(path), file) << c.what << ": the file was moved or changed";
     }
 }
 
@@ -181,13 +217,25 @@ TEST_F(GameDataTest, AFailedSaveIsLoggedEachTimeAndToldToThePlayerOnce) {
     FakeStage stage;
     data->SetCurrentStage(nullptr, &stage);
     ge2d::test::LogCapture log;
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(data->SaveProfile());
     data->SaveRunSnapshot();
     EXPECT_FALSE(data->SaveProfile());
+    // Where the player looks too, once, with what the system said.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string(program_invocation_short_name) + ": cannot write \"" + folder +
+                  "kolva.data\" (Not a directory): saves will not be kept\n");
     EXPECT_EQ(log.count("GAMEDATA: the profile was not saved"), 2u);
     EXPECT_EQ(log.count("GAMEDATA: the run snapshot was not saved"), 1u);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, "Not saved");
+    // The run's save alone failing is told as well.
+    ge2d::files::resetTold();
+    ::testing::internal::CaptureStderr();
+    data->SaveRunSnapshot();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string(program_invocation_short_name) + ": cannot write \"" + folder +
+                  "kolva4.data\" (Not a directory): saves will not be kept\n");
     // A save that works again tells nothing more.
     folder = base;
     data->LoadAll();
@@ -418,6 +466,7 @@ TEST_F(GameDataTest, ProfileFieldsOutOfReachAreSetBackAndTheRestKept) {
         EXPECT_EQ(log.count("GAMEDATA: \"" + path + "\" is damaged"), 1u);
         EXPECT_EQ(readDisk(path + ".bad"), file) << "the damaged file kept whole";
         EXPECT_EQ(readDisk(path), mended) << "the mended profile not saved";
+        EXPECT_EQ(entryAt(path).st_mode & 07777, 0600u) << "the mend is the player's alone, as a save is";
         ::testing::internal::CaptureStderr();
         data->LoadAll();
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "told again";
@@ -452,6 +501,109 @@ TEST_F(GameDataTest, RandomBytesForAProfileAreToldOnceAndPlayStartsNew) {
     start[profile::kTicketCap] = 5;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->GetProfileBlock()), 259), start);
     EXPECT_EQ(readDisk(path), start);
+}
+
+// Where a mend ends and noise begins: a profile is noise only when more than half of the 217
+// fields judged are out of reach. A played profile (levels 1 to 9 won, 5,000 coins) with 80,
+// or with as many as 108, of its fields out of reach is mended field by field, keeping its
+// levels and coins; with 109 it is no profile, and play starts from a new one.
+TEST_F(GameDataTest, AProfileIsNoiseOnlyWhenMoreThanHalfItsFieldsAreOutOfReach) {
+    const struct {
+        int outOfReach;
+        bool noise;
+    } cases[] = {{80, false}, {108, false}, {109, true}};
+    const std::string path = folder + "kolva.data";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outOfReach);
+        // Locked levels from 12 on set to a state no level has: each mends back to locked
+        // alone, opening none after it.
+        std::string file = playedProfile();
+        for (int i = 0; i < c.outOfReach; ++i) file[size_t(profile::kLevelStateBase + 12 + i)] = 7;
+        uint8_t block[259];
+        std::copy(file.begin(), file.end(), block);
+        const ProfileMend mend = MendProfile(block, sizeof block);
+        ASSERT_EQ(mend.judged, 217);
+        ASSERT_EQ(mend.fields, c.outOfReach);
+        EXPECT_EQ(mend.noise, c.noise);
+
+        std::remove((path + ".bad").c_str());
+        writeDisk(path, file);
+        ::testing::internal::CaptureStderr();
+        data->LoadAll();
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        const std::string what =
+            c.noise
+                ? std::to_string(c.outOfReach) +
+                      " of its 217 values out of reach: no profile; play starts "
+                      "from a new one"
+                : std::to_string(c.outOfReach) +
+                      " values out of reach, the first: level 12 state 7; they are set back, the rest kept";
+        EXPECT_NE(told.find("\"" + path + "\" is damaged (" + what + "); kept as"), std::string::npos)
+            << told;
+        EXPECT_EQ(data->GetCoins(), c.noise ? 0 : 5000);
+        EXPECT_EQ(data->GetLevelState(8), c.noise ? 0 : 4);
+        EXPECT_EQ(data->GetLevelState(12), 0);
+        EXPECT_EQ(readDisk(path + ".bad"), file);
+    }
+}
+
+// A profile longer than the layout is a newer version's: its first 259 bytes are played, and
+// the whole file is kept under its copy name as it loads, before any save writes this
+// version's 259 bytes over it, and said once. A first part out of reach is mended as any
+// profile's, with the same copy. No more of it is read than the layout and one byte, so a
+// sparse gigabyte is no more than 439 bytes.
+TEST_F(GameDataTest, LongerProfilesAreKeptWholeBeforeASaveAndTheirFirstBytesPlayed) {
+    std::string tail;
+    for (int i = 0; i < 180; ++i) tail += static_cast<char>(i * 7 + 1);
+    std::string cap61 = playedProfile();
+    cap61[profile::kTicketCap] = 61;
+    const struct {
+        const char* what;
+        std::string head;  // the first 259 bytes, then the tail, then a hole up to `size`
+        size_t size;
+        const char* mend;  // what the damaged line says, or null
+    } cases[] = {
+        {"a newer version's 439 bytes", playedProfile(), 439, nullptr},
+        {"a sparse gigabyte", playedProfile(), size_t(1) << 30, nullptr},
+        {"439 bytes with a ticket cap out of reach", cap61, 439,
+         "out of reach: ticket cap 61; it is set back, the rest kept"},
+    };
+    const std::string path = folder + "kolva.data";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeDisk(path, c.head + tail);
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.size)), 0);
+        const struct stat file = entryAt(path);
+        ::testing::internal::CaptureStderr();
+        data->LoadAll();
+        std::string expected = toldLonger(path, c.size);
+        if (c.mend)
+            expected += std::string(program_invocation_short_name) + ": \"" + path + "\" is damaged (" +
+                        c.mend + "); kept as \"" + path + ".bad\"\n";
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
+        const std::string block(reinterpret_cast<const char*>(data->GetProfileBlock()), 259);
+        EXPECT_EQ(block, playedProfile()) << "not its first bytes, mended";
+        // Kept as it loads: the very file under its copy name, and one copy only.
+        const struct stat kept = entryAt(path + ".bad");
+        EXPECT_EQ(kept.st_ino, file.st_ino) << "no copy kept at load";
+        EXPECT_EQ(static_cast<size_t>(kept.st_size), c.size);
+        EXPECT_FALSE(fileExists(path + ".bad.2"));
+        if (c.mend)
+            EXPECT_EQ(readDisk(path), block) << "the mend not saved";
+        else
+            EXPECT_EQ(entryAt(path).st_ino, file.st_ino) << "a sound longer file changed by a load";
+
+        ASSERT_TRUE(data->SaveProfile());
+        EXPECT_EQ(readDisk(path), block);
+        EXPECT_EQ(headOf(path + ".bad", 439), c.head + tail) << "the kept copy changed";
+        EXPECT_EQ(static_cast<size_t>(entryAt(path + ".bad").st_size), c.size);
+        // What this version saved is read again without a word.
+        ::testing::internal::CaptureStderr();
+        data->LoadAll();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(fileExists(path + ".bad.2"));
+        std::remove((path + ".bad").c_str());
+    }
 }
 
 // Every profile the game saves passes the check untouched: a long walk through the rules that
@@ -634,6 +786,48 @@ TEST(SaveFiles, DamagedSnapshotsAreRefused) {
     EXPECT_FALSE(peekSnapshotMapId(good.data(), 3, id));
 }
 
+// The most of a run's file that is read is the largest run the reader takes: the most
+// monsters, a tower on every cell but the start and the end. A run of that size is read whole
+// and resumed; one byte more is no run of ours, kept aside as longer than that, and so is a run
+// of one monster more.
+TEST_F(GameDataTest, TheLargestRunIsReadWholeAndALongerFileIsKeptAside) {
+    RunSnapshot largest = sampleSnapshot(12, gamedefaults::kMaxSnapshotMonsters, 0);
+    for (int cell = 0; cell < gamedefaults::kCells; ++cell) {
+        if (cell != largest.startCell && cell != largest.endCell)
+            largest.towers.push_back({1 + cell % 3, 1 + cell % 9, cell});
+    }
+    const std::vector<uint8_t> bytes = encodeRunSnapshot(largest);
+    ASSERT_EQ(bytes.size(), snapshot::kMostBytes) << "the bound is not the largest run";
+    RunSnapshot more = largest;
+    more.monsters.push_back({1, 0, 0, 0});
+    const std::vector<uint8_t> oneMonsterMore = encodeRunSnapshot(more);
+    RunSnapshot out;
+    std::string why;
+    EXPECT_FALSE(decodeRunSnapshot(oneMonsterMore.data(), oneMonsterMore.size(), 7, out, &why));
+    EXPECT_EQ(why, "monster count out of range");
+
+    data->LoadAll();
+    FakeStage stage;
+    data->SetCurrentStage(nullptr, &stage);
+    const std::string path = data->GetSnapshotPath();
+    writeDisk(path, std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(data->HasRunSnapshot());
+    ASSERT_TRUE(data->LoadRunSnapshot());
+    EXPECT_EQ(stage.restored.monsters.size(), size_t(gamedefaults::kMaxSnapshotMonsters));
+    EXPECT_EQ(stage.restored.towers.size(), size_t(gamedefaults::kCells - 2));
+
+    const std::string longer = std::string(bytes.begin(), bytes.end()) + '\0';
+    writeDisk(path, longer);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(data->HasRunSnapshot());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string(program_invocation_short_name) + ": \"" + path + "\" is damaged (longer than the " +
+                  std::to_string(snapshot::kMostBytes) +
+                  " bytes of the largest run; the saved run is not resumed); kept as \"" + path + ".bad\"\n");
+    EXPECT_EQ(readDisk(path + ".bad"), longer);
+    EXPECT_FALSE(fileExists(path));
+}
+
 TEST_F(GameDataTest, SnapshotWriteAndRestoreRoundTrip) {
     data->LoadAll();
     data->SetCurrentMapId(12);
@@ -687,6 +881,34 @@ TEST_F(GameDataTest, NothingToSaveRemovesTheSnapshot) {
     EXPECT_FALSE(fileExists(data->GetSnapshotPath()));
 }
 
+// A saved run is this run's to replace or remove only once it has read it: one the start's
+// probe has not met yet (the program sent to the background while the logo fades, a bare
+// stage's run) stays as it is, to be resumed; once probed, the run goes on as ever.
+TEST_F(GameDataTest, ASavedRunThisRunHasNotReadIsNeitherReplacedNorRemoved) {
+    const std::vector<uint8_t> bytes = encodeRunSnapshot(sampleSnapshot(7, 2, 2));
+    const std::string saved(bytes.begin(), bytes.end());
+    data->LoadAll();
+    writeDisk(data->GetSnapshotPath(), saved);
+    FakeStage stage;
+    stage.canSave = false;
+    data->SetCurrentStage(nullptr, &stage);
+    data->SaveRunSnapshot();  // nothing to save: would remove it
+    data->RemoveRunSnapshot();
+    EXPECT_EQ(readDisk(data->GetSnapshotPath()), saved) << "removed unread";
+    stage.canSave = true;
+    data->SetCurrentMapId(12);
+    data->SaveRunSnapshot();
+    EXPECT_EQ(readDisk(data->GetSnapshotPath()), saved) << "replaced unread";
+
+    ASSERT_TRUE(data->HasRunSnapshot());
+    EXPECT_EQ(data->GetCurrentMapId(), 7);
+    data->SaveRunSnapshot();
+    EXPECT_NE(readDisk(data->GetSnapshotPath()), saved) << "the run read is not saved over";
+    stage.canSave = false;
+    data->SaveRunSnapshot();
+    EXPECT_FALSE(fileExists(data->GetSnapshotPath()));
+}
+
 TEST_F(GameDataTest, DailySnapshotOfAnotherDayIsDiscarded) {
     day = 3;  // today: 10002
     data->LoadAll();
@@ -702,8 +924,9 @@ TEST_F(GameDataTest, DailySnapshotOfAnotherDayIsDiscarded) {
 }
 
 // A damaged save no copy of which can be kept (every numbered name taken) stays the player's:
-// told so, and nothing of the run writes over it or removes it. The profile's saves answer
-// false and the player is told once, as of any save that fails.
+// told so, and nothing of the run writes over it or removes it; so does a newer version's
+// longer profile. The profile's saves answer false and the player is told once, as of any
+// save that fails, and no other line follows the one that told it.
 TEST_F(GameDataTest, ADamagedSaveThatCannotBeKeptAsideIsNeverWrittenOver) {
     files["english.csv"] += "save_failed|Not saved\n";
     const std::string cap61 = [] {
@@ -715,13 +938,19 @@ TEST_F(GameDataTest, ADamagedSaveThatCannotBeKeptAsideIsNeverWrittenOver) {
         const char* what;
         const char* name;
         std::string bytes;
-        const char* fault;
+        const char* state;
     } cases[] = {
         {"a profile to mend", "kolva.data", cap61,
-         "out of reach: ticket cap 61; it is set back, the rest kept"},
-        {"an empty profile", "kolva.data", "", "empty; play starts from a new profile"},
+         "is damaged (out of reach: ticket cap 61; it is set back, the rest kept)"},
+        {"an empty profile", "kolva.data", "", "is damaged (empty; play starts from a new profile)"},
+        {"a newer version's longer profile", "kolva.data", playedProfile() + std::string(180, 'n'),
+         "holds 439 bytes, more than the 259 of this version's profile (a newer version's?); its first "
+         "259 are played"},
+        {"a longer profile to mend", "kolva.data", cap61 + std::string(180, 'n'),
+         "holds 439 bytes, more than the 259 of this version's profile (a newer version's?); its first "
+         "259 are played"},
         {"a run cut short", "kolva4.data", "not a run",
-         "shorter than its fixed part; the saved run is not resumed"},
+         "is damaged (shorter than its fixed part; the saved run is not resumed)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -739,10 +968,6 @@ TEST_F(GameDataTest, ADamagedSaveThatCannotBeKeptAsideIsNeverWrittenOver) {
         ::testing::internal::CaptureStderr();
         data->LoadAll();
         EXPECT_FALSE(data->HasRunSnapshot());
-        EXPECT_EQ(
-            ::testing::internal::GetCapturedStderr(),
-            std::string(program_invocation_short_name) + ": \"" + path + "\" is damaged (" + c.fault +
-                ") and cannot be kept aside (File exists); it stays as it is: saves will not be kept\n");
         const bool profile = std::string(c.name) == "kolva.data";
         EXPECT_NE(data->SaveProfile(), profile);
         data->UseTicket();
@@ -750,6 +975,9 @@ TEST_F(GameDataTest, ADamagedSaveThatCannotBeKeptAsideIsNeverWrittenOver) {
         stage.canSave = false;
         data->SaveRunSnapshot();  // removes the run when there is none to keep
         data->RemoveRunSnapshot();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string(program_invocation_short_name) + ": \"" + path + "\" " + c.state +
+                      " and cannot be kept aside (File exists); it stays as it is: saves will not be kept\n");
         EXPECT_EQ(readDisk(path), c.bytes) << "written over";
         EXPECT_EQ(boxes.size(), 1u) << "a save that is not kept is told once";
         EXPECT_EQ(readDisk(path + ".bad"), "an older copy");
@@ -769,30 +997,56 @@ TEST_F(GameDataTest, DamagedSavesAreKeptAsideAndToldOnce) {
     std::vector<uint8_t> monster12 = encodeRunSnapshot(sampleSnapshot(12, 2, 1));
     writeLE32(&monster12[164 + 4], 12);
     enum Read { Load, Probe, Restore };  // LoadAll, HasRunSnapshot, LoadRunSnapshot
+    // What is in the file's place: a file of the bytes, a folder, a named pipe without a writer
+    // (a read that waits for one never ends), a link to an endless device, a link to nothing
+    // (which a save would replace).
+    enum Made { File, Folder, Pipe, EndlessLink, LinkToNothing };
     struct Case {
         const char* what;
         const char* name;
-        std::string bytes;  // "/": a folder in the file's place
+        std::string bytes;
         Read read;
         std::string fault;  // in the line on standard error
+        Made made = File;
     };
+    const std::string notRegular = "(not a regular file; play starts from a new profile)";
+    const std::string notRegularRun = "(not a regular file; the saved run is not resumed)";
     const Case cases[] = {
         {"an empty profile", "kolva.data", "", Load, "(empty; play starts from a new profile)"},
-        {"a folder in the profile's place", "kolva.data", "/", Load, "(cannot be read; play starts"},
+        {"a folder in the profile's place", "kolva.data", "", Load, notRegular, Folder},
+        {"a named pipe in the profile's place", "kolva.data", "", Load, notRegular, Pipe},
+        {"a link to /dev/zero in the profile's place", "kolva.data", "", Load, notRegular, EndlessLink},
+        {"a link to nothing in the profile's place", "kolva.data", "", Load,
+         "(cannot be read (No such file or directory); play starts from a new profile)", LinkToNothing},
         {"an empty run", "kolva4.data", "", Probe, "(empty; the saved run is not resumed)"},
         {"a run cut short", "kolva4.data", std::string(cut.begin(), cut.end()), Probe,
          "(length does not match its counts; the saved run is not resumed)"},
         {"a run of monster type 12", "kolva4.data", std::string(monster12.begin(), monster12.end()), Restore,
          "(monster type out of range; the saved run is not resumed)"},
+        {"a named pipe in the run's place", "kolva4.data", "", Probe, notRegularRun, Pipe},
+        {"a link to /dev/zero in the run's place", "kolva4.data", "", Restore, notRegularRun, EndlessLink},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = folder + c.name;
         std::remove((path + ".bad").c_str());
-        if (c.bytes == "/")
-            ::mkdir(path.c_str(), 0755);
-        else
-            writeDisk(path, c.bytes);
+        switch (c.made) {
+            case File:
+                writeDisk(path, c.bytes);
+                break;
+            case Folder:
+                ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+                break;
+            case Pipe:
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                break;
+            case EndlessLink:
+                ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+                break;
+            case LinkToNothing:
+                ASSERT_EQ(::symlink((folder + "nowhere").c_str(), path.c_str()), 0);
+                break;
+        }
         GameData::DestroyInstance();
         data = GameData::GetInstance();
         data->SetServices(services());
@@ -813,11 +1067,28 @@ TEST_F(GameDataTest, DamagedSavesAreKeptAsideAndToldOnce) {
         EXPECT_NE(told.find("\"" + path + "\" is damaged " + c.fault), std::string::npos) << told;
         EXPECT_NE(told.find("kept as \"" + path + ".bad\""), std::string::npos) << told;
         EXPECT_EQ(log.count("GAMEDATA: \"" + path + "\" is damaged"), 1u);
-        EXPECT_FALSE(fileExists(path));
-        if (c.bytes == "/") {
-            EXPECT_TRUE(fileExists(path + ".bad"));
-        } else {
-            EXPECT_EQ(readDisk(path + ".bad"), c.bytes) << "the damaged file kept whole";
+        EXPECT_EQ(entryAt(path).st_nlink, 0u) << "still at its name";
+        // Kept as it was: the folder, the pipe, the link itself (never what it names).
+        const struct stat kept = entryAt(path + ".bad");
+        switch (c.made) {
+            case File:
+                EXPECT_EQ(readDisk(path + ".bad"), c.bytes) << "the damaged file kept whole";
+                break;
+            case Folder:
+                EXPECT_TRUE(S_ISDIR(kept.st_mode));
+                break;
+            case Pipe:
+                EXPECT_TRUE(S_ISFIFO(kept.st_mode));
+                break;
+            case EndlessLink:
+            case LinkToNothing: {
+                const std::string to = c.made == EndlessLink ? "/dev/zero" : folder + "nowhere";
+                char target[512] = {};
+                EXPECT_TRUE(S_ISLNK(kept.st_mode));
+                EXPECT_EQ(::readlink((path + ".bad").c_str(), target, sizeof target - 1), ssize_t(to.size()));
+                EXPECT_EQ(std::string(target), to);
+                break;
+            }
         }
         EXPECT_EQ(data->GetLevelState(0), 1);
         EXPECT_EQ(data->GetTickets(), 5);
