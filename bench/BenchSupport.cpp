@@ -1,7 +1,12 @@
 #include "BenchSupport.h"
 
 #include <GLES2/gl2.h>
+#include <fcntl.h>
 #include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,6 +27,8 @@
 #include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
 #include "scene/SpriteFrameCache.h"
+
+extern char** environ;
 
 namespace bench {
 
@@ -131,6 +138,51 @@ ScratchFolder::ScratchFolder(const std::string& prefix) {
 ScratchFolder::~ScratchFolder() {
     std::error_code ignored;  // the end of a run has no one left to tell
     if (!_path.empty()) std::filesystem::remove_all(_path, ignored);
+}
+
+ChildRun runChild(const std::vector<std::string>& args, const std::string& home, int hangGuardSeconds) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+            entry.rfind("LP_NUM_THREADS=", 0) == 0 || entry.rfind("KOLVA_HOME=", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("LP_NUM_THREADS=2");
+    env.push_back("KOLVA_HOME=" + home);
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    ChildRun run;
+    if (spawned != 0) return run;
+    const time_t deadline = time(nullptr) + hangGuardSeconds;
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t done = wait4(pid, &status, hangGuardSeconds > 0 ? WNOHANG : 0, &usage);
+        if (done == pid) break;
+        if (done < 0) return run;
+        if (time(nullptr) > deadline) {
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+            return run;
+        }
+        usleep(20 * 1000);
+    }
+    run.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return run;
 }
 
 double threadCpuMs() {

@@ -17,78 +17,23 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "BenchSupport.h"
-
-extern char** environ;
 
 namespace {
 
 // A start that has not ended by then hangs: it is killed and counted as not ended.
 constexpr int kHangGuardSeconds = 120;
 
-struct Start {
-    double peakMb = -1;
-    bool ended = false;
-};
-
-Start startIn(const std::string& home) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            entry.rfind("LP_NUM_THREADS=", 0) == 0 || entry.rfind("KOLVA_HOME=", 0) == 0)
-            continue;
-        env.push_back(entry);
-    }
-    env.push_back("LP_NUM_THREADS=2");
-    env.push_back("KOLVA_HOME=" + home);
-    const std::vector<std::string> args = {std::string(GE_BENCH_BINARY_DIR) + "/bin/kolva", "--headless",
-                                           "--frames", "120"};
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&quiet);
-    Start start;
-    if (spawned != 0) return start;
-    const time_t deadline = time(nullptr) + kHangGuardSeconds;
-    int status = 0;
-    rusage usage{};
-    for (;;) {
-        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid) break;
-        if (done < 0) return start;
-        if (time(nullptr) > deadline) {
-            kill(pid, SIGKILL);
-            wait4(pid, &status, 0, &usage);
-            start.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-            return start;
-        }
-        usleep(20 * 1000);
-    }
-    start.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    start.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return start;
+bench::ChildRun startIn(const std::string& home) {
+    return bench::runChild({std::string(GE_BENCH_BINARY_DIR) + "/bin/kolva", "--headless", "--frames", "120"},
+                           home, kHangGuardSeconds);
 }
 
 bool sparse(const std::string& path, off_t size, const std::string& head = "") {
@@ -121,11 +66,11 @@ void hostile(benchmark::State& state, const char* file, std::function<bool(const
         return;
     }
     const std::string home = scratch.path() + "home";
-    Start start;
+    bench::ChildRun start;
     for (auto _ : state) {
         state.PauseTiming();
         mkdir(home.c_str(), 0700);
-        const Start first = startIn(home);
+        const bench::ChildRun first = startIn(home);
         bool made = first.ended;
         if (made && file) {
             const std::string path = home + "/" + file;

@@ -17,10 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,8 +28,6 @@
 
 #include "BenchSupport.h"
 #include "platform/HeadlessGLContext.h"
-
-extern char** environ;
 
 namespace {
 
@@ -117,36 +111,10 @@ int bareGL(int count) {
     return 0;
 }
 
-// Runs `args` with LP_NUM_THREADS=2, no display and `home` as the game's home; the child's
-// peak resident set in MB, or a negative number when it did not end well.
+// The child's peak resident set in MB, or a negative number when it did not end well.
 double peakMb(const std::vector<std::string>& args, const std::string& home) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            entry.rfind("LP_NUM_THREADS=", 0) == 0 || entry.rfind("KOLVA_HOME=", 0) == 0)
-            continue;
-        env.push_back(entry);
-    }
-    env.push_back("LP_NUM_THREADS=2");
-    env.push_back("KOLVA_HOME=" + home);
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) return -1;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    const bench::ChildRun run = bench::runChild(args, home);
+    return run.ended ? run.peakMb : -1;
 }
 
 void BM_PlayTwoMinutes(benchmark::State& state) {

@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <utility>
+#include <vector>
 
+#include "core/files/FileIO.h"
 #include "core/files/FileUtils.h"
 #include "core/files/FilesConfig.h"
+#include "core/util/Utils.h"
 #include "game/data/DataUtils.h"
 #include "game/rules/GameDefaults.h"
 #include "game/data/GameTables.h"
@@ -17,8 +19,10 @@ namespace gamepack {
 
 namespace {
 
+// A path as a line to the player quotes it: no byte of it breaks the line or reaches the
+// terminal raw.
 std::string quoted(const std::string& path) {
-    return "\"" + path + "\"";
+    return "\"" + ge2d::escapeUnprintable(path) + "\"";
 }
 
 int32_t readLE32(const unsigned char* p) {
@@ -42,16 +46,17 @@ bool readFile(const std::string& root, const std::string& path, std::string* byt
         *fault = "resource pack " + quoted(path) + " is a folder, not a file";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *fault = "resource pack " + quoted(path) + " cannot be read (" + std::strerror(errno) + ")";
+    // Never more than the largest body a pack may declare: it is compressed, so its file is
+    // smaller still.
+    std::vector<unsigned char> read;
+    const ge2d::files::FileRead end =
+        ge2d::files::readFileBounded(path, static_cast<size_t>(ge2d::files::kPackMaxBodyBytes), &read);
+    if (end.end != ge2d::files::ReadEnd::Whole) {
+        *fault = "resource pack " + quoted(path) + " " +
+                 ge2d::files::describeRead(end, static_cast<size_t>(ge2d::files::kPackMaxBodyBytes));
         return false;
     }
-    // In one read: the pack is megabytes, which a character-wise copy takes a good part of the
-    // start-up to move.
-    bytes->resize(static_cast<size_t>(st.st_size));
-    in.read(&(*bytes)[0], static_cast<std::streamsize>(bytes->size()));
-    bytes->resize(static_cast<size_t>(in.gcount()));
+    bytes->assign(read.begin(), read.end());
     return true;
 }
 

@@ -717,7 +717,7 @@ TEST(ProgramStart, ADamagedOrMissingPackFailsBeforeAnyWindow) {
     wrongMagic[0] = 'X';
     struct Case {
         const char* name;
-        const char* pack;  // null: no pack file; "/": a folder in its place
+        const char* pack;  // null: no pack file; "/": a folder in its place; "|": a named pipe
         std::string bytes;
         std::string fault;
     };
@@ -725,6 +725,7 @@ TEST(ProgramStart, ADamagedOrMissingPackFailsBeforeAnyWindow) {
         {"no-res", nullptr, "", "no resource folder \""},
         {"no-pack", "", "", "/res/game.data\" is missing"},
         {"folder", "/", "", "/res/game.data\" is a folder, not a file"},
+        {"pipe", "|", "", "/res/game.data\" is not a regular file"},
         {"empty", "file", "", "/res/game.data\" is empty (0 bytes)"},
         {"header", "file", real.substr(0, 5), "/res/game.data\" is cut short (5 bytes)"},
         {"magic", "file", wrongMagic, "/res/game.data\" is not a resource pack (wrong magic)"},
@@ -738,6 +739,7 @@ TEST(ProgramStart, ADamagedOrMissingPackFailsBeforeAnyWindow) {
         if (c.pack) {
             ::mkdir((root + "/res").c_str(), 0755);
             if (std::string(c.pack) == "/") ::mkdir((root + "/res/game.data").c_str(), 0755);
+            if (std::string(c.pack) == "|") ::mkfifo((root + "/res/game.data").c_str(), 0600);
             if (std::string(c.pack) == "file")
                 std::ofstream(root + "/res/game.data", std::ios::binary) << c.bytes;
         }

@@ -32,4 +32,14 @@ std::string readText(const std::string& path) {
     return text.str();
 }
 
+uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    ADD_FAILURE() << "/proc/self/io gives no rchar line";
+    return 0;
+}
+
 }  // namespace ge2d::test

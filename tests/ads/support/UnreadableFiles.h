@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestEnv.h"
+
 namespace wqtest {
 
 struct UnreadableFile {
@@ -28,9 +30,8 @@ std::vector<UnreadableFile> unreadableFiles(uint64_t sparseBytes = kSparseBytes)
 // The kind of what is at the path (the S_IFMT bits of lstat); 0 when nothing is there.
 mode_t kindAt(const std::string& path);
 
-// Bytes this process has read so far, every thread's, as the kernel counts them ("rchar" of
-// /proc/self/io; a read of that file counts too: a few hundred bytes).
-uint64_t bytesReadSoFar();
+// Bytes this process has read so far (rchar of /proc/self/io).
+using ge2d::test::bytesReadSoFar;
 
 // A writer opens the named pipe at the path and closes it again, so that a read waiting in
 // its open sees the end. Nothing when no reader waits.

@@ -327,17 +327,6 @@ TEST_F(FileIORead, EachKindOfFileGivesWhatItsReaderCanUse) {
     EXPECT_TRUE(LogCapture::has("TEST: \"" + at + "zero\" is not a regular file"));
 }
 
-// The bytes a read takes from the disk, as the kernel counts them for this process.
-uint64_t bytesReadSoFar() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    ADD_FAILURE() << "/proc/self/io gives no rchar line";
-    return 0;
-}
-
 // A huge sparse file costs its reader no more than the bound; a named pipe with a writer that
 // never writes does not hold it (a child stands guard: if the read waited, the alarm ends it).
 TEST_F(FileIORead, AHugeFileOrAPipeCostsNoMoreThanTheBound) {
