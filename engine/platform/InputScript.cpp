@@ -6,10 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
+#include "core/files/FileIO.h"
 #include "core/util/Utils.h"
 
 namespace ge2d::platform {
@@ -164,15 +163,20 @@ bool InputScript::load(const std::string& path, std::string* error, bool* badCon
         *error = quotedPath(path) + " is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    // Read through the iterators: copying a stream buffer that holds no characters fails,
-    // and an empty script is a script that plays nothing.
-    std::string text;
-    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
-        *error = "cannot read " + quotedPath(path);
+    // Read as it was looked at: a file put in its place meanwhile is held to the same rules.
+    std::vector<unsigned char> bytes;
+    const files::FileRead read = files::readFileBounded(path, static_cast<size_t>(kMaxScriptBytes), &bytes);
+    if (read.end == files::ReadEnd::Longer) {
+        if (badContent) *badContent = true;
+        *error = quotedPath(path) + " is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
         return false;
     }
+    if (read.end != files::ReadEnd::Whole) {
+        *error = "cannot read " + quotedPath(path) + " (it " +
+                 files::describeRead(read, static_cast<size_t>(kMaxScriptBytes)) + ")";
+        return false;
+    }
+    const std::string text(bytes.begin(), bytes.end());
     if (!parse(text, error)) {
         *error = quotedPath(path) + " " + *error;
         if (badContent) *badContent = true;
