@@ -7,6 +7,7 @@
 #include "director/Director.h"
 #include "director/GLView.h"
 #include "game/data/GameData.h"
+#include "game/data/GameLanguage.h"
 #include "game/stage/GameStage.h"
 #include "game/display/SoundManager.h"
 #include "game/stage/Tower.h"
@@ -308,7 +309,7 @@ RenderTexture* zuGame::RenderShareImage() {
     title->setScale(0.58f);
     title->setPosition(Vec2(355, -145));
     board->addChild(title);
-    if (zuDisplay::GetInstance()->GetLanguageCode() == 1) {
+    if (GameLanguageOf(zuDisplay::GetInstance()->GetLanguageCode()) == GameLanguage::Simplified) {
         title->setPosition(Vec2(180, -145));
         Sprite* code = NewFrameSprite("qr_code.png");
         code->setPosition(Vec2(520, -150));

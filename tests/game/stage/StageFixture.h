@@ -22,6 +22,7 @@
 #include "director/Director.h"
 #include "director/GLView.h"
 #include "game/data/GameData.h"
+#include "game/data/GameLanguage.h"
 #include "game/stage/GameStage.h"
 #include "game/display/SoundManager.h"
 #include "game/display/zuDisplay.h"
@@ -172,7 +173,7 @@ protected:
             return readText(!name.empty() && name[0] == '/' ? name : resDir() + name);
         };
         s.writablePath = [this] { return folder; };
-        s.languageCode = [] { return 0; };
+        s.languageCode = [] { return static_cast<int>(GameLanguage::English); };
         s.messageBox = [this](const std::string& m, const std::string& t, const std::string&,
                               const std::string&,
                               const std::function<void(int)>&) { boxes.push_back(t + ": " + m); };
