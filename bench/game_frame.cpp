@@ -152,9 +152,7 @@ struct Board {
         stage->setPosition(Vec2((kWidth - 702) * 0.5f, kHeight - 702 - 255));
         if (!stage->BuildMap(kMapId)) return false;
         scene->addChild(stage);
-        stage->PlacePresetTowers();
-        stage->UpdatePathTags();
-        stage->UpdateStockLabels();
+        stage->StartRun(GameStage::RunStart::Fresh);
         if (director->getRunningScene())
             director->replaceScene(scene);
         else

@@ -97,17 +97,11 @@ bool zuGame::init() {
     addChildWithZOrder(m_stage, 0);
 
     m_resumed = data->LoadRunSnapshot();
-    if (m_resumed) {
-        m_stage->RepathMonsters();
-        m_stage->RefreshLabels();
-        m_stage->UpdateBonusTags();
-    } else {
+    if (!m_resumed) {
         zuAgent::OnLevelStart(mapId);
         m_stage->StartGuide(mapId);
-        m_stage->PlacePresetTowers();
     }
-    m_stage->UpdatePathTags();
-    m_stage->UpdateStockLabels();
+    m_stage->StartRun(m_resumed ? GameStage::RunStart::Resumed : GameStage::RunStart::Fresh);
 
     m_hud = Hud::create();
     m_hud->setPosition(Vec2(display->GetCenterX(), display->GetCenterY()));
