@@ -41,7 +41,7 @@ protected:
 
     // Per cent of a square inside the share image's review code (right of the title, which
     // sits in the middle when there is no code) that is dark: the code's dark purple modules
-    // (47, 38, 72) among its white ones, or none on the image's cream background.
+    // (47, 38, 72) fill about half of it (49 %), the image's cream background none of it.
     int codeSquareDarkPercent() {
         ge2d::RenderTexture* texture = game->RenderShareImage();
         if (!texture) return -1;
