@@ -45,6 +45,7 @@
 #include "director/Director.h"
 #include "director/GLView.h"
 #include "game/data/GameData.h"
+#include "game/data/GameLanguage.h"
 #include "game/stage/GameStage.h"
 #include "game/stage/Monster.h"
 #include "game/display/SoundManager.h"
@@ -124,7 +125,7 @@ bool engineReady() {
         return readFile(!name.empty() && name[0] == '/' ? name : resDir() + name);
     };
     s.writablePath = [] { return scratch.path(); };
-    s.languageCode = [] { return 0; };
+    s.languageCode = [] { return static_cast<int>(GameLanguage::English); };
     s.messageBox = [](const std::string&, const std::string&, const std::string&, const std::string&,
                       const std::function<void(int)>&) {};
     data->SetServices(s);
@@ -151,9 +152,7 @@ struct Board {
         stage->setPosition(Vec2((kWidth - 702) * 0.5f, kHeight - 702 - 255));
         if (!stage->BuildMap(kMapId)) return false;
         scene->addChild(stage);
-        stage->PlacePresetTowers();
-        stage->UpdatePathTags();
-        stage->UpdateStockLabels();
+        stage->StartRun(GameStage::RunStart::Fresh);
         if (director->getRunningScene())
             director->replaceScene(scene);
         else

@@ -9,6 +9,7 @@
 #include "game/app/adverts/AdHost.h"
 #include "game/app/adverts/AdvertChoice.h"
 #include "game/data/GameData.h"
+#include "game/data/GameLanguage.h"
 #include "game/display/SoundManager.h"
 #include "game/display/zuDisplay.h"
 #include "game/screens/GameCenterPanel.h"
@@ -125,7 +126,8 @@ void AppDelegate::InstallSettings(int languageCode) {
     loadGameSettings(&settings);
     zuAgent::SetSettings(settings);
     GameData::GetInstance()->SetShowRatePrompt(zuAgent::ShowRatePrompt);
-    if (languageCode == 1) zuCommunity::GetInstance()->Start(settings.communityKey, settings.communitySecret);
+    if (GameLanguageOf(languageCode) == GameLanguage::Simplified)
+        zuCommunity::GetInstance()->Start(settings.communityKey, settings.communitySecret);
 }
 
 void AppDelegate::MountResources() {

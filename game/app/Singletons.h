@@ -20,7 +20,7 @@
 //   ScreenRoutes   filled by AppDelegate::InstallRoutes
 //   zuAgent        the settings (AppDelegate::InstallSettings) and the share journal
 //   zuGameCenter   made by zuAgent::Init, ended by zuAgent::End
-//   zuCommunity    started by InstallSettings for language 1, ended by zuAgent::End
+//   zuCommunity    started by InstallSettings in simplified Chinese, ended by zuAgent::End
 //   LevelLayer::GetCurrent, the HUD's run-state owner: the screen on view sets and clears its
 //                  own; nothing else writes them
 // app (ResetAppLayer, below)

@@ -11,6 +11,11 @@ inline GameLanguage GameLanguageOf(int code) {
     return GameLanguage::English;
 }
 
+// True when `code` plays in English: the English code and every language without texts.
+inline bool IsEnglish(int code) {
+    return GameLanguageOf(code) == GameLanguage::English;
+}
+
 // The one of three names that serves the language of `code`.
 inline const char* ByLanguage(int code, const char* english, const char* simplified,
                               const char* traditional) {

@@ -5,6 +5,7 @@
 #include "core/base/Log.h"
 #include "director/Director.h"
 #include "game/data/GameData.h"
+#include "game/data/GameLanguage.h"
 #include "game/display/zuButton.h"
 #include "game/display/zuDisplay.h"
 #include "game/screens/zuGame.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr float kWrapWidth = 650;
 
 bool IsChinese() {
-    return zuDisplay::GetInstance()->GetLanguageCode() != 0;
+    return !IsEnglish(zuDisplay::GetInstance()->GetLanguageCode());
 }
 
 // A label of the text under `key`, named after the key.

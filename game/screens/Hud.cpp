@@ -8,6 +8,7 @@
 #include "core/base/Log.h"
 #include "director/Director.h"
 #include "game/data/GameData.h"
+#include "game/data/GameLanguage.h"
 #include "game/stage/Tower.h"
 #include "game/display/zuButton.h"
 #include "game/display/zuDisplay.h"
@@ -205,7 +206,7 @@ void Hud::ShowTowerInfo(Tower* tower) {
         m_infoAttack->setPosition(Vec2(340, 70));
         m_infoRange = display->NewLabel("", 22);
         m_infoRange->setPosition(Vec2(560, 70));
-        if (display->GetLanguageCode() == 0) m_infoText->setWidth(600);
+        if (IsEnglish(display->GetLanguageCode())) m_infoText->setWidth(600);
         m_infoTower = Sprite::create();
         m_infoTower->setPosition(Vec2(45, 45));
         for (Node* n : {static_cast<Node*>(m_infoLevel), static_cast<Node*>(m_infoText),

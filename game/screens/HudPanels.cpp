@@ -329,7 +329,7 @@ void Hud::InitReliveNode() {
     m_reliveNode->addChild(video);
     // Centred under the centred title and button; a Chinese line of eleven glyphs keeps clear
     // of the rim at 36 points.
-    const bool chinese = GameLanguageOf(display->GetLanguageCode()) != GameLanguage::English;
+    const bool chinese = !IsEnglish(display->GetLanguageCode());
     Label* tip = display->NewLabel(data->GetText("relive_tip"), chinese ? 36 : 30);
     tip->setHorizontalAlignment(TextHAlignment::CENTER);
     tip->setName("relive_tip");
@@ -546,7 +546,7 @@ void Hud::InitLevelModelFaile() {
     Label* over = display->NewLabel(data->GetText("gameover"), 85);
     over->setName("gameover");
     over->setPosition(Vec2(0, 100));
-    if (display->GetLanguageCode() == 0) {
+    if (IsEnglish(display->GetLanguageCode())) {
         over->setWidth(440);
         over->setHorizontalAlignment(TextHAlignment::CENTER);
     }

@@ -6,6 +6,7 @@
 
 #include "core/base/Log.h"
 #include "game/data/GameData.h"
+#include "game/data/GameLanguage.h"
 #include "game/stage/GameStage.h"
 #include "game/display/zuDisplay.h"
 #include "game/screens/zuGame.h"
@@ -46,7 +47,7 @@ float OffTheBoard(float y, float band) {
 }
 
 bool IsChinese() {
-    return zuDisplay::GetInstance()->GetLanguageCode() != 0;
+    return !IsEnglish(zuDisplay::GetInstance()->GetLanguageCode());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/base/Log.h"
 #include "director/Director.h"
 #include "game/data/GameData.h"
+#include "game/data/GameLanguage.h"
 #include "game/rules/GameTypes.h"
 #include "game/display/zuButton.h"
 #include "game/display/zuDisplay.h"
@@ -169,7 +170,7 @@ void UpgradeLayer::InitPanel(Panel& panel, float y) {
     }
     // The step's pill holds "3/10" at 30 points; the Chinese "第3/10步" is set smaller to
     // leave its ends room.
-    panel.stepLabel = display->NewLabel("", display->GetLanguageCode() == 0 ? 30 : 26);
+    panel.stepLabel = display->NewLabel("", IsEnglish(display->GetLanguageCode()) ? 30 : 26);
     panel.stepLabel->setPosition(Vec2(-266, -75));
     panel.node->addChild(panel.stepLabel);
     panel.attackLabel = display->NewLabel("", 25);

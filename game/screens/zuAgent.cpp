@@ -14,6 +14,7 @@
 #include "scene/Scene.h"
 #include "game/data/DataUtils.h"
 #include "game/data/GameData.h"
+#include "game/data/GameLanguage.h"
 #include "game/stage/GameStage.h"
 #include "game/display/zuDisplay.h"
 #include "game/screens/Hud.h"
@@ -277,7 +278,7 @@ void zuAgent::OpenReviewPage() {
 }
 
 void zuAgent::OpenCommunity() {
-    if (zuDisplay::GetInstance()->GetLanguageCode() == 1)
+    if (GameLanguageOf(zuDisplay::GetInstance()->GetLanguageCode()) == GameLanguage::Simplified)
         ShowCommunity();
     else
         OpenWebPage(s_settings.fanpageUrl);

@@ -7,6 +7,7 @@
 #include "director/Director.h"
 #include "director/GLView.h"
 #include "game/data/GameData.h"
+#include "game/data/GameLanguage.h"
 #include "game/stage/GameStage.h"
 #include "game/display/SoundManager.h"
 #include "game/stage/Tower.h"
@@ -96,17 +97,11 @@ bool zuGame::init() {
     addChildWithZOrder(m_stage, 0);
 
     m_resumed = data->LoadRunSnapshot();
-    if (m_resumed) {
-        m_stage->RepathMonsters();
-        m_stage->RefreshLabels();
-        m_stage->UpdateBonusTags();
-    } else {
+    if (!m_resumed) {
         zuAgent::OnLevelStart(mapId);
         m_stage->StartGuide(mapId);
-        m_stage->PlacePresetTowers();
     }
-    m_stage->UpdatePathTags();
-    m_stage->UpdateStockLabels();
+    m_stage->StartRun(m_resumed ? GameStage::RunStart::Resumed : GameStage::RunStart::Fresh);
 
     m_hud = Hud::create();
     m_hud->setPosition(Vec2(display->GetCenterX(), display->GetCenterY()));
@@ -308,7 +303,7 @@ RenderTexture* zuGame::RenderShareImage() {
     title->setScale(0.58f);
     title->setPosition(Vec2(355, -145));
     board->addChild(title);
-    if (zuDisplay::GetInstance()->GetLanguageCode() == 1) {
+    if (GameLanguageOf(zuDisplay::GetInstance()->GetLanguageCode()) == GameLanguage::Simplified) {
         title->setPosition(Vec2(180, -145));
         Sprite* code = NewFrameSprite("qr_code.png");
         code->setPosition(Vec2(520, -150));

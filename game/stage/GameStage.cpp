@@ -177,6 +177,20 @@ bool GameStage::BuildMap(int mapId) {
     return true;
 }
 
+void GameStage::StartRun(RunStart start) {
+    GE_ASSERT(m_built, "StartRun on a stage without its map");
+    if (!m_built) return;
+    if (start == RunStart::Resumed) {
+        RepathMonsters();
+        RefreshLabels();
+        UpdateBonusTags();
+    } else {
+        PlacePresetTowers();
+    }
+    UpdatePathTags();
+    UpdateStockLabels();
+}
+
 void GameStage::DrawTiles(Node* target, bool block) {
     for (int cell = 0; cell < static_cast<int>(m_loadedCodes.size()); ++cell) {
         const int code = m_loadedCodes[cell];

@@ -4,9 +4,9 @@
 // the tower menu below the grid; it turns touches into builds, merges and the long press,
 // and its per-frame step runs the waves, the walking, the shooting and the end of the run.
 //
-// The in-play screen makes one stage per run, places it, builds its map and calls
-// UpdateStage every frame while the run is not paused. The screens above reach the stage
-// through the links of StageLinks.h (every one may stay null).
+// The in-play screen makes one stage per run, places it, builds its map, links it, starts
+// the run (StartRun) and calls UpdateStage every frame while the run is not paused. The
+// screens above reach the stage through the links of StageLinks.h (every one may stay null).
 //
 // The rules it plays by are plain functions; the stage calls them and draws their answers:
 // Placement.h (where a tower may stand), Walking.h (walking and slows), Combat.h (aiming,
@@ -72,6 +72,14 @@ public:
     // False (logged, the stage left empty and never started) when the map or its waves
     // cannot be loaded.
     bool BuildMap(int mapId);
+    // How a run begins on the built map: afresh, or resumed from its snapshot.
+    enum class RunStart { Fresh, Resumed };
+    // The start of a run on the map BuildMap built, one for every host of a stage (the
+    // in-play screen, the stage scene, the tests, the benchmarks), which link the stage in
+    // between. A fresh run gets the map's pre-placed towers; a resumed one, its snapshot
+    // restored, sets its monsters on their way and shows its labels and bonus marks. Both
+    // then show the way's marks and the stock of each kind.
+    void StartRun(RunStart start);
     void DrawTiles(ge2d::Node* target, bool block);
     int GetCellCode(int column, int row) const;
     // The cell index of a stage point, or -1 when it lies outside the grid (CellOfPoint).

@@ -89,9 +89,7 @@ Scene* makeStageScene(int mapId) {
     stage->SetPlayScreen(screen);
     scene->addChild(screen);
     scene->addChildWithZOrder(stage, 0);
-    stage->PlacePresetTowers();
-    stage->UpdatePathTags();
-    stage->UpdateStockLabels();
+    stage->StartRun(GameStage::RunStart::Fresh);
     // The tower menu where it rests once it has slid in.
     if (Node* menu = stage->GetTowerMenu()) menu->setPositionY(kMenuRestY);
     logMessage("STAGE: map %d, %d waves, %d lives", mapId, data->GetWaveCount(), data->GetRunState().lives);

@@ -8,6 +8,7 @@
 #include "scene/Sprite.h"
 #include "renderer/Texture2D.h"
 #include "support/AssertCatcher.h"
+#include "text/Label.h"
 
 namespace screen_test {
 namespace {
@@ -51,6 +52,7 @@ TEST_F(GameScreenTest, ResumedRunOpensPausedInThePauseMenu) {
     ASSERT_TRUE(build(40, 1));
     seconds(12);  // the first wave is on
     ASSERT_GE(data->GetRunState().waveIndex, 1);
+    data->GetRunState().lives = 7;  // a count no fresh run of the map shows
     data->SaveRunSnapshot();
     const int wave = data->GetRunState().waveIndex;
     leave();
@@ -61,6 +63,7 @@ TEST_F(GameScreenTest, ResumedRunOpensPausedInThePauseMenu) {
     EXPECT_TRUE(hud->IsPauseShown());
     EXPECT_TRUE(stage->isVisible());
     EXPECT_EQ(data->GetRunState().waveIndex, wave);
+    EXPECT_EQ(stage->GetLivesLabel()->getString(), "7") << "the stage started the kept run afresh";
     const uint64_t frozen = stage->StateHash();
     seconds(2);
     EXPECT_EQ(stage->StateHash(), frozen) << "the stage moved while paused";

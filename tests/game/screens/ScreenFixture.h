@@ -13,6 +13,7 @@
 
 #include "director/Application.h"
 #include "game/stage/StageFixture.h"
+#include "game/data/GameLanguage.h"
 #include "game/display/zuDisplay.h"
 #include "game/screens/Hud.h"
 #include "game/screens/ScreenRoutes.h"
@@ -125,7 +126,7 @@ protected:
         ge2d::SpriteFrameCache::destroyInstance();
         ge2d::SpriteFrameCache* frames = ge2d::SpriteFrameCache::getInstance();
         frames->addSpriteFramesWithFile("common.plist");
-        const char* sheet = code == 1 ? "chinese.plist" : code == 19 ? "cnt.plist" : "english.plist";
+        const char* sheet = ByLanguage(code, "english.plist", "chinese.plist", "cnt.plist");
         frames->addSpriteFramesWithFile(sheet);
         ASSERT_NE(frames->getSpriteFrameByName("break_best.png"), nullptr)
             << sheet << " in " << stage_test::resDir() << " lacks the worded pictures";

@@ -22,6 +22,7 @@
 #include "director/Director.h"
 #include "director/GLView.h"
 #include "game/data/GameData.h"
+#include "game/data/GameLanguage.h"
 #include "game/stage/GameStage.h"
 #include "game/display/SoundManager.h"
 #include "game/display/zuDisplay.h"
@@ -172,7 +173,7 @@ protected:
             return readText(!name.empty() && name[0] == '/' ? name : resDir() + name);
         };
         s.writablePath = [this] { return folder; };
-        s.languageCode = [] { return 0; };
+        s.languageCode = [] { return static_cast<int>(GameLanguage::English); };
         s.messageBox = [this](const std::string& m, const std::string& t, const std::string&,
                               const std::string&,
                               const std::function<void(int)>&) { boxes.push_back(t + ": " + m); };
@@ -194,7 +195,14 @@ protected:
 
     // A fresh run of `mapId` on a stage placed, built and running as the in-play screen
     // does it (pre-placed towers, path marks and stock tags included).
-    GameStage* makeStage(int mapId, bool linked = true) {
+    GameStage* makeStage(int mapId, bool linked = true) { return placeStage(mapId, linked, false); }
+    // The run of `mapId` the data keeps (SaveRunSnapshot), resumed on a new stage as the
+    // in-play screen resumes one: the map built, the stage linked and made the data's, the
+    // snapshot loaded, the run started. `resumed` says whether the snapshot loaded (when not,
+    // the run starts afresh).
+    GameStage* resumeStage(int mapId) { return placeStage(mapId, true, true); }
+
+    GameStage* placeStage(int mapId, bool linked, bool resume) {
         data->SetCurrentMapId(mapId);
         data->ResetRun();
         scene = ge2d::Scene::create();
@@ -206,9 +214,13 @@ protected:
             stage->SetHud(&screen);
         }
         scene->addChild(stage);
-        stage->PlacePresetTowers();
-        stage->UpdatePathTags();
-        stage->UpdateStockLabels();
+        resumed = false;
+        if (built && resume) {
+            data->SetCurrentStage(stage, stage);
+            resumed = data->LoadRunSnapshot();
+        }
+        // A map that did not build is left unstarted, as every host leaves it.
+        if (built) stage->StartRun(resumed ? GameStage::RunStart::Resumed : GameStage::RunStart::Fresh);
         if (director->getRunningScene())
             director->replaceScene(scene);
         else
@@ -288,6 +300,7 @@ protected:
     ge2d::Scene* scene = nullptr;
     GameStage* stage = nullptr;
     bool built = false;
+    bool resumed = false;
     GameData* data = nullptr;
     std::string folder;
     std::map<std::string, std::string> files;

@@ -228,12 +228,8 @@ TEST_F(StageFrame, ARunSavedMidWaveOrMidBreakComesBack) {
         data->SaveRunSnapshot();
         const PassStage_s run = data->GetRunState();
 
-        makeStage(kId);
-        data->SetCurrentStage(stage, stage);
-        ASSERT_TRUE(data->LoadRunSnapshot()) << c.what;
-        stage->RepathMonsters();
-        stage->RefreshLabels();
-        stage->UpdateBonusTags();
+        resumeStage(kId);
+        ASSERT_TRUE(resumed) << c.what;
         EXPECT_EQ(std::memcmp(&data->GetRunState(), &run, sizeof run), 0) << c.what;
         EXPECT_EQ(stage->IsWaveRunning(), c.running) << c.what;
         EXPECT_EQ(stage->GetArrow()->isVisible(), c.running) << c.what;
@@ -282,11 +278,13 @@ TEST_F(StageFrame, AMapWithoutWavesDoesNotStart) {
     step(60);
     stage->RefreshLabels();
     stage->RestoreRun(RunSnapshot{});
+    stage->StartRun(GameStage::RunStart::Fresh);
     EXPECT_EQ(screen.gameOvers, 0);
     EXPECT_FALSE(stage->CanSaveRun());
     std::vector<std::string> expected(60, "UpdateStage on a stage without its map");
     expected.push_back("RefreshLabels on a stage without its map");
     expected.push_back("RestoreRun on a stage without its map");
+    expected.push_back("StartRun on a stage without its map");
     if (!ge2d::test::kAssertionsCompiledIn) expected.clear();
     EXPECT_EQ(caught.messages(), expected);
 }
