@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "game/data/GameLanguage.h"
 #include "core/files/FileUtils.h"
 #include "director/Director.h"
 #include "game/data/GameData.h"
@@ -94,7 +95,7 @@ bool engineReady() {
         return bench::readFile(!name.empty() && name[0] == '/' ? name : res + name);
     };
     s.writablePath = [] { return folder(); };
-    s.languageCode = [] { return 0; };
+    s.languageCode = [] { return static_cast<int>(GameLanguage::English); };
     s.messageBox = [](const std::string&, const std::string&, const std::string&, const std::string&,
                       const std::function<void(int)>&) {};
     data->SetServices(s);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "game/data/GameLanguage.h"
 #include "audio/SimpleAudioEngine.h"
 #include "core/base/AutoreleasePool.h"
 #include "core/base/MissJournal.h"
@@ -88,7 +89,7 @@ bool engineReady() {
         return readFile(!name.empty() && name[0] == '/' ? name : resDir() + name);
     };
     s.writablePath = [] { return scratch.path(); };
-    s.languageCode = [] { return 0; };
+    s.languageCode = [] { return static_cast<int>(GameLanguage::English); };
     s.messageBox = [](const std::string&, const std::string&, const std::string&, const std::string&,
                       const std::function<void(int)>&) {};
     data->SetServices(s);

@@ -36,8 +36,9 @@ TEST_F(FittedLabelTest, ATextIsSetAtASizeThatFitsDownToTheLeast) {
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->getString(), text);
         EXPECT_EQ(label->getTTFConfig().fontSize, static_cast<float>(c.size));
-        if (width(c.size) <= c.room)
+        if (width(c.size) <= c.room) {
             EXPECT_LE(label->getContentSize().width, c.room) << "shown whole, too wide";
+        }
     }
     // Between the two, a size that fits.
     for (int size = kLeast + 1; size < kSize; ++size) {
