@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>  // renameat2
 #include <cstring>
 
 #include "ads/core/WQExecutor.h"
@@ -44,17 +43,6 @@ bool isFreeCopyName(const std::string& aside) {
     return true;
 }
 
-// Moves `from` to `to` unless `to` exists (as the file layer does for its kept copies).
-bool renameUnlessTaken(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    if (exists(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
 // Moves the database's journals, then the database, to the first free copy name (the
 // engine's numbering: "<path>.bad", "<path>.bad.2", ...), each journal under the same
 // number. The journals go first: a fresh file at the path never finds the damaged one's
@@ -66,14 +54,14 @@ bool takeFreeCopyName(const std::string& path, std::string* aside) {
         if (!isFreeCopyName(*aside)) continue;
         bool taken = false;
         for (const char* companion : kCompanions) {
-            if (!renameUnlessTaken(path + companion, *aside + companion) && errno != ENOENT) {
+            if (!ge2d::files::renameUnlessTaken(path + companion, *aside + companion) && errno != ENOENT) {
                 if (errno != EEXIST) return false;
                 taken = true;  // made meanwhile by someone else: the next number
                 break;
             }
         }
         if (taken) continue;
-        if (renameUnlessTaken(path, *aside)) return true;
+        if (ge2d::files::renameUnlessTaken(path, *aside)) return true;
         if (errno != EEXIST) return false;
     }
     errno = EEXIST;

@@ -124,8 +124,7 @@ bool GASoundEngine::openDevice() {
         // A device's name is outside text: quoted, it can neither break the line nor reach
         // the terminal raw.
         const std::string why = std::string("cannot open the ") + (_loopback ? "loopback" : "default") +
-                                " audio device" +
-                                (name ? " \"" + escapeUnprintable(name) + "\"" : std::string());
+                                " audio device" + (name ? " " + quotedEscaped(name) : std::string());
         logMessage("AUDIO: %s; sound is off", why.c_str());
         tellSoundOff(device.programName, why);
         return false;

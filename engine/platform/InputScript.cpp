@@ -50,14 +50,8 @@ std::vector<std::string> splitWords(const std::string& line) {
 // A word of the script as an error quotes it: escaped, and cut to its first bytes when
 // longer, with its length after the quote.
 std::string quoted(const std::string& word) {
-    if (word.size() <= kMaxQuotedBytes) return "\"" + escapeUnprintable(word) + "\"";
-    return "\"" + escapeUnprintable(word.substr(0, kMaxQuotedBytes)) + "\"... (" +
-           std::to_string(word.size()) + " bytes)";
-}
-
-// The script's own name as an error quotes it: whole, escaped.
-std::string quotedPath(const std::string& path) {
-    return "\"" + escapeUnprintable(path) + "\"";
+    if (word.size() <= kMaxQuotedBytes) return quotedEscaped(word);
+    return quotedEscaped(word.substr(0, kMaxQuotedBytes)) + "... (" + std::to_string(word.size()) + " bytes)";
 }
 
 // The limit as the error shows it ("16384", "16").
@@ -150,17 +144,17 @@ bool InputScript::load(const std::string& path, std::string* error, bool* badCon
     if (badContent) *badContent = false;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        *error = "cannot read " + quotedPath(path) + " (" + std::strerror(errno) + ")";
+        *error = "cannot read " + quotedEscaped(path) + " (" + std::strerror(errno) + ")";
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        *error = quotedPath(path) + " is " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file") +
+        *error = quotedEscaped(path) + " is " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file") +
                  ", not a script";
         return false;
     }
     if (st.st_size > kMaxScriptBytes) {
         if (badContent) *badContent = true;
-        *error = quotedPath(path) + " is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+        *error = quotedEscaped(path) + " is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
         return false;
     }
     // Read as it was looked at: a file put in its place meanwhile is held to the same rules.
@@ -168,17 +162,17 @@ bool InputScript::load(const std::string& path, std::string* error, bool* badCon
     const files::FileRead read = files::readFileBounded(path, static_cast<size_t>(kMaxScriptBytes), &bytes);
     if (read.end == files::ReadEnd::Longer) {
         if (badContent) *badContent = true;
-        *error = quotedPath(path) + " is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+        *error = quotedEscaped(path) + " is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
         return false;
     }
     if (read.end != files::ReadEnd::Whole) {
-        *error = "cannot read " + quotedPath(path) + " (it " +
+        *error = "cannot read " + quotedEscaped(path) + " (it " +
                  files::describeRead(read, static_cast<size_t>(kMaxScriptBytes)) + ")";
         return false;
     }
     const std::string text(bytes.begin(), bytes.end());
     if (!parse(text, error)) {
-        *error = quotedPath(path) + " " + *error;
+        *error = quotedEscaped(path) + " " + *error;
         if (badContent) *badContent = true;
         return false;
     }

@@ -36,12 +36,6 @@ std::string withSlash(std::string path) {
     return path;
 }
 
-// A value of the command line as an error quotes it: a newline or an escape sequence in it
-// can neither break the line nor reach the terminal raw.
-std::string quoted(const std::string& value) {
-    return "\"" + escapeUnprintable(value) + "\"";
-}
-
 std::string stripSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
@@ -59,7 +53,7 @@ struct Option {
 bool setFrames(LaunchOptions* o, const std::string& v, std::string* why) {
     long n = 0;
     if (!parseWhole(v, kMaxFrames, &n) || n > kMaxFrames) {
-        *why = "needs a whole number from 0 to " + std::to_string(kMaxFrames) + ", got " + quoted(v);
+        *why = "needs a whole number from 0 to " + std::to_string(kMaxFrames) + ", got " + quotedEscaped(v);
         return false;
     }
     o->frames = static_cast<int>(n);
@@ -71,11 +65,11 @@ bool setSize(LaunchOptions* o, const std::string& v, std::string* why) {
     long w = 0, h = 0;
     if (x == std::string::npos || !parseWhole(v.substr(0, x), kMaxSide, &w) ||
         !parseWhole(v.substr(x + 1), kMaxSide, &h) || w == 0 || h == 0) {
-        *why = "needs WIDTHxHEIGHT in whole pixels (such as 720x1280), got " + quoted(v);
+        *why = "needs WIDTHxHEIGHT in whole pixels (such as 720x1280), got " + quotedEscaped(v);
         return false;
     }
     if (w > kMaxSide || h > kMaxSide) {
-        *why = quoted(v) + " is over the limit of " + std::to_string(kMaxSide) + " on a side";
+        *why = quotedEscaped(v) + " is over the limit of " + std::to_string(kMaxSide) + " on a side";
         return false;
     }
     o->width = static_cast<int>(w);
@@ -89,7 +83,7 @@ bool setSeed(LaunchOptions* o, const std::string& v, std::string* why) {
     const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
     const bool digitsOnly = !v.empty() && v.find_first_not_of("0123456789") == std::string::npos;
     if (!digitsOnly || *end != '\0' || errno == ERANGE || n > UINT_MAX) {
-        *why = "needs a whole number from 0 to " + std::to_string(UINT_MAX) + ", got " + quoted(v);
+        *why = "needs a whole number from 0 to " + std::to_string(UINT_MAX) + ", got " + quotedEscaped(v);
         return false;
     }
     o->seed = static_cast<unsigned int>(n);
@@ -99,7 +93,7 @@ bool setSeed(LaunchOptions* o, const std::string& v, std::string* why) {
 
 bool setResources(LaunchOptions* o, const std::string& v, std::string* why) {
     if (v.empty() || !isDirectory(v)) {
-        *why = "names no folder " + quoted(v);
+        *why = "names no folder " + quotedEscaped(v);
         return false;
     }
     o->resourceRoot = v;
@@ -206,7 +200,7 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* o, std
         const HostOption* hostOption = option ? nullptr : findHostOption(hostOptions, name);
         if (!option && !hostOption) {
             if (hostOptions) {
-                *error = "unknown option " + quoted(arg);
+                *error = "unknown option " + quotedEscaped(arg);
                 return false;
             }
             o->extra.push_back(arg);

@@ -122,8 +122,8 @@ std::string displayName() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     // Outside text, quoted so that it can neither break the line nor reach the terminal raw.
-    if (wayland && *wayland) return "Wayland display \"" + escapeUnprintable(wayland) + "\"";
-    return "display \"" + escapeUnprintable(x ? x : "") + "\"";
+    if (wayland && *wayland) return "Wayland display " + quotedEscaped(wayland);
+    return "display " + quotedEscaped(x ? x : "");
 }
 
 }  // namespace

@@ -42,12 +42,6 @@ namespace {
 // host's and the sound's.
 const char* const kProgramName = "kolva";
 
-// A value from outside (the command line) as a line quotes it: escaped, so that it can
-// neither break the line nor reach the terminal raw.
-std::string quoted(const std::string& value) {
-    return "\"" + ge2d::escapeUnprintable(value) + "\"";
-}
-
 // What the game's rows of the option table set.
 struct HostOptions {
     const kolva::DemoScene* scene = nullptr;  // --scene NAME: a showcase instead of the game
@@ -97,7 +91,7 @@ std::vector<ge2d::platform::HostOption> gameOptions(HostOptions* host) {
          [host](const std::string& v, std::string* why) {
              int id = 0;
              if (v != "daily" && !gamepack::parseMapId(v, &id)) {
-                 *why = "needs a map id or \"daily\", not " + quoted(v);
+                 *why = "needs a map id or \"daily\", not " + ge2d::quotedEscaped(v);
                  return false;
              }
              host->play.map = v;
@@ -110,7 +104,7 @@ std::vector<ge2d::platform::HostOption> gameOptions(HostOptions* host) {
          "                        none, fail\n",
          [host](const std::string& v, std::string* why) {
              if (!kolva::isAdvertMode(v)) {
-                 *why = std::string("is one of ") + kolva::advertModes() + ", not " + quoted(v);
+                 *why = std::string("is one of ") + kolva::advertModes() + ", not " + ge2d::quotedEscaped(v);
                  return false;
              }
              host->play.ads = v;
@@ -120,7 +114,7 @@ std::vector<ge2d::platform::HostOption> gameOptions(HostOptions* host) {
          "  --stage MAP           a bare stage: one run of map MAP, stepped until its end\n",
          [host](const std::string& v, std::string* why) {
              if (!gamepack::parseMapId(v, &host->stageMap)) {
-                 *why = "needs a map id, not " + quoted(v);
+                 *why = "needs a map id, not " + ge2d::quotedEscaped(v);
                  return false;
              }
              return true;
@@ -130,7 +124,7 @@ std::vector<ge2d::platform::HostOption> gameOptions(HostOptions* host) {
          "                        \"rate\" (1); without it the prompt stays unanswered\n",
          [host](const std::string& v, std::string* why) {
              if (v != "0" && v != "1") {
-                 *why = "needs 0 (not now) or 1 (rate), not " + quoted(v);
+                 *why = "needs 0 (not now) or 1 (rate), not " + ge2d::quotedEscaped(v);
                  return false;
              }
              host->rateAnswer = v;
@@ -141,7 +135,8 @@ std::vector<ge2d::platform::HostOption> gameOptions(HostOptions* host) {
          [host](const std::string& v, std::string* why) {
              host->scene = kolva::findDemoScene(v);
              if (!host->scene)
-                 *why = "names no scene " + quoted(v) + " (one of: " + kolva::demoSceneNames() + ")";
+                 *why = "names no scene " + ge2d::quotedEscaped(v) + " (one of: " + kolva::demoSceneNames() +
+                        ")";
              return host->scene != nullptr;
          }},
     };
@@ -198,7 +193,7 @@ int usageError(const std::string& error) {
 // ".part" file; the user is told of the file they asked for.
 int audioOutFailed(const ge2d::platform::AudioOutput& output, const HostOptions& host) {
     std::fprintf(stderr, "%s: --audio-out: cannot write %s (%s)\n", kProgramName,
-                 quoted(host.audioOut).c_str(), output.recordingFailure().c_str());
+                 ge2d::quotedEscaped(host.audioOut).c_str(), output.recordingFailure().c_str());
     return 1;
 }
 

@@ -19,12 +19,6 @@ namespace gamepack {
 
 namespace {
 
-// A path as a line to the player quotes it: no byte of it breaks the line or reaches the
-// terminal raw.
-std::string quoted(const std::string& path) {
-    return "\"" + ge2d::escapeUnprintable(path) + "\"";
-}
-
 int32_t readLE32(const unsigned char* p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                                 static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
@@ -35,15 +29,16 @@ bool readFile(const std::string& root, const std::string& path, std::string* byt
     struct stat st {};
     const std::string folder = root + "res";
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        *fault = "no resource folder " + quoted(folder + "/") + " (give the folder that holds it with --res)";
+        *fault = "no resource folder " + ge2d::quotedEscaped(folder + "/") +
+                 " (give the folder that holds it with --res)";
         return false;
     }
     if (::stat(path.c_str(), &st) != 0) {
-        *fault = "resource pack " + quoted(path) + " is missing";
+        *fault = "resource pack " + ge2d::quotedEscaped(path) + " is missing";
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
-        *fault = "resource pack " + quoted(path) + " is a folder, not a file";
+        *fault = "resource pack " + ge2d::quotedEscaped(path) + " is a folder, not a file";
         return false;
     }
     // Never more than the largest body a pack may declare: it is compressed, so its file is
@@ -52,7 +47,7 @@ bool readFile(const std::string& root, const std::string& path, std::string* byt
     const ge2d::files::FileRead end =
         ge2d::files::readFileBounded(path, static_cast<size_t>(ge2d::files::kPackMaxBodyBytes), &read);
     if (end.end != ge2d::files::ReadEnd::Whole) {
-        *fault = "resource pack " + quoted(path) + " " +
+        *fault = "resource pack " + ge2d::quotedEscaped(path) + " " +
                  ge2d::files::describeRead(end, static_cast<size_t>(ge2d::files::kPackMaxBodyBytes));
         return false;
     }
@@ -71,7 +66,7 @@ bool GamePack::open(const std::string& root, std::string* fault) {
 bool GamePack::openBytes(const std::string& bytes, const std::string& path, std::string* fault) {
     _body.clear();
     _index.clear();
-    const std::string name = "resource pack " + quoted(path);
+    const std::string name = "resource pack " + ge2d::quotedEscaped(path);
     if (bytes.empty()) {
         *fault = name + " is empty (0 bytes)";
         return false;

@@ -1,6 +1,5 @@
 // Index: the journal read (readJournal: bounded, a damaged one set aside), appended to
-// (appendRecord: never written over), the friends' names made UTF-8 (withReplacements), the
-// game centre's calls, and the journal's parsers.
+// (appendRecord: never written over), the game centre's calls, and the journal's parsers.
 
 #include "game/screens/zuGameCenter.h"
 
@@ -160,31 +159,6 @@ bool endsInLineEnd(const Appending& journal) {
            (journal.readable && ::pread(journal.fd, &last, 1, journal.size - 1) == 1 && last == '\n');
 }
 
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = ENOSPC;  // a write that makes no progress has no room
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The folder entry of a journal just made, on the disk too.
-void syncFolder(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Adds one record at the journal's end. Nothing before it is ever written again: a journal
 // that could not be read keeps its bytes. A write that fails part way is cut back to the
 // journal's old length, so no half record stays; a record that would take the journal past
@@ -196,7 +170,7 @@ bool appendRecord(const std::string& path, const std::string& record) {
     int error = 0;
     if (static_cast<uint64_t>(journal.size) + text.size() > kMostJournal) {
         error = EFBIG;
-    } else if (!writeAll(journal.fd, text) || ::fsync(journal.fd) != 0) {
+    } else if (!ge2d::files::writeAll(journal.fd, text.data(), text.size()) || ::fsync(journal.fd) != 0) {
         error = errno;
         if (::ftruncate(journal.fd, journal.size) != 0)
             logMessage("GAMECENTER: cannot cut \"%s\" back to its %lld bytes (%s)", path.c_str(),
@@ -208,48 +182,8 @@ bool appendRecord(const std::string& path, const std::string& record) {
         ge2d::files::tellNotKept(path, error, kRecordsNotKept);
         return false;
     }
-    if (journal.made) syncFolder(path);
+    if (journal.made) ge2d::files::syncFolder(path);  // the new journal's folder entry
     return true;
-}
-
-// Whether `b`, as byte `index` (1 to 3) of a sequence that `lead` starts, goes on with it: the
-// second byte's tighter ranges rule out overlong forms, surrogates and values past U+10FFFF.
-bool continuesSequence(uint8_t lead, size_t index, uint8_t b) {
-    if (index == 1 && lead == 0xE0) return b >= 0xA0 && b <= 0xBF;
-    if (index == 1 && lead == 0xED) return b >= 0x80 && b <= 0x9F;
-    if (index == 1 && lead == 0xF0) return b >= 0x90 && b <= 0xBF;
-    if (index == 1 && lead == 0xF4) return b >= 0x80 && b <= 0x8F;
-    return b >= 0x80 && b <= 0xBF;
-}
-
-// The text with U+FFFD in place of each sequence that is not UTF-8 (a byte that starts no
-// character, or the good beginning of one cut short), the rest as it is: a label refuses a
-// text that is not UTF-8 whole, and would show nothing of it.
-std::string withReplacements(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    std::string valid;
-    valid.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const uint8_t lead = bytes[i];
-        const size_t length = lead < 0x80   ? 1
-                              : lead < 0xC2 ? 0
-                              : lead < 0xE0 ? 2
-                              : lead < 0xF0 ? 3
-                              : lead < 0xF5 ? 4
-                                            : 0;
-        size_t good = length > 0 ? 1 : 0;
-        while (good < length && i + good < text.size() && continuesSequence(lead, good, bytes[i + good]))
-            ++good;
-        if (length > 0 && good == length) {
-            valid.append(text, i, length);
-            i += length;
-        } else {
-            valid += "\uFFFD";
-            i += std::max<size_t>(good, 1);
-        }
-    }
-    return valid;
 }
 
 // Calls `visit` with each non-empty line of a journal text, without its line end.
@@ -420,9 +354,10 @@ std::vector<std::string> zuGameCenter::ParseFriends(const std::string& journal) 
             ++beyond;
             return;
         }
-        // A name not all in UTF-8 shows what is. Each byte gives at least one, so the bound's
+        // A name not all in UTF-8 shows what is (a label refuses a text that is not UTF-8
+        // whole, and would show nothing of it). Each byte gives at least one, so the bound's
         // worth of the name and one character more is all that can be kept.
-        const std::string name = withReplacements(line.substr(kTag, most + 4));
+        const std::string name = utf8WithReplacements(line.substr(kTag, most + 4));
         // No row shows a longer name whole: its beginning stands for it. The cut backs off at
         // most three bytes from the bound.
         const size_t end = utf8CutLength(name, most);

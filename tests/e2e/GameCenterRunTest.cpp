@@ -131,7 +131,9 @@ TEST_F(GameCenterRun, ADamagedJournalIsKeptAsideAndTheRunGoesOn) {
         struct stat kept {};
         ASSERT_EQ(::lstat((journal + ".bad").c_str(), &kept), 0) << "nothing kept aside";
         EXPECT_TRUE(kept.st_dev == made.st_dev && kept.st_ino == made.st_ino) << "not the journal kept";
-        if (!c.pipe) EXPECT_TRUE(readFile(journal + ".bad") == longer) << "the kept journal changed";
+        if (!c.pipe) {
+            EXPECT_TRUE(readFile(journal + ".bad") == longer) << "the kept journal changed";
+        }
         EXPECT_FALSE(fileExists(journal)) << "the damaged journal is still in its place";
         EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"})
             << run.output;

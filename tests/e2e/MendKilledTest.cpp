@@ -92,10 +92,11 @@ protected:
                 const RunResult next = runProgram(kArgs, start.home);
                 ASSERT_EQ(next.status, 0) << next.output;
                 expectDone(d, start);
-                if (!kept.empty())
+                if (!kept.empty()) {
                     EXPECT_GE(count(killed.output + next.output, start.told), 1u)
                         << "a copy was kept and never told:\n"
                         << killed.output << next.output;
+                }
             }
             if (killed.step.rfind("after ", 0) == 0 &&
                 keepDoneBy(d, start, killed.steps) == killed.steps.size()) {

@@ -334,8 +334,9 @@ TEST(ProgramStart, ARecordingThatCannotBeWrittenFailsTheRunAndIsSaid) {
         EXPECT_EQ(run.err, "kolva: --audio-out: cannot write \"" + c.file + "\" (" + c.why + ")\n");
         EXPECT_EQ(run.out.find("MISSES:") != std::string::npos, c.played) << run.out.substr(0, 2000);
         EXPECT_FALSE(fileExists(dir + "/" + c.file + ".part"));
-        if (c.played)
+        if (c.played) {
             EXPECT_FALSE(fileExists(dir + "/" + c.file)) << "a broken recording under the name asked for";
+        }
     }
     std::signal(SIGXFSZ, fileSizeSignal);
     EXPECT_EQ(readFile(dir + "/taken.wav/kept"), "a file of the user's");

@@ -38,22 +38,6 @@ std::string soundProfile() {
     return bytes;
 }
 
-// The entry at a path itself (a link is not followed); st_nlink 0 when there is none.
-struct stat entryAt(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) st.st_nlink = 0;
-    return st;
-}
-
-// The first `most` bytes of a file.
-std::string headOf(const std::string& path, size_t most) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(most, '\0');
-    in.read(&bytes[0], static_cast<std::streamsize>(most));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
-}
-
 class SaveFilesRun : public ProgramRun {
 protected:
     void SetUp() override {

@@ -32,6 +32,20 @@ std::string readText(const std::string& path) {
     return text.str();
 }
 
+std::string headOf(const std::string& path, size_t most) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(most, '\0');
+    in.read(&bytes[0], static_cast<std::streamsize>(most));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+struct stat entryAt(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) st.st_nlink = 0;
+    return st;
+}
+
 uint64_t bytesReadSoFar() {
     std::ifstream io("/proc/self/io");
     std::string key;

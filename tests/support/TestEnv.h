@@ -1,7 +1,11 @@
 #pragma once
 // A fresh scratch folder per test, under the build tree, so no test touches a real profile;
-// a whole file read into a string; and the bytes this process has read.
+// a whole file, or its first bytes, read into a string; an entry's status; and the bytes this
+// process has read.
 
+#include <sys/stat.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +16,12 @@ std::string scratchDir();
 
 // The bytes of the file at `path`; empty when it cannot be read.
 std::string readText(const std::string& path);
+
+// The first `most` bytes of a file (of a huge or endless one too).
+std::string headOf(const std::string& path, size_t most);
+
+// The entry at a path itself (a link is not followed); st_nlink 0 when there is none.
+struct stat entryAt(const std::string& path);
 
 // Bytes this process has read so far, every thread's, as the kernel counts them ("rchar" of
 // /proc/self/io; the read of that file counts too: a few hundred bytes). A test of a bounded

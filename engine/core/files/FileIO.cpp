@@ -27,35 +27,6 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
-// A path as a line quotes it: no byte of it can break the line or reach the terminal raw.
-std::string quoted(const std::string& path) {
-    return "\"" + escapeUnprintable(path) + "\"";
-}
-
-// The rename is durable only once the folder entry is on the disk too.
-void syncFolder(const std::string& path) {
-    const int dir = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    ::fsync(dir);
-    ::close(dir);
-}
-
-bool writeAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = ENOSPC;  // a write that makes no progress has no room
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Fills the temporary file; closes it whatever happens. False with errno set on failure.
 bool fillTemporary(int fd, const void* data, size_t size, unsigned mode) {
     bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, data, size) && ::fsync(fd) == 0;
@@ -108,6 +79,29 @@ FileRead readOpen(int fd, size_t most, off_t size, std::vector<unsigned char>* o
 }
 
 }  // namespace
+
+void syncFolder(const std::string& path) {
+    const int dir = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    ::fsync(dir);
+    ::close(dir);
+}
+
+bool writeAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;  // a write that makes no progress has no room
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
 
 bool removeFolderTree(const std::string& path) {
     if (path.empty() || path.back() != '/') return false;
@@ -247,14 +241,12 @@ std::string damagedCopyName(const std::string& path, int n) {
     return path + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
 }
 
-namespace {
-
-// Moves `from` to `to` unless `to` exists. Where the file system cannot refuse a rename over
-// an existing name by itself, a look first stands in (a race with another writer of the same
-// name is then possible, but nothing of ours makes such names meanwhile).
 bool renameUnlessTaken(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
+    // The file system cannot refuse a taken name by itself: a look first stands in (a race
+    // with another writer of the same name is then possible, but nothing of ours makes such
+    // names meanwhile).
     struct stat st {};
     if (::lstat(to.c_str(), &st) == 0) {
         errno = EEXIST;
@@ -262,6 +254,8 @@ bool renameUnlessTaken(const std::string& from, const std::string& to) {
     }
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
+
+namespace {
 
 // Gives the file the first free copy name through `take` (a rename or a link, both refusing a
 // taken name); the name used in *aside. False with errno set when none could be used: any
@@ -315,14 +309,14 @@ void tellLine(const char* module, const std::string& text) {
 
 void tellKept(const std::string& path, const char* module, const std::string& state, const std::string& aside,
               const std::string& after = std::string()) {
-    tellLine(module, quoted(path) + " " + state + "; kept as " + quoted(aside) + after);
+    tellLine(module, quotedEscaped(path) + " " + state + "; kept as " + quotedEscaped(aside) + after);
 }
 
 void tellHeld(const std::string& path, const char* module, const std::string& state, int error,
               const char* whenHeld) {
     markTold(whenHeld);
-    tellLine(module, quoted(path) + " " + state + " and cannot be kept aside (" + std::strerror(error) +
-                         "); it stays as it is: " + whenHeld);
+    tellLine(module, quotedEscaped(path) + " " + state + " and cannot be kept aside (" +
+                         std::strerror(error) + "); it stays as it is: " + whenHeld);
 }
 
 std::string damagedState(const std::string& what) {
@@ -354,7 +348,7 @@ void resetTold() {
 void tellNotKept(const std::string& path, int error, const char* consequence) {
     if (!markTold(consequence)) return;
     std::fprintf(stderr, "%s: cannot write %s (%s): %s\n", program_invocation_short_name,
-                 quoted(path).c_str(), std::strerror(error), consequence);
+                 quotedEscaped(path).c_str(), std::strerror(error), consequence);
 }
 
 bool keepAside(const std::string& path, const char* module, const char* why) {

@@ -65,6 +65,10 @@ bool isWritableFolder(const std::string& folder, std::string* why);
 // named so, and none replaces another: a copy takes the first of these names that is free.
 std::string damagedCopyName(const std::string& path, int n);
 
+// Moves `from` to `to` unless `to` is taken (errno EEXIST then); no kept copy is ever
+// renamed over.
+bool renameUnlessTaken(const std::string& from, const std::string& to);
+
 // Moves a file that cannot be used (a cache's, not the player's) to the first free copy name,
 // so that what replaces it does not destroy its bytes and the next start does not trip on it
 // again. One log line either way, saying `why` when given; nothing on standard error.
@@ -139,6 +143,13 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
 // and the folder entry synced after the rename so the new file survives a power cut.
 bool writeFileThrough(const std::string& temp, const std::string& path, const void* data, size_t size,
                       const char* module, unsigned mode = 0644);
+
+// Writes all the bytes, going on after an interrupted or short write. False with errno set
+// (ENOSPC for a write that makes no progress).
+bool writeAll(int fd, const void* data, size_t size);
+// Syncs the folder that holds `path`: a file made, renamed or linked there lasts a power cut
+// only once its folder entry is on the disk too.
+void syncFolder(const std::string& path);
 
 // Removes a folder tree in-process; the path must end in "/". Children go before their
 // folder and symbolic links are removed, never followed. A failed removal logs

@@ -101,6 +101,32 @@ bool isLegalUtf8Sequence(const uint8_t* bytes, int length) {
     return !(bytes[0] >= 0x80 && bytes[0] < 0xC2) && bytes[0] < 0xF5;
 }
 
+std::string utf8WithReplacements(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    std::string valid;
+    valid.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const uint8_t lead = bytes[i];
+        // 0: a byte no character starts with (a continuation, an overlong or too large lead).
+        const size_t length = lead < 0x80                     ? 1
+                              : (lead < 0xC2 || lead >= 0xF5) ? 0
+                                                              : size_t(sequenceLength(lead));
+        size_t good = length > 0 ? 1 : 0;
+        while (good < length && i + good < text.size() &&
+               (good == 1 ? isLegalSecondByte(lead, bytes[i + 1]) : isContinuation(bytes[i + good])))
+            ++good;
+        if (length > 0 && good == length) {
+            valid.append(text, i, length);
+            i += length;
+        } else {
+            valid += "\uFFFD";
+            i += std::max<size_t>(good, 1);
+        }
+    }
+    return valid;
+}
+
 bool isLegalUtf8String(const uint8_t** cursor, const uint8_t* end) {
     while (*cursor != end) {
         int length = sequenceLength(**cursor);

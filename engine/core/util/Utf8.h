@@ -44,6 +44,10 @@ bool utf8ToUtf16(const std::string& utf8, std::u16string& utf16);
 // (text that is not UTF-8) belongs to no character, so the cut may fall next to it.
 size_t utf8CutLength(const std::string& utf8, size_t most);
 
+// The text with U+FFFD in place of each sequence that is not UTF-8 (a byte that starts no
+// character, or the good beginning of one cut short), the rest as it is.
+std::string utf8WithReplacements(const std::string& text);
+
 bool isUnicodeSpace(char16_t c);
 bool isCJKUnicode(char16_t c);
 

@@ -132,4 +132,8 @@ std::string escapeUnprintable(const std::string& text) {
     return out;
 }
 
+std::string quotedEscaped(const std::string& text) {
+    return "\"" + escapeUnprintable(text) + "\"";
+}
+
 }  // namespace ge2d

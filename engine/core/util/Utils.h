@@ -35,6 +35,8 @@ std::string formatString(const char* format, ...) __attribute__((format(printf, 
 // newline, an escape sequence, UTF-8) and the quote and backslash as \xNN, so a value from a
 // file or the environment can neither break the line nor reach the terminal raw.
 std::string escapeUnprintable(const std::string& text);
+// The text escaped so, between double quotes: how a line names a path or a value.
+std::string quotedEscaped(const std::string& text);
 
 class RandomHelper {
 public:

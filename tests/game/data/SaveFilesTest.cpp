@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +21,8 @@
 namespace {
 
 using gamedata_test::GameDataTest;
+using ge2d::test::entryAt;
+using ge2d::test::headOf;
 
 // A stage that hands out a fixed run and records what it is given back.
 class FakeStage : public RunSnapshotStage {
@@ -49,22 +50,6 @@ public:
 bool fileExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
-}
-
-// The entry at a path itself (a link is not followed); st_nlink 0 when there is none.
-struct stat entryAt(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) st.st_nlink = 0;
-    return st;
-}
-
-// The first `most` bytes of a file.
-std::string headOf(const std::string& path, size_t most) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(most, '\0');
-    in.read(&bytes[0], static_cast<std::streamsize>(most));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
 }
 
 // What the player is told of a profile of `size` bytes at `path`, kept as "<path>.bad".
