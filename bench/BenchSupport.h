@@ -67,16 +67,6 @@ std::string tempRoot();
 // A benchmark's scratch folder: "<tempRoot>/<prefix>XXXXXX", new, made at once, and removed
 // with all it holds when the object ends (a static one: when the program ends), so no run
 // leaves one behind. path() is empty when none could be made; then nothing is removed.
-// A program run as a child, headless with LP_NUM_THREADS=2, no display, and `home` as the
-// game's home; its output goes nowhere.
-struct ChildRun {
-    double peakMb = -1;  // its peak resident set (wait4's ru_maxrss); negative when it never ran
-    bool ended = false;  // it ended by itself with status 0
-};
-// With a hang guard (seconds, 0 for none), a child still running then is killed and counted
-// as not ended.
-ChildRun runChild(const std::vector<std::string>& args, const std::string& home, int hangGuardSeconds = 0);
-
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& prefix);
@@ -89,6 +79,16 @@ public:
 private:
     std::string _path;
 };
+
+// A program run as a child, headless with LP_NUM_THREADS=2, no display, and `home` as the
+// game's home; its output goes nowhere.
+struct ChildRun {
+    double peakMb = -1;  // its peak resident set (wait4's ru_maxrss); negative when it never ran
+    bool ended = false;  // it ended by itself with status 0
+};
+// With a hang guard (seconds, 0 for none), a child still running then is killed and counted
+// as not ended.
+ChildRun runChild(const std::vector<std::string>& args, const std::string& home, int hangGuardSeconds = 0);
 
 // CPU time of the calling thread, in milliseconds.
 double threadCpuMs();

@@ -59,7 +59,8 @@ usage_error() {
 
 # check_options NAME HINT TABLE ARGS...: every argument must be an option of TABLE, with its
 # value when it takes one (an empty value, "--opt=" or "--opt ''", is none); otherwise one
-# line on standard error ("NAME: what is wrong; HINT") and status 2. TABLE has an option a line ('#' starts a comment), in one of these forms:
+# line on standard error ("NAME: what is wrong; HINT") and status 2. TABLE has an option a
+# line ('#' starts a comment), in one of these forms:
 #   NAME          a flag
 #   NAME VALUE    takes a value: the next word, or joined as NAME=VALUE when NAME starts "--"
 #   NAME=VALUE    takes a value joined to it only

@@ -207,6 +207,7 @@ TEST_F(WQSDKDamagedFiles, AKeptConfigurationNoReadCanTakeWholeIsKeptAsideWithout
     const size_t bound = WQRuntime::get().settings().maxConfigAnswerBytes;
     WQSDK::setSDKConfig("a", "IncentivizedAdScenes");
     int n = 0;
+    expectReadsCounted();
     for (const UnreadableFile& file : unreadableFiles()) {
         SCOPED_TRACE(file.name);
         ++n;

@@ -100,6 +100,7 @@ TEST_F(WQSDKPromoList, AnUpdateNoReadCanTakeWholeIsKeptAsideNeitherReadOnNorRepl
     WQSDK::setSDKConfig("1", "version");
     const std::string target = dir + "documents/lvpromo_update.plist";
     int n = 0;
+    expectReadsCounted();
     for (const UnreadableFile& file : unreadableFiles()) {
         SCOPED_TRACE(file.name);
         // Start-up reads it: the shipped list stands in.

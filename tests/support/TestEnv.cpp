@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace ge2d::test {
 
@@ -54,6 +56,22 @@ uint64_t bytesReadSoFar() {
         if (key == "rchar:") return value;
     ADD_FAILURE() << "/proc/self/io gives no rchar line";
     return 0;
+}
+
+void expectReadsCounted() {
+    constexpr size_t kBytes = 256 * 1024;
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr) << "no temporary file for the read count's control";
+    const std::vector<char> block(kBytes, 'r');
+    std::vector<char> back(kBytes);
+    const bool written = std::fwrite(block.data(), 1, kBytes, file) == kBytes && std::fflush(file) == 0;
+    std::rewind(file);
+    const uint64_t before = bytesReadSoFar();
+    const size_t read = written ? std::fread(back.data(), 1, kBytes, file) : 0;
+    const uint64_t counted = bytesReadSoFar() - before;
+    std::fclose(file);
+    ASSERT_EQ(read, kBytes) << "the read count's control file could not be written and read";
+    EXPECT_GE(counted, kBytes) << "the read count does not count this process's reads";
 }
 
 }  // namespace ge2d::test

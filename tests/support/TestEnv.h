@@ -27,5 +27,8 @@ struct stat entryAt(const std::string& path);
 // /proc/self/io; the read of that file counts too: a few hundred bytes). A test of a bounded
 // read takes it before and after.
 uint64_t bytesReadSoFar();
+// The control of a bound measured with it: reads a file of a known size and fails the test
+// unless the count grew by at least that much (a count that grows by nothing passes any bound).
+void expectReadsCounted();
 
 }  // namespace ge2d::test

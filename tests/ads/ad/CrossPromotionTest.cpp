@@ -338,6 +338,7 @@ TEST_F(WQSDKADCrossPromotion, ACachedPictureNoReadCanTakeWholeIsKeptAsideAndFetc
     ASSERT_EQ(mkdir((dir + "caches/WQSDKCache").c_str(), 0700), 0);
     size_t fetched = 0;
     std::string img;
+    expectReadsCounted();
     for (const UnreadableFile& file : unreadableFiles(1 << 20)) {
         SCOPED_TRACE(file.name);
         img = tls->base() + "/p.png?" + std::to_string(fetched);

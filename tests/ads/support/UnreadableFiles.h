@@ -32,6 +32,7 @@ mode_t kindAt(const std::string& path);
 
 // Bytes this process has read so far (rchar of /proc/self/io).
 using ge2d::test::bytesReadSoFar;
+using ge2d::test::expectReadsCounted;
 
 // A writer opens the named pipe at the path and closes it again, so that a read waiting in
 // its open sees the end. Nothing when no reader waits.

@@ -338,6 +338,7 @@ TEST_F(FileIORead, AHugeFileOrAPipeCostsNoMoreThanTheBound) {
         ::close(fd);
     }
     std::vector<unsigned char> out;
+    expectReadsCounted();
     const uint64_t before = bytesReadSoFar();
     EXPECT_EQ(files::readFileBounded(huge, 259, &out).end, files::ReadEnd::Longer);
     EXPECT_LE(bytesReadSoFar() - before, 260u + 1024u) << "(the read of /proc/self/io counts too)";
