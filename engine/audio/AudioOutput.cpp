@@ -33,14 +33,13 @@ void quietSoundLibraries() {
 
 }  // namespace
 
-void AudioOutput::configure(bool headless, const std::string& programName) {
+void AudioOutput::configure(bool headless) {
     quietSoundLibraries();
     // The loopback device needs no sound server (GASoundEngine says why); set here, before
     // the sound starts on its own thread, the engine's own setting finds it made.
     if (headless) setenv("ALSOFT_DRIVERS", "null", 0);
     GAOutputDevice device;
     device.kind = headless ? GAOutputDevice::Kind::LOOPBACK : GAOutputDevice::Kind::DEFAULT;
-    device.programName = programName;
     GASoundEngine::setOutputDevice(device);
 }
 

@@ -18,10 +18,9 @@ public:
     // Picks the device the sound engine opens (before the first sound): loopback when headless.
     // Before the sound libraries start, it also silences their own messages (OpenAL Soft's
     // log, ALSA's error printer) for this process, unless the user set ALSOFT_LOGLEVEL: what
-    // the player must know of them the sound engine says itself, once, on standard error,
-    // headed "programName: " (nothing when empty). Call it before the process starts threads:
-    // it sets environment variables.
-    static void configure(bool headless, const std::string& programName = "");
+    // the player must know of them the sound engine says itself, once, on standard error
+    // (tellUser). Call it before the process starts threads: it sets environment variables.
+    static void configure(bool headless);
 
     // Headless: records the mix into a wave file until finish; false (logged) when it cannot.
     bool startRecording(const std::string& path);

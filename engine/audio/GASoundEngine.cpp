@@ -33,14 +33,12 @@ float s_mixerRate = 0.0f;
 bool s_mixerRateSet = false;
 GAOutputDevice s_outputDevice;
 
-// What the player must know of the sound, said once a process on standard error, headed as
-// the platform host heads its lines ("NAME: "; nothing without a name); the log keeps every
-// time.
-void tellSoundOff(const std::string& programName, const std::string& why) {
+// What the player must know of the sound, said once a process on standard error; the log
+// keeps every time.
+void tellSoundOff(const std::string& why) {
     static std::atomic<bool> told{false};
     if (told.exchange(true)) return;
-    const std::string head = programName.empty() ? std::string() : programName + ": ";
-    std::fprintf(stderr, "%ssound is off: %s\n", head.c_str(), why.c_str());
+    tellUser("sound is off: " + why);
 }
 
 int16_t toSample16(float v) {
@@ -126,7 +124,7 @@ bool GASoundEngine::openDevice() {
         const std::string why = std::string("cannot open the ") + (_loopback ? "loopback" : "default") +
                                 " audio device" + (name ? " " + quotedEscaped(name) : std::string());
         logMessage("AUDIO: %s; sound is off", why.c_str());
-        tellSoundOff(device.programName, why);
+        tellSoundOff(why);
         return false;
     }
     // Float output: the engine quantises to 16 bits itself, without the library's dither, so
@@ -151,7 +149,7 @@ bool GASoundEngine::openDevice() {
         char why[64];
         std::snprintf(why, sizeof why, "cannot make an OpenAL context (error 0x%x)", alcGetError(_device));
         logMessage("AUDIO: %s; sound is off", why);
-        tellSoundOff(device.programName, why);
+        tellSoundOff(why);
         alcCloseDevice(_device);
         _device = nullptr;
         return false;

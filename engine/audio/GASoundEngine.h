@@ -39,9 +39,6 @@ struct GAOutputDevice {
     enum class Kind { DEFAULT, LOOPBACK };
     Kind kind = Kind::DEFAULT;
     std::string name;  // empty: the default one of that kind
-    // Heads the one line the player is told on standard error, the first time in the process
-    // that no device opens ("NAME: sound is off: ..."); empty: no name.
-    std::string programName;
 };
 
 class GABufferLoadRequest {

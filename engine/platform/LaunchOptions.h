@@ -35,9 +35,6 @@ struct LaunchOptions {
     // stepped (clock, updates, scene changes) without being drawn. Draws the frame before each
     // action of the script (a screenshot, a touch, a key) and the last one.
     bool skipUnreadFrames = false;
-    // Names the program at the head of every line the host prints on standard error
-    // ("NAME: why"), as the host program's own lines begin; empty: no name.
-    std::string programName;
     std::vector<std::string> extra;
 };
 

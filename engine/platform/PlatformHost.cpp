@@ -151,8 +151,8 @@ int PlatformHost::run(Application& app) {
     }
     if (!_options.headless) {
         const Size& size = PlatformScreen::main().bounds;
-        std::fprintf(stderr, "%swindow %dx%d on %s\n", errorHead().c_str(), static_cast<int>(size.width),
-                     static_cast<int>(size.height), displayName().c_str());
+        tellUser("window " + std::to_string(static_cast<int>(size.width)) + "x" +
+                 std::to_string(static_cast<int>(size.height)) + " on " + displayName());
     }
     RunLoop::current()->run();
     finish();
@@ -213,23 +213,16 @@ bool PlatformHost::createView(Application& app) {
         logMessage("PLATFORM: cannot make the GL view; nothing to draw into");
         if (!_options.headless) {
             // A display that is named but not there (or refuses GL) ends the run at once.
-            std::fprintf(stderr,
-                         "%scannot open a window on %s (%s); run with --headless to draw without one\n",
-                         errorHead().c_str(), displayName().c_str(), escapeUnprintable(sdlError()).c_str());
+            tellUser("cannot open a window on " + displayName() + " (" + escapeUnprintable(sdlError()) +
+                     "); run with --headless to draw without one");
         } else {
-            std::fprintf(stderr,
-                         "%scannot start headless drawing (EGL on Mesa); see the PLATFORM and GL lines\n",
-                         errorHead().c_str());
+            tellUser("cannot start headless drawing (EGL on Mesa); see the PLATFORM and GL lines");
         }
         return false;
     }
     view->addToSuperview();
     Director::getInstance()->setGLView(GLViewImpl::createWithEAGLView(view));
     return true;
-}
-
-std::string PlatformHost::errorHead() const {
-    return _options.programName.empty() ? std::string() : _options.programName + ": ";
 }
 
 bool PlatformHost::makeInputSource() {
@@ -241,7 +234,7 @@ bool PlatformHost::makeInputSource() {
         std::string error;
         bool badContent = false;
         if (!script.load(_options.scriptPath, &error, &badContent)) {
-            std::fprintf(stderr, "%s--script: %s\n", errorHead().c_str(), error.c_str());
+            tellUser("--script: " + error);
             _startStatus = badContent ? kUsageStatus : kFailedStatus;
             return false;
         }
@@ -260,8 +253,7 @@ bool PlatformHost::makeInputSource() {
     } else {
         int frames = _options.frames >= 0 ? _options.frames : kDefaultHeadlessFrames;
         if (_options.noDisplay)
-            std::fprintf(stderr, "%s%s\n", errorHead().c_str(),
-                         noDisplayLine(frames, _options.frames >= 0 || !_options.screenshot.empty()).c_str());
+            tellUser(noDisplayLine(frames, _options.frames >= 0 || !_options.screenshot.empty()));
         _input = std::make_unique<ScriptInput>(this, framesThenScreenshot(frames, _options.screenshot));
     }
     RunLoop::current()->addSource(_input.get(), kInputSourceOrder);
@@ -424,15 +416,13 @@ void PlatformHost::performScreenshot(const std::string& path) {
     std::vector<uint8_t> pixels;
     int w = 0, h = 0;
     if (!view || !view->readPixels(&pixels, &w, &h)) {
-        std::fprintf(stderr, "%sscreenshot: cannot read the frame for \"%s\"\n", errorHead().c_str(),
-                     escapeUnprintable(path).c_str());
+        tellUser("screenshot: cannot read the frame for " + quotedEscaped(path));
         _failed = true;
         return;
     }
     std::string why;
     if (!writeRGBAToPNG(path, pixels.data(), w, h, true, &why)) {
-        std::fprintf(stderr, "%sscreenshot: cannot write \"%s\" (%s)\n", errorHead().c_str(),
-                     escapeUnprintable(path).c_str(), why.c_str());
+        tellUser("screenshot: cannot write " + quotedEscaped(path) + " (" + why + ")");
         _failed = true;
         return;
     }
@@ -455,8 +445,7 @@ void PlatformHost::performLayout(const std::string& base) {
     Scene* scene = Director::hasInstance() ? Director::getInstance()->getRunningScene() : nullptr;
     GEEAGLView* view = getView();
     if (!scene || !view || !view->makeContextCurrent()) {
-        std::fprintf(stderr, "%slayout: no scene drawn for \"%s\"\n", errorHead().c_str(),
-                     escapeUnprintable(base).c_str());
+        tellUser("layout: no scene drawn for " + quotedEscaped(base));
         _failed = true;
         return;
     }
@@ -472,8 +461,8 @@ void PlatformHost::performLayout(const std::string& base) {
         if (failure == 0) failure = errno;
     }
     if (!written) {
-        std::fprintf(stderr, "%slayout: cannot write \"%s.txt\" (%s)\n", errorHead().c_str(),
-                     escapeUnprintable(base).c_str(), std::strerror(failure != 0 ? failure : EIO));
+        tellUser("layout: cannot write " + quotedEscaped(base + ".txt") + " (" +
+                 std::strerror(failure != 0 ? failure : EIO) + ")");
         _failed = true;
         return;
     }

@@ -68,8 +68,6 @@ private:
     void setUpScreen();
     bool createView(Application& app);
     bool makeInputSource();
-    // "NAME: " of the options' program name, or nothing, ahead of every line on standard error.
-    std::string errorHead() const;
     void performTouch(const InputAction& action);
     void performKey(const InputAction& action);
     void performText(const InputAction& action);

@@ -41,8 +41,8 @@ Scene* startPlay(const PlayOptions& options) {
         logMessage("PLAY: resuming the saved run of map %d from \"%s\"", saved,
                    data->GetSnapshotPath().c_str());
         if (saved != id)
-            std::fprintf(stderr, "kolva: --play %s: map %d has a saved run, which is resumed instead\n",
-                         ge2d::escapeUnprintable(options.map).c_str(), saved);
+            ge2d::tellUser("--play " + ge2d::escapeUnprintable(options.map) + ": map " +
+                           std::to_string(saved) + " has a saved run, which is resumed instead");
     }
     zuGame* game = zuGame::create();
     if (!game) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/base/Log.h"
 #include "core/files/FileIO.h"
 #include "core/files/PlatformPaths.h"
 #include "core/util/Utils.h"
@@ -29,16 +30,15 @@ void tellUnwritable(const char* what, const std::string& folder, const char* con
     std::string why;
     if (ge2d::files::isWritableFolder(folder, &why)) return;
     ge2d::files::markTold(consequence);
-    std::fprintf(stderr, "kolva: %s will not be kept: \"%s\" is not a writable folder (%s)\n", what,
-                 ge2d::escapeUnprintable(folder).c_str(), why.c_str());
+    ge2d::tellUser(std::string(what) + " will not be kept: " + ge2d::quotedEscaped(folder) +
+                   " is not a writable folder (" + why + ")");
 }
 
 void tellUnknownLanguage() {
     const char* language = std::getenv(ge2d::platform::kLanguageOverrideEnv);
     if (!language || !*language || gameHasLanguage(language)) return;
-    std::fprintf(stderr,
-                 "kolva: %s \"%s\" names no language the game has (en, zh_CN, zh_TW); playing in English\n",
-                 ge2d::platform::kLanguageOverrideEnv, ge2d::escapeUnprintable(language).c_str());
+    ge2d::tellUser(std::string(ge2d::platform::kLanguageOverrideEnv) + " " + ge2d::quotedEscaped(language) +
+                   " names no language the game has (en, zh_CN, zh_TW); playing in English");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "audio/AudioOutput.h"
 #include "audio/SimpleAudioEngine.h"
+#include "core/base/Log.h"
 #include "core/base/MissJournal.h"
 #include "game/app/AppDelegate.h"
 #include "game/app/DemoScenes.h"
@@ -185,21 +186,23 @@ private:
 };
 
 int usageError(const std::string& error) {
-    std::fprintf(stderr, "%s: %s (see --help)\n", kProgramName, error.c_str());
+    ge2d::tellUser(error + " (see --help)");
     return 2;
 }
 
 // The recording could not be made or kept: the run failed. The log names the unfinished
 // ".part" file; the user is told of the file they asked for.
 int audioOutFailed(const ge2d::platform::AudioOutput& output, const HostOptions& host) {
-    std::fprintf(stderr, "%s: --audio-out: cannot write %s (%s)\n", kProgramName,
-                 ge2d::quotedEscaped(host.audioOut).c_str(), output.recordingFailure().c_str());
+    ge2d::tellUser("--audio-out: cannot write " + ge2d::quotedEscaped(host.audioOut) + " (" +
+                   output.recordingFailure() + ")");
     return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Whatever name the program was started under (a link, a copy), its lines say kolva.
+    ge2d::setProgramName(kProgramName);
     ge2d::platform::LaunchOptions options;
     std::string error;
     HostOptions host;
@@ -211,9 +214,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!checkCombination(options, host, &error)) return usageError(error);
-    options.programName = kProgramName;
     // Before any thread starts: it sets the sound libraries' environment.
-    ge2d::platform::AudioOutput::configure(options.headless, options.programName);
+    ge2d::platform::AudioOutput::configure(options.headless);
     // Headless, the GL driver loads while the pack is read and the game is set up; the
     // first context waits for it.
     std::optional<ge2d::HeadlessDisplayStart> displayStart;
@@ -224,7 +226,7 @@ int main(int argc, char** argv) {
         const std::string root =
             ge2d::platform::resolveResourceRoot(options.resourceRoot, ge2d::files::executableFolder());
         if (!pack.open(root, &error)) {
-            std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+            ge2d::tellUser(error);
             return 1;
         }
         if (!checkMap(pack, "--play", host.play.map, &error) ||

@@ -78,10 +78,9 @@ void splitIntList(const std::string& text, char separator, std::vector<int>& out
     if (!item.empty()) out.push_back(parseIntField(item));
 }
 
-bool writeFileAtomic(const std::string& path, const void* bytes, size_t length) {
-    // Save files are written through "<name>.temp", the name the save format uses, and are
-    // the player's alone: owner-only, as the preferences are.
-    return ge2d::files::writeFileThrough(path + ".temp", path, bytes, length, "GAMEDATA", 0600);
+bool writeFileAtomic(const std::string& path, const void* bytes, size_t length, std::string* why) {
+    // Save files are the player's alone: owner-only, as the preferences are.
+    return ge2d::files::writeFileAtomically(path, bytes, length, "GAMEDATA", 0600, why);
 }
 
 int32_t getCurrentSeconds() {

@@ -28,10 +28,10 @@ void splitIntList(const std::string& text, char separator, std::vector<int>& out
 int parseIntField(const std::string& text);
 float parseFloatField(const std::string& text);
 
-// Writes `length` bytes to path + ".temp", flushes them to the disk, closes, renames the
-// temporary file over `path` (owner-only, 0600) and syncs the folder. The old file is never removed first.
-// Answers whether the new contents are in place; on failure the old file is untouched.
-bool writeFileAtomic(const std::string& path, const void* bytes, size_t length);
+// Writes a save file as every file of the program is written (files::writeFileAtomically),
+// owner-only (0600). Answers whether the new contents are in place; on failure the old file
+// is untouched and *why, when given, says why.
+bool writeFileAtomic(const std::string& path, const void* bytes, size_t length, std::string* why = nullptr);
 
 // Wall-clock seconds since the epoch, as the game's 32-bit counters hold them.
 int32_t getCurrentSeconds();

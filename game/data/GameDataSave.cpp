@@ -144,8 +144,9 @@ bool GameData::SaveProfile() {
         ReportSaveFailure("profile");
         return false;
     }
-    if (!writeFileAtomic(m_profilePath, m_profile, sizeof(m_profile))) {
-        ge2d::files::tellNotKept(m_profilePath, errno, kSavesNotKept);
+    std::string why;
+    if (!writeFileAtomic(m_profilePath, m_profile, sizeof(m_profile), &why)) {
+        ge2d::files::tellNotKept(m_profilePath, why, kSavesNotKept);
         ReportSaveFailure("profile");
         return false;
     }
@@ -183,10 +184,10 @@ void GameData::SaveRunSnapshot() {
     // A damaged run no copy of which could be kept stays the player's; that was told at load.
     if (m_snapshotHeld) {
         ReportSaveFailure("run snapshot");
-    } else if (writeFileAtomic(m_snapshotPath, bytes.data(), bytes.size())) {
+    } else if (std::string why; writeFileAtomic(m_snapshotPath, bytes.data(), bytes.size(), &why)) {
         m_snapshotKnown = true;
     } else {
-        ge2d::files::tellNotKept(m_snapshotPath, errno, kSavesNotKept);
+        ge2d::files::tellNotKept(m_snapshotPath, why, kSavesNotKept);
         ReportSaveFailure("run snapshot");
     }
 }

@@ -10,6 +10,5 @@ void TellUnreadable(const std::string& path, const char* module, const std::stri
                     const char* consequence) {
     ge2d::logMessage("%s: \"%s\" %s; it is left as it is", module, path.c_str(), why.c_str());
     if (!ge2d::files::markTold(consequence)) return;
-    std::fprintf(stderr, "kolva: \"%s\" %s; it is left as it is: %s\n", ge2d::escapeUnprintable(path).c_str(),
-                 why.c_str(), consequence);
+    ge2d::tellUser(ge2d::quotedEscaped(path) + " " + why + "; it is left as it is: " + consequence);
 }

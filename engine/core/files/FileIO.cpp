@@ -27,6 +27,38 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
+// A name of the pattern removeStaleTemporaries knows, unique beside `path`, made new: mkstemp
+// makes it with O_EXCL, so a link found at the name is never followed. -1 with errno set.
+int makeTemporary(const std::string& path, std::string* temp) {
+    *temp = directoryOf(path) + kTemporaryPrefix + "XXXXXX";
+    return ::mkstemp(temp->data());
+}
+
+// What is at a name that the program must not write: nothing for a regular file or nothing.
+const char* refusedKind(mode_t mode) {
+    if (S_ISREG(mode)) return nullptr;
+    if (S_ISLNK(mode)) return "it is a symbolic link";
+    if (S_ISDIR(mode)) return "it is a folder";
+    if (S_ISFIFO(mode)) return "it is a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+    if (S_ISSOCK(mode)) return "it is a socket";
+    return "it is not a regular file";
+}
+
+// Puts the finished temporary in place of what is at `path`, checked again just before: a
+// regular file is replaced, a free name taken without replacing what appeared meanwhile.
+bool placeTemporary(const std::string& temp, const std::string& path, std::string* why) {
+    if (!mayWriteAt(path, why)) {
+        errno = EEXIST;
+        return false;
+    }
+    struct stat st {};
+    const bool free = ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+    if (free ? renameUnlessTaken(temp, path) : ::rename(temp.c_str(), path.c_str()) == 0) return true;
+    *why = std::strerror(errno);
+    return false;
+}
+
 // Fills the temporary file; closes it whatever happens. False with errno set on failure.
 bool fillTemporary(int fd, const void* data, size_t size, unsigned mode) {
     bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, data, size) && ::fsync(fd) == 0;
@@ -34,21 +66,6 @@ bool fillTemporary(int fd, const void* data, size_t size, unsigned mode) {
     if (::close(fd) != 0 && ok) return false;
     errno = savedErrno;
     return ok;
-}
-
-// Fills the open temporary file, renames it over the path and syncs the folder; on any
-// failure the temporary file goes and the old file stays as it was (errno says why).
-bool finishTemporary(int fd, const char* temp, const std::string& path, const void* data, size_t size,
-                     const char* module, unsigned mode) {
-    if (!fillTemporary(fd, data, size, mode) || ::rename(temp, path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(temp);
-        logMessage("%s: cannot write \"%s\" (%s)", module, path.c_str(), std::strerror(err));
-        errno = err;
-        return false;
-    }
-    syncFolder(path);
-    return true;
 }
 
 int removeTreeEntry(const char* path, const struct stat*, int, struct FTW*) {
@@ -172,19 +189,88 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>* out, con
     return false;
 }
 
-bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
-                         unsigned mode) {
-    std::string tmpl = directoryOf(path) + kTemporaryPrefix + "XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        const int err = errno;
-        logMessage("%s: cannot write \"%s\" (%s)", module, path.c_str(), std::strerror(err));
-        errno = err;
+bool mayWriteAt(const std::string& path, std::string* why) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        *why = std::strerror(errno);
         return false;
     }
-    return finishTemporary(fd, name.data(), path, data, size, module, mode);
+    const char* refused = refusedKind(st.st_mode);
+    if (refused) *why = refused;
+    return refused == nullptr;
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
+                         unsigned mode, std::string* why) {
+    std::string failure;
+    std::string temp;
+    int fd = -1;
+    int error = EEXIST;
+    if (mayWriteAt(path, &failure)) {
+        fd = makeTemporary(path, &temp);
+        if (fd < 0 || !fillTemporary(fd, data, size, mode)) {
+            error = errno;
+            failure = std::strerror(error);
+        } else if (placeTemporary(temp, path, &failure)) {
+            syncFolder(path);
+            return true;
+        } else {
+            error = errno;
+        }
+        if (fd >= 0) ::unlink(temp.c_str());
+    }
+    logMessage("%s: cannot write \"%s\" (%s)", module, path.c_str(), failure.c_str());
+    if (why) *why = failure;
+    errno = error;
+    return false;
+}
+
+bool OutputFile::open(const std::string& path, unsigned mode, std::string* why) {
+    abandon();
+    if (!mayWriteAt(path, why)) return false;
+    const int fd = makeTemporary(path, &_temp);
+    if (fd < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) != 0 || !(_stream = ::fdopen(fd, "wb"))) {
+        *why = std::strerror(errno);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(_temp.c_str());
+        }
+        _temp.clear();
+        return false;
+    }
+    _path = path;
+    return true;
+}
+
+bool OutputFile::commit(std::string* why) {
+    if (!_stream) {
+        *why = "it was not opened";
+        return false;
+    }
+    errno = 0;
+    bool ok = std::fflush(_stream) == 0 && ::fsync(::fileno(_stream)) == 0;
+    int error = errno;
+    if (std::fclose(_stream) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    _stream = nullptr;
+    if (!ok) *why = std::strerror(error != 0 ? error : EIO);
+    if (ok && placeTemporary(_temp, _path, why)) {
+        _temp.clear();
+        syncFolder(_path);
+        return true;
+    }
+    abandon();
+    return false;
+}
+
+void OutputFile::abandon() {
+    if (_stream) std::fclose(_stream);
+    _stream = nullptr;
+    if (!_temp.empty()) ::unlink(_temp.c_str());
+    _temp.clear();
 }
 
 bool isTemporaryName(const char* name) {
@@ -304,7 +390,7 @@ bool cannotLink(int error) {
 
 void tellLine(const char* module, const std::string& text) {
     logMessage("%s: %s", module, text.c_str());
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+    tellUser(text);
 }
 
 void tellKept(const std::string& path, const char* module, const std::string& state, const std::string& aside,
@@ -345,10 +431,13 @@ void resetTold() {
     told().clear();
 }
 
-void tellNotKept(const std::string& path, int error, const char* consequence) {
+void tellNotKept(const std::string& path, const std::string& why, const char* consequence) {
     if (!markTold(consequence)) return;
-    std::fprintf(stderr, "%s: cannot write %s (%s): %s\n", program_invocation_short_name,
-                 quotedEscaped(path).c_str(), std::strerror(error), consequence);
+    tellUser("cannot write " + quotedEscaped(path) + " (" + why + "): " + consequence);
+}
+
+void tellNotKept(const std::string& path, int error, const char* consequence) {
+    tellNotKept(path, std::string(std::strerror(error)), consequence);
 }
 
 bool keepAside(const std::string& path, const char* module, const char* why) {
@@ -410,8 +499,8 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
                  size_t size, unsigned mode, const char* whenHeld) {
     const std::string state = damagedState(what);
     // 1. The mend, whole on the disk before anything else changes.
-    std::string temp = directoryOf(path) + kTemporaryPrefix + "XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    std::string temp;
+    const int fd = makeTemporary(path, &temp);
     const bool written = fd >= 0 && fillTemporary(fd, mend, size, mode);
     const int writeError = errno;
     if (!written) {
@@ -442,23 +531,11 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
         logMessage("%s: cannot put the mend of \"%s\" in its place (%s)", module, path.c_str(),
                    std::strerror(error));
         ::unlink(temp.c_str());
-        tellNotKept(path, error, whenHeld);
+        tellNotKept(path, std::strerror(error), whenHeld);
         return Mend::KeptAside;
     }
     syncFolder(path);
     return Mend::Done;
-}
-
-bool writeFileThrough(const std::string& temp, const std::string& path, const void* data, size_t size,
-                      const char* module, unsigned mode) {
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        const int err = errno;
-        logMessage("%s: cannot write \"%s\" (%s)", module, temp.c_str(), std::strerror(err));
-        errno = err;
-        return false;
-    }
-    return finishTemporary(fd, temp.c_str(), path, data, size, module, mode);
 }
 
 }  // namespace ge2d::files

@@ -2,6 +2,7 @@
 // Plain file input and output below FileUtils: whole-file reads straight from disk (no
 // search, no pack) and atomic writes (temporary file, flush, sync, rename).
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -123,9 +124,11 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
                  size_t size, unsigned mode, const char* whenHeld);
 
 // Tells the player, on standard error and once a run for each consequence, that a write of
-// theirs failed: "<program>: cannot write "<path>" (<strerror of error>): <consequence>"
-// ("saves will not be kept"). Later failures with the same consequence are only logged by
-// their writers. Safe on any thread.
+// theirs failed: "<program>: cannot write "<path>" (<why>): <consequence>" ("saves will not
+// be kept"). Later failures with the same consequence are only logged by their writers. Safe
+// on any thread.
+void tellNotKept(const std::string& path, const std::string& why, const char* consequence);
+// The same with why in strerror's words.
 void tellNotKept(const std::string& path, int error, const char* consequence);
 // Marks a consequence as told by a line of the caller's own (a folder found unwritable at the
 // start); true the first time.
@@ -133,16 +136,50 @@ bool markTold(const char* consequence);
 // Forgets what was told (tests).
 void resetTold();
 
-// Writes the bytes to a temporary file beside the path, flushes and syncs it, then renames
-// it over the path. True only when every step succeeded; on failure the old file is left
-// as it was, the temporary file is removed, one line is logged and errno says why.
-bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
-                         unsigned mode = 0644);
+// Every file the program writes is a regular file of its own, or nothing, at its name: the
+// bytes go to a temporary of a unique name beside it, made new (no link there is followed),
+// which then replaces what is at the name. Nothing is written through, or renamed over, a
+// symbolic link, a folder, a named pipe, a device or a socket.
 
-// The same through a temporary file of the caller's choosing (a file format may name it),
-// and the folder entry synced after the rename so the new file survives a power cut.
-bool writeFileThrough(const std::string& temp, const std::string& path, const void* data, size_t size,
-                      const char* module, unsigned mode = 0644);
+// True when `path` may be written so: nothing is there, or a regular file. Otherwise false
+// with *why saying what is there ("it is a named pipe", "it is a symbolic link", ...), or why
+// it could not be looked at (strerror's words). A link is refused whatever it points at.
+bool mayWriteAt(const std::string& path, std::string* why);
+
+// Writes the bytes to a temporary file beside the path, flushes and syncs it, then renames
+// it over the path and syncs the folder. True only when every step succeeded; on failure the
+// old file is left as it was, the temporary file is removed, one line is logged, errno says
+// why (EEXIST when mayWriteAt refused the name) and so does *why when given.
+bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
+                         unsigned mode = 0644, std::string* why = nullptr);
+
+// A file written in pieces (a picture, a recording, a record a script asks for) under the
+// same rule. open() checks the name and makes the temporary; the bytes go to stream();
+// commit() flushes, syncs and closes it, checks the name again and puts the file in place.
+// Whatever is not committed (a failed step, the object's end) is removed: the name keeps
+// what it held.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() { abandon(); }
+
+    // False with *why (mayWriteAt's words, or strerror's) when the name is refused or the
+    // temporary cannot be made.
+    bool open(const std::string& path, unsigned mode, std::string* why);
+    std::FILE* stream() const { return _stream; }
+    const std::string& temporary() const { return _temp; }
+    // True when the whole file is in place; false with *why, the temporary removed.
+    bool commit(std::string* why);
+    // Removes the temporary, if any.
+    void abandon();
+
+private:
+    std::string _path;
+    std::string _temp;
+    std::FILE* _stream = nullptr;
+};
 
 // Writes all the bytes, going on after an interrupted or short write. False with errno set
 // (ENOSPC for a write that makes no progress).
@@ -157,8 +194,8 @@ void syncFolder(const std::string& path);
 bool removeFolderTree(const std::string& path);
 
 inline bool writeFileAtomically(const std::string& path, const std::string& text, const char* module,
-                                unsigned mode = 0644) {
-    return writeFileAtomically(path, text.data(), text.size(), module, mode);
+                                unsigned mode = 0644, std::string* why = nullptr) {
+    return writeFileAtomically(path, text.data(), text.size(), module, mode, why);
 }
 
 }  // namespace ge2d::files

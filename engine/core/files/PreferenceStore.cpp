@@ -384,8 +384,9 @@ bool PreferenceStore::Snapshot::write() const {
     std::lock_guard<std::mutex> lock(_file->mutex);
     if (_file->closed || _file->held) return false;
     if (_file->written.load() >= _change) return true;
-    if (!files::writeFileAtomically(_file->path, encode(_items), "USERDEFAULT", 0600)) {
-        files::tellNotKept(_file->path, errno, kWhenHeld);
+    std::string why;
+    if (!files::writeFileAtomically(_file->path, encode(_items), "USERDEFAULT", 0600, &why)) {
+        files::tellNotKept(_file->path, why, kWhenHeld);
         return false;
     }
     _file->written.store(_change);

@@ -8,6 +8,7 @@
 
 #include "AudioTestSupport.h"
 #include "audio/AudioDefaults.h"
+#include "core/base/Log.h"
 
 namespace audio_test {
 namespace {
@@ -208,13 +209,13 @@ TEST_F(SoundEngine, WithoutADeviceNothingWorksAndEveryPlayIsMuted) {
     GAOutputDevice none;
     none.kind = GAOutputDevice::Kind::LOOPBACK;
     none.name = "no such\ndevice\x1b[2J";
-    none.programName = "kolva";
     GASoundEngine::setOutputDevice(none);
     LogCapture log;
     ::testing::internal::CaptureStderr();
     GASoundEngine dead;
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "kolva: sound is off: cannot open the loopback audio device \"no such\\x0adevice\\x1b[2J\"\n");
+              ge2d::programHead() +
+                  "sound is off: cannot open the loopback audio device \"no such\\x0adevice\\x1b[2J\"\n");
     EXPECT_FALSE(dead.functioning());
     EXPECT_TRUE(log.contains("AUDIO: cannot open the loopback audio device"));
     EXPECT_FALSE(dead.loadBufferFromData(0, tone.data(), AL_FORMAT_MONO16, 2, 44100));

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/base/Log.h"
 #include "director/Application.h"
 #include "platform/LaunchOptions.h"
 #include "platform/PlatformHost.h"
@@ -68,7 +69,7 @@ TEST(SdlLibrary, AWindowThatCannotOpenGivesSdlsReason) {
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("SDL_VIDEODRIVER");
             LaunchOptions options;
-            options.programName = "kolva";
+            ge2d::setProgramName("kolva");
             NoApp app;
             const int status = PlatformHost(options).run(app);
             std::fflush(stderr);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 
+#include "core/base/Log.h"
 #include "core/files/FileIO.h"
 #include "game/data/GameDataFixture.h"
 #include "game/data/ProfileLayout.h"
@@ -153,7 +154,7 @@ TEST_F(CommunityTest, PaidIdsThatCannotBeReadWholeAreLeftAndNothingIsPaid) {
         deliver({{"x2", "coin", 50}});
         const std::string told = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(data->GetCoins(), coins);
-        EXPECT_EQ(told, "kolva: \"" + paidFile() + "\" " + c.state +
+        EXPECT_EQ(told, ge2d::programHead() + "\"" + paidFile() + "\" " + c.state +
                             "; it is left as it is: community rewards will not be paid\n")
             << "told once, for two lists";
         EXPECT_TRUE(std::filesystem::is_fifo(paidFile()) || readDisk(paidFile()) == longer)

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "core/base/Log.h"
 #include "core/base/NotificationCenter.h"
 #include "core/files/FileIO.h"
 #include "game/data/GameData.h"
@@ -277,7 +278,7 @@ TEST_F(GameCenterTest, AJournalThatCannotBeReadKeepsEveryByte) {
         told = ::testing::internal::GetCapturedStderr();
     }
     ASSERT_EQ(::chmod(journal.c_str(), 0600), 0);
-    EXPECT_EQ(told, "kolva: \"" + journal +
+    EXPECT_EQ(told, ge2d::programHead() + "\"" + journal +
                         "\" cannot be read (Permission denied); it is left as it is: the game centre shows "
                         "none of it\n")
         << "told once, for two reads";
