@@ -107,6 +107,24 @@ check_options() {
   done
 }
 
+# lock_build NAME FOLDER WHAT: one script at a time builds (and tests) in a build folder: two
+# would rewrite each other's files (the generated art among them) while the other reads them.
+# Takes FOLDER's lock, held until the script ends (the kernel drops it however it ends), or
+# ends the script with one line on standard error, "NAME: another WHAT in DIR; ...", and
+# status 1. A script started by one that holds it (test-loaded's build) goes on under it.
+lock_build() {
+  local name=$1 folder=$2 what=$3 dir
+  mkdir -p "$folder"
+  dir=$(cd "$folder" && pwd)
+  [ "${GE_BUILD_LOCK_HELD:-}" = "$dir" ] && return 0
+  exec {build_lock}>"$dir/.build.lock"
+  flock -n "$build_lock" || {
+    echo "$name: another $what in $dir; start this one when it has ended" >&2
+    exit 1
+  }
+  export GE_BUILD_LOCK_HELD=$dir
+}
+
 # The ctest options scripts/test and scripts/test-loaded hand on (ctest 3.25 reads a value
 # only as a word of its own, except where joined below). Left out: -j and --parallel (the
 # scripts set them), --test-dir (the build folder is theirs), the dashboard's and the
