@@ -40,6 +40,7 @@
 
 #include "BenchSupport.h"
 #include "core/files/FileIO.h"
+#include "core/util/Utils.h"
 #include "game/data/ProfileLayout.h"
 #include "game/rules/GameDefaults.h"
 
@@ -76,7 +77,8 @@ struct Case {
 bool sparse(const std::string& path, off_t size, const std::string& head = "") {
     files::OutputFile out;
     std::string why;
-    return out.open(path, 0600, &why) && std::fputs(head.c_str(), out.stream()) >= 0 &&
+    return out.open(path, 0600, &why) &&
+           std::fwrite(head.data(), 1, head.size(), out.stream()) == head.size() &&
            std::fflush(out.stream()) == 0 && ftruncate(fileno(out.stream()), size) == 0 && out.commit(&why);
 }
 
@@ -87,10 +89,12 @@ bool written(const std::string& path, const std::string& head, int chunks, char 
     std::string why;
     if (!out.open(path, 0600, &why)) return false;
     const std::string chunk(1 << 20, fill);
-    bool ok = std::fputs(head.c_str(), out.stream()) >= 0;
-    for (int i = 0; ok && i < chunks; ++i)
-        ok = std::fwrite(chunk.data(), 1, chunk.size(), out.stream()) == chunk.size();
-    return ok && std::fputs(tail.c_str(), out.stream()) >= 0 && out.commit(&why);
+    auto put = [&out](const std::string& bytes) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), out.stream()) == bytes.size();
+    };
+    bool ok = put(head);
+    for (int i = 0; ok && i < chunks; ++i) ok = put(chunk);
+    return ok && put(tail) && out.commit(&why);
 }
 
 bool pipeAt(const std::string& path) {
@@ -120,8 +124,8 @@ std::string readOutput(const std::string& path) {
 // What the start did not meet of its case; empty when it met all of it.
 std::string unmet(const Case& c, const std::string& path, const std::string& output) {
     const std::string out = readOutput(output + ".out"), err = readOutput(output + ".err");
-    // Its name as a line of the player's or a log line quotes it (printable ASCII, so as it is).
-    const std::string quoted = "\"" + path + "\"";
+    // Its name as a line of the player's or a log line quotes it.
+    const std::string quoted = quotedEscaped(path);
     if (!c.pack && out.find(kViewOpened) == std::string::npos)
         return "the start never opened the challenge view";
     if (c.said == Said::OnStandardError && err.find(quoted) == std::string::npos)
