@@ -140,7 +140,8 @@ ScratchFolder::~ScratchFolder() {
     if (!_path.empty()) std::filesystem::remove_all(_path, ignored);
 }
 
-ChildRun runChild(const std::vector<std::string>& args, const std::string& home, int hangGuardSeconds) {
+ChildRun runChild(const std::vector<std::string>& args, const std::string& home, int hangGuardSeconds,
+                  const std::string& output) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -156,13 +157,17 @@ ChildRun runChild(const std::vector<std::string>& args, const std::string& home,
     argv.push_back(nullptr);
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    // Output files are made new: nothing already at their names is written through.
+    const std::string out = output.empty() ? "/dev/null" : output + ".out";
+    const std::string err = output.empty() ? "/dev/null" : output + ".err";
+    const int made = output.empty() ? 0 : O_CREAT | O_EXCL | O_NOFOLLOW;
+    posix_spawn_file_actions_t streams;
+    posix_spawn_file_actions_init(&streams);
+    posix_spawn_file_actions_addopen(&streams, 1, out.c_str(), O_WRONLY | made, 0600);
+    posix_spawn_file_actions_addopen(&streams, 2, err.c_str(), O_WRONLY | made, 0600);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&quiet);
+    const int spawned = posix_spawn(&pid, argv[0], &streams, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&streams);
     ChildRun run;
     if (spawned != 0) return run;
     const time_t deadline = time(nullptr) + hangGuardSeconds;
@@ -175,12 +180,14 @@ ChildRun runChild(const std::vector<std::string>& args, const std::string& home,
         if (time(nullptr) > deadline) {
             kill(pid, SIGKILL);
             wait4(pid, &status, 0, &usage);
+            run.killed = true;
             run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
             return run;
         }
         usleep(20 * 1000);
     }
-    run.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    run.ended = run.status == 0;
     run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return run;
 }

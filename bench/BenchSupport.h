@@ -81,14 +81,18 @@ private:
 };
 
 // A program run as a child, headless with LP_NUM_THREADS=2, no display, and `home` as the
-// game's home; its output goes nowhere.
+// game's home; its output goes nowhere, or to `output` + ".out" (standard output) and
+// `output` + ".err" (standard error), new files, when `output` is given.
 struct ChildRun {
-    double peakMb = -1;  // its peak resident set (wait4's ru_maxrss); negative when it never ran
-    bool ended = false;  // it ended by itself with status 0
+    double peakMb = -1;   // its peak resident set (wait4's ru_maxrss); negative when it never ran
+    bool ended = false;   // it ended by itself with status 0
+    int status = -1;      // its exit status when it ended by itself; -1 otherwise
+    bool killed = false;  // still running at the hang guard: killed
 };
 // With a hang guard (seconds, 0 for none), a child still running then is killed and counted
 // as not ended.
-ChildRun runChild(const std::vector<std::string>& args, const std::string& home, int hangGuardSeconds = 0);
+ChildRun runChild(const std::vector<std::string>& args, const std::string& home, int hangGuardSeconds = 0,
+                  const std::string& output = std::string());
 
 // CPU time of the calling thread, in milliseconds.
 double threadCpuMs();

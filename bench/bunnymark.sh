@@ -27,7 +27,7 @@ bench_prepare bunnymark "$build" sheetpack
 [ -x "$build/bin/sheetpack" ] || cmake --build "$build" --target sheetpack
 export SDL_VIDEODRIVER=offscreen
 
-names=$(bench_names | grep -E '^(Engine|SDL2)/')
+names=$(bench_names | grep -E '^(Engine|SDL2)/' || true)  # none: said by bench_timed
 bench_timed "${BUNNYMARK_REPETITIONS:-7}" "$names" timed /
 
 : > "$work/traced.txt"

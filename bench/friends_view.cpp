@@ -11,7 +11,11 @@
 //  - FriendsView/Latin10000: ten thousand friends, those names in turn, the third of them a
 //    Latin name of 300,000 bytes.
 //  - FriendsView/Chinese13, FriendsView/Chinese10000: the same in Chinese names only (every
-//    character from the collection), the long one of 1,000,000 bytes.
+//    character from the collection), the long one of 800,000 bytes (a journal of 997,665).
+// Every journal lies inside the game's bound (gamedefaults::kMostJournalBytes): a longer one is
+// set aside unread and the view opens empty. A case fails (an error, no figures) when its
+// journal is over the bound or when the view shows other than its rows: every friend, or the
+// first gamedefaults::kMostFriends.
 // Counters: open_ms (median over the iterations: the challenge asked, the panel made, its
 // first frame drawn), first_open_ms (the process's first: the fallback faces opened), peak_mb
 // (the process's peak resident set at the end, so a process runs one case), rows (the name
@@ -25,20 +29,22 @@
 #include <GLES2/gl2.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
-#include "game/data/GameLanguage.h"
+#include "core/files/FileIO.h"
 #include "core/files/FileUtils.h"
 #include "director/Director.h"
 #include "game/data/GameData.h"
+#include "game/data/GameLanguage.h"
 #include "game/display/SoundManager.h"
 #include "game/display/zuDisplay.h"
+#include "game/rules/GameDefaults.h"
 #include "game/screens/GameCenterPanel.h"
 #include "game/screens/zuGameCenter.h"
 #include "scene/Scene.h"
@@ -100,7 +106,7 @@ bool engineReady() {
                       const std::function<void(int)>&) {};
     data->SetServices(s);
     data->LoadAll();
-    zuDisplay::GetInstance()->SetLanguageCode(0);
+    zuDisplay::GetInstance()->SetLanguageCode(static_cast<int>(GameLanguage::English));
     static bench::SilentAudio audio;
     SoundManager::GetInstance()->SetAudioEngine(&audio);
 
@@ -124,23 +130,39 @@ struct Friends {
 const Friends kLatin13{kLatinNames, std::size(kLatinNames), 13, nullptr, 0};
 const Friends kLatin10000{kLatinNames, std::size(kLatinNames), 10000, "Bartholomew_the_Unstoppable_", 300000};
 const Friends kChinese13{kChineseNames, std::size(kChineseNames), 13, nullptr, 0};
-const Friends kChinese10000{kChineseNames, std::size(kChineseNames), 10000, "欧阳诸葛司马上官慕容", 1000000};
+const Friends kChinese10000{kChineseNames, std::size(kChineseNames), 10000, "欧阳诸葛司马上官慕容", 800000};
 
-// The friends of the case, the table's names in turn; the third one the long name, if any.
-void writeJournal(const Friends& friends) {
-    std::ofstream journal(folder() + "gamecenter.txt", std::ios::trunc | std::ios::binary);
+// The name rows the view shows for the case.
+int rowsShown(const Friends& friends) {
+    return std::min(friends.count, gamedefaults::kMostFriends);
+}
+
+// The journal of the case, the table's names in turn, the third one the long name, if any;
+// empty with *why when it is over the game's bound or cannot be written.
+bool writeJournal(const Friends& friends, std::string* why) {
+    std::string journal;
     for (int i = 0; i < friends.count; ++i) {
-        journal << "friend ";
+        journal += "friend ";
         if (i == 2 && friends.longBytes > 0) {
             const std::string unit = friends.longUnit;
             std::string name;
             while (name.size() + unit.size() <= friends.longBytes) name += unit;
-            journal << name;
+            journal += name;
         } else {
-            journal << friends.names[size_t(i) % friends.kinds];
+            journal += friends.names[size_t(i) % friends.kinds];
         }
-        journal << "\n";
+        journal += "\n";
     }
+    if (journal.size() > gamedefaults::kMostJournalBytes) {
+        *why = "the journal of " + std::to_string(journal.size()) + " bytes is over the game's bound of " +
+               std::to_string(gamedefaults::kMostJournalBytes) + ": the view would open empty";
+        return false;
+    }
+    if (!files::writeFileAtomically(folder() + "gamecenter.txt", journal, "BENCH", 0600, why)) {
+        *why = "cannot write the journal (" + *why + ")";
+        return false;
+    }
+    return true;
 }
 
 void drawFrame(Director* director) {
@@ -179,7 +201,11 @@ void BM_FriendsView(benchmark::State& state, const Friends& friends) {
     else
         director->runWithScene(Scene::create());
     drawFrame(director);
-    writeJournal(friends);
+    std::string why;
+    if (!writeJournal(friends, &why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
     zuGameCenter* centre = zuGameCenter::GetInstance();
     std::vector<double> ms;
     int rows = 0;
@@ -196,6 +222,12 @@ void BM_FriendsView(benchmark::State& state, const Friends& friends) {
             break;
         }
         rows = nameRows(panel);
+        if (rows != rowsShown(friends)) {
+            const std::string shown = "the view showed " + std::to_string(rows) + " name rows, not " +
+                                      std::to_string(rowsShown(friends));
+            state.SkipWithError(shown.c_str());
+            break;
+        }
         if (const char* shot = std::getenv("FRIENDS_VIEW_SHOT")) bench::writeShot(shot, kWidth, kHeight);
         panel->Close();
         drawFrame(director);

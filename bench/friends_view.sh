@@ -10,7 +10,9 @@
 # Headless on llvmpipe with LP_NUM_THREADS=2. Every (repetition, benchmark) pair runs in a
 # process of its own, so each process's peak resident set is its case's. Each row's ratios are
 # against the thirteen friends of its script (Latin or Chinese); the goal is ten thousand
-# friends and a huge name within 3 x the time and 1.5 x the peak memory of thirteen friends.
+# friends and a huge name within 3 x the time and 1.5 x the peak memory of thirteen friends. A
+# case whose view shows other than its rows (every friend, or the first hundred), or whose
+# journal is longer than the game reads, fails the run, no figures written.
 # The load average before and after the runs goes beside each row.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -8,8 +8,11 @@
 #   HOSTILE_FILES_REPETITIONS=n   processes per case (default 3); the CSV gives the median peak
 #
 # Headless on llvmpipe with LP_NUM_THREADS=2. Every (repetition, case) pair runs in a process of
-# its own, which starts the game twice (a plain start makes the home, then one file of it is
-# replaced and the measured start runs over it). The goal: every start ends by itself, within
+# its own, which starts the game twice: a plain start makes the home, then one file of it (or
+# the resource pack) is replaced and the measured start runs over it: the daily map played up
+# to its challenge view, which reads every file a case replaces (bench/hostile_files.cpp). A
+# case whose start did not meet its file (no line naming it, no copy kept aside, the view never
+# reached) fails the run, no figures written. The goal: every start ends by itself, within
 # 1.5 x the peak memory of the plain start. The load average before and after goes beside
 # each row.
 set -euo pipefail

@@ -95,7 +95,7 @@ bool engineReady() {
     data->SetServices(s);
     data->LoadAll();
     data->levelCount = 200;
-    zuDisplay::GetInstance()->SetLanguageCode(0);
+    zuDisplay::GetInstance()->SetLanguageCode(static_cast<int>(GameLanguage::English));
     static SilentAudio audio;
     SoundManager::GetInstance()->SetAudioEngine(&audio);
     ready = true;

@@ -1,8 +1,9 @@
 # The shared runner of the benchmark scripts (sourced, not run): it builds the program when
 # it is missing, runs it headless on llvmpipe with LP_NUM_THREADS=2, each (repetition,
 # benchmark) pair in a process of its own and the pairs in random order (so both sides of a
-# comparison meet the same spells of load on a shared machine), counts instructions with
-# callgrind, and notes the load average before and after.
+# comparison meet the same spells of load on a shared machine), fails the run when a case did
+# not meet what it measures, counts instructions with callgrind, and notes the load average
+# before and after.
 #
 #   source bench/runner.sh
 #   bench_args "$@"                                  the command line: sets $build
@@ -74,9 +75,29 @@ bench_names() {
     sed "s|/iterations.*||; s|${suffix}\$||" <<<"$listing" | awk '!seen[$0]++'
 }
 
+# What keeps a run's results from standing, in words that follow the case's name; nothing
+# when they stand. A case that did not meet what it measures (the rows it is about not shown, its
+# file not read) ends with an error, which Google Benchmark reports in the results, not in its
+# status, and which would otherwise only drop the case's row from the figures.
+bench_unmet() {
+    python3 - "$1" <<'PY'
+import json, sys
+def unmet(path):
+    try:
+        benchmarks = json.load(open(path))["benchmarks"]
+    except (OSError, ValueError, KeyError) as e:
+        return "wrote no results (%s)" % e.__class__.__name__
+    for b in benchmarks:
+        if b.get("error_occurred"):
+            return "did not meet its case (%s)" % b.get("error_message", "no message")
+    return "" if benchmarks else "ran no case"
+print(unmet(sys.argv[1]))
+PY
+}
+
 # FILTER_END closes the filter after the name: "/" (the name has arguments) or "(/|$)".
 bench_timed() {
-    local repetitions=$1 names=$2 prefix=$3 filter_end=$4 runs i=0 name
+    local repetitions=$1 names=$2 prefix=$3 filter_end=$4 runs i=0 name unmet
     # No names: the program could not list its benchmarks (said already), or listed none; the
     # summary would write a file of headers over the last results.
     if [ -z "$names" ]; then
@@ -89,6 +110,8 @@ bench_timed() {
         i=$((i + 1))
         "$bench" --benchmark_filter="^${name}${filter_end}" --benchmark_out="$work/$prefix.$i.json" \
             --benchmark_out_format=json > /dev/null || bench_failed "$bench on $name" $?
+        unmet=$(bench_unmet "$work/$prefix.$i.json")
+        [ -z "$unmet" ] || { echo "bench/${0##*/}: $bench on $name $unmet; no figures written" >&2; exit 1; }
         echo "$prefix $i: $name"
     done
     load_after=$(cut -d' ' -f1 /proc/loadavg)

@@ -41,8 +41,9 @@ export STARTUP_ITERATIONS=${STARTUP_ITERATIONS:-3}
 # The timed starts' shader cache: this run's own, warmed by a start of each program that ends
 # normally (the benchmark's own untimed first start ends at the probe's swap).
 export MESA_SHADER_CACHE_DIR=$work/shader-cache
-# The draw code a shader cache holds: the file of each entry, with its size.
-cache_entries() { find "$MESA_SHADER_CACHE_DIR" -type f ! -name index -printf '%P %s\n' 2>/dev/null | sort; }
+# The draw code a shader cache holds: the file of each entry, with its size (nothing when the
+# driver made no cache folder).
+cache_entries() { { find "$MESA_SHADER_CACHE_DIR" -type f ! -name index -printf '%P %s\n' 2>/dev/null || true; } | sort; }
 warm_start() {
     KOLVA_HOME=$work/warm-home "$@" > /dev/null 2>&1 || { echo "bench/startup.sh: the warm-up start ($*) failed" >&2; exit 1; }
 }
