@@ -101,7 +101,8 @@ bool checkRun(const PassStage_s& r, std::string* why) {
 }
 
 // The header and run state: ids and cells index grids; the wave number indexes the waves
-// (a wave in progress needs one already begun).
+// (monsters sent need a wave begun). A countdown of 0 before the first wave is the first
+// break skipped in the frame the run was saved: the next frame begins the first wave.
 bool checkHead(const RunSnapshot& s, int dailyMapCount, std::string* why) {
     if (!validMapId(s.mapId, dailyMapCount)) return fail(why, "unknown map id");
     if (!inRange(s.startCell, 0, kCells - 1) || !inRange(s.endCell, 0, kCells - 1) ||
@@ -109,7 +110,8 @@ bool checkHead(const RunSnapshot& s, int dailyMapCount, std::string* why) {
         return fail(why, "start or end cell out of range");
     }
     if (!inRange(s.spawned, 0, kMaxSpawned) || !inRange(s.run.waveIndex, 0, kMaxWaveIndex) ||
-        !inRange(s.countdown, 0, kMaxBreakSeconds) || (s.countdown < 1 && s.run.waveIndex < 1)) {
+        !inRange(s.countdown, 0, kMaxBreakSeconds) ||
+        (s.countdown < 1 && s.run.waveIndex < 1 && s.spawned > 0)) {
         return fail(why, "wave out of range");
     }
     return checkRun(s.run, why);

@@ -1,6 +1,7 @@
 // The game from its logo as a program: a run of level 4 started from the menus, sent to the
 // background mid-wave and ended with the program; the next launch shows the logo again and
-// then the run, resumed in the pause menu.
+// then the run, resumed in the pause menu. A run sent to the background in the frame its first
+// break is skipped resumes too.
 
 #include <sys/stat.h>
 
@@ -75,6 +76,38 @@ TEST_F(GameRun, ARunLeftInTheBackgroundResumesPausedAfterTheNextLogo) {
     // Then the run, paused: the orange continue button and the purple "paused" tag.
     EXPECT_TRUE(colourNear(dir + "resumed.png", 310, 1195, 246, 166, 35));
     EXPECT_TRUE(colourNear(dir + "resumed.png", 215, 545, 107, 91, 149));
+}
+
+// The first break ended early by a tap on the start in the very frame the run goes to the
+// background: the run is saved as it stands, its break run out before the first wave, and the
+// next plain start resumes it.
+TEST_F(GameRun, ARunLeftInTheBackgroundAsItsFirstBreakIsSkippedResumes) {
+    const std::string home = dir + "home";
+    const std::string snapshot = home + "/data/kolva4.data";
+    // Past the ready-go of map 4, a green tower onto cell (0, 3), then the start tapped and the
+    // background in one frame.
+    RunResult first = runProgram(kSkipUnread + "--play 4 --ads none --script " +
+                                     shellQuoted(writeScript("wait 170\n"
+                                                             "drag 120 85 48 446 10\n"
+                                                             "wait 30\n"
+                                                             "tap 360 986\n"
+                                                             "background\n")),
+                                 home);
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::string saved = readFile(snapshot);
+    ASSERT_GE(saved.size(), 168u) << "the background kept no run:\n" << first.output;
+    // Saved in the frame of the skip: no break left, no wave begun yet, the tower standing.
+    EXPECT_EQ(savedInt(saved, 4), 0) << "countdown";
+    EXPECT_EQ(savedInt(saved, 20), 0) << "wave";
+    EXPECT_EQ(savedInt(saved, 164), 1) << "towers";
+
+    RunResult second = runProgram(kSkipUnread + "--frames 300", home);
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(linesStartingWith(second.output, "APP: resuming the saved run of map 4").size(), 1u)
+        << second.output;
+    EXPECT_EQ(second.output.find("is damaged"), std::string::npos) << second.output;
+    EXPECT_FALSE(fileExists(snapshot + ".bad"));
+    EXPECT_EQ(readFile(snapshot), saved) << "a resumed run keeps its file as it was";
 }
 
 }  // namespace

@@ -767,6 +767,13 @@ TEST(SaveFiles, DamagedSnapshotsAreRefused) {
     }
     RunSnapshot out;
     EXPECT_TRUE(decodeRunSnapshot(good.data(), good.size(), 7, out));
+    // Beside "wave running before any wave": the first break skipped in the frame the run was
+    // saved, none sent yet, is a run the game writes.
+    RunSnapshot skipped = sampleSnapshot(12, 0, 2);
+    skipped.countdown = 0, skipped.spawned = 0, skipped.run.waveIndex = 0;
+    const std::vector<uint8_t> skippedBytes = encodeRunSnapshot(skipped);
+    std::string why;
+    EXPECT_TRUE(decodeRunSnapshot(skippedBytes.data(), skippedBytes.size(), 7, out, &why)) << why;
     int32_t id = 0;
     EXPECT_FALSE(peekSnapshotMapId(good.data(), 3, id));
 }
