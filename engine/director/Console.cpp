@@ -508,8 +508,9 @@ void Console::commandUpload(int fd) {
         sendBytes(fd, kInvalid, sizeof(kInvalid));
         return;
     }
-    static const std::string writable = FileUtils::getInstance()->getWritablePath();
-    const std::string target = FileUtils::getInstance()->getSuitableFOpen(writable + name);
+    // The writable folder of the file layer as it is now, not as the first upload found it.
+    FileUtils* fu = FileUtils::getInstance();
+    const std::string target = fu->getSuitableFOpen(fu->getWritablePath() + name);
     // Written to a unique temporary beside the target and put in place whole: a broken upload
     // leaves no half file, and a link, a pipe or a device at the name is refused.
     static const char kCannotCreate[] = "can't create file!\n";

@@ -229,7 +229,9 @@ TEST_P(OptionErrors, NameTheRealProblem) {
     std::optional<ge2d::test::ForeignEntry> taken;
     if (c.taken) taken.emplace(*c.taken, dir + "/" + c.takenName);
     const ProgramRun run = runProgram(dir, "", "--headless " + c.args);
-    if (taken) EXPECT_EQ(taken->changed(), "");
+    if (taken) {
+        EXPECT_EQ(taken->changed(), "");
+    }
     if (c.scriptSize > 0) std::remove((dir + "/script.txt").c_str());  // megabytes no one reads again
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.err), std::string::npos) << "stderr: " << run.err.substr(0, 2000);

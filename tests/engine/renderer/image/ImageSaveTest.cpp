@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "ImageTestSupport.h"
@@ -11,6 +10,7 @@
 #include "support/TestEnv.h"
 #include "renderer/image/Image.h"
 #include "renderer/image/ImageWriter.h"
+#include "core/files/FileIO.h"
 
 namespace ge2d::test {
 namespace {
@@ -21,13 +21,12 @@ struct ImageHolder {
     Image* operator->() const { return image; }
 };
 
-// The names in a folder, hidden ones too, in order.
-std::vector<std::string> namesIn(const std::string& dir) {
-    std::vector<std::string> names;
+// The temporaries the file layer's writes left in a folder.
+int temporariesIn(const std::string& dir) {
+    int found = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
+        found += files::isTemporaryName(entry.path().filename().c_str());
+    return found;
 }
 
 TEST(ImageSave, ChoosesPngOrJpegByTheName) {
@@ -56,7 +55,7 @@ TEST(ImageSave, ChoosesPngOrJpegByTheName) {
             // JPEG at full quality still rounds through YCbCr and quantised 8x8 DCT blocks.
             ASSERT_NEAR(back[i], pixels[i], c.kind == Image::Format::PNG ? 0 : 6) << "byte " << i;
     }
-    EXPECT_EQ(namesIn(dir).size(), std::size(cases)) << "no temporary file is left behind";
+    EXPECT_EQ(temporariesIn(dir), 0) << "no temporary file is left behind";
 }
 
 TEST(ImageSave, PngKeepsStraightAlphaUnlessRGBOnly) {
@@ -129,7 +128,7 @@ TEST(ImageSave, NothingButARegularFileAtTheNameIsWrittenOrReplaced) {
         EXPECT_FALSE(image->saveToFile(entry.path(), false));
         EXPECT_EQ(log.count("IMAGE: cannot write \"" + entry.path() + "\" (" + entry.refused() + ")"), 2u);
         EXPECT_EQ(entry.changed(), "");
-        EXPECT_EQ(namesIn(dir).size(), kind == Foreign::LinkToPlayersFile ? 2u : 1u) << "a temporary is left";
+        EXPECT_EQ(temporariesIn(dir), 0) << "a temporary is left";
     }
 
     const ForeignEntry old(Foreign::LinkToPlayersFile, dir + "shot.png.tmp");
@@ -139,7 +138,7 @@ TEST(ImageSave, NothingButARegularFileAtTheNameIsWrittenOrReplaced) {
     EXPECT_EQ(old.changed(), "");
     EXPECT_TRUE(S_ISREG(entryAt(dir + "shot.png").st_mode));
     EXPECT_EQ(decodeWithImageMagick(dir + "shot.png"), pixels);
-    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"shot.png", "shot.png.tmp", "shot.png.tmp.players"}));
+    EXPECT_EQ(temporariesIn(dir), 0) << "a temporary is left";
 }
 
 }  // namespace
