@@ -3,9 +3,10 @@
 // named pipe, a symbolic link to /dev/null, a link to a file of the player's (whose bytes and
 // mode must stay as they were), and a device node of the user's (only where mknod is allowed,
 // as root: a test that must also pass without it takes its kinds from foreignKinds()). Each
-// entry says afterwards whether it, and what a link points at, is still as it was made, and
-// removes itself at its end.
+// entry says afterwards whether it, and what a link points at, is still as it was made (and
+// whether anything was written into the pipe), and removes itself at its end.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -53,7 +54,10 @@ public:
         bool made = false;
         switch (kind) {
             case Foreign::Pipe:
-                made = ::mkfifo(_path.c_str(), 0644) == 0;
+                // Held open for reading, so a writer that opens it goes on instead of waiting
+                // for good, and what it wrote is found.
+                made = ::mkfifo(_path.c_str(), 0644) == 0 &&
+                       (_reader = ::open(_path.c_str(), O_RDONLY | O_NONBLOCK)) >= 0;
                 break;
             case Foreign::LinkToNull:
                 made = ::symlink("/dev/null", _path.c_str()) == 0;
@@ -70,6 +74,7 @@ public:
         if (!made) ADD_FAILURE() << "cannot make " << what() << " at " << _path;
     }
     ~ForeignEntry() {
+        if (_reader >= 0) ::close(_reader);
         ::unlink(_path.c_str());
         if (_kind == Foreign::LinkToPlayersFile) ::unlink(players().c_str());
     }
@@ -107,8 +112,11 @@ public:
         struct stat st = entryAt(_path);
         if (st.st_nlink == 0) return std::string(what()) + " is gone";
         switch (_kind) {
-            case Foreign::Pipe:
-                return S_ISFIFO(st.st_mode) ? "" : "the named pipe was replaced";
+            case Foreign::Pipe: {
+                if (!S_ISFIFO(st.st_mode)) return "the named pipe was replaced";
+                char byte = 0;
+                return ::read(_reader, &byte, 1) > 0 ? "bytes were written into the named pipe" : "";
+            }
             case Foreign::Device:
                 return S_ISCHR(st.st_mode) && st.st_rdev == ::makedev(1, 3) ? ""
                                                                             : "the device node was replaced";
@@ -138,6 +146,7 @@ private:
 
     Foreign _kind;
     std::string _path;
+    int _reader = -1;
 };
 
 }  // namespace ge2d::test

@@ -135,18 +135,24 @@ TEST_F(SheetPackTest, BadInputWritesNothing) {
 
 // The packer's two files go through the file layer: anything but a regular file at either
 // name (a pipe, a device, a link to /dev/null or to a file of the user's) is refused before
-// either is written, and left as it was; a link at the fixed temporary name of before
-// (".temp"), written through then, is neither followed nor removed.
+// either is written, and left as it was, as is an older sheet's texture beside a plist that is
+// refused; a link at the fixed temporary name of before (".temp"), written through then, is
+// neither followed nor removed.
 TEST_F(SheetPackTest, WritesNothingButRegularFilesOfItsOwn) {
-    const std::string names[] = {"out.png", "out.plist"};
-    for (int taken = 0; taken < 2; ++taken) {
-        for (Foreign kind : foreignKinds()) {
-            const ForeignEntry entry(kind, dir + names[taken]);
-            SCOPED_TRACE(std::string(entry.what()) + " at " + names[taken]);
-            EXPECT_EQ(runBuildTool("sheetpack", {in, dir + "out"}), 1);
-            EXPECT_EQ(entry.changed(), "");
-            EXPECT_EQ(entryAt(dir + names[1 - taken]).st_nlink, 0u) << "the other file was written";
-        }
+    for (Foreign kind : foreignKinds()) {
+        const ForeignEntry entry(kind, dir + "out.png");
+        SCOPED_TRACE(std::string(entry.what()) + " at out.png");
+        EXPECT_EQ(runBuildTool("sheetpack", {in, dir + "out"}), 1);
+        EXPECT_EQ(entry.changed(), "");
+        EXPECT_EQ(entryAt(dir + "out.plist").st_nlink, 0u) << "the plist was written";
+    }
+    writeText(dir + "out.png", "an older sheet's texture");
+    for (Foreign kind : foreignKinds()) {
+        const ForeignEntry entry(kind, dir + "out.plist");
+        SCOPED_TRACE(std::string(entry.what()) + " at out.plist");
+        EXPECT_EQ(runBuildTool("sheetpack", {in, dir + "out"}), 1);
+        EXPECT_EQ(entry.changed(), "");
+        EXPECT_EQ(readText(dir + "out.png"), "an older sheet's texture");
     }
     const ForeignEntry old(Foreign::LinkToPlayersFile, dir + "out.plist.temp");
     EXPECT_EQ(runBuildTool("sheetpack", {in, dir + "out"}), 0);
