@@ -1,8 +1,5 @@
 #include "audio/WavWriter.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -26,36 +23,29 @@ void putLe16(unsigned char* p, uint16_t v) {
 }  // namespace
 
 WavWriter::~WavWriter() {
-    if (_file) abandon();
+    abandon();
 }
 
 bool WavWriter::open(const std::string& path, int channels, int sampleRate) {
-    if (_file) abandon();
+    abandon();
     _path = path;
-    _partPath = path + ".part";
     _channels = channels;
     _sampleRate = sampleRate;
     _frames = 0;
     _full = false;
     _failed = false;
     _failure.clear();
-    // The finished file is renamed over the path: a folder there would refuse it only once
-    // the whole run is played, and a device or a pipe would be replaced by it.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        fail(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    // Refused here, not when the whole run is played: the finished file is renamed over the
+    // path, and only a regular file or nothing may be there.
+    std::string why;
+    if (!_out.open(path, 0644, &why)) {
+        fail(why);
         logMessage("AUDIO: cannot write \"%s\" (%s)", _path.c_str(), _failure.c_str());
-        return false;
-    }
-    _file = std::fopen(_partPath.c_str(), "wb");
-    if (!_file) {
-        fail(std::strerror(errno));
-        logMessage("AUDIO: cannot write \"%s\" (%s)", _partPath.c_str(), _failure.c_str());
         return false;
     }
     if (!writeHeader()) {
         fail(std::strerror(errno));
-        logMessage("AUDIO: cannot write \"%s\" (%s)", _partPath.c_str(), _failure.c_str());
+        logMessage("AUDIO: cannot write \"%s\" (%s)", _path.c_str(), _failure.c_str());
         abandon();
         return false;
     }
@@ -82,11 +72,12 @@ bool WavWriter::writeHeader() {
     putLe16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
     putLe32(h + 40, static_cast<uint32_t>(dataBytes));
-    return std::fseek(_file, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, _file) == sizeof h;
+    std::FILE* file = _out.stream();
+    return std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, file) == sizeof h;
 }
 
 bool WavWriter::append(const int16_t* samples, size_t frames) {
-    if (!_file || _failed || _full) return false;
+    if (!isOpen() || _failed || _full) return false;
     const size_t count = frames * static_cast<size_t>(_channels);
     const uint64_t bytesAfter = (_frames + frames) * static_cast<uint64_t>(_channels) * 2;
     if (bytesAfter > _mostDataBytes) {
@@ -97,9 +88,9 @@ bool WavWriter::append(const int16_t* samples, size_t frames) {
         return false;
     }
     // Little-endian on disk, as the machine is.
-    if (std::fwrite(samples, sizeof(int16_t), count, _file) != count) {
+    if (std::fwrite(samples, sizeof(int16_t), count, _out.stream()) != count) {
         fail(std::strerror(errno));
-        logMessage("AUDIO: cannot write \"%s\" (%s)", _partPath.c_str(), _failure.c_str());
+        logMessage("AUDIO: cannot write \"%s\" (%s)", _path.c_str(), _failure.c_str());
         return false;
     }
     _frames += frames;
@@ -107,24 +98,20 @@ bool WavWriter::append(const int16_t* samples, size_t frames) {
 }
 
 bool WavWriter::finish() {
-    if (!_file) return false;
+    if (!isOpen()) return false;
     // Each step's own reason: a failure of an earlier append keeps the one it had.
-    if (!_failed && !(writeHeader() && std::fflush(_file) == 0 && fsync(fileno(_file)) == 0))
-        fail(std::strerror(errno));
-    if (std::fclose(_file) != 0 && !_failed) fail(std::strerror(errno));
-    _file = nullptr;
-    if (!_failed && std::rename(_partPath.c_str(), _path.c_str()) != 0) fail(std::strerror(errno));
+    if (!_failed && !writeHeader()) fail(std::strerror(errno));
+    std::string why;
+    if (!_failed && !_out.commit(&why)) fail(why);
     if (_failed) {
         logMessage("AUDIO: cannot finish \"%s\" (%s)", _path.c_str(), _failure.c_str());
-        std::remove(_partPath.c_str());
+        abandon();
     }
     return !_failed;
 }
 
 void WavWriter::abandon() {
-    std::fclose(_file);
-    _file = nullptr;
-    std::remove(_partPath.c_str());
+    _out.abandon();
 }
 
 }  // namespace ge2d::platform

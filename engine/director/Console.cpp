@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include "core/base/Scheduler.h"
 #include "director/Director.h"
 #include "director/GLView.h"
+#include "core/files/FileIO.h"
 #include "core/files/FileUtils.h"
 #include "core/util/Base64.h"
 #include "core/util/Configuration.h"
@@ -505,23 +508,21 @@ void Console::commandUpload(int fd) {
         sendBytes(fd, kInvalid, sizeof(kInvalid));
         return;
     }
-    static const std::string writable = FileUtils::getInstance()->getWritablePath();
+    // The writable folder of the file layer as it is now, not as the first upload found it.
     FileUtils* fu = FileUtils::getInstance();
-    const std::string target = fu->getSuitableFOpen(writable + name);
-    // Written beside the target and renamed at the end, so a broken upload leaves no half file.
-    const std::string temp = fu->getSuitableFOpen(writable + "." + name + ".upload");
+    const std::string target = fu->getSuitableFOpen(fu->getWritablePath() + name);
+    // Written to a unique temporary beside the target and put in place whole: a broken upload
+    // leaves no half file, and a link, a pipe or a device at the name is refused.
     static const char kCannotCreate[] = "can't create file!\n";
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) {
-        sendBytes(fd, kCannotCreate, sizeof(kCannotCreate));
-        return;
+    files::OutputFile out;
+    std::string why;
+    bool ok = out.open(target, 0644, &why);
+    if (ok && !receiveUpload(fd, out.stream())) {
+        ok = false;
+        why = std::strerror(errno != 0 ? errno : EIO);
     }
-    bool ok = receiveUpload(fd, file);
-    ok = (std::fflush(file) == 0) && ok;
-    ok = (std::fclose(file) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::remove(temp.c_str());
-        logMessage("CONSOLE: cannot write uploaded file \"%s\"", name.c_str());
+    if (!ok || !out.commit(&why)) {
+        logMessage("CONSOLE: cannot write uploaded file \"%s\" (%s)", name.c_str(), why.c_str());
         sendBytes(fd, kCannotCreate, sizeof(kCannotCreate));
     }
 }

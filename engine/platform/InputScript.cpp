@@ -137,6 +137,13 @@ InputAction action(Kind kind) {
     return a;
 }
 
+// The files a screenshot or layout action writes (PlatformHost): FILE; BASE.txt, BASE.png
+// and BASE.bare.png.
+std::vector<std::string> writtenFiles(const InputAction& action) {
+    if (action.kind == Kind::SCREENSHOT) return {action.text};
+    return {action.text + ".txt", action.text + ".png", action.text + ".bare.png"};
+}
+
 }  // namespace
 
 bool InputScript::load(const std::string& path, std::string* error, bool* badContent) {
@@ -175,6 +182,26 @@ bool InputScript::load(const std::string& path, std::string* error, bool* badCon
         *error = quotedEscaped(path) + " " + *error;
         if (badContent) *badContent = true;
         return false;
+    }
+    if (!checkOutputNames(error)) {
+        *error = quotedEscaped(path) + " " + *error;
+        std::vector<ScriptStep>().swap(_steps);
+        return false;
+    }
+    return true;
+}
+
+bool InputScript::checkOutputNames(std::string* error) const {
+    for (const ScriptStep& step : _steps) {
+        const Kind kind = step.action.kind;
+        if (step.waitFrames > 0 || (kind != Kind::SCREENSHOT && kind != Kind::LAYOUT)) continue;
+        for (const std::string& name : writtenFiles(step.action)) {
+            std::string why;
+            if (files::mayWriteAt(name, &why)) continue;
+            *error = "line " + std::to_string(step.line) + ": cannot write " + quotedEscaped(name) + " (" +
+                     why + ")";
+            return false;
+        }
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/files/FileIO.h"
 #include "core/util/Utils.h"
 
 namespace ge2d::platform {
@@ -235,6 +236,13 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* o, std
         return false;
     }
     return true;
+}
+
+bool checkOutputNames(const LaunchOptions& options, std::string* error) {
+    std::string why;
+    if (options.screenshot.empty() || files::mayWriteAt(options.screenshot, &why)) return true;
+    *error = "--screenshot: cannot write " + quotedEscaped(options.screenshot) + " (" + why + ")";
+    return false;
 }
 
 std::string hostUsage(const std::vector<HostOption>& hostOptions) {

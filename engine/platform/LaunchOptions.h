@@ -61,6 +61,12 @@ struct HostOption {
 bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options, std::string* error,
                         const std::vector<HostOption>* hostOptions = nullptr);
 
+// Whether the file the options name for writing may be written (files::mayWriteAt: a regular
+// file or nothing at the name), checked before the run: false with the line that says why
+// ("--screenshot: cannot write "x.png" (it is a named pipe)"). A failed run, not a usage
+// error: the name is fine, what is at it is not.
+bool checkOutputNames(const LaunchOptions& options, std::string* error);
+
 // The --help lines of the host rows, in their order.
 std::string hostUsage(const std::vector<HostOption>& hostOptions);
 

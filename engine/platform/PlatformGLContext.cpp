@@ -95,6 +95,8 @@ bool startVideo(std::string* error) {
     if (wayland && *wayland) drivers = "wayland";
     if (x11 && *x11) drivers += drivers.empty() ? "x11" : ",x11";
     if (!drivers.empty()) s.SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    // Whatever driver SDL tries, Wayland's connection says its failures in the program's log.
+    routeWaylandLog();
     if (s.InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = std::string("SDL video: ") + s.GetError();
         return false;

@@ -2,11 +2,8 @@
 
 #include <SDL2/SDL.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "core/base/Log.h"
 #include "core/base/NotificationCenter.h"
@@ -15,6 +12,7 @@
 #include "director/GLView.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventKeyboard.h"
+#include "core/files/FileIO.h"
 #include "core/files/FileUtils.h"
 #include "core/files/PlatformPaths.h"
 #include "core/util/Utils.h"
@@ -240,6 +238,13 @@ bool PlatformHost::makeInputSource() {
         }
         scripted = script.getSteps();
     }
+    // A screenshot the run could not keep is refused before the run, as a script's are.
+    std::string refused;
+    if (!checkOutputNames(_options, &refused)) {
+        tellUser(refused);
+        _startStatus = kFailedStatus;
+        return false;
+    }
     if (!_options.headless) {
         const bool counted = _options.frames >= 0 || !_options.screenshot.empty();
         if (_options.scriptPath.empty() && counted) {
@@ -451,18 +456,9 @@ void PlatformHost::performLayout(const std::string& base) {
     }
     const Size design = Director::getInstance()->getWinSize();
     const std::string nodes = describeLayout(scene, design.width, design.height);
-    // The first step that fails says why.
-    errno = 0;
-    FILE* out = std::fopen((base + ".txt").c_str(), "wb");
-    bool written = out && std::fwrite(nodes.data(), 1, nodes.size(), out) == nodes.size();
-    int failure = written ? 0 : errno;
-    if (out && std::fclose(out) != 0) {
-        written = false;
-        if (failure == 0) failure = errno;
-    }
-    if (!written) {
-        tellUser("layout: cannot write " + quotedEscaped(base + ".txt") + " (" +
-                 std::strerror(failure != 0 ? failure : EIO) + ")");
+    std::string why;
+    if (!files::writeFileAtomically(base + ".txt", nodes, "PLATFORM", 0644, &why)) {
+        tellUser("layout: cannot write " + quotedEscaped(base + ".txt") + " (" + why + ")");
         _failed = true;
         return;
     }

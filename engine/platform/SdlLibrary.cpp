@@ -1,17 +1,31 @@
 #include "platform/SdlLibrary.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "core/base/Log.h"
 #include "core/util/SharedLibrary.h"
 
 namespace ge2d::platform {
 
 const char* const kSdlLibraryFile = "libSDL2-2.0.so.0";
+const char* const kWaylandClientFile = "libwayland-client.so.0";
 
 namespace {
 
 std::string& loadError() {
     static std::string error;
     return error;
+}
+
+// One line of the Wayland client library's, as its handler gets it (a format and its
+// arguments, ending in a newline), written to the log.
+__attribute__((format(printf, 1, 0))) void logWaylandLine(const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string line(text);
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    logMessage("WAYLAND: %s", line.c_str());
 }
 
 }  // namespace
@@ -53,6 +67,27 @@ const SdlLibrary* sdl() {
         return false;
     }();
     return loaded ? &table : nullptr;
+}
+
+void routeWaylandLog() {
+    static const bool routed = [] {
+        using LogHandler = void (*)(const char*, va_list);
+        void (*setHandler)(LogHandler) = nullptr;
+        SharedLibrary library;
+        std::string error;
+        if (!library.open(kWaylandClientFile, &error)) {
+            logMessage("PLATFORM: %s: Wayland's own lines stay where it writes them", error.c_str());
+            return false;
+        }
+        library.bind("wl_log_set_handler_client", &setHandler);
+        if (!library.finish(&error)) {
+            logMessage("PLATFORM: %s: Wayland's own lines stay where it writes them", error.c_str());
+            return false;
+        }
+        setHandler(logWaylandLine);
+        return true;
+    }();
+    (void)routed;
 }
 
 std::string sdlError() {

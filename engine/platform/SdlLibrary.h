@@ -40,11 +40,21 @@ struct SdlLibrary {
 
 // The shared object sdl() loads.
 extern const char* const kSdlLibraryFile;
+// The Wayland client library, which SDL's Wayland driver loads by this name.
+extern const char* const kWaylandClientFile;
 
 // The loaded table, or null (logged once) when SDL2 cannot be loaded.
 const SdlLibrary* sdl();
 // SDL's last error, or why SDL2 could not be loaded.
 std::string sdlError();
+
+// The Wayland client library writes what fails in its connection on standard error itself,
+// unheaded ("error: XDG_RUNTIME_DIR is invalid or not set in the environment."), beside the
+// program's own line that the window cannot open. Hands its lines to the log instead
+// ("WAYLAND: error: ..."), through the library's own log handler; once a process, before SDL
+// starts its video. Where the library cannot be loaded (logged), nothing changes: SDL then
+// cannot use Wayland either.
+void routeWaylandLog();
 
 // Fills `out` from the shared object `file`. False, with the reason in `error`, when the file
 // cannot be loaded or lacks an entry point (the handle is then closed again).

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "support/ForeignEntries.h"
 #include "game/rules/GameDefaults.h"
 #include "game/data/ProfileLayout.h"
 
@@ -97,7 +99,17 @@ struct OptionCase {
     std::string script;  // written to script.txt before the run when not empty
     size_t scriptSize;   // when more: script.txt is filled up to this size with `fill`
     char fill;           // '#': a comment
+    // Put at `takenName` before the run, and left as it was after it.
+    std::optional<ge2d::test::Foreign> taken;
+    std::string takenName;
 };
+
+// A case whose run finds `kind` at `name` (in its folder).
+OptionCase takenBy(ge2d::test::Foreign kind, const std::string& name, OptionCase c) {
+    c.taken = kind;
+    c.takenName = name;
+    return c;
+}
 
 // Each case is one program start; one entry each so they run side by side.
 const OptionCase kOptionCases[] = {
@@ -151,7 +163,33 @@ const OptionCase kOptionCases[] = {
     {"--frames 2 --screenshot /nonexistent/shots/x.png", 1,
      "kolva: screenshot: cannot write \"/nonexistent/shots/x.png\" (No such file or directory)"},
     // The run's home folder, which the run has made by then.
-    {"--frames 2 --screenshot=.home", 1, "kolva: screenshot: cannot write \".home\" (Is a directory)"},
+    {"--frames 2 --screenshot=.home", 1, "kolva: --screenshot: cannot write \".home\" (it is a folder)"},
+    // Nothing but a regular file at a name the run writes, said before the run: a screenshot
+    // was renamed over a pipe or a device at the end of the run (as root, /dev/null became a
+    // regular file), a layout record waited on a pipe at its ".txt" for good.
+    takenBy(ge2d::test::Foreign::Pipe, "shot.png",
+            {"--frames 2 --screenshot shot.png", 1,
+             "kolva: --screenshot: cannot write \"shot.png\" (it is a named pipe)"}),
+    takenBy(ge2d::test::Foreign::LinkToPlayersFile, "shot.png",
+            {"--frames 2 --screenshot shot.png", 1,
+             "kolva: --screenshot: cannot write \"shot.png\" (it is a symbolic link)"}),
+    takenBy(ge2d::test::Foreign::LinkToNull, "shot.png",
+            {"--frames 2 --screenshot shot.png", 1,
+             "kolva: --screenshot: cannot write \"shot.png\" (it is a symbolic link)"}),
+    takenBy(ge2d::test::Foreign::Pipe, "shot.png",
+            {"--script script.txt", 1,
+             "kolva: --script: \"script.txt\" line 2: cannot write \"shot.png\" (it is a named pipe)",
+             "wait 1\nscreenshot shot.png\n"}),
+    takenBy(ge2d::test::Foreign::Pipe, "screen.txt",
+            {"--script script.txt", 1,
+             "kolva: --script: \"script.txt\" line 1: cannot write \"screen.txt\" (it is a named pipe)",
+             "layout screen\nwait 1\n"}),
+    takenBy(ge2d::test::Foreign::LinkToPlayersFile, "mix.wav",
+            {"--scene sound --frames 1 --audio-out mix.wav", 1,
+             "kolva: --audio-out: cannot write \"mix.wav\" (it is a symbolic link)"}),
+    takenBy(ge2d::test::Foreign::Pipe, "mix.wav",
+            {"--scene sound --frames 1 --audio-out mix.wav", 1,
+             "kolva: --audio-out: cannot write \"mix.wav\" (it is a named pipe)"}),
     // A value or an option quoted from the command line is escaped: an escape sequence in it
     // reached the terminal, a newline split the line.
     {"--scene " + quoted("x\x1b[31m\ny"), 2, "--scene names no scene \"x\\x1b[31m\\x0ay\" (one of: host"},
@@ -164,6 +202,19 @@ const OptionCase kOptionCases[] = {
      2, "--play needs a map id or \"daily\", not \"\\x074\""},
 };
 
+// The table, and a device node of the user's at the screenshot's name where this process may
+// make one (as root): where it may not, the pipe and the links hold the rule.
+std::vector<OptionCase> optionCases() {
+    std::vector<OptionCase> cases(std::begin(kOptionCases), std::end(kOptionCases));
+    const std::vector<ge2d::test::Foreign> kinds = ge2d::test::foreignKinds();
+    if (std::find(kinds.begin(), kinds.end(), ge2d::test::Foreign::Device) != kinds.end()) {
+        cases.push_back(takenBy(ge2d::test::Foreign::Device, "shot.png",
+                                {"--frames 2 --screenshot shot.png", 1,
+                                 "kolva: --screenshot: cannot write \"shot.png\" (it is a device)"}));
+    }
+    return cases;
+}
+
 class OptionErrors : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(OptionErrors, NameTheRealProblem) {
@@ -175,7 +226,12 @@ TEST_P(OptionErrors, NameTheRealProblem) {
             << c.script
             << std::string(c.scriptSize > c.script.size() ? c.scriptSize - c.script.size() : 0, c.fill);
     }
+    std::optional<ge2d::test::ForeignEntry> taken;
+    if (c.taken) taken.emplace(*c.taken, dir + "/" + c.takenName);
     const ProgramRun run = runProgram(dir, "", "--headless " + c.args);
+    if (taken) {
+        EXPECT_EQ(taken->changed(), "");
+    }
     if (c.scriptSize > 0) std::remove((dir + "/script.txt").c_str());  // megabytes no one reads again
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.err), std::string::npos) << "stderr: " << run.err.substr(0, 2000);
@@ -186,7 +242,7 @@ TEST_P(OptionErrors, NameTheRealProblem) {
     EXPECT_EQ(run.out.find(c.err), std::string::npos) << "the error went to standard output too";
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramStart, OptionErrors, ::testing::ValuesIn(kOptionCases),
+INSTANTIATE_TEST_SUITE_P(ProgramStart, OptionErrors, ::testing::ValuesIn(optionCases()),
                          [](const ::testing::TestParamInfo<OptionCase>& info) {
                              return "Case" + std::to_string(info.index);
                          });
@@ -306,7 +362,7 @@ TEST(ProgramStart, AnUnusableSaveOrPreferenceFolderIsSaidOnceAndPlayGoesOn) {
 // A recording that cannot be made (its folder missing, or a folder in its place) fails the run
 // at its start, before anything plays; one whose writes fail (past a file-size limit, as a
 // full disk would) at its end. Each is said once, naming the file asked for and why, and no
-// recording nor unfinished ".part" file is left under its name. The folder's case used to
+// recording nor unfinished temporary is left beside it. The folder's case used to
 // play the whole run first.
 TEST(ProgramStart, ARecordingThatCannotBeWrittenFailsTheRunAndIsSaid) {
     const std::string dir = freshFolder("audio-out");
@@ -319,7 +375,7 @@ TEST(ProgramStart, ARecordingThatCannotBeWrittenFailsTheRunAndIsSaid) {
         bool played;        // the run was played (the miss journal ends a run)
     } cases[] = {
         {"no/such/dir/mix.wav", "No such file or directory", "", false},
-        {"taken.wav", "Is a directory", "", false},
+        {"taken.wav", "it is a folder", "", false},
         // 120 refreshes of the mix are some 350 KB; no file of the run may pass 256 KiB.
         {"limited.wav", "File too large", "prlimit --fsize=262144 --", true},
     };
@@ -333,7 +389,8 @@ TEST(ProgramStart, ARecordingThatCannotBeWrittenFailsTheRunAndIsSaid) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "kolva: --audio-out: cannot write \"" + c.file + "\" (" + c.why + ")\n");
         EXPECT_EQ(run.out.find("MISSES:") != std::string::npos, c.played) << run.out.substr(0, 2000);
-        EXPECT_FALSE(fileExists(dir + "/" + c.file + ".part"));
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_NE(entry.path().filename().string().rfind(".tmp-", 0), 0u) << "left: " << entry.path();
         if (c.played) {
             EXPECT_FALSE(fileExists(dir + "/" + c.file)) << "a broken recording under the name asked for";
         }
@@ -376,7 +433,7 @@ TEST(ProgramStart, OutsideTextNeverReachesTheTerminalRaw) {
         {"",
          "--headless --scene sound --frames 1 --audio-out " + quoted(odd),
          1,
-         {"kolva: --audio-out: cannot write \"" + shown + "\" (Is a directory)"}},
+         {"kolva: --audio-out: cannot write \"" + shown + "\" (it is a folder)"}},
         {"",
          "--headless --script " + quoted(odd + "/missing.txt"),
          1,
@@ -765,16 +822,30 @@ TEST(ProgramStart, ADeadDisplayFailsAtOnceWithAClearError) {
     while (number < 99 && ::access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0)
         ++number;
     const std::string dir = freshFolder("dead-display");
-    const ProgramRun run = runProgram(dir, "DISPLAY=:" + std::to_string(number), "");
-    // 124 would be the hang this used to be (the run's guard killed it); how fast the error
-    // comes is the machine's business.
-    EXPECT_EQ(run.status, 1) << run.err;
-    const std::string line = "kolva: cannot open a window on display \":" + std::to_string(number) + "\" (";
-    const size_t at = run.err.find(line);
-    ASSERT_NE(at, std::string::npos) << run.err;
-    // SDL's reason, whatever its words: not an empty "()".
-    EXPECT_NE(run.err[at + line.size()], ')') << run.err;
-    EXPECT_NE(run.err.find("run with --headless"), std::string::npos) << run.err;
+    const struct {
+        std::string env;
+        std::string line;
+    } cases[] = {
+        {"DISPLAY=:" + std::to_string(number),
+         "kolva: cannot open a window on display \":" + std::to_string(number) + "\" ("},
+        // The Wayland client library said a line of its own besides, unheaded ("error:
+        // XDG_RUNTIME_DIR is invalid or not set in the environment."): it goes to the log.
+        {"XDG_RUNTIME_DIR= WAYLAND_DISPLAY=nowhere",
+         "kolva: cannot open a window on Wayland display \"nowhere\" ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env);
+        const ProgramRun run = runProgram(dir, c.env, "");
+        // 124 would be the hang this used to be (the run's guard killed it); how fast the error
+        // comes is the machine's business.
+        EXPECT_EQ(run.status, 1) << run.err;
+        ASSERT_EQ(run.err.rfind(c.line, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "more than the program's line:\n"
+                                                                       << run.err;
+        // SDL's reason, whatever its words: not an empty "()".
+        EXPECT_NE(run.err[c.line.size()], ')') << run.err;
+        EXPECT_NE(run.err.find("run with --headless"), std::string::npos) << run.err;
+    }
 }
 
 // A start maps only what its first frames draw with: SDL2 (the window's library and the

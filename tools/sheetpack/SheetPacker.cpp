@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/files/FileIO.h"
 #include "core/files/PropertyList.h"
 #include "core/util/Value.h"
 #include "renderer/image/ImageWriter.h"
@@ -256,18 +257,6 @@ std::string sheetText(const Sheet& sheet, const std::string& textureName) {
     return ge2d::plist::writeDictionary(root);
 }
 
-bool writeTextAtomically(const std::string& path, const std::string& text) {
-    const std::string temp = path + ".temp";
-    FILE* fp = std::fopen(temp.c_str(), "wb");
-    if (!fp) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), fp) == text.size();
-    ok = std::fflush(fp) == 0 && ok;
-    ok = std::fclose(fp) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
-}
-
 }  // namespace
 
 bool packFolder(const std::string& folder, const Options& options, Sheet* sheet, std::string* error) {
@@ -299,14 +288,24 @@ bool writeSheet(const Sheet& sheet, const std::string& outputBase, std::string* 
     const std::string pngPath = outputBase + ".png";
     const std::string plistPath = outputBase + ".plist";
     const std::string textureName = fs::path(pngPath).filename().string();
+    // Both names are checked before either is written: a plist refused after its texture
+    // would have replaced an older sheet's texture for nothing.
+    std::string why;
+    for (const std::string& path : {pngPath, plistPath}) {
+        if (!ge2d::files::mayWriteAt(path, &why)) {
+            *error = "cannot write \"" + path + "\" (" + why + ")";
+            return false;
+        }
+    }
     if (!ge2d::writeRGBAToPNG(pngPath, sheet.image.pixels.data(), sheet.image.width, sheet.image.height,
-                              false)) {
-        *error = "cannot write \"" + pngPath + "\"";
+                              false, &why)) {
+        *error = "cannot write \"" + pngPath + "\" (" + why + ")";
         return false;
     }
-    if (!writeTextAtomically(plistPath, sheetText(sheet, textureName))) {
+    if (!ge2d::files::writeFileAtomically(plistPath, sheetText(sheet, textureName), "SHEETPACK", 0644,
+                                          &why)) {
         std::remove(pngPath.c_str());
-        *error = "cannot write \"" + plistPath + "\"";
+        *error = "cannot write \"" + plistPath + "\" (" + why + ")";
         return false;
     }
     return true;

@@ -50,8 +50,9 @@ public:
     bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,
                          int bitsPerComponent, bool preMulti = false);
 
-    // PNG when the lower-cased path holds ".png", else JPEG; through a temporary file and a
-    // rename. RGBA8888 and RGB888 images only. The real result of the write.
+    // PNG when the lower-cased path holds ".png", else JPEG; through a unique temporary file
+    // and a rename, refused at a link, a folder, a pipe or a device (files::OutputFile).
+    // RGBA8888 and RGB888 images only. The real result of the write.
     bool saveToFile(const std::string& filename, bool isToRGB = true);
 
     bool hasAlpha() const;

@@ -1,9 +1,8 @@
 // Saving an Image as PNG (libpng) or JPEG (libjpeg at full quality), and raw RGBA pixels as
-// PNG, through a temporary file that is flushed, synced and renamed over the target; the
-// result is the real one. The engine's one image writer.
+// PNG, through the file layer's OutputFile (a unique temporary, flushed, synced and renamed
+// over a regular file or nothing); the result is the real one. The engine's one image writer.
 
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +17,7 @@
 #include <jpeglib.h>
 
 #include "core/base/Log.h"
+#include "core/files/FileIO.h"
 #include "renderer/image/Image.h"
 #include "renderer/image/ImageWriter.h"
 
@@ -123,30 +123,18 @@ bool encodeJpeg(FILE* fp, const EncodedPixels& px) {
     return true;
 }
 
-// False with the first failing step's reason (strerror's words) in *why when given.
+// Through the file layer's unique temporary beside the path, put in place only when whole:
+// nothing is written through, or renamed over, a link, a pipe or a device at the name. False
+// with the first failing step's reason (mayWriteAt's or strerror's words) in *why.
 bool writeThroughTemporary(const std::string& path, const EncodedPixels& px, bool png, std::string* why) {
-    std::string temp = path + ".tmp";
-    int failure = 0;
-    const auto step = [&failure](bool done) {
-        if (!done && failure == 0) failure = errno != 0 ? errno : EIO;
-        return done;
-    };
+    files::OutputFile out;
+    if (!out.open(path, 0644, why)) return false;
     errno = 0;
-    FILE* fp = std::fopen(temp.c_str(), "wb");
-    if (!step(fp != nullptr)) {
-        if (why) *why = std::strerror(failure);
+    if (!(png ? encodePng(out.stream(), px) : encodeJpeg(out.stream(), px))) {
+        *why = std::strerror(errno != 0 ? errno : EIO);
         return false;
     }
-    bool ok = step(png ? encodePng(fp, px) : encodeJpeg(fp, px));
-    ok = step(std::fflush(fp) == 0) && ok;
-    ok = step(fsync(fileno(fp)) == 0) && ok;
-    ok = step(std::fclose(fp) == 0) && ok;
-    ok = ok && step(std::rename(temp.c_str(), path.c_str()) == 0);
-    if (!ok) {
-        std::remove(temp.c_str());
-        if (why) *why = std::strerror(failure);
-    }
-    return ok;
+    return out.commit(why);
 }
 
 }  // namespace
@@ -166,8 +154,9 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB) {
     bool png = lower.find(".png") != std::string::npos;
     bool keepAlpha = png && !isToRGB && channels == 4;
     EncodedPixels px = preparePixels(_data, _width, _height, channels, keepAlpha, _hasPremultipliedAlpha);
-    if (!writeThroughTemporary(filename, px, png, nullptr)) {
-        logMessage("IMAGE: cannot write \"%s\"", filename.c_str());
+    std::string why;
+    if (!writeThroughTemporary(filename, px, png, &why)) {
+        logMessage("IMAGE: cannot write \"%s\" (%s)", filename.c_str(), why.c_str());
         return false;
     }
     return true;

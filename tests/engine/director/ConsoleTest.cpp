@@ -19,6 +19,8 @@
 #include "scene/events/Touch.h"
 #include "core/files/FileUtils.h"
 #include "core/util/Utils.h"
+#include "support/ForeignEntries.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace ge2d::test {
@@ -284,6 +286,49 @@ TEST_F(ConsoleTest, UploadRefusesAnUnsafeName) {
     ASSERT_EQ(::send(peer, upload.data(), upload.size(), 0), static_cast<ssize_t>(upload.size()));
     ::shutdown(peer, SHUT_WR);
     EXPECT_EQ(run("upload"), std::string("upload: invalid file name!\n\0", 28));
+}
+
+// An upload goes to the writable folder through a unique temporary: anything but a regular
+// file at its name (a pipe, a device, a link whatever it points at) is refused and left as it
+// was, and a link at the fixed temporary name of before (".<name>.upload"), written through
+// then, is neither followed nor removed.
+TEST_F(ConsoleTest, UploadWritesNothingButARegularFileOfItsOwn) {
+    const std::string home = scratchDir();
+    ::setenv("KOLVA_HOME", home.c_str(), 1);
+    FileUtils::destroyInstance();
+    const std::string writable = FileUtils::getInstance()->getWritablePath();
+    // Each upload on a connection of its own, its data ended.
+    const auto upload = [this](const std::string& message) {
+        int fds[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        EXPECT_EQ(::send(fds[1], message.data(), message.size(), 0), static_cast<ssize_t>(message.size()));
+        ::shutdown(fds[1], SHUT_WR);
+        EXPECT_TRUE(console->executeCommand(fds[0], "upload", ""));
+        std::string reply;
+        char buf[256];
+        for (ssize_t n; (n = ::recv(fds[1], buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+            reply.append(buf, size_t(n));
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return reply;
+    };
+    const std::string cannot("can't create file!\n\0", 20);
+    for (Foreign kind : foreignKinds()) {
+        const ForeignEntry entry(kind, writable + "hello.txt");
+        SCOPED_TRACE(entry.what());
+        LogCapture log;
+        EXPECT_EQ(upload("hello.txt aGVsbG8gd29ybGQh\n"), cannot);
+        EXPECT_EQ(log.count("CONSOLE: cannot write uploaded file \"hello.txt\" (" +
+                            std::string(entry.refused()) + ")"),
+                  1u);
+        EXPECT_EQ(entry.changed(), "");
+    }
+    const ForeignEntry old(Foreign::LinkToPlayersFile, writable + ".hello.txt.upload");
+    EXPECT_EQ(upload("hello.txt aGVsbG8gd29ybGQh\n"), "");
+    EXPECT_EQ(readText(writable + "hello.txt"), "hello world!");
+    EXPECT_EQ(old.changed(), "");
+    FileUtils::destroyInstance();
+    ::unsetenv("KOLVA_HOME");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/InputScript.h"
+#include "support/ForeignEntries.h"
 #include "support/TestEnv.h"
 
 namespace ge2d::platform {
@@ -221,6 +222,43 @@ TEST(InputScriptParsing, LoadNamesTheFile) {
         if (c.error.empty()) continue;
         const bool unread = std::string(c.name) == "missing";
         EXPECT_EQ(error, (unread ? "cannot read \"" + path + "\"" : "\"" + path + "\"") + c.error);
+    }
+}
+
+// A file a screenshot or layout line names that could not be written (anything but a regular
+// file at it) refuses the script before it plays: a screenshot renamed over a pipe or a device
+// replaced it at the end of the run, and a layout record opened a pipe and waited on it. Not
+// a usage error: the line is right, what is at its name is not.
+TEST(InputScriptParsing, LoadRefusesAFileALineCannotWrite) {
+    const std::string dir = test::scratchDir();
+    const std::string path = dir + "script.txt";
+    const struct {
+        std::string line;
+        const char* taken;  // the name under the scratch folder where the entry goes
+    } rows[] = {
+        {"screenshot " + dir + "shot.png", "shot.png"},
+        {"layout " + dir + "screen", "screen.txt"},
+        {"layout " + dir + "screen", "screen.png"},
+        {"layout " + dir + "screen", "screen.bare.png"},
+    };
+    for (const auto& row : rows) {
+        for (test::Foreign kind : test::foreignKinds()) {
+            const test::ForeignEntry entry(kind, dir + row.taken);
+            SCOPED_TRACE(row.line + ", " + entry.what() + " at " + row.taken);
+            const std::string text = "wait 1\n" + row.line + "\nwait 1\n";
+            std::ofstream(path, std::ios::binary) << text;
+            InputScript script;
+            std::string error;
+            bool badContent = true;
+            EXPECT_FALSE(script.load(path, &error, &badContent));
+            EXPECT_FALSE(badContent);
+            EXPECT_EQ(error, "\"" + path + "\" line 2: cannot write \"" + entry.path() + "\" (" +
+                                 entry.refused() + ")");
+            EXPECT_TRUE(script.getSteps().empty());
+            EXPECT_EQ(entry.changed(), "");
+            // The text alone names nothing on disk.
+            EXPECT_TRUE(script.parse(text, &error)) << error;
+        }
     }
 }
 

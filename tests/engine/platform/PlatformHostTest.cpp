@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Log.h"
 #include "core/base/NotificationCenter.h"
 #include "core/files/FileUtils.h"
 #include "core/files/PlatformPaths.h"
@@ -42,6 +43,7 @@
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
+#include "support/ForeignEntries.h"
 #include "support/TestEnv.h"
 #include "text/Label.h"
 
@@ -464,6 +466,62 @@ TEST_F(PlatformHostScreenshot, LayoutRecordsTheNodesAndTheFrameWithAndWithoutLab
     EXPECT_GT(whiteIn(frame), 100);
     EXPECT_EQ(whiteIn(bare), 0);
     EXPECT_EQ(after, frame);
+}
+
+// A screenshot's name, and each of a layout record's, are refused when they hold anything but
+// a regular file, said on standard error, and left as they were: a screenshot renamed its
+// picture over a pipe or a device, a layout record opened a pipe at its ".txt" and waited on
+// it for good. What the script names is checked before the run (InputScript::load); this is
+// what is put there while the run plays.
+TEST_F(PlatformHostScreenshot, ANameTakenDuringTheRunIsRefusedAndLeftAsItWas) {
+    options.frames = 1000000;
+    PlatformHost host(options);
+    launch(&host);
+    const struct {
+        InputAction::Kind kind;
+        const char* name;
+        const char* taken;
+        const char* says;
+    } rows[] = {
+        {InputAction::Kind::SCREENSHOT, "shot.png", "shot.png", "screenshot: cannot write"},
+        {InputAction::Kind::LAYOUT, "screen", "screen.txt", "layout: cannot write"},
+        {InputAction::Kind::LAYOUT, "screen", "screen.bare.png", "screenshot: cannot write"},
+    };
+    for (const auto& row : rows) {
+        for (test::Foreign kind : test::foreignKinds()) {
+            const test::ForeignEntry entry(kind, dir + row.taken);
+            SCOPED_TRACE(std::string(entry.what()) + " at " + row.taken);
+            InputAction action;
+            action.kind = row.kind;
+            action.text = dir + row.name;
+            ::testing::internal::CaptureStderr();
+            host.perform(action);
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                      programHead() + row.says + " \"" + entry.path() + "\" (" + entry.refused() + ")\n");
+            EXPECT_EQ(entry.changed(), "");
+        }
+    }
+    host.finish();
+}
+
+// The --screenshot file is checked before the run: a name the run could not write at its end
+// fails it before any frame is drawn.
+TEST_F(PlatformHostScreenshot, AScreenshotNameTakenBeforeTheRunFailsItBeforeAnyFrame) {
+    for (test::Foreign kind : test::foreignKinds()) {
+        const test::ForeignEntry entry(kind, dir + "shot.png");
+        SCOPED_TRACE(entry.what());
+        options.frames = 2;
+        options.screenshot = entry.path();
+        RecordingApp fresh;
+        PlatformHost host(options);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(host.run(fresh), PlatformHost::kFailedStatus);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), programHead() + "--screenshot: cannot write \"" +
+                                                                entry.path() + "\" (" + entry.refused() +
+                                                                ")\n");
+        EXPECT_TRUE(fresh.deltas.empty()) << "frames were drawn";
+        EXPECT_EQ(entry.changed(), "");
+    }
 }
 
 class RecordingTextDelegate : public TextInputDelegate {

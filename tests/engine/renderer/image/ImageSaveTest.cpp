@@ -1,14 +1,16 @@
 // Image::saveToFile: the file kind by name, the pixels ImageMagick reads back, and a real
-// result when the write fails.
+// result when the write fails; nothing but a regular file at the name is written or replaced.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "ImageTestSupport.h"
+#include "support/ForeignEntries.h"
 #include "support/TestEnv.h"
 #include "renderer/image/Image.h"
 #include "renderer/image/ImageWriter.h"
+#include "core/files/FileIO.h"
 
 namespace ge2d::test {
 namespace {
@@ -18,6 +20,14 @@ struct ImageHolder {
     ~ImageHolder() { image->release(); }
     Image* operator->() const { return image; }
 };
+
+// The temporaries the file layer's writes left in a folder.
+int temporariesIn(const std::string& dir) {
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        found += files::isTemporaryName(entry.path().filename().c_str());
+    return found;
+}
 
 TEST(ImageSave, ChoosesPngOrJpegByTheName) {
     std::string dir = scratchDir();
@@ -45,7 +55,7 @@ TEST(ImageSave, ChoosesPngOrJpegByTheName) {
             // JPEG at full quality still rounds through YCbCr and quantised 8x8 DCT blocks.
             ASSERT_NEAR(back[i], pixels[i], c.kind == Image::Format::PNG ? 0 : 6) << "byte " << i;
     }
-    EXPECT_FALSE(std::filesystem::exists(dir + "shot.png.tmp")) << "no temporary file is left behind";
+    EXPECT_EQ(temporariesIn(dir), 0) << "no temporary file is left behind";
 }
 
 TEST(ImageSave, PngKeepsStraightAlphaUnlessRGBOnly) {
@@ -97,6 +107,38 @@ TEST(ImageSave, ReportsFailures) {
     ImageHolder empty;
     EXPECT_FALSE(empty->saveToFile(dir + "empty.png", false));
     EXPECT_FALSE(std::filesystem::exists(dir + "empty.png"));
+}
+
+// A screenshot at /dev/null, run as root, made the machine's /dev/null a regular file: both
+// writers refuse a named pipe, a device and a link (whatever it points at) at the name, and
+// write nothing through it. A link left at the fixed temporary name of before (".tmp") was
+// written through: it is now neither followed nor removed. No temporary is left either way.
+TEST(ImageSave, NothingButARegularFileAtTheNameIsWrittenOrReplaced) {
+    const std::string dir = scratchDir();
+    const Bytes pixels = patternRGBA(2, 2, false);
+    ImageHolder image;
+    ASSERT_TRUE(image->initWithRawData(pixels.data(), 0, 2, 2, 8, false));
+    for (Foreign kind : foreignKinds()) {
+        const ForeignEntry entry(kind, dir + "shot.png");
+        SCOPED_TRACE(entry.what());
+        LogCapture log;
+        std::string why;
+        EXPECT_FALSE(writeRGBAToPNG(entry.path(), pixels.data(), 2, 2, false, &why));
+        EXPECT_EQ(why, entry.refused());
+        EXPECT_FALSE(image->saveToFile(entry.path(), false));
+        EXPECT_EQ(log.count("IMAGE: cannot write \"" + entry.path() + "\" (" + entry.refused() + ")"), 2u);
+        EXPECT_EQ(entry.changed(), "");
+        EXPECT_EQ(temporariesIn(dir), 0) << "a temporary is left";
+    }
+
+    const ForeignEntry old(Foreign::LinkToPlayersFile, dir + "shot.png.tmp");
+    ASSERT_TRUE(writeRGBAToPNG(dir + "shot.png", pixels.data(), 2, 2, false));
+    // A regular file at the name is replaced: the one just written.
+    ASSERT_TRUE(image->saveToFile(dir + "shot.png", false));
+    EXPECT_EQ(old.changed(), "");
+    EXPECT_TRUE(S_ISREG(entryAt(dir + "shot.png").st_mode));
+    EXPECT_EQ(decodeWithImageMagick(dir + "shot.png"), pixels);
+    EXPECT_EQ(temporariesIn(dir), 0) << "a temporary is left";
 }
 
 }  // namespace

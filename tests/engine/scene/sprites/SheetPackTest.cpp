@@ -8,6 +8,8 @@
 #include <string>
 
 #include "SpriteTestSupport.h"
+#include "support/ForeignEntries.h"
+#include "support/TestEnv.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrame.h"
 #include "scene/SpriteFrameCache.h"
@@ -129,6 +131,34 @@ TEST_F(SheetPackTest, BadInputWritesNothing) {
         EXPECT_FALSE(fs::exists(dir + "out.png")) << c.what;
         EXPECT_FALSE(fs::exists(dir + "out.plist")) << c.what;
     }
+}
+
+// The packer's two files go through the file layer: anything but a regular file at either
+// name (a pipe, a device, a link to /dev/null or to a file of the user's) is refused before
+// either is written, and left as it was, as is an older sheet's texture beside a plist that is
+// refused; a link at the fixed temporary name of before (".temp"), written through then, is
+// neither followed nor removed.
+TEST_F(SheetPackTest, WritesNothingButRegularFilesOfItsOwn) {
+    for (Foreign kind : foreignKinds()) {
+        const ForeignEntry entry(kind, dir + "out.png");
+        SCOPED_TRACE(std::string(entry.what()) + " at out.png");
+        EXPECT_EQ(runBuildTool("sheetpack", {in, dir + "out"}), 1);
+        EXPECT_EQ(entry.changed(), "");
+        EXPECT_EQ(entryAt(dir + "out.plist").st_nlink, 0u) << "the plist was written";
+    }
+    writeText(dir + "out.png", "an older sheet's texture");
+    for (Foreign kind : foreignKinds()) {
+        const ForeignEntry entry(kind, dir + "out.plist");
+        SCOPED_TRACE(std::string(entry.what()) + " at out.plist");
+        EXPECT_EQ(runBuildTool("sheetpack", {in, dir + "out"}), 1);
+        EXPECT_EQ(entry.changed(), "");
+        EXPECT_EQ(readText(dir + "out.png"), "an older sheet's texture");
+    }
+    const ForeignEntry old(Foreign::LinkToPlayersFile, dir + "out.plist.temp");
+    EXPECT_EQ(runBuildTool("sheetpack", {in, dir + "out"}), 0);
+    EXPECT_EQ(old.changed(), "");
+    EXPECT_TRUE(S_ISREG(entryAt(dir + "out.plist").st_mode));
+    EXPECT_NE(readText(dir + "out.plist").find("red.png"), std::string::npos);
 }
 
 }  // namespace ge2d::test
