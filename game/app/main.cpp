@@ -190,8 +190,8 @@ int usageError(const std::string& error) {
     return 2;
 }
 
-// The recording could not be made or kept: the run failed. The log names the unfinished
-// ".part" file; the user is told of the file they asked for.
+// The recording could not be made or kept: the run failed; the user is told of the file they
+// asked for.
 int audioOutFailed(const ge2d::platform::AudioOutput& output, const HostOptions& host) {
     ge2d::tellUser("--audio-out: cannot write " + ge2d::quotedEscaped(host.audioOut) + " (" +
                    output.recordingFailure() + ")");
