@@ -137,8 +137,7 @@ void AppDelegate::MountResources() {
 }
 
 void AppDelegate::LoadResources() {
-    Application* app = Application::getInstance();
-    const int language = app ? static_cast<int>(app->getCurrentLanguage()) : 0;
+    const int language = ApplicationLanguageCode();
     zuDisplay::GetInstance()->SetLanguageCode(language);
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("common.plist");
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile(languageSheetFor(language));

@@ -5,7 +5,7 @@
 #include "core/base/Log.h"
 #include "core/util/Utils.h"
 #include "game/app/AppDelegate.h"
-#include "director/Application.h"
+#include "game/data/GameLanguage.h"
 #include "game/data/GamePack.h"
 #include "game/data/GameData.h"
 #include "game/screens/zuAgent.h"
@@ -21,8 +21,7 @@ Scene* startPlay(const PlayOptions& options) {
     // centre the whole game has.
     zuAgent::Init();
     AppDelegate::MountResources();
-    Application* app = Application::getInstance();
-    AppDelegate::InstallSettings(app ? static_cast<int>(app->getCurrentLanguage()) : 0);
+    AppDelegate::InstallSettings(ApplicationLanguageCode());
     AppDelegate::LoadResources();
     AppDelegate::InstallRoutes();
     GameData* data = GameData::GetInstance();

@@ -202,7 +202,8 @@ bool GameData::IsSnapshotUnread() const {
 }
 
 bool GameData::ReadRunSnapshot(RunSnapshot& s) {
-    if (m_snapshotPath.empty()) return false;
+    // A damaged run no copy of which could be kept is not read again: it was told when found.
+    if (m_snapshotPath.empty() || m_snapshotHeld) return false;
     // No more than the largest run the decoder takes: a longer file is no run of ours.
     std::string data;
     const FileRead read = m_services.readSave(m_snapshotPath, snapshot::kMostBytes, &data);

@@ -3,6 +3,8 @@
 // type): 1 simplified Chinese, 19 traditional Chinese, any other code English. Every choice
 // the game makes by language (a language table, a font, a picture, a sheet) goes through here.
 
+#include "director/Application.h"
+
 enum class GameLanguage { English = 0, Simplified = 1, Traditional = 19 };
 
 inline GameLanguage GameLanguageOf(int code) {
@@ -28,4 +30,12 @@ inline const char* ByLanguage(int code, const char* english, const char* simplif
             break;
     }
     return english;
+}
+
+// The language of the running application, as one of the three codes above: English while there
+// is no application object (a tool, a test without one).
+inline int ApplicationLanguageCode() {
+    ge2d::Application* app = ge2d::Application::getInstance();
+    if (!app) return static_cast<int>(GameLanguage::English);
+    return static_cast<int>(GameLanguageOf(static_cast<int>(app->getCurrentLanguage())));
 }

@@ -4,7 +4,6 @@
 
 #include "core/base/Log.h"
 #include "core/util/Utils.h"
-#include "director/Application.h"
 #include "director/Director.h"
 #include "game/data/GameData.h"
 #include "game/display/SoundManager.h"
@@ -41,12 +40,6 @@ const char* const kDarkFragment =
 
 // The toast's panel is the label plus this margin.
 const Size kToastMargin(48, 25);
-
-int languageOfApplication() {
-    Application* app = Application::getInstance();
-    const int code = app ? static_cast<int>(app->getCurrentLanguage()) : 0;
-    return static_cast<int>(GameLanguageOf(code));
-}
 
 }  // namespace
 
@@ -94,7 +87,7 @@ zuDisplay::zuDisplay() {
     m_height = win.height;
     m_cx = m_width * 0.5f;
     m_cy = m_height * 0.5f;
-    m_language = languageOfApplication();
+    m_language = ApplicationLanguageCode();
 }
 
 zuDisplay::~zuDisplay() {

@@ -158,7 +158,10 @@ bool SharePanel::initWithFile(const std::string& path) {
         ruler->setString(line);
         return ruler->getContentSize().width;
     };
-    const std::string lines = PathLines(path, measure, kPlaceWidth);
+    // A folder's name is bytes, not always UTF-8, and a label shows nothing of a text that is not
+    // UTF-8 whole: the place shows what is, with U+FFFD for the rest, as the friends list does.
+    const std::string place = utf8WithReplacements(path);
+    const std::string lines = PathLines(place, measure, kPlaceWidth);
     m_place = AddText(this, lines, kPlaceSize, kPlaceTop);
     m_place->setAnchorPoint(Vec2(0.5f, 1));
     m_place->setAlignment(TextHAlignment::CENTER, TextVAlignment::TOP);
@@ -168,7 +171,7 @@ bool SharePanel::initWithFile(const std::string& path) {
     const float room = kPlaceTop - (kCloseY + close->getContentSize().height / 2) - kPlaceGap;
     size_t most = static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')) + 1;
     while (most > 1 && m_place->getContentSize().height > room) {
-        m_place->setString(PathLines(path, measure, kPlaceWidth, --most));
+        m_place->setString(PathLines(place, measure, kPlaceWidth, --most));
     }
 
     zuDisplay::OnBackKey(this, [this] { Close(); });

@@ -1,7 +1,8 @@
 #pragma once
 // SharePanel: what the phone's share sheet shows, drawn in the engine over the running
-// scene: the picture that was saved and the place it was saved to. A tap anywhere or the
-// back key closes it; a new share takes the place of one still shown.
+// scene: the picture that was saved and the place it was saved to (in UTF-8, U+FFFD in place of
+// each sequence of the path that is not). A tap anywhere or the back key closes it; a new share
+// takes the place of one still shown.
 
 #include <functional>
 #include <string>

@@ -66,8 +66,10 @@ bool isHeld(const std::string& path) {
 }
 
 // A journal that is no regular file, or longer than is read, goes aside so a new one starts.
+// One that cannot go aside stays as it is and takes no records: the line that tells either
+// names only what was found, since a new journal starts only in the first case.
 void setAside(const std::string& path, ge2d::files::ReadEnd end) {
-    const std::string state = ge2d::files::describeRead({end, 0}, kMostJournal) + "; a new journal starts";
+    const std::string state = ge2d::files::describeRead({end, 0}, kMostJournal);
     if (!ge2d::files::setAsideUnusable(path, "GAMECENTER", state, kRecordsNotKept)) s_heldPath = path;
 }
 

@@ -6,8 +6,9 @@
 // The journal is only ever appended to: a record never writes again what is before it, so a
 // journal the program cannot read keeps its bytes. At most gamedefaults::kMostJournalBytes of
 // it are read, and it is let grow no further; one longer than that, or one that is no regular
-// file, is damaged: kept aside and told (files::setAsideUnusable), and a new one starts. One
-// that cannot be read is left as it is and told once a run. The leaderboard
+// file, is damaged: kept aside and told (files::setAsideUnusable), and a new one starts; one
+// no copy of which can be kept stays as it is and takes no records for the rest of the run
+// (told once). One that cannot be read is left as it is and told once a run. The leaderboard
 // and the challenge composer are views the program may draw (the view hook); without one
 // they are only logged. A shown view stays until gameCenterViewControllerDidFinish.
 

@@ -1,7 +1,8 @@
 // Runs of the game over a game centre journal it cannot use as it is: one it may not read,
 // which a daily run's score must not write over; a named pipe, which must not hold the game;
 // one longer than is read of it, kept aside and told. Each opens today's leaderboard, which
-// reads the journal, from the daily map's start.
+// reads the journal, from the daily map's start. And a score's record on the disk, with a new
+// journal's folder entry, before the run goes on.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "e2e/ProgramRun.h"
+#include "e2e/StepStop.h"
 #include "game/rules/GameDefaults.h"
 
 namespace ge2d::test::e2e {
@@ -55,6 +57,13 @@ std::string withPermissionsHeld() {
            " setpriv --inh-caps=-dac_override,-dac_read_search --bounding-set=-dac_override,-dac_read_search";
 }
 
+// The daily run's start: one tower in the bottom left corner, free on every daily map; with no
+// advert to relive, its lives run out and the score is reported.
+std::string lostDailyRun() {
+    return "tap 360 270\nwait 40\ndrag 120 85 " + scriptPoint(boardX(0), boardY(0) - 150) +
+           " 20\nwait 15000\n";
+}
+
 // Thirteen friends in a journal the program may write to but not read: the leaderboard shows
 // none of it and says so once; the daily run's score goes after its bytes, which all stay.
 TEST_F(GameCenterRun, AJournalTheProgramCannotReadIsNeverWrittenOver) {
@@ -68,11 +77,7 @@ TEST_F(GameCenterRun, AJournalTheProgramCannotReadIsNeverWrittenOver) {
     ASSERT_NE(std::system((through + " cat " + shellQuoted(journal) + " >/dev/null 2>&1").c_str()), 0)
         << "cannot make a journal the program may not read (" << through << ")";
 
-    // The run begins with one tower in the bottom left corner, free on every daily map; with
-    // no advert to relive, its lives run out and the score is reported.
-    const std::string script = kLeaderboard + "tap 360 270\nwait 40\ndrag 120 85 " +
-                               scriptPoint(boardX(0), boardY(0) - 150) + " 20\nwait 15000\n";
-    const RunResult run = runDaily(script, through);
+    const RunResult run = runDaily(kLeaderboard + lostDailyRun(), through);
     ASSERT_EQ(::chmod(journal.c_str(), 0600), 0);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(linesStartingWith(run.output, "kolva: "),
@@ -123,10 +128,9 @@ TEST_F(GameCenterRun, ADamagedJournalIsKeptAsideAndTheRunGoesOn) {
         ASSERT_EQ(run.status, 0) << (run.status == 124 ? "held by the journal:\n" : "") << run.output;
         EXPECT_EQ(linesStartingWith(run.output, "GAMECENTER: leaderboard \"score\" shown").size(), 1u)
             << run.output;
-        EXPECT_EQ(
-            linesStartingWith(run.output, "kolva: "),
-            std::vector<std::string>{told(
-                journal, std::string(c.state) + "; a new journal starts; kept as \"" + journal + ".bad\"")})
+        EXPECT_EQ(linesStartingWith(run.output, "kolva: "),
+                  std::vector<std::string>{
+                      told(journal, std::string(c.state) + "; kept as \"" + journal + ".bad\"")})
             << run.output;
         struct stat kept {};
         ASSERT_EQ(::lstat((journal + ".bad").c_str(), &kept), 0) << "nothing kept aside";
@@ -137,6 +141,46 @@ TEST_F(GameCenterRun, ADamagedJournalIsKeptAsideAndTheRunGoesOn) {
         EXPECT_FALSE(fileExists(journal)) << "the damaged journal is still in its place";
         EXPECT_EQ(linesStartingWith(run.output, "MISSES:"), std::vector<std::string>{"MISSES: 0"})
             << run.output;
+    }
+}
+
+// A score is on the disk before the run goes on: the journal opened for it is synced before any
+// other change in its folder (the profile's save after it), and a journal that the record made
+// has its folder synced as well, so a power cut after the line "reporting score successed"
+// loses neither the record nor the journal's name. A journal that was there needs no folder
+// sync.
+TEST_F(GameCenterRun, AScoreIsOnTheDiskBeforeTheRunGoesOn) {
+    const std::string folder = home + "/data";
+    const struct {
+        const char* what;
+        bool made;
+    } cases[] = {{"a new journal", true}, {"a journal of friends", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(journal.c_str());
+        if (!c.made) std::ofstream(journal, std::ios::binary) << "friend Ana\n";
+        const StoppedRun run = runStoppedAt(kHalfSize + kSkipUnread + "--play daily --ads none --script " +
+                                                shellQuoted(writeScript("wait 200\n" + lostDailyRun())),
+                                            home, Watched{folder, {folder + "/"}}, 1 << 30);
+        ASSERT_EQ(run.error, "") << "the program could not be traced";
+        ASSERT_FALSE(run.stopped);
+        ASSERT_EQ(run.status, 0) << run.output;
+        ASSERT_EQ(linesStartingWith(run.output, "GAMECENTER: reporting score successed").size(), 1u)
+            << run.output;
+        std::string steps;
+        for (const std::string& s : run.steps) steps += "  " + s + "\n";
+        // After the journal's opening: its sync, then (a new journal) the folder's, with no
+        // other change between.
+        std::vector<std::string> after;
+        const auto opened = std::find(run.steps.begin(), run.steps.end(), "openat " + journal);
+        ASSERT_NE(opened, run.steps.end()) << "the journal was never opened to append to:\n" << steps;
+        for (auto s = opened + 1; s != run.steps.end() && after.size() < 2; ++s)
+            if (s->rfind("tell ", 0) != 0) after.push_back(*s);
+        std::vector<std::string> synced = {"fsync " + journal};
+        if (c.made) synced.push_back("fsync " + folder);
+        after.resize(synced.size());
+        EXPECT_EQ(after, synced) << "the steps:\n" << steps;
+        EXPECT_EQ(std::count(run.steps.begin(), run.steps.end(), "openat " + journal), 1) << steps;
     }
 }
 

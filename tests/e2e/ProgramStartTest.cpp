@@ -401,12 +401,15 @@ TEST(ProgramStart, ARecordingThatCannotBeWrittenFailsTheRunAndIsSaid) {
 
 // Paths and any other outside text on standard error are quoted escaped, so every line is one
 // line of printable text headed "kolva: ": a folder named with an escape sequence and a
-// newline sent the sequence to the terminal and split the line in two. Each run quotes the
-// folder (or a display's name) on a line of another kind.
+// newline sent the sequence to the terminal and split the line in two. 0x9b opens a control
+// sequence on its own, and the bytes of UTF-8 are no printable ASCII either. Each run quotes
+// the folder (or a display's name) on a line of another kind.
 TEST(ProgramStart, OutsideTextNeverReachesTheTerminalRaw) {
     const std::string base = freshFolder("odd-names");
-    const std::string odd = base + "/home\x1b[31m\nred";
-    const std::string shown = base + "/home\\x1b[31m\\x0ared";
+    const std::string odd = base +
+                            "/home\x1b[31m\nred\x9b"
+                            "2J\u00e9";
+    const std::string shown = base + "/home\\x1b[31m\\x0ared\\x9b2J\\xc3\\xa9";
     ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
     std::ofstream(odd + "/afile") << "a file where the saves' folder should be";
     struct Case {
@@ -460,12 +463,15 @@ TEST(ProgramStart, OutsideTextNeverReachesTheTerminalRaw) {
         SCOPED_TRACE(c.args);
         const ProgramRun run = runProgram(base, c.env, c.args);
         EXPECT_EQ(run.status, c.status) << run.err;
+        // Nothing but printable ASCII and the line ends.
         std::string raw;
         for (char b : run.err) {
             const unsigned char u = static_cast<unsigned char>(b);
-            if ((u < 0x20 && b != '\n') || u == 0x7f) raw += " \\x" + std::to_string(u);
+            char hex[8];
+            std::snprintf(hex, sizeof hex, " 0x%02x", u);
+            if ((u < 0x20 || u > 0x7e) && b != '\n') raw += hex;
         }
-        EXPECT_EQ(raw, "") << "control bytes reached standard error raw:\n" << run.err;
+        EXPECT_EQ(raw, "") << "bytes outside printable ASCII reached standard error raw:\n" << run.err;
         std::vector<std::string> lines;
         std::istringstream err(run.err);
         for (std::string line; std::getline(err, line);) {

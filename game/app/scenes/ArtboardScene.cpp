@@ -7,7 +7,6 @@
 #include "core/base/Log.h"
 #include "core/files/FileUtils.h"
 #include "core/math/Color.h"
-#include "director/Application.h"
 #include "director/Director.h"
 #include "game/app/HostScene.h"
 #include "game/data/GameLanguage.h"
@@ -143,8 +142,7 @@ const char* languageSheetFor(int languageCode) {
 }
 
 Scene* makeArtboardScene() {
-    Application* app = Application::getInstance();
-    const int language = app ? static_cast<int>(app->getCurrentLanguage()) : 0;
+    const int language = ApplicationLanguageCode();
     Scene* scene = HostScene::create(kBackground, false);
     Artboard* board = scene ? Artboard::create({"common.plist", languageSheetFor(language)}) : nullptr;
     if (board) scene->addChild(board);

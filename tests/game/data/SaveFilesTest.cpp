@@ -142,6 +142,17 @@ TEST_F(GameDataTest, AProfileOfAnyLengthOverlaysTheStartValues) {
          7,
          1,
          2},
+        // One byte past the layout is a newer version's as much as any longer file.
+        {"260 bytes give the whole block",
+         260,
+         {{13, 1}, {213, 2}, {214, 5}, {223, 9}, {258, 1}, {259, 1}},
+         1,
+         0,
+         2,
+         5,
+         9,
+         0,
+         0},
         {"300 bytes give the whole block",
          300,
          {{13, 1}, {213, 2}, {214, 5}, {223, 9}, {258, 1}, {299, 1}},
@@ -488,26 +499,32 @@ TEST_F(GameDataTest, RandomBytesForAProfileAreToldOnceAndPlayStartsNew) {
     EXPECT_EQ(readDisk(path), start);
 }
 
-// Where a mend ends and noise begins: a profile is noise only when more than half of the 217
+// Where a mend ends and noise begins: a profile is noise only when more than half of the
 // fields judged are out of reach. A played profile (levels 1 to 9 won, 5,000 coins) with 80,
-// or with as many as 108, of its fields out of reach is mended field by field, keeping its
-// levels and coins; with 109 it is no profile, and play starts from a new one.
+// or with as many as 108, of its 217 fields out of reach is mended field by field, keeping its
+// levels and coins; with 109 it is no profile, and play starts from a new one. Its first 100
+// bytes, an older profile's, hold 92 fields: 46 out of reach, exactly half, is still a mend.
 TEST_F(GameDataTest, AProfileIsNoiseOnlyWhenMoreThanHalfItsFieldsAreOutOfReach) {
     const struct {
-        int outOfReach;
+        size_t size;
+        int judged, outOfReach;
         bool noise;
-    } cases[] = {{80, false}, {108, false}, {109, true}};
+    } cases[] = {{259, 217, 80, false},
+                 {259, 217, 108, false},
+                 {259, 217, 109, true},
+                 {100, 92, 46, false},
+                 {100, 92, 47, true}};
     const std::string path = folder + "kolva.data";
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.outOfReach);
+        SCOPED_TRACE(std::to_string(c.outOfReach) + " of " + std::to_string(c.judged));
         // Locked levels from 12 on set to a state no level has: each mends back to locked
         // alone, opening none after it.
-        std::string file = playedProfile();
+        std::string file = playedProfile().substr(0, c.size);
         for (int i = 0; i < c.outOfReach; ++i) file[size_t(profile::kLevelStateBase + 12 + i)] = 7;
-        uint8_t block[259];
+        uint8_t block[259] = {};
         std::copy(file.begin(), file.end(), block);
-        const ProfileMend mend = MendProfile(block, sizeof block);
-        ASSERT_EQ(mend.judged, 217);
+        const ProfileMend mend = MendProfile(block, file.size());
+        ASSERT_EQ(mend.judged, c.judged);
         ASSERT_EQ(mend.fields, c.outOfReach);
         EXPECT_EQ(mend.noise, c.noise);
 
@@ -518,14 +535,14 @@ TEST_F(GameDataTest, AProfileIsNoiseOnlyWhenMoreThanHalfItsFieldsAreOutOfReach) 
         const std::string told = ::testing::internal::GetCapturedStderr();
         const std::string what =
             c.noise
-                ? std::to_string(c.outOfReach) +
-                      " of its 217 values out of reach: no profile; play starts "
+                ? std::to_string(c.outOfReach) + " of its " + std::to_string(c.judged) +
+                      " values out of reach: no profile; play starts "
                       "from a new one"
                 : std::to_string(c.outOfReach) +
                       " values out of reach, the first: level 12 state 7; they are set back, the rest kept";
         EXPECT_NE(told.find("\"" + path + "\" is damaged (" + what + "); kept as"), std::string::npos)
             << told;
-        EXPECT_EQ(data->GetCoins(), c.noise ? 0 : 5000);
+        EXPECT_EQ(data->GetCoins(), c.noise || c.size <= size_t(profile::kCoins) ? 0 : 5000);
         EXPECT_EQ(data->GetLevelState(8), c.noise ? 0 : 4);
         EXPECT_EQ(data->GetLevelState(12), 0);
         EXPECT_EQ(readDisk(path + ".bad"), file);
@@ -918,7 +935,8 @@ TEST_F(GameDataTest, DailySnapshotOfAnotherDayIsDiscarded) {
 // A damaged save no copy of which can be kept (every numbered name taken) stays the player's:
 // told so, and nothing of the run writes over it or removes it; so does a newer version's
 // longer profile. The profile's saves answer false and the player is told once, as of any
-// save that fails, and no other line follows the one that told it.
+// save that fails, and no other line follows the one that told it: a saved run probed, then
+// loaded, is told of once.
 TEST_F(GameDataTest, ADamagedSaveThatCannotBeKeptAsideIsNeverWrittenOver) {
     files["english.csv"] += "save_failed|Not saved\n";
     const std::string cap61 = [] {
@@ -960,6 +978,7 @@ TEST_F(GameDataTest, ADamagedSaveThatCannotBeKeptAsideIsNeverWrittenOver) {
         ::testing::internal::CaptureStderr();
         data->LoadAll();
         EXPECT_FALSE(data->HasRunSnapshot());
+        EXPECT_FALSE(data->LoadRunSnapshot());
         const bool profile = std::string(c.name) == "kolva.data";
         EXPECT_NE(data->SaveProfile(), profile);
         data->UseTicket();

@@ -21,6 +21,7 @@
 #include "core/base/Log.h"
 #include "core/base/NotificationCenter.h"
 #include "core/files/FileIO.h"
+#include "core/files/FilesConfig.h"
 #include "game/data/GameData.h"
 #include "game/display/zuDisplay.h"
 #include "game/rules/GameDefaults.h"
@@ -328,7 +329,7 @@ TEST_F(GameCenterTest, ADamagedJournalIsKeptAsideAndANewOneStarts) {
                 centre->showChallenge("score", 77, "beat me");
             const std::string told = ::testing::internal::GetCapturedStderr();
             EXPECT_EQ(told, std::string(program_invocation_short_name) + ": \"" + journal + "\" " +
-                                damage.state + "; a new journal starts; kept as \"" + journal + ".bad\"\n");
+                                damage.state + "; kept as \"" + journal + ".bad\"\n");
             struct stat kept {};
             ASSERT_EQ(::lstat((journal + ".bad").c_str(), &kept), 0) << "nothing kept aside";
             EXPECT_TRUE(kept.st_ino == made.st_ino && kept.st_dev == made.st_dev)
@@ -343,6 +344,46 @@ TEST_F(GameCenterTest, ADamagedJournalIsKeptAsideAndANewOneStarts) {
             }
         }
     }
+}
+
+// A damaged journal no copy of which can be kept (every copy name taken) stays as it is and
+// takes no records: the player is told once, in words that say so, however often a view reads
+// it or a record would go to it, whichever finds it first; nothing is written over it, nor
+// tried again.
+TEST_F(GameCenterTest, ADamagedJournalThatCannotBeKeptAsideIsToldOnceAndTakesNoRecords) {
+    for (int n = 1; n <= ge2d::files::kMaxDamagedCopies; ++n)
+        std::ofstream(ge2d::files::damagedCopyName(journal, n)) << "";
+    for (const bool recordFirst : {true, false}) {
+        SCOPED_TRACE(recordFirst ? "a record finds it" : "a view finds it");
+        zuGameCenter::End();
+        ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+        zuGameCenter* centre = zuGameCenter::GetInstance();
+        centre->authenticateLocalUser();
+        ge2d::files::resetTold();
+        ge2d::test::LogCapture log;
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 2; ++i) {
+            if (!recordFirst) centre->showChallenge("score", 77, "beat me");
+            centre->reportScore(1234, "score");
+            bool reached = false;
+            centre->reportAchievment("boss", 100.0, [&](const std::string&) { reached = true; });
+            EXPECT_FALSE(reached) << "a record counted as written";
+            centre->showChallenge("score", 77, "beat me");
+        }
+        EXPECT_EQ(
+            ::testing::internal::GetCapturedStderr(),
+            ge2d::programHead() + "\"" + journal +
+                "\" is not a regular file and cannot be kept aside (File exists); it stays as it is: game "
+                "centre records will not be kept\n");
+        EXPECT_EQ(log.count("cannot be kept aside"), 1u) << "the journal was looked at again";
+        EXPECT_EQ(log.count("GAMECENTER: cannot write"), 0u) << "a record was tried";
+        struct stat kept {};
+        ASSERT_EQ(::lstat(journal.c_str(), &kept), 0);
+        EXPECT_TRUE(S_ISFIFO(kept.st_mode)) << "the journal did not stay as it is";
+        std::remove(journal.c_str());
+    }
+    for (int n = 1; n <= ge2d::files::kMaxDamagedCopies; ++n)
+        std::remove(ge2d::files::damagedCopyName(journal, n).c_str());
 }
 
 // The journal grows to what is read of it and no further: a record that fits is written, one

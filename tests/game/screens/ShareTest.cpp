@@ -290,6 +290,54 @@ TEST_F(SharePlaceWidthTest, AFolderOfWideLettersStaysInsideThePanel) {
     }
 }
 
+// A folder's name holds bytes that are not UTF-8 (a Latin-1 name, a stray byte): the sheet
+// still shows the place, each bad sequence as U+FFFD and the rest as it is, whichever result
+// panel it was opened from and in every language. A label shows nothing of a text that is
+// not UTF-8 whole.
+TEST_F(SharePlaceWidthTest, APlaceNotInUtf8ShowsWhatIsAfterEveryResult) {
+    const std::string odd = folder + "Bilder-\xE9t\xE9-\xFF-\u9648/";
+    const std::string bad = "\uFFFD";
+    ASSERT_TRUE(ge2d::FileUtils::getInstance()->createDirectory(odd)) << odd;
+    const std::string place =
+        folder + "Bilder-" + bad + "t" + bad + "-" + bad + "-\u9648/" + gamedefaults::kBestShareImage;
+    const struct {
+        const char* what;
+        bool daily;
+        int lives;
+        const char* button;
+    } results[] = {
+        {"a win", false, 18, "btn_share_2.png"},
+        {"a loss", false, 0, "btn_share_2.png"},
+        {"the daily result", true, 0, "btn_share_1.png"},
+    };
+    for (const ScreenLanguage& language : kScreenLanguages) {
+        ASSERT_NO_FATAL_FAILURE(useLanguage(app, language.type));
+        ge2d::FileUtils::getInstance()->setWritablePath(odd);
+        for (const auto& result : results) {
+            SCOPED_TRACE(std::string(language.name) + ", " + result.what);
+            ASSERT_NE(startRun(result.daily ? dailyMap() : kLevelMap), nullptr);
+            data->GetRunState().lives = result.lives;
+            game->FinishRun();
+            seconds(1.5f);  // the panel popped in
+            ge2d::Node* share = hud->GetResultPanel()->getChildByName(result.button);
+            ASSERT_NE(share, nullptr) << "no share button on the result panel";
+            tapNode(share);
+            drawFrame();
+            SharePanel* sheet = shownSheet();
+            ASSERT_NE(sheet, nullptr) << "the share showed nothing";
+            ge2d::Label* label = sheet->GetPlaceLabel();
+            const std::string shown = label->getString();
+            const size_t lines = static_cast<size_t>(std::count(shown.begin(), shown.end(), '\n')) + 1;
+            EXPECT_EQ(shown,
+                      SharePanel::PathLines(place, placeMeasure(sheet), SharePanel::kPlaceWidth, lines));
+            EXPECT_NE(shown.find("-" + bad + "-\u9648/"), std::string::npos) << shown;
+            EXPECT_GT(label->getContentSize().width, 0) << "the place is not drawn";
+            sheet->Close();
+            leave();
+        }
+    }
+}
+
 TEST_F(ShareTest, AFailedWriteSharesNothingAndEndsTheShare) {
     ASSERT_NE(startRun(kLevelMap), nullptr);
     ge2d::FileUtils::getInstance()->setWritablePath(folder + "missing/");
