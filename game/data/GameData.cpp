@@ -4,6 +4,9 @@
 #include "game/data/GameData.h"
 #include "game/data/GameLanguage.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -105,14 +108,16 @@ void GameData::SetServices(const GameDataServices& services) {
 }
 
 void RemoveUnfinishedSaves(const std::string& folder) {
-    // Those of every file the game writes there (the saves and the game centre's journal
-    // through "<name>.temp", the share images through "<name>.tmp"), and those of every other
-    // file written atomically in the folder.
+    // Earlier versions wrote the saves and the game centre's journal through "<name>.temp" and
+    // the share images through "<name>.tmp": what a kill left of those is a regular file; a
+    // link or anything else at such a name is not ours and stays. Every file written now has a
+    // temporary of its own (removeStaleTemporaries).
     const std::string temporaries[] = {folder + kProfileName + ".temp", folder + kSnapshotName + ".temp",
                                        folder + kGameCenterJournal + ".temp",
                                        folder + kBestShareImage + ".tmp", folder + kStageShareImage + ".tmp"};
     for (const std::string& temp : temporaries) {
-        if (std::remove(temp.c_str()) == 0)
+        struct stat st {};
+        if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(temp.c_str()) == 0)
             ge2d::logMessage("GAMEDATA: removed the unfinished file \"%s\"", temp.c_str());
     }
     ge2d::files::removeStaleTemporaries(folder, "GAMEDATA");

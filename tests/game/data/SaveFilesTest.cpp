@@ -197,11 +197,15 @@ TEST_F(GameDataTest, UnfinishedSaveTemporariesGoAtStartUp) {
     writeDisk(folder + "kolva4.data.temp", "half a snapshot");
     writeDisk(folder + "other.temp", "not ours");
     writeDisk(folder + ".tmp-Ab12Cd", "half of another file written atomically");
+    // A link at an old temporary's name is nobody's leftover: it stays.
+    ASSERT_EQ(::symlink("/dev/null", (folder + "gamecenter.txt.temp").c_str()), 0);
     RemoveUnfinishedSaves(folder);
     EXPECT_FALSE(fileExists(folder + "kolva.data.temp"));
     EXPECT_FALSE(fileExists(folder + "kolva4.data.temp"));
     EXPECT_FALSE(fileExists(folder + ".tmp-Ab12Cd"));
     EXPECT_TRUE(fileExists(folder + "other.temp"));
+    struct stat link {};
+    EXPECT_TRUE(::lstat((folder + "gamecenter.txt.temp").c_str(), &link) == 0 && S_ISLNK(link.st_mode));
 }
 
 TEST_F(GameDataTest, AFailedSaveIsLoggedEachTimeAndToldToThePlayerOnce) {
