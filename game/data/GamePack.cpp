@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include "core/files/FileIO.h"
 #include "core/files/FileUtils.h"
