@@ -3,6 +3,7 @@
 
 #include "core/files/UserDefault.h"
 
+#include <sys/stat.h>
 #include <tinyxml2.h>
 #include <unistd.h>
 
@@ -104,6 +105,9 @@ UserDefault::~UserDefault() {
 tinyxml2::XMLDocument* UserDefault::legacyDocument() {
     if (_legacyRead) return _legacyDoc.get();
     _legacyRead = true;
+    // Nothing there, or a folder that cannot hold it (the start says so): nothing to migrate.
+    struct stat st {};
+    if (::stat(_legacyPath.c_str(), &st) != 0) return nullptr;
     // A file of the player's, never in the pack: read from its path, no further than it may be.
     std::vector<unsigned char> bytes;
     files::FileRead read;
