@@ -1,6 +1,7 @@
 // The preference store's file: the closing line that proves a version 2 file whole, version 1
-// files read as they always were, keys that cannot be written, and what a load keeps of a
-// damaged file written back at once.
+// files read as they always were, keys that cannot be written, what a load keeps of a
+// damaged file written back at once, and what the player is told of a file the store may not
+// read or of a write that fails.
 
 #include <fcntl.h>
 
