@@ -4,8 +4,13 @@
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <thread>
 #include <unordered_map>
@@ -14,6 +19,7 @@
 #include "core/base/Log.h"
 #include "core/base/Macros.h"
 #include "director/Director.h"
+#include "core/files/FileIO.h"
 #include "core/files/FileUtils.h"
 #include "core/util/ByteBuffer.h"
 #include "core/util/Utf8.h"
@@ -49,10 +55,12 @@ std::unordered_map<std::string, FontData>& fontDataCache() {
 
 // The shared faces opened so far, by registered path, kept until the library shuts down:
 // every user draws from the same face at a size of its own. A packed file's bytes live here
-// with its face; a file on disk is FreeType's to stream.
+// with its face; a file on disk is streamed from its descriptor, whose record lives here too
+// (FreeType closes the descriptor with the face).
 struct SharedFace {
     FT_Face face = nullptr;
     ByteBuffer bytes;
+    std::unique_ptr<FT_StreamRec> stream;
 };
 std::unordered_map<std::string, SharedFace>& sharedFaces() {
     static std::unordered_map<std::string, SharedFace> faces;
@@ -118,6 +126,68 @@ bool selectCharmap(FT_Face face, const std::string& fontName) {
     return false;
 }
 
+// FreeType's reads of a face file on disk: the parts it asks for, from the descriptor. A count
+// of 0 is a seek, which fails past the end.
+unsigned long readFaceFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                           unsigned long count) {
+    if (count == 0) return offset > stream->size ? 1 : 0;
+    const int fd = static_cast<int>(stream->descriptor.value);
+    unsigned long got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, buffer + got, count - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // a file cut short meanwhile: FreeType takes a short read for an error
+        got += static_cast<unsigned long>(n);
+    }
+    return got;
+}
+
+void closeFaceFile(FT_Stream stream) {
+    if (stream->descriptor.value >= 0) ::close(static_cast<int>(stream->descriptor.value));
+    stream->descriptor.value = -1;
+}
+
+// Opens a face file on disk as every read opens a file (files::openForReading: without
+// waiting, a regular file only: a named pipe or a device at the name is refused, never read)
+// and hands FreeType a stream over the descriptor, so it reads only the parts it uses.
+// FT_Err_Cannot_Open_Resource, with the reason in *read, when no regular file can be opened.
+FT_Error openFaceFile(const std::string& path, SharedFace* shared, files::FileRead* read) {
+    const int fd = files::openForReading(path, read);
+    if (fd < 0) return FT_Err_Cannot_Open_Resource;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        *read = {files::ReadEnd::Failed, errno};
+        ::close(fd);
+        return FT_Err_Cannot_Open_Resource;
+    }
+    shared->stream = std::make_unique<FT_StreamRec>();
+    shared->stream->size = static_cast<unsigned long>(st.st_size);
+    shared->stream->descriptor.value = fd;
+    shared->stream->read = readFaceFile;
+    shared->stream->close = closeFaceFile;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = shared->stream.get();
+    // On failure FreeType has closed the stream already.
+    return FT_Open_Face(s_library, &args, 0, &shared->face);
+}
+
+// Why a face file could not be read, for the log line.
+std::string unreadWhy(const files::FileRead& read) {
+    switch (read.end) {
+        case files::ReadEnd::Missing:
+            return " (it is not there)";
+        case files::ReadEnd::NotRegular:
+            return " (it is not a regular file)";
+        case files::ReadEnd::Failed:
+            return std::string(" (") + std::strerror(read.error) + ")";
+        case files::ReadEnd::Whole:
+        case files::ReadEnd::Longer:
+            break;
+    }
+    return std::string();
+}
+
 // The process's face of a font file, opened on first need without reading the whole file:
 // the pack's copy first (as every read of a name does), else the file on disk, streamed. Null
 // when it cannot be read or has no Unicode map (logged the first time).
@@ -130,18 +200,19 @@ FT_Face sharedFace(const std::string& path) {
     if (refusedFaceFiles().count(fullPath) != 0) return nullptr;
     SharedFace shared;
     FT_Error error = FT_Err_Cannot_Open_Resource;
+    files::FileRead read{files::ReadEnd::Whole, 0};
     if (files->isPackedFile(fullPath)) {
         shared.bytes = files->readPackedFile(fullPath);
         if (!shared.bytes.isNull())
             error = FT_New_Memory_Face(s_library, shared.bytes.getBytes(),
                                        static_cast<FT_Long>(shared.bytes.getSize()), 0, &shared.face);
     } else {
-        error = FT_New_Face(s_library, fullPath.c_str(), 0, &shared.face);
+        error = openFaceFile(files->getSuitableFOpen(fullPath), &shared, &read);
     }
     bool usable = error == 0 && selectCharmap(shared.face, path);
     if (error != 0) {
         if (error == FT_Err_Cannot_Open_Resource)
-            logMessage("FONT: cannot read \"%s\"", path.c_str());
+            logMessage("FONT: cannot read \"%s\"%s", path.c_str(), unreadWhy(read).c_str());
         else
             logMessage("FONT: \"%s\" is not a face FreeType can open", path.c_str());
     } else if (usable && shared.face->charmap->encoding != FT_ENCODING_UNICODE) {

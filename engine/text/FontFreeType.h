@@ -8,9 +8,11 @@
 // Shared faces (SharedFaceSize): a fallback file is opened the first time a character needs
 // it, never before, once a process, into one face that every user (each font, the platform's
 // system font) draws from at a size of its own (an FT_Size) until shutdownFreeType: a file on
-// disk is streamed by FreeType, which reads only the tables and glyphs it uses; a packed
-// file's bytes are read once. A screen closed and opened again reads nothing more. A file
-// that cannot be opened is logged once and not tried again until its name finds another file.
+// disk is opened as every read is (without waiting, a regular file only: a named pipe or a
+// device at its name is refused like a missing file) and streamed to FreeType, which reads only
+// the tables and glyphs it uses; a packed file's bytes are read once. A screen closed and
+// opened again reads nothing more. A file that cannot be opened is logged once (with why) and
+// not tried again until its name finds another file.
 //
 // Threads: the library, the fonts and the shared faces are process-wide and unguarded: they
 // are used on the engine thread only (labels and their atlases, the system font), which debug

@@ -20,10 +20,14 @@ namespace gamepack {
 class GamePack {
 public:
     // Opens "<root>res/game.data" (root ends in '/'); false with the fault: no res folder,
-    // no pack, a folder, or what openBytes finds.
+    // no pack, a folder, anything else but a regular file (opened without waiting), a file
+    // longer than the largest pack (refused by its size before it is read), or what openBytes
+    // finds. The header is checked before the rest is read, and the file is read once, into
+    // the block it is inflated from.
     bool open(const std::string& root, std::string* fault);
     // Checks the bytes of the pack at `path`: an empty or cut-off file, wrong magic, an
     // impossible size, a stream that does not inflate whole, no files, or no data set.
+    bool openBytes(const unsigned char* file, size_t size, const std::string& path, std::string* fault);
     bool openBytes(const std::string& bytes, const std::string& path, std::string* fault);
     // A packed file's bytes; empty when the pack holds no such file.
     std::string read(const std::string& name) const;

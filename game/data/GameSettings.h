@@ -176,8 +176,9 @@ inline bool parse(const std::string& text, GameSettings* out, std::string* why) 
 // The settings file's name in the resource pack.
 constexpr const char* kGameSettingsFile = "settings.csv";
 
-// Reads the settings file through the file utilities (the resource pack first) into *out.
-// False, with one "SETTINGS:" log line, when it is missing or malformed; *out then keeps
+// Reads the settings file through the file utilities (the resource pack first) into *out,
+// never more than GameSettings::kMaxFileBytes of it: a longer one is refused unread. False,
+// with one "SETTINGS:" log line, when it is missing, longer or malformed; *out then keeps
 // what it held (the defaults, for a fresh record).
 bool loadGameSettings(GameSettings* out);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/files/FilesConfig.h"
+#include "core/util/ByteBuffer.h"
 
 namespace ge2d::files {
 
@@ -35,13 +36,25 @@ FileRead readFileBounded(const std::string& path, size_t most, std::vector<unsig
 // anything else); the descriptor, or -1 with *why saying what was found.
 int openForReading(const std::string& path, FileRead* why);
 
+// Reads the whole of a file openForReading opened, for a reader that can use nothing of a
+// longer one. A file whose size says it is longer than `most` is refused (Longer) before a
+// byte of it is read; the size is not believed otherwise (a /proc file says 0, a file may grow
+// or shrink meanwhile): the file is read to its end, never asking more than most + 1 bytes of
+// it, and one found longer is Longer too. A failed fstat is Failed. *out holds the bytes when
+// Whole, nothing otherwise; the descriptor stays open.
+FileRead readWholeOpen(int fd, size_t most, std::vector<unsigned char>* out);
+// The same into a block from malloc, which grows as the bytes come: no copy of them is made to
+// hand them on.
+FileRead readWholeOpen(int fd, size_t most, ByteBuffer* out);
+
 // What a read that was not Whole found, as a log line's words: "cannot be read (Permission
 // denied)", "is not a regular file", "is longer than the 259 bytes read of it", ...
 std::string describeRead(const FileRead& read, size_t most);
 
-// Reads a whole file of at most `most` bytes (readFileBounded). False (and one log line
-// tagged with the module) unless it was read whole; a missing file is only logged when
-// logMissing is set. Each caller states the most its reader can use.
+// Reads a whole file of at most `most` bytes (openForReading, readWholeOpen: a longer one is
+// refused by its size before it is read). False (and one log line tagged with the module)
+// unless it was read whole; a missing file is only logged when logMissing is set. Each caller
+// states the most its reader can use.
 bool readWholeFile(const std::string& path, std::vector<unsigned char>* out, const char* module, size_t most,
                    bool logMissing = true);
 

@@ -31,54 +31,18 @@ bool isFolderOnDisk(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Reads an open regular file whole, at most `most` bytes (a longer one is refused). Text
-// reads get a zero byte after the data.
-ByteBuffer readOpenFile(int fd, bool text, size_t most, files::FileRead* why) {
-    ByteBuffer out;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
-        *why = {st.st_size == 0 ? files::ReadEnd::Whole : files::ReadEnd::Failed, errno};
-        return out;
-    }
-    if (static_cast<uint64_t>(st.st_size) > most) {
-        *why = {files::ReadEnd::Longer, 0};
-        return out;
-    }
-    const size_t size = static_cast<size_t>(st.st_size);
-    auto* block = static_cast<unsigned char*>(std::malloc(size + (text ? 1 : 0)));
-    if (!block) {
-        *why = {files::ReadEnd::Failed, ENOMEM};
-        return out;
-    }
-    size_t n = 0;
-    while (n < size) {
-        const ssize_t got = ::read(fd, block + n, size - n);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;  // a file cut short meanwhile keeps what was there
-        n += static_cast<size_t>(got);
-    }
-    if (text) block[n] = 0;
-    if (n == 0) {
-        std::free(block);
-        return out;
-    }
-    out.fastSet(block, static_cast<int64_t>(n));
-    return out;
-}
-
-// The whole of a loose file, or an empty buffer (logged, with the miss recorded when asked).
-ByteBuffer readLooseFile(const std::string& path, bool text, const char* missName) {
-    files::FileRead why;
-    const int fd = files::openForReading(path, &why);
+// The whole of a loose file of at most `most` bytes (files::readWholeOpen), or an empty buffer:
+// logged, with the miss recorded when asked.
+ByteBuffer readLooseFile(const std::string& path, size_t most, const char* missName, files::FileRead* why) {
     ByteBuffer data;
+    const int fd = files::openForReading(path, why);
     if (fd >= 0) {
-        data = readOpenFile(fd, text, files::kMostLooseFileBytes, &why);
+        *why = files::readWholeOpen(fd, most, &data);
         ::close(fd);
     }
-    if (why.end != files::ReadEnd::Whole) {
-        logMessage("FILEUTILS: \"%s\" %s", path.c_str(),
-                   files::describeRead(why, files::kMostLooseFileBytes).c_str());
-        if (why.end == files::ReadEnd::Missing && missName) recordMiss("FILEUTILS", missName);
+    if (why->end != files::ReadEnd::Whole) {
+        logMessage("FILEUTILS: \"%s\" %s", path.c_str(), files::describeRead(*why, most).c_str());
+        if (why->end == files::ReadEnd::Missing && missName) recordMiss("FILEUTILS", missName);
     }
     return data;
 }
@@ -261,17 +225,34 @@ void FileUtils::loadFilenameLookupDictionaryFromFile(const std::string& filename
 
 // ---- reads -------------------------------------------------------------------------------
 
-ByteBuffer FileUtils::readFileData(const std::string& filename, bool text) const {
+ByteBuffer FileUtils::readFileData(const std::string& filename, size_t most, files::FileRead* why) const {
+    *why = {files::ReadEnd::Missing, 0};
     if (filename.empty()) return ByteBuffer();
     const std::string fullPath = fullPathForFilename(filename);
-    ByteBuffer packed = readPackedFile(fullPath);
-    if (!packed.isNull()) return packed;
-    return readLooseFile(getSuitableFOpen(fullPath), text,
-                         isAbsolutePath(filename) ? nullptr : filename.c_str());
+    // Measured in the pack before it is copied out of it.
+    const int64_t packed = packedFileSize(fullPath);
+    if (packed > static_cast<int64_t>(most)) {
+        *why = {files::ReadEnd::Longer, 0};
+        logMessage("FILEUTILS: packed \"%s\" %s", fullPath.c_str(), files::describeRead(*why, most).c_str());
+        return ByteBuffer();
+    }
+    ByteBuffer data = packed > 0 ? readPackedFile(fullPath) : ByteBuffer();
+    if (!data.isNull()) {
+        *why = {files::ReadEnd::Whole, 0};
+        return data;
+    }
+    return readLooseFile(getSuitableFOpen(fullPath), most,
+                         isAbsolutePath(filename) ? nullptr : filename.c_str(), why);
 }
 
 std::string FileUtils::getStringFromFile(const std::string& filename) {
-    ByteBuffer data = readFileData(filename, true);
+    return getStringFromFile(filename, files::kMostLooseFileBytes);
+}
+
+std::string FileUtils::getStringFromFile(const std::string& filename, size_t most, files::FileRead* why) {
+    files::FileRead read;
+    ByteBuffer data = readFileData(filename, most, &read);
+    if (why) *why = read;
     if (data.isNull()) return "";
     const char* p = reinterpret_cast<const char*>(data.getBytes());
     const size_t size = static_cast<size_t>(data.getSize());
@@ -280,13 +261,22 @@ std::string FileUtils::getStringFromFile(const std::string& filename) {
 }
 
 ByteBuffer FileUtils::getDataFromFile(const std::string& filename) {
-    return readFileData(filename, false);
+    return getDataFromFile(filename, files::kMostLooseFileBytes);
+}
+
+ByteBuffer FileUtils::getDataFromFile(const std::string& filename, size_t most, files::FileRead* why) {
+    files::FileRead read;
+    ByteBuffer data = readFileData(filename, most, &read);
+    if (why) *why = read;
+    return data;
 }
 
 unsigned char* FileUtils::getFileData(const std::string& filename, const char* mode, ssize_t* size) {
     if (size) *size = 0;
     if (filename.empty() || !mode) return nullptr;
-    ByteBuffer data = readLooseFile(getSuitableFOpen(fullPathForFilename(filename)), false, nullptr);
+    files::FileRead read;
+    ByteBuffer data = readLooseFile(getSuitableFOpen(fullPathForFilename(filename)),
+                                    files::kMostLooseFileBytes, nullptr, &read);
     int64_t n = 0;
     unsigned char* block = data.takeBytes(&n);
     if (size) *size = static_cast<ssize_t>(n);

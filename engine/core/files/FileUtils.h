@@ -7,8 +7,8 @@
 //   lookup ............... fullPathForFilename (pack key, absolute, cache, search paths x
 //                          resolution orders), lookup dictionary, fullPathFromRelativeFile
 //   search lists ......... set/add/getSearchPaths, set/add/getSearchResolutionsOrder
-//   reads ................ getStringFromFile, getDataFromFile (pack first), getFileData,
-//                          getFileDataFromZip
+//   reads ................ getStringFromFile, getDataFromFile (pack first; the loose-file
+//                          bound or the caller's own), getFileData, getFileDataFromZip
 //   writes ............... writeStringToFile, writeDataToFile, writeValueMap/VectorToFile
 //                          (atomic: temporary file, flush, rename; real result)
 //   property lists ....... getValueMapFromFile/Data, getValueVectorFromFile (platform)
@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/files/FileIO.h"
 #include "core/files/ResourcePack.h"
 #include "core/util/ByteBuffer.h"
 #include "core/util/Value.h"
@@ -45,8 +46,16 @@ public:
     virtual void purgeCachedEntries();
 
     // Whole file as text (up to the first zero byte) or as bytes; the pack is asked first.
+    // A file on disk is opened as every read is (files::openForReading: without waiting, a
+    // regular file only) and read to its end, whatever its size says, up to the loose-file
+    // bound (files::kMostLooseFileBytes); a file longer than that reads as nothing (logged).
     virtual std::string getStringFromFile(const std::string& filename);
     virtual ByteBuffer getDataFromFile(const std::string& filename);
+    // The same for a reader that can use no more than `most` bytes: a longer file, packed or on
+    // disk, is refused (logged) by its size before it is read, and read no further than the
+    // bound when its size lies. *why (when given) says how the read ended: Longer for that.
+    std::string getStringFromFile(const std::string& filename, size_t most, files::FileRead* why = nullptr);
+    ByteBuffer getDataFromFile(const std::string& filename, size_t most, files::FileRead* why = nullptr);
     // Reads with the caller's fopen mode, never through the pack; free the block with free().
     virtual unsigned char* getFileData(const std::string& filename, const char* mode, ssize_t* size);
     // One entry of a zip archive, read whole; null unless the entry reads fully and cleanly.
@@ -131,8 +140,8 @@ protected:
     virtual std::string getFullPathForDirectoryAndFilename(const std::string& directory,
                                                            const std::string& filename) const;
 
-    // Reads a whole file; text reads stop at the first zero byte in getStringFromFile.
-    ByteBuffer readFileData(const std::string& filename, bool text) const;
+    // Reads a whole file of at most `most` bytes, the pack first; how the read ended in *why.
+    ByteBuffer readFileData(const std::string& filename, size_t most, files::FileRead* why) const;
 
     ValueMap _filenameLookupDict;
     std::vector<std::string> _searchResolutionsOrderArray;
@@ -148,6 +157,9 @@ protected:
 private:
     std::string normalisedDirectory(const std::string& path, bool prefixRoot) const;
     bool hasPackKey(uint32_t key) const { return _packIndex.find(key) != _packIndex.end(); }
+    // The bytes a packed file reads as (its PNG signature put back counted); -1 when the pack
+    // does not hold it.
+    int64_t packedFileSize(const std::string& path) const;
 
 protected:
     static FileUtils* s_instance;

@@ -25,6 +25,9 @@ constexpr const char* kResourcePackPath = GE_RESOURCE_PACK_PATH;
 #define GE_PACK_MAX_BODY_BYTES (256 * 1024 * 1024)
 #endif
 constexpr int64_t kPackMaxBodyBytes = GE_PACK_MAX_BODY_BYTES;
+// The most of a pack file read: its stream is compressed, so an honest pack is smaller than
+// the largest body; a longer file is refused by its size before it is read.
+constexpr size_t kMostPackFileBytes = static_cast<size_t>(kPackMaxBodyBytes);
 // Deflate never expands by more than this factor (1032:1 in theory), so a declared body
 // size above it cannot be honest.
 constexpr int64_t kPackMaxInflateRatio = 1032;
@@ -40,6 +43,13 @@ constexpr const char* kHomeOverrideEnv = "KOLVA_HOME";
 // folder, read only to migrate its keys).
 constexpr const char* kPreferenceFileName = "preferences";
 constexpr const char* kLegacySettingsFileName = "UserDefault.xml";
+// The most of the legacy settings file read: it held the same few settings as the preference
+// file, in XML. A longer one cannot be migrated (a cut document does not parse): it is kept
+// aside unread.
+#ifndef GE_MOST_LEGACY_SETTINGS_BYTES
+#define GE_MOST_LEGACY_SETTINGS_BYTES (1024 * 1024)
+#endif
+constexpr size_t kMostLegacySettingsBytes = GE_MOST_LEGACY_SETTINGS_BYTES;
 
 // Damaged copies of one file kept aside ("<name>.bad", "<name>.bad.2", ...) before a new
 // one can no longer be kept: far more than a player meets, few enough to try them all.
@@ -64,7 +74,8 @@ constexpr size_t kWritableProbeBytes = 4096;
 #endif
 constexpr size_t kMostPreferenceBytes = GE_MOST_PREFERENCE_BYTES;
 
-// The most of a loose resource file (beside the pack, or named by a path) read whole.
+// The most of a loose resource file (beside the pack, or named by a path: an image, a sound,
+// a font, a sheet, a data table) read whole; a reader with a bound of its own states it.
 constexpr size_t kMostLooseFileBytes = 256 * 1024 * 1024;
 
 // Deepest nesting of containers a property list may have.

@@ -318,9 +318,9 @@ void PreferenceStore::load() {
     const files::FileRead read = files::readFileBounded(path, files::kMostPreferenceBytes, &bytes);
     if (read.end == files::ReadEnd::Missing) return;  // gone since the look above
     if (read.end != files::ReadEnd::Whole && read.end != files::ReadEnd::Longer) {
-        // The next save would replace it: keep the player's file aside first.
-        const std::string why =
-            read.end == files::ReadEnd::NotRegular ? "it is not a regular file" : "it cannot be read";
+        // The next save would replace it: keep the player's file aside first, saying why it
+        // could not be read ("it cannot be read (Permission denied)").
+        const std::string why = "it " + files::describeRead(read, files::kMostPreferenceBytes);
         holdUnless(files::setAsideDamaged(path, "USERDEFAULT", why + "; starting empty", kWhenHeld));
         return;
     }

@@ -47,7 +47,8 @@ public:
         bool empty() const { return !_file; }
         // Writes the values atomically (a temporary, synced, renamed, the folder synced), or
         // nothing when the file already holds these or newer values. True when the file holds
-        // them or newer ones; false when the write failed (logged) or the store is gone.
+        // them or newer ones; false when the write failed (logged, and told once a run:
+        // files::tellNotKept) or the store is gone.
         bool write() const;
 
     private:
@@ -64,15 +65,15 @@ public:
 
     // Reads the file. A missing file gives an empty store. A damaged file is kept as
     // "<path>.bad" (or the next free numbered name) and said once on standard error
-    // (files::setAsideDamaged, files::mendDamaged): one that cannot be read, is empty, is not
-    // a preference file or was written by a newer version goes aside whole and the store
-    // starts empty; of one with malformed lines or that does not end as written (a last line
-    // cut short, a version 2 file without its closing line or with a wrong count) the whole
-    // lines that parse are kept and replace it at once, before load returns (a failed write
-    // is logged, and the next save writes them). When no copy of a damaged file can be kept,
-    // it stays as it is and nothing of this store writes over it (save and snapshots answer
-    // false) until the next load. Unfinished temporary files of earlier writes in the folder
-    // are removed first.
+    // (files::setAsideDamaged, files::mendDamaged): one that cannot be read (the line says
+    // why), is empty, is not a preference file or was written by a newer version goes aside
+    // whole and the store starts empty; of one with malformed lines or that does not end as
+    // written (a last line cut short, a version 2 file without its closing line or with a
+    // wrong count) the whole lines that parse are kept and replace it at once, before load
+    // returns (a failed write is logged, and the next save writes them). When no copy of a
+    // damaged file can be kept, it stays as it is and nothing of this store writes over it
+    // (save and snapshots answer false) until the next load. Unfinished temporary files of
+    // earlier writes in the folder are removed first.
     void load();
     // Writes the whole store when the file does not hold its values yet (a snapshot still
     // unwritten, or one whose write failed, counts as not written). True when the file now

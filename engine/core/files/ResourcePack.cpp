@@ -5,16 +5,18 @@
 
 #include <libdeflate.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/base/Log.h"
+#include "core/files/FileIO.h"
 #include "core/files/FileUtils.h"
 #include "core/files/FilesConfig.h"
-#include "core/files/PlatformPaths.h"
 
 namespace ge2d {
 
@@ -152,22 +154,46 @@ ByteBuffer readEntry(const ByteBuffer& body, const PackEntry& entry, bool withPn
 
 }  // namespace pack
 
+namespace {
+
+// Why a pack file that is there cannot be used, in a log line's words.
+std::string packFault(const files::FileRead& read, const std::string& path) {
+    switch (read.end) {
+        case files::ReadEnd::Whole:
+            return "an empty file";
+        case files::ReadEnd::Longer:
+            return "longer than the " + std::to_string(files::kMostPackFileBytes) + " bytes a pack may take";
+        case files::ReadEnd::NotRegular: {
+            struct stat st {};
+            return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? "a folder" : "not a regular file";
+        }
+        case files::ReadEnd::Missing:
+        case files::ReadEnd::Failed:
+            break;
+    }
+    return std::strerror(read.error);
+}
+
+}  // namespace
+
 void FileUtils::loadResourcePack() {
     if (!_packIndex.empty() || !_packBody.isNull()) return;
-    ByteBuffer file = getDataFromFile(files::kResourcePackPath);
-    if (file.isNull() || file.getSize() == 0) {
-        // No pack at all is a loose-file install; one that is there but unusable is a fault.
-        const std::string path = files::resourceRoot() + files::kResourcePackPath;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) {
-            logMessage("PACK: cannot use \"%s\" (%s)", path.c_str(),
-                       S_ISDIR(st.st_mode) ? "a folder"
-                       : st.st_size == 0   ? "an empty file"
-                                           : "unreadable");
-        }
+    const std::string source = fullPathForFilename(files::kResourcePackPath);
+    const std::string path = getSuitableFOpen(source);
+    // Refused by its size before it is read, and read into the block it is inflated from.
+    files::FileRead read;
+    ByteBuffer file;
+    const int fd = files::openForReading(path, &read);
+    if (fd >= 0) {
+        read = files::readWholeOpen(fd, files::kMostPackFileBytes, &file);
+        ::close(fd);
+    }
+    // No pack at all is a loose-file install; one that is there but unusable is a fault.
+    if (read.end == files::ReadEnd::Missing) return;
+    if (read.end != files::ReadEnd::Whole || file.isNull()) {
+        logMessage("PACK: cannot use \"%s\" (%s)", path.c_str(), packFault(read, path).c_str());
         return;
     }
-    const std::string source = fullPathForFilename(files::kResourcePackPath);
     ByteBuffer body;
     if (!pack::inflateBody(file.getBytes(), file.getSize(), &body, source.c_str())) return;
     PackIndex index;
@@ -194,6 +220,14 @@ ByteBuffer FileUtils::readPackedFile(const std::string& path) const {
     auto it = _packIndex.find(computeCrc32(base));
     if (it == _packIndex.end()) return ByteBuffer();
     return pack::readEntry(_packBody, it->second, pack::storesPngWithoutSignature(base));
+}
+
+int64_t FileUtils::packedFileSize(const std::string& path) const {
+    const std::string base = pack::baseName(path);
+    auto it = _packIndex.find(computeCrc32(base));
+    if (it == _packIndex.end()) return -1;
+    return it->second.count +
+           (pack::storesPngWithoutSignature(base) ? int64_t{sizeof pack::kPngSignature} : 0);
 }
 
 bool FileUtils::isPackedFile(const std::string& path) const {

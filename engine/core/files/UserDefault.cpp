@@ -3,8 +3,11 @@
 
 #include "core/files/UserDefault.h"
 
+#include <sys/stat.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,7 +17,6 @@
 
 #include "core/base/Log.h"
 #include "core/files/FileIO.h"
-#include "core/files/FileUtils.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/PlatformPaths.h"
 #include "core/util/Base64.h"
@@ -103,15 +105,29 @@ UserDefault::~UserDefault() {
 tinyxml2::XMLDocument* UserDefault::legacyDocument() {
     if (_legacyRead) return _legacyDoc.get();
     _legacyRead = true;
-    FileUtils* fu = FileUtils::getInstance();
-    if (!fu || !fu->isFileExist(_legacyPath)) return nullptr;
-    const std::string text = fu->getStringFromFile(_legacyPath);
+    // Nothing there, or a folder that cannot hold it (the start says so): nothing to migrate.
+    struct stat st {};
+    if (::stat(_legacyPath.c_str(), &st) != 0) return nullptr;
+    // A file of the player's, never in the pack: read from its path, no further than it may be.
+    std::vector<unsigned char> bytes;
+    files::FileRead read;
+    const int fd = files::openForReading(_legacyPath, &read);
+    if (read.end == files::ReadEnd::Missing) return nullptr;
+    if (fd >= 0) {
+        read = files::readWholeOpen(fd, files::kMostLegacySettingsBytes, &bytes);
+        ::close(fd);
+    }
     // A file that cannot be migrated is kept aside once, so later starts neither read it
     // nor log it again.
-    if (text.empty()) {
-        files::setAsideDamaged(_legacyPath, "USERDEFAULT", "can not read xml file", kLegacyHeld);
+    if (read.end != files::ReadEnd::Whole || bytes.empty()) {
+        const std::string why = read.end == files::ReadEnd::Whole
+                                    ? "it is empty"
+                                    : "it " + files::describeRead(read, files::kMostLegacySettingsBytes);
+        files::setAsideDamaged(_legacyPath, "USERDEFAULT", "can not read xml file: " + why, kLegacyHeld);
         return nullptr;
     }
+    // Text ends at a zero byte, as it always did.
+    const std::string text(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
     auto doc = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
     doc->Parse(text.c_str(), text.size());
     if (!doc->RootElement()) {

@@ -4,9 +4,10 @@
 // ($XDG_CONFIG_HOME/kolva/preferences). A legacy settings file, "UserDefault.xml" in the
 // caches folder, may still hold values in the old XML form: each access to a key first
 // moves that key's legacy value into the store and removes it from the file, which so
-// empties itself over time. The legacy file is read once per instance, then only shrunk,
-// never written anew; one that cannot be read or parsed is kept aside as "UserDefault.xml.bad"
-// and said once on standard error (files::setAsideDamaged).
+// empties itself over time. The legacy file is read once per instance (no more than
+// files::kMostLegacySettingsBytes of it), then only shrunk, never written anew; one that cannot
+// be read whole or parsed is kept aside as "UserDefault.xml.bad" and said once on standard
+// error with the reason (files::setAsideDamaged).
 //
 // Setters do not write the file; flush does (atomically), and so does destroyInstance for
 // whatever was left unflushed. Engine thread only; a caller that batches its changes may

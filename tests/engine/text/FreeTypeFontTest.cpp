@@ -3,6 +3,8 @@
 // fallback faces (shared, their sizes, their failures, their thread) and the missing glyph.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "core/files/FileUtils.h"
 #include "core/util/Utf8.h"
 #include "support/AssertCatcher.h"
+#include "support/ChildRun.h"
 #include "support/FaceProbes.h"
 
 namespace ge2d::test {
@@ -442,6 +445,48 @@ TEST_F(FreeTypeFont, AFallbackThatCannotBeOpenedIsToldOnce) {
     ASSERT_NE(font.font, nullptr);
     EXPECT_EQ(font.font->fileForChar(U'\u0531'), "found_later.ttf") << "opened once its name finds a file";
     FileUtils::getInstance()->setSearchPaths(searchPaths);
+    FontFreeType::setFallbackFonts(before);
+}
+
+// What is no regular file at a fallback's name (a named pipe nobody writes to, a folder, a link
+// to an endless device) is never read: the font falls back past it as past a missing face,
+// told once with why. Each case runs in a child process, whose hang guard ends a read that
+// waits on the pipe.
+TEST_F(FreeTypeFont, AFallbackThatIsNoRegularFileIsPassedOverUnread) {
+    const std::vector<std::string> before = FontFreeType::getFallbackFonts();
+    const std::string at = dir + "system_cjk.ttc";
+    const std::string latin = gameFont("arlrdbd.ttf");
+    const struct {
+        const char* what;
+        std::function<int()> make;
+    } cases[] = {
+        {"a named pipe", [&] { return ::mkfifo(at.c_str(), 0600); }},
+        {"a folder", [&] { return ::mkdir(at.c_str(), 0755); }},
+        {"a link to /dev/zero", [&] { return ::symlink("/dev/zero", at.c_str()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(at);
+        ASSERT_EQ(c.make(), 0);
+        FontFreeType::setFallbackFonts({at, latin});
+        const auto [status, said] = runInChild(
+            [&] {
+                LogCapture log;
+                FontFreeType* font = FontFreeType::create(gameFont("tecuyuanti.ttf"), 24,
+                                                          GlyphCollection::DYNAMIC, "", false, 0);
+                if (!font) return 1;
+                // The Chinese face lacks the Armenian letter; the Latin face has it.
+                const bool passed = font->fileForChar(U'\u0531') == latin;
+                font->release();
+                if (!passed) return 2;
+                const bool told =
+                    log.count("FONT: cannot read \"" + at + "\" (it is not a regular file)") == 1;
+                return told && log.count("FONT:") == 1 ? 0 : 3;
+            },
+            120);
+        EXPECT_EQ(status, 0) << "1: no font; 2: not passed over; 3: not told once with why; -1: it waited\n"
+                             << said;
+    }
     FontFreeType::setFallbackFonts(before);
 }
 

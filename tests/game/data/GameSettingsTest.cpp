@@ -142,6 +142,34 @@ TEST(GameSettingsTest, LoadingAMalformedOrMissingFileLogsOneLineAndKeepsTheDefau
     EXPECT_EQ(s.joined(), GameSettings().joined());
 }
 
+// The reader takes no more of the file than the parser would: a longer file is refused by its
+// size, unread, with one line, and the defaults hold; a file as long as that is read.
+TEST(GameSettingsTest, AFileLongerThanTheReaderTakesIsRefusedUnread) {
+    ge2d::FileUtils* files = ge2d::FileUtils::getInstance();
+    const std::vector<std::string> searchPaths = files->getSearchPaths();
+    const std::string dir = ge2d::test::scratchDir();
+    files->setSearchPaths({dir});
+    ge2d::test::LogCapture log;
+    ge2d::test::expectReadsCounted();
+    for (const size_t size : {GameSettings::kMaxFileBytes + 1, GameSettings::kMaxFileBytes}) {
+        SCOPED_TRACE(size);
+        std::ofstream(dir + kGameSettingsFile) << std::string(size - 14, '#') << "\nidiom,tablet\n";
+        files->purgeCachedEntries();
+        log.clear();
+        GameSettings s;
+        const uint64_t before = ge2d::test::bytesReadSoFar();
+        const bool read = loadGameSettings(&s);
+        const uint64_t asked = ge2d::test::bytesReadSoFar() - before;
+        EXPECT_EQ(read, size == GameSettings::kMaxFileBytes);
+        EXPECT_EQ(s.idiom, read ? GameSettings::Idiom::Tablet : GameSettings::Idiom::Phone);
+        if (read) continue;
+        EXPECT_LE(asked, 1024u) << "the longer file was read (the read of /proc/self/io counts too)";
+        EXPECT_EQ(log.count("SETTINGS: \"settings.csv\" larger than 65536 bytes: the defaults hold"), 1u);
+        EXPECT_EQ(log.count("SETTINGS:"), 1u);
+    }
+    files->setSearchPaths(searchPaths);
+}
+
 std::string readBuilt(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << "missing " << path << ": build the 'assets' target first";

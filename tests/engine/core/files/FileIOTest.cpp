@@ -359,5 +359,62 @@ TEST_F(FileIORead, AHugeFileOrAPipeCostsNoMoreThanTheBound) {
         << "the read of a pipe waited or read it: " << status;
 }
 
+// A whole-file read believes no size. A file longer than its bound by its size is refused
+// before a byte of it is read; a file whose size says 0 (a /proc file) is read to its end, and
+// one that holds more than the bound all the same is refused after bound + 1 bytes. Nothing is
+// kept of a file not read whole, in a vector or in a block.
+TEST_F(FileIORead, AWholeReadIsRefusedByItsSizeFirstAndBoundedWhateverItSays) {
+    const std::string huge = scratch + "huge";
+    {
+        const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(1) << 30), 0);
+        ::close(fd);
+    }
+    const std::string exact = scratch + "exact";
+    writeFile(exact, std::string(4096, 'e'));
+    const struct {
+        const char* what;
+        std::string path;
+        size_t most;
+        files::ReadEnd end;
+        uint64_t mostRead;  // bytes the read may ask of it
+        std::string begins;
+    } cases[] = {
+        {"longer than the bound by its size", huge, 4096, files::ReadEnd::Longer, 0, ""},
+        {"as long as the bound", exact, 4096, files::ReadEnd::Whole, 4096, std::string(4096, 'e')},
+        {"a /proc file read to its end", "/proc/self/status", 1 << 20, files::ReadEnd::Whole, 1 << 20,
+         "Name:"},
+        {"a /proc file longer than the bound", "/proc/self/status", 16, files::ReadEnd::Longer, 17, ""},
+    };
+    expectReadsCounted();
+    for (const auto& c : cases) {
+        for (const bool block : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (block ? ", into a block" : ", into a vector"));
+            files::FileRead opened;
+            const int fd = files::openForReading(c.path, &opened);
+            ASSERT_GE(fd, 0) << files::describeRead(opened, 0);
+            std::vector<unsigned char> bytes{'x'};
+            ByteBuffer buffer;
+            buffer.copy(bytes.data(), 1);
+            const uint64_t before = bytesReadSoFar();
+            const files::FileRead read =
+                block ? files::readWholeOpen(fd, c.most, &buffer) : files::readWholeOpen(fd, c.most, &bytes);
+            const uint64_t asked = bytesReadSoFar() - before;
+            ::close(fd);
+            EXPECT_EQ(read.end, c.end);
+            EXPECT_LE(asked, c.mostRead + 1024u) << "(the read of /proc/self/io counts too)";
+            const std::string kept =
+                block ? std::string(buffer.getBytes(), buffer.getBytes() + buffer.getSize())
+                      : std::string(bytes.begin(), bytes.end());
+            if (c.end == files::ReadEnd::Whole) {
+                EXPECT_EQ(kept.substr(0, c.begins.size()), c.begins);
+            } else {
+                EXPECT_EQ(kept, "") << "a part of a file not read whole was kept";
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ge2d::test

@@ -1,6 +1,7 @@
 // FileUtils: search lists, the full-path lookup and its cache, reads, writes, files and
 // folders, zip entries.
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -9,6 +10,8 @@
 #include <thread>
 
 #include "FilesTestSupport.h"
+#include "core/files/FileIO.h"
+#include "core/files/FilesConfig.h"
 #include "core/files/ResourcePack.h"
 
 namespace ge2d::test {
@@ -246,6 +249,74 @@ TEST_F(FileUtilsReads, NothingToReadGivesEmptyResults) {
     EXPECT_EQ(fu->getFileSize(""), 0);
     EXPECT_EQ(fu->getFileSize(scratch + "missing.txt"), -1);
     EXPECT_EQ(fu->getFileSize(scratch + "empty.txt"), 0);
+}
+
+// Each read stops at its reader's bound, in the pack and on disk: a file as long as the bound is
+// read whole; a longer one reads as nothing, logged, and costs no read when its size says so (a
+// read without a bound of its own has the loose-file bound); a file whose size says 0 (a /proc
+// file) is read to its end.
+TEST_F(FileUtilsReads, EachReadStopsAtItsReadersBound) {
+    writeFile(bundle + "res/game.data",
+              packFile(rawBody(0, {{computeCrc32(std::string("packed.txt")), 16, 9}}, bytesOf("123456789"))));
+    fu->addSearchPath("res/");
+    fu->loadResourcePack();
+    ASSERT_TRUE(fu->isPackedFile("packed.txt"));
+    writeFile(scratch + "exact.txt", "12345678");
+    writeFile(scratch + "longer.txt", "123456789");
+    const std::string huge = scratch + "huge.bin";
+    {
+        const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(files::kMostLooseFileBytes) + 1), 0);
+        ::close(fd);
+    }
+    constexpr size_t kLooseBound = 0;  // the reads without a bound of their own
+    const struct {
+        const char* what;
+        std::string name;
+        size_t most;
+        files::ReadEnd end;
+        std::string begins;  // of what is read whole
+        std::string logged;
+    } cases[] = {
+        {"as long as its bound", scratch + "exact.txt", 8, files::ReadEnd::Whole, "12345678", ""},
+        {"longer than its bound", scratch + "longer.txt", 8, files::ReadEnd::Longer, "",
+         "FILEUTILS: \"" + scratch + "longer.txt\" is longer than the 8 bytes read of it"},
+        {"packed, as long as its bound", "packed.txt", 9, files::ReadEnd::Whole, "123456789", ""},
+        {"packed, longer than its bound", "packed.txt", 8, files::ReadEnd::Longer, "",
+         "FILEUTILS: packed \"packed.txt\" is longer than the 8 bytes read of it"},
+        {"longer than the loose-file bound", huge, kLooseBound, files::ReadEnd::Longer, "",
+         "FILEUTILS: \"" + huge + "\" is longer than the 268435456 bytes read of it"},
+        {"a /proc file, whose size says 0", "/proc/version", kLooseBound, files::ReadEnd::Whole,
+         "Linux version", ""},
+    };
+    expectReadsCounted();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture::clear();
+        files::FileRead read{files::ReadEnd::Failed, 0};
+        const uint64_t before = bytesReadSoFar();
+        const ByteBuffer data =
+            c.most == kLooseBound ? fu->getDataFromFile(c.name) : fu->getDataFromFile(c.name, c.most, &read);
+        const uint64_t asked = bytesReadSoFar() - before;
+        const std::string text =
+            c.most == kLooseBound ? fu->getStringFromFile(c.name) : fu->getStringFromFile(c.name, c.most);
+        if (c.most != kLooseBound) {
+            EXPECT_EQ(read.end, c.end);
+        }
+        const std::string bytes(data.getBytes(), data.getBytes() + data.getSize());
+        if (c.end == files::ReadEnd::Whole) {
+            EXPECT_EQ(bytes.substr(0, c.begins.size()), c.begins);
+            EXPECT_EQ(text, bytes);
+            EXPECT_EQ(LogCapture::size(), 0u);
+            continue;
+        }
+        EXPECT_TRUE(data.isNull());
+        EXPECT_EQ(text, "");
+        EXPECT_EQ(LogCapture::count(c.logged), 2u) << "one line a read";
+        EXPECT_LE(asked, 1024u)
+            << "a file longer than its bound was read (the read of /proc/self/io counts too)";
+    }
 }
 
 class FileUtilsWrites : public FilesTest {};

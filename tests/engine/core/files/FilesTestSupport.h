@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildRun.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
 #include "core/base/Log.h"
@@ -63,29 +64,14 @@ inline Bytes toBytes(const ByteBuffer& b) {
 // large", the soft file size limit, which the body may lift again with liftWriteLimit), standard
 // error caught; answers the child's exit status and what it said.
 inline std::pair<int, std::string> withWritesLimitedTo(rlim_t limit, const std::function<int()>& body) {
-    // Through a pipe: a file would be held to the limit too.
-    int said[2];
-    if (::pipe(said) != 0) return {-1, "no pipe"};
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(said[0]);
-        ::dup2(said[1], 2);
+    return runInChild([&] {
         ::signal(SIGXFSZ, SIG_IGN);
         rlimit small{};
         ::getrlimit(RLIMIT_FSIZE, &small);
         small.rlim_cur = limit;
         ::setrlimit(RLIMIT_FSIZE, &small);
-        ::_exit(body());
-    }
-    ::close(said[1]);
-    std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(said[0], chunk, sizeof chunk)) > 0;) text.append(chunk, size_t(n));
-    ::close(said[0]);
-    int status = -1;
-    if (child > 0) ::waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+        return body();
+    });
 }
 
 inline void liftWriteLimit() {

@@ -1,11 +1,15 @@
 // The preference store's file: the closing line that proves a version 2 file whole, version 1
-// files read as they always were, keys that cannot be written, and what a load keeps of a
-// damaged file written back at once.
+// files read as they always were, keys that cannot be written, what a load keeps of a
+// damaged file written back at once, and what the player is told of a file the store may not
+// read or of a write that fails.
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <functional>
 
 #include "FilesTestSupport.h"
+#include "core/files/FileIO.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/PreferenceStore.h"
 
@@ -242,6 +246,56 @@ TEST_F(PreferenceStoreFile, APipeOrADeviceAtItsNameIsKeptAsideUnread) {
         EXPECT_TRUE(store->save());
         std::remove(path().c_str());
     }
+}
+
+// A file the store may not read (its permissions, as an ordinary user meets them) is kept aside
+// whole and told with why it could not be read; the store starts empty.
+TEST_F(PreferenceStoreFile, AFileItMayNotReadIsToldWithWhy) {
+    const std::string bytes = "kolva-preferences 2\ni a 1\nend 1\n";
+    writeFile(path(), bytes);
+    ASSERT_EQ(::chmod(path().c_str(), 0), 0);
+    const auto [status, said] = runInChild([&] {
+        PermissionsHold hold;
+        if (!hold.why().empty()) return 10;
+        const int fd = ::open(path().c_str(), O_RDONLY);
+        if (fd >= 0) {
+            ::close(fd);
+            return 11;
+        }
+        PreferenceStore store(path());
+        store.load();
+        return store.find("a") == nullptr ? 0 : 12;
+    });
+    ASSERT_NE(status, 10) << "the permissions could not be made to hold: " << said;
+    ASSERT_NE(status, 11) << "the file can be read all the same: the case is not what it says";
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(said, programHead() + "\"" + path() +
+                        "\" is damaged (it cannot be read (Permission denied); starting empty); kept as \"" +
+                        path() + ".bad\"\n");
+    EXPECT_EQ(text(readDisk(path() + ".bad")), bytes);
+}
+
+// A folder that fills during a run: the first write of the store that fails (a snapshot's, a
+// save's) tells the player, once a run, what follows; the file keeps what it held, and the
+// writes that fail after it say nothing more.
+TEST_F(PreferenceStoreFile, AWriteThatFailsDuringARunIsToldOnce) {
+    const std::string before = "kolva-preferences 2\ni a 1\nend 1\n";
+    writeFile(path(), before);
+    const auto [status, said] = withWritesLimitedTo(64, [&] {
+        files::resetTold();
+        PreferenceStore store(path());
+        store.load();
+        store.set("name", std::string(100, 'x'));
+        const PreferenceStore::Snapshot batch = store.snapshot();
+        if (batch.empty() || batch.write()) return 1;
+        store.set("more", int32_t{2});
+        if (store.snapshot().write() || store.save()) return 2;
+        return 0;
+    });
+    EXPECT_EQ(status, 0) << "1: the first write did not fail; 2: a later one did not";
+    EXPECT_EQ(said, programHead() + "cannot write \"" + path() +
+                        "\" (File too large): preferences will not be kept\n");
+    EXPECT_EQ(text(readDisk(path())), before);
 }
 
 // A mend that cannot be written is told with what follows, and is not taken for written: the

@@ -2,8 +2,10 @@
 // FileUtils once a pack is loaded or handed over.
 
 #include <climits>
+#include <functional>
 
 #include "FilesTestSupport.h"
+#include "core/files/FilesConfig.h"
 #include "core/files/ResourcePack.h"
 
 namespace ge2d::test {
@@ -176,6 +178,46 @@ TEST_F(ResourcePackLoad, AnEmptyOrFolderPackIsLogged) {
                                     c.what + ")"),
                   1)
             << c.what;
+    }
+}
+
+// A pack the loader cannot take is refused before a byte of it is read: a named pipe nobody
+// writes to (which a blocking open would wait on for ever: each case runs in a child process,
+// whose hang guard ends it), a file longer than any pack may be by its size.
+TEST_F(ResourcePackLoad, APipeOrAnOverlongPackIsRefusedUnread) {
+    const std::string path = bundle + "res/game.data";
+    const struct {
+        const char* what;
+        std::function<int()> make;
+        std::string why;
+    } cases[] = {
+        {"a named pipe", [&] { return ::mkfifo(path.c_str(), 0600); }, "not a regular file"},
+        {"longer than a pack may be",
+         [&] {
+             writeFile(path, packFile(rawBody(0, {}, Bytes())));
+             return ::truncate(path.c_str(), off_t(files::kMostPackFileBytes) + 1);
+         },
+         "longer than the 268435456 bytes a pack may take"},
+    };
+    expectReadsCounted();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path.c_str());
+        ::mkdir((bundle + "res").c_str(), 0755);
+        ASSERT_EQ(c.make(), 0);
+        const auto [status, said] = runInChild([&] {
+            FileUtils::destroyInstance();
+            fu = FileUtils::getInstance();
+            LogCapture::clear();
+            fu->addSearchPath("res/");
+            const uint64_t before = bytesReadSoFar();
+            fu->loadResourcePack();
+            if (bytesReadSoFar() - before > 1024) return 1;
+            if (fu->isPackedFile("a.txt") || LogCapture::size() != 1) return 2;
+            return LogCapture::count("PACK: cannot use \"" + path + "\" (" + c.why + ")") == 1 ? 0 : 3;
+        });
+        EXPECT_EQ(status, 0) << "1: read; 2: a pack, or another line; 3: not told why; -1: it waited\n"
+                             << said;
     }
 }
 

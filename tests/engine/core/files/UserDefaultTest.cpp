@@ -1,11 +1,13 @@
 // UserDefault: typed values in the preference store that outlive the instance, the store
-// file's own checks, and the one-way migration from the legacy XML settings file.
+// file's own checks, and the one-way migration from the legacy XML settings file (read whole
+// or not at all).
 
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "FilesTestSupport.h"
+#include "core/files/FilesConfig.h"
 
 namespace ge2d::test {
 namespace {
@@ -292,6 +294,48 @@ TEST_F(UserDefaultLegacy, ExhaustedOrBrokenLegacyFiles) {
         LogCapture::clear();
         EXPECT_EQ(fresh()->getIntegerForKey("any", 4), 4);
         EXPECT_TRUE(LogCapture::lines().empty());
+    }
+}
+
+// A legacy file that cannot be read whole is never read in part: one longer than the most it
+// may be (refused by its size, unread) or no regular file (a named pipe nobody writes to) is
+// kept aside as it is and told once with why; its settings are not migrated.
+TEST_F(UserDefaultLegacy, ALegacyFileThatCannotBeReadWholeIsKeptAsideWithWhy) {
+    const off_t longer = off_t(files::kMostLegacySettingsBytes) + 1;
+    const struct {
+        const char* what;
+        bool pipe;
+        const char* why;
+    } cases[] = {
+        {"longer than it may be", false, "it is longer than the 1048576 bytes read of it"},
+        {"a named pipe", true, "it is not a regular file"},
+    };
+    expectReadsCounted();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((legacyPath() + ".bad").c_str());
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(legacyPath().c_str(), 0600), 0);
+        } else {
+            writeLegacy("<score>10</score>");
+            ASSERT_EQ(::truncate(legacyPath().c_str(), longer), 0);
+        }
+        UserDefault* ud = fresh();
+        ::testing::internal::CaptureStderr();
+        const uint64_t before = bytesReadSoFar();
+        EXPECT_EQ(ud->getIntegerForKey("score", 4), 4);
+        const uint64_t asked = bytesReadSoFar() - before;
+        EXPECT_EQ(ud->getIntegerForKey("score", 4), 4);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(told, programHead() + "\"" + legacyPath() + "\" is damaged (can not read xml file: " +
+                            c.why + "); kept as \"" + legacyPath() + ".bad\"\n");
+        EXPECT_LE(asked, 1024u) << "(the read of /proc/self/io counts too)";
+        const struct stat kept = entryAt(legacyPath() + ".bad");
+        EXPECT_EQ(S_ISFIFO(kept.st_mode), c.pipe);
+        if (!c.pipe) {
+            EXPECT_EQ(kept.st_size, longer);
+        }
+        EXPECT_FALSE(existsOnDisk(legacyPath()));
     }
 }
 

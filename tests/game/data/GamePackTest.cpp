@@ -1,0 +1,81 @@
+// The launch's read of the resource pack: a file longer than any pack is refused by its size
+// and another program's file by its first bytes, before the rest is read; a pack is read once.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/files/FilesConfig.h"
+#include "core/files/ResourcePackBuilder.h"
+#include "game/data/GamePack.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// The pack file's bytes, then the file made `size` bytes long (a sparse tail), when given.
+void writePack(const std::string& path, const Bytes& bytes, off_t size = -1) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    if (size >= 0) {
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+    }
+    ::close(fd);
+}
+
+TEST(GamePackRead, APackIsRefusedByItsSizeOrItsHeaderBeforeItsBodyIsRead) {
+    const std::string root = ge2d::test::scratchDir();
+    ASSERT_EQ(::mkdir((root + "res").c_str(), 0755), 0);
+    const std::string path = root + "res/game.data";
+    ge2d::ResourcePackBuilder builder;
+    ASSERT_TRUE(builder.addFile("cfg.csv", bytesOf("levels,30\n")));
+    const Bytes good = builder.encode();
+    ASSERT_GT(good.size(), 8u);
+    Bytes impossible = good;
+    std::memset(impossible.data() + 4, 0x7f, 4);  // a body larger than any pack's
+    const off_t bound = static_cast<off_t>(ge2d::files::kMostPackFileBytes);
+    const std::string name = "resource pack \"" + path + "\"";
+    const struct {
+        const char* what;
+        Bytes bytes;
+        off_t size;
+        std::string fault;  // "" for a pack that opens
+        uint64_t mostRead;  // of the file
+    } cases[] = {
+        {"a pack", good, -1, "", good.size() + 1},
+        {"longer than any pack", Bytes(), bound + 1, name + " is longer than the 268435456 bytes read of it",
+         0},
+        {"zeros", Bytes(), 64 << 20, name + " is not a resource pack (wrong magic)", 8},
+        {"a body larger than any pack's", impossible, 64 << 20,
+         name + " is damaged (impossible size 2139062143)", 8},
+    };
+    ge2d::test::expectReadsCounted();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writePack(path, c.bytes, c.size);
+        gamepack::GamePack pack;
+        std::string fault;
+        const uint64_t before = ge2d::test::bytesReadSoFar();
+        const bool opened = pack.open(root, &fault);
+        const uint64_t asked = ge2d::test::bytesReadSoFar() - before;
+        EXPECT_EQ(opened, c.fault.empty()) << fault;
+        EXPECT_EQ(fault, c.fault);
+        EXPECT_LE(asked, c.mostRead + 1024u) << "(the read of /proc/self/io counts too)";
+        if (opened) {
+            EXPECT_EQ(pack.read("cfg.csv"), "levels,30\n");
+        }
+    }
+}
+
+}  // namespace
