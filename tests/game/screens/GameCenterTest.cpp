@@ -2,11 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,43 +25,13 @@
 #include "game/rules/GameDefaults.h"
 #include "game/screens/ShellServices.h"
 #include "game/screens/zuGameCenter.h"
+#include "support/ChildRun.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace {
 
-// While it lives, this thread reads no file its permissions refuse, as an ordinary user: as
-// root, the two capabilities that read past them leave its effective set (they stay permitted,
-// and come back at the end). Nothing changes for an ordinary user.
-class PermissionsHold {
-public:
-    PermissionsHold() {
-        if (::geteuid() != 0) return;
-        if (::syscall(SYS_capget, &_header, _saved) != 0) {
-            _why = std::string("capget: ") + std::strerror(errno);
-            return;
-        }
-        __user_cap_data_struct held[2] = {_saved[0], _saved[1]};
-        for (unsigned cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
-            held[cap / 32].effective &= ~(1u << (cap % 32));
-        if (::syscall(SYS_capset, &_header, held) != 0) {
-            _why = std::string("capset: ") + std::strerror(errno);
-            return;
-        }
-        _changed = true;
-    }
-    ~PermissionsHold() {
-        if (_changed) ::syscall(SYS_capset, &_header, _saved);
-    }
-    // Empty when permissions hold for this thread; else why they could not be made to.
-    const std::string& why() const { return _why; }
-
-private:
-    __user_cap_header_struct _header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct _saved[2]{};
-    bool _changed = false;
-    std::string _why;
-};
+using ge2d::test::PermissionsHold;
 
 // While it lives, a write that would take a file past `limit` bytes writes up to it and then
 // fails ("File too large") instead of ending the process.
