@@ -188,11 +188,12 @@ WQDatabase::Health WQDatabase::openAsFound(std::string* why) {
     std::vector<std::string> files = {_path};
     for (const std::string& journal : journals()) files.push_back(_path + journal);
     _snapshot = std::make_unique<WQSnapshotVfs>(files, kMostCheckedBytes);
-    if (const std::string& refused = _snapshot->refusedPath(); !refused.empty()) {
-        const ge2d::files::FileRead& read = _snapshot->refusedRead();
+    if (!_snapshot->refusedPath().empty()) {
+        const std::string refused = _snapshot->refusedPath();
+        const ge2d::files::FileRead read = _snapshot->refusedRead();
+        _snapshot.reset();
         *why = (refused == _path ? std::string("it ") : "its " + refused.substr(_path.size()) + " ") +
                ge2d::files::describeRead(read, kMostCheckedBytes);
-        _snapshot.reset();
         return read.end == ge2d::files::ReadEnd::Failed ? Health::Unusable : Health::Damaged;
     }
     if (sqlite3_open_v2(_path.c_str(), &_db,

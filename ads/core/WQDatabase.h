@@ -73,8 +73,8 @@ public:
     bool isOpen() const { return _db != nullptr; }
 
     // The most of a database file, or of one of its journals, copied for openAsFound: far
-    // past any queue the SDK keeps.
-    static constexpr size_t kMostCheckedBytes = size_t(64) << 20;
+    // past any queue the SDK keeps (a hundred rows by default, each a few hundred bytes).
+    static constexpr size_t kMostCheckedBytes = size_t(16) << 20;
 
     // Whether the open file is a sound database (see Health); *why on one line.
     Health health(std::string* why);

@@ -402,6 +402,32 @@ TEST_F(WQSDKDamagedFiles, AnythingButARegularFileAtAQueuesNamesIsKeptAsItIsAndNe
     }
 }
 
+// What no copy can take whole at a queue's name or its log's (a pipe, a link to an endless
+// device, a huge sparse file) is kept aside unread: its size alone refuses a file longer than
+// a check copies.
+TEST_F(WQSDKDamagedFiles, AQueueNoCopyCanTakeWholeIsKeptAsideUnread) {
+    expectReadsCounted();
+    int n = 0;
+    for (const char* at : {"", "-wal"}) {
+        for (const UnreadableFile& file : unreadableFiles()) {
+            SCOPED_TRACE(std::string(file.name) + " at the name ending \"" + at + "\"");
+            const std::string path = dir + "unread" + std::to_string(++n) + ".db";
+            if (*at) WQRetryQueue(path, {"content"}, 100).push({"a row"});
+            ASSERT_EQ(file.make(path + at), 0);
+            clearLog();
+            const uint64_t before = bytesReadSoFar();
+            bool available = false;
+            ASSERT_TRUE(endsWithoutWaitingOn(path + at, [&] {
+                available = WQRetryQueue(path, {"content"}, 100).available();
+            })) << "the check waited on what was at the name";
+            EXPECT_LE(bytesReadSoFar() - before, uint64_t(1) << 20) << "read past what a queue holds";
+            EXPECT_TRUE(available);
+            EXPECT_EQ(kindAt(path + ".bad" + at), file.kind);
+            EXPECT_EQ(linesAbout(log(), path), 1u);
+        }
+    }
+}
+
 TEST_F(WQSDKDamagedFiles, AKeptConfigurationNoReadCanTakeWholeIsKeptAsideWithoutWaitingOrReadingPast) {
     const size_t bound = WQRuntime::get().settings().maxConfigAnswerBytes;
     WQSDK::setSDKConfig("a", "IncentivizedAdScenes");
