@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "ads/core/WQExecutor.h"
+#include "ads/core/WQSnapshotVfs.h"
 #include "core/base/Log.h"
 #include "core/files/FileIO.h"
-#include "core/files/FilesConfig.h"
 
 namespace {
 
@@ -26,46 +26,74 @@ bool isDamage(int code) {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
-// The journals that belong to a database file: they go wherever it goes.
-constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
-
-bool exists(const std::string& path) {
+// What is at a name the database opens: nothing or a regular file, else *why says what
+// ("it is a symbolic link"). Unusable when it cannot be looked at.
+WQDatabase::Health lookAt(const std::string& name, std::string* why) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    if (::lstat(name.c_str(), &st) != 0) {
+        if (errno == ENOENT) return WQDatabase::Health::Sound;
+        *why = std::strerror(errno);
+        return WQDatabase::Health::Unusable;
+    }
+    if (S_ISREG(st.st_mode)) return WQDatabase::Health::Sound;
+    ge2d::files::mayWriteAt(name, why);  // in its words
+    return WQDatabase::Health::Damaged;
 }
 
-// A copy name is free only when neither it nor any journal of that name is there: a journal
-// left beside an older copy would otherwise pair with the wrong file.
-bool isFreeCopyName(const std::string& aside) {
-    if (exists(aside)) return false;
-    for (const char* companion : kCompanions)
-        if (exists(aside + companion)) return false;
+// The database's own files, its journals among them, hold nothing but regular files: SQLite
+// would follow a link at the database's name (and write its journals beside what it points
+// at) and wait on a pipe. *why names the file and what is there.
+WQDatabase::Health lookAtFiles(const std::string& path, std::string* why) {
+    std::string what;
+    if (WQDatabase::Health h = lookAt(path, &what); h != WQDatabase::Health::Sound) {
+        *why = h == WQDatabase::Health::Damaged ? "not a regular file: " + what : what;
+        return h;
+    }
+    for (const std::string& journal : WQDatabase::journals()) {
+        if (WQDatabase::Health h = lookAt(path + journal, &what); h != WQDatabase::Health::Sound) {
+            *why = "its " + journal + (h == WQDatabase::Health::Damaged ? " is not a regular file: " : ": ") +
+                   what;
+            return h;
+        }
+    }
+    return WQDatabase::Health::Sound;
+}
+
+// Makes the file when nothing is there, the player's alone, or finds a regular file of its
+// own at the name. Only what this call makes, or a file of the player's that no other name
+// reaches (one an earlier build made readable by everyone), has its mode set: a link, or a
+// file with another name too, is never changed through. False with *why when neither.
+bool makeOrFind(const std::string& path, std::string* why) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);  // whatever the umask left
+        ::close(fd);
+        return true;
+    }
+    if (errno != EEXIST) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = fd < 0 && errno != ELOOP ? std::strerror(errno) : "it is not a regular file";
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    if (st.st_nlink == 1 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+        ::fchmod(fd, st.st_mode & 0700);
+    ::close(fd);
     return true;
 }
 
-// Moves the database's journals, then the database, to the first free copy name (the
-// engine's numbering: "<path>.bad", "<path>.bad.2", ...), each journal under the same
-// number. The journals go first: a fresh file at the path never finds the damaged one's
-// journal to replay, whatever moment a kill comes. False with errno set when nothing free
-// could be taken.
-bool takeFreeCopyName(const std::string& path, std::string* aside) {
-    for (int n = 1; n <= ge2d::files::kMaxDamagedCopies; ++n) {
-        *aside = ge2d::files::damagedCopyName(path, n);
-        if (!isFreeCopyName(*aside)) continue;
-        bool taken = false;
-        for (const char* companion : kCompanions) {
-            if (!ge2d::files::renameUnlessTaken(path + companion, *aside + companion) && errno != ENOENT) {
-                if (errno != EEXIST) return false;
-                taken = true;  // made meanwhile by someone else: the next number
-                break;
-            }
-        }
-        if (taken) continue;
-        if (ge2d::files::renameUnlessTaken(path, *aside)) return true;
-        if (errno != EEXIST) return false;
-    }
-    errno = EEXIST;
-    return false;
+// quick_check's first row, one error a line under a heading: the errors, on one line.
+std::string oneLine(std::string verdict) {
+    const std::string heading = "*** in database main ***\n";
+    if (verdict.rfind(heading, 0) == 0) verdict.erase(0, heading.size());
+    for (size_t at = verdict.find('\n'); at != std::string::npos; at = verdict.find('\n', at))
+        verdict.replace(at, 1, "; ");
+    return verdict;
 }
 
 }  // namespace
@@ -117,16 +145,23 @@ WQDatabase::~WQDatabase() {
     close();
 }
 
+const std::vector<std::string>& WQDatabase::journals() {
+    static const std::vector<std::string> names = {"-wal", "-shm", "-journal"};
+    return names;
+}
+
 bool WQDatabase::open() {
     if (_db) return true;
     noteCall();
     // SQLite makes a new file readable by everyone; the counters are the player's alone, so
-    // the file is made (or set) owner-only first. Its write-ahead log and index take its mode.
-    const int fd = ::open(_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-        ::close(fd);
+    // the file is made owner-only first. Its write-ahead log and index take its mode.
+    std::string why;
+    if (lookAtFiles(_path, &why) != Health::Sound || !makeOrFind(_path, &why)) {
+        ge2d::logMessage("WQSDK: cannot open database \"%s\" (%s)", _path.c_str(), why.c_str());
+        return false;
     }
+    // Not SQLITE_OPEN_NOFOLLOW: it refuses a link anywhere in the path, a linked home folder
+    // too; the name itself was looked at above, and SQLite opens journals without following.
     if (sqlite3_open_v2(_path.c_str(), &_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -146,11 +181,41 @@ bool WQDatabase::open() {
     return true;
 }
 
+WQDatabase::Health WQDatabase::openAsFound(std::string* why) {
+    close();
+    noteCall();
+    if (Health h = lookAtFiles(_path, why); h != Health::Sound) return h;
+    std::vector<std::string> files = {_path};
+    for (const std::string& journal : journals()) files.push_back(_path + journal);
+    _snapshot = std::make_unique<WQSnapshotVfs>(files, kMostCheckedBytes);
+    if (!_snapshot->refusedPath().empty()) {
+        const std::string refused = _snapshot->refusedPath();
+        const ge2d::files::FileRead read = _snapshot->refusedRead();
+        _snapshot.reset();
+        *why = (refused == _path ? std::string("it ") : "its " + refused.substr(_path.size()) + " ") +
+               ge2d::files::describeRead(read, kMostCheckedBytes);
+        return read.end == ge2d::files::ReadEnd::Failed ? Health::Unusable : Health::Damaged;
+    }
+    if (sqlite3_open_v2(_path.c_str(), &_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        _snapshot->name()) != SQLITE_OK) {
+        *why = _db ? sqlite3_errmsg(_db) : "out of memory";
+        close();
+        return Health::Unusable;
+    }
+    // Before the first read: the log is indexed in this connection's memory, as the copies
+    // have no shared memory; and nothing is moved into the copy at the end.
+    sqlite3_exec(_db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA trusted_schema=OFF;", nullptr, nullptr, nullptr);
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return Health::Sound;
+}
+
 void WQDatabase::close() {
-    if (!_db) return;
+    if (!_db && !_snapshot) return;
     noteCall();
     sqlite3_close_v2(_db);
     _db = nullptr;
+    _snapshot.reset();  // after its connection
 }
 
 WQDatabase::Health WQDatabase::health(std::string* why) {
@@ -160,14 +225,15 @@ WQDatabase::Health WQDatabase::health(std::string* why) {
     }
     noteCall();
     sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(_db, "PRAGMA quick_check;", -1, &statement, nullptr);
+    // The first few errors are enough to tell, and to say.
+    int rc = sqlite3_prepare_v2(_db, "PRAGMA quick_check(3);", -1, &statement, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(statement);
     Health health = Health::Sound;
     if (rc == SQLITE_ROW) {
         const auto* text = sqlite3_column_text(statement, 0);
         const std::string verdict = text ? reinterpret_cast<const char*>(text) : "";
         if (verdict != "ok") {
-            *why = verdict.empty() ? "its pages do not check out" : verdict;
+            *why = verdict.empty() ? "its pages do not check out" : oneLine(verdict);
             health = Health::Damaged;
         }
     } else if (rc != SQLITE_DONE) {
@@ -186,7 +252,7 @@ void WQDatabase::checkpoint() {
 
 bool WQDatabase::setAside(const std::string& path, const std::string& why) {
     std::string aside;
-    if (!takeFreeCopyName(path, &aside)) {
+    if (!ge2d::files::takeFreeCopyName(path, journals(), ge2d::files::renameUnlessTaken, &aside)) {
         ge2d::logMessage("WQSDK: database \"%s\" is damaged (%s) and cannot be set aside (%s)", path.c_str(),
                          why.c_str(), std::strerror(errno));
         return false;

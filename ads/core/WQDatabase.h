@@ -1,6 +1,8 @@
 #pragma once
 // A thin wrapper over SQLite 3: open, close, update with bound arguments, query with a
-// row cursor, last inserted row id. Every value reaches SQL as a bound argument.
+// row cursor, last inserted row id. Every value reaches SQL as a bound argument. A file is
+// checked before anything writes it, on a copy in memory (openAsFound), so a damaged one is
+// set aside with its journals as it was found; nothing but a regular file is ever opened.
 //
 // Databases live on the SDK's worker: a commit or a checkpoint may wait on the disk for
 // longer than a frame. Each call made while a thread drains the SDK's executor is counted
@@ -8,6 +10,7 @@
 // thread. The write-ahead log is checkpointed every few hundred KB and cut back after it,
 // and emptied whole on request (checkpoint), so it does not keep the size of its busiest hour.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +19,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class WQSnapshotVfs;
 
 using WQSqlArg = std::variant<int64_t, std::string>;
 using WQSqlArgs = std::vector<WQSqlArg>;
@@ -43,23 +47,45 @@ public:
     explicit WQDatabase(std::string path);
     ~WQDatabase();
 
+    // Whether a file is a sound database: damaged (not a database, or its pages do not check
+    // out: *why says how) or unusable for another reason (locked, unreadable), which setting
+    // the file aside would not mend.
+    enum class Health { Sound, Damaged, Unusable };
+
+    // The journals SQLite keeps beside a database, by the suffix of their names: they go
+    // wherever it goes.
+    static const std::vector<std::string>& journals();
+
+    // Opens the database, making the file when nothing is there (the player's alone). Only a
+    // regular file is opened, at its name and at each journal's: anything else there (a link,
+    // a pipe, a device, a folder) is refused with a log line. The mode is set only on a file
+    // this call makes, or one of the player's that no other name reaches.
     bool open();  // true when open, also when it already was
+    // Opens a copy in memory of the file and its journals as they are found (WQSnapshotVfs),
+    // for health() and canPrepare(): SQLite recovers the copy as it would the file (the log
+    // replayed, a hot journal rolled back) and nothing on the disk is written, made or removed,
+    // so a damaged file can still be set aside as it was found. Damaged, with *why, when a
+    // name holds anything but a regular file ("its -wal is not a regular file: it is a named
+    // pipe") or a file longer than kMostCheckedBytes; Unusable when one cannot be read; else
+    // Sound and open (an empty copy when nothing is there). close() drops the copy.
+    Health openAsFound(std::string* why);
     void close();
     bool isOpen() const { return _db != nullptr; }
 
-    // Whether an open file is a sound database: damaged (not a database, or its pages do
-    // not check out: *why says how) or unusable for another reason (locked, unreadable),
-    // which setting the file aside would not mend.
-    enum class Health { Sound, Damaged, Unusable };
+    // The most of a database file, or of one of its journals, copied for openAsFound: far
+    // past any queue the SDK keeps (a hundred rows by default, each a few hundred bytes).
+    static constexpr size_t kMostCheckedBytes = size_t(16) << 20;
+
+    // Whether the open file is a sound database (see Health); *why on one line.
     Health health(std::string* why);
     // Moves the write-ahead log into the database and empties it.
     void checkpoint();
-    // Renames a damaged database file and its journals to the first free copy name of the
-    // file layer ("<path>.bad", "<path>.bad.2", ...: files::damagedCopyName), each journal
-    // under the same number ("<path>.bad.2-wal"); a name is free when neither it nor a
-    // journal of it is there, and the renames refuse a taken name, so no copy kept before is
-    // replaced. One log line that says why; false (nothing moved over anything) when no
-    // name could be taken. The database must be closed.
+    // Renames a damaged database file and its journals, as they are, to the first free copy
+    // name of the file layer ("<path>.bad", "<path>.bad.2", ...), each journal under the same
+    // number ("<path>.bad.2-wal"): files::takeFreeCopyName with the journals as companions,
+    // so no copy kept before is replaced or paired with another's journal. One log line that
+    // says why; false (nothing moved over anything) when no name could be taken. The database
+    // must be closed.
     static bool setAside(const std::string& path, const std::string& why);
 
     // Database calls made so far on threads while they drained the SDK's executor.
@@ -82,4 +108,5 @@ private:
 
     std::string _path;
     sqlite3* _db = nullptr;
+    std::unique_ptr<WQSnapshotVfs> _snapshot;  // the copies an openAsFound connection reads
 };

@@ -40,23 +40,38 @@ bool WQRetryQueue::openQueue(const std::string& path) {
     const std::string shape = "SELECT id, " + joined(_columns, "") + " FROM counter_queue LIMIT 0;";
     // A damaged file is set aside once; what a fresh file cannot mend is not tried again.
     for (bool fresh = false;; fresh = true) {
-        if (!_db->open()) return false;  // logged
         std::string why;
-        WQDatabase::Health health = _db->health(&why);
+        const WQDatabase::Health health = checkAsFound(path, shape, &why);
         if (health == WQDatabase::Health::Sound) {
+            if (!_db->open()) return false;                 // logged
             if (!_db->executeUpdate(create)) return false;  // logged: a read-only or full disk
             if (_db->canPrepare(shape, &why)) return true;
-            why = "its counter_queue is another table: " + why;
-            health = WQDatabase::Health::Damaged;
+            _db->close();  // changed since it was checked: by another program
         }
-        _db->close();
-        if (health == WQDatabase::Health::Unusable || fresh) {
+        if (health != WQDatabase::Health::Damaged || fresh) {
             ge2d::logMessage("WQSDK: database \"%s\" cannot be used (%s); nothing is kept", path.c_str(),
                              why.c_str());
             return false;
         }
         if (!WQDatabase::setAside(path, why)) return false;
     }
+}
+
+WQDatabase::Health WQRetryQueue::checkAsFound(const std::string& path, const std::string& shape,
+                                              std::string* why) {
+    WQDatabase found(path);
+    WQDatabase::Health health = found.openAsFound(why);
+    if (health == WQDatabase::Health::Sound) health = found.health(why);
+    // A table of that name with other columns is another program's: this queue's is made when
+    // there is none.
+    std::string other;
+    if (health == WQDatabase::Health::Sound &&
+        found.canPrepare("SELECT 1 FROM counter_queue LIMIT 0;", &other) &&
+        !found.canPrepare(shape, &other)) {
+        *why = "its counter_queue is another table: " + other;
+        health = WQDatabase::Health::Damaged;
+    }
+    return health;
 }
 
 uint32_t WQRetryQueue::configuredLimit() {

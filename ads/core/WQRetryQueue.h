@@ -7,10 +7,12 @@
 // analytics client each keep one, in a file of their own.
 //
 // WQRetryQueue is the table itself and runs on the SDK's worker only (a commit may wait on
-// the disk). A file that is not a sound database, or whose table is not this queue's, is
-// set aside once as "<file>.bad" and the queue starts afresh; a file that cannot be used for
-// another reason (locked, read-only folder) leaves the queue unavailable: nothing is kept,
-// sending still works. WQAsyncRetryQueue is how the SDK's thread uses it.
+// the disk). A file that is not a sound database, or whose table is not this queue's, or
+// anything but a regular file at its name or a journal's, is set aside once as "<file>.bad"
+// with its journals, all as they were found (the check reads a copy in memory), and the
+// queue starts afresh; a file that cannot be used for another reason (locked, unreadable,
+// read-only folder) leaves the queue unavailable: nothing is kept, sending still works.
+// WQAsyncRetryQueue is how the SDK's thread uses it.
 
 #include <atomic>
 #include <cstdint>
@@ -56,6 +58,10 @@ public:
 
 private:
     bool openQueue(const std::string& path);
+    // The file and its journals as found, checked on a copy in memory (nothing on the disk
+    // changes): a sound database whose counter_queue, if any, has this queue's columns.
+    static WQDatabase::Health checkAsFound(const std::string& path, const std::string& shape,
+                                           std::string* why);
     bool dropOldest();
     int64_t insert(const std::vector<std::string>& values);
 

@@ -1,12 +1,17 @@
 // Files of the SDK that a crash, a full disk or another program damaged: each is set aside
 // once with one log line, and the SDK starts afresh instead of tripping on it at every start.
 
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "AdLayerTest.h"
 #include "UnreadableFiles.h"
 #include "ads/WQCounter.h"
 #include "ads/core/WQDatabase.h"
+#include "ads/core/WQRetryQueue.h"
 #include "core/files/FileIO.h"
 
 namespace wqtest {
@@ -24,6 +29,59 @@ bool exists(const std::string& path) {
 }
 
 constexpr const char* kJournals[] = {"-wal", "-shm", "-journal"};
+
+// Runs SQL on a connection of the test's own.
+void run(sqlite3* db, const std::string& sql) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+}
+
+// A queue of 300 rows in its file (page 10 one of their leaves), made by a connection of the
+// test's own; `after` runs on it before it closes, `mode` is its journal mode.
+void makeQueue(const std::string& path, const char* mode, const std::function<void(sqlite3*)>& after) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    run(db, std::string("PRAGMA journal_mode=") + mode +
+                "; PRAGMA wal_autocheckpoint=0; CREATE TABLE counter_queue (id INTEGER PRIMARY KEY "
+                "AUTOINCREMENT, content TEXT);");
+    run(db, "BEGIN;");
+    for (int i = 0; i < 300; ++i)
+        run(db, "INSERT INTO counter_queue (content) VALUES (hex(randomblob(300)));");
+    run(db, "COMMIT;");
+    if (std::string(mode) == "WAL") run(db, "PRAGMA wal_checkpoint(TRUNCATE);");
+    after(db);
+    sqlite3_close(db);
+}
+
+// 40 more rows that stay in the write-ahead log and its index: the connection ends without
+// moving them into the file, as a killed program's does.
+void rowsLeftInTheLog(sqlite3* db) {
+    for (int i = 0; i < 40; ++i) run(db, "INSERT INTO counter_queue (content) VALUES ('late');");
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+// Page 10 of the file overwritten, a leaf no journal holds.
+void damagePage10(const std::string& path) {
+    std::string bytes = readFile(path);
+    ASSERT_GT(bytes.size(), 10u * 4096);
+    bytes.replace(9 * 4096, 64, std::string(64, '\xff'));
+    writeFile(path, bytes);
+}
+
+// The files at a database's names: the file's, then each journal's ("" when none).
+std::vector<std::string> databaseFiles(const std::string& path) {
+    std::vector<std::string> found = {kindAt(path) ? readFile(path) : std::string()};
+    for (const char* journal : kJournals)
+        found.push_back(kindAt(path + journal) ? readFile(path + journal) : std::string());
+    return found;
+}
+
+std::string randomBytes(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    for (char& b : bytes) b = char((seed = seed * 1103515245u + 12345u) >> 16);
+    return bytes;
+}
 
 class WQSDKDamagedFiles : public AdLayerTest {
 protected:
@@ -201,6 +259,173 @@ TEST_F(WQSDKDamagedFiles, ADamagedDatabaseTakesAFreeNumberForItselfAndItsJournal
     }
     EXPECT_EQ(readFile(orphan), "a journal whose database is gone");
     EXPECT_TRUE(logHas("kept as \"" + ge2d::files::damagedCopyName(path, 4) + "\""));
+}
+
+// A damaged queue is checked with its journals and kept with them as it was found: nothing
+// replayed into it, rolled back or removed first. A sound queue beside its log is used, the
+// log's rows with it. The damage is said on one line.
+TEST_F(WQSDKDamagedFiles, ADamagedQueueIsKeptWithItsJournalsAsItWasFound) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        bool damaged;
+        uint32_t rows;  // of a sound queue
+    } cases[] = {
+        {"a sound queue beside its unwritten log",
+         [](const std::string& p) { makeQueue(p, "WAL", rowsLeftInTheLog); }, false, 340},
+        {"a damaged queue beside its unwritten log",
+         [](const std::string& p) {
+             makeQueue(p, "WAL", rowsLeftInTheLog);
+             damagePage10(p);
+         },
+         true, 0},
+        {"a damaged queue beside the hot journal of a change a kill cut short",
+         [](const std::string& p) {
+             // The change spills into the file before it ends; the file and its journal are
+             // taken as they are at that moment, and the change then rolled back.
+             const std::string work = p + ".work";
+             makeQueue(work, "DELETE", [&](sqlite3* db) {
+                 run(db,
+                     "PRAGMA cache_size=1; BEGIN; UPDATE counter_queue SET content = 'changed' WHERE id > "
+                     "200;");
+                 writeFile(p, readFile(work));
+                 writeFile(p + "-journal", readFile(work + "-journal"));
+                 run(db, "ROLLBACK;");
+             });
+             EXPECT_GT(readFile(p + "-journal").size(), 4096u) << "no hot journal";
+             damagePage10(p);
+         },
+         true, 0},
+        {"no database beside a random log and index",
+         [](const std::string& p) {
+             writeFile(p, "this file holds no database at all, only words\n");
+             writeFile(p + "-wal", randomBytes(4000, 1));
+             writeFile(p + "-shm", randomBytes(32768, 2));
+         },
+         true, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "queue" + std::to_string(++n) + ".db";
+        c.make(path);
+        const std::vector<std::string> found = databaseFiles(path);
+        clearLog();
+        {
+            WQRetryQueue queue(path, {"content"}, 1000);
+            ASSERT_TRUE(queue.available());
+            EXPECT_EQ(queue.count(), c.rows);
+        }
+        const std::string aside = path + ".bad";
+        if (!c.damaged) {
+            EXPECT_EQ(kindAt(aside), 0u);
+            EXPECT_EQ(linesAbout(log(), path), 0u);
+            continue;
+        }
+        const std::vector<std::string> kept = databaseFiles(aside);
+        for (size_t i = 0; i < found.size(); ++i) {
+            const std::string name = i == 0 ? aside : aside + kJournals[i - 1];
+            EXPECT_TRUE(kept[i] == found[i])
+                << name << " holds " << kept[i].size() << " bytes, not the " << found[i].size() << " found";
+            if (found[i].empty()) {
+                EXPECT_EQ(kindAt(name), 0u) << name;
+            }
+        }
+        const std::vector<std::string> lines = log();
+        ASSERT_EQ(linesAbout(lines, path), 1u);
+        const std::string line = *std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(path) != std::string::npos;
+        });
+        EXPECT_NE(line.find("\" is damaged ("), std::string::npos) << line;
+        EXPECT_EQ(line.find("\\x"), std::string::npos) << "said on one line, in words: " << line;
+        EXPECT_EQ(line.find("***"), std::string::npos) << line;
+    }
+}
+
+// A link, a named pipe or a folder at a queue's name or a journal's is kept aside as it is,
+// the database with it: nothing is followed, waited on or changed through it (what a link
+// points at keeps its bytes and mode), and the queue starts afresh.
+TEST_F(WQSDKDamagedFiles, AnythingButARegularFileAtAQueuesNamesIsKeptAsItIsAndNeverFollowed) {
+    const std::string players = dir + "players-notes";
+    writeFile(players, "the player's own notes\n");
+    ASSERT_EQ(::chmod(players.c_str(), 0644), 0);
+    const auto linkToPlayers = [players](const std::string& p) {
+        return ::symlink(players.c_str(), p.c_str());
+    };
+    const auto pipe = [](const std::string& p) { return ::mkfifo(p.c_str(), 0600); };
+    const auto folder = [](const std::string& p) { return ::mkdir(p.c_str(), 0700); };
+    struct Case {
+        const char* name;
+        const char* at;  // the journal's suffix; "" for the database's own name
+        std::function<int(const std::string&)> make;
+        mode_t kind;
+        const char* said;
+    } cases[] = {
+        {"a link to a file of the player's", "", linkToPlayers, S_IFLNK,
+         "not a regular file: it is a symbolic link"},
+        {"a named pipe", "", pipe, S_IFIFO, "not a regular file: it is a named pipe"},
+        {"a link at its log's name", "-wal", linkToPlayers, S_IFLNK,
+         "its -wal is not a regular file: it is a symbolic link"},
+        {"a folder at its index's name", "-shm", folder, S_IFDIR,
+         "its -shm is not a regular file: it is a folder"},
+        {"a named pipe at its rollback journal's name", "-journal", pipe, S_IFIFO,
+         "its -journal is not a regular file: it is a named pipe"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "named" + std::to_string(++n) + ".db";
+        const bool journal = *c.at != '\0';
+        if (journal) WQRetryQueue(path, {"content"}, 100).push({"a row"});
+        ASSERT_EQ(c.make(path + c.at), 0);
+        clearLog();
+        bool available = false;
+        uint32_t rows = 1;
+        ASSERT_TRUE(endsWithoutWaitingOn(path + c.at, [&] {
+            WQRetryQueue queue(path, {"content"}, 100);
+            available = queue.available();
+            rows = queue.count();
+        })) << "the queue waited on what was at its name";
+        EXPECT_TRUE(available);
+        EXPECT_EQ(rows, 0u) << "a fresh queue";
+        const std::string aside = path + ".bad";
+        EXPECT_EQ(kindAt(aside + c.at), c.kind) << "kept as it was";
+        if (journal) {
+            EXPECT_EQ(kindAt(aside), mode_t(S_IFREG)) << "the database goes with its journal";
+        }
+        EXPECT_EQ(kindAt(path + c.at), journal ? 0u : mode_t(S_IFREG));
+        EXPECT_TRUE(logHas("\"" + path + "\" is damaged (" + c.said + "); kept as \"" + aside + "\""));
+        struct stat st {};
+        ASSERT_EQ(::stat(players.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        EXPECT_EQ(readFile(players), "the player's own notes\n");
+    }
+}
+
+// What no copy can take whole at a queue's name or its log's (a pipe, a link to an endless
+// device, a huge sparse file) is kept aside unread: its size alone refuses a file longer than
+// a check copies.
+TEST_F(WQSDKDamagedFiles, AQueueNoCopyCanTakeWholeIsKeptAsideUnread) {
+    expectReadsCounted();
+    int n = 0;
+    for (const char* at : {"", "-wal"}) {
+        for (const UnreadableFile& file : unreadableFiles()) {
+            SCOPED_TRACE(std::string(file.name) + " at the name ending \"" + at + "\"");
+            const std::string path = dir + "unread" + std::to_string(++n) + ".db";
+            if (*at) WQRetryQueue(path, {"content"}, 100).push({"a row"});
+            ASSERT_EQ(file.make(path + at), 0);
+            clearLog();
+            const uint64_t before = bytesReadSoFar();
+            bool available = false;
+            ASSERT_TRUE(endsWithoutWaitingOn(path + at, [&] {
+                available = WQRetryQueue(path, {"content"}, 100).available();
+            })) << "the check waited on what was at the name";
+            EXPECT_LE(bytesReadSoFar() - before, uint64_t(1) << 20) << "read past what a queue holds";
+            EXPECT_TRUE(available);
+            EXPECT_EQ(kindAt(path + ".bad" + at), file.kind);
+            EXPECT_EQ(linesAbout(log(), path), 1u);
+        }
+    }
 }
 
 TEST_F(WQSDKDamagedFiles, AKeptConfigurationNoReadCanTakeWholeIsKeptAsideWithoutWaitingOrReadingPast) {

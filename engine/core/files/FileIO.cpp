@@ -423,21 +423,39 @@ bool renameUnlessTaken(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-namespace {
-
-// Gives the file the first free copy name through `take` (a rename or a link, both refusing a
-// taken name); the name used in *aside. False with errno set when none could be used: any
-// error but a taken name ends the search.
-template <typename Take>
-bool takeFreeBadName(const std::string& path, std::string* aside, Take take) {
+bool takeFreeCopyName(const std::string& path, const std::vector<std::string>& companions, TakeName take,
+                      std::string* aside) {
+    const auto taken = [](const std::string& name) {
+        struct stat st {};
+        return ::lstat(name.c_str(), &st) == 0;
+    };
     for (int n = 1; n <= kMaxDamagedCopies; ++n) {
         *aside = damagedCopyName(path, n);
+        if (taken(*aside) || std::any_of(companions.begin(), companions.end(),
+                                         [&](const std::string& c) { return taken(*aside + c); }))
+            continue;
+        size_t moved = 0;
+        bool madeMeanwhile = false;
+        for (const std::string& companion : companions) {
+            if (take(path + companion, *aside + companion)) {
+                ++moved;
+                continue;
+            }
+            if (errno == ENOENT) continue;
+            if (errno != EEXIST) return false;
+            madeMeanwhile = true;  // by another writer: the next number
+            break;
+        }
+        if (madeMeanwhile) continue;
         if (take(path, *aside)) return true;
+        if (errno == ENOENT && moved > 0) return true;  // only companions were there: kept
         if (errno != EEXIST) return false;
     }
     errno = EEXIST;
     return false;
 }
+
+namespace {
 
 // A link an interrupted keep made before it was killed: the file already has a kept name.
 bool findKeptLink(const std::string& path, std::string* aside) {
@@ -460,7 +478,7 @@ bool linkUnlessTaken(const std::string& from, const std::string& to) {
 // The file under a copy name as well as its own (one found from an interrupted keep, or a new
 // link), the folder synced. False with errno set when no copy could be made.
 bool linkCopy(const std::string& path, std::string* aside) {
-    if (!findKeptLink(path, aside) && !takeFreeBadName(path, aside, linkUnlessTaken)) return false;
+    if (!findKeptLink(path, aside) && !takeFreeCopyName(path, {}, linkUnlessTaken, aside)) return false;
     syncFolder(path);
     return true;
 }
@@ -524,7 +542,7 @@ void tellNotKept(const std::string& path, int error, const char* consequence) {
 
 bool keepAside(const std::string& path, const char* module, const char* why) {
     std::string aside;
-    if (!takeFreeBadName(path, &aside, renameUnlessTaken)) {
+    if (!takeFreeCopyName(path, {}, renameUnlessTaken, &aside)) {
         if (why)
             logMessage("%s: \"%s\" cannot be used (%s) nor kept aside (%s)", module, path.c_str(), why,
                        std::strerror(errno));
@@ -563,7 +581,7 @@ bool setAsideUnusable(const std::string& path, const char* module, const std::st
         syncFolder(path);
         return true;
     }
-    if (!cannotLink(errno) || !takeFreeBadName(path, &aside, renameUnlessTaken)) {
+    if (!cannotLink(errno) || !takeFreeCopyName(path, {}, renameUnlessTaken, &aside)) {
         tellHeld(path, module, state, errno, whenHeld);
         return false;
     }

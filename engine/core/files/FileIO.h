@@ -83,6 +83,22 @@ std::string damagedCopyName(const std::string& path, int n);
 // renamed over.
 bool renameUnlessTaken(const std::string& from, const std::string& to);
 
+// Gives one name of a file another, refusing a taken one (errno EEXIST then): a move
+// (renameUnlessTaken) or a link.
+using TakeName = bool (*)(const std::string& from, const std::string& to);
+
+// Gives a file the first free copy name (damagedCopyName) through `take`, together with its
+// companions: the files named after it by a suffix that go wherever it goes (a database's
+// journals: "-wal", ...). A number is free only when its name and every companion's name are:
+// a companion left beside an older copy would otherwise pair with this one. The companions
+// that are there go first, each under the same number, then the file: a stop between the two
+// leaves the file at its name, never a companion there without it. A file that is not there
+// when companions were is no failure: they are kept. The name used is in *aside. False with
+// errno set when no number could be used: any error but a taken name ends the search. A file
+// of the engine's has no companions.
+bool takeFreeCopyName(const std::string& path, const std::vector<std::string>& companions, TakeName take,
+                      std::string* aside);
+
 // Moves a file that cannot be used (a cache's, not the player's) to the first free copy name,
 // so that what replaces it does not destroy its bytes and the next start does not trip on it
 // again. One log line either way, saying `why` when given; nothing on standard error.

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <thread>
 
 #include "SdkTestEnv.h"
@@ -136,6 +140,54 @@ TEST(WQDatabaseTest, BindsValuesAndReadsRowsBack) {
     EXPECT_EQ(db.executeQuery("SELECT * FROM missing;"), nullptr);
     WQDatabase unusable(dir + "no/such/folder/t.db");
     EXPECT_FALSE(unusable.open());
+}
+
+// The counters are the player's alone: a file the open makes is owner-only, and so is one of
+// the player's that only its name reaches (an earlier build made it readable by everyone). A
+// file another name reaches too keeps its mode, and a link at the name is refused: what it
+// points at keeps its mode and bytes.
+TEST(WQDatabaseTest, TheModeIsSetOnlyOnAFileOfItsOwn) {
+    const std::string dir = ge2d::test::scratchDir();
+    const std::string players = dir + "players-notes";
+    writeFile(players, "the player's own notes\n");
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        bool opens;
+        mode_t mode;  // of the file at the name, or of the player's file for a link
+    } cases[] = {
+        {"nothing there", [](const std::string&) {}, true, 0600},
+        {"an earlier build's file",
+         [](const std::string& p) {
+             writeFile(p, "");
+             ASSERT_EQ(::chmod(p.c_str(), 0644), 0);
+         },
+         true, 0600},
+        {"a file another name reaches too",
+         [](const std::string& p) {
+             writeFile(p, "");
+             ASSERT_EQ(::chmod(p.c_str(), 0644), 0);
+             ASSERT_EQ(::link(p.c_str(), (p + ".other").c_str()), 0);
+         },
+         true, 0644},
+        {"a link to a file of the player's",
+         [&](const std::string& p) { ASSERT_EQ(::symlink(players.c_str(), p.c_str()), 0); }, false, 0644},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "counters" + std::to_string(++n) + ".db";
+        ASSERT_EQ(::chmod(players.c_str(), 0644), 0);
+        c.make(path);
+        WQDatabase db(path);
+        EXPECT_EQ(db.open(), c.opens);
+        EXPECT_EQ(modeOf(c.opens ? path : players), c.mode);
+    }
+    EXPECT_EQ(readFile(players), "the player's own notes\n");
 }
 
 // libcurl is loaded by name at the first transfer: a library that is missing, or is not

@@ -285,6 +285,56 @@ TEST_F(FileIOSetAside, ACachesFileKeptAsideNeverReplacesAnOlderCopy) {
     EXPECT_EQ(readDisk(path + ".bad.2"), bytesOf("second"));
 }
 
+// A file with companions (a database's journals) takes the first number free for it and all of
+// them: a companion left beside an older copy keeps that number taken. The companions that
+// are there go with the file under its number, moved or linked as asked; one that is missing
+// is no matter, nor is the file when only companions were there. Without companions only the
+// file's own name counts, as for every file of the engine's.
+TEST_F(FileIOSetAside, AFileAndItsCompanionsTakeTheFirstNumberFreeForAllOfThem) {
+    const std::string path = scratch + "queue.db";
+    const std::vector<std::string> companions = {"-wal", "-shm"};
+    const files::TakeName link = [](const std::string& from, const std::string& to) {
+        return ::link(from.c_str(), to.c_str()) == 0;
+    };
+    writeFile(path + ".bad-shm", "a companion whose file is gone");
+    writeFile(path + ".bad.2", "an older copy");
+    writeFile(path, "database");
+    writeFile(path + "-wal", "its log");
+    std::string aside;
+    ASSERT_TRUE(files::takeFreeCopyName(path, companions, files::renameUnlessTaken, &aside));
+    EXPECT_EQ(aside, path + ".bad.3");
+    EXPECT_EQ(readDisk(path + ".bad.3"), bytesOf("database"));
+    EXPECT_EQ(readDisk(path + ".bad.3-wal"), bytesOf("its log"));
+    EXPECT_FALSE(existsOnDisk(path + ".bad.3-shm"));
+    EXPECT_FALSE(existsOnDisk(path) || existsOnDisk(path + "-wal"));
+    EXPECT_FALSE(existsOnDisk(path + ".bad") || existsOnDisk(path + ".bad-wal"));
+    EXPECT_EQ(readDisk(path + ".bad-shm"), bytesOf("a companion whose file is gone"));
+    EXPECT_EQ(readDisk(path + ".bad.2"), bytesOf("an older copy"));
+
+    writeFile(path + "-shm", "an index alone");
+    ASSERT_TRUE(files::takeFreeCopyName(path, companions, files::renameUnlessTaken, &aside));
+    EXPECT_EQ(aside, path + ".bad.4");
+    EXPECT_EQ(readDisk(path + ".bad.4-shm"), bytesOf("an index alone"));
+
+    writeFile(path, "linked");
+    writeFile(path + "-wal", "its linked log");
+    ASSERT_TRUE(files::takeFreeCopyName(path, companions, link, &aside));
+    EXPECT_EQ(aside, path + ".bad.5");
+    for (const std::string& at : {path, path + ".bad.5"}) {
+        EXPECT_EQ(readDisk(at), bytesOf("linked")) << at;
+        EXPECT_EQ(readDisk(at + "-wal"), bytesOf("its linked log")) << at;
+    }
+
+    ASSERT_TRUE(files::takeFreeCopyName(path, {}, files::renameUnlessTaken, &aside));
+    EXPECT_EQ(aside, path + ".bad") << "without companions, only the file's own name counts";
+    EXPECT_EQ(readDisk(path + ".bad"), bytesOf("linked"));
+
+    ASSERT_EQ(::unlink((path + "-wal").c_str()), 0);
+    errno = 0;
+    EXPECT_FALSE(files::takeFreeCopyName(path, companions, files::renameUnlessTaken, &aside));
+    EXPECT_EQ(errno, ENOENT) << "nothing there to keep";
+}
+
 // Bounded reads: what each kind of thing at a path gives, read never waiting and never more
 // than its bound.
 class FileIORead : public FilesTest {};

@@ -1,0 +1,94 @@
+// The ad SDK's counter database found damaged at a start, beside its three journals, while the
+// program is killed before and after each step on their names: the journals leave their names
+// before the database leaves its own, so no kill leaves a journal of the damaged file where
+// the fresh database would replay it. Wherever the kill comes, each file's bytes are at its
+// name or kept under a copy name, once; the next start ends with a fresh database and every
+// file kept.
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "e2e/ProgramRun.h"
+#include "e2e/StepStop.h"
+
+namespace ge2d::test::e2e {
+namespace {
+
+// The SDK serves the adverts (offline): its counters are opened at the start.
+const std::string kArgs = "--frames 5 --play 1";
+const std::string kName = "wqsdk_counter.db";
+
+// The names in the folder, beginning with the database's, that hold these bytes.
+std::vector<std::string> namesHolding(const std::string& folder, const std::string& bytes) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name.rfind(kName, 0) == 0 && readFile(folder + "/" + name) == bytes) names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& steps) {
+    std::string all;
+    for (const std::string& s : steps) all += "  " + s + "\n";
+    return all;
+}
+
+class SdkDatabaseKilled : public ProgramRun {};
+
+TEST_F(SdkDatabaseKilled, ADamagedCounterDatabaseAndItsJournalsAtEachStepOfTheirSetAside) {
+    // By suffix: the database, then its journals; each holds bytes of its own.
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"", "no database, only words\n"},
+        {"-wal", "a log that belongs to no database here"},
+        {"-shm", "an index of that log"},
+        {"-journal", "a rollback journal"}};
+    for (int moment = 1; moment <= 40; ++moment) {
+        SCOPED_TRACE("killed at moment " + std::to_string(moment));
+        const std::string home = dir + "home-" + std::to_string(moment);
+        const std::string cache = home + "/cache";
+        const std::string path = cache + "/" + kName;
+        ::mkdir(home.c_str(), 0700);
+        for (const char* f : {"/data", "/config", "/cache"}) ::mkdir((home + f).c_str(), 0700);
+        for (const auto& [suffix, bytes] : files) std::ofstream(path + suffix, std::ios::binary) << bytes;
+
+        const StoppedRun killed = runStoppedAt(kArgs, home, Watched{cache, {path}}, moment);
+        ASSERT_EQ(killed.error, "") << "the program could not be traced";
+        ASSERT_TRUE(killed.stopped) << "the run ended before the set-aside was done:\n"
+                                    << joined(killed.steps) << killed.output;
+        std::printf("killed %s\n", killed.step.c_str());
+        const bool databaseAtItsName = readFile(path) == files[0].second;
+        for (const auto& [suffix, bytes] : files) {
+            EXPECT_EQ(namesHolding(cache, bytes).size(), 1u)
+                << kName << suffix << "'s bytes are not kept once after a kill " << killed.step;
+            if (!suffix.empty() && !databaseAtItsName) {
+                EXPECT_NE(readFile(path + suffix), bytes)
+                    << kName << suffix << " is left at its name without its database after a kill "
+                    << killed.step << ":\n"
+                    << joined(killed.steps);
+            }
+        }
+
+        const RunResult next = runProgram(kArgs, home);
+        ASSERT_EQ(next.status, 0) << next.output;
+        EXPECT_EQ(readFile(path).rfind("SQLite format 3", 0), 0u) << "no fresh database at its name";
+        for (const auto& [suffix, bytes] : files) {
+            const std::vector<std::string> kept = namesHolding(cache, bytes);
+            ASSERT_EQ(kept.size(), 1u) << kName << suffix << " is not kept once after the next start";
+            EXPECT_NE(kept[0], kName + suffix) << "still at its name after the next start";
+        }
+        if (killed.step == "after renameat2 " + path + " " + path + ".bad") {
+            EXPECT_GT(moment, 6) << "too few moments for the set-aside:\n" << joined(killed.steps);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no kill came after the database's own move in 40 moments";
+}
+
+}  // namespace
+}  // namespace ge2d::test::e2e
