@@ -7,6 +7,7 @@
 // scripts/fuzz adds what the build's tools make (the data set, a sprite sheet, a pack).
 
 #include <minizip/zip.h>
+#include <sqlite3.h>
 #include <squish.h>
 #include <sys/stat.h>
 #include <tinyxml2.h>
@@ -265,6 +266,18 @@ void sdkAnswerSeeds() {
     std::remove(work.c_str());
 }
 
+// A queue's files framed as the target reads them: which journals follow, each journal's
+// length and bytes, then the database.
+std::string queueFiles(const std::string& database, const std::string& wal, const std::string& journal) {
+    std::string framed(1, char((wal.empty() ? 0 : 1) | (journal.empty() ? 0 : 2)));
+    for (const std::string* file : {&wal, &journal}) {
+        if (file->empty()) continue;
+        for (int i = 0; i < 4; ++i) framed += char((file->size() >> (8 * i)) & 0xff);
+        framed += *file;
+    }
+    return framed + database;
+}
+
 void sdkQueueSeeds() {
     const std::string path = g_out + "queue-work.db";
     {
@@ -273,10 +286,29 @@ void sdkQueueSeeds() {
         if (!queue.available()) g_ok = false;
     }
     const std::string sound = readBack(path);
-    std::remove(path.c_str());
-    writeSeed("sdk_queue", "sound.db", sound);
-    writeSeed("sdk_queue", "cut-short.db", sound.substr(0, sound.size() / 2));
-    writeSeed("sdk_queue", "not-a-database.db", "this file holds no database at all, only words\n");
+    // Rows a connection wrote to the log and never checkpointed: the log as a crash leaves it.
+    std::string logged, wal;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                     "INSERT INTO counter_queue (content) VALUES ('{\"counterid\":\"logged\"}');",
+                     nullptr, nullptr, nullptr) == SQLITE_OK) {
+        logged = readBack(path);
+        wal = readBack(path + "-wal");
+    }
+    if (wal.empty()) g_ok = false;
+    sqlite3_close(db);
+    for (const char* end : {"", "-wal", "-shm"}) std::remove((path + end).c_str());
+    writeSeed("sdk_queue", "sound.db", queueFiles(sound, "", ""));
+    writeSeed("sdk_queue", "with-its-log.db", queueFiles(logged, wal, ""));
+    writeSeed("sdk_queue", "damaged-with-its-log.db",
+              queueFiles(logged.substr(0, logged.size() / 2), wal, ""));
+    writeSeed("sdk_queue", "random-journals.db",
+              queueFiles(sound, std::string(4000, '\x5a'), "not a journal, only words\n"));
+    writeSeed("sdk_queue", "cut-short.db", queueFiles(sound.substr(0, sound.size() / 2), "", ""));
+    writeSeed("sdk_queue", "not-a-database.db",
+              queueFiles("this file holds no database at all, only words\n", "", ""));
     writeSeed("sdk_queue", "empty.db", std::string());
 }
 
