@@ -106,17 +106,20 @@ struct Appending {
 enum class Opened { Done, NotRegular, Failed };
 
 // Opens the journal to append to, made when it is not there: without blocking, and only as a
-// regular file (looked at before it is opened, and again once open). Read as well where its
-// permissions allow. Failed leaves errno set.
+// regular file of its own (looked at before it is opened, and again once open; a symbolic
+// link is not followed, whatever it points at). Read as well where its permissions allow.
+// Failed leaves errno set.
 Opened openToAppend(const std::string& path, Appending* journal) {
     struct stat st {};
-    const bool there = ::stat(path.c_str(), &st) == 0;
+    const bool there = ::lstat(path.c_str(), &st) == 0;
     if (!there && errno != ENOENT) return Opened::Failed;
     if (there && !S_ISREG(st.st_mode)) return Opened::NotRegular;
-    const int flags = O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int flags = O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = ::open(path.c_str(), O_RDWR | flags, 0600);
     journal->readable = fd >= 0;
     if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | flags, 0600);
+    // A link that took the name after the look.
+    if (fd < 0 && errno == ELOOP) return Opened::NotRegular;
     if (fd < 0) return Opened::Failed;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int error = errno;
