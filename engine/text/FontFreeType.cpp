@@ -131,15 +131,10 @@ bool selectCharmap(FT_Face face, const std::string& fontName) {
 unsigned long readFaceFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
                            unsigned long count) {
     if (count == 0) return offset > stream->size ? 1 : 0;
-    const int fd = static_cast<int>(stream->descriptor.value);
-    unsigned long got = 0;
-    while (got < count) {
-        const ssize_t n = ::pread(fd, buffer + got, count - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // a file cut short meanwhile: FreeType takes a short read for an error
-        got += static_cast<unsigned long>(n);
-    }
-    return got;
+    // A file cut short meanwhile reads short, which FreeType takes for an error.
+    const ssize_t got =
+        files::readAt(static_cast<int>(stream->descriptor.value), buffer, count, static_cast<off_t>(offset));
+    return got < 0 ? 0 : static_cast<unsigned long>(got);
 }
 
 void closeFaceFile(FT_Stream stream) {

@@ -65,19 +65,6 @@ bool findFile(const std::string& root, const std::string& path, std::string* fau
     return true;
 }
 
-// The first bytes of an open file, up to `size`, without moving its offset; -1 with errno set.
-ssize_t readHead(int fd, unsigned char* head, size_t size) {
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, head + got, size - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
-
 // The pack file from its descriptor into *file: refused by its size first, its header judged
 // before the rest is read (another program's file costs its first 8 bytes), then read whole into
 // the block it is inflated from, no further than the bound whatever its size says.
@@ -90,7 +77,7 @@ bool readOpenPack(int fd, const std::string& path, ge2d::ByteBuffer* file, std::
     ge2d::files::FileRead read{ge2d::files::ReadEnd::Longer, 0};
     if (static_cast<uint64_t>(st.st_size) <= kMostPackBytes) {
         unsigned char head[ge2d::pack::kHeaderSize];
-        const ssize_t got = readHead(fd, head, sizeof head);
+        const ssize_t got = ge2d::files::readAt(fd, head, sizeof head, 0);
         if (got < 0) {
             read = {ge2d::files::ReadEnd::Failed, errno};
         } else {

@@ -8,7 +8,6 @@
 // that keeps all this on the disk, not only in the page cache: each file synced before it is
 // linked or renamed into place, the folder synced after.
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -24,19 +23,6 @@ namespace ge2d::test::e2e {
 namespace {
 
 const std::string kArgs = "--frames 5 --play 1 --ads none";
-
-// The files of a folder whose names begin with `prefix`.
-std::vector<std::string> filesStartingWith(const std::string& folder, const std::string& prefix) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name.rfind(prefix, 0) == 0) names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    return names;
-}
 
 size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;

@@ -5,7 +5,6 @@
 // name or kept under a copy name, once; the next start ends with a fresh database and every
 // file kept.
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <utility>
@@ -23,13 +22,8 @@ const std::string kName = "wqsdk_counter.db";
 // The names in the folder, beginning with the database's, that hold these bytes.
 std::vector<std::string> namesHolding(const std::string& folder, const std::string& bytes) {
     std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name.rfind(kName, 0) == 0 && readFile(folder + "/" + name) == bytes) names.push_back(name);
-        }
-        ::closedir(dir);
-    }
+    for (const std::string& name : filesStartingWith(folder, kName))
+        if (readFile(folder + "/" + name) == bytes) names.push_back(name);
     return names;
 }
 

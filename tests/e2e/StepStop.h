@@ -13,6 +13,7 @@
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <limits.h>
@@ -283,6 +284,19 @@ inline StoppedRun runStoppedAt(const std::string& args, const std::string& home,
     result.output = readFile(outputPath);
     ::unlink(outputPath.c_str());
     return result;
+}
+
+// The files of a folder whose names begin with `prefix`.
+inline std::vector<std::string> filesStartingWith(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name.rfind(prefix, 0) == 0) names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
 }
 
 }  // namespace ge2d::test::e2e

@@ -48,12 +48,17 @@ const char* refusedKind(mode_t mode) {
 // Puts the finished temporary in place of what is at `path`, checked again just before: a
 // regular file is replaced, a free name taken without replacing what appeared meanwhile.
 bool placeTemporary(const std::string& temp, const std::string& path, std::string* why) {
-    if (!mayWriteAt(path, why)) {
+    struct stat st {};
+    const bool free = ::lstat(path.c_str(), &st) != 0;
+    if (free && errno != ENOENT) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    if (const char* refused = free ? nullptr : refusedKind(st.st_mode)) {
+        *why = refused;
         errno = EEXIST;
         return false;
     }
-    struct stat st {};
-    const bool free = ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
     if (free ? renameUnlessTaken(temp, path) : ::rename(temp.c_str(), path.c_str()) == 0) return true;
     *why = std::strerror(errno);
     return false;
@@ -239,6 +244,42 @@ FileRead readWholeOpen(int fd, size_t most, ByteBuffer* out) {
     return read;
 }
 
+namespace {
+
+template <typename Out>
+FileRead readWholeAtPath(const std::string& path, size_t most, Out* out) {
+    out->clear();
+    FileRead read;
+    const int fd = openForReading(path, &read);
+    if (fd < 0) return read;
+    read = readWholeOpen(fd, most, out);
+    ::close(fd);
+    return read;
+}
+
+}  // namespace
+
+FileRead readWholeBounded(const std::string& path, size_t most, std::vector<unsigned char>* out) {
+    return readWholeAtPath(path, most, out);
+}
+
+FileRead readWholeBounded(const std::string& path, size_t most, ByteBuffer* out) {
+    return readWholeAtPath(path, most, out);
+}
+
+ssize_t readAt(int fd, void* buffer, size_t count, off_t offset) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, bytes + got, count - got, offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
 std::string describeRead(const FileRead& read, size_t most) {
     switch (read.end) {
         case ReadEnd::Whole:
@@ -257,13 +298,7 @@ std::string describeRead(const FileRead& read, size_t most) {
 
 bool readWholeFile(const std::string& path, std::vector<unsigned char>* out, const char* module, size_t most,
                    bool logMissing) {
-    out->clear();
-    FileRead read;
-    const int fd = openForReading(path, &read);
-    if (fd >= 0) {
-        read = readWholeOpen(fd, most, out);
-        ::close(fd);
-    }
+    const FileRead read = readWholeBounded(path, most, out);
     if (read.end == ReadEnd::Whole) return true;
     if (read.end != ReadEnd::Missing || logMissing)
         logMessage("%s: \"%s\" %s", module, path.c_str(), describeRead(read, most).c_str());
@@ -631,7 +666,7 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
         logMessage("%s: cannot put the mend of \"%s\" in its place (%s)", module, path.c_str(),
                    std::strerror(error));
         ::unlink(temp.c_str());
-        tellNotKept(path, std::strerror(error), whenHeld);
+        tellNotKept(path, error, whenHeld);
         return Mend::KeptAside;
     }
     syncFolder(path);

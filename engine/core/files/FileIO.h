@@ -2,6 +2,8 @@
 // Plain file input and output below FileUtils: whole-file reads straight from disk (no
 // search, no pack) and atomic writes (temporary file, flush, sync, rename).
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -46,6 +48,13 @@ FileRead readWholeOpen(int fd, size_t most, std::vector<unsigned char>* out);
 // The same into a block from malloc, which grows as the bytes come: no copy of them is made to
 // hand them on.
 FileRead readWholeOpen(int fd, size_t most, ByteBuffer* out);
+// openForReading and readWholeOpen in one: the whole file at `path`, or how the read ended.
+FileRead readWholeBounded(const std::string& path, size_t most, std::vector<unsigned char>* out);
+FileRead readWholeBounded(const std::string& path, size_t most, ByteBuffer* out);
+
+// Reads up to `count` bytes at `offset` of an open file without moving its offset, going on
+// after an interrupted or short read: fewer only at the file's end. -1 with errno set.
+ssize_t readAt(int fd, void* buffer, size_t count, off_t offset);
 
 // What a read that was not Whole found, as a log line's words: "cannot be read (Permission
 // denied)", "is not a regular file", "is longer than the 259 bytes read of it", ...
@@ -198,7 +207,6 @@ public:
     // temporary cannot be made.
     bool open(const std::string& path, unsigned mode, std::string* why);
     std::FILE* stream() const { return _stream; }
-    const std::string& temporary() const { return _temp; }
     // True when the whole file is in place; false with *why, the temporary removed.
     bool commit(std::string* why);
     // Removes the temporary, if any.

@@ -31,15 +31,11 @@ bool isFolderOnDisk(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The whole of a loose file of at most `most` bytes (files::readWholeOpen), or an empty buffer:
-// logged, with the miss recorded when asked.
+// The whole of a loose file of at most `most` bytes (files::readWholeBounded), or an empty
+// buffer: logged, with the miss recorded when asked.
 ByteBuffer readLooseFile(const std::string& path, size_t most, const char* missName, files::FileRead* why) {
     ByteBuffer data;
-    const int fd = files::openForReading(path, why);
-    if (fd >= 0) {
-        *why = files::readWholeOpen(fd, most, &data);
-        ::close(fd);
-    }
+    *why = files::readWholeBounded(path, most, &data);
     if (why->end != files::ReadEnd::Whole) {
         logMessage("FILEUTILS: \"%s\" %s", path.c_str(), files::describeRead(*why, most).c_str());
         if (why->end == files::ReadEnd::Missing && missName) recordMiss("FILEUTILS", missName);

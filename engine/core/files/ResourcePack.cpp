@@ -5,7 +5,6 @@
 
 #include <libdeflate.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -181,13 +180,8 @@ void FileUtils::loadResourcePack() {
     const std::string source = fullPathForFilename(files::kResourcePackPath);
     const std::string path = getSuitableFOpen(source);
     // Refused by its size before it is read, and read into the block it is inflated from.
-    files::FileRead read;
     ByteBuffer file;
-    const int fd = files::openForReading(path, &read);
-    if (fd >= 0) {
-        read = files::readWholeOpen(fd, files::kMostPackFileBytes, &file);
-        ::close(fd);
-    }
+    const files::FileRead read = files::readWholeBounded(path, files::kMostPackFileBytes, &file);
     // No pack at all is a loose-file install; one that is there but unusable is a fault.
     if (read.end == files::ReadEnd::Missing) return;
     if (read.end != files::ReadEnd::Whole || file.isNull()) {

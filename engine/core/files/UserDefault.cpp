@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 #include <tinyxml2.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -110,13 +109,9 @@ tinyxml2::XMLDocument* UserDefault::legacyDocument() {
     if (::stat(_legacyPath.c_str(), &st) != 0) return nullptr;
     // A file of the player's, never in the pack: read from its path, no further than it may be.
     std::vector<unsigned char> bytes;
-    files::FileRead read;
-    const int fd = files::openForReading(_legacyPath, &read);
+    const files::FileRead read =
+        files::readWholeBounded(_legacyPath, files::kMostLegacySettingsBytes, &bytes);
     if (read.end == files::ReadEnd::Missing) return nullptr;
-    if (fd >= 0) {
-        read = files::readWholeOpen(fd, files::kMostLegacySettingsBytes, &bytes);
-        ::close(fd);
-    }
     // A file that cannot be migrated is kept aside once, so later starts neither read it
     // nor log it again.
     if (read.end != files::ReadEnd::Whole || bytes.empty()) {
