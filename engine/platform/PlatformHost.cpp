@@ -280,6 +280,10 @@ void PlatformHost::finish() {
         if (GEEAGLView* view = getView()) view->makeContextCurrent();
         director->end();
         director->mainLoop();  // the purge: the GL view ends, the frame driver goes
+    } else {
+        // A start refused before the director was made: the file lookup the launch made (its
+        // root, its search paths and what they missed) goes as the director's purge takes it.
+        FileUtils::destroyInstance();
     }
     PlatformScreen::main() = PlatformScreen{};
     GEDirectorCaller::destroy();

@@ -585,6 +585,17 @@ TEST_F(PlatformHostResources, EveryApplicationFindsThePackAndTheFilesBesideIt) {
     for (const char* file : {"res/game.data", "res/system_cjk.ttc"})
         ASSERT_TRUE(std::ifstream(root + file).good())
             << "missing " << root << file << ": build the 'assets' target first";
+    {
+        // A host refused before its first frame, under another root, leaves no lookup of its
+        // own behind for the next one to find the pack through.
+        LaunchOptions refused = options;
+        refused.screenshot = dir;
+        RecordingApp other;
+        PlatformHost host(refused);
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(host.run(other), PlatformHost::kFailedStatus);
+        ::testing::internal::GetCapturedStderr();
+    }
     options.resourceRoot = root;
     options.frames = 1000000;
     {
