@@ -1,7 +1,6 @@
 #include "ads/core/WQSnapshotVfs.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -217,11 +216,7 @@ WQSnapshotVfs::WQSnapshotVfs(const std::vector<std::string>& paths, size_t most)
     for (const std::string& path : paths) {
         Bytes bytes;
         // A longer file is refused by its size, unread (a huge sparse one costs nothing).
-        struct stat st {};
-        const bool longer =
-            ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > most;
-        const ge2d::files::FileRead read = longer ? ge2d::files::FileRead{ge2d::files::ReadEnd::Longer, 0}
-                                                  : ge2d::files::readFileBounded(path, most, &bytes);
+        const ge2d::files::FileRead read = ge2d::files::readWholeBounded(path, most, &bytes);
         if (read.end == ge2d::files::ReadEnd::Whole) {
             s.copies[path].bytes = std::move(bytes);
         } else if (read.end != ge2d::files::ReadEnd::Missing && s.refusedPath.empty()) {
