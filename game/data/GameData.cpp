@@ -125,8 +125,11 @@ void RemoveUnfinishedSaves(const std::string& folder) {
 
 void GameData::LoadAll() {
     const std::string folder = m_services.writablePath();
-    m_profilePath = folder + kProfileName;
-    m_snapshotPath = folder + kSnapshotName;
+    m_saveFolder = folder;
+    // A save that is the player's link to a file elsewhere is read and written there, all run.
+    m_profilePath = ge2d::files::ownFileAt(folder + kProfileName);
+    m_snapshotName = folder + kSnapshotName;
+    m_snapshotPath = ge2d::files::ownFileAt(m_snapshotName);
     m_snapshotHeld = false;
     m_snapshotKnown = false;
     m_bestShareImage = kBestShareImage;

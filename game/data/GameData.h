@@ -137,8 +137,12 @@ public:
     bool LoadRunSnapshot();
     void RemoveRunSnapshot();
     const uint8_t* GetProfileBlock() const { return m_profile; }
+    // Where each save is read and written this run: its name, or the regular file a link of
+    // the player's there leads to (files::ownFileAt).
     const std::string& GetProfilePath() const { return m_profilePath; }
     const std::string& GetSnapshotPath() const { return m_snapshotPath; }
+    // The folder of the saves, as LoadAll found it (empty before).
+    const std::string& GetSaveFolder() const { return m_saveFolder; }
 
     // --- Run state ---
     void ResetRun();
@@ -261,9 +265,11 @@ private:
     TextTable m_texts;
     uint8_t m_profile[gamedefaults::kProfileSize] = {};
     std::string m_profilePath;
+    std::string m_saveFolder;
     GameStage* m_stage = nullptr;
     RunSnapshotStage* m_snapshotStage = nullptr;
-    std::string m_snapshotPath;
+    std::string m_snapshotPath;  // where the run is read and written: a link's target
+    std::string m_snapshotName;  // the name it is known by
     std::string m_bestShareImage;
     std::string m_stageShareImage;
     int m_mapId = 1;

@@ -1,6 +1,7 @@
 // GameData: the profile "kolva.data" and the run snapshot "kolva4.data".
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -247,5 +248,17 @@ bool GameData::LoadRunSnapshot() {
 
 void GameData::RemoveRunSnapshot() {
     if (m_snapshotPath.empty() || m_snapshotHeld || IsSnapshotUnread()) return;
-    std::remove(m_snapshotPath.c_str());
+    // Only the run's own file goes: anything else at its name (a folder, a pipe) is not ours.
+    struct stat st {};
+    if (::lstat(m_snapshotPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (::unlink(m_snapshotPath.c_str()) != 0) {
+        ge2d::logMessage("GAMEDATA: cannot remove \"%s\" (%s)", m_snapshotPath.c_str(), std::strerror(errno));
+        return;
+    }
+    // The player's link to it would now lead nowhere, and a link to nothing is no save: it goes
+    // with the run, and the next saved run is a file of its own at the name.
+    if (m_snapshotName != m_snapshotPath && ::lstat(m_snapshotName.c_str(), &st) == 0 &&
+        S_ISLNK(st.st_mode) && ge2d::files::ownFileAt(m_snapshotName) == m_snapshotName &&
+        ::unlink(m_snapshotName.c_str()) == 0)
+        m_snapshotPath = m_snapshotName;
 }

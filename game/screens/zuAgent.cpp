@@ -308,12 +308,13 @@ void zuAgent::SetCommunityNotificationEnabled(bool enabled) {
 
 void zuAgent::OnCommunityReward(const std::vector<CommunityReward>& rewards) {
     GameData* data = GameData::GetInstance();
-    const std::string& profile = data->GetProfilePath();
-    if (profile.empty()) {
+    const std::string& folder = data->GetSaveFolder();
+    if (data->GetProfilePath().empty()) {
         logMessage("AGENT: community rewards before the profile is loaded: none paid");
         return;
     }
-    const std::string paidPath = profile.substr(0, profile.rfind('/') + 1) + community::kPaidFile;
+    // Beside the saves, not beside a profile the player's link leads elsewhere.
+    const std::string paidPath = folder + community::kPaidFile;
     std::vector<unsigned char> bytes;
     if (!ReadPaidIds(paidPath, &bytes)) {
         logMessage("AGENT: community rewards not paid: the paid ids cannot be read");

@@ -33,6 +33,9 @@ namespace {
 
 zuGameCenter* s_instance = nullptr;
 std::string s_journalPath;
+// Where the journal named s_journalTargetOf is read and written this run (files::ownFileAt).
+std::string s_journalTargetOf;
+std::string s_journalTarget;
 std::function<void(const GameCenterView&)> s_viewHook;
 
 // "YYYY-MM-DD".
@@ -106,8 +109,9 @@ struct Appending {
 enum class Opened { Done, NotRegular, Failed };
 
 // Opens the journal to append to, made when it is not there: without blocking, and only as a
-// regular file of its own (looked at before it is opened, and again once open; a symbolic
-// link is not followed, whatever it points at). Read as well where its permissions allow.
+// regular file (looked at before it is opened, and again once open; a symbolic link is not
+// followed: the player's link to a regular file was resolved to it by journalPath, and any
+// other is kept aside). Read as well where its permissions allow.
 // Failed leaves errno set.
 Opened openToAppend(const std::string& path, Appending* journal) {
     struct stat st {};
@@ -228,10 +232,12 @@ void zuGameCenter::End() {
     delete s_instance;
     s_instance = nullptr;
     s_heldPath.clear();
+    s_journalTargetOf.clear();
 }
 
 void zuGameCenter::SetJournalPath(const std::string& path) {
     s_journalPath = path;
+    s_journalTargetOf.clear();
 }
 
 void zuGameCenter::SetViewHook(std::function<void(const GameCenterView&)> hook) {
@@ -275,8 +281,16 @@ void zuGameCenter::authenticateLocalUser() {
 }
 
 std::string zuGameCenter::journalPath() const {
-    if (!s_journalPath.empty()) return s_journalPath;
-    return FileUtils::getInstance()->getWritablePath() + gamedefaults::kGameCenterJournal;
+    const std::string name = !s_journalPath.empty() ? s_journalPath
+                                                    : FileUtils::getInstance()->getWritablePath() +
+                                                          gamedefaults::kGameCenterJournal;
+    // Decided once: a journal of the player's elsewhere that this run set aside is started
+    // again there.
+    if (s_journalTargetOf != name) {
+        s_journalTargetOf = name;
+        s_journalTarget = ge2d::files::ownFileAt(name);
+    }
+    return s_journalTarget;
 }
 
 bool zuGameCenter::appendLine(const std::string& line) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -316,6 +317,39 @@ bool mayWriteAt(const std::string& path, std::string* why) {
     const char* refused = refusedKind(st.st_mode);
     if (refused) *why = refused;
     return refused == nullptr;
+}
+
+namespace {
+
+// A file's name through its folder's own path (no ".." nor link in it), as the player is told
+// of it.
+std::string inItsFolder(const std::string& path) {
+    const std::string folder = directoryOf(path);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real) return path;
+    std::string named = std::string(real) + (real[1] ? "/" : "") + path.substr(folder.size());
+    std::free(real);
+    return named;
+}
+
+}  // namespace
+
+std::string ownFileAt(const std::string& path) {
+    // As many links as the system itself follows before it gives up (ELOOP).
+    constexpr int kMostLinks = 40;
+    std::string at = path;
+    for (int hop = 0; hop < kMostLinks; ++hop) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0) return path;
+        if (S_ISREG(st.st_mode)) return hop == 0 ? at : inItsFolder(at);
+        if (!S_ISLNK(st.st_mode)) return path;
+        std::string target(static_cast<size_t>(PATH_MAX), '\0');
+        const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return path;
+        target.resize(static_cast<size_t>(n));
+        at = target[0] == '/' ? target : directoryOf(at) + target;
+    }
+    return path;
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,

@@ -179,6 +179,16 @@ void resetTold();
 // which then replaces what is at the name. Nothing is written through, or renamed over, a
 // symbolic link, a folder, a named pipe, a device or a socket.
 
+// One exception, the player's own files (the profile, a saved run, the preferences, the game
+// centre's journal): such a file that is a symbolic link, or a chain of them, ending at a
+// regular file is the player's arrangement (a synced folder). It is read, saved, mended and
+// kept aside at that target, through the same rules, the link left as it is. Its owner asks
+// ownFileAt once a run and uses the name it answers for every read and write of that run, so
+// a file it set aside is saved again at the target. A link to anything else (nothing, a
+// folder, a pipe, a device, a socket) gets no exception: `path` itself is answered, and it is
+// refused or kept aside as any other. A target is named through its folder's real path.
+std::string ownFileAt(const std::string& path);
+
 // True when `path` may be written so: nothing is there, or a regular file. Otherwise false
 // with *why saying what is there ("it is a named pipe", "it is a symbolic link", ...), or why
 // it could not be looked at (strerror's words). A link is refused whatever it points at.

@@ -212,8 +212,9 @@ std::string damageText(int bad, PreferenceStore::Ending ending, size_t read) {
 }  // namespace
 
 struct PreferenceStore::File {
-    explicit File(std::string p) : path(std::move(p)) {}
+    explicit File(std::string p) : path(std::move(p)), target(path) {}
     const std::string path;
+    std::string target;                // where it is read and written: a link's target (guarded by mutex)
     std::mutex mutex;                  // one write at a time
     std::atomic<uint64_t> written{0};  // the newest change the file holds
     bool closed = false;               // the store is gone (guarded by mutex)
@@ -302,10 +303,12 @@ void PreferenceStore::load() {
     // What is read is what the file holds.
     _snapshotted = ++_change;
     _file->written.store(_change);
-    const std::string& path = _file->path;
-    const size_t slash = path.rfind('/');
-    files::removeStaleTemporaries(slash == std::string::npos ? "./" : path.substr(0, slash + 1),
+    const size_t slash = _file->path.rfind('/');
+    files::removeStaleTemporaries(slash == std::string::npos ? "./" : _file->path.substr(0, slash + 1),
                                   "USERDEFAULT");
+    // The player's link to a file elsewhere is read and written there until the next load.
+    _file->target = files::ownFileAt(_file->path);
+    const std::string& path = _file->target;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         // No file, or a folder that cannot hold one (the start says so): nothing is damaged.
@@ -385,8 +388,8 @@ bool PreferenceStore::Snapshot::write() const {
     if (_file->closed || _file->held) return false;
     if (_file->written.load() >= _change) return true;
     std::string why;
-    if (!files::writeFileAtomically(_file->path, encode(_items), "USERDEFAULT", 0600, &why)) {
-        files::tellNotKept(_file->path, why, kWhenHeld);
+    if (!files::writeFileAtomically(_file->target, encode(_items), "USERDEFAULT", 0600, &why)) {
+        files::tellNotKept(_file->target, why, kWhenHeld);
         return false;
     }
     _file->written.store(_change);

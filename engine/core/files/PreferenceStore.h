@@ -73,7 +73,9 @@ public:
     // returns (a failed write is logged, and the next save writes them). When no copy of a
     // damaged file can be kept, it stays as it is and nothing of this store writes over it
     // (save and snapshots answer false) until the next load. Unfinished temporary files of
-    // earlier writes in the folder are removed first.
+    // earlier writes in the folder are removed first. A file that is the player's link to a
+    // regular file elsewhere is read there, and written there until the next load
+    // (files::ownFileAt).
     void load();
     // Writes the whole store when the file does not hold its values yet (a snapshot still
     // unwritten, or one whose write failed, counts as not written). True when the file now

@@ -1132,3 +1132,59 @@ TEST_F(GameDataTest, DamagedSavesAreKeptAsideAndToldOnce) {
 }
 
 }  // namespace
+
+// A saved run behind the player's link is read and saved at the link's target; when the run
+// is over the file goes, and its link with it (a link to nothing would be refused by the next
+// save), so the next run is saved at the name. A link that leads elsewhere by then stays.
+TEST_F(GameDataTest, ASavedRunBehindALinkGoesWithItsLinkWhenTheRunIsOver) {
+    const std::string name = folder + "kolva4.data";
+    const std::string target = folder + "synced/kolva4.data";
+    ASSERT_EQ(::mkdir((folder + "synced").c_str(), 0700), 0);
+    for (const bool relinked : {false, true}) {
+        SCOPED_TRACE(relinked ? "the link changed meanwhile" : "the link as it was");
+        FakeStage stage;
+        const auto start = [&] {
+            GameData::DestroyInstance();
+            data = GameData::GetInstance();
+            data->SetServices(services());
+            data->SetCurrentStage(nullptr, &stage);
+            data->LoadAll();
+        };
+        // A run saved at the name, then moved behind a link by the player.
+        start();
+        data->SetCurrentMapId(12);
+        data->ResetRun();
+        data->SaveRunSnapshot();
+        ASSERT_EQ(::rename(name.c_str(), target.c_str()), 0);
+        ASSERT_EQ(::symlink("synced/kolva4.data", name.c_str()), 0);
+        start();
+        EXPECT_EQ(data->GetSnapshotPath(), target);
+        ASSERT_TRUE(data->HasRunSnapshot());
+        data->GetRunState().lives = 7;
+        data->SaveRunSnapshot();
+        EXPECT_TRUE(S_ISLNK(entryAt(name).st_mode)) << "the link was replaced";
+        RunSnapshot saved;
+        const std::string bytes = readDisk(target);
+        ASSERT_TRUE(decodeRunSnapshot(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 7, saved,
+                                      nullptr));
+        EXPECT_EQ(saved.run.lives, 7) << "not saved at the target";
+        if (relinked) {
+            writeDisk(folder + "other", "the player's");
+            ASSERT_EQ(std::remove(name.c_str()), 0);
+            ASSERT_EQ(::symlink("other", name.c_str()), 0);
+        }
+        data->RemoveRunSnapshot();
+        EXPECT_FALSE(fileExists(target)) << "the run is still there";
+        if (relinked) {
+            EXPECT_TRUE(S_ISLNK(entryAt(name).st_mode)) << "a link to another file removed";
+            EXPECT_EQ(readDisk(folder + "other"), "the player's");
+            ASSERT_EQ(std::remove(name.c_str()), 0);
+        } else {
+            EXPECT_EQ(entryAt(name).st_nlink, 0u) << "a link to nothing left";
+            data->SaveRunSnapshot();
+            EXPECT_TRUE(S_ISREG(entryAt(name).st_mode)) << "the next run is not saved at the name";
+            data->RemoveRunSnapshot();
+        }
+        data->SetCurrentStage(nullptr, nullptr);
+    }
+}

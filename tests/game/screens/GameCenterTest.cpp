@@ -314,10 +314,9 @@ TEST_F(GameCenterTest, ADamagedJournalIsKeptAsideAndANewOneStarts) {
     }
 }
 
-// A record never goes through a link at the journal's name, even one to a regular file: the
-// link is kept aside as it is, what it points at keeps its bytes and mode, and a journal of
-// the game's own takes the record.
-TEST_F(GameCenterTest, ARecordNeverGoesThroughALinkAtTheJournalsName) {
+// A link at the journal's name to a regular file is the player's arrangement (a synced
+// folder): the record is appended there, the file keeps its mode, and the link stays as it is.
+TEST_F(GameCenterTest, ARecordGoesToThePlayersJournalBehindALink) {
     const std::string players = ge2d::test::scratchDir() + "notes.txt";
     std::ofstream(players) << "friend Ana\n";
     ASSERT_EQ(::chmod(players.c_str(), 0640), 0);
@@ -326,18 +325,14 @@ TEST_F(GameCenterTest, ARecordNeverGoesThroughALinkAtTheJournalsName) {
     centre->authenticateLocalUser();
     ::testing::internal::CaptureStderr();
     centre->reportScore(1234, "score");
-    EXPECT_EQ(
-        ::testing::internal::GetCapturedStderr(),
-        ge2d::programHead() + "\"" + journal + "\" is not a regular file; kept as \"" + journal + ".bad\"\n");
-    EXPECT_EQ(ge2d::test::readText(players), "friend Ana\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(ge2d::test::readText(players), "friend Ana\nscore score 1234 " + localDay(now) + "\n");
     struct stat st {};
     ASSERT_EQ(::lstat(players.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    ASSERT_EQ(::lstat((journal + ".bad").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is not kept as it was";
     ASSERT_EQ(::lstat(journal.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(Journal(), "score score 1234 " + localDay(now) + "\n");
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is not left as it was";
+    EXPECT_NE(::lstat((journal + ".bad").c_str(), &st), 0) << "something kept aside";
 }
 
 // A damaged journal no copy of which can be kept (every copy name taken) stays as it is and

@@ -1,0 +1,52 @@
+// Where a file of the player's is read and written: the regular file a link (or a chain of
+// them) at its name ends at, else the name itself.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "core/files/FileIO.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+TEST(OwnFileAt, FollowsLinksOnlyToARegularFile) {
+    const std::string dir = ge2d::test::scratchDir();
+    ASSERT_EQ(::mkdir((dir + "synced").c_str(), 0700), 0);
+    std::ofstream(dir + "synced/file") << "bytes";
+    std::ofstream(dir + "plain") << "bytes";
+    ASSERT_EQ(::mkdir((dir + "folder").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo((dir + "pipe").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* link;  // the link at the name, or nothing for what is there already
+        std::string answer;
+    } cases[] = {
+        {"plain", nullptr, dir + "plain"},
+        {"missing", nullptr, dir + "missing"},
+        {"folder", nullptr, dir + "folder"},
+        {"absolute", "", dir + "synced/file"},
+        {"relative", "synced/file", dir + "synced/file"},
+        {"chain", "relative", dir + "synced/file"},
+        {"up", "synced/../synced/file", dir + "synced/file"},
+        {"toNothing", "synced/none", dir + "toNothing"},
+        {"toFolder", "folder", dir + "toFolder"},
+        {"toPipe", "pipe", dir + "toPipe"},
+        {"toDevice", "/dev/null", dir + "toDevice"},
+        {"loop", "loop", dir + "loop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = dir + c.name;
+        if (c.link) {
+            const std::string text = *c.link ? std::string(c.link) : dir + "synced/file";
+            ASSERT_EQ(::symlink(text.c_str(), name.c_str()), 0);
+        }
+        EXPECT_EQ(ge2d::files::ownFileAt(name), c.answer);
+    }
+}
+
+}  // namespace

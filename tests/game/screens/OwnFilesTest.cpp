@@ -1,0 +1,318 @@
+// The player's own files (the profile, the saved run, the preferences, the game centre's
+// journal) behind a symbolic link: a link to a regular file is read, saved, mended and kept
+// aside at its target exactly as a file at the name would be, the link left as it is; a link
+// to anything else is refused or kept aside, with one line, and nothing goes through it.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/files/FileIO.h"
+#include "core/files/PreferenceStore.h"
+#include "game/data/GameDataFixture.h"
+#include "game/data/ProfileLayout.h"
+#include "game/data/RunSnapshot.h"
+#include "game/rules/GameDefaults.h"
+#include "game/screens/ShellServices.h"
+#include "game/screens/zuGameCenter.h"
+
+namespace {
+
+// A stage with a fixed run to save.
+class FixedStage : public RunSnapshotStage {
+public:
+    bool CanSaveRun() const override { return true; }
+    void CollectRun(RunSnapshot& out) const override {
+        out.countdown = 4;
+        out.spawned = 2;
+        out.startCell = 9;
+        out.endCell = 71;
+    }
+    void RestoreRun(const RunSnapshot&) override {}
+};
+
+class OwnFiles : public gamedata_test::GameDataTest {
+protected:
+    void TearDown() override {
+        zuGameCenter::End();
+        zuGameCenter::SetJournalPath("");
+        ResetShellLayer();
+        GameDataTest::TearDown();
+    }
+
+    // One of the player's files: its name in the save or preference folder, and a start of the
+    // program that reads it and then saves `value` into it.
+    struct OwnFile {
+        const char* name;
+        std::function<void(OwnFiles*, int value)> use;
+    };
+
+    static std::vector<OwnFile> ownFiles() {
+        return {
+            {"kolva.data",
+             [](OwnFiles* t, int value) {
+                 t->restart();
+                 t->data->LoadAll();
+                 t->data->AddCoins(value);
+                 t->data->SaveProfile();
+             }},
+            {"kolva4.data",
+             [](OwnFiles* t, int value) {
+                 t->restart();
+                 FixedStage stage;
+                 t->data->SetCurrentStage(nullptr, &stage);
+                 t->data->LoadAll();
+                 t->data->SetCurrentMapId(12);
+                 t->data->HasRunSnapshot();
+                 t->data->SetCurrentMapId(12);
+                 t->data->ResetRun();
+                 t->data->GetRunState().lives = value;
+                 t->data->SaveRunSnapshot();
+                 t->data->SetCurrentStage(nullptr, nullptr);
+             }},
+            {"preferences",
+             [](OwnFiles* t, int value) {
+                 ge2d::PreferenceStore store(t->folder + "preferences");
+                 store.load();
+                 store.set("value", static_cast<int32_t>(value));
+                 store.save();
+             }},
+            {"gamecenter.txt",
+             [](OwnFiles* t, int value) {
+                 t->restart();
+                 zuGameCenter::End();
+                 zuGameCenter::SetJournalPath(t->folder + "gamecenter.txt");
+                 zuGameCenter* centre = zuGameCenter::GetInstance();
+                 centre->ReadJournal();
+                 centre->reportScore(value, "score");
+                 zuGameCenter::End();
+             }},
+        };
+    }
+
+    // A new run of the program: nothing told yet, the game's data made anew.
+    void restart() {
+        ge2d::files::resetTold();
+        GameData::DestroyInstance();
+        data = GameData::GetInstance();
+        data->SetServices(services());
+    }
+
+    // What a start left: what it told (each path of `at` written "<FILE>"), the bytes at the
+    // file and at its first kept copy.
+    struct Outcome {
+        std::string told;
+        std::string bytes;
+        std::string kept;
+        bool operator==(const Outcome& o) const {
+            return told == o.told && bytes == o.bytes && kept == o.kept;
+        }
+    };
+
+    Outcome run(const OwnFile& file, const std::string& at, int value) {
+        ge2d::files::resetTold();
+        ::testing::internal::CaptureStderr();
+        file.use(this, value);
+        std::string told = ::testing::internal::GetCapturedStderr();
+        for (size_t i = told.find(at); i != std::string::npos; i = told.find(at, i))
+            told.replace(i, at.size(), "<FILE>");
+        return {told, regularBytes(at), regularBytes(at + ".bad")};
+    }
+
+    // The bytes of a regular file at `path`; nothing is opened through a link or a pipe.
+    static std::string regularBytes(const std::string& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
+        return readDisk(path);
+    }
+
+    // The start values' file of `file` with `value` saved in it, as the program writes it.
+    std::string written(const OwnFile& file, int value) {
+        folder = ge2d::test::scratchDir() + file.name + "-made/";
+        std::filesystem::create_directories(folder);
+        run(file, folder + file.name, value);
+        return readDisk(folder + file.name);
+    }
+
+    // A damaged file of `file`, made from a good one: what its reader mends or keeps aside.
+    static std::string damaged(const OwnFile& file, std::string good) {
+        const std::string name = file.name;
+        if (name == "kolva.data") {
+            // Negative coins: out of reach, mended in place.
+            good[profile::kCoins + 3] = static_cast<char>(0x80);
+            return good;
+        }
+        if (name == "kolva4.data") return "no run of ours";
+        if (name == "preferences") return good.substr(0, good.rfind("end "));  // cut: mended
+        return std::string(gamedefaults::kMostJournalBytes + 1, 'x');          // longer than read: aside
+    }
+
+    // `before` at the file's name in a folder of its own; a start over it.
+    Outcome atItsName(const OwnFile& file, const std::string& before, int value) {
+        folder = ge2d::test::scratchDir() + file.name + "-plain/";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        writeDisk(folder + file.name, before);
+        return run(file, folder + file.name, value);
+    }
+
+    // `before` in another folder, a link to it at the file's name; a start over it. The link
+    // is left as it was, and no copy or temporary is made beside it.
+    Outcome behindALink(const OwnFile& file, const std::string& before, int value) {
+        const std::string root = ge2d::test::scratchDir() + file.name + "-linked/";
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root + "saves");
+        std::filesystem::create_directories(root + "synced");
+        folder = root + "saves/";
+        const std::string target = root + "synced/" + file.name;
+        const std::string linkText = std::string("../synced/") + file.name;
+        writeDisk(target, before);
+        EXPECT_EQ(::symlink(linkText.c_str(), (folder + file.name).c_str()), 0);
+        const Outcome outcome = run(file, target, value);
+        EXPECT_EQ(linkAt(folder + file.name), linkText) << "the link is not left as it was";
+        EXPECT_EQ(entries(folder), std::vector<std::string>{file.name}) << "beside the link";
+        struct stat st {};
+        EXPECT_EQ(::lstat(target.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "the target is no longer a regular file";
+        if (::lstat((target + ".bad").c_str(), &st) == 0) {
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << "the kept copy is no copy of the bytes";
+        }
+        for (const std::string& name : entries(root + "synced"))
+            EXPECT_FALSE(ge2d::files::isTemporaryName(name.c_str())) << "a temporary left: " << name;
+        return outcome;
+    }
+
+    static std::string linkAt(const std::string& path) {
+        char text[4096];
+        const ssize_t n = ::readlink(path.c_str(), text, sizeof text);
+        return n < 0 ? std::string("(no link: ") + std::strerror(errno) + ")" : std::string(text, size_t(n));
+    }
+
+    static std::vector<std::string> entries(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// A link to a regular file is the player's arrangement: reading and saving there does what
+// it does to a file at the name, told alike, the link untouched; a damaged file behind it is
+// kept byte for byte beside its target, never as a second name of what its mend rewrites.
+TEST_F(OwnFiles, ALinkToARegularFileIsReadAndSavedAtItsTarget) {
+    for (const OwnFile& file : ownFiles()) {
+        SCOPED_TRACE(file.name);
+        const std::string good = written(file, 1);
+        ASSERT_FALSE(good.empty()) << "the program wrote no " << file.name;
+        const Outcome plain = atItsName(file, good, 2);
+        EXPECT_EQ(plain.told, "");
+        EXPECT_NE(plain.bytes, good) << "the start saved nothing";
+        EXPECT_EQ(behindALink(file, good, 2), plain);
+
+        const std::string bad = damaged(file, good);
+        const Outcome plainDamaged = atItsName(file, bad, 2);
+        EXPECT_NE(plainDamaged.told.find("kept as \"<FILE>.bad\""), std::string::npos) << plainDamaged.told;
+        EXPECT_EQ(plainDamaged.kept, bad);
+        const Outcome linkedDamaged = behindALink(file, bad, 2);
+        EXPECT_EQ(linkedDamaged.told, plainDamaged.told);
+        EXPECT_EQ(linkedDamaged.kept, bad) << "the damaged bytes are lost";
+        EXPECT_EQ(linkedDamaged.bytes, plainDamaged.bytes);
+    }
+}
+
+// A link to anything but a regular file gets no exception: one line, and nothing is written
+// through it, made at its target or taken from it; the link stays at the name or is kept
+// aside as the link it is.
+TEST_F(OwnFiles, ALinkToAnythingElseIsNeverFollowedToWrite) {
+    enum Kind { Nothing, Folder, Pipe, Device, Socket };
+    const struct {
+        Kind kind;
+        const char* what;
+    } kinds[] = {{Nothing, "nothing"},
+                 {Folder, "a folder"},
+                 {Pipe, "a named pipe"},
+                 {Device, "a device"},
+                 {Socket, "a socket"}};
+    for (const OwnFile& file : ownFiles()) {
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(std::string(file.name) + " linked to " + k.what);
+            const std::string root =
+                ge2d::test::scratchDir() + file.name + "-" + std::to_string(k.kind) + "/";
+            std::filesystem::remove_all(root);
+            std::filesystem::create_directories(root + "saves");
+            folder = root + "saves/";
+            std::string target = root + "there";
+            int reader = -1;
+            int socket = -1;
+            switch (k.kind) {
+                case Nothing:
+                    break;
+                case Folder:
+                    ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+                    break;
+                case Pipe:
+                    ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+                    // Held open, so a writer that got through would not wait: its bytes show.
+                    reader = ::open(target.c_str(), O_RDONLY | O_NONBLOCK);
+                    ASSERT_GE(reader, 0);
+                    break;
+                case Device:
+                    target = "/dev/null";
+                    break;
+                case Socket: {
+                    socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                    sockaddr_un address{};
+                    address.sun_family = AF_UNIX;
+                    ASSERT_LT(target.size(), sizeof address.sun_path);
+                    std::strcpy(address.sun_path, target.c_str());
+                    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+                    break;
+                }
+            }
+            const std::string name = folder + file.name;
+            ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+            const Outcome outcome = run(file, name, 2);
+            EXPECT_EQ(std::count(outcome.told.begin(), outcome.told.end(), '\n'), 1) << outcome.told;
+            EXPECT_NE(outcome.told.find("\"<FILE>\""), std::string::npos) << outcome.told;
+            EXPECT_TRUE(linkAt(name) == target || linkAt(name + ".bad") == target)
+                << "the link is neither at its name nor kept";
+            struct stat st {};
+            switch (k.kind) {
+                case Nothing:
+                    EXPECT_NE(::lstat(target.c_str(), &st), 0) << "made through the link";
+                    break;
+                case Folder:
+                    EXPECT_TRUE(entries(target).empty()) << "written into through the link";
+                    break;
+                case Pipe: {
+                    char byte = 0;
+                    EXPECT_LE(::read(reader, &byte, 1), 0) << "written into through the link";
+                    ::close(reader);
+                    break;
+                }
+                case Device:
+                    break;
+                case Socket:
+                    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+                    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+                    ::close(socket);
+                    break;
+            }
+        }
+    }
+}
+
+}  // namespace
