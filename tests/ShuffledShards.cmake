@@ -8,7 +8,9 @@
 # entry that fails and says so.
 #
 # Variables: PROGRAM, LISTING (the cached listing), ENVIRONMENT, NO_SKIP (the pattern that
-# fails an entry), ENTRY_PREFIX, SHARDS.
+# fails an entry), ENTRY_PREFIX, SHARDS, SCRATCH (a folder: each group's scratch folders,
+# GE_TEST_TMP, go into a folder of its own in it, as the same case may run at the same time in
+# its suite's entry, whose scratch folder has the case's name).
 
 if(NOT EXISTS "${PROGRAM}")
   add_test("${ENTRY_PREFIX}.listed" "${CMAKE_COMMAND}" -E echo
@@ -66,6 +68,7 @@ foreach(shard RANGE 1 ${SHARDS})
   string(REPLACE ";" ":" filter "${group_${shard}}")
   add_test("${ENTRY_PREFIX}.${shard}" "${PROGRAM}" --gtest_shuffle "--gtest_filter=${filter}")
   # Started first, as the listed cases are: on a fresh build ctest knows no times yet.
-  set_tests_properties("${ENTRY_PREFIX}.${shard}" PROPERTIES ENVIRONMENT "${ENVIRONMENT}" COST 10
+  set_tests_properties("${ENTRY_PREFIX}.${shard}" PROPERTIES
+                       ENVIRONMENT "${ENVIRONMENT};GE_TEST_TMP=${SCRATCH}/${ENTRY_PREFIX}.${shard}" COST 10
                        FAIL_REGULAR_EXPRESSION "${NO_SKIP}")
 endforeach()
