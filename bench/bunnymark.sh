@@ -6,6 +6,8 @@
 #
 #   BUNNYMARK_REPETITIONS=n   timed repetitions of every benchmark (default 7)
 #   BUNNYMARK_NO_CALLGRIND=1  skip the instruction counts (they take several minutes)
+#   Checked before anything is built: a count (n) that is not a whole number from 1 or a
+#   flag set to other than 1 is one line and status 2.
 #
 # Three passes over the same program, headless on llvmpipe with LP_NUM_THREADS=2, each
 # benchmark in a process of its own (neither renderer inherits the other's process state),
@@ -23,6 +25,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_args "$@"
+bench_count BUNNYMARK_REPETITIONS
+bench_flag BUNNYMARK_NO_CALLGRIND
 bench_prepare bunnymark "$build" sheetpack
 [ -x "$build/bin/sheetpack" ] || cmake --build "$build" --target sheetpack
 export SDL_VIDEODRIVER=offscreen
@@ -32,7 +36,8 @@ bench_timed "${BUNNYMARK_REPETITIONS:-7}" "$names" timed /
 
 : > "$work/traced.txt"
 for name in $names; do
-    BUNNYMARK_FRAMES=2 GALLIUM_TRACE="$work/trace.xml" "$bench" --benchmark_filter="^${name}/" > /dev/null ||
+    BUNNYMARK_FRAMES=2 GALLIUM_TRACE="$work/trace.xml" "$bench" --benchmark_filter="^${name}/" \
+        --benchmark_format=json > /dev/null ||
         bench_failed "$bench on $name, traced" $?
     draws=$(grep -c "method='draw_vbo'" "$work/trace.xml" || true)
     counts=$(grep -A6 "method='draw_vbo'" "$work/trace.xml" | grep -o "name='count'><uint>[0-9]*" | grep -o '[0-9]*$' | awk '{s += $1} END {print s + 0}')

@@ -6,6 +6,8 @@
 #
 #   FRIENDS_VIEW_REPETITIONS=n   processes per benchmark (default 5); the CSV gives the median
 #                                of their medians, and the lowest and highest
+#   Checked before anything is built: a count (n) that is not a whole number from 1 is one
+#   line and status 2.
 #
 # Headless on llvmpipe with LP_NUM_THREADS=2. Every (repetition, benchmark) pair runs in a
 # process of its own, so each process's peak resident set is its case's. Each row's ratios are
@@ -18,6 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_args "$@"
+bench_count FRIENDS_VIEW_REPETITIONS
 bench_prepare friends_view "$build" assets
 bench_timed "${FRIENDS_VIEW_REPETITIONS:-5}" "$(bench_names)" run '(/|$)'
 

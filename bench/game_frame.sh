@@ -7,6 +7,8 @@
 #   GAME_FRAME_REPETITIONS=n   processes per benchmark (default 5); the CSV gives the median
 #                              of their medians, and the lowest and highest
 #   GAME_FRAME_NO_CALLGRIND=1  skip the instruction counts
+#   Checked before anything is built: a count (n) that is not a whole number from 1 or a
+#   flag set to other than 1 is one line and status 2.
 #
 # Beside the times, callgrind counts the instructions of the measured part of one frame of
 # Frame/50x40 and PlayScreen/daily (the same frames from the same board; the count does not
@@ -20,6 +22,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_args "$@"
+bench_count GAME_FRAME_REPETITIONS
+bench_flag GAME_FRAME_NO_CALLGRIND
 bench_prepare game_frame "$build" assets
 bench_timed "${GAME_FRAME_REPETITIONS:-5}" "$(bench_names /manual_time)" run '(/|$)'
 

@@ -6,6 +6,8 @@
 #   bench/hostile_files.sh -h | --help        this text; nothing is built
 #
 #   HOSTILE_FILES_REPETITIONS=n   processes per case (default 3); the CSV gives the median peak
+#   Checked before anything is built: a count (n) that is not a whole number from 1 is one
+#   line and status 2.
 #
 # Headless on llvmpipe with LP_NUM_THREADS=2. Every (repetition, case) pair runs in a process of
 # its own, which starts the game twice: a plain start makes the home, then one file of it (or
@@ -19,6 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_args "$@"
+bench_count HOSTILE_FILES_REPETITIONS
 bench_prepare hostile_files "$build" kolva assets
 bench_timed "${HOSTILE_FILES_REPETITIONS:-3}" "$(bench_names)" run '(/|$)'
 

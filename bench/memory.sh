@@ -8,6 +8,8 @@
 #
 #   MEMORY_FRAMES=n        frames of play (default 7200: two minutes at 60 a second)
 #   MEMORY_NO_HEAPTRACK=1  skip the heap profile
+#   Checked before anything is built: a count (n) that is not a whole number from 1 or a
+#   flag set to other than 1 is one line and status 2.
 #
 # Headless on llvmpipe with LP_NUM_THREADS=2; the load average before and after goes beside
 # the row (peak memory does not move with load, but the run's length does not matter either).
@@ -15,6 +17,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_args "$@"
+bench_count MEMORY_FRAMES
+bench_flag MEMORY_NO_HEAPTRACK
 if [ -z "${MEMORY_NO_HEAPTRACK:-}" ] && ! command -v heaptrack > /dev/null; then
     echo "memory.sh: heaptrack is missing (scripts/setup installs it); MEMORY_NO_HEAPTRACK=1 skips the heap profile" >&2
     exit 1
@@ -33,7 +37,9 @@ unset DISPLAY WAYLAND_DISPLAY
 export LP_NUM_THREADS=2
 
 load_before=$(cut -d' ' -f1 /proc/loadavg)
-"$bench" --benchmark_out="$work/memory.json" --benchmark_out_format=json > /dev/null ||
+# The report it prints is JSON and dropped, as bench_timed's: the console report's header
+# would stand on standard error above the line that says why a run failed.
+"$bench" --benchmark_out="$work/memory.json" --benchmark_out_format=json --benchmark_format=json > /dev/null ||
     { echo "bench/memory.sh: $bench failed (status $?)" >&2; exit 1; }
 load_after=$(cut -d' ' -f1 /proc/loadavg)
 

@@ -7,6 +7,9 @@
 #
 #   source bench/runner.sh
 #   bench_args "$@"                                  the command line: sets $build
+#   bench_count VARIABLE...                          the script's counts, checked
+#   bench_flag VARIABLE...                           the script's flags, checked
+#   bench_decimal VARIABLE...                        the script's decimal numbers, checked
 #   bench_prepare NAME BUILD_DIR [EXTRA_TARGET...]   sets $bench (the program) and $work
 #   bench_names [SUFFIX]                             the benchmark names, SUFFIX (such as
 #                                                    /real_time) taken off
@@ -36,6 +39,25 @@ bench_args() {
     [ ${#folders[@]} -le 1 ] ||
         usage_error "$script" "one build folder only, not also \"${folders[1]}\" ($script --help)"
     build=${folders[0]:-build/release}
+}
+
+# A count, flag or number of the script's environment, checked after its arguments and before
+# anything is built (scripts/jobs.sh): a count that is not a whole number from 1 ran nothing
+# and wrote a file of headers over the last results; a flag is 1 or unset; a number is a
+# decimal from 0. One line and status 2 otherwise, the last results untouched.
+bench_count() {
+    local variable
+    for variable; do check_count "bench/${0##*/}" "$variable"; done
+}
+
+bench_flag() {
+    local variable
+    for variable; do check_flag "bench/${0##*/}" "$variable"; done
+}
+
+bench_decimal() {
+    local variable
+    for variable; do check_decimal "bench/${0##*/}" "$variable"; done
 }
 
 bench_prepare() {
@@ -95,7 +117,10 @@ print(unmet(sys.argv[1]))
 PY
 }
 
-# FILTER_END closes the filter after the name: "/" (the name has arguments) or "(/|$)".
+# FILTER_END closes the filter after the name: "/" (the name has arguments) or "(/|$)". The
+# report the program prints is JSON and dropped: Google Benchmark's console report writes its
+# header (date, machine, load) on standard error, above the one line that says why a run
+# failed; the program's own messages still go there.
 bench_timed() {
     local repetitions=$1 names=$2 prefix=$3 filter_end=$4 runs i=0 name unmet
     # No names: the program could not list its benchmarks (said already), or listed none; the
@@ -109,7 +134,7 @@ bench_timed() {
     for name in $runs; do
         i=$((i + 1))
         "$bench" --benchmark_filter="^${name}${filter_end}" --benchmark_out="$work/$prefix.$i.json" \
-            --benchmark_out_format=json > /dev/null || bench_failed "$bench on $name" $?
+            --benchmark_out_format=json --benchmark_format=json > /dev/null || bench_failed "$bench on $name" $?
         unmet=$(bench_unmet "$work/$prefix.$i.json")
         [ -z "$unmet" ] || { echo "bench/${0##*/}: $bench on $name $unmet; no figures written" >&2; exit 1; }
         echo "$prefix $i: $name"

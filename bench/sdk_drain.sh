@@ -11,6 +11,8 @@
 #   SDK_DRAIN_REPETITIONS=n   processes per benchmark (default 10); the CSV gives the median
 #                             of their figures, and the lowest and highest
 #   SDK_DRAIN_NO_CALLGRIND=1  skip the instruction counts
+#   Checked before anything is built: a count (n) that is not a whole number from 1 or a
+#   flag set to other than 1 is one line and status 2.
 #
 # The SDK's folders and preference file go into a scratch folder under $TMPDIR (default
 # /tmp), removed at the end. The machine is shared: the load average before and after the
@@ -19,6 +21,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_args "$@"
+bench_count SDK_DRAIN_REPETITIONS
+bench_flag SDK_DRAIN_NO_CALLGRIND
 bench_prepare sdk_drain "$build"
 bench_timed "${SDK_DRAIN_REPETITIONS:-10}" "$(bench_names)" run '(/|$)'
 

@@ -6,6 +6,8 @@
 #
 #   SPECIAL_NODES_REPETITIONS=n   timed repetitions of every benchmark (default 7)
 #   SPECIAL_NODES_NO_CALLGRIND=1  skip the instruction counts
+#   Checked before anything is built: a count (n) that is not a whole number from 1 or a
+#   flag set to other than 1 is one line and status 2.
 #
 # Headless on llvmpipe with LP_NUM_THREADS=2. Every (repetition, benchmark) pair runs in a
 # process of its own, the pairs in random order, so both sides of each comparison meet the
@@ -19,6 +21,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_args "$@"
+bench_count SPECIAL_NODES_REPETITIONS
+bench_flag SPECIAL_NODES_NO_CALLGRIND
 bench_prepare special_nodes "$build"
 names=$(bench_names)
 bench_timed "${SPECIAL_NODES_REPETITIONS:-7}" "$names" timed /

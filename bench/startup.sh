@@ -8,10 +8,14 @@
 #   bench/startup.sh -h | --help        this text; nothing is built
 #
 #   STARTUP_REPETITIONS=n   processes per benchmark (default 7), in random order with the
-#                           other's, each timing STARTUP_ITERATIONS starts (default 3)
+#                           other's, each timing STARTUP_ITERATIONS starts
+#   STARTUP_ITERATIONS=n    starts a process times (default 3)
 #   STARTUP_NO_CALLGRIND=1  skip the instruction counts
 #   STARTUP_COUNT_TOLERANCE=p   how far apart, in percent of the lower, the two counts of a
 #                           program may be (default 0.5)
+#   Checked before anything is built: a count (n) that is not a whole number from 1, a
+#   number (p) that is not one from 0 or a flag set to other than 1 is one line and
+#   status 2.
 #
 # Beside the times, callgrind counts the instructions of a start of each, up to the first
 # frame (the probe ends the process there), with Mesa's shader cache warm. The goals: the
@@ -36,6 +40,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_args "$@"
+bench_count STARTUP_REPETITIONS STARTUP_ITERATIONS
+bench_flag STARTUP_NO_CALLGRIND
+bench_decimal STARTUP_COUNT_TOLERANCE
 bench_prepare startup "$build" kolva assets first_frame_probe
 export STARTUP_ITERATIONS=${STARTUP_ITERATIONS:-3}
 # The timed starts' shader cache: this run's own, warmed by a start of each program that ends

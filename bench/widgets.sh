@@ -6,6 +6,8 @@
 #
 #   WIDGETS_REPETITIONS=n     processes per benchmark (default 5); the CSV gives the median
 #                             of their medians, and the lowest and highest
+#   Checked before anything is built: a count (n) that is not a whole number from 1 is one
+#   line and status 2.
 #
 # Headless on llvmpipe with LP_NUM_THREADS=2. The machine is shared: the load average before
 # and after the runs goes into the CSV beside each row.
@@ -13,6 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_args "$@"
+bench_count WIDGETS_REPETITIONS
 bench_prepare widgets "$build"
 bench_timed "${WIDGETS_REPETITIONS:-5}" "$(bench_names /real_time)" run '(/|$)'
 

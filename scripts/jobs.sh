@@ -57,14 +57,51 @@ usage_error() {
   exit 2
 }
 
+# shown TEXT: TEXT with every byte outside printable ASCII (a newline among them) as \xNN, so
+# a line that quotes it stays one line.
+shown() {
+  local LC_ALL=C text=$1 out='' c i
+  for ((i = 0; i < ${#text}; ++i)); do
+    c=${text:i:1}
+    if [[ $c == [[:print:]] ]]; then out+=$c; else printf -v c '\\x%02X' "'$c"; out+=$c; fi
+  done
+  printf '%s' "$out"
+}
+
+# The numbers a script reads from its environment, checked before it builds or runs anything:
+# a value that would run nothing (a count of 0) or that a program would read as 0 or as its
+# default (a word) ends the script with one line on standard error and status 2. Unset or
+# empty, a variable keeps its default.
+#   check_count NAME VARIABLE [LEAST]   a whole number from LEAST (default 1), at most 18 digits
+#   check_decimal NAME VARIABLE         a number from 0, such as 0.5
+#   check_flag NAME VARIABLE            1 (a flag that is on; "0" or "yes" would be taken for on)
+check_count() {
+  local name=$1 variable=$2 least=${3:-1} value=${!2:-}
+  [ -n "$value" ] || return 0
+  [[ $value =~ ^0*([0-9]{1,18})$ ]] && ((10#${BASH_REMATCH[1]} >= least)) ||
+    usage_error "$name" "$variable must be a whole number from $least, not \"$(shown "$value")\""
+}
+check_decimal() {
+  local name=$1 variable=$2 value=${!2:-}
+  [ -n "$value" ] || return 0
+  [[ $value =~ ^([0-9]+(\.[0-9]*)?|\.[0-9]+)$ ]] ||
+    usage_error "$name" "$variable must be a number from 0 (such as 0.5), not \"$(shown "$value")\""
+}
+check_flag() {
+  local name=$1 variable=$2 value=${!2:-}
+  [ -z "$value" ] || [ "$value" = 1 ] ||
+    usage_error "$name" "$variable is 1 or unset, not \"$(shown "$value")\""
+}
+
 # check_options NAME HINT TABLE ARGS...: every argument must be an option of TABLE, with its
-# value when it takes one (an empty value, "--opt=" or "--opt ''", is none); otherwise one
-# line on standard error ("NAME: what is wrong; HINT") and status 2. TABLE has an option a
-# line ('#' starts a comment), in one of these forms:
+# value when it takes one (an empty value, "--opt=" or "--opt ''", is none; a flag's optional
+# value may be left off, not given empty); otherwise one line on standard error ("NAME: what
+# is wrong; HINT") and status 2. TABLE has an option a line ('#' starts a comment), in one of
+# these forms:
 #   NAME          a flag
 #   NAME VALUE    takes a value: the next word, or joined as NAME=VALUE when NAME starts "--"
 #   NAME=VALUE    takes a value joined to it only
-#   NAME[=VALUE]  a flag that may have a value joined to it
+#   NAME[=VALUE]  a flag that may have a value joined to it (not an empty one)
 # The arguments as checked go to the array `checked`, unchanged, except that with
 # split_joined=1 a NAME=VALUE of the NAME VALUE form becomes two words (ctest reads only that).
 check_options() {
@@ -76,7 +113,9 @@ check_options() {
     read -r option value <<<"$line" || true
     [ -n "$option" ] || continue
     case $option in
-      *'[='*) kind[${option%%\[=*}]=optional ;;
+      *'[='*)
+        value=${option#*\[=}
+        kind[${option%%\[=*}]=optional value_of[${option%%\[=*}]=${value%]} ;;
       *=*) kind[${option%%=*}]=joined value_of[${option%%=*}]=${option#*=} ;;
       *) kind[$option]=${value:+word} value_of[$option]=$value ;;
     esac
@@ -101,24 +140,28 @@ check_options() {
           usage_error "$name" "$option needs its value joined to it ($option=${value_of[$option]}); $hint"
         checked+=("$arg") ;;
       joined:*) usage_error "$name" "$option needs its value joined to it ($option=${value_of[$option]}); $hint" ;;
+      optional:*=) usage_error "$name" "$option= has no value ($option=${value_of[$option]}, or $option alone); $hint" ;;
       :*=*) usage_error "$name" "$option takes no value; $hint" ;;
       *) checked+=("$arg") ;;
     esac
   done
 }
 
-# lock_build NAME FOLDER WHAT: one script at a time builds (and tests) in a build folder: two
-# would rewrite each other's files (the generated art among them) while the other reads them.
-# Takes FOLDER's lock, held until the script ends (the kernel drops it however it ends), or
-# ends the script with one line on standard error, "NAME: another WHAT in DIR; ...", and
-# status 1. A script started by one that holds it (test-loaded's build) goes on under it.
+# lock_build NAME FOLDER WHAT [shared]: one script at a time builds (and tests) in a build
+# folder: two would rewrite each other's files (the generated art among them) while the other
+# reads them. Takes FOLDER's lock, held until the script ends (the kernel drops it however it
+# ends), or ends the script with one line on standard error, "NAME: another WHAT in DIR; ...",
+# and status 1. A script started by one that holds it (test-loaded's build) goes on under it.
+# "shared": a script that only reads the folder's build (fuzzing on the last one); any number
+# of those go side by side, none while one builds there.
 lock_build() {
-  local name=$1 folder=$2 what=$3 dir
+  local name=$1 folder=$2 what=$3 mode=-x dir
+  [ "${4:-}" = shared ] && mode=-s
   mkdir -p "$folder"
   dir=$(cd "$folder" && pwd)
   [ "${GE_BUILD_LOCK_HELD:-}" = "$dir" ] && return 0
   exec {build_lock}>"$dir/.build.lock"
-  flock -n "$build_lock" || {
+  flock -n "$mode" "$build_lock" || {
     echo "$name: another $what in $dir; start this one when it has ended" >&2
     exit 1
   }
