@@ -1,6 +1,8 @@
 #pragma once
 // Plain file input and output below FileUtils: whole-file reads straight from disk (no
 // search, no pack) and atomic writes (temporary file, flush, sync, rename).
+// Syncs, renames and links are the C library's fsync, rename, renameat2 and linkat, called by
+// those names: a test program sees their order, or fails one, by defining them itself.
 
 #include <sys/types.h>
 

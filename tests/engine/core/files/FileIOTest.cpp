@@ -3,12 +3,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -335,9 +337,159 @@ TEST_F(FileIOSetAside, AFileAndItsCompanionsTakeTheFirstNumberFreeForAllOfThem) 
     EXPECT_EQ(errno, ENOENT) << "nothing there to keep";
 }
 
+// The copy name another writer makes (once) just before a move to it: between the look that
+// found the number free and the move.
+std::string madeMeanwhile;
+
+// A copy name and its companions' names.
+std::vector<std::string> names(const std::string& copy, const std::vector<std::string>& companions) {
+    std::vector<std::string> all = {copy};
+    for (const std::string& companion : companions) all.push_back(copy + companion);
+    return all;
+}
+
+bool takeAfterAnotherWriter(const std::string& from, const std::string& to) {
+    if (to == madeMeanwhile) {
+        writeFile(to, "another writer's");
+        madeMeanwhile.clear();
+    }
+    return files::renameUnlessTaken(from, to);
+}
+
+// A copy name another writer takes between the look and the move sends the file to the next
+// number, with every companion: it never takes a number whose companion is another's, and
+// nothing of its own stays under that number.
+TEST_F(FileIOSetAside, ANameTakenMeanwhileSendsTheFileAndItsCompanionsToTheNextNumber) {
+    const struct {
+        const char* what;
+        std::vector<std::string> companions;
+        std::string taken;  // the copy name another writer makes
+    } cases[] = {
+        {"a companion's copy name", {"-wal", "-shm"}, ".bad-wal"},
+        {"the file's own copy name, without companions", {}, ".bad"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = scratch + "case" + std::to_string(++n) + "/";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        const std::string path = folder + "queue.db";
+        writeFile(path, "database");
+        for (const std::string& companion : c.companions) writeFile(path + companion, "its " + companion);
+        madeMeanwhile = path + c.taken;
+        std::string aside;
+        ASSERT_TRUE(files::takeFreeCopyName(path, c.companions, takeAfterAnotherWriter, &aside));
+        EXPECT_EQ(madeMeanwhile, "") << "the other writer never came";
+        EXPECT_EQ(aside, path + ".bad.2");
+        EXPECT_EQ(readDisk(path + ".bad.2"), bytesOf("database"));
+        EXPECT_EQ(readDisk(path + c.taken), bytesOf("another writer's"));
+        EXPECT_FALSE(existsOnDisk(path));
+        for (const std::string& companion : c.companions) {
+            EXPECT_EQ(readDisk(path + ".bad.2" + companion), bytesOf("its " + companion)) << companion;
+            EXPECT_FALSE(existsOnDisk(path + companion)) << companion;
+        }
+        // Nothing of the file's under the number the other writer took a name of.
+        for (const std::string& suffix : names(".bad", c.companions)) {
+            if (suffix != c.taken) {
+                EXPECT_FALSE(existsOnDisk(path + suffix)) << suffix;
+            }
+        }
+    }
+}
+
 // Bounded reads: what each kind of thing at a path gives, read never waiting and never more
 // than its bound.
 class FileIORead : public FilesTest {};
+
+// A child process (a cat reading a pipe) whose environment is given: its /proc/<pid>/environ
+// is a regular file whose size says 0 and which holds exactly those bytes. The child ends
+// with the object.
+class ChildWithEnvironment {
+public:
+    // The environment's bytes: strings each ended by a NUL, the last byte a NUL.
+    explicit ChildWithEnvironment(const std::string& bytes) {
+        std::vector<std::string> strings;
+        for (size_t at = 0; at < bytes.size();) {
+            const size_t end = bytes.find('\0', at);
+            strings.push_back(bytes.substr(at, end - at));
+            at = end + 1;
+        }
+        std::vector<char*> envp;
+        for (std::string& s : strings) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        int input[2];
+        if (::pipe2(input, O_CLOEXEC) != 0) {
+            _why = std::string("pipe: ") + std::strerror(errno);
+            return;
+        }
+        _input = input[1];
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {const_cast<char*>("cat"), nullptr};
+        // posix_spawn returns once the child runs the new program: its environment is in place.
+        const int failed = ::posix_spawn(&_pid, "/bin/cat", &actions, nullptr, argv, envp.data());
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        if (failed != 0) {
+            _pid = -1;
+            _why = std::string("cannot start /bin/cat: ") + std::strerror(failed);
+        }
+    }
+    ~ChildWithEnvironment() {
+        if (_input >= 0) ::close(_input);
+        if (_pid > 0) ::waitpid(_pid, nullptr, 0);
+    }
+    ChildWithEnvironment(const ChildWithEnvironment&) = delete;
+    ChildWithEnvironment& operator=(const ChildWithEnvironment&) = delete;
+
+    // Empty when the child runs; else why it does not.
+    const std::string& why() const { return _why; }
+    std::string environFile() const { return "/proc/" + std::to_string(_pid) + "/environ"; }
+
+private:
+    pid_t _pid = -1;
+    int _input = -1;
+    std::string _why;
+};
+
+// A file may hold more than its size says (a /proc file says 0, a file may grow while it is
+// read): each read gives exactly its bytes, never the room it made for them, whether they end
+// one byte past a chunk of the read or several chunks on. The file is a child's environment.
+TEST_F(FileIORead, AFileLongerThanItsSizeSaysIsReadAsExactlyItsBytes) {
+    for (const size_t length : {size_t(64 * 1024 + 1), size_t(200000)}) {
+        SCOPED_TRACE(std::to_string(length) + " bytes");
+        std::string bytes;
+        while (bytes.size() < length) {
+            // Strings of at most 100,000 bytes (the kernel takes no more than 128 KiB in one).
+            const size_t size = std::min<size_t>(length - bytes.size(), 100000);
+            std::string variable = "V" + std::to_string(bytes.size()) + "=";
+            while (variable.size() < size - 1) variable += static_cast<char>('a' + variable.size() % 26);
+            bytes += variable + '\0';
+        }
+        ASSERT_EQ(bytes.size(), length);
+        ChildWithEnvironment child(bytes);
+        ASSERT_EQ(child.why(), "");
+        struct stat st {};
+        ASSERT_EQ(::stat(child.environFile().c_str(), &st), 0) << child.environFile();
+        ASSERT_TRUE(S_ISREG(st.st_mode) && st.st_size == 0) << "its size says " << st.st_size;
+
+        const Bytes expected = bytesOf(bytes);
+        Bytes read{'x'};
+        EXPECT_EQ(files::readFileBounded(child.environFile(), 1 << 20, &read).end, files::ReadEnd::Whole);
+        EXPECT_EQ(read.size(), length) << "readFileBounded";
+        EXPECT_TRUE(read == expected) << "readFileBounded";
+        Bytes whole{'x'};
+        EXPECT_EQ(files::readWholeBounded(child.environFile(), 1 << 20, &whole).end, files::ReadEnd::Whole);
+        EXPECT_EQ(whole.size(), length) << "readWholeBounded";
+        EXPECT_TRUE(whole == expected) << "readWholeBounded";
+        ByteBuffer block;
+        EXPECT_EQ(files::readWholeBounded(child.environFile(), 1 << 20, &block).end, files::ReadEnd::Whole);
+        EXPECT_EQ(static_cast<size_t>(block.getSize()), length) << "readWholeBounded into a block";
+        EXPECT_TRUE(toBytes(block) == expected) << "readWholeBounded into a block";
+    }
+}
 
 TEST_F(FileIORead, EachKindOfFileGivesWhatItsReaderCanUse) {
     const std::string at = scratch + "read-";

@@ -8,11 +8,18 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "FilesTestSupport.h"
+#include "SystemCallTrace.h"
 #include "core/files/FileIO.h"
 #include "support/ForeignEntries.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace ge2d::test {
@@ -123,6 +130,212 @@ TEST(FileWrite, ANameTakenWhileTheFileIsWrittenIsLeftAsItWas) {
         EXPECT_EQ(entry.changed(), "");
         EXPECT_EQ(namesBesides(folder, {"mix.wav", "mix.wav.players"}), std::vector<std::string>{});
     }
+}
+
+// What a write leaves at its name: the old file, or the new one whole. A file is on the disk
+// before it takes the name, and the name on the disk after: each writer syncs its temporary
+// before the rename that puts it in place and syncs the folder after it; a mend also syncs the
+// folder after the link that keeps the damaged bytes, before its mend replaces them. A power
+// cut at any moment then finds the old bytes or the new ones, never an empty file.
+TEST(FileWrite, EachWriterSyncsItsFileBeforeTheRenameAndTheFolderAfter) {
+    const auto commit = [](const std::string& path) {
+        files::OutputFile file;
+        std::string why;
+        if (!file.open(path, 0644, &why)) return false;
+        std::fputs("new", file.stream());
+        return file.commit(&why);
+    };
+    const auto mend = [](const std::string& path) {
+        ::testing::internal::CaptureStderr();
+        const files::Mend mended =
+            files::mendDamaged(path, "TEST", "what was wrong", "new", 3, 0600, "not kept");
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find("kept as \"" + path + ".bad\""), std::string::npos) << told;
+        return mended == files::Mend::Done;
+    };
+    const std::vector<std::string> toFreeName = {"sync .tmp-1", "rename .tmp-1 save.data unless taken",
+                                                 "sync ."};
+    const std::vector<std::string> overOldFile = {"sync .tmp-1", "rename .tmp-1 save.data", "sync ."};
+    const struct {
+        const char* what;
+        bool oldFile;  // a file at the name before
+        std::function<bool(const std::string&)> write;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {"writeFileAtomically to a free name", false,
+         [](const std::string& path) { return files::writeFileAtomically(path, "new", "TEST"); }, toFreeName},
+        {"writeFileAtomically over a file", true,
+         [](const std::string& path) { return files::writeFileAtomically(path, "new", "TEST"); },
+         overOldFile},
+        {"OutputFile::commit to a free name", false, commit, toFreeName},
+        {"OutputFile::commit over a file", true, commit, overOldFile},
+        {"mendDamaged",
+         true,
+         mend,
+         {"sync .tmp-1", "link save.data save.data.bad", "sync .", "rename .tmp-1 save.data", "sync ."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = scratchDir();
+        const std::string path = folder + "save.data";
+        if (c.oldFile) writeFile(path, "old");
+        SystemCallTrace trace(folder);
+        ASSERT_TRUE(c.write(path));
+        EXPECT_EQ(trace.steps(), c.steps);
+        EXPECT_EQ(readText(path), "new");
+    }
+}
+
+// A write that fails once its temporary was made, early or late, leaves the name as it was and
+// no temporary: its sync refused (a full disk), its rename refused, or the name taken meanwhile
+// by another writer's file (where it was free) or by what no writer replaces.
+TEST(FileWrite, AWriteThatFailsLeavesTheNameAsItWasAndNoTemporary) {
+    const struct {
+        const char* what;
+        const char* oldBytes;  // at the name before, if any
+        const char* step;      // the step that fails, or before which the name is taken
+        int error;             // the step's failure; 0: it goes on, the name taken before it
+        int expectedErrno;
+        std::string expectedWhy;
+        const char* leftAtName;  // what the name holds after; nullptr: nothing
+    } cases[] = {
+        {"the sync of the temporary fails", "old", "sync .tmp-1", ENOSPC, ENOSPC, std::strerror(ENOSPC),
+         "old"},
+        {"the rename fails", "old", "rename .tmp-1 save.data", EIO, EIO, std::strerror(EIO), "old"},
+        {"the rename to a free name fails", nullptr, "rename .tmp-1 save.data unless taken", EIO, EIO,
+         std::strerror(EIO), nullptr},
+        {"a free name taken by another writer after the last look", nullptr,
+         "rename .tmp-1 save.data unless taken", 0, EEXIST, std::strerror(EEXIST), "another writer's"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = scratchDir();
+        const std::string path = folder + "save.data";
+        if (c.oldBytes) writeFile(path, c.oldBytes);
+        SystemCallTrace trace(folder);
+        std::function<void()> takeName;
+        if (c.error == 0) takeName = [&] { writeFile(path, "another writer's"); };
+        trace.at(c.step, takeName, c.error);
+        std::string why;
+        errno = 0;
+        EXPECT_FALSE(files::writeFileAtomically(path, "new", "TEST", 0600, &why));
+        EXPECT_EQ(errno, c.expectedErrno);
+        EXPECT_EQ(why, c.expectedWhy);
+        if (c.leftAtName)
+            EXPECT_EQ(readText(path), c.leftAtName);
+        else
+            EXPECT_FALSE(existsOnDisk(path));
+        EXPECT_EQ(namesBesides(folder, {"save.data"}), std::vector<std::string>{}) << "a temporary was left";
+        EXPECT_EQ(trace.unmet(), std::vector<std::string>{});
+    }
+    for (Foreign kind : foreignKinds()) {
+        const std::string folder = scratchDir();
+        const std::string path = folder + "save.data";
+        writeFile(path, "old");
+        std::unique_ptr<ForeignEntry> entry;
+        SystemCallTrace trace(folder);
+        trace.at("sync .tmp-1", [&] {
+            ::unlink(path.c_str());
+            entry = std::make_unique<ForeignEntry>(kind, path);
+        });
+        std::string why;
+        errno = 0;
+        EXPECT_FALSE(files::writeFileAtomically(path, "new", "TEST", 0600, &why));
+        ASSERT_NE(entry, nullptr) << "nothing took the name";
+        SCOPED_TRACE(entry->what());
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_EQ(why, entry->refused());
+        EXPECT_EQ(entry->changed(), "");
+        EXPECT_EQ(namesBesides(folder, {"save.data", "save.data.players"}), std::vector<std::string>{})
+            << "a temporary was left";
+    }
+}
+
+// A commit whose flush or sync failed (a full disk, a file too large) puts nothing in place:
+// the old file keeps the name, commit says why, and no temporary stays.
+TEST(FileWrite, ACommitWhoseFlushOrSyncFailedLeavesTheOldFile) {
+    for (const int error : {ENOSPC, EIO}) {
+        SCOPED_TRACE(std::strerror(error));
+        const std::string folder = scratchDir();
+        const std::string path = folder + "shot.png";
+        writeFile(path, "old");
+        SystemCallTrace trace(folder);
+        trace.failAt("sync .tmp-1", error);
+        files::OutputFile file;
+        std::string why;
+        ASSERT_TRUE(file.open(path, 0644, &why)) << why;
+        std::fputs("a partial picture", file.stream());
+        EXPECT_FALSE(file.commit(&why));
+        EXPECT_EQ(why, std::strerror(error));
+        EXPECT_EQ(readText(path), "old");
+        EXPECT_EQ(namesBesides(folder, {"shot.png"}), std::vector<std::string>{}) << "a temporary was left";
+    }
+    // The flush: the bytes wait in the stream until the commit, which meets the write limit.
+    const std::string folder = scratchDir();
+    const std::string path = folder + "shot.png";
+    writeFile(path, "old");
+    const auto [status, said] = withWritesLimitedTo(16, [&] {
+        files::OutputFile file;
+        std::string why;
+        if (!file.open(path, 0644, &why)) return 2;
+        std::fputs("more bytes than the limit lets through", file.stream());
+        const bool committed = file.commit(&why);
+        std::fprintf(stderr, "%s", why.c_str());
+        return !committed && why == std::strerror(EFBIG) ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << "the commit said: " << said;
+    EXPECT_EQ(readText(path), "old");
+    EXPECT_EQ(namesBesides(folder, {"shot.png"}), std::vector<std::string>{}) << "a temporary was left";
+}
+
+// A move unless taken never replaces what is at the name: it is refused with EEXIST and both
+// files keep their bytes, whether the file system refuses the taken name itself or cannot (it
+// says EINVAL to RENAME_NOREPLACE, and a look stands in); a free name is taken.
+TEST(FileWrite, AMoveUnlessTakenNeverReplacesWhatIsAtTheName) {
+    for (const bool refusedByTheFileSystem : {true, false}) {
+        SCOPED_TRACE(refusedByTheFileSystem ? "the file system refuses it" : "a look stands in");
+        const std::string folder = scratchDir();
+        writeFile(folder + "from", "moved");
+        writeFile(folder + "to", "kept");
+        SystemCallTrace trace(folder);
+        if (!refusedByTheFileSystem) {
+            trace.failAt("rename from to unless taken", EINVAL);
+            trace.failAt("rename from free unless taken", EINVAL);
+        }
+        errno = 0;
+        EXPECT_FALSE(files::renameUnlessTaken(folder + "from", folder + "to"));
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_EQ(readText(folder + "from"), "moved");
+        EXPECT_EQ(readText(folder + "to"), "kept");
+
+        EXPECT_TRUE(files::renameUnlessTaken(folder + "from", folder + "free"));
+        EXPECT_EQ(readText(folder + "free"), "moved");
+        EXPECT_FALSE(existsOnDisk(folder + "from"));
+        EXPECT_EQ(trace.unmet(), std::vector<std::string>{});
+    }
+}
+
+// The start's cleanup removes the regular files that killed writes left, and nothing else
+// named so: a pipe, a link, a device or a folder named like a temporary stays as it is, and so
+// does a file of another name.
+TEST(FileWrite, TheStartUpCleanupRemovesOnlyTheRegularTemporaries) {
+    const std::string folder = scratchDir();
+    writeFile(folder + ".tmp-a1B2c3", "left by a killed write");
+    writeFile(folder + ".tmp-short", "not of the pattern");
+    writeFile(folder + "save.data", "the player's");
+    ASSERT_EQ(::mkdir((folder + ".tmp-folder").c_str(), 0755), 0);
+    std::vector<std::unique_ptr<ForeignEntry>> entries;
+    for (Foreign kind : foreignKinds())
+        entries.push_back(
+            std::make_unique<ForeignEntry>(kind, folder + ".tmp-entry" + std::to_string(entries.size())));
+    LogCapture log;
+    EXPECT_EQ(files::removeStaleTemporaries(folder, "TEST"), 1);
+    EXPECT_FALSE(existsOnDisk(folder + ".tmp-a1B2c3"));
+    EXPECT_EQ(readText(folder + ".tmp-short"), "not of the pattern");
+    EXPECT_EQ(readText(folder + "save.data"), "the player's");
+    EXPECT_TRUE(S_ISDIR(entryAt(folder + ".tmp-folder").st_mode));
+    for (const auto& entry : entries) EXPECT_EQ(entry->changed(), "") << entry->what();
+    EXPECT_TRUE(LogCapture::has("TEST: removed 1 unfinished temporary files in \"" + folder + "\""));
 }
 
 }  // namespace

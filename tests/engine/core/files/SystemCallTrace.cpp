@@ -1,0 +1,205 @@
+// This program's own fsync, fdatasync, rename, renameat2 and linkat: the file layer calls them
+// by those names, and a definition in the program comes before the C library's, so each is
+// seen here, told to the trace that lives (if any), and handed on to the C library's.
+
+#include "SystemCallTrace.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+#include "core/files/FileIO.h"
+
+namespace ge2d::test {
+namespace {
+
+std::mutex& traceMutex() {
+    static std::mutex m;
+    return m;
+}
+
+SystemCallTrace* current = nullptr;
+
+// The calls of an action run before a step are handed on unseen.
+thread_local bool inAction = false;
+
+std::string withSlash(std::string path) {
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+std::string absolute(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    return ::getcwd(cwd, sizeof cwd) ? withSlash(cwd) + path : path;
+}
+
+}  // namespace
+
+SystemCallTrace::SystemCallTrace(const std::string& folder) {
+    _folders.push_back(withSlash(absolute(folder)));
+    char real[PATH_MAX];
+    if (::realpath(folder.c_str(), real)) _folders.push_back(withSlash(real));
+    std::lock_guard<std::mutex> lock(traceMutex());
+    if (current) {
+        std::fprintf(stderr, "a second SystemCallTrace while one lives\n");
+        std::abort();
+    }
+    current = this;
+}
+
+SystemCallTrace::~SystemCallTrace() {
+    std::lock_guard<std::mutex> lock(traceMutex());
+    current = nullptr;
+}
+
+std::vector<std::string> SystemCallTrace::steps() const {
+    std::lock_guard<std::mutex> lock(traceMutex());
+    return _steps;
+}
+
+std::vector<std::string> SystemCallTrace::unmet() const {
+    std::lock_guard<std::mutex> lock(traceMutex());
+    std::vector<std::string> left;
+    for (const Action& action : _actions)
+        if (!action.done) left.push_back(action.step);
+    return left;
+}
+
+void SystemCallTrace::at(const std::string& step, std::function<void()> before, int error) {
+    std::lock_guard<std::mutex> lock(traceMutex());
+    _actions.push_back({step, std::move(before), error});
+}
+
+std::string SystemCallTrace::nameOf(const std::string& path) {
+    const std::string full = absolute(path);
+    for (const std::string& folder : _folders) {
+        if (withSlash(full) == folder) return ".";
+        if (full.rfind(folder, 0) != 0) continue;
+        const std::string name = full.substr(folder.size());
+        if (!files::isTemporaryName(name.c_str())) return name;
+        size_t n = 0;
+        while (n < _temporaries.size() && _temporaries[n] != name) ++n;
+        if (n == _temporaries.size()) _temporaries.push_back(name);
+        return ".tmp-" + std::to_string(n + 1);
+    }
+    return std::string();
+}
+
+int SystemCallTrace::seen(const char* call, const std::string& from, const std::string& to,
+                          const char* note) {
+    if (inAction) return 0;
+    std::function<void()> before;
+    int error = 0;
+    {
+        std::lock_guard<std::mutex> lock(traceMutex());
+        if (!current) return 0;
+        std::string first = current->nameOf(from);
+        std::string second = to.empty() ? std::string() : current->nameOf(to);
+        if (first.empty() && second.empty()) return 0;
+        // A path outside the folder is shown whole.
+        if (first.empty()) first = from;
+        if (!to.empty() && second.empty()) second = to;
+        std::string text = std::string(call) + " " + first;
+        if (!to.empty()) text += " " + second;
+        if (note) text += std::string(" ") + note;
+        current->_steps.push_back(text);
+        for (Action& action : current->_actions) {
+            if (action.done || action.step != text) continue;
+            action.done = true;
+            before = action.before;
+            error = action.error;
+            break;
+        }
+    }
+    if (before) {
+        inAction = true;
+        before();
+        inAction = false;
+    }
+    return error;
+}
+
+}  // namespace ge2d::test
+
+namespace {
+
+template <typename Call>
+Call cLibrarys(const char* name) {
+    void* call = ::dlsym(RTLD_NEXT, name);
+    if (!call) {
+        std::fprintf(stderr, "the C library has no %s\n", name);
+        std::abort();
+    }
+    return reinterpret_cast<Call>(call);
+}
+
+std::string descriptorPath(int fd) {
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(proc, target, sizeof target);
+    return n < 0 ? std::string() : std::string(target, static_cast<size_t>(n));
+}
+
+// A path given beside a folder's descriptor, as a path of its own.
+std::string atPath(int dir, const char* path) {
+    if (dir == AT_FDCWD || path[0] == '/') return path;
+    return descriptorPath(dir) + "/" + path;
+}
+
+int failWith(int error) {
+    errno = error;
+    return -1;
+}
+
+}  // namespace
+
+using ge2d::test::SystemCallTrace;
+
+extern "C" {
+
+int fsync(int fd) {
+    static const auto next = cLibrarys<int (*)(int)>("fsync");
+    if (const int error = SystemCallTrace::seen("sync", descriptorPath(fd))) return failWith(error);
+    return next(fd);
+}
+
+int fdatasync(int fd) {
+    static const auto next = cLibrarys<int (*)(int)>("fdatasync");
+    if (const int error = SystemCallTrace::seen("sync", descriptorPath(fd))) return failWith(error);
+    return next(fd);
+}
+
+int rename(const char* from, const char* to) noexcept {
+    static const auto next = cLibrarys<int (*)(const char*, const char*)>("rename");
+    if (const int error = SystemCallTrace::seen("rename", from, to)) return failWith(error);
+    return next(from, to);
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) noexcept {
+    static const auto next =
+        cLibrarys<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    const char* note = flags == 0 ? nullptr : flags == RENAME_NOREPLACE ? "unless taken" : "with other flags";
+    if (const int error = SystemCallTrace::seen("rename", atPath(fromDir, from), atPath(toDir, to), note))
+        return failWith(error);
+    return next(fromDir, from, toDir, to, flags);
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept {
+    static const auto next = cLibrarys<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (const int error = SystemCallTrace::seen("link", atPath(fromDir, from), atPath(toDir, to)))
+        return failWith(error);
+    return next(fromDir, from, toDir, to, flags);
+}
+
+}  // extern "C"

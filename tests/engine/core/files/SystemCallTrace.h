@@ -1,0 +1,59 @@
+#pragma once
+// The syncs, renames and links of the file layer as this test program sees them. The program
+// defines fsync, fdatasync, rename, renameat2 and linkat itself (SystemCallTrace.cpp), each
+// handing the call on to the C library, so a test sees the order of those calls on the paths of
+// one folder, and can make one of them fail or have something happen just before it (another
+// writer taking a name meanwhile). Nothing changes while no trace lives.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ge2d::test {
+
+class SystemCallTrace {
+public:
+    // Watches the calls that name a path in `folder` (or sync the folder itself) while it lives;
+    // one trace at a time.
+    explicit SystemCallTrace(const std::string& folder);
+    ~SystemCallTrace();
+    SystemCallTrace(const SystemCallTrace&) = delete;
+    SystemCallTrace& operator=(const SystemCallTrace&) = delete;
+
+    // The calls seen, in order, the folder's paths by their names: "sync <name>" (fsync or
+    // fdatasync; "sync ." for the folder itself), "rename <from> <to>", "rename <from> <to>
+    // unless taken" (RENAME_NOREPLACE), "link <from> <to>". A temporary file of the file layer
+    // is named by the order it first appeared in: ".tmp-1", ".tmp-2", ...
+    std::vector<std::string> steps() const;
+
+    // At the first call whose step is `step`: runs `before`, then fails the call with `error`
+    // (unless 0) instead of handing it on.
+    void at(const std::string& step, std::function<void()> before, int error = 0);
+    void failAt(const std::string& step, int error) { at(step, nullptr, error); }
+    // The steps given to at() that no call reached yet: a test checks that its failure or its
+    // other writer did come.
+    std::vector<std::string> unmet() const;
+
+    // Called by the defined system calls (only while a trace lives): records the step of a call
+    // on these paths (a descriptor's path for a sync) and answers the errno it must fail with,
+    // or 0 to hand it on.
+    static int seen(const char* call, const std::string& from, const std::string& to = std::string(),
+                    const char* note = nullptr);
+
+private:
+    struct Action {
+        std::string step;
+        std::function<void()> before;
+        int error = 0;
+        bool done = false;
+    };
+    std::string nameOf(const std::string& path);
+    int step(const std::string& text);
+
+    std::vector<std::string> _folders;  // as given and as the kernel names it, each ending in '/'
+    std::vector<std::string> _steps;
+    std::vector<std::string> _temporaries;
+    std::vector<Action> _actions;
+};
+
+}  // namespace ge2d::test
