@@ -2,17 +2,15 @@
 
 #include <openssl/evp.h>
 
+#include "core/util/Utils.h"
+
 namespace {
 std::string digestHex(const EVP_MD* md, const std::string& bytes) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), out, &length, md, nullptr) != 1) return "";
-    static const char* kHex = "0123456789abcdef";
     std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[out[i] >> 4];
-        hex += kHex[out[i] & 15];
-    }
+    for (unsigned int i = 0; i < length; ++i) ge2d::appendHex(&hex, out[i]);
     return hex;
 }
 }  // namespace

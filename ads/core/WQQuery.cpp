@@ -1,21 +1,14 @@
 #include "ads/core/WQQuery.h"
 
+#include "core/util/Utils.h"
+
 std::string wqPercentEncode(const std::string& text) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
+    const auto reserved = [](unsigned char c) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                            c == '-' || c == '.' || c == '_' || c == '~';
-        if (plain) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+        return !plain;
+    };
+    return ge2d::escapeBytes(text, reserved, "%", true);
 }
 
 std::string wqAssembleQuery(const WQParams& params) {

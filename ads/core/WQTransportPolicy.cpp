@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/util/Utils.h"
+
 namespace {
 
 std::string lower(std::string s) {
@@ -112,17 +114,6 @@ std::string wqUrlForLog(const std::string& url) {
 }
 
 std::string wqEscapeForLog(const std::string& text) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7f) {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
+    return ge2d::escapeBytes(
+        text, [](unsigned char c) { return c < 0x20 || c == 0x7f; }, "\\x");
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/util/Utils.h"
+
 namespace ge2d::web {
 
 namespace {
@@ -43,18 +45,8 @@ std::string urlScheme(const std::string& url) {
 }
 
 std::string percentEncodePath(const std::string& path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if (isUnreserved(c) || c == '/') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    return escapeBytes(
+        path, [](unsigned char c) { return !isUnreserved(c) && c != '/'; }, "%", true);
 }
 
 bool percentDecode(const std::string& text, std::string* out) {

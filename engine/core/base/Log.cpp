@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/util/Utf8.h"
+#include "core/util/Utils.h"
 
 namespace ge2d {
 
@@ -20,10 +21,8 @@ constexpr const char* kFallbackLine = "LOG: message could not be formatted\n";
 static_assert(kLogLineLimit == kLogBufferSize - 4, "room for the newline and the terminating zero");
 
 void appendEscaped(std::string* out, unsigned char c) {
-    static const char kHex[] = "0123456789abcdef";
     *out += "\\x";
-    *out += kHex[c >> 4];
-    *out += kHex[c & 15];
+    appendHex(out, c);
 }
 
 // The bytes of the UTF-8 character at text[i] that a terminal shows as a character: 0 for a

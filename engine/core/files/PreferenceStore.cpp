@@ -9,6 +9,7 @@
 
 #include "core/base/Log.h"
 #include "core/files/FileIO.h"
+#include "core/util/Utils.h"
 
 namespace ge2d {
 
@@ -19,7 +20,6 @@ namespace {
 constexpr const char* kHeaderV1 = "kolva-preferences 1";
 constexpr const char* kHeaderV2 = "kolva-preferences 2";
 constexpr const char* kClosing = "end ";
-constexpr const char* kHex = "0123456789ABCDEF";
 
 bool isControl(unsigned char c) {
     return c < ' ' || c == 0x7f;
@@ -37,17 +37,7 @@ bool holdsControl(const std::string& s) {
 }
 
 std::string escape(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (needsEscape(c)) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return escapeBytes(s, needsEscape, "%", true);
 }
 
 int hexDigit(char c) {
@@ -118,10 +108,7 @@ std::string valueText(const PreferenceStore::Item& item, char* type) {
         default: {
             *type = 'x';
             std::string hex;
-            for (unsigned char c : std::get<PreferenceStore::Bytes>(item)) {
-                hex += kHex[c >> 4];
-                hex += kHex[c & 15];
-            }
+            for (unsigned char c : std::get<PreferenceStore::Bytes>(item)) appendHex(&hex, c, true);
             return hex;
         }
     }

@@ -117,19 +117,30 @@ std::mt19937& RandomHelper::getEngine() {
     return engine;
 }
 
-std::string escapeUnprintable(const std::string& text) {
-    static const char kHex[] = "0123456789abcdef";
+void appendHex(std::string* out, unsigned char byte, bool upper) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    *out += digits[byte >> 4];
+    *out += digits[byte & 15];
+}
+
+std::string escapeBytes(const std::string& text, bool (*escaped)(unsigned char), const char* mark,
+                        bool upper) {
     std::string out;
+    out.reserve(text.size());
     for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-            out += static_cast<char>(c);
+        if (escaped(c)) {
+            out += mark;
+            appendHex(&out, c, upper);
         } else {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            out += static_cast<char>(c);
         }
     }
     return out;
+}
+
+std::string escapeUnprintable(const std::string& text) {
+    return escapeBytes(
+        text, [](unsigned char c) { return c < 0x20 || c >= 0x7f || c == '"' || c == '\\'; }, "\\x");
 }
 
 std::string quotedEscaped(const std::string& text) {

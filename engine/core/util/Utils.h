@@ -31,6 +31,14 @@ int64_t getTimeInMilliseconds();
 constexpr size_t kFormatStringLimit = 100 * 1024;
 std::string formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// `byte` as two hex digits (upper case when `upper`), appended to *out.
+void appendHex(std::string* out, unsigned char byte, bool upper = false);
+// The text with each byte for which `escaped` holds written as `mark` and its two hex digits:
+// the one byte escaper behind quoted values, log lines, percent-encoding and the preference
+// file.
+std::string escapeBytes(const std::string& text, bool (*escaped)(unsigned char), const char* mark,
+                        bool upper = false);
+
 // Outside text as a message line quotes it: printable ASCII as it is, any other byte (a
 // newline, an escape sequence, UTF-8) and the quote and backslash as \xNN, so a value from a
 // file or the environment can neither break the line nor reach the terminal raw.
