@@ -9,20 +9,13 @@
 #include "core/files/PlatformPaths.h"
 #include "core/util/Utils.h"
 #include "game/data/GameData.h"
+#include "game/data/GameLanguage.h"
 #include "platform/Language.h"
 #include "platform/PlatformDefaults.h"
 
 namespace kolva {
 
 namespace {
-
-// The game's texts are English, simplified and traditional Chinese; "C" and "POSIX" ask
-// for the default, English.
-bool gameHasLanguage(const std::string& locale) {
-    const std::string body = locale.substr(0, locale.find_first_of(".@"));
-    const std::string language = ge2d::platform::parseLocale(locale).language;
-    return body == "C" || body == "POSIX" || language == "en" || language == "zh";
-}
 
 // One line for a folder of the player's the program cannot write in: `what` is lost at the
 // end of the run, and the failed writes that follow say nothing more.
@@ -36,7 +29,7 @@ void tellUnwritable(const char* what, const std::string& folder, const char* con
 
 void tellUnknownLanguage() {
     const char* language = std::getenv(ge2d::platform::kLanguageOverrideEnv);
-    if (!language || !*language || gameHasLanguage(language)) return;
+    if (!language || !*language || HasTextsFor(language)) return;
     ge2d::tellUser(std::string(ge2d::platform::kLanguageOverrideEnv) + " " + ge2d::quotedEscaped(language) +
                    " names no language the game has (en, zh_CN, zh_TW); playing in English");
 }

@@ -3,7 +3,10 @@
 // type): 1 simplified Chinese, 19 traditional Chinese, any other code English. Every choice
 // the game makes by language (a language table, a font, a picture, a sheet) goes through here.
 
+#include <string>
+
 #include "director/Application.h"
+#include "platform/Language.h"
 
 enum class GameLanguage { English = 0, Simplified = 1, Traditional = 19 };
 
@@ -30,6 +33,14 @@ inline const char* ByLanguage(int code, const char* english, const char* simplif
             break;
     }
     return english;
+}
+
+// Whether the game has texts for a locale's language ("en_GB", "zh_TW.UTF-8", "zh-Hant"): "C"
+// and "POSIX" ask for the default, English; any other language plays in English.
+inline bool HasTextsFor(const std::string& locale) {
+    const std::string body = locale.substr(0, locale.find_first_of(".@"));
+    const std::string language = ge2d::platform::parseLocale(locale).language;
+    return body == "C" || body == "POSIX" || language == "en" || language == "zh";
 }
 
 // The language of the running application, as one of the three codes above: English while there

@@ -9,6 +9,7 @@
 #include "director/Director.h"
 #include "game/app/adverts/CrossPromoView.h"
 #include "game/app/adverts/DemoAdBackend.h"
+#include "game/data/GameLanguage.h"
 
 namespace kolva {
 
@@ -85,14 +86,8 @@ HostState& state() {
 std::string engineLanguage() {
     ge2d::Application* app = ge2d::Application::getInstance();
     if (!app) return "";
-    switch (app->getCurrentLanguage()) {
-        case ge2d::LanguageType::CHINESE:
-            return "zh-Hans";
-        case ge2d::LanguageType::CHINESE_TRADITIONAL:
-            return "zh-Hant";
-        default:
-            return app->getCurrentLanguageCode();
-    }
+    const std::string code = app->getCurrentLanguageCode();
+    return ByLanguage(static_cast<int>(app->getCurrentLanguage()), code.c_str(), "zh-Hans", "zh-Hant");
 }
 
 }  // namespace
