@@ -5,18 +5,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "ads/core/WQExecutor.h"
 #include "ads/core/WQSnapshotVfs.h"
 #include "core/base/Log.h"
 #include "core/files/FileIO.h"
+#include "core/files/FilesConfig.h"
 
 namespace {
 
 std::atomic<uint64_t> g_statementsInDrains{0};
+
+std::function<void(const std::string&)>& openHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
 
 // Cut back to this after a checkpoint; checkpointed once it holds this many pages.
 constexpr const char* kJournalLimits = "PRAGMA journal_size_limit=65536; PRAGMA wal_autocheckpoint=64;";
@@ -87,6 +96,57 @@ bool makeOrFind(const std::string& path, std::string* why) {
     return true;
 }
 
+// The name to hand SQLite: the database's folder resolved (a linked home folder is the
+// player's arrangement, followed here once), its own name as it is. *why when the folder
+// cannot be resolved.
+bool resolvedName(const std::string& path, std::string* name, std::string* why) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    *name = std::string(real) + (real[1] == '\0' ? "" : "/") + file;
+    std::free(real);
+    return true;
+}
+
+// The database's own name and its journals', by suffix: the database's ("") first.
+const std::vector<std::string>& setSuffixes() {
+    static const std::vector<std::string> suffixes = [] {
+        std::vector<std::string> all = {""};
+        for (const std::string& journal : WQDatabase::journals()) all.push_back(journal);
+        return all;
+    }();
+    return suffixes;
+}
+
+bool isThere(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0;
+}
+
+// Whether a copy name, or one of its journals', is taken: a journal left beside an older copy
+// would pair with a new one.
+bool anyThere(const std::string& aside) {
+    for (const std::string& suffix : setSuffixes())
+        if (isThere(aside + suffix)) return true;
+    return false;
+}
+
+// The file system gives no such file a second name: a folder, or one without hard links.
+bool cannotLink(int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
+}
+
+bool cannotSetAside(const std::string& path, const std::string& state, int error) {
+    ge2d::logMessage("WQSDK: database \"%s\" %s and cannot be set aside (%s)", path.c_str(), state.c_str(),
+                     std::strerror(error));
+    return false;
+}
+
 // quick_check's first row, one error a line under a heading: the errors, on one line.
 std::string oneLine(std::string verdict) {
     const std::string heading = "*** in database main ***\n";
@@ -100,6 +160,10 @@ std::string oneLine(std::string verdict) {
 
 void WQDatabase::noteCall() {
     if (WQExecutor::isDraining()) g_statementsInDrains.fetch_add(1, std::memory_order_relaxed);
+}
+
+void WQDatabase::setOpenHookForTests(std::function<void(const std::string& name)> hook) {
+    openHook() = std::move(hook);
 }
 
 uint64_t WQDatabase::statementsInDrains() {
@@ -155,16 +219,21 @@ bool WQDatabase::open() {
     noteCall();
     // SQLite makes a new file readable by everyone; the counters are the player's alone, so
     // the file is made owner-only first. Its write-ahead log and index take its mode.
-    std::string why;
-    if (lookAtFiles(_path, &why) != Health::Sound || !makeOrFind(_path, &why)) {
+    std::string name, why;
+    if (!resolvedName(_path, &name, &why) || lookAtFiles(name, &why) != Health::Sound ||
+        !makeOrFind(name, &why)) {
         ge2d::logMessage("WQSDK: cannot open database \"%s\" (%s)", _path.c_str(), why.c_str());
         return false;
     }
-    // Not SQLITE_OPEN_NOFOLLOW: it refuses a link anywhere in the path, a linked home folder
-    // too; the name itself was looked at above, and SQLite opens journals without following.
-    if (sqlite3_open_v2(_path.c_str(), &_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+    if (openHook()) openHook()(name);
+    // SQLite resolves every link in the name it is given and opens what it points at, so it
+    // gets a name with no link left in it, and SQLITE_OPEN_NOFOLLOW: a link it meets now was
+    // put there after the look above, and it refuses it. Its journals it opens without
+    // following a link too.
+    if (sqlite3_open_v2(
+            name.c_str(), &_db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
+            nullptr) != SQLITE_OK) {
         ge2d::logMessage("WQSDK: cannot open database \"%s\" (%s)", _path.c_str(),
                          _db ? sqlite3_errmsg(_db) : "out of memory");
         sqlite3_close(_db);
@@ -185,9 +254,10 @@ WQDatabase::Health WQDatabase::openAsFound(std::string* why) {
     close();
     noteCall();
     if (Health h = lookAtFiles(_path, why); h != Health::Sound) return h;
-    std::vector<std::string> files = {_path};
-    for (const std::string& journal : journals()) files.push_back(_path + journal);
-    _snapshot = std::make_unique<WQSnapshotVfs>(files, kMostCheckedBytes);
+    // Not the -shm: an index SQLite rebuilds from the log, which the copies never open.
+    _snapshot =
+        std::make_unique<WQSnapshotVfs>(std::vector<std::string>{_path, _path + "-wal", _path + "-journal"},
+                                        kMostCheckedBytes, kMostCheckMemory);
     if (!_snapshot->refusedPath().empty()) {
         const std::string refused = _snapshot->refusedPath();
         const ge2d::files::FileRead read = _snapshot->refusedRead();
@@ -224,24 +294,45 @@ WQDatabase::Health WQDatabase::health(std::string* why) {
         return Health::Unusable;
     }
     noteCall();
-    sqlite3_stmt* statement = nullptr;
+    // The check marks each page the database says it has (a bit each): a log may say 2^31, so
+    // more than the check can hold is damage, said before anything is marked.
+    int64_t pages = 0;
+    int64_t pageSize = 0;
+    std::string verdict;
+    int rc = firstValue("PRAGMA page_count;", &pages, nullptr);
+    if (rc == SQLITE_ROW) rc = firstValue("PRAGMA page_size;", &pageSize, nullptr);
+    if (rc == SQLITE_ROW && pages > int64_t(kMostCheckMemory) / std::max<int64_t>(pageSize, 1)) {
+        *why = "it says it has " + std::to_string(pages) + " pages, more than the " +
+               std::to_string(kMostCheckMemory >> 20) + " MiB a check holds";
+        return Health::Damaged;
+    }
     // The first few errors are enough to tell, and to say.
-    int rc = sqlite3_prepare_v2(_db, "PRAGMA quick_check(3);", -1, &statement, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(statement);
-    Health health = Health::Sound;
+    if (rc == SQLITE_ROW) rc = firstValue("PRAGMA quick_check(3);", nullptr, &verdict);
     if (rc == SQLITE_ROW) {
-        const auto* text = sqlite3_column_text(statement, 0);
-        const std::string verdict = text ? reinterpret_cast<const char*>(text) : "";
-        if (verdict != "ok") {
-            *why = verdict.empty() ? "its pages do not check out" : oneLine(verdict);
-            health = Health::Damaged;
-        }
-    } else if (rc != SQLITE_DONE) {
-        *why = sqlite3_errmsg(_db);
-        health = isDamage(sqlite3_extended_errcode(_db)) ? Health::Damaged : Health::Unusable;
+        if (verdict == "ok") return Health::Sound;
+        *why = verdict.empty() ? "its pages do not check out" : oneLine(verdict);
+        return Health::Damaged;
+    }
+    if (_snapshot && _snapshot->outgrew()) {
+        *why = "its journal names pages past the " + std::to_string(kMostCheckMemory >> 20) +
+               " MiB a check holds";
+        return Health::Damaged;
+    }
+    *why = sqlite3_errmsg(_db);
+    return isDamage(sqlite3_extended_errcode(_db)) ? Health::Damaged : Health::Unusable;
+}
+
+int WQDatabase::firstValue(const char* sql, int64_t* number, std::string* text) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(_db, sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW && number) *number = sqlite3_column_int64(statement, 0);
+    if (rc == SQLITE_ROW && text) {
+        const auto* value = sqlite3_column_text(statement, 0);
+        *text = value ? reinterpret_cast<const char*>(value) : "";
     }
     sqlite3_finalize(statement);
-    return health;
+    return rc;
 }
 
 void WQDatabase::checkpoint() {
@@ -251,14 +342,64 @@ void WQDatabase::checkpoint() {
 }
 
 bool WQDatabase::setAside(const std::string& path, const std::string& why) {
-    std::string aside;
-    if (!ge2d::files::takeFreeCopyName(path, journals(), ge2d::files::renameUnlessTaken, &aside)) {
-        ge2d::logMessage("WQSDK: database \"%s\" is damaged (%s) and cannot be set aside (%s)", path.c_str(),
-                         why.c_str(), std::strerror(errno));
-        return false;
+    const std::string state = "is damaged (" + why + ")";
+    std::string claim;  // the suffix of the first file there: the database's ("") when it is
+    for (const std::string& suffix : setSuffixes())
+        if (isThere(path + suffix)) {
+            claim = suffix;
+            break;
+        }
+    for (int n = 1; n <= ge2d::files::kMaxDamagedCopies; ++n) {
+        const std::string aside = ge2d::files::damagedCopyName(path, n);
+        if (anyThere(aside)) continue;
+        if (::linkat(AT_FDCWD, (path + claim).c_str(), AT_FDCWD, (aside + claim).c_str(), 0) == 0)
+            return completeSetAside(path, aside, claim, state);
+        if (errno == EEXIST) continue;  // made meanwhile: the next number
+        if (cannotLink(errno)) break;
+        return cannotSetAside(path, state, errno);
     }
-    ge2d::logMessage("WQSDK: database \"%s\" is damaged (%s); kept as \"%s\", starting afresh", path.c_str(),
-                     why.c_str(), aside.c_str());
+    // All taken, or a file that takes no second name (a folder, a file system without hard
+    // links): each moves to the first number free for all, the journals first, so that none is
+    // left at its name without the database.
+    std::string aside;
+    if (!ge2d::files::takeFreeCopyName(path, journals(), ge2d::files::renameUnlessTaken, &aside))
+        return cannotSetAside(path, state, errno);
+    ge2d::files::syncFolder(path);
+    ge2d::logMessage("WQSDK: database \"%s\" %s; kept as \"%s\", starting afresh", path.c_str(),
+                     state.c_str(), aside.c_str());
+    return true;
+}
+
+bool WQDatabase::finishSetAside(const std::string& path) {
+    for (const std::string& suffix : setSuffixes()) {
+        struct stat named {};
+        if (::lstat((path + suffix).c_str(), &named) != 0 || S_ISDIR(named.st_mode) || named.st_nlink < 2)
+            continue;
+        for (int n = 1; n <= ge2d::files::kMaxDamagedCopies; ++n) {
+            const std::string aside = ge2d::files::damagedCopyName(path, n);
+            struct stat kept {};
+            if (::lstat((aside + suffix).c_str(), &kept) == 0 && kept.st_dev == named.st_dev &&
+                kept.st_ino == named.st_ino)
+                return completeSetAside(path, aside, suffix, "was being set aside when the program stopped");
+        }
+    }
+    return false;
+}
+
+bool WQDatabase::completeSetAside(const std::string& path, const std::string& aside, const std::string& claim,
+                                  const std::string& state) {
+    for (const std::string& suffix : setSuffixes()) {
+        if (suffix == claim) continue;
+        if (!ge2d::files::renameUnlessTaken(path + suffix, aside + suffix) && errno != ENOENT)
+            return cannotSetAside(path, state, errno);  // the next start tries again
+    }
+    ge2d::files::syncFolder(path);
+    // Told while the first file still has its name: a stop from here on is told again by the
+    // next start, which finds it under both.
+    ge2d::logMessage("WQSDK: database \"%s\" %s; kept as \"%s\", starting afresh", path.c_str(),
+                     state.c_str(), aside.c_str());
+    if (::unlink((path + claim).c_str()) != 0) return cannotSetAside(path, state, errno);
+    ge2d::files::syncFolder(path);
     return true;
 }
 

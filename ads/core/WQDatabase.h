@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -58,35 +59,61 @@ public:
 
     // Opens the database, making the file when nothing is there (the player's alone). Only a
     // regular file is opened, at its name and at each journal's: anything else there (a link,
-    // a pipe, a device, a folder) is refused with a log line. The mode is set only on a file
+    // a pipe, a device, a folder) is refused with a log line, and so is a link put at one of
+    // those names after that look (SQLite opens with SQLITE_OPEN_NOFOLLOW a name whose folder
+    // was resolved first: a linked home folder still works). The mode is set only on a file
     // this call makes, or one of the player's that no other name reaches.
     bool open();  // true when open, also when it already was
-    // Opens a copy in memory of the file and its journals as they are found (WQSnapshotVfs),
-    // for health() and canPrepare(): SQLite recovers the copy as it would the file (the log
-    // replayed, a hot journal rolled back) and nothing on the disk is written, made or removed,
-    // so a damaged file can still be set aside as it was found. Damaged, with *why, when a
-    // name holds anything but a regular file ("its -wal is not a regular file: it is a named
-    // pipe") or a file longer than kMostCheckedBytes; Unusable when one cannot be read; else
-    // Sound and open (an empty copy when nothing is there). close() drops the copy.
+    // Tests: called by open() between its look at the names and SQLite's open, with the name
+    // SQLite is given. An empty function removes it.
+    static void setOpenHookForTests(std::function<void(const std::string& name)> hook);
+    // Opens a copy in memory of the file and its log and rollback journal as they are found
+    // (WQSnapshotVfs), for health() and canPrepare(): SQLite recovers the copy as it would the
+    // file (the log replayed, a hot journal rolled back) and nothing on the disk is written,
+    // made or removed, so a damaged file can still be set aside as it was found. The -shm is
+    // not copied: it is an index SQLite rebuilds from the log, and its bytes play no part.
+    // Damaged, with *why, when a name, the -shm's too, holds anything but a regular file ("its
+    // -wal is not a regular file: it is a named pipe") or a copied file is longer than
+    // kMostCheckedBytes; Unusable when one cannot be read; else Sound and open (an empty copy
+    // when nothing is there). close() drops the copy.
     Health openAsFound(std::string* why);
     void close();
     bool isOpen() const { return _db != nullptr; }
 
-    // The most of a database file, or of one of its journals, copied for openAsFound: far
-    // past any queue the SDK keeps (a hundred rows by default, each a few hundred bytes).
+    // The most of a database file, or of its log or rollback journal, copied for openAsFound:
+    // far past any queue the SDK keeps (a hundred rows by default, each a few hundred bytes).
     static constexpr size_t kMostCheckedBytes = size_t(16) << 20;
+    // The most memory a check (openAsFound, health) takes, in all: its copies hold no more
+    // than this together, as read (three files, each at most kMostCheckedBytes) and as SQLite
+    // grows them while it recovers them (a rolled back journal's pages written in, its
+    // temporary files); a journal that would grow them further (one naming a page near 2^31)
+    // makes the file Damaged. Besides the copies, SQLite holds its page cache (2 MB by
+    // default) and one bit for each page the database says it has, refused past this bound
+    // too (Damaged): a few KB.
+    static constexpr size_t kMostCheckMemory = 4 * kMostCheckedBytes;
 
-    // Whether the open file is a sound database (see Health); *why on one line.
+    // Whether the open file is a sound database (see Health); *why on one line. A database
+    // that says it has more pages than kMostCheckMemory holds is Damaged, unchecked.
     Health health(std::string* why);
     // Moves the write-ahead log into the database and empties it.
     void checkpoint();
-    // Renames a damaged database file and its journals, as they are, to the first free copy
-    // name of the file layer ("<path>.bad", "<path>.bad.2", ...), each journal under the same
-    // number ("<path>.bad.2-wal"): files::takeFreeCopyName with the journals as companions,
-    // so no copy kept before is replaced or paired with another's journal. One log line that
-    // says why; false (nothing moved over anything) when no name could be taken. The database
-    // must be closed.
+    // Moves a damaged database file and its journals, as they are, to the first copy name of
+    // the file layer ("<path>.bad", "<path>.bad.2", ...) free for all of them, each journal
+    // under the same number ("<path>.bad.2-wal"), so no copy kept before is replaced or paired
+    // with another's journal. The number is claimed by a hard link of the database (of the
+    // first journal when no database is there) to its copy name; the journals then move, the
+    // line that names the copy is logged, and only then does the database leave its name. So a
+    // stop at any step leaves the database at its name with its journals or kept with them,
+    // and the link tells the next start, whose finishSetAside ends the move under the same
+    // number. A file that takes no second name (a folder) moves by a rename instead, the
+    // journals first (files::takeFreeCopyName). One log line that says why; false (nothing
+    // moved over anything) when no name could be taken. The database must be closed.
     static bool setAside(const std::string& path, const std::string& why);
+    // Ends a set-aside that a stop cut short: a file at the database's name, or a journal's,
+    // that is also under a copy name (the same file) is the claim setAside made. What is still
+    // at the other names follows it there, the copy is named on one log line, and the claim
+    // leaves its name. True when one was ended; a start calls this before its check.
+    static bool finishSetAside(const std::string& path);
 
     // Database calls made so far on threads while they drained the SDK's executor.
     static uint64_t statementsInDrains();
@@ -104,6 +131,10 @@ public:
 
 private:
     sqlite3_stmt* prepare(const std::string& sql, const WQSqlArgs& args);
+    // Steps a statement once: its first row's first column into *number or *text; the code.
+    int firstValue(const char* sql, int64_t* number, std::string* text);
+    static bool completeSetAside(const std::string& path, const std::string& aside, const std::string& claim,
+                                 const std::string& state);
     static void noteCall();
 
     std::string _path;

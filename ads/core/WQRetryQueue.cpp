@@ -38,6 +38,8 @@ bool WQRetryQueue::openQueue(const std::string& path) {
         "CREATE TABLE IF NOT EXISTS counter_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, " +
         joined(_columns, " TEXT") + ");";
     const std::string shape = "SELECT id, " + joined(_columns, "") + " FROM counter_queue LIMIT 0;";
+    // One a stop left half set aside goes first: its journals are not the fresh file's.
+    WQDatabase::finishSetAside(path);
     // A damaged file is set aside once; what a fresh file cannot mend is not tried again.
     for (bool fresh = false;; fresh = true) {
         std::string why;

@@ -10,9 +10,10 @@
 // the disk). A file that is not a sound database, or whose table is not this queue's, or
 // anything but a regular file at its name or a journal's, is set aside once as "<file>.bad"
 // with its journals, all as they were found (the check reads a copy in memory), and the
-// queue starts afresh; a file that cannot be used for another reason (locked, unreadable,
-// read-only folder) leaves the queue unavailable: nothing is kept, sending still works.
-// WQAsyncRetryQueue is how the SDK's thread uses it.
+// queue starts afresh (a set-aside a stop cut short is ended first, under its number); a
+// file that cannot be used for another reason (locked, unreadable, read-only folder) leaves
+// the queue unavailable: nothing is kept, sending still works. WQAsyncRetryQueue is how the
+// SDK's thread uses it.
 
 #include <atomic>
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -24,7 +25,9 @@ struct WQSnapshotVfs::State {
     sqlite3_vfs vfs{};
     sqlite3_vfs* base = nullptr;  // the system's, for time and randomness
     std::string name;
-    size_t most = 0;
+    size_t mostTotal = 0;
+    size_t held = 0;                     // what every copy and temporary file holds from the heap, together
+    bool outgrew = false;                // a copy was refused room past mostTotal
     std::map<std::string, Copy> copies;  // by path, as SQLite names them
     std::string refusedPath;
     ge2d::files::FileRead refusedRead{ge2d::files::ReadEnd::Whole, 0};
@@ -38,7 +41,7 @@ struct File {
     sqlite3_file base;  // first: SQLite sees this
     Bytes* bytes;       // in State::copies, or owned by a file without a name
     bool owned;
-    size_t most;  // what the copy may grow to: a damaged log may ask for pages far past it
+    State* state;  // whose total the bytes count in
 };
 
 State& stateOf(sqlite3_vfs* vfs) {
@@ -49,9 +52,31 @@ File& fileOf(sqlite3_file* f) {
     return *reinterpret_cast<File*>(f);
 }
 
+// Gives a copy its new size when every copy together still fits the total, counted by what
+// each holds from the heap (its capacity): a damaged journal may name a page far past anything
+// read (a rollback to 2^31 pages), and that room is refused.
+bool resizeWithin(State& state, Bytes& bytes, size_t size) {
+    const size_t had = bytes.capacity();
+    if (size > had) {
+        const size_t room = state.mostTotal - (state.held - had);  // the most this copy may hold
+        if (size > room) {
+            state.outgrew = true;
+            return false;
+        }
+        bytes.reserve(std::min(std::max(size, 2 * had), room));  // doubling, as far as the room goes
+    }
+    bytes.resize(size);
+    if (size < bytes.capacity() / 2) bytes.shrink_to_fit();  // what was given back is free again
+    state.held = state.held - had + bytes.capacity();
+    return true;
+}
+
 int closeFile(sqlite3_file* f) {
     File& file = fileOf(f);
-    if (file.owned) delete file.bytes;
+    if (file.owned) {
+        resizeWithin(*file.state, *file.bytes, 0);
+        delete file.bytes;
+    }
     file.bytes = nullptr;
     return SQLITE_OK;
 }
@@ -70,17 +95,22 @@ int readAt(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
 int writeAt(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
     File& file = fileOf(f);
     const uint64_t end = uint64_t(offset) + uint64_t(amount);
-    if (end > file.most) return SQLITE_FULL;
-    if (file.bytes->size() < end) file.bytes->resize(size_t(end));
+    if (end > file.state->mostTotal) {
+        file.state->outgrew = true;
+        return SQLITE_FULL;
+    }
+    if (file.bytes->size() < end && !resizeWithin(*file.state, *file.bytes, size_t(end))) return SQLITE_FULL;
     std::memcpy(file.bytes->data() + offset, data, size_t(amount));
     return SQLITE_OK;
 }
 
 int truncateTo(sqlite3_file* f, sqlite3_int64 size) {
     File& file = fileOf(f);
-    if (uint64_t(size) > file.most) return SQLITE_FULL;
-    file.bytes->resize(size_t(size));
-    return SQLITE_OK;
+    if (uint64_t(size) > file.state->mostTotal) {
+        file.state->outgrew = true;
+        return SQLITE_FULL;
+    }
+    return resizeWithin(*file.state, *file.bytes, size_t(size)) ? SQLITE_OK : SQLITE_FULL;
 }
 
 int syncFile(sqlite3_file*, int) {
@@ -125,7 +155,7 @@ int openFile(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags
     State& state = stateOf(vfs);
     File& file = fileOf(f);
     file.base.pMethods = nullptr;  // nothing to close when the open fails
-    file.most = 2 * state.most;    // a database with its log's pages moved in
+    file.state = &state;
     if (!name) {
         // A temporary file of SQLite's own (a sort, a statement journal).
         file.bytes = new Bytes;
@@ -144,7 +174,10 @@ int openFile(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags
 }
 
 int deleteFile(sqlite3_vfs* vfs, const char* name, int) {
-    stateOf(vfs).copies.insert_or_assign(name, Copy{{}, true});
+    State& state = stateOf(vfs);
+    Copy& copy = state.copies[name];
+    resizeWithin(state, copy.bytes, 0);
+    copy.gone = true;
     return SQLITE_OK;
 }
 
@@ -209,15 +242,18 @@ std::atomic<unsigned> g_made{0};
 
 }  // namespace
 
-WQSnapshotVfs::WQSnapshotVfs(const std::vector<std::string>& paths, size_t most)
+WQSnapshotVfs::WQSnapshotVfs(const std::vector<std::string>& paths, size_t mostEach, size_t mostTotal)
     : _state(std::make_unique<State>()) {
     State& s = *_state;
-    s.most = most;
+    assert(paths.size() * mostEach <= mostTotal && "the files read whole must fit the total");
+    s.mostTotal = mostTotal;
     for (const std::string& path : paths) {
         Bytes bytes;
         // A longer file is refused by its size, unread (a huge sparse one costs nothing).
-        const ge2d::files::FileRead read = ge2d::files::readWholeBounded(path, most, &bytes);
+        const ge2d::files::FileRead read = ge2d::files::readWholeBounded(path, mostEach, &bytes);
         if (read.end == ge2d::files::ReadEnd::Whole) {
+            bytes.shrink_to_fit();
+            s.held += bytes.capacity();
             s.copies[path].bytes = std::move(bytes);
         } else if (read.end != ge2d::files::ReadEnd::Missing && s.refusedPath.empty()) {
             s.refusedPath = path;
@@ -262,4 +298,8 @@ const std::string& WQSnapshotVfs::refusedPath() const {
 
 const ge2d::files::FileRead& WQSnapshotVfs::refusedRead() const {
     return _state->refusedRead;
+}
+
+bool WQSnapshotVfs::outgrew() const {
+    return _state->outgrew;
 }

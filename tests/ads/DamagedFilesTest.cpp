@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 
 #include "AdLayerTest.h"
@@ -81,6 +82,81 @@ std::string randomBytes(size_t size, unsigned seed) {
     std::string bytes(size, '\0');
     for (char& b : bytes) b = char((seed = seed * 1103515245u + 12345u) >> 16);
     return bytes;
+}
+
+// A page number near 2^31, past any page a check can hold.
+constexpr uint32_t kFarPage = 0x7ffffff0u;
+
+void putBigEndian(std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char(value >> (24 - 8 * i));
+}
+
+// The hot rollback journal of a change a kill cut short, as SQLite lays one out (a header
+// of a 512-byte sector, then page records), saying the file had `pages` pages of 4096 bytes
+// before the change and holding the old bytes of page `page`.
+std::string hotJournal(uint32_t pages, uint32_t page) {
+    std::string journal(512, '\0');
+    journal.replace(0, 8, "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7");
+    putBigEndian(journal, 8, 1);   // one record
+    putBigEndian(journal, 12, 0);  // the checksums' start
+    putBigEndian(journal, 16, pages);
+    putBigEndian(journal, 20, 512);          // sector size
+    putBigEndian(journal, 24, 4096);         // page size
+    std::string record(4 + 4096 + 4, '\0');  // a page of zeros, whose checksum is the start's
+    putBigEndian(record, 0, page);
+    return journal + record;
+}
+
+// SQLite's checksum of a write-ahead log, over 32-bit words in this machine's order (the
+// log's magic number says so), going on from *s1, *s2.
+void logChecksum(const std::string& bytes, size_t at, size_t size, uint32_t* s1, uint32_t* s2) {
+    for (size_t i = at; i < at + size; i += 8) {
+        uint32_t x[2];
+        std::memcpy(x, bytes.data() + i, 8);
+        *s1 += x[0] + *s2;
+        *s2 += x[1] + *s1;
+    }
+}
+
+// A write-ahead log of one transaction that says the database has kFarPage pages: page 1 with
+// that size in its header, and the page kFarPage itself, which commits. `file` is the database
+// the log belongs to (its first page is taken from it).
+std::string logOfAFarPage(const std::string& file) {
+    std::string page1 = file.substr(0, 4096);
+    putBigEndian(page1, 28, kFarPage);
+    std::string log(32, '\0');
+    putBigEndian(log, 0, 0x377f0682u);  // checksums in little-endian words
+    putBigEndian(log, 4, 3007000);
+    putBigEndian(log, 8, 4096);
+    putBigEndian(log, 16, 0x5a17ed01u);  // the salts every frame repeats
+    putBigEndian(log, 20, 0x5a17ed02u);
+    uint32_t s1 = 0, s2 = 0;
+    logChecksum(log, 0, 24, &s1, &s2);
+    putBigEndian(log, 24, s1);
+    putBigEndian(log, 28, s2);
+    const auto frame = [&](uint32_t page, uint32_t commitSize, const std::string& bytes) {
+        std::string f(24, '\0');
+        putBigEndian(f, 0, page);
+        putBigEndian(f, 4, commitSize);
+        f.replace(8, 8, log.substr(16, 8));
+        f += bytes;
+        logChecksum(f, 0, 8, &s1, &s2);
+        logChecksum(f, 24, bytes.size(), &s1, &s2);
+        putBigEndian(f, 16, s1);
+        putBigEndian(f, 20, s2);
+        log += f;
+    };
+    frame(1, 0, page1);
+    frame(kFarPage, kFarPage, std::string(4096, '\0'));
+    return log;
+}
+
+// SQLite's own memory at its highest since the last call (the copies of a check are not
+// SQLite's: their bound is the snapshot's).
+int64_t sqliteMemoryPeak() {
+    sqlite3_int64 now = 0, peak = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &peak, 1);
+    return peak;
 }
 
 class WQSDKDamagedFiles : public AdLayerTest {
@@ -261,6 +337,63 @@ TEST_F(WQSDKDamagedFiles, ADamagedDatabaseTakesAFreeNumberForItselfAndItsJournal
     EXPECT_TRUE(logHas("kept as \"" + ge2d::files::damagedCopyName(path, 4) + "\""));
 }
 
+// A set-aside claims its number by a hard link of the database to its copy name, moves the
+// journals there and then removes the database's own name. A start after a stop at any of
+// those steps ends it under that number, names the copy on one line, and starts afresh. A
+// set kept before (journals alone, or a database another name reaches) is left as it is.
+TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart) {
+    const std::string damaged = "no database, only words\n";
+    for (size_t moved = 0; moved <= std::size(kJournals); ++moved) {
+        SCOPED_TRACE(std::to_string(moved) + " journals moved when it stopped");
+        const std::string path = dir + "cut" + std::to_string(moved) + ".db";
+        const std::string aside = path + ".bad";
+        writeFile(path, damaged);
+        for (const char* journal : kJournals) writeFile(path + journal, journal);
+        ASSERT_EQ(::link(path.c_str(), aside.c_str()), 0);
+        for (size_t j = 0; j < moved; ++j)
+            ASSERT_EQ(::rename((path + kJournals[j]).c_str(), (aside + kJournals[j]).c_str()), 0);
+        clearLog();
+        {
+            WQRetryQueue queue(path, {"content"}, 10);
+            ASSERT_TRUE(queue.available());
+            EXPECT_EQ(queue.count(), 0u);
+        }
+        EXPECT_EQ(readFile(aside), damaged);
+        for (const char* journal : kJournals) {
+            EXPECT_EQ(readFile(aside + journal), journal) << "not kept beside its database";
+            EXPECT_NE(readFile(path + journal), journal) << "left at its name";
+        }
+        EXPECT_EQ(readFile(path).rfind("SQLite format 3", 0), 0u) << "no fresh database at its name";
+        EXPECT_EQ(kindAt(path + ".bad.2"), 0u) << "the number it began with is the one used";
+        EXPECT_EQ(linesAbout(log(), path), 1u);
+        EXPECT_TRUE(logHas("\"" + path + "\" was being set aside when the program stopped; kept as \"" +
+                           aside + "\""));
+    }
+    // Kept before and whole: a log set aside without a database (a link was at its name), and
+    // a fresh queue at the name since. The queue is used, the kept log stays alone.
+    const std::string path = dir + "whole.db";
+    const std::string players = dir + "players-notes";
+    writeFile(players, "the player's own notes\n");
+    ASSERT_EQ(::symlink(players.c_str(), (path + "-wal").c_str()), 0);
+    {
+        WQRetryQueue queue(path, {"content"}, 10);
+        ASSERT_TRUE(queue.available());
+        EXPECT_GE(queue.push({"a row"}), 0);
+    }
+    EXPECT_EQ(kindAt(path + ".bad-wal"), mode_t(S_IFLNK));
+    EXPECT_EQ(kindAt(path + ".bad"), 0u) << "no database was there to keep";
+    // A database another name reaches too (the player's arrangement) is no claim either.
+    ASSERT_EQ(::link(path.c_str(), (dir + "whole-elsewhere.db").c_str()), 0);
+    clearLog();
+    {
+        WQRetryQueue queue(path, {"content"}, 10);
+        EXPECT_EQ(queue.count(), 1u);
+    }
+    EXPECT_EQ(linesAbout(log(), path), 0u);
+    EXPECT_EQ(kindAt(path + ".bad"), 0u);
+    EXPECT_EQ(kindAt(path + ".bad-wal"), mode_t(S_IFLNK));
+}
+
 // A damaged queue is checked with its journals and kept with them as it was found: nothing
 // replayed into it, rolled back or removed first. A sound queue beside its log is used, the
 // log's rows with it. The damage is said on one line.
@@ -303,6 +436,27 @@ TEST_F(WQSDKDamagedFiles, ADamagedQueueIsKeptWithItsJournalsAsItWasFound) {
              writeFile(p + "-shm", randomBytes(32768, 2));
          },
          true, 0},
+        // The index is SQLite's own, rebuilt from the log: its size says nothing of the queue.
+        {"a sound queue beside its log and an index longer than a check copies",
+         [](const std::string& p) {
+             makeQueue(p, "WAL", rowsLeftInTheLog);
+             ASSERT_EQ(::truncate((p + "-shm").c_str(), off_t(WQDatabase::kMostCheckedBytes) + 4096), 0);
+         },
+         false, 340},
+        // Rolled back, the file would grow to 2^31 pages: the copies refuse the room.
+        {"a queue beside a hot journal that names a page near 2^31",
+         [](const std::string& p) {
+             makeQueue(p, "DELETE", [](sqlite3*) {});
+             writeFile(p + "-journal", hotJournal(kFarPage, kFarPage - 1));
+         },
+         true, 0},
+        // Replayed, the log says the file has 2^31 pages: the check would mark each.
+        {"a queue beside a log that names a page near 2^31",
+         [](const std::string& p) {
+             makeQueue(p, "WAL", [](sqlite3*) {});
+             writeFile(p + "-wal", logOfAFarPage(readFile(p)));
+         },
+         true, 0},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -311,11 +465,13 @@ TEST_F(WQSDKDamagedFiles, ADamagedQueueIsKeptWithItsJournalsAsItWasFound) {
         c.make(path);
         const std::vector<std::string> found = databaseFiles(path);
         clearLog();
+        sqliteMemoryPeak();
         {
             WQRetryQueue queue(path, {"content"}, 1000);
             ASSERT_TRUE(queue.available());
             EXPECT_EQ(queue.count(), c.rows);
         }
+        EXPECT_LT(sqliteMemoryPeak(), int64_t(16) << 20) << "SQLite's own memory, beside the copies";
         const std::string aside = path + ".bad";
         if (!c.damaged) {
             EXPECT_EQ(kindAt(aside), 0u);
@@ -364,6 +520,8 @@ TEST_F(WQSDKDamagedFiles, AnythingButARegularFileAtAQueuesNamesIsKeptAsItIsAndNe
         {"a link to a file of the player's", "", linkToPlayers, S_IFLNK,
          "not a regular file: it is a symbolic link"},
         {"a named pipe", "", pipe, S_IFIFO, "not a regular file: it is a named pipe"},
+        // No second name can be linked to a folder: it is moved.
+        {"a folder", "", folder, S_IFDIR, "not a regular file: it is a folder"},
         {"a link at its log's name", "-wal", linkToPlayers, S_IFLNK,
          "its -wal is not a regular file: it is a symbolic link"},
         {"a folder at its index's name", "-shm", folder, S_IFDIR,

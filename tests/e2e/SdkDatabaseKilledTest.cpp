@@ -1,12 +1,14 @@
 // The ad SDK's counter database found damaged at a start, beside its three journals, while the
-// program is killed before and after each step on their names: the journals leave their names
-// before the database leaves its own, so no kill leaves a journal of the damaged file where
-// the fresh database would replay it. Wherever the kill comes, each file's bytes are at its
-// name or kept under a copy name, once; the next start ends with a fresh database and every
-// file kept.
+// program is killed before and after each step on their names: the database is linked to its
+// copy name first, the journals follow it there, and only then does the database leave its
+// name, so no kill leaves a journal of the damaged file where the fresh database would replay
+// it. Wherever the kill comes, each file's bytes are at its name or kept under a copy name, one
+// file; the next start ends with a fresh database and the damaged one and each of its journals
+// kept under the first number, ".bad", named by a line of one run or the other.
 
 #include <sys/stat.h>
 
+#include <set>
 #include <utility>
 
 #include "e2e/ProgramRun.h"
@@ -25,6 +27,16 @@ std::vector<std::string> namesHolding(const std::string& folder, const std::stri
     for (const std::string& name : filesStartingWith(folder, kName))
         if (readFile(folder + "/" + name) == bytes) names.push_back(name);
     return names;
+}
+
+// The files among them: two names of one file (a hard link) are one.
+size_t filesHolding(const std::string& folder, const std::string& bytes) {
+    std::set<std::pair<dev_t, ino_t>> files;
+    for (const std::string& name : namesHolding(folder, bytes)) {
+        struct stat st {};
+        if (::lstat((folder + "/" + name).c_str(), &st) == 0) files.insert({st.st_dev, st.st_ino});
+    }
+    return files.size();
 }
 
 std::string joined(const std::vector<std::string>& steps) {
@@ -58,7 +70,7 @@ TEST_F(SdkDatabaseKilled, ADamagedCounterDatabaseAndItsJournalsAtEachStepOfTheir
         std::printf("killed %s\n", killed.step.c_str());
         const bool databaseAtItsName = readFile(path) == files[0].second;
         for (const auto& [suffix, bytes] : files) {
-            EXPECT_EQ(namesHolding(cache, bytes).size(), 1u)
+            EXPECT_EQ(filesHolding(cache, bytes), 1u)
                 << kName << suffix << "'s bytes are not kept once after a kill " << killed.step;
             if (!suffix.empty() && !databaseAtItsName) {
                 EXPECT_NE(readFile(path + suffix), bytes)
@@ -71,17 +83,22 @@ TEST_F(SdkDatabaseKilled, ADamagedCounterDatabaseAndItsJournalsAtEachStepOfTheir
         const RunResult next = runProgram(kArgs, home);
         ASSERT_EQ(next.status, 0) << next.output;
         EXPECT_EQ(readFile(path).rfind("SQLite format 3", 0), 0u) << "no fresh database at its name";
+        // The database and each journal under the first number, as one set.
         for (const auto& [suffix, bytes] : files) {
-            const std::vector<std::string> kept = namesHolding(cache, bytes);
-            ASSERT_EQ(kept.size(), 1u) << kName << suffix << " is not kept once after the next start";
-            EXPECT_NE(kept[0], kName + suffix) << "still at its name after the next start";
+            EXPECT_EQ(namesHolding(cache, bytes), std::vector<std::string>{kName + ".bad" + suffix})
+                << kName << suffix << " is not kept beside its database after the next start, killed "
+                << killed.step << ":\n"
+                << joined(killed.steps);
         }
-        if (killed.step == "after renameat2 " + path + " " + path + ".bad") {
+        EXPECT_NE((killed.output + next.output).find("kept as \"" + path + ".bad\""), std::string::npos)
+            << "the kept copy is named by no line, killed " << killed.step << ":\n"
+            << killed.output << next.output;
+        if (killed.step == "after unlink " + path || killed.step == "after unlinkat " + path) {
             EXPECT_GT(moment, 6) << "too few moments for the set-aside:\n" << joined(killed.steps);
             return;
         }
     }
-    ADD_FAILURE() << "no kill came after the database's own move in 40 moments";
+    ADD_FAILURE() << "no kill came after the database left its name in 40 moments";
 }
 
 }  // namespace

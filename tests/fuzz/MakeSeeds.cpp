@@ -278,6 +278,19 @@ std::string queueFiles(const std::string& database, const std::string& wal, cons
     return framed + database;
 }
 
+// A hot rollback journal, as SQLite lays one out: one record, and the file's size before the
+// change said to be near 2^31 pages of 4096 bytes, so that rolling it back would grow the file
+// that far (a check refuses the room).
+std::string farPageJournal() {
+    const auto bigEndian = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    std::string journal = std::string("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8) + bigEndian(1) + bigEndian(0) +
+                          bigEndian(0x7ffffff0u) + bigEndian(512) + bigEndian(4096);
+    journal.resize(512, '\0');
+    return journal + bigEndian(0x7fffffefu) + std::string(4096 + 4, '\0');
+}
+
 void sdkQueueSeeds() {
     const std::string path = g_out + "queue-work.db";
     {
@@ -310,6 +323,7 @@ void sdkQueueSeeds() {
     writeSeed("sdk_queue", "not-a-database.db",
               queueFiles("this file holds no database at all, only words\n", "", ""));
     writeSeed("sdk_queue", "empty.db", std::string());
+    writeSeed("sdk_queue", "far-page-journal.db", queueFiles(sound, "", farPageJournal()));
 }
 
 // --- zip archives, through minizip's writer -----------------------------------------------

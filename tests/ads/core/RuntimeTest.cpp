@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -16,8 +18,10 @@
 #include "ads/core/WQDatabase.h"
 #include "ads/core/WQExecutor.h"
 #include "ads/core/WQQuery.h"
+#include "ads/core/WQRetryQueue.h"
 #include "ads/core/WQTransportPolicy.h"
 #include "core/util/ThreadName.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace wqtest {
@@ -188,6 +192,91 @@ TEST(WQDatabaseTest, TheModeIsSetOnlyOnAFileOfItsOwn) {
         EXPECT_EQ(modeOf(c.opens ? path : players), c.mode);
     }
     EXPECT_EQ(readFile(players), "the player's own notes\n");
+}
+
+// A link put at the database's name, or a journal's, after open() looked at them and before
+// SQLite opens them (the moment the hook stands for) is never followed: the open fails with
+// one line, or the journal is refused, and the file of the player's it points at (empty, so
+// that SQLite would make a database in it) keeps its bytes and mode.
+TEST(WQDatabaseTest, ALinkPutAtANameAfterTheLookIsNeverFollowed) {
+    const std::string dir = ge2d::test::scratchDir();
+    const std::string players = dir + "players-empty-notes";
+    char* resolved = ::realpath(dir.c_str(), nullptr);
+    ASSERT_NE(resolved, nullptr);
+    const std::string real = resolved;
+    std::free(resolved);
+    struct Case {
+        const char* at;  // the suffix of the name the link is put at
+        bool opens;
+    } cases[] = {{"", false}, {"-wal", true}, {"-journal", true}, {"-shm", true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("a link at the name ending \"") + c.at + "\"");
+        const std::string path = dir + "raced" + std::to_string(++n) + ".db";
+        writeFile(players, "");
+        ASSERT_EQ(::chmod(players.c_str(), 0644), 0);
+        if (*c.at) {
+            // A database with a row in rollback mode, as an older build left it: open()'s first
+            // statements need each journal (the switch to a log writes the file's header).
+            sqlite3* made = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &made), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(made,
+                                   "PRAGMA journal_mode=DELETE; CREATE TABLE q (content TEXT); INSERT INTO q "
+                                   "VALUES ('a row');",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(made);
+        }
+        std::string opened;
+        WQDatabase::setOpenHookForTests([&](const std::string& name) {
+            opened = name;
+            // Made aside and renamed over the name, as a swap in one step would be.
+            const std::string link = dir + "link-being-put";
+            ASSERT_EQ(::symlink(players.c_str(), link.c_str()), 0);
+            ASSERT_EQ(::rename(link.c_str(), (name + c.at).c_str()), 0);
+        });
+        ge2d::test::LogCapture capture;
+        WQDatabase db(path);
+        EXPECT_EQ(db.open(), c.opens);
+        WQDatabase::setOpenHookForTests(nullptr);
+        EXPECT_EQ(opened, real + "/" + path.substr(dir.size())) << "not the name SQLite opens";
+        if (c.opens) {
+            // The first writes: the log's and the journal's are made, the index mapped.
+            db.executeUpdate("INSERT INTO q VALUES ('another row');");
+            db.checkpoint();
+            db.close();
+        } else {
+            EXPECT_EQ(capture.count(path), 1u) << "one line names the database";
+            EXPECT_TRUE(capture.has("WQSDK: cannot open database \"" + path + "\""));
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(players.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 0) << "written through the link";
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+    }
+}
+
+// A home folder reached through a link is the player's arrangement: the queue lives there, is
+// checked, kept aside and opened again through it.
+TEST(WQDatabaseTest, AFolderReachedThroughALinkHoldsTheQueue) {
+    const std::string dir = ge2d::test::scratchDir();
+    ASSERT_EQ(::mkdir((dir + "real-home").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("real-home", (dir + "home").c_str()), 0);
+    const std::string path = dir + "home/queue.db";
+    writeFile(dir + "real-home/queue.db", "no database, only words\n");
+    {
+        ge2d::test::LogCapture capture;
+        WQRetryQueue queue(path, {"content"}, 10);
+        ASSERT_TRUE(queue.available());
+        EXPECT_GE(queue.push({"a row"}), 0);
+        EXPECT_TRUE(capture.has("kept as \"" + path + ".bad\""));
+    }
+    EXPECT_EQ(readFile(dir + "real-home/queue.db.bad"), "no database, only words\n");
+    EXPECT_EQ(readFile(dir + "real-home/queue.db").rfind("SQLite format 3", 0), 0u);
+    ge2d::test::LogCapture capture;
+    WQRetryQueue again(path, {"content"}, 10);
+    EXPECT_EQ(again.count(), 1u);
+    EXPECT_EQ(capture.count("queue.db"), 0u) << "nothing to say the second time";
 }
 
 // libcurl is loaded by name at the first transfer: a library that is missing, or is not
