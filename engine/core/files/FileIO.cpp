@@ -498,26 +498,33 @@ bool takeFreeCopyName(const std::string& path, const std::vector<std::string>& c
         struct stat st {};
         return ::lstat(name.c_str(), &st) == 0;
     };
+    // Where each companion is now: at its own name, under a number it was already moved to (a
+    // name taken meanwhile sends those on with the rest), or nowhere.
+    std::vector<std::string> at;
+    for (const std::string& companion : companions) at.push_back(path + companion);
     for (int n = 1; n <= kMaxDamagedCopies; ++n) {
         *aside = damagedCopyName(path, n);
         if (taken(*aside) || std::any_of(companions.begin(), companions.end(),
                                          [&](const std::string& c) { return taken(*aside + c); }))
             continue;
-        size_t moved = 0;
+        bool kept = false;  // a companion is under this number
         bool madeMeanwhile = false;
-        for (const std::string& companion : companions) {
-            if (take(path + companion, *aside + companion)) {
-                ++moved;
-                continue;
+        for (size_t i = 0; i < companions.size() && !madeMeanwhile; ++i) {
+            if (at[i].empty()) continue;
+            if (take(at[i], *aside + companions[i])) {
+                at[i] = *aside + companions[i];
+                kept = true;
+            } else if (errno == ENOENT) {
+                at[i].clear();
+            } else if (errno == EEXIST) {
+                madeMeanwhile = true;  // by another writer: the next number
+            } else {
+                return false;
             }
-            if (errno == ENOENT) continue;
-            if (errno != EEXIST) return false;
-            madeMeanwhile = true;  // by another writer: the next number
-            break;
         }
         if (madeMeanwhile) continue;
         if (take(path, *aside)) return true;
-        if (errno == ENOENT && moved > 0) return true;  // only companions were there: kept
+        if (errno == ENOENT && kept) return true;  // only companions were there: kept
         if (errno != EEXIST) return false;
     }
     errno = EEXIST;

@@ -103,7 +103,9 @@ using TakeName = bool (*)(const std::string& from, const std::string& to);
 // journals: "-wal", ...). A number is free only when its name and every companion's name are:
 // a companion left beside an older copy would otherwise pair with this one. The companions
 // that are there go first, each under the same number, then the file: a stop between the two
-// leaves the file at its name, never a companion there without it. A file that is not there
+// leaves the file at its name, never a companion there without it. A name of the number taken
+// by another writer meanwhile sends what was moved under it on to the next number with the
+// rest. A file that is not there
 // when companions were is no failure: they are kept. The name used is in *aside. False with
 // errno set when no number could be used: any error but a taken name ends the search. A file
 // of the engine's has no companions.

@@ -366,6 +366,8 @@ TEST_F(FileIOSetAside, ANameTakenMeanwhileSendsTheFileAndItsCompanionsToTheNextN
         std::string taken;  // the copy name another writer makes
     } cases[] = {
         {"a companion's copy name", {"-wal", "-shm"}, ".bad-wal"},
+        {"a later companion's copy name", {"-wal", "-shm"}, ".bad-shm"},
+        {"the file's own copy name, after its companions", {"-wal", "-shm"}, ".bad"},
         {"the file's own copy name, without companions", {}, ".bad"},
     };
     int n = 0;
