@@ -136,6 +136,9 @@ public:
     // kept aside as above, one of another map removed).
     bool LoadRunSnapshot();
     void RemoveRunSnapshot();
+    // What a save of the run holds now: the stage's part, the map and the run state; false
+    // when there is no run to save.
+    bool CollectRunSnapshot(RunSnapshot& s) const;
     const uint8_t* GetProfileBlock() const { return m_profile; }
     // Where each save is read and written this run: its name, or the regular file a link of
     // the player's there leads to (files::ownFileAt).

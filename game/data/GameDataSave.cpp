@@ -171,15 +171,20 @@ void GameData::SetProfileInt(int offset, int32_t value) {
     writeLE32(m_profile + offset, value);
 }
 
-void GameData::SaveRunSnapshot() {
-    if (!m_snapshotStage || !m_snapshotStage->CanSaveRun()) {
-        RemoveRunSnapshot();
-        return;
-    }
-    RunSnapshot s;
+bool GameData::CollectRunSnapshot(RunSnapshot& s) const {
+    if (!m_snapshotStage || !m_snapshotStage->CanSaveRun()) return false;
     m_snapshotStage->CollectRun(s);
     s.mapId = m_mapId;
     s.run = m_run;
+    return true;
+}
+
+void GameData::SaveRunSnapshot() {
+    RunSnapshot s;
+    if (!CollectRunSnapshot(s)) {
+        RemoveRunSnapshot();
+        return;
+    }
     const std::vector<uint8_t> bytes = encodeRunSnapshot(s);
     if (IsSnapshotUnread()) return;
     // A damaged run no copy of which could be kept stays the player's; that was told at load.

@@ -53,14 +53,11 @@ protected:
         std::function<void()> run;
     };
 
-    // Saves the run as GameData::SaveRunSnapshot does (the stage's part, the map, the run
-    // state) and reads it back; the first refusal is kept with its moment and reason.
+    // Collects the run as a save does and reads it back; the first refusal is kept with its
+    // moment and reason.
     void saveAndRead(int frame, const char* when) {
-        if (!stage->CanSaveRun()) return;
         RunSnapshot s;
-        stage->CollectRun(s);
-        s.mapId = data->GetCurrentMapId();
-        s.run = data->GetRunState();
+        if (!data->CollectRunSnapshot(s)) return;
         const std::vector<uint8_t> bytes = encodeRunSnapshot(s);
         RunSnapshot back;
         std::string why;
@@ -157,6 +154,7 @@ TEST_F(StageSave, EveryMomentOfAPlayedRunIsSavedAsItsReaderTakesIt) {
         defineMap(r.mapId, wayDownColumnZero(r.lives), std::vector<WavePlan>(size_t(r.waves), r.wave));
         makeStage(r.mapId);
         ASSERT_TRUE(built);
+        data->SetCurrentStage(stage, stage);  // as the in-play screen hands it on
         screen.gameOvers = 0;
         refusal.clear();
         reached.clear();
@@ -189,6 +187,7 @@ TEST_F(StageSave, EveryMomentOfAPlayedRunIsSavedAsItsReaderTakesIt) {
             EXPECT_EQ(reached.count(state), 1u) << "never saved: " << state;
         EXPECT_GT(screen.gameOvers, 0) << "the run did not end";
         EXPECT_GE(data->GetRunState().waveIndex, r.waves) << "the run did not play its waves";
+        data->SetCurrentStage(nullptr, nullptr);
     }
 }
 
