@@ -257,6 +257,7 @@ TEST_F(OwnFiles, ALinkToAnythingElseIsNeverFollowedToWrite) {
             std::string target = root + "there";
             int reader = -1;
             int socket = -1;
+            std::string socketFolder;
             switch (k.kind) {
                 case Nothing:
                     break;
@@ -273,6 +274,11 @@ TEST_F(OwnFiles, ALinkToAnythingElseIsNeverFollowedToWrite) {
                     target = "/dev/null";
                     break;
                 case Socket: {
+                    // A socket's name has room for 107 bytes: it is made in a short folder.
+                    char shortFolder[] = "/tmp/kolva-socket-XXXXXX";
+                    ASSERT_NE(::mkdtemp(shortFolder), nullptr);
+                    socketFolder = shortFolder;
+                    target = socketFolder + "/there";
                     socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
                     sockaddr_un address{};
                     address.sun_family = AF_UNIX;
@@ -309,6 +315,7 @@ TEST_F(OwnFiles, ALinkToAnythingElseIsNeverFollowedToWrite) {
                     ASSERT_EQ(::lstat(target.c_str(), &st), 0);
                     EXPECT_TRUE(S_ISSOCK(st.st_mode));
                     ::close(socket);
+                    std::filesystem::remove_all(socketFolder);
                     break;
             }
         }
