@@ -22,7 +22,7 @@ namespace {
 void tellUnwritable(const char* what, const std::string& folder, const char* consequence) {
     std::string why;
     if (ge2d::files::isWritableFolder(folder, &why)) return;
-    ge2d::files::markTold(consequence);
+    ge2d::markTold(consequence);
     ge2d::tellUser(std::string(what) + " will not be kept: " + ge2d::quotedEscaped(folder) +
                    " is not a writable folder (" + why + ")");
 }

@@ -147,7 +147,7 @@ bool GameData::SaveProfile() {
     }
     std::string why;
     if (!writeFileAtomic(m_profilePath, m_profile, sizeof(m_profile), &why)) {
-        ge2d::files::tellNotKept(m_profilePath, why, kSavesNotKept);
+        ge2d::tellNotKept(m_profilePath, why, kSavesNotKept);
         ReportSaveFailure("profile");
         return false;
     }
@@ -193,7 +193,7 @@ void GameData::SaveRunSnapshot() {
     } else if (std::string why; writeFileAtomic(m_snapshotPath, bytes.data(), bytes.size(), &why)) {
         m_snapshotKnown = true;
     } else {
-        ge2d::files::tellNotKept(m_snapshotPath, why, kSavesNotKept);
+        ge2d::tellNotKept(m_snapshotPath, why, kSavesNotKept);
         ReportSaveFailure("run snapshot");
     }
 }

@@ -146,7 +146,7 @@ bool openJournal(const std::string& path, Appending* journal) {
         if (opened == Opened::Failed) {
             const int error = errno;
             logMessage("GAMECENTER: cannot write \"%s\" (%s)", path.c_str(), std::strerror(error));
-            ge2d::files::tellNotKept(path, error, kRecordsNotKept);
+            ge2d::tellNotKept(path, error, kRecordsNotKept);
             return false;
         }
         if (opened == Opened::Done && static_cast<uint64_t>(journal->size) <= kMostJournal) return true;
@@ -188,7 +188,7 @@ bool appendRecord(const std::string& path, const std::string& record) {
     ::close(journal.fd);
     if (error != 0) {
         logMessage("GAMECENTER: cannot write \"%s\" (%s)", path.c_str(), std::strerror(error));
-        ge2d::files::tellNotKept(path, error, kRecordsNotKept);
+        ge2d::tellNotKept(path, error, kRecordsNotKept);
         return false;
     }
     if (journal.made) ge2d::files::syncFolder(path);  // the new journal's folder entry

@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
 #include <string>
 
 #include "core/util/Utf8.h"
@@ -72,6 +75,39 @@ void setProgramName(const std::string& name) {
 
 std::string programHead() {
     return (g_nameSet.load() ? g_programName : std::string(program_invocation_short_name)) + ": ";
+}
+
+namespace {
+
+std::mutex& toldMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::set<std::string>& told() {
+    static std::set<std::string> consequences;
+    return consequences;
+}
+
+}  // namespace
+
+bool markTold(const char* consequence) {
+    std::lock_guard<std::mutex> lock(toldMutex());
+    return told().insert(consequence).second;
+}
+
+void resetTold() {
+    std::lock_guard<std::mutex> lock(toldMutex());
+    told().clear();
+}
+
+void tellNotKept(const std::string& path, const std::string& why, const char* consequence) {
+    if (!markTold(consequence)) return;
+    tellUser("cannot write " + quotedEscaped(path) + " (" + why + "): " + consequence);
+}
+
+void tellNotKept(const std::string& path, int error, const char* consequence) {
+    tellNotKept(path, std::string(std::strerror(error)), consequence);
 }
 
 void tellUser(const std::string& text) {

@@ -47,4 +47,17 @@ std::string programHead();
 // written as \xNN, so the line can neither break nor reach the terminal raw.
 void tellUser(const std::string& text);
 
+// Tells the player, on standard error and once a run for each consequence, that a write of
+// theirs failed: "<program>: cannot write "<path>" (<why>): <consequence>" ("saves will not
+// be kept"). Later failures with the same consequence are only logged by their writers. Safe
+// on any thread.
+void tellNotKept(const std::string& path, const std::string& why, const char* consequence);
+// The same with why in strerror's words.
+void tellNotKept(const std::string& path, int error, const char* consequence);
+// Marks a consequence as told by a line of the caller's own (a folder found unwritable at the
+// start); true the first time.
+bool markTold(const char* consequence);
+// Forgets what was told (tests).
+void resetTold();
+
 }  // namespace ge2d

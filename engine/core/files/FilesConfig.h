@@ -59,7 +59,7 @@ constexpr size_t kMostLegacySettingsBytes = GE_MOST_LEGACY_SETTINGS_BYTES;
 constexpr int kMaxDamagedCopies = GE_MAX_DAMAGED_COPIES;
 
 // What the player is told will follow when their saves, or their preferences, cannot be
-// written (one line a run for each: files::tellNotKept).
+// written (one line a run for each: tellNotKept).
 constexpr const char* kSavesNotKept = "saves will not be kept";
 constexpr const char* kPreferencesNotKept = "preferences will not be kept";
 

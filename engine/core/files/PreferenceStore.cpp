@@ -376,7 +376,7 @@ bool PreferenceStore::Snapshot::write() const {
     if (_file->written.load() >= _change) return true;
     std::string why;
     if (!files::writeFileAtomically(_file->target, encode(_items), "USERDEFAULT", 0600, &why)) {
-        files::tellNotKept(_file->target, why, kWhenHeld);
+        tellNotKept(_file->target, why, kWhenHeld);
         return false;
     }
     _file->written.store(_change);

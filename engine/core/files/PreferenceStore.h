@@ -48,7 +48,7 @@ public:
         // Writes the values atomically (a temporary, synced, renamed, the folder synced), or
         // nothing when the file already holds these or newer values. True when the file holds
         // them or newer ones; false when the write failed (logged, and told once a run:
-        // files::tellNotKept) or the store is gone.
+        // tellNotKept) or the store is gone.
         bool write() const;
 
     private:

@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         GameData::DestroyInstance();
         // A failed save is told once a run: each test is a run of its own.
-        ge2d::files::resetTold();
+        ge2d::resetTold();
         folder = ge2d::test::scratchDir();
         files["cfg.csv"] = "30,7\n";
         files["tower.csv"] = towerTable();

@@ -230,7 +230,7 @@ TEST_F(GameDataTest, AFailedSaveIsLoggedEachTimeAndToldToThePlayerOnce) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, "Not saved");
     // The run's save alone failing is told as well.
-    ge2d::files::resetTold();
+    ge2d::resetTold();
     ::testing::internal::CaptureStderr();
     data->SaveRunSnapshot();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),

@@ -145,7 +145,7 @@ TEST_F(CommunityTest, PaidIdsThatCannotBeReadWholeAreLeftAndNothingIsPaid) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ge2d::files::resetTold();
+        ge2d::resetTold();
         std::filesystem::remove(paidFile());
         ASSERT_NO_FATAL_FAILURE(c.make());
         const int coins = data->GetCoins();

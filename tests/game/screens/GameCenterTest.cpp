@@ -58,7 +58,7 @@ class GameCenterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         zuGameCenter::End();
-        ge2d::files::resetTold();
+        ge2d::resetTold();
         journal = ge2d::test::scratchDir() + "gamecenter.txt";
         zuGameCenter::SetJournalPath(journal);
         zuGameCenter::SetViewHook([this](const GameCenterView& view) { views.push_back(view); });
@@ -348,7 +348,7 @@ TEST_F(GameCenterTest, ADamagedJournalThatCannotBeKeptAsideIsToldOnceAndTakesNoR
         ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
         zuGameCenter* centre = zuGameCenter::GetInstance();
         centre->authenticateLocalUser();
-        ge2d::files::resetTold();
+        ge2d::resetTold();
         ge2d::test::LogCapture log;
         ::testing::internal::CaptureStderr();
         for (int i = 0; i < 2; ++i) {

@@ -104,7 +104,7 @@ protected:
 
     // A new run of the program: nothing told yet, the game's data made anew.
     void restart() {
-        ge2d::files::resetTold();
+        ge2d::resetTold();
         GameData::DestroyInstance();
         data = GameData::GetInstance();
         data->SetServices(services());
@@ -122,7 +122,7 @@ protected:
     };
 
     Outcome run(const OwnFile& file, const std::string& at, int value) {
-        ge2d::files::resetTold();
+        ge2d::resetTold();
         ::testing::internal::CaptureStderr();
         file.use(this, value);
         std::string told = ::testing::internal::GetCapturedStderr();

@@ -16,7 +16,7 @@ namespace {
 // bytes of UTF-8) as \xNN; the line is told once a run for each consequence, the module's log
 // line each time.
 TEST(UnreadFiles, ThePathIsToldQuotedEscapedOnceForEachConsequence) {
-    ge2d::files::resetTold();
+    ge2d::resetTold();
     const std::string path = std::string("/home/a \"b\\c\x1b[2J\nd\x9b") + "1m\u00e9/gamecenter.txt";
     const std::string shown = "\"/home/a \\x22b\\x5cc\\x1b[2J\\x0ad\\x9b1m\\xc3\\xa9/gamecenter.txt\"";
     const std::string why = "cannot be read (Permission denied)";
@@ -31,7 +31,7 @@ TEST(UnreadFiles, ThePathIsToldQuotedEscapedOnceForEachConsequence) {
                   " " + why + "; it is left as it is: rewards will not be paid\n");
     EXPECT_EQ(log.countStartingWith("GAMECENTER: "), 2u);
     EXPECT_EQ(log.countStartingWith("AGENT: "), 1u);
-    ge2d::files::resetTold();
+    ge2d::resetTold();
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST_F(FileIOSetAside, AMendThatCannotBeWrittenStillKeepsTheDamagedBytesAndSaysS
         const files::Mend result =
             files::mendDamaged(path, "TEST", "what was wrong", mend.data(), mend.size(), 0600, kHeld);
         // What follows is said once: a later save failing the same way adds nothing.
-        files::tellNotKept(path, EFBIG, kHeld);
+        tellNotKept(path, EFBIG, kHeld);
         return result == files::Mend::KeptAside ? 0 : 1;
     });
     EXPECT_EQ(status, 0) << "not kept aside alone";
@@ -229,18 +229,18 @@ TEST_F(FileIOSetAside, AMendThatCannotBeWrittenStillKeepsTheDamagedBytesAndSaysS
 
 // A failed save is told once for each thing that will not be kept.
 TEST(FileIOTell, AFailedWriteIsToldOnceForEachConsequence) {
-    files::resetTold();
+    resetTold();
     ::testing::internal::CaptureStderr();
-    files::tellNotKept("/saves/kolva.data", ENOSPC, "saves will not be kept");
-    files::tellNotKept("/saves/kolva4.data", ENOSPC, "saves will not be kept");
-    files::tellNotKept("/config/preferences", EIO, "preferences will not be kept");
+    tellNotKept("/saves/kolva.data", ENOSPC, "saves will not be kept");
+    tellNotKept("/saves/kolva4.data", ENOSPC, "saves will not be kept");
+    tellNotKept("/config/preferences", EIO, "preferences will not be kept");
     const std::string head = std::string(program_invocation_short_name) + ": ";
     EXPECT_EQ(
         ::testing::internal::GetCapturedStderr(),
         head + "cannot write \"/saves/kolva.data\" (No space left on device): saves will not be kept\n" +
             head +
             "cannot write \"/config/preferences\" (Input/output error): preferences will not be kept\n");
-    files::resetTold();
+    resetTold();
 }
 
 // The start's probe writes a block, so a folder that takes no more bytes is found, where an

@@ -282,7 +282,7 @@ TEST_F(PreferenceStoreFile, AWriteThatFailsDuringARunIsToldOnce) {
     const std::string before = "kolva-preferences 2\ni a 1\nend 1\n";
     writeFile(path(), before);
     const auto [status, said] = withWritesLimitedTo(64, [&] {
-        files::resetTold();
+        resetTold();
         PreferenceStore store(path());
         store.load();
         store.set("name", std::string(100, 'x'));

@@ -1,0 +1,111 @@
+#pragma once
+// Atomic writes below FileUtils (a temporary beside the file, flushed, synced, renamed, the
+// folder synced), and what may be written at a name.
+// Syncs, renames and links are the C library's fsync, rename, renameat2 and linkat, called by
+// those names: a test program sees their order, or fails one, by defining them itself.
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+
+namespace ge2d::files {
+
+// Every file the program writes is a regular file of its own, or nothing, at its name: the
+// bytes go to a temporary of a unique name beside it, made new (no link there is followed),
+// which then replaces what is at the name. Nothing is written through, or renamed over, a
+// symbolic link, a folder, a named pipe, a device or a socket.
+
+// One exception, the player's own files (the profile, a saved run, the preferences, the game
+// centre's journal): such a file that is a symbolic link, or a chain of them, ending at a
+// regular file is the player's arrangement (a synced folder). It is read, saved, mended and
+// kept aside at that target, through the same rules, the link left as it is. Its owner asks
+// ownFileAt once a run and uses the name it answers for every read and write of that run, so
+// a file it set aside is saved again at the target. A link to anything else (nothing, a
+// folder, a pipe, a device, a socket) gets no exception: `path` itself is answered, and it is
+// refused or kept aside as any other. A target is named through its folder's real path.
+std::string ownFileAt(const std::string& path);
+
+// True when `path` may be written so: nothing is there, or a regular file. Otherwise false
+// with *why saying what is there ("it is a named pipe", "it is a symbolic link", ...), or why
+// it could not be looked at (strerror's words). A link is refused whatever it points at.
+bool mayWriteAt(const std::string& path, std::string* why);
+
+// Writes the bytes to a temporary file beside the path, flushes and syncs it, then renames
+// it over the path and syncs the folder. True only when every step succeeded; on failure the
+// old file is left as it was, the temporary file is removed, one line is logged, errno says
+// why (EEXIST when mayWriteAt refused the name) and so does *why when given.
+bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
+                         unsigned mode = 0644, std::string* why = nullptr);
+
+// A file written in pieces (a picture, a recording, a record a script asks for) under the
+// same rule. open() checks the name and makes the temporary; the bytes go to stream();
+// commit() flushes, syncs and closes it, checks the name again and puts the file in place.
+// Whatever is not committed (a failed step, the object's end) is removed: the name keeps
+// what it held.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() { abandon(); }
+
+    // False with *why (mayWriteAt's words, or strerror's) when the name is refused or the
+    // temporary cannot be made.
+    bool open(const std::string& path, unsigned mode, std::string* why);
+    std::FILE* stream() const { return _stream; }
+    // True when the whole file is in place; false with *why, the temporary removed.
+    bool commit(std::string* why);
+    // Removes the temporary, if any.
+    void abandon();
+
+private:
+    std::string _path;
+    std::string _temp;
+    std::FILE* _stream = nullptr;
+};
+
+// Writes all the bytes, going on after an interrupted or short write. False with errno set
+// (ENOSPC for a write that makes no progress).
+bool writeAll(int fd, const void* data, size_t size);
+// Syncs the folder that holds `path`: a file made, renamed or linked there lasts a power cut
+// only once its folder entry is on the disk too.
+void syncFolder(const std::string& path);
+
+// Removes a folder tree in-process; the path must end in "/". Children go before their
+// folder and symbolic links are removed, never followed. A failed removal logs
+// "Fail to remove: <path> " and stops the walk (what was removed stays removed).
+bool removeFolderTree(const std::string& path);
+
+inline bool writeFileAtomically(const std::string& path, const std::string& text, const char* module,
+                                unsigned mode = 0644, std::string* why = nullptr) {
+    return writeFileAtomically(path, text.data(), text.size(), module, mode, why);
+}
+
+// Temporary files of writeFileAtomically are named this prefix plus six letters or digits.
+constexpr const char* kTemporaryPrefix = ".tmp-";
+
+// True for a name of that pattern.
+bool isTemporaryName(const char* name);
+
+// Removes the regular files of that pattern in a folder, left by writes that a crash or a
+// kill interrupted; call it at start-up, before this process writes there. Logs one line
+// when it removed any; answers how many.
+int removeStaleTemporaries(const std::string& folder, const char* module);
+
+// Whether the program can write files in a folder: a temporary file (of the pattern above)
+// is made there, a block of bytes written to it (a full folder refuses them, where an empty
+// file would still be made), and removed again. False with the reason (strerror text) in *why.
+bool isWritableFolder(const std::string& folder, std::string* why);
+
+// The steps of an atomic write that a mend shares. The folder part of a path ("./" for a bare
+// name), ending in "/".
+std::string folderOf(const std::string& path);
+// A temporary of the pattern above, unique beside `path`, made new (O_EXCL: a link found at the
+// name is never followed). -1 with errno set.
+int makeTemporaryBeside(const std::string& path, std::string* temp);
+// Gives the temporary its mode and the bytes, syncs it, and closes it whatever happens. False
+// with errno set.
+bool fillTemporary(int fd, const void* data, size_t size, unsigned mode);
+
+}  // namespace ge2d::files

@@ -1,0 +1,233 @@
+// Kept copies: the free copy names, moves and links that refuse a taken name, and the
+// set-asides and mends of files that cannot be used as they are.
+
+#include "core/files/KeptCopies.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/base/Log.h"
+#include "core/files/FileWrite.h"
+#include "core/files/FilesConfig.h"
+#include "core/util/Utils.h"
+
+namespace ge2d::files {
+
+std::string damagedCopyName(const std::string& path, int n) {
+    return path + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
+}
+
+bool renameUnlessTaken(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // The file system cannot refuse a taken name by itself: a look first stands in (a race
+    // with another writer of the same name is then possible, but nothing of ours makes such
+    // names meanwhile).
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool takeFreeCopyName(const std::string& path, const std::vector<std::string>& companions, TakeName take,
+                      std::string* aside) {
+    const auto taken = [](const std::string& name) {
+        struct stat st {};
+        return ::lstat(name.c_str(), &st) == 0;
+    };
+    // Where each companion is now: at its own name, under a number it was already moved to (a
+    // name taken meanwhile sends those on with the rest), or nowhere.
+    std::vector<std::string> at;
+    for (const std::string& companion : companions) at.push_back(path + companion);
+    for (int n = 1; n <= kMaxDamagedCopies; ++n) {
+        *aside = damagedCopyName(path, n);
+        if (taken(*aside) || std::any_of(companions.begin(), companions.end(),
+                                         [&](const std::string& c) { return taken(*aside + c); }))
+            continue;
+        bool kept = false;  // a companion is under this number
+        bool madeMeanwhile = false;
+        for (size_t i = 0; i < companions.size() && !madeMeanwhile; ++i) {
+            if (at[i].empty()) continue;
+            if (take(at[i], *aside + companions[i])) {
+                at[i] = *aside + companions[i];
+                kept = true;
+            } else if (errno == ENOENT) {
+                at[i].clear();
+            } else if (errno == EEXIST) {
+                madeMeanwhile = true;  // by another writer: the next number
+            } else {
+                return false;
+            }
+        }
+        if (madeMeanwhile) continue;
+        if (take(path, *aside)) return true;
+        if (errno == ENOENT && kept) return true;  // only companions were there: kept
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+namespace {
+
+// A link an interrupted keep made before it was killed: the file already has a kept name.
+bool findKeptLink(const std::string& path, std::string* aside) {
+    struct stat file {};
+    if (::lstat(path.c_str(), &file) != 0 || file.st_nlink < 2) return false;
+    for (int n = 1; n <= kMaxDamagedCopies; ++n) {
+        struct stat st {};
+        *aside = damagedCopyName(path, n);
+        if (::lstat(aside->c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// A link of the name itself: a symbolic link is kept as the link it is, never followed.
+bool linkUnlessTaken(const std::string& from, const std::string& to) {
+    return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0;
+}
+
+// The file under a copy name as well as its own (one found from an interrupted keep, or a new
+// link), the folder synced. False with errno set when no copy could be made.
+bool linkCopy(const std::string& path, std::string* aside) {
+    if (!findKeptLink(path, aside) && !takeFreeCopyName(path, {}, linkUnlessTaken, aside)) return false;
+    syncFolder(path);
+    return true;
+}
+
+// The file system links no such file: a folder, or a file system without hard links.
+bool cannotLink(int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
+}
+
+void tellLine(const char* module, const std::string& text) {
+    logMessage("%s: %s", module, text.c_str());
+    tellUser(text);
+}
+
+void tellKept(const std::string& path, const char* module, const std::string& state, const std::string& aside,
+              const std::string& after = std::string()) {
+    tellLine(module, quotedEscaped(path) + " " + state + "; kept as " + quotedEscaped(aside) + after);
+}
+
+void tellHeld(const std::string& path, const char* module, const std::string& state, int error,
+              const char* whenHeld) {
+    markTold(whenHeld);
+    tellLine(module, quotedEscaped(path) + " " + state + " and cannot be kept aside (" +
+                         std::strerror(error) + "); it stays as it is: " + whenHeld);
+}
+
+std::string damagedState(const std::string& what) {
+    return "is damaged (" + what + ")";
+}
+
+}  // namespace
+
+bool keepAside(const std::string& path, const char* module, const char* why) {
+    std::string aside;
+    if (!takeFreeCopyName(path, {}, renameUnlessTaken, &aside)) {
+        if (why)
+            logMessage("%s: \"%s\" cannot be used (%s) nor kept aside (%s)", module, path.c_str(), why,
+                       std::strerror(errno));
+        else
+            logMessage("%s: cannot keep \"%s\" aside (%s)", module, path.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (why)
+        logMessage("%s: \"%s\" cannot be used (%s); kept as \"%s\"", module, path.c_str(), why,
+                   aside.c_str());
+    else
+        logMessage("%s: old \"%s\" kept as \"%s\"", module, path.c_str(), aside.c_str());
+    return true;
+}
+
+bool keepCopy(const std::string& path, const char* module, const std::string& state, const char* whenHeld) {
+    std::string aside;
+    if (!linkCopy(path, &aside)) {
+        tellHeld(path, module, state, errno, whenHeld);
+        return false;
+    }
+    tellKept(path, module, state, aside);
+    return true;
+}
+
+bool setAsideUnusable(const std::string& path, const char* module, const std::string& state,
+                      const char* whenHeld) {
+    std::string aside;
+    if (linkCopy(path, &aside)) {
+        // Told while the file is still at its name: a kill from here on is told again by the
+        // next start, which finds this link.
+        tellKept(path, module, state, aside);
+        if (::unlink(path.c_str()) != 0)
+            logMessage("%s: cannot remove \"%s\" (%s); its copy stays", module, path.c_str(),
+                       std::strerror(errno));
+        syncFolder(path);
+        return true;
+    }
+    if (!cannotLink(errno) || !takeFreeCopyName(path, {}, renameUnlessTaken, &aside)) {
+        tellHeld(path, module, state, errno, whenHeld);
+        return false;
+    }
+    syncFolder(path);
+    tellKept(path, module, state, aside);
+    return true;
+}
+
+bool setAsideDamaged(const std::string& path, const char* module, const std::string& what,
+                     const char* whenHeld) {
+    return setAsideUnusable(path, module, damagedState(what), whenHeld);
+}
+
+Mend mendDamaged(const std::string& path, const char* module, const std::string& what, const void* mend,
+                 size_t size, unsigned mode, const char* whenHeld) {
+    const std::string state = damagedState(what);
+    // 1. The mend, whole on the disk before anything else changes.
+    std::string temp;
+    const int fd = makeTemporaryBeside(path, &temp);
+    const bool written = fd >= 0 && fillTemporary(fd, mend, size, mode);
+    const int writeError = errno;
+    if (!written) {
+        logMessage("%s: cannot write the mend of \"%s\" (%s)", module, path.c_str(),
+                   std::strerror(writeError));
+        if (fd >= 0) ::unlink(temp.c_str());
+    }
+    // 2. The damaged file under its kept name as well as its own.
+    std::string aside;
+    if (!linkCopy(path, &aside)) {
+        const int error = errno;
+        if (written) ::unlink(temp.c_str());
+        tellHeld(path, module, state, error, whenHeld);
+        return Mend::Held;
+    }
+    // 3. Told before the mend replaces it: a kill after this finds the file or its mend.
+    if (!written) {
+        markTold(whenHeld);
+        tellKept(
+            path, module, state, aside,
+            std::string("; its mend cannot be written (") + std::strerror(writeError) + "): " + whenHeld);
+        return Mend::KeptAside;
+    }
+    tellKept(path, module, state, aside);
+    // 4. The mend in its place.
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        logMessage("%s: cannot put the mend of \"%s\" in its place (%s)", module, path.c_str(),
+                   std::strerror(error));
+        ::unlink(temp.c_str());
+        tellNotKept(path, error, whenHeld);
+        return Mend::KeptAside;
+    }
+    syncFolder(path);
+    return Mend::Done;
+}
+
+}  // namespace ge2d::files

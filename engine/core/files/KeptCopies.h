@@ -1,0 +1,91 @@
+#pragma once
+// Kept copies of files that cannot be used as they are: the free copy names ("<path>.bad",
+// "<path>.bad.2", ...), moves and links that never replace a taken name, and the set-asides and
+// mends that keep a damaged file's bytes whatever moment a kill comes.
+
+#include <string>
+#include <vector>
+
+namespace ge2d::files {
+
+// The name of the nth kept copy of a file: "<path>.bad" for the first, then "<path>.bad.2",
+// "<path>.bad.3", ... up to kMaxDamagedCopies. Every kept copy of the engine and the SDK is
+// named so, and none replaces another: a copy takes the first of these names that is free.
+std::string damagedCopyName(const std::string& path, int n);
+
+// Moves `from` to `to` unless `to` is taken (errno EEXIST then); no kept copy is ever
+// renamed over.
+bool renameUnlessTaken(const std::string& from, const std::string& to);
+
+// Gives one name of a file another, refusing a taken one (errno EEXIST then): a move
+// (renameUnlessTaken) or a link.
+using TakeName = bool (*)(const std::string& from, const std::string& to);
+
+// Gives a file the first free copy name (damagedCopyName) through `take`, together with its
+// companions: the files named after it by a suffix that go wherever it goes (a database's
+// journals: "-wal", ...). A number is free only when its name and every companion's name are:
+// a companion left beside an older copy would otherwise pair with this one. The companions
+// that are there go first, each under the same number, then the file: a stop between the two
+// leaves the file at its name, never a companion there without it. A name of the number taken
+// by another writer meanwhile sends what was moved under it on to the next number with the
+// rest. A file that is not there
+// when companions were is no failure: they are kept. The name used is in *aside. False with
+// errno set when no number could be used: any error but a taken name ends the search. A file
+// of the engine's has no companions.
+bool takeFreeCopyName(const std::string& path, const std::vector<std::string>& companions, TakeName take,
+                      std::string* aside);
+
+// Moves a file that cannot be used (a cache's, not the player's) to the first free copy name,
+// so that what replaces it does not destroy its bytes and the next start does not trip on it
+// again. One log line either way, saying `why` when given; nothing on standard error.
+bool keepAside(const std::string& path, const char* module, const char* why = nullptr);
+
+// A file of the player's (a save, the preferences) that cannot be used as it is, is kept, and
+// the player told: one line on standard error, "<program>: "<path>" <state>; kept as
+// "<aside>"", besides the module's log line (paths quoted by escapeUnprintable). <state> is
+// "is damaged (<what>)" unless the caller words it. No copy kept before is replaced: <aside> is
+// the first free copy name (damagedCopyName). The copy is a hard link made before anything
+// else changes, and the player is told before the file leaves its name, so a kill at any
+// moment leaves the bytes at their name or kept and told: a start after a kill finds the link
+// an interrupted one made (the same file under a copy name), uses it again and tells again.
+//
+// When no copy can be kept (every name taken, or the file system refuses), the file stays as
+// it is and the line says so, ending with `whenHeld` ("saves will not be kept"): the caller
+// must then write nothing over the file for the rest of the run.
+
+// Keeps a copy of the file, which stays at its name: one the program goes on reading in part
+// (longer than this version reads: a newer version's), which a later save may replace. False
+// when no copy could be kept.
+bool keepCopy(const std::string& path, const char* module, const std::string& state, const char* whenHeld);
+
+// Keeps a copy and removes the file from its name, for a file whose absence reads as its start
+// values: the path holds the file or nothing. True when it was kept. Where the file system
+// cannot link the file (a folder at the name, a file system without hard links) it is renamed
+// to its copy name instead, and told after.
+bool setAsideDamaged(const std::string& path, const char* module, const std::string& what,
+                     const char* whenHeld);
+// The same with the state worded by the caller ("was written by a newer version (...)").
+bool setAsideUnusable(const std::string& path, const char* module, const std::string& state,
+                      const char* whenHeld);
+
+// What became of a damaged file given its mend.
+enum class Mend {
+    Done,       // the damaged bytes kept under their free name, the mend in their place
+    KeptAside,  // kept under their free name; the mend could not be written (told, with
+                // `whenHeld`): the path still holds the damaged bytes, and a later save may
+                // replace them
+    Held,       // no copy could be kept: the file stays as it is; write nothing over it
+};
+
+// Replaces a damaged file by its mend so that, at every moment, the path holds either the
+// damaged file or its mend, and a kill between any two steps loses neither:
+//   1. the mend goes to a temporary file beside the path (removeStaleTemporaries takes one a
+//      kill left behind), flushed and synced;
+//   2. the damaged file gets its free name by a hard link, which refuses a name taken (a link
+//      an interrupted mend already made is found and used again), and the folder is synced;
+//   3. the player is told (and, when the mend could not be written, why, and `whenHeld`);
+//   4. the temporary is renamed over the path, and the folder synced.
+Mend mendDamaged(const std::string& path, const char* module, const std::string& what, const void* mend,
+                 size_t size, unsigned mode, const char* whenHeld);
+
+}  // namespace ge2d::files
