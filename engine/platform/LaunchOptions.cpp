@@ -240,7 +240,7 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* o, std
 
 bool checkOutputNames(const LaunchOptions& options, std::string* error) {
     std::string why;
-    if (options.screenshot.empty() || files::mayWriteAt(options.screenshot, &why)) return true;
+    if (options.screenshot.empty() || files::mayCreateAt(options.screenshot, &why)) return true;
     *error = "--screenshot: cannot write " + quotedEscaped(options.screenshot) + " (" + why + ")";
     return false;
 }
@@ -293,7 +293,7 @@ std::string launchUsage(const std::string& program, const std::string& hostOptio
            "                        (405x720)\n"
            "  --seed N              seed of the random starts of particles (headless default 1)\n" +
            hostOptions +
-           "  --help                this text\n"
+           "  -h, --help            this text\n"
            "Test options (for the test suite, not for play):\n"
            "  --test-skip-unread-frames  headless: step the frames no screenshot reads and no\n"
            "                        input lands on without drawing them (the game runs the same)\n"

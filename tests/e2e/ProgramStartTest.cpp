@@ -136,7 +136,8 @@ const OptionCase kOptionCases[] = {
      "kolva: --script: \"script.txt\" line 1: control byte \\x00 in the line (only spaces and tabs separate "
      "words)",
      std::string("wait 1\0x\n", 9)},
-    {"--script script.txt", 2, "kolva: --script: \"script.txt\" is larger than 16 MiB", "#", (16 << 20) + 1},
+    // One too long to be read is a script that cannot be read, as a pipe or a folder is.
+    {"--script script.txt", 1, "kolva: --script: \"script.txt\" is larger than 16 MiB", "#", (16 << 20) + 1},
     // A refused word is quoted by its first bytes: a line of one 10 MiB word came back whole.
     {"--script script.txt", 2,
      "kolva: --script: \"script.txt\" line 2: unknown command \"" + std::string(40, 'x') +
@@ -159,9 +160,18 @@ const OptionCase kOptionCases[] = {
     {"--play 4 --scene text", 2, "--game, --play, --stage and --scene each choose what runs; give one"},
     {"--game --stage 4", 2, "--game, --play, --stage and --scene each choose what runs; give one"},
     {"--audio-out=", 2, "--audio-out needs a file"},
-    // A screenshot that cannot be written says why.
+    // A screenshot that cannot be written says why, before the run: one into a missing folder
+    // was drawn the whole run first, then failed it.
     {"--frames 2 --screenshot /nonexistent/shots/x.png", 1,
-     "kolva: screenshot: cannot write \"/nonexistent/shots/x.png\" (No such file or directory)"},
+     "kolva: --screenshot: cannot write \"/nonexistent/shots/x.png\" (No such file or directory)"},
+    {"--frames 2 --screenshot script.txt/x.png", 1,
+     "kolva: --screenshot: cannot write \"script.txt/x.png\" (Not a directory)", "wait 1\n"},
+    {"--script script.txt", 1,
+     "kolva: --script: \"script.txt\" line 2: cannot write \"no/shot.png\" (No such file or directory)",
+     "wait 1\nscreenshot no/shot.png\n"},
+    {"--script script.txt", 1,
+     "kolva: --script: \"script.txt\" line 1: cannot write \"no/screen.txt\" (No such file or directory)",
+     "layout no/screen\nwait 1\n"},
     // The run's home folder, which the run has made by then.
     {"--frames 2 --screenshot=.home", 1, "kolva: --screenshot: cannot write \".home\" (it is a folder)"},
     // Nothing but a regular file at a name the run writes, said before the run: a screenshot
@@ -428,7 +438,7 @@ TEST(ProgramStart, OutsideTextNeverReachesTheTerminalRaw) {
         {"",
          "--headless --frames 1 --screenshot " + quoted(odd + "/no/shot.png"),
          1,
-         {"kolva: screenshot: cannot write \"" + shown + "/no/shot.png\" (No such file or directory)"}},
+         {"kolva: --screenshot: cannot write \"" + shown + "/no/shot.png\" (No such file or directory)"}},
         {"",
          "--headless --scene sound --frames 1 --audio-out " + quoted(odd + "/no/mix.wav"),
          1,

@@ -582,12 +582,16 @@ TEST_F(FileIORead, AWholeReadIsRefusedByItsSizeFirstAndBoundedWhateverItSays) {
         files::ReadEnd end;
         uint64_t mostRead;  // bytes the read may ask of it
         std::string begins;
+        std::string said;  // describeRead's words; a file refused by its size was not read
     } cases[] = {
-        {"longer than the bound by its size", huge, 4096, files::ReadEnd::Longer, 0, ""},
-        {"as long as the bound", exact, 4096, files::ReadEnd::Whole, 4096, std::string(4096, 'e')},
+        {"longer than the bound by its size", huge, 4096, files::ReadEnd::Longer, 0, "",
+         "is longer than the 4096 bytes it may be: not read"},
+        {"as long as the bound", exact, 4096, files::ReadEnd::Whole, 4096, std::string(4096, 'e'),
+         "was read"},
         {"a /proc file read to its end", "/proc/self/status", 1 << 20, files::ReadEnd::Whole, 1 << 20,
-         "Name:"},
-        {"a /proc file longer than the bound", "/proc/self/status", 16, files::ReadEnd::Longer, 17, ""},
+         "Name:", "was read"},
+        {"a /proc file longer than the bound", "/proc/self/status", 16, files::ReadEnd::Longer, 17, "",
+         "is longer than the 16 bytes read of it"},
     };
     expectReadsCounted();
     for (const auto& c : cases) {
@@ -605,6 +609,7 @@ TEST_F(FileIORead, AWholeReadIsRefusedByItsSizeFirstAndBoundedWhateverItSays) {
             const uint64_t asked = bytesReadSoFar() - before;
             ::close(fd);
             EXPECT_EQ(read.end, c.end);
+            EXPECT_EQ(files::describeRead(read, c.most), c.said);
             EXPECT_LE(asked, c.mostRead + 1024u) << "(the read of /proc/self/io counts too)";
             const std::string kept =
                 block ? std::string(buffer.getBytes(), buffer.getBytes() + buffer.getSize())
