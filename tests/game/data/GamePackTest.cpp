@@ -54,10 +54,11 @@ TEST(GamePackRead, APackIsRefusedByItsSizeOrItsHeaderBeforeItsBodyIsRead) {
         uint64_t mostRead;  // of the file
     } cases[] = {
         {"a pack", good, -1, "", good.size() + 1},
-        {"longer than any pack", Bytes(), bound + 1, name + " is longer than the 268435456 bytes read of it",
-         0},
-        {"zeros", Bytes(), 64 << 20, name + " is not a resource pack (wrong magic)", 8},
-        {"a body larger than any pack's", impossible, 64 << 20,
+        // Refused unread: it was said to be longer than the bytes "read of it".
+        {"longer than any pack", Bytes(), bound + 1,
+         name + " is longer than the " + std::to_string(bound) + " bytes it may be: not read", 0},
+        {"zeros", Bytes(), bound, name + " is not a resource pack (wrong magic)", 8},
+        {"a body larger than any pack's", impossible, bound,
          name + " is damaged (impossible size 2139062143)", 8},
     };
     ge2d::test::expectReadsCounted();
