@@ -66,6 +66,11 @@ bool GamePack::openBytes(const unsigned char* file, size_t size, const std::stri
         *fault = name + " is damaged (cut short or corrupt)";
         return false;
     }
+    const std::string indexFault = ge2d::pack::indexFault(_body);
+    if (!indexFault.empty()) {
+        *fault = name + " is damaged (" + indexFault + ")";
+        return false;
+    }
     if (ge2d::pack::parseIndex(_body, &_index, path.c_str()) == 0) {
         *fault = name + " holds no files";
         return false;

@@ -34,6 +34,12 @@ constexpr int64_t kPackMaxBodyBytes = GE_PACK_MAX_BODY_BYTES;
 constexpr size_t kMostPackFileBytes =
     static_cast<size_t>(8 + kPackMaxBodyBytes + (kPackMaxBodyBytes >> 12) + (kPackMaxBodyBytes >> 14) +
                         (kPackMaxBodyBytes >> 25) + 13);
+// Most files a pack lists: the game's lists 102. Its index is kept for the whole run, a few
+// dozen bytes an entry, so a body of nothing but entries would cost three times the body.
+#ifndef GE_PACK_MAX_ENTRIES
+#define GE_PACK_MAX_ENTRIES 16384
+#endif
+constexpr int64_t kPackMaxEntries = GE_PACK_MAX_ENTRIES;
 // Deflate never expands by more than this factor (1032:1 in theory), so a declared body
 // size above it cannot be honest.
 constexpr int64_t kPackMaxInflateRatio = 1032;

@@ -176,14 +176,24 @@ bool inflateBody(const unsigned char* file, int64_t fileSize, ByteBuffer* body, 
     return true;
 }
 
+std::string indexFault(const ByteBuffer& body) {
+    if (!body.getBytes() || body.getSize() < 4) return "no room for an index";
+    const int64_t last = static_cast<int64_t>(readI32(body.getBytes())) + 4;
+    const int64_t listed = last >= 4 ? (last - 4) / kEntrySize + 1 : 0;
+    if (listed <= files::kPackMaxEntries) return std::string();
+    return std::to_string(listed) + " files listed, more than the " + std::to_string(files::kPackMaxEntries) +
+           " a pack may hold";
+}
+
 size_t parseIndex(const ByteBuffer& body, PackIndex* index, const char* source) {
     index->clear();
-    const int64_t size = body.getSize();
-    const unsigned char* bytes = body.getBytes();
-    if (!bytes || size < 4) {
-        logMessage("PACK: \"%s\" has no room for an index", source);
+    const std::string fault = indexFault(body);
+    if (!fault.empty()) {
+        logMessage("PACK: \"%s\" is damaged (%s)", source, fault.c_str());
         return 0;
     }
+    const int64_t size = body.getSize();
+    const unsigned char* bytes = body.getBytes();
     const int64_t last = static_cast<int64_t>(readI32(bytes)) + 4;  // position of the last entry
     int64_t bad = 0;
     if (last >= 4) index->reserve(static_cast<size_t>(std::min(last, size) / kEntrySize + 1));

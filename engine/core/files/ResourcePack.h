@@ -71,8 +71,13 @@ bool readPackFile(const std::string& path, ByteBuffer* file, std::string* fault,
 // body's size is what zlib really produced.
 bool inflateBody(const unsigned char* file, int64_t fileSize, ByteBuffer* body, const char* source);
 
-// Reads the index of an inflated body. Entries outside the body, or whose stored bytes
-// leave it, are skipped; one line counts them. Returns the number of entries kept.
+// What is wrong with the index of an inflated body, in words for "is damaged (...)": no room
+// for one, more files listed than files::kPackMaxEntries; "" when it may be read.
+std::string indexFault(const ByteBuffer& body);
+
+// Reads the index of an inflated body: none (one log line) when indexFault finds one. Entries
+// outside the body, or whose stored bytes leave it, are skipped; one line counts them. Returns
+// the number of entries kept.
 size_t parseIndex(const ByteBuffer& body, PackIndex* index, const char* source);
 
 // Copies one entry out of the body (with the PNG signature put back when asked); empty

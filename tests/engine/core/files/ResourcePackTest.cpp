@@ -39,6 +39,31 @@ TEST(ResourcePackIndex, EntryCountFollowsTheDistanceField) {
     }
 }
 
+// A body of nothing but entries was an index of millions, kept all run: three times the body.
+// One that lists more files than a pack may hold has none read, and says so once.
+TEST(ResourcePackIndex, AnIndexOfMoreFilesThanAPackMayHoldIsRefused) {
+    const int64_t most = files::kPackMaxEntries;
+    const struct {
+        int64_t listed;
+        size_t kept;
+    } cases[] = {{most, size_t(most)}, {most + 1, 0}};
+    for (const auto& c : cases) {
+        std::vector<RawEntry> entries;
+        for (int64_t i = 0; i < c.listed; ++i) entries.push_back({uint32_t(i), 0, 0});
+        LogCapture log;
+        PackIndex index;
+        EXPECT_EQ(
+            pack::parseIndex(bufferOf(rawBody(int32_t(12 * (c.listed - 1)), entries, Bytes())), &index, "t"),
+            c.kept)
+            << c.listed;
+        EXPECT_EQ(
+            LogCapture::count("PACK: \"t\" is damaged (" + std::to_string(most + 1) +
+                              " files listed, more than the " + std::to_string(most) + " a pack may hold)"),
+            c.kept == 0 ? 1 : 0)
+            << c.listed;
+    }
+}
+
 TEST(ResourcePackIndex, EntriesOutsideTheBodyAreSkippedWithOneLine) {
     LogCapture log;
     // Body: N, 5 entries (64 bytes), then 6 data bytes; N claims 3 more entries than exist.
