@@ -1,5 +1,5 @@
-// The resource pack: format helpers (CRC key, inflate, index, entry copy) and the FileUtils
-// operations that load, mount and read it.
+// The resource pack: format helpers (CRC key, the one opener, inflate, index, entry copy) and
+// the FileUtils operations that load, mount and read it.
 
 #include "core/files/ResourcePack.h"
 
