@@ -17,7 +17,12 @@
 //    a named pipe; ...ZeroKeptConfig: a link to /dev/zero.
 //  - ...PipeJournal: the game centre's journal a named pipe.
 //  - ...SparsePack: the resource pack (given with --res) a 1 GB sparse file; ...HugePack: a
-//    300 MB pack of a pack's magic and zeros; ...PipePack: a named pipe.
+//    250 MB pack of a pack's header and zeros (it was read whole, at 2.83 x the plain start:
+//    the pack's bound was 256 MiB); ...PipePack: a named pipe; ...LargestPack: a pack as long
+//    as a pack may be, an honest one of one file of random bytes (stored, as deflate cannot
+//    shrink them), read and inflated whole before the launch check finds no data set in it;
+//    ...FullIndexPack: a pack whose largest body is nothing but entries, millions of them (an
+//    index of those was three times the body), refused once inflated.
 //
 // A case fails (an error, no figures) unless its start met its file: the start reached the
 // challenge view (a pack start: ended at once with status 1), and said the file's name, on
@@ -33,6 +38,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <functional>
 #include <string>
@@ -40,6 +46,8 @@
 
 #include "BenchSupport.h"
 #include "core/files/FileIO.h"
+#include "core/files/FilesConfig.h"
+#include "core/files/ResourcePackBuilder.h"
 #include "core/util/Utils.h"
 #include "game/data/ProfileLayout.h"
 #include "game/rules/GameDefaults.h"
@@ -112,7 +120,35 @@ bool hugePreference(const std::string& path) {
 // A pack's magic and a body size it may declare, then zeros: refused for its length before
 // anything looks at its bytes.
 bool hugePack(const std::string& path) {
-    return written(path, std::string("GEPK\x10\0\0\0", 8), 300, '\0');
+    return written(path, std::string("GEPK\x10\0\0\0", 8), 250, '\0');
+}
+
+// The largest body a pack may have: its index of one file, then that file's random bytes.
+bool largestPack(const std::string& path) {
+    std::vector<unsigned char> bytes(size_t(files::kPackMaxBodyBytes) - 16);
+    uint32_t seed = 1;
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 24);
+    ResourcePackBuilder builder;
+    return builder.addFile("noise.bin", std::move(bytes)) && builder.writeTo(path);
+}
+
+// The largest body a pack may have, all of it entries of no bytes, each its own key.
+bool fullIndexPack(const std::string& path) {
+    std::vector<unsigned char> body(size_t(files::kPackMaxBodyBytes));
+    const auto put = [&body](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) body[at + size_t(i)] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    const size_t entries = (body.size() - 4) / 12;
+    put(0, uint32_t(12 * (entries - 1)));
+    for (size_t e = 0; e < entries; ++e) put(4 + 12 * e, uint32_t(e) * 2654435761u);
+    uLongf zipped = compressBound(uLong(body.size()));
+    std::string file(8 + zipped, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(&file[8]), &zipped, body.data(), uLong(body.size()), 6) != Z_OK)
+        return false;
+    file.resize(8 + zipped);
+    file.replace(0, 4, files::kPackMagic, 4);
+    for (int i = 0; i < 4; ++i) file[size_t(4 + i)] = static_cast<char>(body.size() >> (8 * i));
+    return files::writeFileAtomically(path, file, "BENCH", 0600);
 }
 
 std::string readOutput(const std::string& path) {
@@ -217,6 +253,8 @@ const Case kSparsePack{"res/game.data",
                        Said::OnStandardError, false, true};
 const Case kHugePack{"res/game.data", hugePack, Said::OnStandardError, false, true};
 const Case kPipePack{"res/game.data", pipeAt, Said::OnStandardError, false, true};
+const Case kLargestPack{"res/game.data", largestPack, Said::OnStandardError, false, true};
+const Case kFullIndexPack{"res/game.data", fullIndexPack, Said::OnStandardError, false, true};
 
 #define HOSTILE(NAME)                         \
     BENCHMARK_CAPTURE(hostile, NAME, k##NAME) \
@@ -236,5 +274,7 @@ HOSTILE(PipeJournal);
 HOSTILE(SparsePack);
 HOSTILE(HugePack);
 HOSTILE(PipePack);
+HOSTILE(LargestPack);
+HOSTILE(FullIndexPack);
 
 }  // namespace

@@ -251,8 +251,7 @@ void WQSDKAD::loadAdConfig(std::function<void(std::shared_ptr<const WQJson>)> do
         if (older) {
             ge2d::logMessage("WQSDK: WQSDKAD loadAdConfig ERROR : %s; dropped", wqEscapeForLog(why).c_str());
         } else {
-            ge2d::files::keepAside(path, "WQSDK",
-                                   ("WQSDKAD loadAdConfig ERROR : " + wqEscapeForLog(why)).c_str());
+            wqKeepAside(path, "WQSDKAD loadAdConfig ERROR : " + wqEscapeForLog(why));
         }
         answer(nullptr);
     });

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <random>
 
+#include "ads/core/WQOwnFiles.h"
 #include "ads/core/WQTransportPolicy.h"
 #include "core/base/Log.h"
 #include "core/base/Macros.h"
@@ -74,6 +75,7 @@ void WQRuntime::shutdown() {
     // Taken down while still installed: the state's destructors may reach the runtime.
     g_runtime->tearDown();
     g_runtime.reset();
+    wqForgetHeldFiles();
 }
 
 WQRuntime::WQRuntime(WQEnvironment environment) : _environment(std::move(environment)) {

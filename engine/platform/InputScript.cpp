@@ -159,17 +159,18 @@ bool InputScript::load(const std::string& path, std::string* error, bool* badCon
                  ", not a script";
         return false;
     }
+    // Too long to be read, as a pipe or a folder cannot be: a failed run, not a usage error.
+    const std::string tooLong =
+        quotedEscaped(path) + " is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
     if (st.st_size > kMaxScriptBytes) {
-        if (badContent) *badContent = true;
-        *error = quotedEscaped(path) + " is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+        *error = tooLong;
         return false;
     }
     // Read as it was looked at: a file put in its place meanwhile is held to the same rules.
     std::vector<unsigned char> bytes;
     const files::FileRead read = files::readFileBounded(path, static_cast<size_t>(kMaxScriptBytes), &bytes);
     if (read.end == files::ReadEnd::Longer) {
-        if (badContent) *badContent = true;
-        *error = quotedEscaped(path) + " is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+        *error = tooLong;
         return false;
     }
     if (read.end != files::ReadEnd::Whole) {
@@ -197,7 +198,7 @@ bool InputScript::checkOutputNames(std::string* error) const {
         if (step.waitFrames > 0 || (kind != Kind::SCREENSHOT && kind != Kind::LAYOUT)) continue;
         for (const std::string& name : writtenFiles(step.action)) {
             std::string why;
-            if (files::mayWriteAt(name, &why)) continue;
+            if (files::mayCreateAt(name, &why)) continue;
             *error = "line " + std::to_string(step.line) + ": cannot write " + quotedEscaped(name) + " (" +
                      why + ")";
             return false;

@@ -40,8 +40,8 @@
 // script may expand to at most a million steps (a drag is two a frame) and be at most 16
 // MiB long. The whole script is checked before any of it is made into steps, so a refused
 // script costs only its reading. A script read from a file is refused, too, when a file a
-// screenshot or layout line names could not be written (files::mayWriteAt: a link, a folder,
-// a pipe, a device at the name), before anything of it is played.
+// screenshot or layout line names could not be written (files::mayCreateAt: a link, a folder,
+// a pipe, a device at the name, or no folder for it), before anything of it is played.
 
 #include <string>
 #include <vector>
@@ -67,16 +67,16 @@ public:
     bool parse(const std::string& text, std::string* error);
     // Reads and parses a file; errors name the file (a folder or other non-file is refused).
     // An empty file, as one of comments only, is a script of no steps.
-    // `badContent` (may be null) tells a file read and refused for what it holds (too long,
-    // a bad line: a usage error) from one that could not be read or names a file that cannot
-    // be written ("line 3: cannot write "x.png" (it is a named pipe)").
+    // `badContent` (may be null) tells a file read and refused for what it holds (a bad line:
+    // a usage error) from one that could not be read (longer than a script may be, a pipe) or
+    // names a file that cannot be written ("line 3: cannot write "x.png" (it is a named pipe)").
     bool load(const std::string& path, std::string* error, bool* badContent = nullptr);
 
     const std::vector<ScriptStep>& getSteps() const { return _steps; }
 
 private:
     // False with "line N: cannot write ..." for the first file of a screenshot or layout step
-    // that files::mayWriteAt refuses.
+    // that files::mayCreateAt refuses.
     bool checkOutputNames(std::string* error) const;
     // One pass over the lines: checking and counting only, or making the steps too.
     bool readLines(const std::string& text, bool make, std::string* error);

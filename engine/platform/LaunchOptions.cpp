@@ -240,7 +240,7 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* o, std
 
 bool checkOutputNames(const LaunchOptions& options, std::string* error) {
     std::string why;
-    if (options.screenshot.empty() || files::mayWriteAt(options.screenshot, &why)) return true;
+    if (options.screenshot.empty() || files::mayCreateAt(options.screenshot, &why)) return true;
     *error = "--screenshot: cannot write " + quotedEscaped(options.screenshot) + " (" + why + ")";
     return false;
 }
@@ -293,13 +293,14 @@ std::string launchUsage(const std::string& program, const std::string& hostOptio
            "                        (405x720)\n"
            "  --seed N              seed of the random starts of particles (headless default 1)\n" +
            hostOptions +
-           "  --help                this text\n"
+           "  -h, --help            this text\n"
            "Test options (for the test suite, not for play):\n"
            "  --test-skip-unread-frames  headless: step the frames no screenshot reads and no\n"
            "                        input lands on without drawing them (the game runs the same)\n"
            "Every option takes its value as --opt VALUE or --opt=VALUE. Exit status: 0 done,\n"
-           "1 a run that failed (no window, a missing or damaged resource pack, unreadable\n"
-           "script, screenshot not written), 2 usage (a refused script among them).\n"
+           "1 a run that failed (no window, a missing or damaged resource pack, a script that\n"
+           "cannot be read (a folder, a pipe, one past 16 MiB), a file it cannot write),\n"
+           "2 usage (a script refused for one of its lines among them).\n"
            "\n"
            "Environment: KOLVA_LANGUAGE (a locale such as zh_TW or zh-Hant) overrides LC_ALL,\n"
            "LC_MESSAGES and LANG for the game's language; KOLVA_HOME=DIR moves the saves,\n"

@@ -61,10 +61,10 @@ struct HostOption {
 bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options, std::string* error,
                         const std::vector<HostOption>* hostOptions = nullptr);
 
-// Whether the file the options name for writing may be written (files::mayWriteAt: a regular
-// file or nothing at the name), checked before the run: false with the line that says why
-// ("--screenshot: cannot write "x.png" (it is a named pipe)"). A failed run, not a usage
-// error: the name is fine, what is at it is not.
+// Whether the file the options name for writing may be written (files::mayCreateAt: a regular
+// file or nothing at the name, in a folder that is there), checked before the run: false with
+// the line that says why ("--screenshot: cannot write "x.png" (it is a named pipe)"). A failed
+// run, not a usage error: the name is fine, what is at it (or its folder) is not.
 bool checkOutputNames(const LaunchOptions& options, std::string* error);
 
 // The --help lines of the host rows, in their order.

@@ -9,6 +9,7 @@
 #include "core/util/ThreadName.h"
 #include "platform/FrameHeap.h"
 #include "platform/SdlLibrary.h"
+#include "platform/WindowStartWords.h"
 #include "renderer/GLStateTracker.h"
 
 namespace ge2d::platform {
@@ -95,12 +96,21 @@ bool startVideo(std::string* error) {
     if (wayland && *wayland) drivers = "wayland";
     if (x11 && *x11) drivers += drivers.empty() ? "x11" : ",x11";
     if (!drivers.empty()) s.SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    // Whatever driver SDL tries, Wayland's connection says its failures in the program's log.
+    // Whatever driver SDL tries, Wayland's connection says its failures in the program's log,
+    // and the X library's go to standard error: both are the cause the player is told.
     routeWaylandLog();
-    if (s.InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = std::string("SDL video: ") + s.GetError();
+    takeWaylandLines();
+    StandardErrorCatch caught;
+    const bool failed = s.InitSubSystem(SDL_INIT_VIDEO) != 0;
+    const std::string said = caught.release() + takeWaylandLines();
+    if (failed) {
+        const std::string why = withWindowSystemWords(s.GetError(), said);
+        setWindowStartFailure(why);
+        *error = "SDL video: " + why;
         return false;
     }
+    if (!said.empty())
+        logMessage("PLATFORM: %s", withWindowSystemWords("the window system said", said).c_str());
     if (s.GL_LoadLibrary(nullptr) != 0) {
         *error = std::string("SDL GL library: ") + s.GetError();
         s.QuitSubSystem(SDL_INIT_VIDEO);
@@ -115,6 +125,7 @@ bool startVideo(std::string* error) {
 SDL_Window* createGLWindow(const char* title, int width, int height, const SurfaceFormat& format,
                            std::string* error) {
     const ScopedThreadName windowThreads("kolva-gl");  // the window system's and the driver's own
+    setWindowStartFailure("");
     if (!startVideo(error)) return nullptr;
     const SdlLibrary& s = *sdl();
     keepFreedMemoryForFrames();

@@ -30,6 +30,7 @@
 #include "platform/SdlLibrary.h"
 #include "platform/UIAlertView.h"
 #include "platform/UIView.h"
+#include "platform/WindowStartWords.h"
 #include "renderer/Renderer.h"
 #include "scene/Scene.h"
 #include "text/Label.h"
@@ -211,7 +212,9 @@ bool PlatformHost::createView(Application& app) {
         logMessage("PLATFORM: cannot make the GL view; nothing to draw into");
         if (!_options.headless) {
             // A display that is named but not there (or refuses GL) ends the run at once.
-            tellUser("cannot open a window on " + displayName() + " (" + escapeUnprintable(sdlError()) +
+            const std::string why = windowStartFailure();
+            tellUser("cannot open a window on " + displayName() + " (" +
+                     escapeUnprintable(why.empty() ? sdlError() : why) +
                      "); run with --headless to draw without one");
         } else {
             tellUser("cannot start headless drawing (EGL on Mesa); see the PLATFORM and GL lines");

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 
 #include "core/base/Log.h"
 #include "core/util/SharedLibrary.h"
@@ -18,6 +19,17 @@ std::string& loadError() {
     return error;
 }
 
+std::mutex& waylandLinesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// What the library said since takeWaylandLines last took it; a start says a line or two.
+std::string& waylandLines() {
+    static std::string lines;
+    return lines;
+}
+
 // One line of the Wayland client library's, as its handler gets it (a format and its
 // arguments, ending in a newline), written to the log.
 __attribute__((format(printf, 1, 0))) void logWaylandLine(const char* format, va_list args) {
@@ -26,6 +38,8 @@ __attribute__((format(printf, 1, 0))) void logWaylandLine(const char* format, va
     std::string line(text);
     while (!line.empty() && line.back() == '\n') line.pop_back();
     logMessage("WAYLAND: %s", line.c_str());
+    std::lock_guard<std::mutex> lock(waylandLinesMutex());
+    if (waylandLines().size() < 4096) waylandLines() += line + '\n';
 }
 
 }  // namespace
@@ -88,6 +102,13 @@ void routeWaylandLog() {
         return true;
     }();
     (void)routed;
+}
+
+std::string takeWaylandLines() {
+    std::lock_guard<std::mutex> lock(waylandLinesMutex());
+    std::string lines;
+    lines.swap(waylandLines());
+    return lines;
 }
 
 std::string sdlError() {

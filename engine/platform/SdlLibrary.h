@@ -55,6 +55,9 @@ std::string sdlError();
 // starts its video. Where the library cannot be loaded (logged), nothing changes: SDL then
 // cannot use Wayland either.
 void routeWaylandLog();
+// The lines Wayland's client library said since the last call (one a line, as logged): the
+// cause of a failed start. The call forgets them.
+std::string takeWaylandLines();
 
 // Fills `out` from the shared object `file`. False, with the reason in `error`, when the file
 // cannot be loaded or lacks an entry point (the handle is then closed again).

@@ -255,7 +255,8 @@ private:
 
     GameDataServices m_services;
     bool m_saveFailureTold = false;
-    // A damaged save that could not be kept aside: nothing of this run writes over it.
+    // A damaged save that could not be kept aside, or one this run could not read: nothing of
+    // this run writes over it.
     bool m_profileHeld = false;
     bool m_snapshotHeld = false;
     // What stands at the snapshot's name was read or written by this run, or nothing did.

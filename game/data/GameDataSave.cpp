@@ -13,6 +13,7 @@
 #include "game/data/GameData.h"
 #include "game/data/ProfileCheck.h"
 #include "game/data/ProfileLayout.h"
+#include "game/data/UnreadFiles.h"
 
 using namespace gamedefaults;
 
@@ -23,6 +24,10 @@ using ge2d::files::ReadEnd;
 // What follows when a save cannot be kept aside or written: told once a run, whoever tells it
 // first (the start's check of the folder included).
 using ge2d::files::kSavesNotKept;
+// What follows a save the player's permissions (or a failing disk) keep this run from reading:
+// it is no damaged file, so it stays as it is, and nothing of the run is saved over it.
+constexpr const char* kProfileUnread = "play starts from a new profile, which is not saved";
+constexpr const char* kSnapshotUnread = "the saved run is not resumed, and no run is saved";
 
 // Whether nothing at all stands at a path: not even a link to nothing, which a save would
 // replace as it replaces a file.
@@ -90,6 +95,12 @@ void GameData::LoadProfile() {
         ge2d::logMessage(
             "GAMEDATA: no profile saved yet (coins, tickets, levels, upgrades); a new one starts in \"%s\"",
             m_profilePath.c_str());
+        return;
+    }
+    if (read.end == ReadEnd::Failed) {
+        TellUnreadable(m_profilePath, "GAMEDATA", UnreadSaveFault(read, sizeof(m_profile), data),
+                       kProfileUnread);
+        m_profileHeld = true;
         return;
     }
     if (read.end != ReadEnd::Longer) {
@@ -208,7 +219,8 @@ bool GameData::IsSnapshotUnread() const {
 }
 
 bool GameData::ReadRunSnapshot(RunSnapshot& s) {
-    // A damaged run no copy of which could be kept is not read again: it was told when found.
+    // A run no copy of which could be kept, or that could not be read, is not read again: it
+    // was told when found.
     if (m_snapshotPath.empty() || m_snapshotHeld) return false;
     // No more than the largest run the decoder takes: a longer file is no run of ours.
     std::string data;
@@ -216,6 +228,11 @@ bool GameData::ReadRunSnapshot(RunSnapshot& s) {
     m_snapshotKnown = true;
     if (read.end != ReadEnd::Whole && read.end != ReadEnd::Longer && NothingAt(m_snapshotPath)) return false;
     std::string fault = UnreadSaveFault(read, snapshot::kMostBytes, data);
+    if (read.end == ReadEnd::Failed) {
+        TellUnreadable(m_snapshotPath, "GAMEDATA", fault, kSnapshotUnread);
+        m_snapshotHeld = true;
+        return false;
+    }
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
     if (fault.empty() && decodeRunSnapshot(bytes, data.size(), dailyMapCount, s, &fault)) return true;
     // A damaged run is the player's still: kept aside, never resumed nor deleted.

@@ -1,13 +1,9 @@
 #include "game/data/GamePack.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
-#include "core/files/FileIO.h"
 #include "core/files/FileUtils.h"
 #include "core/files/FilesConfig.h"
 #include "core/util/Utils.h"
@@ -24,92 +20,31 @@ int32_t readLE32(const unsigned char* p) {
                                 static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Never more than the largest pack file: it is compressed, so smaller than its largest body.
-constexpr size_t kMostPackBytes = ge2d::files::kMostPackFileBytes;
-
 std::string packName(const std::string& path) {
     return "resource pack " + ge2d::quotedEscaped(path);
 }
 
-// What is wrong with a pack's first bytes (as many of its kHeaderSize as the file has): empty,
-// cut short, not a pack, an impossible size; "" when they may begin a pack.
-std::string headerFault(const unsigned char* bytes, size_t size, const std::string& name) {
-    if (size == 0) return name + " is empty (0 bytes)";
-    if (size < static_cast<size_t>(ge2d::pack::kHeaderSize))
-        return name + " is cut short (" + std::to_string(size) + " bytes)";
-    if (std::memcmp(bytes, ge2d::files::kPackMagic, sizeof ge2d::files::kPackMagic) != 0)
-        return name + " is not a resource pack (wrong magic)";
-    const int64_t declared = readLE32(bytes + 4);
-    if (declared < 4 || declared > ge2d::files::kPackMaxBodyBytes)
-        return name + " is damaged (impossible size " + std::to_string(declared) + ")";
-    return std::string();
-}
-
-// Where the pack is and what kind of file: false with the fault.
-bool findFile(const std::string& root, const std::string& path, std::string* fault) {
+// Whether the pack's folder is there: false with the fault.
+bool findFolder(const std::string& root, std::string* fault) {
     struct stat st {};
     const std::string folder = root + "res";
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        *fault = "no resource folder " + ge2d::quotedEscaped(folder + "/") +
-                 " (give the folder that holds it with --res)";
-        return false;
-    }
-    if (::stat(path.c_str(), &st) != 0) {
-        *fault = packName(path) + " is missing";
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        *fault = packName(path) + " is a folder, not a file";
-        return false;
-    }
-    return true;
-}
-
-// The pack file from its descriptor into *file: refused by its size first, its header judged
-// before the rest is read (another program's file costs its first 8 bytes), then read whole into
-// the block it is inflated from, no further than the bound whatever its size says.
-bool readOpenPack(int fd, const std::string& path, ge2d::ByteBuffer* file, std::string* fault) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        *fault = packName(path) + " " + ge2d::files::describeRead({ge2d::files::ReadEnd::Failed, errno}, 0);
-        return false;
-    }
-    ge2d::files::FileRead read{ge2d::files::ReadEnd::Longer, 0};
-    if (static_cast<uint64_t>(st.st_size) <= kMostPackBytes) {
-        unsigned char head[ge2d::pack::kHeaderSize];
-        const ssize_t got = ge2d::files::readAt(fd, head, sizeof head, 0);
-        if (got < 0) {
-            read = {ge2d::files::ReadEnd::Failed, errno};
-        } else {
-            *fault = headerFault(head, static_cast<size_t>(got), packName(path));
-            if (!fault->empty()) return false;
-            read = ge2d::files::readWholeOpen(fd, kMostPackBytes, file);
-        }
-    }
-    if (read.end == ge2d::files::ReadEnd::Whole) return true;
-    *fault = packName(path) + " " + ge2d::files::describeRead(read, kMostPackBytes);
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    *fault = "no resource folder " + ge2d::quotedEscaped(folder + "/") +
+             " (give the folder that holds it with --res)";
     return false;
-}
-
-bool readFile(const std::string& path, ge2d::ByteBuffer* file, std::string* fault) {
-    ge2d::files::FileRead read;
-    const int fd = ge2d::files::openForReading(path, &read);
-    if (fd < 0) {
-        *fault = packName(path) + " " + ge2d::files::describeRead(read, kMostPackBytes);
-        return false;
-    }
-    const bool ok = readOpenPack(fd, path, file, fault);
-    ::close(fd);
-    return ok;
 }
 
 }  // namespace
 
 bool GamePack::open(const std::string& root, std::string* fault) {
     const std::string path = root + ge2d::files::kResourcePackPath;
+    if (!findFolder(root, fault)) return false;
     ge2d::ByteBuffer file;
-    return findFile(root, path, fault) && readFile(path, &file, fault) &&
-           openBytes(file.getBytes(), static_cast<size_t>(file.getSize()), path, fault);
+    if (!ge2d::pack::readPackFile(path, &file, fault)) {
+        *fault = packName(path) + " " + *fault;
+        return false;
+    }
+    return openBytes(file.getBytes(), static_cast<size_t>(file.getSize()), path, fault);
 }
 
 bool GamePack::openBytes(const std::string& bytes, const std::string& path, std::string* fault) {
@@ -121,11 +56,19 @@ bool GamePack::openBytes(const unsigned char* file, size_t size, const std::stri
     _body.clear();
     _index.clear();
     const std::string name = packName(path);
-    *fault = headerFault(file, size, name);
-    if (!fault->empty()) return false;
+    *fault = ge2d::pack::headerFault(file, size, size);
+    if (!fault->empty()) {
+        *fault = name + " " + *fault;
+        return false;
+    }
     if (!ge2d::pack::inflateBody(file, static_cast<int64_t>(size), &_body, path.c_str()) ||
         _body.getSize() != readLE32(file + 4)) {
         *fault = name + " is damaged (cut short or corrupt)";
+        return false;
+    }
+    const std::string indexFault = ge2d::pack::indexFault(_body);
+    if (!indexFault.empty()) {
+        *fault = name + " is damaged (" + indexFault + ")";
         return false;
     }
     if (ge2d::pack::parseIndex(_body, &_index, path.c_str()) == 0) {

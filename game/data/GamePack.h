@@ -19,11 +19,11 @@ namespace gamepack {
 // The game's resource pack, read whole and checked.
 class GamePack {
 public:
-    // Opens "<root>res/game.data" (root ends in '/'); false with the fault: no res folder,
-    // no pack, a folder, anything else but a regular file (opened without waiting), a file
-    // longer than the largest pack (refused by its size before it is read), or what openBytes
-    // finds. The header is checked before the rest is read, and the file is read once, into
-    // the block it is inflated from.
+    // Opens "<root>res/game.data" (root ends in '/'); false with the fault: no res folder, or
+    // what the engine's one pack opener (pack::readPackFile: no pack, a folder, anything else
+    // but a regular file, a file longer than the largest pack, a header that is no pack's; the
+    // size and the header judged before the rest is read) or openBytes finds. The file is read
+    // once, into the block it is inflated from.
     bool open(const std::string& root, std::string* fault);
     // Checks the bytes of the pack at `path`: an empty or cut-off file, wrong magic, an
     // impossible size, a stream that does not inflate whole, no files, or no data set.

@@ -98,6 +98,10 @@ bool RunLost(int lives) {
     return lives < 1;
 }
 
+bool RunWon(int lives, int firstStarLives) {
+    return !RunLost(lives) && lives >= firstStarLives;
+}
+
 int LivesAfterArrival(int lives) {
     return lives > 0 ? lives - 1 : lives;
 }

@@ -71,6 +71,9 @@ void RestoreClock(WaveClock& clock, int countdown, int spawned, const WaveConfig
 // --- the end of a run ---------------------------------------------------------------------
 // Lost when no life is left.
 bool RunLost(int lives);
+// A run over is won with a life left and at least the lives of its first star: the result
+// the player is shown and the run's log line both say so.
+bool RunWon(int lives, int firstStarLives);
 // The lives left after a monster reaches the end: one fewer while any is left.
 int LivesAfterArrival(int lives);
 // A level is won (or lost on stars) once every wave is sent and no monster is left listed.

@@ -11,6 +11,7 @@
 #include "game/display/SoundManager.h"
 #include "game/display/zuButton.h"
 #include "game/display/zuDisplay.h"
+#include "game/rules/Waves.h"
 #include "game/screens/FittedLabel.h"
 #include "game/screens/Hud.h"
 #include "game/screens/ScreenRoutes.h"
@@ -365,7 +366,7 @@ void Hud::ShowGameResult() {
     if (IsLevelMap()) {
         const PassStage_s& run = data->GetRunState();
         // No lives left is a loss even on a map whose first threshold is 0.
-        if (run.lives < run.thresholds[0] || run.lives <= 0) {
+        if (!RunWon(run.lives, run.thresholds[0])) {
             InitLevelModelFaile();
             zuAgent::OnLevelFailed(mapId);
             return;

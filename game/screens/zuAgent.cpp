@@ -20,7 +20,7 @@
 #include "game/screens/Hud.h"
 #include "game/screens/SharePanel.h"
 #include "game/screens/ShellServices.h"
-#include "game/screens/UnreadFiles.h"
+#include "game/data/UnreadFiles.h"
 #include "game/screens/zuGameCenter.h"
 #include "game/screens/zuGame.h"
 

@@ -12,6 +12,7 @@
 #include "game/display/SoundManager.h"
 #include "game/stage/Tower.h"
 #include "game/display/zuDisplay.h"
+#include "game/rules/Waves.h"
 #include "game/screens/Hud.h"
 #include "game/screens/Level1Guide.h"
 #include "game/screens/ScreenRoutes.h"
@@ -218,9 +219,9 @@ void zuGame::FinishRun() {
     }
     data->SaveProfile();
     const PassStage_s& run = data->GetRunState();
-    logMessage("GAME: run over: map %d, wave %d, %d lives, %d run coins, %d relives; %d coins, best %d",
-               data->GetCurrentMapId(), run.waveIndex, run.lives, run.runCoins, run.relives, data->GetCoins(),
-               data->GetBestScore());
+    logMessage("GAME: run over: map %d, wave %d, %d lives, %d run coins, %d relives, %s; %d coins, best %d",
+               data->GetCurrentMapId(), run.waveIndex, run.lives, run.runCoins, run.relives,
+               RunWon(run.lives, run.thresholds[0]) ? "won" : "lost", data->GetCoins(), data->GetBestScore());
 }
 
 void zuGame::Relive() {

@@ -25,7 +25,7 @@
 #include "core/util/Utf8.h"
 #include "game/data/GameData.h"
 #include "game/rules/GameDefaults.h"
-#include "game/screens/UnreadFiles.h"
+#include "game/data/UnreadFiles.h"
 
 using namespace ge2d;
 
@@ -71,8 +71,8 @@ bool isHeld(const std::string& path) {
 // A journal that is no regular file, or longer than is read, goes aside so a new one starts.
 // One that cannot go aside stays as it is and takes no records: the line that tells either
 // names only what was found, since a new journal starts only in the first case.
-void setAside(const std::string& path, ge2d::files::ReadEnd end) {
-    const std::string state = ge2d::files::describeRead({end, 0}, kMostJournal);
+void setAside(const std::string& path, const ge2d::files::FileRead& read) {
+    const std::string state = ge2d::files::describeRead(read, kMostJournal);
     if (!ge2d::files::setAsideUnusable(path, "GAMECENTER", state, kRecordsNotKept)) s_heldPath = path;
 }
 
@@ -88,7 +88,7 @@ std::string readJournal(const std::string& path) {
             break;
         case ge2d::files::ReadEnd::NotRegular:
         case ge2d::files::ReadEnd::Longer:
-            setAside(path, read.end);
+            setAside(path, read);
             break;
         case ge2d::files::ReadEnd::Failed:
             // The player's as it is (its permissions, a failing disk): left, and told.
@@ -152,8 +152,10 @@ bool openJournal(const std::string& path, Appending* journal) {
         if (opened == Opened::Done && static_cast<uint64_t>(journal->size) <= kMostJournal) return true;
         if (opened == Opened::Done) ::close(journal->fd);
         if (attempt > 0) break;
-        setAside(path, opened == Opened::NotRegular ? ge2d::files::ReadEnd::NotRegular
-                                                    : ge2d::files::ReadEnd::Longer);
+        // A longer one was judged by its size alone.
+        setAside(path, opened == Opened::NotRegular
+                           ? ge2d::files::FileRead{ge2d::files::ReadEnd::NotRegular}
+                           : ge2d::files::FileRead{ge2d::files::ReadEnd::Longer, 0, true});
         if (isHeld(path)) return false;
     }
     logMessage("GAMECENTER: cannot write \"%s\" (another damaged file took its place)", path.c_str());

@@ -629,5 +629,51 @@ TEST_F(WQSDKDamagedFiles, AnAnswerKeptOverACopyNoReadCanTakeWholeKeepsThatCopyFi
     EXPECT_EQ(kindAt(ge2d::files::damagedCopyName(keptPath(), n + 1)), 0u);
 }
 
+// A kept configuration that cannot be used nor kept aside (every copy name taken) is said
+// once and left as it is for the rest of the run: the server's answer that follows neither
+// says it again (its check of the name did) nor writes over it (an unparseable copy was
+// replaced, after the load had said it could not be kept).
+TEST_F(WQSDKDamagedFiles, AKeptConfigurationThatCannotBeKeptAsideIsSaidOnceAndLeftAsItIs) {
+    const WQJson answer = {{"info", {{"s", {{"type", "2"}, {"isab", "1"}}}}}};
+    const std::string unparseable = R"({"info":{"s":{"type":"2","adco)";
+    for (int n = 1; n <= ge2d::files::kMaxDamagedCopies; ++n)
+        writeFile(ge2d::files::damagedCopyName(keptPath(), n), "an older copy");
+    const struct {
+        const char* what;
+        bool pipe;
+    } cases[] = {{"a named pipe", true}, {"an unparseable copy", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A run of its own: the file held by the last is forgotten with its runtime.
+        WQRuntime::shutdown();
+        std::remove(keptPath().c_str());
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(keptPath().c_str(), 0600), 0);
+        } else {
+            writeFile(keptPath(), unparseable);
+        }
+        install(serverSettings());
+        knowSites();
+        WQSDK::setSDKConfig("a", "IncentivizedAdScenes");
+        clearLog();
+        ASSERT_TRUE(loadOffline()) << "the load waited on the kept configuration";
+        settle();
+        WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
+        configure(answer);
+        const std::vector<std::string> lines = log();
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("nor kept aside") != std::string::npos; }),
+            1)
+            << "said again, or not at all";
+        EXPECT_EQ(kindAt(keptPath()), c.pipe ? S_IFIFO : S_IFREG);
+        if (!c.pipe) {
+            EXPECT_EQ(readFile(keptPath()), unparseable) << "written over";
+        }
+    }
+    for (int n = 1; n <= ge2d::files::kMaxDamagedCopies; ++n)
+        std::remove(ge2d::files::damagedCopyName(keptPath(), n).c_str());
+}
+
 }  // namespace
 }  // namespace wqtest

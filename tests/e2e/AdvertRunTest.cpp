@@ -228,7 +228,7 @@ TEST_F(AdvertReliveRun, AReliveShowTheNetworkRefusesSettlesTheRunOnce) {
     const std::vector<std::string> ends = linesStartingWith(run.output, "GAME: run over:");
     ASSERT_EQ(ends.size(), 1u) << run.output;
     EXPECT_NE(ends[0].find(" 0 lives, "), std::string::npos) << ends[0];
-    EXPECT_NE(ends[0].find(" 0 relives;"), std::string::npos) << ends[0];
+    EXPECT_NE(ends[0].find(" 0 relives, lost;"), std::string::npos) << ends[0];
     std::ifstream kept(snapshotPath());
     EXPECT_FALSE(kept.good()) << "a settled run was kept";
     // The relive panel, then the daily result panel: its purple body and its pink coin offer.

@@ -62,6 +62,8 @@ TEST_F(PlayRun, LevelFourWonShowsItsStarsAndOpensLevelFive) {
     EXPECT_EQ(ends[0].rfind("GAME: run over: map 4, wave 5, ", 0), 0u) << ends[0];
     const int lives = numberBefore(ends[0], " lives"), runCoins = numberBefore(ends[0], " run coins");
     EXPECT_GE(lives, 18) << ends[0];  // three stars on map 4
+    EXPECT_NE(ends[0].find(" relives, won;"), std::string::npos)
+        << "a won run not said to be won: " << ends[0];
 
     // The ready banner over a hidden stage; the top label while the waves run; three lit stars.
     EXPECT_TRUE(colourNear(dir + "ready.png", 100, 540, 200, 64, 30));
@@ -178,7 +180,7 @@ TEST_F(PlayRun, DailyRunRelivedTwiceIsSettledOnce) {
     const std::vector<std::string> ends = linesStartingWith(run.output, "GAME: run over:");
     ASSERT_EQ(ends.size(), 1u) << run.output;
     EXPECT_NE(ends[0].find(" 0 lives, "), std::string::npos) << ends[0];
-    EXPECT_NE(ends[0].find(" 2 relives;"), std::string::npos) << ends[0];
+    EXPECT_NE(ends[0].find(" 2 relives, lost;"), std::string::npos) << ends[0];
     const int runCoins = numberBefore(ends[0], " run coins");
     ASSERT_GT(runCoins, 0) << ends[0];
     // The score goes to the leaderboard once; the profile holds it as the best, and a tenth

@@ -136,7 +136,8 @@ const OptionCase kOptionCases[] = {
      "kolva: --script: \"script.txt\" line 1: control byte \\x00 in the line (only spaces and tabs separate "
      "words)",
      std::string("wait 1\0x\n", 9)},
-    {"--script script.txt", 2, "kolva: --script: \"script.txt\" is larger than 16 MiB", "#", (16 << 20) + 1},
+    // One too long to be read is a script that cannot be read, as a pipe or a folder is.
+    {"--script script.txt", 1, "kolva: --script: \"script.txt\" is larger than 16 MiB", "#", (16 << 20) + 1},
     // A refused word is quoted by its first bytes: a line of one 10 MiB word came back whole.
     {"--script script.txt", 2,
      "kolva: --script: \"script.txt\" line 2: unknown command \"" + std::string(40, 'x') +
@@ -159,9 +160,18 @@ const OptionCase kOptionCases[] = {
     {"--play 4 --scene text", 2, "--game, --play, --stage and --scene each choose what runs; give one"},
     {"--game --stage 4", 2, "--game, --play, --stage and --scene each choose what runs; give one"},
     {"--audio-out=", 2, "--audio-out needs a file"},
-    // A screenshot that cannot be written says why.
+    // A screenshot that cannot be written says why, before the run: one into a missing folder
+    // was drawn the whole run first, then failed it.
     {"--frames 2 --screenshot /nonexistent/shots/x.png", 1,
-     "kolva: screenshot: cannot write \"/nonexistent/shots/x.png\" (No such file or directory)"},
+     "kolva: --screenshot: cannot write \"/nonexistent/shots/x.png\" (No such file or directory)"},
+    {"--frames 2 --screenshot script.txt/x.png", 1,
+     "kolva: --screenshot: cannot write \"script.txt/x.png\" (Not a directory)", "wait 1\n"},
+    {"--script script.txt", 1,
+     "kolva: --script: \"script.txt\" line 2: cannot write \"no/shot.png\" (No such file or directory)",
+     "wait 1\nscreenshot no/shot.png\n"},
+    {"--script script.txt", 1,
+     "kolva: --script: \"script.txt\" line 1: cannot write \"no/screen.txt\" (No such file or directory)",
+     "layout no/screen\nwait 1\n"},
     // The run's home folder, which the run has made by then.
     {"--frames 2 --screenshot=.home", 1, "kolva: --screenshot: cannot write \".home\" (it is a folder)"},
     // Nothing but a regular file at a name the run writes, said before the run: a screenshot
@@ -428,7 +438,7 @@ TEST(ProgramStart, OutsideTextNeverReachesTheTerminalRaw) {
         {"",
          "--headless --frames 1 --screenshot " + quoted(odd + "/no/shot.png"),
          1,
-         {"kolva: screenshot: cannot write \"" + shown + "/no/shot.png\" (No such file or directory)"}},
+         {"kolva: --screenshot: cannot write \"" + shown + "/no/shot.png\" (No such file or directory)"}},
         {"",
          "--headless --scene sound --frames 1 --audio-out " + quoted(odd + "/no/mix.wav"),
          1,
@@ -831,13 +841,15 @@ TEST(ProgramStart, ADeadDisplayFailsAtOnceWithAClearError) {
     const struct {
         std::string env;
         std::string line;
+        std::string cause;  // the window system's words in the line, after SDL's
     } cases[] = {
         {"DISPLAY=:" + std::to_string(number),
-         "kolva: cannot open a window on display \":" + std::to_string(number) + "\" ("},
-        // The Wayland client library said a line of its own besides, unheaded ("error:
-        // XDG_RUNTIME_DIR is invalid or not set in the environment."): it goes to the log.
+         "kolva: cannot open a window on display \":" + std::to_string(number) + "\" (", ""},
+        // The Wayland client library said a line of its own besides, unheaded: it goes to the
+        // log, and its words to the player's line, which said "wayland not available" alone.
         {"XDG_RUNTIME_DIR= WAYLAND_DISPLAY=nowhere",
-         "kolva: cannot open a window on Wayland display \"nowhere\" ("},
+         "kolva: cannot open a window on Wayland display \"nowhere\" (",
+         "wayland not available: XDG_RUNTIME_DIR is invalid or not set in the environment); "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.env);
@@ -850,6 +862,7 @@ TEST(ProgramStart, ADeadDisplayFailsAtOnceWithAClearError) {
                                                                        << run.err;
         // SDL's reason, whatever its words: not an empty "()".
         EXPECT_NE(run.err[c.line.size()], ')') << run.err;
+        EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("run with --headless"), std::string::npos) << run.err;
     }
 }
@@ -931,7 +944,8 @@ TEST(ProgramStart, EveryThreadOfARunIsNamedByItsRole) {
 // once), for as long as the object lives.
 class VirtualDisplay {
 public:
-    VirtualDisplay() {
+    // `authority`: a file of the cookies the server asks of a client (xauth's), when given.
+    explicit VirtualDisplay(const std::string& authority = "") {
         if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
         int fds[2];
         if (::pipe(fds) != 0) return;
@@ -939,8 +953,12 @@ public:
         if (_pid == 0) {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x1000x24",
-                    "-nolisten", "tcp", static_cast<char*>(nullptr));
+            if (authority.empty())
+                ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x1000x24",
+                        "-nolisten", "tcp", static_cast<char*>(nullptr));
+            else
+                ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x1000x24",
+                        "-nolisten", "tcp", "-auth", authority.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -968,12 +986,33 @@ private:
     pid_t _pid = -1;
 };
 
-// A virtual display for the test, or a failure that says what is missing.
-#define START_VIRTUAL_DISPLAY(display)                                  \
+// A virtual display for the test (its arguments: VirtualDisplay's), or a failure that says what
+// is missing.
+#define START_VIRTUAL_DISPLAY(display, ...)                             \
     ASSERT_EQ(::access("/usr/bin/Xvfb", X_OK), 0)                       \
         << "Xvfb is missing (scripts/setup installs the xvfb package)"; \
-    VirtualDisplay display;                                             \
+    VirtualDisplay display{__VA_ARGS__};                                \
     ASSERT_TRUE(display.ready()) << "Xvfb did not start (it says why on standard error)"
+
+// A display that refuses the program (it asks for a cookie the program does not have): the
+// player's one line says the server's words, which the X library wrote unheaded on standard
+// error beside a line that said "x11 not available" alone.
+TEST(ProgramStart, ADisplayThatRefusesTheProgramSaysWhy) {
+    const std::string dir = freshFolder("refusing-display");
+    const std::string cookies = dir + "/cookies";
+    ASSERT_EQ(std::system(
+                  ("xauth -q -f " + quoted(cookies) + " add :0 . 0123456789abcdef0123456789abcdef").c_str()),
+              0)
+        << "xauth cannot write a cookie (scripts/setup installs the xauth package)";
+    START_VIRTUAL_DISPLAY(display, cookies);
+    std::ofstream(dir + "/none");  // the program's own cookies: none
+    const ProgramRun run =
+        runProgram(dir, "DISPLAY=" + display.name() + " XAUTHORITY=" + quoted(dir + "/none"), "--frames 1");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "kolva: cannot open a window on display \"" + display.name() +
+                           "\" (x11 not available: Authorization required, but no authorization protocol "
+                           "specified); run with --headless to draw without one\n");
+}
 
 TEST(ProgramStart, AWindowOnXvfbDrawsAndSaysWhere) {
     START_VIRTUAL_DISPLAY(display);

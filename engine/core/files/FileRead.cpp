@@ -91,7 +91,7 @@ template <typename Room>
 FileRead readWhole(int fd, size_t most, Room* room) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return {ReadEnd::Failed, errno};
-    if (static_cast<uint64_t>(std::max<off_t>(st.st_size, 0)) > most) return {ReadEnd::Longer, 0};
+    if (static_cast<uint64_t>(std::max<off_t>(st.st_size, 0)) > most) return {ReadEnd::Longer, 0, true};
     return readOpen(fd, most, st.st_size, room);
 }
 
@@ -193,7 +193,8 @@ std::string describeRead(const FileRead& read, size_t most) {
         case ReadEnd::Whole:
             return "was read";
         case ReadEnd::Longer:
-            return "is longer than the " + std::to_string(most) + " bytes read of it";
+            return "is longer than the " + std::to_string(most) +
+                   (read.bySize ? " bytes it may be: not read" : " bytes read of it");
         case ReadEnd::Missing:
             return "is not there";
         case ReadEnd::NotRegular:

@@ -22,7 +22,8 @@ enum class ReadEnd {
 
 struct FileRead {
     ReadEnd end = ReadEnd::Failed;
-    int error = 0;  // the errno of a failed read
+    int error = 0;        // the errno of a failed read
+    bool bySize = false;  // Longer by its size alone: refused before a byte of it was read
 };
 
 // Reads at most `most` bytes of a regular file, never waiting: the file is opened without
@@ -40,8 +41,8 @@ int openForReading(const std::string& path, FileRead* why);
 // longer one. A file whose size says it is longer than `most` is refused (Longer) before a
 // byte of it is read; the size is not believed otherwise (a /proc file says 0, a file may grow
 // or shrink meanwhile): the file is read to its end, never asking more than most + 1 bytes of
-// it, and one found longer is Longer too. A failed fstat is Failed. *out holds the bytes when
-// Whole, nothing otherwise; the descriptor stays open.
+// it, and one found longer is Longer too (bySize only for the first). A failed fstat is
+// Failed. *out holds the bytes when Whole, nothing otherwise; the descriptor stays open.
 FileRead readWholeOpen(int fd, size_t most, std::vector<unsigned char>* out);
 // The same into a block from malloc, which grows as the bytes come: no copy of them is made to
 // hand them on.
@@ -55,7 +56,8 @@ FileRead readWholeBounded(const std::string& path, size_t most, ByteBuffer* out)
 ssize_t readAt(int fd, void* buffer, size_t count, off_t offset);
 
 // What a read that was not Whole found, as a log line's words: "cannot be read (Permission
-// denied)", "is not a regular file", "is longer than the 259 bytes read of it", ...
+// denied)", "is not a regular file", "is longer than the 259 bytes read of it", and for one
+// refused by its size "is longer than the 259 bytes it may be: not read", ...
 std::string describeRead(const FileRead& read, size_t most);
 
 // Reads a whole file of at most `most` bytes (openForReading, readWholeOpen: a longer one is

@@ -228,7 +228,7 @@ ByteBuffer FileUtils::readFileData(const std::string& filename, size_t most, fil
     // Measured in the pack before it is copied out of it.
     const int64_t packed = packedFileSize(fullPath);
     if (packed > static_cast<int64_t>(most)) {
-        *why = {files::ReadEnd::Longer, 0};
+        *why = {files::ReadEnd::Longer, 0, true};
         logMessage("FILEUTILS: packed \"%s\" %s", fullPath.c_str(), files::describeRead(*why, most).c_str());
         return ByteBuffer();
     }

@@ -125,6 +125,15 @@ bool mayWriteAt(const std::string& path, std::string* why) {
     return refused == nullptr;
 }
 
+bool mayCreateAt(const std::string& path, std::string* why) {
+    struct stat st {};
+    if (!mayWriteAt(path, why)) return false;
+    // folderOf ends in '/': a name there that is no folder fails too (ENOTDIR).
+    if (::stat(folderOf(path).c_str(), &st) == 0) return true;
+    *why = std::strerror(errno);
+    return false;
+}
+
 namespace {
 
 // A file's name through its folder's own path (no ".." nor link in it), as the player is told

@@ -30,6 +30,9 @@ std::string ownFileAt(const std::string& path);
 // with *why saying what is there ("it is a named pipe", "it is a symbolic link", ...), or why
 // it could not be looked at (strerror's words). A link is refused whatever it points at.
 bool mayWriteAt(const std::string& path, std::string* why);
+// mayWriteAt, and the folder the name goes in is there: for a name a run writes at its end,
+// checked at its start. A missing folder says strerror's words ("No such file or directory").
+bool mayCreateAt(const std::string& path, std::string* why);
 
 // Writes the bytes to a temporary file beside the path, flushes and syncs it, then renames
 // it over the path and syncs the folder. True only when every step succeeded; on failure the

@@ -19,20 +19,32 @@ constexpr const char* kResourceFolder = GE_RESOURCE_FOLDER;
 #endif
 constexpr const char* kResourcePackPath = GE_RESOURCE_PACK_PATH;
 
-// Largest inflated pack body we accept. The real one is a few megabytes; this keeps a
-// corrupt size field from asking for gigabytes.
+// Largest inflated pack body: the builder makes none larger, the readers take none larger.
+// The game's pack holds its sprite sheets, fonts, sheet lists and data tables (sounds stay
+// loose): 102 files, a body of 2.4 MB, 1.9 MB packed. 32 MiB leaves room for thirteen times
+// that, and keeps a start over any pack, its file and its body both in memory, well within a
+// plain start's memory and a half (bench/hostile_files.sh).
 #ifndef GE_PACK_MAX_BODY_BYTES
-#define GE_PACK_MAX_BODY_BYTES (256 * 1024 * 1024)
+#define GE_PACK_MAX_BODY_BYTES (32 * 1024 * 1024)
 #endif
 constexpr int64_t kPackMaxBodyBytes = GE_PACK_MAX_BODY_BYTES;
-// The most of a pack file read: its stream is compressed, so an honest pack is smaller than
-// the largest body; a longer file is refused by its size before it is read.
-constexpr size_t kMostPackFileBytes = static_cast<size_t>(kPackMaxBodyBytes);
+// The most of a pack file read: the header and the largest body deflated, which stored
+// blocks (the images' bytes, which deflate cannot shrink) make a little longer than the body
+// (zlib's compressBound). A longer file is refused by its size before it is read.
+constexpr size_t kMostPackFileBytes =
+    static_cast<size_t>(8 + kPackMaxBodyBytes + (kPackMaxBodyBytes >> 12) + (kPackMaxBodyBytes >> 14) +
+                        (kPackMaxBodyBytes >> 25) + 13);
+// Most files a pack lists: the game's lists 102. Its index is kept for the whole run, a few
+// dozen bytes an entry, so a body of nothing but entries would cost three times the body.
+#ifndef GE_PACK_MAX_ENTRIES
+#define GE_PACK_MAX_ENTRIES 16384
+#endif
+constexpr int64_t kPackMaxEntries = GE_PACK_MAX_ENTRIES;
 // Deflate never expands by more than this factor (1032:1 in theory), so a declared body
 // size above it cannot be honest.
 constexpr int64_t kPackMaxInflateRatio = 1032;
 
-// The four bytes a pack starts with; the reader ignores them.
+// The four bytes a pack starts with: a file without them is no pack.
 constexpr char kPackMagic[4] = {'G', 'E', 'P', 'K'};
 
 // Folder name under the XDG folders, and the variable that moves all of them (tests use it).

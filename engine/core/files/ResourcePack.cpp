@@ -1,13 +1,15 @@
-// The resource pack: format helpers (CRC key, inflate, index, entry copy) and the FileUtils
-// operations that load, mount and read it.
+// The resource pack: format helpers (CRC key, the one opener, inflate, index, entry copy) and
+// the FileUtils operations that load, mount and read it.
 
 #include "core/files/ResourcePack.h"
 
 #include <libdeflate.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -81,6 +83,74 @@ bool storesPngWithoutSignature(const std::string& baseName) {
     return baseName.size() >= 4 && baseName.compare(baseName.size() - 4, 4, ".png") == 0;
 }
 
+std::string headerFault(const unsigned char* head, size_t size, uint64_t fileSize) {
+    if (fileSize == 0 || size == 0) return "is empty (0 bytes)";
+    if (size < static_cast<size_t>(kHeaderSize)) return "is cut short (" + std::to_string(size) + " bytes)";
+    if (std::memcmp(head, files::kPackMagic, sizeof files::kPackMagic) != 0)
+        return "is not a resource pack (wrong magic)";
+    const int64_t declared = readI32(head + 4);
+    const int64_t stream =
+        static_cast<int64_t>(std::min<uint64_t>(fileSize, files::kMostPackFileBytes)) - kHeaderSize;
+    if (declared < 4 || declared > files::kPackMaxBodyBytes ||
+        declared > stream * files::kPackMaxInflateRatio)
+        return "is damaged (impossible size " + std::to_string(declared) + ")";
+    return std::string();
+}
+
+namespace {
+
+// Why a pack file could not be opened, in words that follow its name.
+std::string openFault(const files::FileRead& read, const std::string& path) {
+    if (read.end == files::ReadEnd::Missing) return "is missing";
+    struct stat st {};
+    if (read.end == files::ReadEnd::NotRegular && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return "is a folder, not a file";
+    return files::describeRead(read, files::kMostPackFileBytes);
+}
+
+// The open pack file into *file: refused by its size, then by its header, then read whole.
+bool readOpenPack(int fd, ByteBuffer* file, std::string* fault) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        *fault = files::describeRead({files::ReadEnd::Failed, errno}, 0);
+        return false;
+    }
+    const auto size = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
+    if (size > files::kMostPackFileBytes) {
+        *fault = files::describeRead({files::ReadEnd::Longer, 0, true}, files::kMostPackFileBytes);
+        return false;
+    }
+    unsigned char head[kHeaderSize];
+    const ssize_t got = files::readAt(fd, head, sizeof head, 0);
+    if (got < 0) {
+        *fault = files::describeRead({files::ReadEnd::Failed, errno}, 0);
+        return false;
+    }
+    *fault = headerFault(head, static_cast<size_t>(got), size);
+    if (!fault->empty()) return false;
+    const files::FileRead read = files::readWholeOpen(fd, files::kMostPackFileBytes, file);
+    if (read.end == files::ReadEnd::Whole) return true;
+    *fault = files::describeRead(read, files::kMostPackFileBytes);
+    return false;
+}
+
+}  // namespace
+
+bool readPackFile(const std::string& path, ByteBuffer* file, std::string* fault, bool* missing) {
+    file->clear();
+    files::FileRead opened;
+    const int fd = files::openForReading(path, &opened);
+    if (missing) *missing = fd < 0 && opened.end == files::ReadEnd::Missing;
+    if (fd < 0) {
+        *fault = openFault(opened, path);
+        return false;
+    }
+    const bool ok = readOpenPack(fd, file, fault);
+    ::close(fd);
+    if (!ok) file->clear();
+    return ok;
+}
+
 bool inflateBody(const unsigned char* file, int64_t fileSize, ByteBuffer* body, const char* source) {
     body->clear();
     if (!file || fileSize < kHeaderSize) {
@@ -106,14 +176,24 @@ bool inflateBody(const unsigned char* file, int64_t fileSize, ByteBuffer* body, 
     return true;
 }
 
+std::string indexFault(const ByteBuffer& body) {
+    if (!body.getBytes() || body.getSize() < 4) return "no room for an index";
+    const int64_t last = static_cast<int64_t>(readI32(body.getBytes())) + 4;
+    const int64_t listed = last >= 4 ? (last - 4) / kEntrySize + 1 : 0;
+    if (listed <= files::kPackMaxEntries) return std::string();
+    return std::to_string(listed) + " files listed, more than the " + std::to_string(files::kPackMaxEntries) +
+           " a pack may hold";
+}
+
 size_t parseIndex(const ByteBuffer& body, PackIndex* index, const char* source) {
     index->clear();
-    const int64_t size = body.getSize();
-    const unsigned char* bytes = body.getBytes();
-    if (!bytes || size < 4) {
-        logMessage("PACK: \"%s\" has no room for an index", source);
+    const std::string fault = indexFault(body);
+    if (!fault.empty()) {
+        logMessage("PACK: \"%s\" is damaged (%s)", source, fault.c_str());
         return 0;
     }
+    const int64_t size = body.getSize();
+    const unsigned char* bytes = body.getBytes();
     const int64_t last = static_cast<int64_t>(readI32(bytes)) + 4;  // position of the last entry
     int64_t bad = 0;
     if (last >= 4) index->reserve(static_cast<size_t>(std::min(last, size) / kEntrySize + 1));
@@ -153,39 +233,17 @@ ByteBuffer readEntry(const ByteBuffer& body, const PackEntry& entry, bool withPn
 
 }  // namespace pack
 
-namespace {
-
-// Why a pack file that is there cannot be used, in a log line's words.
-std::string packFault(const files::FileRead& read, const std::string& path) {
-    switch (read.end) {
-        case files::ReadEnd::Whole:
-            return "an empty file";
-        case files::ReadEnd::Longer:
-            return "longer than the " + std::to_string(files::kMostPackFileBytes) + " bytes a pack may take";
-        case files::ReadEnd::NotRegular: {
-            struct stat st {};
-            return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? "a folder" : "not a regular file";
-        }
-        case files::ReadEnd::Missing:
-        case files::ReadEnd::Failed:
-            break;
-    }
-    return std::strerror(read.error);
-}
-
-}  // namespace
-
 void FileUtils::loadResourcePack() {
     if (!_packIndex.empty() || !_packBody.isNull()) return;
     const std::string source = fullPathForFilename(files::kResourcePackPath);
     const std::string path = getSuitableFOpen(source);
-    // Refused by its size before it is read, and read into the block it is inflated from.
+    // Opened as the launch check opens it, and read into the block it is inflated from.
     ByteBuffer file;
-    const files::FileRead read = files::readWholeBounded(path, files::kMostPackFileBytes, &file);
-    // No pack at all is a loose-file install; one that is there but unusable is a fault.
-    if (read.end == files::ReadEnd::Missing) return;
-    if (read.end != files::ReadEnd::Whole || file.isNull()) {
-        logMessage("PACK: cannot use \"%s\" (%s)", path.c_str(), packFault(read, path).c_str());
+    std::string fault;
+    bool missing = false;
+    if (!pack::readPackFile(path, &file, &fault, &missing)) {
+        // No pack at all is a loose-file install; one that is there but unusable is a fault.
+        if (!missing) logMessage("PACK: \"%s\" %s", path.c_str(), fault.c_str());
         return;
     }
     ByteBuffer body;

@@ -1,7 +1,7 @@
 #pragma once
 // The resource pack: one file that carries many resource files.
 //
-//   file:  [0..3] magic (not read)  [4..7] int32 LE inflated body size  [8..] zlib stream
+//   file:  [0..3] magic "GEPK"  [4..7] int32 LE inflated body size  [8..] zlib stream
 //   body:  [0..3] int32 N = 12 * (entries - 1)   then per entry k at 4 + 12k:
 //          uint32 key, int32 offset (from body start), int32 count   then the stored bytes
 //
@@ -9,7 +9,8 @@
 // A file whose base name ends in ".png" is stored without its 8-byte PNG signature, which
 // the reader puts back. The first entry of a key wins. FileUtils holds the loaded pack;
 // the functions here are the parts that need no FileUtils (the builder and the fuzzer use
-// them too).
+// them too). One opener reads a pack file for the engine's loader and the game's launch check
+// alike (readPackFile), its header judged before its body is read.
 
 #include <cstdint>
 #include <string>
@@ -49,13 +50,34 @@ constexpr unsigned char kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 
 constexpr int kHeaderSize = 8;
 constexpr int kEntrySize = 12;
 
+// What is wrong with a pack file's first bytes (`head`, as many of its kHeaderSize as it has)
+// for a file of `fileSize` bytes, in words that follow its name: "is empty (0 bytes)", "is cut
+// short (5 bytes)", "is not a resource pack (wrong magic)", "is damaged (impossible size N)"
+// (a body below 4 bytes, above files::kPackMaxBodyBytes, or more than deflate can make of the
+// rest of the file); "" when they may begin a pack.
+std::string headerFault(const unsigned char* head, size_t size, uint64_t fileSize);
+
+// Reads a pack file whole into *file, the one way every reader opens one: without waiting, a
+// regular file only, refused by its size when longer than files::kMostPackFileBytes, and by its
+// header (headerFault) before the rest is read, so another program's file costs its first
+// bytes; the rest is read no further than the bound whatever the size says, into the block it
+// is inflated from. False with *fault in words that follow the file's name ("is missing", "is
+// a folder, not a file", "is not a regular file", "cannot be read (...)", "is longer than the
+// N bytes it may be: not read", or headerFault's); *missing (when given) tells no file at all.
+bool readPackFile(const std::string& path, ByteBuffer* file, std::string* fault, bool* missing = nullptr);
+
 // Inflates a whole pack file into its body. False (with one log line naming `source`) when
 // the header is short, the declared size is out of bounds, or zlib rejects the stream. The
 // body's size is what zlib really produced.
 bool inflateBody(const unsigned char* file, int64_t fileSize, ByteBuffer* body, const char* source);
 
-// Reads the index of an inflated body. Entries outside the body, or whose stored bytes
-// leave it, are skipped; one line counts them. Returns the number of entries kept.
+// What is wrong with the index of an inflated body, in words for "is damaged (...)": no room
+// for one, more files listed than files::kPackMaxEntries; "" when it may be read.
+std::string indexFault(const ByteBuffer& body);
+
+// Reads the index of an inflated body: none (one log line) when indexFault finds one. Entries
+// outside the body, or whose stored bytes leave it, are skipped; one line counts them. Returns
+// the number of entries kept.
 size_t parseIndex(const ByteBuffer& body, PackIndex* index, const char* source);
 
 // Copies one entry out of the body (with the PNG signature put back when asked); empty

@@ -177,6 +177,10 @@ std::vector<unsigned char> ResourcePackBuilder::encode() const {
         stored.push_back(&f.stored);
         bodySize += static_cast<int64_t>(f.stored.size());
     }
+    if (static_cast<int64_t>(_files.size()) > files::kPackMaxEntries) {
+        logMessage("PACK: %zu files, above the pack limit", _files.size());
+        return {};
+    }
     if (bodySize > files::kPackMaxBodyBytes) {
         logMessage("PACK: the files come to %lld bytes, above the pack limit",
                    static_cast<long long>(bodySize));

@@ -4,9 +4,11 @@
 #include "core/files/UserDefault.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -75,6 +77,15 @@ bool itemAsDouble(const PreferenceStore::Item& item, double* out) {
     }
 }
 
+// Removes the older file once migrated: only a regular file at its name is the one the
+// program wrote; a folder, a pipe, a link put there since is left as it is.
+void removeLegacyFile(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (::unlink(path.c_str()) != 0)
+        logMessage("USERDEFAULT: cannot remove \"%s\" (%s)", path.c_str(), std::strerror(errno));
+}
+
 }  // namespace
 
 UserDefault* UserDefault::s_instance = nullptr;
@@ -138,7 +149,7 @@ tinyxml2::XMLElement* UserDefault::findLegacyElement(const char* key) {
     if (!doc) return nullptr;
     tinyxml2::XMLElement* root = doc->RootElement();
     if (!root->FirstChildElement()) {
-        std::remove(_legacyPath.c_str());  // nothing left to migrate
+        removeLegacyFile(_legacyPath);  // nothing left to migrate
         _legacyDoc.reset();
         return nullptr;
     }

@@ -8,6 +8,7 @@
 #include "game/data/GameData.h"
 #include "game/stage/GameStage.h"
 #include "game/display/zuDisplay.h"
+#include "game/rules/Waves.h"
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "scene/SpriteFrameCache.h"
@@ -42,7 +43,7 @@ public:
         logMessage("STAGE: run over: map %d, wave %d of %d, %d lives, %d run coins, %s",
                    GameData::GetInstance()->GetCurrentMapId(), run.waveIndex,
                    GameData::GetInstance()->GetWaveCount(), run.lives, run.runCoins,
-                   run.lives > 0 ? "won" : "lost");
+                   RunWon(run.lives, run.thresholds[0]) ? "won" : "lost");
     }
 
     void onEnter() override {

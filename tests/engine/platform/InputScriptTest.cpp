@@ -199,8 +199,9 @@ TEST(InputScriptParsing, LoadNamesTheFile) {
         size_t steps;
     } cases[] = {
         {"a bad line", "bad.txt", "wait 1\nwait 1\nfly\n", true, " line 3: unknown command \"fly\"", true, 0},
-        // Refused from its size before a byte is read; the flag makes it a usage error too.
-        {"one byte over the size", "huge.txt", overSize, true, " is larger than 16 MiB", true, 0},
+        // Refused from its size before a byte is read: a script that cannot be read (a failed
+        // run), as a pipe is; it was a usage error.
+        {"one byte over the size", "huge.txt", overSize, true, " is larger than 16 MiB", false, 0},
         {"missing", "missing.txt", "", false, " (No such file or directory)", false, 0},
         // A folder opens as a stream that reads nothing: it used to run as an empty script.
         {"a folder", "", "", false, " is a folder, not a script", false, 0},
@@ -259,6 +260,28 @@ TEST(InputScriptParsing, LoadRefusesAFileALineCannotWrite) {
             // The text alone names nothing on disk.
             EXPECT_TRUE(script.parse(text, &error)) << error;
         }
+    }
+    // A name in a folder that is not there, or in a file: written at the end of the run, it
+    // failed the run after the whole of it was played.
+    std::ofstream(dir + "afile") << "a file, not a folder";
+    const struct {
+        std::string line;
+        std::string name;  // the first file of the line that cannot be written
+        const char* why;
+    } folders[] = {
+        {"screenshot " + dir + "no/shot.png", dir + "no/shot.png", "No such file or directory"},
+        {"layout " + dir + "no/screen", dir + "no/screen.txt", "No such file or directory"},
+        {"screenshot " + dir + "afile/shot.png", dir + "afile/shot.png", "Not a directory"},
+    };
+    for (const auto& row : folders) {
+        SCOPED_TRACE(row.line);
+        std::ofstream(path, std::ios::binary) << "wait 1\n" + row.line + "\n";
+        InputScript script;
+        std::string error;
+        bool badContent = true;
+        EXPECT_FALSE(script.load(path, &error, &badContent));
+        EXPECT_FALSE(badContent);
+        EXPECT_EQ(error, "\"" + path + "\" line 2: cannot write \"" + row.name + "\" (" + row.why + ")");
     }
 }
 

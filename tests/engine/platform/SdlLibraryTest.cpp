@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "director/Application.h"
 #include "platform/LaunchOptions.h"
 #include "platform/PlatformHost.h"
+#include "platform/WindowStartWords.h"
 
 namespace ge2d::platform {
 namespace {
@@ -78,6 +80,64 @@ TEST(SdlLibrary, AWindowThatCannotOpenGivesSdlsReason) {
         ::testing::ExitedWithCode(1),
         "kolva: cannot open a window on display \"" + display +
             "\" \\([^)]+\\); run with --headless to draw without one");
+}
+
+// What SDL says of a failed start names only the driver; the cause is what the libraries under
+// it said, which reached the log alone (Wayland's) or the terminal unheaded (the X server's
+// refusal, which libxcb writes itself).
+TEST(SdlLibrary, TheWindowSystemsOwnWordsFollowSdls) {
+    const struct {
+        const char* sdl;
+        const char* said;
+        const char* told;
+    } cases[] = {
+        {"wayland not available", "error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n",
+         "wayland not available: XDG_RUNTIME_DIR is invalid or not set in the environment"},
+        {"x11 not available", "Authorization required, but no authorization protocol specified\n\n",
+         "x11 not available: Authorization required, but no authorization protocol specified"},
+        {"wayland not available", "error: one\r\n\nerror: two.\n", "wayland not available: one; two"},
+        {"x11 not available", "", "x11 not available"},
+        {"x11 not available", "\n\n", "x11 not available"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(withWindowSystemWords(c.sdl, c.said), c.told) << c.said;
+}
+
+// What a library writes on standard error while it is caught comes back as text and never
+// reaches the terminal; a line of the program's own (another thread's) goes on to it.
+TEST(SdlLibrary, StandardErrorIsCaughtWhileAWindowStarts) {
+    ge2d::setProgramName("kolva");
+    ::testing::internal::CaptureStderr();
+    StandardErrorCatch caught;
+    const std::string raw = "Authorization required, but no authorization protocol specified\n";
+    ASSERT_EQ(::write(STDERR_FILENO, raw.data(), raw.size()), ssize_t(raw.size()));
+    tellUser("sound is off");
+    const std::string said = caught.release();
+    std::fputs("after\n", stderr);
+    EXPECT_EQ(said, raw);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kolva: sound is off\nafter\n");
+}
+
+// A Wayland display named where none can be reached: the player's line says why, in the
+// client library's words, where it said "wayland not available" alone.
+TEST(SdlLibrary, AWaylandWindowThatCannotOpenSaysWhy) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("WAYLAND_DISPLAY", "nowhere", 1);
+            unsetenv("XDG_RUNTIME_DIR");
+            unsetenv("DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+            LaunchOptions options;
+            ge2d::setProgramName("kolva");
+            NoApp app;
+            const int status = PlatformHost(options).run(app);
+            std::fflush(stderr);
+            _exit(status);
+        },
+        ::testing::ExitedWithCode(1),
+        "kolva: cannot open a window on Wayland display \"nowhere\" \\(wayland not available: "
+        "XDG_RUNTIME_DIR "
+        "is invalid or not set in the environment\\); run with --headless to draw without one");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -21,6 +22,24 @@ using Bytes = std::vector<unsigned char>;
 
 Bytes bytesOf(const std::string& text) {
     return Bytes(text.begin(), text.end());
+}
+
+void putLE32(unsigned char* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// A pack file whose body lists `files` entries of no bytes, each its own key.
+Bytes packListing(int64_t files) {
+    Bytes body(4 + 12 * size_t(files), 0);
+    putLE32(body.data(), uint32_t(12 * (files - 1)));
+    for (int64_t e = 0; e < files; ++e) putLE32(body.data() + 4 + 12 * e, uint32_t(e));
+    uLongf zipped = compressBound(uLong(body.size()));
+    Bytes file(8 + zipped);
+    compress2(file.data() + 8, &zipped, body.data(), uLong(body.size()), 9);
+    file.resize(8 + zipped);
+    std::memcpy(file.data(), ge2d::files::kPackMagic, 4);
+    putLE32(file.data() + 4, uint32_t(body.size()));
+    return file;
 }
 
 // The pack file's bytes, then the file made `size` bytes long (a sparse tail), when given.
@@ -46,6 +65,7 @@ TEST(GamePackRead, APackIsRefusedByItsSizeOrItsHeaderBeforeItsBodyIsRead) {
     std::memset(impossible.data() + 4, 0x7f, 4);  // a body larger than any pack's
     const off_t bound = static_cast<off_t>(ge2d::files::kMostPackFileBytes);
     const std::string name = "resource pack \"" + path + "\"";
+    const Bytes tooMany = packListing(ge2d::files::kPackMaxEntries + 1);
     const struct {
         const char* what;
         Bytes bytes;
@@ -54,11 +74,18 @@ TEST(GamePackRead, APackIsRefusedByItsSizeOrItsHeaderBeforeItsBodyIsRead) {
         uint64_t mostRead;  // of the file
     } cases[] = {
         {"a pack", good, -1, "", good.size() + 1},
-        {"longer than any pack", Bytes(), bound + 1, name + " is longer than the 268435456 bytes read of it",
-         0},
-        {"zeros", Bytes(), 64 << 20, name + " is not a resource pack (wrong magic)", 8},
-        {"a body larger than any pack's", impossible, 64 << 20,
+        // Refused unread: it was said to be longer than the bytes "read of it".
+        {"longer than any pack", Bytes(), bound + 1,
+         name + " is longer than the " + std::to_string(bound) + " bytes it may be: not read", 0},
+        {"zeros", Bytes(), bound, name + " is not a resource pack (wrong magic)", 8},
+        {"a body larger than any pack's", impossible, bound,
          name + " is damaged (impossible size 2139062143)", 8},
+        // An index of millions was kept all run, three times its body.
+        {"more files listed than a pack may hold", tooMany, -1,
+         name + " is damaged (" + std::to_string(ge2d::files::kPackMaxEntries + 1) +
+             " files listed, more than the " + std::to_string(ge2d::files::kPackMaxEntries) +
+             " a pack may hold)",
+         tooMany.size() + 1},
     };
     ge2d::test::expectReadsCounted();
     for (const auto& c : cases) {

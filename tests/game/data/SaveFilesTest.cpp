@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -1000,6 +1001,77 @@ TEST_F(GameDataTest, ADamagedSaveThatCannotBeKeptAsideIsNeverWrittenOver) {
             std::remove((path + ".bad." + std::to_string(n)).c_str());
         std::remove((path + ".bad").c_str());
         std::remove(path.c_str());
+    }
+}
+
+// A save the player's permissions (or a failing disk) keep from the program is no damaged
+// file: it was kept aside and said to be "damaged (cannot be read (Permission denied))". It is
+// left as it is and said once, as the game centre's journal says it; it is not read again,
+// nothing of the run writes over it or removes it, and a save that would have is told once, as
+// any save that fails.
+TEST_F(GameDataTest, ASaveTheProgramCannotReadIsLeftAsItIsAndSaidSo) {
+    files["english.csv"] += "save_failed|Not saved\n";
+    const std::vector<uint8_t> run = encodeRunSnapshot(sampleSnapshot(12, 2, 1));
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* consequence;
+    } cases[] = {
+        {"kolva.data", playedProfile(), "play starts from a new profile, which is not saved"},
+        {"kolva4.data", std::string(run.begin(), run.end()),
+         "the saved run is not resumed, and no run is saved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + c.name;
+        writeDisk(path, c.bytes);
+        const struct stat before = entryAt(path);
+        int reads = 0;
+        GameDataServices unreadable = services();
+        unreadable.readSave = [&path, &reads](const std::string& at, size_t most, std::string* bytes) {
+            if (at == path) {
+                ++reads;
+                bytes->clear();
+                return ge2d::files::FileRead{ge2d::files::ReadEnd::Failed, EACCES};
+            }
+            std::vector<unsigned char> read;
+            const ge2d::files::FileRead end = ge2d::files::readFileBounded(at, most, &read);
+            bytes->assign(read.begin(), read.end());
+            return end;
+        };
+        GameData::DestroyInstance();
+        ge2d::resetTold();
+        boxes.clear();
+        data = GameData::GetInstance();
+        data->SetServices(unreadable);
+        FakeStage stage;
+        data->SetCurrentStage(nullptr, &stage);
+        data->SetCurrentMapId(12);
+        ::testing::internal::CaptureStderr();
+        data->LoadAll();
+        EXPECT_FALSE(data->HasRunSnapshot());
+        EXPECT_FALSE(data->LoadRunSnapshot());
+        const bool profile = std::string(c.name) == "kolva.data";
+        EXPECT_NE(data->SaveProfile(), profile);
+        data->UseTicket();
+        data->SaveRunSnapshot();
+        stage.canSave = false;
+        data->SaveRunSnapshot();  // removes the run when there is none to keep
+        data->RemoveRunSnapshot();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string(program_invocation_short_name) + ": \"" + path +
+                      "\" cannot be read (Permission denied); it is left as it is: " + c.consequence + "\n");
+        EXPECT_EQ(reads, 1) << "read again after it was found unreadable";
+        EXPECT_EQ(readDisk(path), c.bytes) << "written over";
+        const struct stat after = entryAt(path);
+        EXPECT_TRUE(after.st_ino == before.st_ino && after.st_dev == before.st_dev) << "replaced";
+        EXPECT_FALSE(fileExists(path + ".bad")) << "kept aside as damaged";
+        EXPECT_EQ(boxes.size(), 1u) << "a save that is not kept is told once";
+        if (profile) {
+            EXPECT_EQ(data->GetLevelState(0), 1) << "not played from a new profile";
+        }
+        std::remove(path.c_str());
+        std::remove((folder + "kolva4.data").c_str());
     }
 }
 

@@ -269,6 +269,14 @@ TEST(WaveRule, TheEndOfARun) {
     EXPECT_TRUE(RunLost(0));
     EXPECT_TRUE(RunLost(-1));
     EXPECT_FALSE(RunLost(1));
+    // Won with a life left and the first star's lives; no life left is a loss even on a map
+    // whose first star asks for none.
+    const struct {
+        int lives, firstStar;
+        bool won;
+    } ends[] = {{5, 5, true}, {20, 5, true}, {4, 5, false}, {1, 0, true}, {0, 0, false}, {-1, 0, false}};
+    for (const auto& e : ends)
+        EXPECT_EQ(RunWon(e.lives, e.firstStar), e.won) << e.lives << " of " << e.firstStar;
     // An arrival costs one life, and none once none is left.
     EXPECT_EQ(LivesAfterArrival(20), 19);
     EXPECT_EQ(LivesAfterArrival(1), 0);

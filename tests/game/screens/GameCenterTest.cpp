@@ -267,13 +267,16 @@ TEST_F(GameCenterTest, ADamagedJournalIsKeptAsideAndANewOneStarts) {
         const char* what;
         std::function<void(const std::string&)> make;
         const char* state;
+        const char* stateForARecord;  // which opens it to append, judging its size alone
     } damages[] = {
         {"a named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
-         "is not a regular file"},
+         "is not a regular file", "is not a regular file"},
         {"a folder", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); },
-         "is not a regular file"},
+         "is not a regular file", "is not a regular file"},
+        // Only a view reads it; a record was said to have read what it never did.
         {"a byte longer than is read", [&](const std::string& path) { std::ofstream(path) << longer; },
-         "is longer than the 1048576 bytes read of it"},
+         "is longer than the 1048576 bytes read of it",
+         "is longer than the 1048576 bytes it may be: not read"},
     };
     const struct {
         const char* what;
@@ -297,7 +300,8 @@ TEST_F(GameCenterTest, ADamagedJournalIsKeptAsideAndANewOneStarts) {
                 centre->showChallenge("score", 77, "beat me");
             const std::string told = ::testing::internal::GetCapturedStderr();
             EXPECT_EQ(told, std::string(program_invocation_short_name) + ": \"" + journal + "\" " +
-                                damage.state + "; kept as \"" + journal + ".bad\"\n");
+                                (use.writes ? damage.stateForARecord : damage.state) + "; kept as \"" +
+                                journal + ".bad\"\n");
             struct stat kept {};
             ASSERT_EQ(::lstat((journal + ".bad").c_str(), &kept), 0) << "nothing kept aside";
             EXPECT_TRUE(kept.st_ino == made.st_ino && kept.st_dev == made.st_dev)

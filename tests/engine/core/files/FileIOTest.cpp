@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -430,14 +431,15 @@ public:
         ::posix_spawn_file_actions_adddup2(&actions, input[0], 0);
         ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         char* argv[] = {const_cast<char*>("cat"), nullptr};
-        // posix_spawn returns once the child runs the new program: its environment is in place.
         const int failed = ::posix_spawn(&_pid, "/bin/cat", &actions, nullptr, argv, envp.data());
         ::posix_spawn_file_actions_destroy(&actions);
         ::close(input[0]);
         if (failed != 0) {
             _pid = -1;
             _why = std::string("cannot start /bin/cat: ") + std::strerror(failed);
+            return;
         }
+        waitForTheProgram();
     }
     ~ChildWithEnvironment() {
         if (_input >= 0) ::close(_input);
@@ -451,6 +453,26 @@ public:
     std::string environFile() const { return "/proc/" + std::to_string(_pid) + "/environ"; }
 
 private:
+    // Until the child runs cat, which waits on its input from then on: a spawn may return while
+    // the child still holds the old program (a sanitizer's own spawn), whose environment is the
+    // test's, or none while it is replaced.
+    void waitForTheProgram() {
+        const std::string exe = "/proc/" + std::to_string(_pid) + "/exe";
+        for (;;) {
+            char target[PATH_MAX];
+            const ssize_t n = ::readlink(exe.c_str(), target, sizeof target - 1);
+            const std::string program = n > 0 ? std::string(target, size_t(n)) : std::string();
+            if (program.size() >= 4 && program.compare(program.size() - 4, 4, "/cat") == 0) return;
+            int status = 0;
+            if (::waitpid(_pid, &status, WNOHANG) == _pid) {
+                _pid = -1;
+                _why = "/bin/cat ended at once";
+                return;
+            }
+            ::usleep(1000);
+        }
+    }
+
     pid_t _pid = -1;
     int _input = -1;
     std::string _why;
@@ -584,12 +606,16 @@ TEST_F(FileIORead, AWholeReadIsRefusedByItsSizeFirstAndBoundedWhateverItSays) {
         files::ReadEnd end;
         uint64_t mostRead;  // bytes the read may ask of it
         std::string begins;
+        std::string said;  // describeRead's words; a file refused by its size was not read
     } cases[] = {
-        {"longer than the bound by its size", huge, 4096, files::ReadEnd::Longer, 0, ""},
-        {"as long as the bound", exact, 4096, files::ReadEnd::Whole, 4096, std::string(4096, 'e')},
+        {"longer than the bound by its size", huge, 4096, files::ReadEnd::Longer, 0, "",
+         "is longer than the 4096 bytes it may be: not read"},
+        {"as long as the bound", exact, 4096, files::ReadEnd::Whole, 4096, std::string(4096, 'e'),
+         "was read"},
         {"a /proc file read to its end", "/proc/self/status", 1 << 20, files::ReadEnd::Whole, 1 << 20,
-         "Name:"},
-        {"a /proc file longer than the bound", "/proc/self/status", 16, files::ReadEnd::Longer, 17, ""},
+         "Name:", "was read"},
+        {"a /proc file longer than the bound", "/proc/self/status", 16, files::ReadEnd::Longer, 17, "",
+         "is longer than the 16 bytes read of it"},
     };
     expectReadsCounted();
     for (const auto& c : cases) {
@@ -607,6 +633,7 @@ TEST_F(FileIORead, AWholeReadIsRefusedByItsSizeFirstAndBoundedWhateverItSays) {
             const uint64_t asked = bytesReadSoFar() - before;
             ::close(fd);
             EXPECT_EQ(read.end, c.end);
+            EXPECT_EQ(files::describeRead(read, c.most), c.said);
             EXPECT_LE(asked, c.mostRead + 1024u) << "(the read of /proc/self/io counts too)";
             const std::string kept =
                 block ? std::string(buffer.getBytes(), buffer.getBytes() + buffer.getSize())

@@ -281,12 +281,12 @@ TEST_F(FileUtilsReads, EachReadStopsAtItsReadersBound) {
     } cases[] = {
         {"as long as its bound", scratch + "exact.txt", 8, files::ReadEnd::Whole, "12345678", ""},
         {"longer than its bound", scratch + "longer.txt", 8, files::ReadEnd::Longer, "",
-         "FILEUTILS: \"" + scratch + "longer.txt\" is longer than the 8 bytes read of it"},
+         "FILEUTILS: \"" + scratch + "longer.txt\" is longer than the 8 bytes it may be: not read"},
         {"packed, as long as its bound", "packed.txt", 9, files::ReadEnd::Whole, "123456789", ""},
         {"packed, longer than its bound", "packed.txt", 8, files::ReadEnd::Longer, "",
-         "FILEUTILS: packed \"packed.txt\" is longer than the 8 bytes read of it"},
+         "FILEUTILS: packed \"packed.txt\" is longer than the 8 bytes it may be: not read"},
         {"longer than the loose-file bound", huge, kLooseBound, files::ReadEnd::Longer, "",
-         "FILEUTILS: \"" + huge + "\" is longer than the 268435456 bytes read of it"},
+         "FILEUTILS: \"" + huge + "\" is longer than the 268435456 bytes it may be: not read"},
         {"a /proc file, whose size says 0", "/proc/version", kLooseBound, files::ReadEnd::Whole,
          "Linux version", ""},
     };

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "core/base/Log.h"
 #include "core/files/FileUtils.h"
 #include "core/files/FileUtilsLinux.h"
+#include "core/files/FilesConfig.h"
 #include "core/files/UserDefault.h"
 
 namespace ge2d::test {
@@ -145,6 +147,7 @@ inline Bytes rawBody(int32_t n, const std::vector<RawEntry>& entries, const Byte
 inline Bytes packFile(const Bytes& body, int64_t declared = -1) {
     uLongf zipped = compressBound(static_cast<uLong>(body.size()));
     Bytes out(8 + zipped);
+    std::copy(files::kPackMagic, files::kPackMagic + 4, out.begin());
     compress2(out.data() + 8, &zipped, body.data(), static_cast<uLong>(body.size()), 6);
     out.resize(8 + zipped);
     Bytes size;

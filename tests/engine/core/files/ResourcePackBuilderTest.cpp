@@ -4,6 +4,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <set>
+
 #include "FilesTestSupport.h"
 #include "core/files/ResourcePack.h"
 #include "core/files/ResourcePackBuilder.h"
@@ -139,6 +141,27 @@ TEST_F(ResourcePackBuilderTest, RefusesWhatTheReaderCouldNotServe) {
     ResourcePackBuilder direct;
     EXPECT_FALSE(direct.addFile("music/101.MP3", bytesOf("x")));  // sounds are opened by path
     EXPECT_FALSE(direct.addFile("dir/", bytesOf("x")));
+    // As many files as a pack may list, then one more: the reader refuses that index.
+    ResourcePackBuilder many;
+    std::set<uint32_t> keys;
+    for (int i = 0; many.fileCount() < size_t(files::kPackMaxEntries); ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        if (keys.insert(computeCrc32(name)).second) {
+            ASSERT_TRUE(many.addFile(name, Bytes()));
+        }
+    }
+    EXPECT_FALSE(many.encode().empty());
+    for (int i = -1; many.fileCount() == size_t(files::kPackMaxEntries); --i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        if (keys.insert(computeCrc32(name)).second) {
+            ASSERT_TRUE(many.addFile(name, Bytes()));
+        }
+    }
+    LogCapture::clear();
+    EXPECT_TRUE(many.encode().empty());
+    EXPECT_EQ(LogCapture::count("PACK: " + std::to_string(files::kPackMaxEntries + 1) +
+                                " files, above the pack limit"),
+              1);
 }
 
 TEST_F(ResourcePackBuilderTest, OutputIsTheSameWhateverTheOrderOfAdding) {

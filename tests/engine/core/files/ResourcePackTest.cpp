@@ -39,6 +39,31 @@ TEST(ResourcePackIndex, EntryCountFollowsTheDistanceField) {
     }
 }
 
+// A body of nothing but entries was an index of millions, kept all run: three times the body.
+// One that lists more files than a pack may hold has none read, and says so once.
+TEST(ResourcePackIndex, AnIndexOfMoreFilesThanAPackMayHoldIsRefused) {
+    const int64_t most = files::kPackMaxEntries;
+    const struct {
+        int64_t listed;
+        size_t kept;
+    } cases[] = {{most, size_t(most)}, {most + 1, 0}};
+    for (const auto& c : cases) {
+        std::vector<RawEntry> entries;
+        for (int64_t i = 0; i < c.listed; ++i) entries.push_back({uint32_t(i), 0, 0});
+        LogCapture log;
+        PackIndex index;
+        EXPECT_EQ(
+            pack::parseIndex(bufferOf(rawBody(int32_t(12 * (c.listed - 1)), entries, Bytes())), &index, "t"),
+            c.kept)
+            << c.listed;
+        EXPECT_EQ(
+            LogCapture::count("PACK: \"t\" is damaged (" + std::to_string(most + 1) +
+                              " files listed, more than the " + std::to_string(most) + " a pack may hold)"),
+            c.kept == 0 ? 1 : 0)
+            << c.listed;
+    }
+}
+
 TEST(ResourcePackIndex, EntriesOutsideTheBodyAreSkippedWithOneLine) {
     LogCapture log;
     // Body: N, 5 entries (64 bytes), then 6 data bytes; N claims 3 more entries than exist.
@@ -160,7 +185,7 @@ TEST_F(ResourcePackLoad, AnEmptyOrFolderPackIsLogged) {
     const struct {
         const char* what;
         bool folder;
-    } cases[] = {{"an empty file", false}, {"a folder", true}};
+    } cases[] = {{"is empty (0 bytes)", false}, {"is a folder, not a file", true}};
     for (const auto& c : cases) {
         FileUtils::destroyInstance();
         fu = FileUtils::getInstance();
@@ -174,16 +199,16 @@ TEST_F(ResourcePackLoad, AnEmptyOrFolderPackIsLogged) {
         LogCapture::clear();
         fu->addSearchPath("res/");
         fu->loadResourcePack();
-        EXPECT_EQ(LogCapture::count(std::string("PACK: cannot use \"") + bundle + "res/game.data\" (" +
-                                    c.what + ")"),
-                  1)
+        EXPECT_EQ(LogCapture::count(std::string("PACK: \"") + bundle + "res/game.data\" " + c.what), 1)
             << c.what;
     }
 }
 
-// A pack the loader cannot take is refused before a byte of it is read: a named pipe nobody
+// A pack the loader cannot take is refused before its body is read: a named pipe nobody
 // writes to (which a blocking open would wait on for ever: each case runs in a child process,
-// whose hang guard ends it), a file longer than any pack may be by its size.
+// whose hang guard ends it), a file longer than any pack may be by its size, another
+// program's file or an impossible size by the header, as the launch check refuses them (the
+// loader read such a file whole).
 TEST_F(ResourcePackLoad, APipeOrAnOverlongPackIsRefusedUnread) {
     const std::string path = bundle + "res/game.data";
     const struct {
@@ -191,13 +216,25 @@ TEST_F(ResourcePackLoad, APipeOrAnOverlongPackIsRefusedUnread) {
         std::function<int()> make;
         std::string why;
     } cases[] = {
-        {"a named pipe", [&] { return ::mkfifo(path.c_str(), 0600); }, "not a regular file"},
+        {"a named pipe", [&] { return ::mkfifo(path.c_str(), 0600); }, "is not a regular file"},
         {"longer than a pack may be",
          [&] {
              writeFile(path, packFile(rawBody(0, {}, Bytes())));
              return ::truncate(path.c_str(), off_t(files::kMostPackFileBytes) + 1);
          },
-         "longer than the 268435456 bytes a pack may take"},
+         "is longer than the " + std::to_string(files::kMostPackFileBytes) + " bytes it may be: not read"},
+        {"another program's file as long as a pack may be",
+         [&] {
+             writeFile(path, bytesOf("not a pack at all"));
+             return ::truncate(path.c_str(), off_t(files::kMostPackFileBytes));
+         },
+         "is not a resource pack (wrong magic)"},
+        {"a pack's header declaring more than its file can inflate to",
+         [&] {
+             writeFile(path, packFile(rawBody(0, {}, Bytes()), files::kPackMaxBodyBytes));
+             return 0;
+         },
+         "is damaged (impossible size " + std::to_string(files::kPackMaxBodyBytes) + ")"},
     };
     expectReadsCounted();
     for (const auto& c : cases) {
@@ -214,7 +251,7 @@ TEST_F(ResourcePackLoad, APipeOrAnOverlongPackIsRefusedUnread) {
             fu->loadResourcePack();
             if (bytesReadSoFar() - before > 1024) return 1;
             if (fu->isPackedFile("a.txt") || LogCapture::size() != 1) return 2;
-            return LogCapture::count("PACK: cannot use \"" + path + "\" (" + c.why + ")") == 1 ? 0 : 3;
+            return LogCapture::count("PACK: \"" + path + "\" " + c.why) == 1 ? 0 : 3;
         });
         EXPECT_EQ(status, 0) << "1: read; 2: a pack, or another line; 3: not told why; -1: it waited\n"
                              << said;

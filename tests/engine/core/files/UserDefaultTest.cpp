@@ -2,11 +2,13 @@
 // file's own checks, and the one-way migration from the legacy XML settings file (read whole
 // or not at all).
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "FilesTestSupport.h"
+#include "support/ForeignEntries.h"
 #include "core/files/FilesConfig.h"
 
 namespace ge2d::test {
@@ -297,6 +299,36 @@ TEST_F(UserDefaultLegacy, ExhaustedOrBrokenLegacyFiles) {
     }
 }
 
+// The older file goes once its last value is migrated, and only as the regular file the
+// program wrote: anything put at its name since (a folder, a pipe, a link, a device) was
+// removed without a look, an empty folder or the link itself.
+TEST_F(UserDefaultLegacy, OnlyTheOlderFileItselfIsRemovedOnceMigrated) {
+    for (Foreign kind : foreignKinds()) {
+        writeLegacy("<score>10</score>");
+        UserDefault* ud = fresh();
+        EXPECT_EQ(ud->getIntegerForKey("score", 0), 10);  // the last value: an empty root is left
+        ASSERT_EQ(::unlink(legacyPath().c_str()), 0);
+        const ForeignEntry entry(kind, legacyPath());
+        SCOPED_TRACE(entry.what());
+        EXPECT_EQ(ud->getIntegerForKey("other", 4), 4);
+        EXPECT_EQ(entry.changed(), "");
+    }
+    writeLegacy("<score>10</score>");
+    UserDefault* ud = fresh();
+    EXPECT_EQ(ud->getIntegerForKey("score", 0), 10);
+    ASSERT_EQ(::unlink(legacyPath().c_str()), 0);
+    ASSERT_EQ(::mkdir(legacyPath().c_str(), 0755), 0);
+    EXPECT_EQ(ud->getIntegerForKey("other", 4), 4);
+    EXPECT_TRUE(S_ISDIR(entryAt(legacyPath()).st_mode)) << "the empty folder at its name was removed";
+    ASSERT_EQ(::rmdir(legacyPath().c_str()), 0);
+    // The file itself goes.
+    writeLegacy("<score>10</score>");
+    ud = fresh();
+    EXPECT_EQ(ud->getIntegerForKey("score", 0), 10);
+    EXPECT_EQ(ud->getIntegerForKey("other", 4), 4);
+    EXPECT_FALSE(existsOnDisk(legacyPath()));
+}
+
 // A legacy file that cannot be read whole is never read in part: one longer than the most it
 // may be (refused by its size, unread) or no regular file (a named pipe nobody writes to) is
 // kept aside as it is and told once with why; its settings are not migrated.
@@ -307,7 +339,7 @@ TEST_F(UserDefaultLegacy, ALegacyFileThatCannotBeReadWholeIsKeptAsideWithWhy) {
         bool pipe;
         const char* why;
     } cases[] = {
-        {"longer than it may be", false, "it is longer than the 1048576 bytes read of it"},
+        {"longer than it may be", false, "it is longer than the 1048576 bytes it may be: not read"},
         {"a named pipe", true, "it is not a regular file"},
     };
     expectReadsCounted();

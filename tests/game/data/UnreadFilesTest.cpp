@@ -6,7 +6,7 @@
 
 #include "core/base/Log.h"
 #include "core/files/FileIO.h"
-#include "game/screens/UnreadFiles.h"
+#include "game/data/UnreadFiles.h"
 #include "support/LogCapture.h"
 
 namespace {

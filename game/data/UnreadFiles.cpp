@@ -1,4 +1,4 @@
-#include "game/screens/UnreadFiles.h"
+#include "game/data/UnreadFiles.h"
 
 #include <cstdio>
 
