@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -144,6 +145,32 @@ TEST(WQDatabaseTest, BindsValuesAndReadsRowsBack) {
     EXPECT_EQ(db.executeQuery("SELECT * FROM missing;"), nullptr);
     WQDatabase unusable(dir + "no/such/folder/t.db");
     EXPECT_FALSE(unusable.open());
+}
+
+// The check of a file as found says what is wrong with it in SQLite's own words, and calls a
+// sound file sound.
+TEST(WQDatabaseTest, TheCheckOfAFileAsFoundSaysWhatIsWrong) {
+    const std::string dir = ge2d::test::scratchDir();
+    const struct {
+        const char* name;
+        std::string bytes;
+        WQDatabase::Health health;
+        const char* why;
+    } cases[] = {
+        {"words", "this file holds no database at all, only words\n", WQDatabase::Health::Damaged,
+         "file is not a database"},
+        {"empty", "", WQDatabase::Health::Sound, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + c.name + ".db";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        WQDatabase db(path);
+        std::string why;
+        ASSERT_EQ(db.openAsFound(&why), WQDatabase::Health::Sound) << why;
+        EXPECT_EQ(db.health(&why), c.health);
+        EXPECT_EQ(why, c.why);
+    }
 }
 
 // The counters are the player's alone: a file the open makes is owner-only, and so is one of

@@ -2,6 +2,7 @@
 // paid within their bounds and once per id (also after a restart), and hostile lists.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <filesystem>
@@ -79,6 +80,23 @@ TEST_F(CommunityTest, NamedRewardsArePaidWithinTheCapAndSavedOnce) {
     EXPECT_EQ(data->GetTickets(), data->GetTicketCap());
     EXPECT_TRUE(saved());
     EXPECT_EQ(readDisk(paidFile()), "r1\nr2\nr4\n") << "the ignored item is not remembered";
+}
+
+// The paid ids are the game's, kept beside the saves, even when the profile is the player's
+// link to a file in another folder.
+TEST_F(CommunityTest, PaidIdsStayBesideTheSavesWhenTheProfileIsALinkElsewhere) {
+    data->SaveProfile();
+    const std::string synced = folder + "synced/";
+    ASSERT_EQ(::mkdir(synced.c_str(), 0700), 0);
+    ASSERT_EQ(::rename(data->GetProfilePath().c_str(), (synced + "kolva.data").c_str()), 0);
+    ASSERT_EQ(::symlink("synced/kolva.data", (folder + "kolva.data").c_str()), 0);
+    data->LoadAll();
+    ASSERT_EQ(data->GetProfilePath(), synced + "kolva.data");
+    deliver({{"r1", "coin", 300}});
+    EXPECT_TRUE(saved());
+    EXPECT_EQ(readDisk(paidFile()), "r1\n");
+    struct stat st {};
+    EXPECT_NE(::lstat((synced + community::kPaidFile).c_str(), &st), 0) << "beside the profile's target";
 }
 
 TEST_F(CommunityTest, HostileListsPayNothingBeyondTheirBoundsAndNeverTwice) {

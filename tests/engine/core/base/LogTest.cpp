@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "support/LogCapture.h"
@@ -66,6 +67,22 @@ TEST(Log, TheProgramsNameHeadsEveryLineOnceSet) {
     tellUser("sound is off");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kolva: sound is off\n");
     setProgramName(program_invocation_short_name);
+}
+
+// A failed save is told once for each thing that will not be kept.
+TEST(Log, AFailedWriteIsToldOnceForEachConsequence) {
+    resetTold();
+    ::testing::internal::CaptureStderr();
+    tellNotKept("/saves/kolva.data", ENOSPC, "saves will not be kept");
+    tellNotKept("/saves/kolva4.data", ENOSPC, "saves will not be kept");
+    tellNotKept("/config/preferences", EIO, "preferences will not be kept");
+    const std::string head = std::string(program_invocation_short_name) + ": ";
+    EXPECT_EQ(
+        ::testing::internal::GetCapturedStderr(),
+        head + "cannot write \"/saves/kolva.data\" (No space left on device): saves will not be kept\n" +
+            head +
+            "cannot write \"/config/preferences\" (Input/output error): preferences will not be kept\n");
+    resetTold();
 }
 
 }  // namespace

@@ -144,6 +144,21 @@ TEST_F(FileIOSetAside, ACopyKeptOfAFileInUseLeavesItInPlaceOnce) {
     EXPECT_FALSE(existsOnDisk(path + ".bad.2"));
 }
 
+// A copy that cannot be kept (every name taken) is said, with what follows: the caller then
+// writes nothing over the file.
+TEST_F(FileIOSetAside, ACopyThatCannotBeKeptIsSaidWithWhatFollows) {
+    const std::string path = scratch + "kolva.data";
+    for (int n = 1; n <= files::kMaxDamagedCopies; ++n) writeFile(files::damagedCopyName(path, n), "");
+    writeFile(path, "a longer profile");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(files::keepCopy(path, "TEST", "is longer", kHeld));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string(program_invocation_short_name) + ": \"" + path +
+                  "\" is longer and cannot be kept aside (File exists); it stays as it is: saves will not be "
+                  "kept\n");
+    EXPECT_EQ(readDisk(path), bytesOf("a longer profile"));
+}
+
 // A path is quoted on its line: no byte of it breaks the line or reaches the terminal raw.
 TEST_F(FileIOSetAside, APathWithControlBytesIsQuotedOnOneLine) {
     const std::string folder = scratch + "home\x1b[2J\nsecond/";
@@ -226,22 +241,6 @@ TEST_F(FileIOSetAside, AMendThatCannotBeWrittenStillKeepsTheDamagedBytesAndSaysS
     EXPECT_EQ(readDisk(path), bytesOf("damaged"));
     EXPECT_EQ(readDisk(path + ".bad"), bytesOf("damaged"));
     EXPECT_FALSE(temporaryLeft());
-}
-
-// A failed save is told once for each thing that will not be kept.
-TEST(FileIOTell, AFailedWriteIsToldOnceForEachConsequence) {
-    resetTold();
-    ::testing::internal::CaptureStderr();
-    tellNotKept("/saves/kolva.data", ENOSPC, "saves will not be kept");
-    tellNotKept("/saves/kolva4.data", ENOSPC, "saves will not be kept");
-    tellNotKept("/config/preferences", EIO, "preferences will not be kept");
-    const std::string head = std::string(program_invocation_short_name) + ": ";
-    EXPECT_EQ(
-        ::testing::internal::GetCapturedStderr(),
-        head + "cannot write \"/saves/kolva.data\" (No space left on device): saves will not be kept\n" +
-            head +
-            "cannot write \"/config/preferences\" (Input/output error): preferences will not be kept\n");
-    resetTold();
 }
 
 // The start's probe writes a block, so a folder that takes no more bytes is found, where an
