@@ -370,7 +370,7 @@ bool WQDatabase::setAside(const std::string& path, const std::string& why) {
     return true;
 }
 
-bool WQDatabase::finishSetAside(const std::string& path) {
+void WQDatabase::finishSetAside(const std::string& path) {
     for (const std::string& suffix : setSuffixes()) {
         struct stat named {};
         if (::lstat((path + suffix).c_str(), &named) != 0 || S_ISDIR(named.st_mode) || named.st_nlink < 2)
@@ -379,11 +379,12 @@ bool WQDatabase::finishSetAside(const std::string& path) {
             const std::string aside = ge2d::files::damagedCopyName(path, n);
             struct stat kept {};
             if (::lstat((aside + suffix).c_str(), &kept) == 0 && kept.st_dev == named.st_dev &&
-                kept.st_ino == named.st_ino)
-                return completeSetAside(path, aside, suffix, "was being set aside when the program stopped");
+                kept.st_ino == named.st_ino) {
+                completeSetAside(path, aside, suffix, "was being set aside when the program stopped");
+                return;
+            }
         }
     }
-    return false;
 }
 
 bool WQDatabase::completeSetAside(const std::string& path, const std::string& aside, const std::string& claim,

@@ -112,8 +112,9 @@ public:
     // Ends a set-aside that a stop cut short: a file at the database's name, or a journal's,
     // that is also under a copy name (the same file) is the claim setAside made. What is still
     // at the other names follows it there, the copy is named on one log line, and the claim
-    // leaves its name. True when one was ended; a start calls this before its check.
-    static bool finishSetAside(const std::string& path);
+    // leaves its name (or, when a step fails, stays for the next start, logged). A start calls
+    // this before its check.
+    static void finishSetAside(const std::string& path);
 
     // Database calls made so far on threads while they drained the SDK's executor.
     static uint64_t statementsInDrains();
