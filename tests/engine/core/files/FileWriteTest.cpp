@@ -100,18 +100,26 @@ TEST(FileWrite, ARegularFileIsReplacedWholeWithItsModeAndNoTemporaryStays) {
     EXPECT_EQ(namesBesides(folder, {"save.data"}), std::vector<std::string>{});
 }
 
+// Left at the object's end, or abandoned first and then left (its end abandons again).
 TEST(FileWrite, WhatIsNotCommittedLeavesTheNameAsItWas) {
-    const std::string folder = scratchDir();
-    const std::string path = folder + "shot.png";
-    ASSERT_TRUE(files::writeFileAtomically(path, "old", "TEST"));
-    {
-        files::OutputFile file;
-        std::string why;
-        ASSERT_TRUE(file.open(path, 0644, &why)) << why;
-        std::fputs("half", file.stream());
+    for (const bool abandonFirst : {false, true}) {
+        SCOPED_TRACE(abandonFirst ? "abandoned, then left" : "left");
+        const std::string folder = scratchDir();
+        const std::string path = folder + "shot.png";
+        ASSERT_TRUE(files::writeFileAtomically(path, "old", "TEST"));
+        {
+            files::OutputFile file;
+            std::string why;
+            ASSERT_TRUE(file.open(path, 0644, &why)) << why;
+            std::fputs("half", file.stream());
+            if (abandonFirst) {
+                file.abandon();
+                EXPECT_EQ(file.stream(), nullptr);
+            }
+        }
+        EXPECT_EQ(readText(path), "old");
+        EXPECT_EQ(namesBesides(folder, {"shot.png"}), std::vector<std::string>{});
     }
-    EXPECT_EQ(readText(path), "old");
-    EXPECT_EQ(namesBesides(folder, {"shot.png"}), std::vector<std::string>{});
 }
 
 // What took the name while the file was written is found at the commit and left as it is.
@@ -183,6 +191,39 @@ TEST(FileWrite, EachWriterSyncsItsFileBeforeTheRenameAndTheFolderAfter) {
         ASSERT_TRUE(c.write(path));
         EXPECT_EQ(trace.steps(), c.steps);
         EXPECT_EQ(readText(path), "new");
+    }
+}
+
+// A file that cannot be used leaves its name for its copy name, and the folder is synced once
+// it has: a file takes a second name (synced) and then loses its first (synced again, the
+// unlink between the two syncs); a folder, which takes no second name, moves by a rename.
+TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
+    const struct {
+        const char* what;
+        bool folder;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {"a file", false, {"link save.data save.data.bad", "sync .", "sync ."}},
+        {"a folder",
+         true,
+         {"link save.data save.data.bad", "rename save.data save.data.bad unless taken", "sync ."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = scratchDir();
+        const std::string path = folder + "save.data";
+        if (c.folder) {
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        } else {
+            writeFile(path, "bytes of no use");
+        }
+        SystemCallTrace trace(folder);
+        ::testing::internal::CaptureStderr();
+        const bool kept = files::setAsideUnusable(path, "TEST", "cannot be used", "not kept");
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(kept) << told;
+        EXPECT_EQ(trace.steps(), c.steps);
+        EXPECT_EQ(namesBesides(folder, {}), std::vector<std::string>{"save.data.bad"});
     }
 }
 
