@@ -452,16 +452,19 @@ public:
     std::string environFile() const { return "/proc/" + std::to_string(_pid) + "/environ"; }
 
 private:
-    // Until the child runs cat, which waits on its input from then on: a spawn may return while
-    // the child still holds the old program (a sanitizer's own spawn), whose environment is the
-    // test's, or none while it is replaced.
+    // Until the child runs cat with its environment in place, which it keeps from then on: a
+    // spawn may return while the child still holds the old program (a sanitizer's own spawn),
+    // whose environment is the test's, and the kernel names the new program before it lays out
+    // the new environment, which reads empty until then.
     void waitForTheProgram() {
         const std::string exe = "/proc/" + std::to_string(_pid) + "/exe";
         for (;;) {
             char target[PATH_MAX];
             const ssize_t n = ::readlink(exe.c_str(), target, sizeof target - 1);
             const std::string program = n > 0 ? std::string(target, size_t(n)) : std::string();
-            if (program.size() >= 4 && program.compare(program.size() - 4, 4, "/cat") == 0) return;
+            if (program.size() >= 4 && program.compare(program.size() - 4, 4, "/cat") == 0 &&
+                std::ifstream(environFile()).get() != std::char_traits<char>::eof())
+                return;
             int status = 0;
             if (::waitpid(_pid, &status, WNOHANG) == _pid) {
                 _pid = -1;
