@@ -12,41 +12,14 @@
 # GE_TEST_TMP, go into a folder of its own in it, as the same case may run at the same time in
 # its suite's entry, whose scratch folder has the case's name).
 
-if(NOT EXISTS "${PROGRAM}")
-  add_test("${ENTRY_PREFIX}.listed" "${CMAKE_COMMAND}" -E echo
-           "${PROGRAM} is not built: build the tests first")
-  set_tests_properties("${ENTRY_PREFIX}.listed" PROPERTIES WILL_FAIL TRUE)
+include("${CMAKE_CURRENT_LIST_DIR}/ProgramCases.cmake")
+ge_list_program_cases("*" cases)
+if(NOT cases_listed)
   return()
 endif()
-
-if(NOT EXISTS "${LISTING}" OR "${PROGRAM}" IS_NEWER_THAN "${LISTING}")
-  execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
-                  OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
-  if(NOT status EQUAL 0)
-    add_test("${ENTRY_PREFIX}.listed" "${CMAKE_COMMAND}" -E echo
-             "${PROGRAM} could not list its cases (${status}): ${errors}")
-    set_tests_properties("${ENTRY_PREFIX}.listed" PROPERTIES WILL_FAIL TRUE)
-    return()
-  endif()
-  file(WRITE "${LISTING}" "${listing}")
-endif()
-file(STRINGS "${LISTING}" lines)
-
-# "Suite." on a line of its own, then its cases indented, each perhaps with "  # GetParam() = ...".
-set(suite "")
-set(cases "")
-foreach(line IN LISTS lines)
-  if(line MATCHES "^([^ #][^ ]*\\.)")
-    set(suite "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "^  ([^ #]+)")
-    list(APPEND cases "${suite}${CMAKE_MATCH_1}")
-  endif()
-endforeach()
 list(LENGTH cases left)
 if(left LESS SHARDS)
-  add_test("${ENTRY_PREFIX}.listed" "${CMAKE_COMMAND}" -E echo
-           "${PROGRAM} lists ${left} cases, fewer than the ${SHARDS} groups it is dealt into")
-  set_tests_properties("${ENTRY_PREFIX}.listed" PROPERTIES WILL_FAIL TRUE)
+  ge_failing_listing_entry("${PROGRAM} lists ${left} cases, fewer than the ${SHARDS} groups it is dealt into")
   return()
 endif()
 
