@@ -48,6 +48,23 @@ public:
     int restores = 0;
 };
 
+// A load that finds one save unusable, then every save and removal a run asks for: the
+// profile's (which fails when the profile was the one), the run's, and the run's removal once
+// it cannot be kept and once it is over. What the player was told meanwhile.
+std::string loadAndTryEverySave(GameData* data, FakeStage& stage, bool profileUnusable) {
+    ::testing::internal::CaptureStderr();
+    data->LoadAll();
+    EXPECT_FALSE(data->HasRunSnapshot());
+    EXPECT_FALSE(data->LoadRunSnapshot());
+    EXPECT_NE(data->SaveProfile(), profileUnusable);
+    data->UseTicket();
+    data->SaveRunSnapshot();
+    stage.canSave = false;
+    data->SaveRunSnapshot();  // removes the run when there is none to keep
+    data->RemoveRunSnapshot();
+    return ::testing::internal::GetCapturedStderr();
+}
+
 bool fileExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
@@ -980,18 +997,7 @@ TEST_F(GameDataTest, ADamagedSaveThatCannotBeKeptAsideIsNeverWrittenOver) {
         data->SetServices(services());
         FakeStage stage;
         data->SetCurrentStage(nullptr, &stage);
-        ::testing::internal::CaptureStderr();
-        data->LoadAll();
-        EXPECT_FALSE(data->HasRunSnapshot());
-        EXPECT_FALSE(data->LoadRunSnapshot());
-        const bool profile = std::string(c.name) == "kolva.data";
-        EXPECT_NE(data->SaveProfile(), profile);
-        data->UseTicket();
-        data->SaveRunSnapshot();
-        stage.canSave = false;
-        data->SaveRunSnapshot();  // removes the run when there is none to keep
-        data->RemoveRunSnapshot();
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+        EXPECT_EQ(loadAndTryEverySave(data, stage, std::string(c.name) == "kolva.data"),
                   std::string(program_invocation_short_name) + ": \"" + path + "\" " + c.state +
                       " and cannot be kept aside (File exists); it stays as it is: saves will not be kept\n");
         EXPECT_EQ(readDisk(path), c.bytes) << "written over";
@@ -1047,18 +1053,8 @@ TEST_F(GameDataTest, ASaveTheProgramCannotReadIsLeftAsItIsAndSaidSo) {
         FakeStage stage;
         data->SetCurrentStage(nullptr, &stage);
         data->SetCurrentMapId(12);
-        ::testing::internal::CaptureStderr();
-        data->LoadAll();
-        EXPECT_FALSE(data->HasRunSnapshot());
-        EXPECT_FALSE(data->LoadRunSnapshot());
         const bool profile = std::string(c.name) == "kolva.data";
-        EXPECT_NE(data->SaveProfile(), profile);
-        data->UseTicket();
-        data->SaveRunSnapshot();
-        stage.canSave = false;
-        data->SaveRunSnapshot();  // removes the run when there is none to keep
-        data->RemoveRunSnapshot();
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+        EXPECT_EQ(loadAndTryEverySave(data, stage, profile),
                   std::string(program_invocation_short_name) + ": \"" + path +
                       "\" cannot be read (Permission denied); it is left as it is: " + c.consequence + "\n");
         EXPECT_EQ(reads, 1) << "read again after it was found unreadable";
