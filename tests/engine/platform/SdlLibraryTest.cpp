@@ -53,6 +53,17 @@ public:
     void applicationWillEnterForeground() override {}
 };
 
+// A death test's child: the host run with nothing to draw, the process ended with its status
+// (no leak check: SDL keeps what it loaded).
+[[noreturn]] void runHostAndExit() {
+    LaunchOptions options;
+    ge2d::setProgramName("kolva");
+    NoApp app;
+    const int status = PlatformHost(options).run(app);
+    std::fflush(stderr);
+    _exit(status);
+}
+
 // A window that cannot open says why in SDL's own words: "cannot open a window on display
 // ":N" (x11 not available)". SDL's reason is all a user has to go on; with it lost, the line
 // ends in "()".
@@ -70,12 +81,7 @@ TEST(SdlLibrary, AWindowThatCannotOpenGivesSdlsReason) {
             setenv("DISPLAY", display.c_str(), 1);
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("SDL_VIDEODRIVER");
-            LaunchOptions options;
-            ge2d::setProgramName("kolva");
-            NoApp app;
-            const int status = PlatformHost(options).run(app);
-            std::fflush(stderr);
-            _exit(status);  // no leak check in the child: SDL keeps what it loaded
+            runHostAndExit();
         },
         ::testing::ExitedWithCode(1),
         "kolva: cannot open a window on display \"" + display +
@@ -127,12 +133,7 @@ TEST(SdlLibrary, AWaylandWindowThatCannotOpenSaysWhy) {
             unsetenv("XDG_RUNTIME_DIR");
             unsetenv("DISPLAY");
             unsetenv("SDL_VIDEODRIVER");
-            LaunchOptions options;
-            ge2d::setProgramName("kolva");
-            NoApp app;
-            const int status = PlatformHost(options).run(app);
-            std::fflush(stderr);
-            _exit(status);
+            runHostAndExit();
         },
         ::testing::ExitedWithCode(1),
         "kolva: cannot open a window on Wayland display \"nowhere\" \\(wayland not available: "
