@@ -119,6 +119,11 @@ protected:
         bool operator==(const Outcome& o) const {
             return told == o.told && bytes == o.bytes && kept == o.kept;
         }
+        // A failed comparison shows the three, bytes escaped.
+        friend void PrintTo(const Outcome& o, std::ostream* out) {
+            *out << "told " << ::testing::PrintToString(o.told) << ", bytes "
+                 << ::testing::PrintToString(o.bytes) << ", kept " << ::testing::PrintToString(o.kept);
+        }
     };
 
     Outcome run(const OwnFile& file, const std::string& at, int value) {
