@@ -302,6 +302,27 @@ TEST_F(WQSDKDamagedFiles, EveryDamagedCounterQueueKeepsACopyOfItsOwn) {
     EXPECT_EQ(WQCounterHelper::getInstance().count(), 1u) << "each fresh queue keeps counters";
 }
 
+// A damaged queue with every copy name taken stays as it is: said on one line, no counter
+// kept that run, and no second line for the fresh start that cannot follow.
+TEST_F(WQSDKDamagedFiles, ADamagedQueueThatCannotBeSetAsideIsSaidOnceAndLeftAsItIs) {
+    for (int n = 1; n <= ge2d::files::kMaxDamagedCopies; ++n)
+        writeFile(ge2d::files::damagedCopyName(queuePath(), n), "an older copy");
+    const std::string damaged = "this file holds no database at all, only words\n";
+    writeFile(queuePath(), damaged);
+    clearLog();
+    install(serverSettings());
+    auto counter = std::make_shared<WQCounterRequest>("first", WQJson());
+    WQCounterHelper::getInstance().pushCounter(counter);
+    settle();
+    const std::vector<std::string> lines = log();
+    EXPECT_EQ(linesAbout(lines, "wqsdk_counter.db"), 1u);
+    EXPECT_TRUE(logHas("cannot be set aside (" + std::string(std::strerror(EEXIST)) + ")"));
+    EXPECT_EQ(readFile(queuePath()), damaged) << "written over";
+    EXPECT_EQ(WQCounterHelper::getInstance().count(), 0u) << "kept in a queue that could not be used";
+    for (int n = 1; n <= ge2d::files::kMaxDamagedCopies; ++n)
+        EXPECT_EQ(readFile(ge2d::files::damagedCopyName(queuePath(), n)), "an older copy") << n;
+}
+
 TEST_F(WQSDKDamagedFiles, ADamagedDatabaseTakesAFreeNumberForItselfAndItsJournals) {
     // A journal left beside a copy makes its number taken: paired with a new copy, it would be
     // replayed into the wrong file by whoever opens that copy.

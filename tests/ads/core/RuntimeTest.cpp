@@ -20,6 +20,7 @@
 #include "ads/core/WQExecutor.h"
 #include "ads/core/WQQuery.h"
 #include "ads/core/WQRetryQueue.h"
+#include "ads/core/WQSnapshotVfs.h"
 #include "ads/core/WQTransportPolicy.h"
 #include "core/util/ThreadName.h"
 #include "support/LogCapture.h"
@@ -171,6 +172,46 @@ TEST(WQDatabaseTest, TheCheckOfAFileAsFoundSaysWhatIsWrong) {
         EXPECT_EQ(db.health(&why), c.health);
         EXPECT_EQ(why, c.why);
     }
+}
+
+// A check's copies hold no more than their total together, every file read at the start
+// counted with what SQLite makes and grows: beside two copies read whole, a change whose
+// journal and pages need more than the room left is refused (SQLITE_FULL) and the copies say
+// they outgrew; with room for it, it is made. Nothing on the disk changes.
+TEST(WQSnapshotVfsTest, TheCopiesTogetherStayWithinTheTotalCountingWhatWasRead) {
+    const std::string dir = ge2d::test::scratchDir();
+    const std::string path = dir + "grown.db";
+    {
+        WQDatabase db(path);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(db.executeUpdate("CREATE TABLE q (content TEXT);"));
+        for (int i = 0; i < 60; ++i)
+            ASSERT_TRUE(db.executeUpdate("INSERT INTO q (content) VALUES (?);", {std::string(1000, 'a')}));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const size_t read = size_t(st.st_size);
+    const std::string other = dir + "other";
+    std::ofstream(other, std::ios::binary) << std::string(read, 'x');
+    const struct {
+        size_t room;  // past the two copies
+        int rc;
+    } cases[] = {{4096, SQLITE_FULL}, {64 * 1024, SQLITE_OK}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        WQSnapshotVfs vfs({path, other}, read, 2 * read + c.room);
+        ASSERT_EQ(vfs.refusedPath(), "");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, vfs.name()), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "INSERT INTO q (content) VALUES (printf('%.3000c', 'b'));", nullptr,
+                               nullptr, nullptr),
+                  c.rc);
+        EXPECT_EQ(vfs.outgrew(), c.rc == SQLITE_FULL);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(size_t(::stat(path.c_str(), &st) == 0 ? st.st_size : 0), read)
+        << "the file on the disk changed";
 }
 
 // The counters are the player's alone: a file the open makes is owner-only, and so is one of

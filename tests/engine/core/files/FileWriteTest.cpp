@@ -76,6 +76,17 @@ TEST(FileWrite, NothingButARegularFileAtTheNameIsWrittenOrReplaced) {
     std::string why;
     EXPECT_FALSE(files::writeFileAtomically(folder, "x", "TEST", 0600, &why));
     EXPECT_EQ(why, "it is a folder");
+    // A name its folder cannot hold is refused at the look, before a temporary (whose own
+    // name is short enough) is made and filled for nothing.
+    const std::string tooLong = folder + std::string(300, 'a');
+    why.clear();
+    EXPECT_FALSE(files::mayWriteAt(tooLong, &why));
+    EXPECT_EQ(why, std::strerror(ENAMETOOLONG));
+    files::OutputFile file;
+    why.clear();
+    EXPECT_FALSE(file.open(tooLong, 0644, &why));
+    EXPECT_EQ(why, std::strerror(ENAMETOOLONG));
+    EXPECT_EQ(namesBesides(folder, {}), std::vector<std::string>{});
 }
 
 TEST(FileWrite, ARegularFileIsReplacedWholeWithItsModeAndNoTemporaryStays) {
