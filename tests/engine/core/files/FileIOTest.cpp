@@ -420,7 +420,8 @@ public:
         for (std::string& s : strings) envp.push_back(s.data());
         envp.push_back(nullptr);
         int input[2];
-        if (::pipe2(input, O_CLOEXEC) != 0) {
+        int output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
             _why = std::string("pipe: ") + std::strerror(errno);
             return;
         }
@@ -428,17 +429,25 @@ public:
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
         ::posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_adddup2(&actions, output[1], 1);
         char* argv[] = {const_cast<char*>("cat"), nullptr};
         const int failed = ::posix_spawn(&_pid, "/bin/cat", &actions, nullptr, argv, envp.data());
         ::posix_spawn_file_actions_destroy(&actions);
         ::close(input[0]);
+        ::close(output[1]);
         if (failed != 0) {
             _pid = -1;
+            ::close(output[0]);
             _why = std::string("cannot start /bin/cat: ") + std::strerror(failed);
             return;
         }
-        waitForTheProgram();
+        // A byte echoed back comes from cat itself, running with its environment laid out (a
+        // spawn may return while the child still holds the old program, or before the kernel
+        // has laid out the new one's environment, which reads empty until then).
+        char echoed = 0;
+        if (::write(_input, "x", 1) != 1 || readByte(output[0], &echoed) != 1 || echoed != 'x')
+            _why = "/bin/cat did not echo its input";
+        ::close(output[0]);
     }
     ~ChildWithEnvironment() {
         if (_input >= 0) ::close(_input);
@@ -452,26 +461,10 @@ public:
     std::string environFile() const { return "/proc/" + std::to_string(_pid) + "/environ"; }
 
 private:
-    // Until the child runs cat with its environment in place, which it keeps from then on: a
-    // spawn may return while the child still holds the old program (a sanitizer's own spawn),
-    // whose environment is the test's, and the kernel names the new program before it lays out
-    // the new environment, which reads empty until then.
-    void waitForTheProgram() {
-        const std::string exe = "/proc/" + std::to_string(_pid) + "/exe";
+    static ssize_t readByte(int fd, char* byte) {
         for (;;) {
-            char target[PATH_MAX];
-            const ssize_t n = ::readlink(exe.c_str(), target, sizeof target - 1);
-            const std::string program = n > 0 ? std::string(target, size_t(n)) : std::string();
-            if (program.size() >= 4 && program.compare(program.size() - 4, 4, "/cat") == 0 &&
-                std::ifstream(environFile()).get() != std::char_traits<char>::eof())
-                return;
-            int status = 0;
-            if (::waitpid(_pid, &status, WNOHANG) == _pid) {
-                _pid = -1;
-                _why = "/bin/cat ended at once";
-                return;
-            }
-            ::usleep(1000);
+            const ssize_t n = ::read(fd, byte, 1);
+            if (n >= 0 || errno != EINTR) return n;
         }
     }
 
