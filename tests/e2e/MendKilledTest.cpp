@@ -10,8 +10,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
 
 #include "core/files/FileIO.h"
 #include "core/files/PreferenceStore.h"
@@ -28,6 +32,30 @@ size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
+}
+
+// Every occurrence of `what` in `text` as `with`.
+std::string replaced(std::string text, const std::string& what, const std::string& with) {
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+// What a home holds, as a start finds it: each entry's path under the home (a temporary's
+// random name as its prefix alone), its kind and a file's bytes, in order.
+std::string homeState(const std::string& home) {
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        std::string name = entry.path().lexically_relative(home).string();
+        const size_t temp = name.find(ge2d::files::kTemporaryPrefix);
+        if (temp != std::string::npos) name.resize(temp + std::strlen(ge2d::files::kTemporaryPrefix));
+        const bool file = entry.is_regular_file();
+        entries.push_back(name + (file ? " file " + readFile(entry.path().string()) : " other"));
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string state;
+    for (const std::string& e : entries) state += e + '\0';
+    return state;
 }
 
 std::string joined(const std::vector<std::string>& steps) {
@@ -51,6 +79,10 @@ protected:
     // comes after the last step of the keep; after each, checks what is on the disk and starts
     // again. A whole start then checks the order of the steps.
     void killAtEachMoment(const Damaged& d) {
+        // What the next start said from each state a kill left, its home written "<HOME>": a
+        // start from the same files is the same start (a kill before and after a sync or a
+        // line leaves the same files), so each state is started from once.
+        std::map<std::string, std::string> nextSaid;
         for (int moment = 1; moment <= 200; ++moment) {
             SCOPED_TRACE("killed at moment " + std::to_string(moment));
             const Start start = prepare(d, "home-" + std::to_string(moment));
@@ -75,13 +107,19 @@ protected:
             const bool untouched = atItsName && kept.empty() &&
                                    filesStartingWith(start.folder, ge2d::files::kTemporaryPrefix).empty();
             if (!untouched || moment == 1) {
-                const RunResult next = runProgram(kArgs, start.home);
-                ASSERT_EQ(next.status, 0) << next.output;
-                expectDone(d, start);
+                const std::string state = homeState(start.home);
+                auto said = nextSaid.find(state);
+                if (said == nextSaid.end()) {
+                    const RunResult next = runProgram(kArgs, start.home);
+                    ASSERT_EQ(next.status, 0) << next.output;
+                    expectDone(d, start);
+                    said = nextSaid.emplace(state, replaced(next.output, start.home, "<HOME>")).first;
+                }
                 if (!kept.empty()) {
-                    EXPECT_GE(count(killed.output + next.output, start.told), 1u)
+                    const std::string output = replaced(killed.output, start.home, "<HOME>") + said->second;
+                    EXPECT_GE(count(output, replaced(start.told, start.home, "<HOME>")), 1u)
                         << "a copy was kept and never told:\n"
-                        << killed.output << next.output;
+                        << output;
                 }
             }
             if (killed.step.rfind("after ", 0) == 0 &&

@@ -399,6 +399,16 @@ TEST_F(FileIOSetAside, ANameTakenMeanwhileSendsTheFileAndItsCompanionsToTheNextN
     }
 }
 
+// The descriptors this process holds open.
+size_t openDescriptors() {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
 // Bounded reads: what each kind of thing at a path gives, read never waiting and never more
 // than its bound.
 class FileIORead : public FilesTest {};
@@ -534,6 +544,7 @@ TEST_F(FileIORead, EachKindOfFileGivesWhatItsReaderCanUse) {
         {"zero", files::ReadEnd::NotRegular, "", "is not a regular file"},
         {"link", files::ReadEnd::Whole, "abcd", "was read"},
     };
+    const size_t descriptors = openDescriptors();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<unsigned char> out{'x'};
@@ -546,6 +557,15 @@ TEST_F(FileIORead, EachKindOfFileGivesWhatItsReaderCanUse) {
         EXPECT_EQ(whole, c.end == files::ReadEnd::Whole ? bytesOf(c.bytes) : Bytes());
     }
     EXPECT_TRUE(LogCapture::has("TEST: \"" + at + "zero\" is not a regular file"));
+    EXPECT_EQ(openDescriptors(), descriptors) << "a read left its file open";
+    // A reader that expects a file may be missing is told nothing of a missing one, but is
+    // still told of one that is there and cannot be read.
+    LogCapture::clear();
+    std::vector<unsigned char> whole;
+    EXPECT_FALSE(files::readWholeFile(at + "missing", &whole, "QUIET", 4, false));
+    EXPECT_FALSE(files::readWholeFile(at + "folder", &whole, "QUIET", 4, false));
+    EXPECT_EQ(LogCapture::lines(),
+              std::vector<std::string>{"QUIET: \"" + at + "folder\" is not a regular file\n"});
 }
 
 // A huge sparse file costs its reader no more than the bound; a named pipe with a writer that
