@@ -56,6 +56,72 @@ TEST_F(WQSDKFacade, StartUpCompletesOnceWaitersWhileStartingGetNothingLaterCalls
     EXPECT_EQ(prefs.getString("kWQSDKFirstRun").value_or(""), "1.3.9.0.9");
 }
 
+TEST_F(WQSDKFacade, LifeCycleEventsWhileStartingChangeNothing) {
+    writeBundleList("\t<key>heartbeatInterval</key>\n\t<string>60</string>\n");
+    install(serverSettings());
+    answerEverything();
+    server.hold("/area.php");
+    int done = 0;
+    WQSDK::initSDK([&](bool ok) { done += ok; });
+    ASSERT_TRUE(pumpUntil([&] { return server.held("/area.php") == 1; }));
+    WQSDK& sdk = WQSDK::sharedInstance();
+    ASSERT_TRUE(sdk.reyunHeartbeatTimer);  // started with the start-up itself
+    sdk.enterForeground();
+    EXPECT_FALSE(sdk.wqHeartbeatTimer);
+    sdk.enterBackground();
+    EXPECT_TRUE(sdk.reyunHeartbeatTimer);
+    server.release("/area.php");
+    ASSERT_TRUE(pumpUntil([&] { return done == 1; }));
+    settle();
+    EXPECT_TRUE(sdk.wqHeartbeatTimer);
+    // The start-up's own "session" only: queued while no counter site was known, sent after.
+    EXPECT_EQ(counters("session").size(), 1u);
+}
+
+TEST_F(WQSDKFacade, EachUserTaskCountsWhatItsSuccessSays) {
+    WQSettings s = serverSettings();
+    s.analyticsBaseURL = server.base() + "/ry";
+    install(s);
+    knowSites();
+    server.answer("/api_client.php", 200, "");
+    for (const char* report : {"register", "loggedin", "event"})
+        server.answer(std::string("/ry/receive/rest/") + report, 200, R"({"status":0})");
+    using Task = void (*)(const std::string&, const std::string&, WQTag, WQTaskCallback);
+    // "is_new" counts for a bind only.
+    struct Case {
+        const char* name;
+        Task task;
+        const char* isNew;
+        std::vector<std::string> counters;
+        const char* report;
+    } cases[] = {
+        {"partner register", &WQSDK::userPartnerRegister, "0", {"newplayer"}, "register"},
+        {"partner login", &WQSDK::userPartnerLogin, "1", {"active"}, "loggedin"},
+        {"new partner bound", &WQSDK::userPartnerBind, "1", {"active", "newplayer"}, "loggedin"},
+        {"known partner bound", &WQSDK::userPartnerBind, "0", {"active"}, "loggedin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.answer("/api_open.php", 200,
+                      std::string(R"({"optcode":"true","user":{"id":31,"is_new":)") + c.isNew + "}}");
+        server.clear();
+        bool succeeded = false;
+        c.task("p1", "game", WQTag(), [&](bool ok, const WQTag&, const WQJson&) { succeeded = ok; });
+        settle();
+        EXPECT_TRUE(succeeded);
+        // Each counter is a request of its own: the server may take them in either order.
+        std::vector<std::string> names;
+        for (const auto& r : server.requests("/api_client.php"))
+            names.push_back(wqjson::text(WQJson::parse(r.body, nullptr, false), "counterid"));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.counters);
+        for (const char* report : {"register", "loggedin"})
+            EXPECT_EQ(server.count(std::string("/ry/receive/rest/") + report),
+                      std::string(report) == c.report ? 1u : 0u)
+                << report;
+    }
+}
+
 TEST_F(WQSDKFacade, KnownSitesCompleteStartUpAtOnceAndArgumentsOverrideTheList) {
     writeBundleList();
     for (const char* key : {"wq_public_site", "wq_social_site", "wq_counter_site"})
