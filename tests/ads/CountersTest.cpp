@@ -162,6 +162,43 @@ TEST_F(WQCounterTest, HeartbeatsAreNeverQueuedAndBadRowsAreDropped) {
     EXPECT_TRUE(logHas("not a counter body"));
 }
 
+TEST_F(WQCounterTest, TheHeartbeatBeatsOnlyOnceTheUserAndTheCounterSiteAreKnown) {
+    server.answer("/api_client.php", 200, "");
+    WQSDK& sdk = WQSDK::sharedInstance();
+    sdk.enableLog = true;  // a beat tried without a site shows only as a failure in the log
+    // Whether each beat goes out: the one at the start, then one after 300 s with the user
+    // known from then on.
+    struct Case {
+        const char* name;
+        bool counterSite;
+        const char* wqidAtStart;
+        std::vector<std::string> beats;
+    } cases[] = {
+        {"user known later", true, "", {"heartbeat"}},
+        {"user known", true, "9", {"heartbeat", "heartbeat"}},
+        {"no counter site", false, "9", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clear();
+        if (c.counterSite)
+            WQSDKUtil::setWqCounterSite(server.base());
+        else
+            WQRuntime::get().object<WQSiteState>().counterSite.reset();
+        sdk.wqid = c.wqidAtStart;
+        const uint32_t index = sdk.counterIndex;
+        sdk.startWQHeartbeat();
+        settle();
+        sdk.wqid = "9";
+        clock->advance(300);
+        settle();
+        EXPECT_EQ(received(), c.beats);
+        EXPECT_FALSE(logHas("fail!!! - heartbeat"));
+        EXPECT_EQ(sdk.counterIndex, index);  // beats take no request number
+        sdk.stopWQHeartbeat();
+    }
+}
+
 TEST_F(WQCounterTest, AConfiguredCachesFolderThatIsMissingIsMade) {
     WQSettings s = serverSettings();
     s.cachesFolder = dir + "fresh/caches";
