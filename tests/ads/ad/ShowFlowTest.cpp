@@ -146,6 +146,28 @@ TEST_F(WQSDKADLoading, TheConfigurationRequestCarriesItsParameters) {
     EXPECT_EQ(server.count("/api.php"), 1u);
 }
 
+TEST_F(WQSDKADLoading, TheConfigurationRequestSaysWhichNetworkItGoesOver) {
+    server.answer("/api.php", 200, R"({"optcode":"true","info":{}})");
+    struct Case {
+        const char* name;
+        int kind;
+        const char* iswifi;
+    } cases[] = {{"cellular", kWQNetworkCellular, "0"},
+                 {"wifi", kWQNetworkWiFi, "1"},
+                 {"undetermined", kWQNetworkUnknown, "2"},
+                 {"a reading of no known kind", 7, "2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clear();
+        switchNetworkKind(c.kind);
+        WQSDK::sharedInstance().wqsdkad = std::make_unique<WQSDKAD>();
+        ad().preload(nullptr);
+        settle();
+        ASSERT_EQ(server.count("/api.php"), 1u);
+        EXPECT_EQ(server.requests("/api.php")[0].param("iswifi"), c.iswifi);
+    }
+}
+
 // A valid configuration text of exactly `bytes` bytes whose one placement is "s"; `fields`
 // join the answer's own (a kept copy carries "__islocal__").
 std::string configOfSize(size_t bytes, const WQJson& fields = WQJson::object()) {
@@ -345,6 +367,37 @@ TEST_F(WQSDKADShow, ARewardedShowFromOfferToReward) {
     settle();
     EXPECT_EQ(counters("ad_addeny").size(), 1u);
     EXPECT_EQ(counters("ad_adshow").back()["is_auto"], "1");
+}
+
+TEST_F(WQSDKADShow, OffersShownOrDeclinedAreCountedOnlyForAPlacementWithARecord) {
+    configure({{"info", {{"r", rewarded({{"third_unityads", "100"}}, {{"env", 3}, {"toappid", "T9"}})}}}});
+    struct Case {
+        const char* name;
+        void (WQSDKAD::*report)(const std::string&);
+        const char* scene;
+        const char* counter;
+        size_t counted;
+    } cases[] = {
+        {"declined", &WQSDKAD::reportADRejected, "r", "ad_addeny", 1},
+        {"declined without record", &WQSDKAD::reportADRejected, "nope", "ad_addeny", 0},
+        {"shown", &WQSDKAD::reportADPreShow, "r", "ad_adshow", 1},
+        {"shown without record", &WQSDKAD::reportADPreShow, "nope", "ad_adshow", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clear();
+        ad().hasCallPreShow = false;
+        (ad().*c.report)(c.scene);
+        settle();
+        const auto sent = counters(c.counter);
+        ASSERT_EQ(sent.size(), c.counted);
+        // Only a counted offer makes the next show one the host announced.
+        EXPECT_EQ(ad().hasCallPreShow, c.counted && std::string(c.counter) == "ad_adshow");
+        if (!c.counted) continue;
+        const WQJson expected = {{"scene", "r"}, {"adtype", "2"}, {"cp_appid", "T9"}, {"env", "3"}};
+        for (const auto& [k, v] : expected.items()) EXPECT_EQ(sent[0][k], v) << k;
+        EXPECT_FALSE(sent[0].contains("platform"));
+    }
 }
 
 TEST_F(WQSDKADShow, BackgroundDuringAShowCountsItAsKilledOnce) {
