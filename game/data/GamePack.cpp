@@ -15,11 +15,6 @@ namespace gamepack {
 
 namespace {
 
-int32_t readLE32(const unsigned char* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
 std::string packName(const std::string& path) {
     return "resource pack " + ge2d::quotedEscaped(path);
 }
@@ -56,22 +51,12 @@ bool GamePack::openBytes(const unsigned char* file, size_t size, const std::stri
     _body.clear();
     _index.clear();
     const std::string name = packName(path);
-    *fault = ge2d::pack::headerFault(file, size, size);
-    if (!fault->empty()) {
+    // The engine's verdict on a pack; the launch adds only that the game's data is in it.
+    if (!ge2d::pack::openPackBytes(file, static_cast<int64_t>(size), path.c_str(), &_body, &_index, fault)) {
         *fault = name + " " + *fault;
         return false;
     }
-    if (!ge2d::pack::inflateBody(file, static_cast<int64_t>(size), &_body, path.c_str()) ||
-        _body.getSize() != readLE32(file + 4)) {
-        *fault = name + " is damaged (cut short or corrupt)";
-        return false;
-    }
-    const std::string indexFault = ge2d::pack::indexFault(_body);
-    if (!indexFault.empty()) {
-        *fault = name + " is damaged (" + indexFault + ")";
-        return false;
-    }
-    if (ge2d::pack::parseIndex(_body, &_index, path.c_str()) == 0) {
+    if (_index.empty()) {
         *fault = name + " holds no files";
         return false;
     }

@@ -21,12 +21,13 @@ class GamePack {
 public:
     // Opens "<root>res/game.data" (root ends in '/'); false with the fault: no res folder, or
     // what the engine's one pack opener (pack::readPackFile: no pack, a folder, anything else
-    // but a regular file, a file longer than the largest pack, a header that is no pack's; the
+    // but a regular file, a file longer than the largest pack, a header no pack can have; the
     // size and the header judged before the rest is read) or openBytes finds. The file is read
     // once, into the block it is inflated from.
     bool open(const std::string& root, std::string* fault);
-    // Checks the bytes of the pack at `path`: an empty or cut-off file, wrong magic, an
-    // impossible size, a stream that does not inflate whole, no files, or no data set.
+    // Checks the bytes of the pack at `path` as the engine's loader does (pack::openPackBytes:
+    // an empty or cut-off file, an impossible size, a stream that does not inflate, an index
+    // too long), then that it holds the game's data set.
     bool openBytes(const unsigned char* file, size_t size, const std::string& path, std::string* fault);
     bool openBytes(const std::string& bytes, const std::string& path, std::string* fault);
     // A packed file's bytes; empty when the pack holds no such file.

@@ -787,8 +787,6 @@ TEST(ProgramStart, AKeptRunIsThePlayersAloneAndItsResumeIsSaid) {
 TEST(ProgramStart, ADamagedOrMissingPackFailsBeforeAnyWindow) {
     const std::string real = readFile(std::string(GE_BINARY_DIR) + "/bin/res/game.data");
     ASSERT_GT(real.size(), 1000u) << "no resource pack in the build's bin/res (build the assets)";
-    std::string wrongMagic = real;
-    wrongMagic[0] = 'X';
     struct Case {
         const char* name;
         const char* pack;  // null: no pack file; "/": a folder in its place; "|": a named pipe
@@ -802,7 +800,6 @@ TEST(ProgramStart, ADamagedOrMissingPackFailsBeforeAnyWindow) {
         {"pipe", "|", "", "/res/game.data\" is not a regular file"},
         {"empty", "file", "", "/res/game.data\" is empty (0 bytes)"},
         {"header", "file", real.substr(0, 5), "/res/game.data\" is cut short (5 bytes)"},
-        {"magic", "file", wrongMagic, "/res/game.data\" is not a resource pack (wrong magic)"},
         {"truncated", "file", real.substr(0, real.size() / 2),
          "/res/game.data\" is damaged (cut short or corrupt)"},
     };
@@ -830,6 +827,26 @@ TEST(ProgramStart, ADamagedOrMissingPackFailsBeforeAnyWindow) {
         EXPECT_EQ(run.out.find("APP:"), std::string::npos) << mode << ": the program went on to run:\n"
                                                            << run.out;
     }
+}
+
+// A pack is judged by what is read of it: the game's own pack with other first four bytes, as
+// another writer may leave them, starts the game as it is.
+TEST(ProgramStart, APackOfAnotherWriterStartsTheGame) {
+    const std::string res = std::string(GE_BINARY_DIR) + "/bin/res";
+    const std::string root = freshFolder("other-writer");
+    std::error_code error;
+    std::filesystem::copy(res, root + "/res", std::filesystem::copy_options::recursive, error);
+    ASSERT_FALSE(error) << "cannot copy " << res << ": " << error.message();
+    std::string pack = readFile(root + "/res/game.data");
+    ASSERT_GT(pack.size(), 1000u) << "no resource pack in the build's bin/res (build the assets)";
+    pack.replace(0, 4, "PACK");
+    std::ofstream(root + "/res/game.data", std::ios::binary | std::ios::trunc) << pack;
+    const ProgramRun run = runProgram(freshFolder("other-writer-run"), "",
+                                      "--headless --frames 2 --play 4 --res " + quoted(root));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.find("PACK:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("APP:"), std::string::npos) << "the program did not run:\n" << run.out;
 }
 
 TEST(ProgramStart, ADeadDisplayFailsAtOnceWithAClearError) {

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/files/ResourcePack.h"
@@ -22,7 +23,8 @@ bool bodyFromCompressed(const uint8_t* data, size_t size, ge2d::ByteBuffer* body
     if (compress2(file.data() + 8, &zipped, data + 1, size - 1, 1) != Z_OK) return false;
     const uint32_t declared = static_cast<uint32_t>(static_cast<int64_t>(size - 1) + slack);
     for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<unsigned char>(declared >> (8 * i));
-    return ge2d::pack::inflateBody(file.data(), static_cast<int64_t>(8 + zipped), body, "fuzz");
+    std::string fault;
+    return ge2d::pack::inflateBody(file.data(), static_cast<int64_t>(8 + zipped), body, &fault);
 }
 
 }  // namespace
@@ -33,9 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* rest = data + 1;
     const size_t restSize = size - 1;
     bool ok = false;
+    std::string fault;
     switch (data[0] % 3) {
         case 0:
-            ok = ge2d::pack::inflateBody(rest, static_cast<int64_t>(restSize), &body, "fuzz");
+            ok = ge2d::pack::inflateBody(rest, static_cast<int64_t>(restSize), &body, &fault);
             break;
         case 1:
             body.copy(rest, static_cast<int64_t>(restSize));

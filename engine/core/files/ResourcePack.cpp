@@ -64,10 +64,9 @@ unsigned char* uncompressToBuffer(const unsigned char* source, int64_t sourceLen
         std::free(block);
         return nullptr;
     }
-    if (destLen < static_cast<size_t>(expectedSize)) {
-        // Give back the tail never written, so nothing can read stale bytes from it.
-        if (auto* smaller = static_cast<unsigned char*>(std::realloc(block, destLen))) block = smaller;
-    }
+    // The body keeps the size it declared; the tail never written holds zeros, not stale bytes.
+    if (destLen < static_cast<size_t>(expectedSize))
+        std::memset(block + destLen, 0, static_cast<size_t>(expectedSize) - destLen);
     if (producedSize) *producedSize = static_cast<int64_t>(destLen);
     return block;
 }
@@ -86,8 +85,6 @@ bool storesPngWithoutSignature(const std::string& baseName) {
 std::string headerFault(const unsigned char* head, size_t size, uint64_t fileSize) {
     if (fileSize == 0 || size == 0) return "is empty (0 bytes)";
     if (size < static_cast<size_t>(kHeaderSize)) return "is cut short (" + std::to_string(size) + " bytes)";
-    if (std::memcmp(head, files::kPackMagic, sizeof files::kPackMagic) != 0)
-        return "is not a resource pack (wrong magic)";
     const int64_t declared = readI32(head + 4);
     const int64_t stream =
         static_cast<int64_t>(std::min<uint64_t>(fileSize, files::kMostPackFileBytes)) - kHeaderSize;
@@ -151,28 +148,20 @@ bool readPackFile(const std::string& path, ByteBuffer* file, std::string* fault,
     return ok;
 }
 
-bool inflateBody(const unsigned char* file, int64_t fileSize, ByteBuffer* body, const char* source) {
+bool inflateBody(const unsigned char* file, int64_t fileSize, ByteBuffer* body, std::string* fault) {
     body->clear();
-    if (!file || fileSize < kHeaderSize) {
-        logMessage("PACK: \"%s\" is too short for a pack (%lld bytes)", source,
-                   static_cast<long long>(fileSize));
-        return false;
-    }
+    *fault = headerFault(file, file ? static_cast<size_t>(std::max<int64_t>(fileSize, 0)) : 0,
+                         static_cast<uint64_t>(std::max<int64_t>(fileSize, 0)));
+    if (!fault->empty()) return false;
     const int64_t declared = readI32(file + 4);
-    const int64_t streamSize = fileSize - kHeaderSize;
-    if (declared < 4 || declared > files::kPackMaxBodyBytes ||
-        declared > streamSize * files::kPackMaxInflateRatio) {
-        logMessage("PACK: \"%s\" declares an impossible body size (%lld bytes)", source,
-                   static_cast<long long>(declared));
-        return false;
-    }
     int64_t produced = 0;
-    unsigned char* block = uncompressToBuffer(file + kHeaderSize, streamSize, declared, &produced);
+    unsigned char* block =
+        uncompressToBuffer(file + kHeaderSize, fileSize - kHeaderSize, declared, &produced);
     if (!block) {
-        logMessage("PACK: cannot inflate \"%s\" (corrupt or truncated stream)", source);
+        *fault = "is damaged (cut short or corrupt)";
         return false;
     }
-    body->fastSet(block, produced);
+    body->fastSet(block, declared);
     return true;
 }
 
@@ -231,6 +220,20 @@ ByteBuffer readEntry(const ByteBuffer& body, const PackEntry& entry, bool withPn
     return out;
 }
 
+bool openPackBytes(const unsigned char* file, int64_t fileSize, const char* source, ByteBuffer* body,
+                   PackIndex* index, std::string* fault) {
+    index->clear();
+    if (!inflateBody(file, fileSize, body, fault)) return false;
+    const std::string listed = indexFault(*body);
+    if (!listed.empty()) {
+        body->clear();
+        *fault = "is damaged (" + listed + ")";
+        return false;
+    }
+    parseIndex(*body, index, source);
+    return true;
+}
+
 }  // namespace pack
 
 void FileUtils::loadResourcePack() {
@@ -247,9 +250,11 @@ void FileUtils::loadResourcePack() {
         return;
     }
     ByteBuffer body;
-    if (!pack::inflateBody(file.getBytes(), file.getSize(), &body, source.c_str())) return;
     PackIndex index;
-    pack::parseIndex(body, &index, source.c_str());
+    if (!pack::openPackBytes(file.getBytes(), file.getSize(), source.c_str(), &body, &index, &fault)) {
+        logMessage("PACK: \"%s\" %s", path.c_str(), fault.c_str());
+        return;
+    }
     _packBody = std::move(body);
     _packIndex = std::move(index);
 }

@@ -1,16 +1,22 @@
 #pragma once
 // The resource pack: one file that carries many resource files.
 //
-//   file:  [0..3] magic "GEPK"  [4..7] int32 LE inflated body size  [8..] zlib stream
+//   file:  [0..3] unread  [4..7] int32 LE inflated body size  [8..] zlib stream
 //   body:  [0..3] int32 N = 12 * (entries - 1)   then per entry k at 4 + 12k:
 //          uint32 key, int32 offset (from body start), int32 count   then the stored bytes
+//
+// No reader judges bytes 0 to 3: a pack of another writer holds anything there and loads all
+// the same (our builder writes files::kPackMagic). A pack is judged by what is read of it: the
+// declared size, the stream and the index. A stream that inflates to fewer bytes than declared
+// keeps the declared size, its tail zeros that hold no file.
 //
 // The key is the CRC-32 of the file's base name (bytes after the last "/", case kept).
 // A file whose base name ends in ".png" is stored without its 8-byte PNG signature, which
 // the reader puts back. The first entry of a key wins. FileUtils holds the loaded pack;
 // the functions here are the parts that need no FileUtils (the builder and the fuzzer use
 // them too). One opener reads a pack file for the engine's loader and the game's launch check
-// alike (readPackFile), its header judged before its body is read.
+// alike (readPackFile), its header judged before its body is read, and one verdict on its bytes
+// serves both (openPackBytes).
 
 #include <cstdint>
 #include <string>
@@ -33,9 +39,10 @@ inline uint32_t computeCrc32(const std::string& s) {
     return computeCrc32(s.data(), static_cast<int32_t>(s.size()));
 }
 
-// Inflates a zlib stream into a new malloc'd block of at most expectedSize bytes. Null when
-// the stream is corrupt, cut short or inflates to more than that, or the block cannot be
-// allocated; *producedSize gets the number of bytes really written.
+// Inflates a zlib stream into a new malloc'd block of expectedSize bytes. Null when the stream
+// is corrupt, cut short or inflates to more than that, or the block cannot be allocated; a
+// stream that makes fewer bytes leaves the rest of the block zeros. *producedSize gets the
+// number of bytes really inflated.
 unsigned char* uncompressToBuffer(const unsigned char* source, int64_t sourceLength, int64_t expectedSize,
                                   int64_t* producedSize);
 
@@ -52,9 +59,9 @@ constexpr int kEntrySize = 12;
 
 // What is wrong with a pack file's first bytes (`head`, as many of its kHeaderSize as it has)
 // for a file of `fileSize` bytes, in words that follow its name: "is empty (0 bytes)", "is cut
-// short (5 bytes)", "is not a resource pack (wrong magic)", "is damaged (impossible size N)"
-// (a body below 4 bytes, above files::kPackMaxBodyBytes, or more than deflate can make of the
-// rest of the file); "" when they may begin a pack.
+// short (5 bytes)", "is damaged (impossible size N)" (a body below 4 bytes, above
+// files::kPackMaxBodyBytes, or more than deflate can make of the rest of the file); "" when they
+// may begin a pack.
 std::string headerFault(const unsigned char* head, size_t size, uint64_t fileSize);
 
 // Reads a pack file whole into *file, the one way every reader opens one: without waiting, a
@@ -66,10 +73,18 @@ std::string headerFault(const unsigned char* head, size_t size, uint64_t fileSiz
 // N bytes it may be: not read", or headerFault's); *missing (when given) tells no file at all.
 bool readPackFile(const std::string& path, ByteBuffer* file, std::string* fault, bool* missing = nullptr);
 
-// Inflates a whole pack file into its body. False (with one log line naming `source`) when
-// the header is short, the declared size is out of bounds, or zlib rejects the stream. The
-// body's size is what zlib really produced.
-bool inflateBody(const unsigned char* file, int64_t fileSize, ByteBuffer* body, const char* source);
+// Inflates a whole pack file into its body, of the size its header declares. False with *fault
+// (headerFault's words, or "is damaged (cut short or corrupt)") when the header is
+// short, the declared size is out of bounds, or zlib rejects the stream.
+bool inflateBody(const unsigned char* file, int64_t fileSize, ByteBuffer* body, std::string* fault);
+
+// The one verdict on a pack file's bytes, for the engine's loader and the launch check alike:
+// its header, its stream and its index. True with the body and its index (none when its N is
+// negative); entries outside the body are skipped, one log line naming `source` counting them.
+// False with *fault in words that follow the file's name (inflateBody's, or "is damaged (N files
+// listed, more than ...)").
+bool openPackBytes(const unsigned char* file, int64_t fileSize, const char* source, ByteBuffer* body,
+                   PackIndex* index, std::string* fault);
 
 // What is wrong with the index of an inflated body, in words for "is damaged (...)": no room
 // for one, more files listed than files::kPackMaxEntries; "" when it may be read.

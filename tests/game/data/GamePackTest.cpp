@@ -1,5 +1,6 @@
 // The launch's read of the resource pack: a file longer than any pack is refused by its size
-// and another program's file by its first bytes, before the rest is read; a pack is read once.
+// and a header no pack can have by its first bytes, before the rest is read; a pack is read
+// once, and judged as the engine's loader judges it.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/files/FileUtils.h"
+#include "core/files/FileUtilsLinux.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/ResourcePackBuilder.h"
 #include "game/data/GamePack.h"
@@ -77,7 +80,8 @@ TEST(GamePackRead, APackIsRefusedByItsSizeOrItsHeaderBeforeItsBodyIsRead) {
         // Refused unread: it was said to be longer than the bytes "read of it".
         {"longer than any pack", Bytes(), bound + 1,
          name + " is longer than the " + std::to_string(bound) + " bytes it may be: not read", 0},
-        {"zeros", Bytes(), bound, name + " is not a resource pack (wrong magic)", 8},
+        // Its declared size, 0, is one no pack can have.
+        {"zeros", Bytes(), bound, name + " is damaged (impossible size 0)", 8},
         {"a body larger than any pack's", impossible, bound,
          name + " is damaged (impossible size 2139062143)", 8},
         // An index of millions was kept all run, three times its body.
@@ -103,6 +107,62 @@ TEST(GamePackRead, APackIsRefusedByItsSizeOrItsHeaderBeforeItsBodyIsRead) {
             EXPECT_EQ(pack.read("cfg.csv"), "levels,30\n");
         }
     }
+}
+
+// A pack is judged by what is read of it, never by its first four bytes, and one verdict holds
+// for the launch and the engine's loader: a pack of another writer (other bytes there) and one
+// whose stream inflates to fewer bytes than it declares load the same files the same way
+// through both.
+TEST(GamePackRead, TheLaunchAndTheLoaderTakeThePacksTheFormatReads) {
+    const std::string root = ge2d::test::scratchDir();
+    ASSERT_EQ(::mkdir((root + "res").c_str(), 0755), 0);
+    const std::string path = root + "res/game.data";
+    const std::vector<std::pair<std::string, Bytes>> files = {{"cfg.csv", bytesOf("levels,30\n")},
+                                                              {"map1.csv", bytesOf("1,2,3\n")},
+                                                              {"wave1.csv", bytesOf("4,5\n")}};
+    ge2d::ResourcePackBuilder builder;
+    for (const auto& [name, bytes] : files) ASSERT_TRUE(builder.addFile(name, bytes));
+    const Bytes ours = builder.encode();
+    ASSERT_EQ(std::memcmp(ours.data(), ge2d::files::kPackMagic, 4), 0);
+    const auto withHead = [&ours](const char(&head)[5]) {
+        Bytes pack = ours;
+        std::memcpy(pack.data(), head, 4);
+        return pack;
+    };
+    Bytes inflatesShort = ours;
+    const uint32_t declared = uint32_t(inflatesShort[4]) | uint32_t(inflatesShort[5]) << 8 |
+                              uint32_t(inflatesShort[6]) << 16 | uint32_t(inflatesShort[7]) << 24;
+    putLE32(inflatesShort.data() + 4, declared + 64);
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"our own", ours},
+        {"zeros first", withHead("\0\0\0\0")},
+        {"PACK first", withHead("PACK")},
+        {"other bytes first", withHead("\x93\x1f\xe4\x07")},
+        {"a stream that inflates short", inflatesShort},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writePack(path, c.bytes);
+        gamepack::GamePack pack;
+        std::string fault;
+        ASSERT_TRUE(pack.open(root, &fault)) << fault;
+        ge2d::FileUtils::destroyInstance();
+        ge2d::FileUtilsLinux::setResourceRoot(root);
+        ge2d::FileUtils* loader = ge2d::FileUtils::getInstance();
+        loader->addSearchPath("res/");
+        loader->loadResourcePack();
+        for (const auto& [name, bytes] : files) {
+            const ge2d::ByteBuffer loaded = loader->readPackedFile(name);
+            const Bytes read(loaded.getBytes(), loaded.getBytes() + loaded.getSize());
+            EXPECT_EQ(read, bytes) << name << " through the loader";
+            EXPECT_EQ(pack.read(name), std::string(bytes.begin(), bytes.end())) << name << " at the launch";
+        }
+    }
+    ge2d::FileUtils::destroyInstance();
+    ge2d::FileUtilsLinux::setResourceRoot("");
 }
 
 }  // namespace

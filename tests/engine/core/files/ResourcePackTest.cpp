@@ -124,15 +124,18 @@ TEST_F(ResourcePackLoad, CorruptPackFilesLeaveNoPack) {
     }
 }
 
-TEST_F(ResourcePackLoad, AShortInflateBoundsEntriesByTheRealBody) {
-    // The body is 40 bytes but claims 4000; an entry reaching into the claimed tail is bad.
+TEST_F(ResourcePackLoad, AShortInflateKeepsTheDeclaredSizeWithZerosInItsTail) {
+    // The body is 40 bytes but declares 4000: the body keeps 4000 bytes, the 3960 never
+    // inflated zeros, so an entry reaching into them reads zeros, never stale memory.
     const Bytes body = rawBody(
         12, {{computeCrc32(std::string("a.txt")), 28, 3}, {computeCrc32(std::string("b.txt")), 30, 500}},
         bytesOf("abcdefghijkl"));
     install(packFile(body, 4000));
     EXPECT_EQ(toBytes(fu->getDataFromFile("a.txt")), bytesOf("abc"));
-    EXPECT_FALSE(fu->isPackedFile("b.txt"));
-    EXPECT_EQ(LogCapture::count("skipped 1 entries"), 1);
+    Bytes b = bytesOf("cdefghijkl");
+    b.resize(500, 0);
+    EXPECT_EQ(toBytes(fu->readPackedFile("b.txt")), b);
+    EXPECT_EQ(LogCapture::count("PACK:"), 0);
 }
 
 // The program checks the pack before any window opens and hands over what it inflated: the
@@ -223,12 +226,12 @@ TEST_F(ResourcePackLoad, APipeOrAnOverlongPackIsRefusedUnread) {
              return ::truncate(path.c_str(), off_t(files::kMostPackFileBytes) + 1);
          },
          "is longer than the " + std::to_string(files::kMostPackFileBytes) + " bytes it may be: not read"},
-        {"another program's file as long as a pack may be",
+        {"another program's file as long as a pack may be, read as a pack's header",
          [&] {
              writeFile(path, bytesOf("not a pack at all"));
              return ::truncate(path.c_str(), off_t(files::kMostPackFileBytes));
          },
-         "is not a resource pack (wrong magic)"},
+         "is damaged (impossible size 1634738273)"},
         {"a pack's header declaring more than its file can inflate to",
          [&] {
              writeFile(path, packFile(rawBody(0, {}, Bytes()), files::kPackMaxBodyBytes));
