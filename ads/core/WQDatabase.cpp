@@ -136,9 +136,13 @@ bool anyThere(const std::string& aside) {
     return false;
 }
 
-// The file system gives no such file a second name: a folder, or one without hard links.
-bool cannotLink(int error) {
-    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
+// Claims a copy number for a set: a second name of its first file, or, where the file system
+// takes none, a copy of it (files::copyUnlessTaken: its bytes and time, which tell the next
+// start that it is the claim). False with errno set: EEXIST for a name taken meanwhile, EINVAL
+// for what can be neither linked nor copied (a folder).
+bool claimNumber(const std::string& from, const std::string& to) {
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) return true;
+    return ge2d::files::cannotLinkError(errno) && ge2d::files::copyUnlessTaken(from, to);
 }
 
 bool cannotSetAside(const std::string& path, const std::string& state, int error) {
@@ -352,15 +356,14 @@ bool WQDatabase::setAside(const std::string& path, const std::string& why) {
     for (int n = 1; n <= ge2d::files::kMaxDamagedCopies; ++n) {
         const std::string aside = ge2d::files::damagedCopyName(path, n);
         if (anyThere(aside)) continue;
-        if (::linkat(AT_FDCWD, (path + claim).c_str(), AT_FDCWD, (aside + claim).c_str(), 0) == 0)
-            return completeSetAside(path, aside, claim, state);
+        if (claimNumber(path + claim, aside + claim)) return completeSetAside(path, aside, claim, state);
         if (errno == EEXIST) continue;  // made meanwhile: the next number
-        if (cannotLink(errno)) break;
+        if (errno == EINVAL) break;
         return cannotSetAside(path, state, errno);
     }
-    // All taken, or a file that takes no second name (a folder, a file system without hard
-    // links): each moves to the first number free for all, the journals first, so that none is
-    // left at its name without the database.
+    // All taken, or a file that can be neither linked nor copied (a folder): each moves to the
+    // first number free for all, the journals first, so that none is left at its name without
+    // the database.
     std::string aside;
     if (!ge2d::files::takeFreeCopyName(path, journals(), ge2d::files::renameUnlessTaken, &aside))
         return cannotSetAside(path, state, errno);
@@ -373,13 +376,17 @@ bool WQDatabase::setAside(const std::string& path, const std::string& why) {
 void WQDatabase::finishSetAside(const std::string& path) {
     for (const std::string& suffix : setSuffixes()) {
         struct stat named {};
-        if (::lstat((path + suffix).c_str(), &named) != 0 || S_ISDIR(named.st_mode) || named.st_nlink < 2)
-            continue;
+        if (::lstat((path + suffix).c_str(), &named) != 0 || S_ISDIR(named.st_mode)) continue;
+        // A claim by a second name may be under any number; one by a copy is under the first
+        // number free when it was made, so no later than the first number free now, and only
+        // where the file system takes no link (elsewhere a claim is a link).
         for (int n = 1; n <= ge2d::files::kMaxDamagedCopies; ++n) {
             const std::string aside = ge2d::files::damagedCopyName(path, n);
-            struct stat kept {};
-            if (::lstat((aside + suffix).c_str(), &kept) == 0 && kept.st_dev == named.st_dev &&
-                kept.st_ino == named.st_ino) {
+            if (named.st_nlink < 2 && !anyThere(aside)) break;
+            const bool claim = ge2d::files::isSameFile(aside + suffix, path + suffix) ||
+                               (named.st_nlink < 2 && ge2d::files::isCopyOf(aside + suffix, path + suffix) &&
+                                !ge2d::files::takesLinks(path + suffix));
+            if (claim) {
                 completeSetAside(path, aside, suffix, "was being set aside when the program stopped");
                 return;
             }

@@ -101,16 +101,18 @@ public:
     // the file layer ("<path>.bad", "<path>.bad.2", ...) free for all of them, each journal
     // under the same number ("<path>.bad.2-wal"), so no copy kept before is replaced or paired
     // with another's journal. The number is claimed by a hard link of the database (of the
-    // first journal when no database is there) to its copy name; the journals then move, the
-    // line that names the copy is logged, and only then does the database leave its name. So a
-    // stop at any step leaves the database at its name with its journals or kept with them,
-    // and the link tells the next start, whose finishSetAside ends the move under the same
-    // number. A file that takes no second name (a folder) moves by a rename instead, the
-    // journals first (files::takeFreeCopyName). One log line that says why; false (nothing
-    // moved over anything) when no name could be taken. The database must be closed.
+    // first journal when no database is there) to its copy name, or by a copy of its bytes and
+    // time where the file system takes no link (files::copyUnlessTaken); the journals then
+    // move, the line that names the copy is logged, and only then does the database leave its
+    // name. So a stop at any step leaves the database at its name with its journals or kept
+    // with them, and the claim tells the next start, whose finishSetAside ends the move under
+    // the same number. What can be neither linked nor copied (a folder) moves by a rename
+    // instead, the journals first (files::takeFreeCopyName). One log line that says why; false
+    // (nothing moved over anything) when no name could be taken. The database must be closed.
     static bool setAside(const std::string& path, const std::string& why);
     // Ends a set-aside that a stop cut short: a file at the database's name, or a journal's,
-    // that is also under a copy name (the same file) is the claim setAside made. What is still
+    // that is also under a copy name (the same file, or where the file system takes no link its
+    // copy: files::isCopyOf) is the claim setAside made. What is still
     // at the other names follows it there, the copy is named on one log line, and the claim
     // leaves its name (or, when a step fails, stays for the next start, logged). A start calls
     // this before its check.

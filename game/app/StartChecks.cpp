@@ -6,10 +6,12 @@
 
 #include "core/base/Log.h"
 #include "core/files/FileIO.h"
+#include "core/files/FileUtils.h"
 #include "core/files/PlatformPaths.h"
 #include "core/util/Utils.h"
 #include "game/data/GameData.h"
 #include "game/data/GameLanguage.h"
+#include "game/rules/GameDefaults.h"
 #include "platform/Language.h"
 #include "platform/PlatformDefaults.h"
 
@@ -42,6 +44,12 @@ void checkStartEnvironment() {
     // folder has no one owner; the preference store clears its own folder as it loads.
     RemoveUnfinishedSaves(ge2d::files::documentsFolder());
     ge2d::files::removeStaleTemporaries(ge2d::files::cachesFolder(), "APP");
+    // Before any is read: where two lead to one file, the one named first keeps it.
+    const std::string saves = ge2d::files::documentsFolder();
+    ge2d::files::declareOwnFiles(
+        {saves + gamedefaults::kProfileName, saves + gamedefaults::kSnapshotName,
+         ge2d::files::configFolder() + ge2d::files::kPreferenceFileName,
+         ge2d::FileUtils::getInstance()->getWritablePath() + gamedefaults::kGameCenterJournal});
     tellUnwritable("saves", ge2d::files::documentsFolder(), ge2d::files::kSavesNotKept);
     tellUnwritable("preferences (settings, the advertising id)", ge2d::files::configFolder(),
                    ge2d::files::kPreferencesNotKept);

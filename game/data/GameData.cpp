@@ -126,11 +126,17 @@ void RemoveUnfinishedSaves(const std::string& folder) {
 void GameData::LoadAll() {
     const std::string folder = m_services.writablePath();
     m_saveFolder = folder;
-    // A save that is the player's link to a file elsewhere is read and written there, all run.
-    m_profilePath = ge2d::files::ownFileAt(folder + kProfileName);
+    // A save that is the player's link to a file elsewhere is read and written there, all run;
+    // one that leads to a file another of the player's files is, is left alone (told).
+    const ge2d::files::OwnFile profile =
+        ge2d::files::claimOwnFile(folder + kProfileName, "GAMEDATA", ge2d::files::kSavesNotKept);
+    m_profilePath = profile.at;
+    m_profileShared = profile.shared;
     m_snapshotName = folder + kSnapshotName;
-    m_snapshotPath = ge2d::files::ownFileAt(m_snapshotName);
-    m_snapshotHeld = false;
+    const ge2d::files::OwnFile run =
+        ge2d::files::claimOwnFile(m_snapshotName, "GAMEDATA", ge2d::files::kSavesNotKept);
+    m_snapshotPath = run.at;
+    m_snapshotHeld = run.shared;
     m_snapshotKnown = false;
     m_bestShareImage = kBestShareImage;
     m_stageShareImage = kStageShareImage;

@@ -259,6 +259,8 @@ private:
     // this run writes over it.
     bool m_profileHeld = false;
     bool m_snapshotHeld = false;
+    // The profile's name leads to a file another of the player's files is: it is not read.
+    bool m_profileShared = false;
     // What stands at the snapshot's name was read or written by this run, or nothing did.
     bool m_snapshotKnown = false;
     TowerTable m_towers;

@@ -86,8 +86,8 @@ void GameData::ResetProfile() {
 
 void GameData::LoadProfile() {
     ResetProfile();
-    m_profileHeld = false;
-    if (m_profilePath.empty()) return;
+    m_profileHeld = m_profileShared;
+    if (m_profilePath.empty() || m_profileShared) return;
     // The layout's size: the read asks one byte more, which tells a longer file.
     std::string data;
     const FileRead read = m_services.readSave(m_profilePath, sizeof(m_profile), &data);
@@ -112,11 +112,6 @@ void GameData::LoadProfile() {
             return;
         }
     }
-    // A newer version's profile is kept whole before a save writes this version's bytes over
-    // it; kept now, a kill at any moment later loses none of it.
-    if (read.end == ReadEnd::Longer &&
-        !ge2d::files::keepCopy(m_profilePath, "GAMEDATA", LongerProfileText(m_profilePath), kSavesNotKept))
-        m_profileHeld = true;
     // An older, shorter profile replaces only its own length; the start values stay behind it.
     const size_t length = std::min(data.size(), sizeof(m_profile));
     if (length < sizeof(m_profile)) {
@@ -125,18 +120,21 @@ void GameData::LoadProfile() {
     }
     std::memcpy(m_profile, data.data(), length);
     const ProfileMend mend = MendProfile(m_profile, length);
+    // A newer version's profile is kept whole before a save writes this version's bytes over
+    // it; kept now, a kill at any moment later loses none of it. One with values out of reach
+    // as well is kept once, by its mend, and told in one line.
+    const bool longer = read.end == ReadEnd::Longer;
+    if (longer && mend.fields == 0 &&
+        !ge2d::files::keepCopy(m_profilePath, "GAMEDATA", LongerProfileText(m_profilePath), kSavesNotKept))
+        m_profileHeld = true;
     if (mend.fields == 0) return;
     if (mend.noise) ResetProfile();
-    if (m_profileHeld) {
-        // No copy could be kept (told): the mend is played, and the file stays as it is.
-        ge2d::logMessage("GAMEDATA: profile \"%s\" is damaged (%s); it stays as it is", m_profilePath.c_str(),
-                         MendText(mend).c_str());
-        return;
-    }
-    // The mend replaces the player's bytes only once they are kept (a copy kept above is found
-    // and used again), and is saved at once, so that it outlives a run that saves nothing.
-    switch (ge2d::files::mendDamaged(m_profilePath, "GAMEDATA", MendText(mend), m_profile, sizeof(m_profile),
-                                     0600, kSavesNotKept)) {
+    const std::string what =
+        (longer ? LongerProfileText(m_profilePath) + "; " : std::string()) + MendText(mend);
+    // The mend replaces the player's bytes only once they are kept, and is saved at once, so
+    // that it outlives a run that saves nothing.
+    switch (ge2d::files::mendDamaged(m_profilePath, "GAMEDATA", what, m_profile, sizeof(m_profile), 0600,
+                                     kSavesNotKept)) {
         case ge2d::files::Mend::Done:
             break;
         case ge2d::files::Mend::KeptAside:
@@ -273,14 +271,23 @@ void GameData::RemoveRunSnapshot() {
     // Only the run's own file goes: anything else at its name (a folder, a pipe) is not ours.
     struct stat st {};
     if (::lstat(m_snapshotPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (::unlink(m_snapshotPath.c_str()) != 0) {
-        ge2d::logMessage("GAMEDATA: cannot remove \"%s\" (%s)", m_snapshotPath.c_str(), std::strerror(errno));
+    // The player's link to it goes first, and is gone on the disk before the file: a link to
+    // nothing would be no save, and read as a damaged one. A stop between the two leaves only
+    // the finished run's file where the link led. The next saved run is a file of its own at
+    // the name.
+    if (m_snapshotName != m_snapshotPath && ge2d::files::ownFileAt(m_snapshotName) == m_snapshotPath) {
+        if (::unlink(m_snapshotName.c_str()) != 0) {
+            ge2d::logMessage("GAMEDATA: cannot remove \"%s\" (%s)", m_snapshotName.c_str(),
+                             std::strerror(errno));
+            return;
+        }
+        ge2d::files::syncFolder(m_snapshotName);
+        const std::string target = m_snapshotPath;
+        m_snapshotPath = m_snapshotName;
+        if (::unlink(target.c_str()) != 0)
+            ge2d::logMessage("GAMEDATA: cannot remove \"%s\" (%s)", target.c_str(), std::strerror(errno));
         return;
     }
-    // The player's link to it would now lead nowhere, and a link to nothing is no save: it goes
-    // with the run, and the next saved run is a file of its own at the name.
-    if (m_snapshotName != m_snapshotPath && ::lstat(m_snapshotName.c_str(), &st) == 0 &&
-        S_ISLNK(st.st_mode) && ge2d::files::ownFileAt(m_snapshotName) == m_snapshotName &&
-        ::unlink(m_snapshotName.c_str()) == 0)
-        m_snapshotPath = m_snapshotName;
+    if (::unlink(m_snapshotPath.c_str()) != 0)
+        ge2d::logMessage("GAMEDATA: cannot remove \"%s\" (%s)", m_snapshotPath.c_str(), std::strerror(errno));
 }

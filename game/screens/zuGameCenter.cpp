@@ -290,7 +290,10 @@ std::string zuGameCenter::journalPath() const {
     // again there.
     if (s_journalTargetOf != name) {
         s_journalTargetOf = name;
-        s_journalTarget = ge2d::files::ownFileAt(name);
+        const ge2d::files::OwnFile own = ge2d::files::claimOwnFile(name, "GAMECENTER", kRecordsNotKept);
+        s_journalTarget = own.at;
+        // One that leads to a file another of the player's files is, is left alone (told).
+        if (own.shared) s_heldPath = own.at;
     }
     return s_journalTarget;
 }

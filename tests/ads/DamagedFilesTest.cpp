@@ -2,11 +2,13 @@
 // once with one log line, and the SDK starts afresh instead of tripping on it at every start.
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "AdLayerTest.h"
 #include "UnreadableFiles.h"
@@ -14,6 +16,7 @@
 #include "ads/core/WQDatabase.h"
 #include "ads/core/WQRetryQueue.h"
 #include "core/files/FileIO.h"
+#include "support/SystemCallTrace.h"
 
 namespace wqtest {
 namespace {
@@ -358,23 +361,39 @@ TEST_F(WQSDKDamagedFiles, ADamagedDatabaseTakesAFreeNumberForItselfAndItsJournal
     EXPECT_TRUE(logHas("kept as \"" + ge2d::files::damagedCopyName(path, 4) + "\""));
 }
 
-// A set-aside claims its number by a hard link of the database to its copy name, moves the
-// journals there and then removes the database's own name. A start after a stop at any of
-// those steps ends it under that number, names the copy on one line, and starts afresh. A
-// set kept before (journals alone, or a database another name reaches) is left as it is.
+// A set-aside claims its number by a hard link of the database to its copy name (by a copy of
+// its bytes and time where the file system takes no link), moves the journals there and then
+// removes the database's own name. A start after a stop at any of those steps ends it under
+// that number, names the copy on one line, and starts afresh. A set kept before (journals
+// alone, or a database another name reaches) is left as it is, an older kept database beside
+// it too.
 TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart) {
     const std::string damaged = "no database, only words\n";
-    for (size_t moved = 0; moved <= std::size(kJournals); ++moved) {
-        SCOPED_TRACE(std::to_string(moved) + " journals moved when it stopped");
-        const std::string path = dir + "cut" + std::to_string(moved) + ".db";
+    for (size_t round = 0; round <= 2 * std::size(kJournals) + 1; ++round) {
+        const size_t moved = round % (std::size(kJournals) + 1);
+        const bool copied = round > std::size(kJournals);
+        SCOPED_TRACE(std::to_string(moved) + " journals moved when it stopped, the number claimed by " +
+                     (copied ? "a copy" : "a link"));
+        const std::string path = dir + "cut" + std::to_string(round) + ".db";
         const std::string aside = path + ".bad";
         writeFile(path, damaged);
         for (const char* journal : kJournals) writeFile(path + journal, journal);
-        ASSERT_EQ(::link(path.c_str(), aside.c_str()), 0);
+        if (copied) {
+            writeFile(aside, damaged);
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            const timespec times[2] = {st.st_mtim, st.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, aside.c_str(), times, 0), 0);
+        } else {
+            ASSERT_EQ(::link(path.c_str(), aside.c_str()), 0);
+        }
         for (size_t j = 0; j < moved; ++j)
             ASSERT_EQ(::rename((path + kJournals[j]).c_str(), (aside + kJournals[j]).c_str()), 0);
         clearLog();
         {
+            // A claim by a copy is one only where the file system takes no link.
+            std::optional<ge2d::test::SystemCallTrace> noLinks;
+            if (copied) noLinks.emplace(dir).refuseEvery("link", EPERM);
             WQRetryQueue queue(path, {"content"}, 10);
             ASSERT_TRUE(queue.available());
             EXPECT_EQ(queue.count(), 0u);
@@ -390,6 +409,24 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
         EXPECT_TRUE(logHas("\"" + path + "\" was being set aside when the program stopped; kept as \"" +
                            aside + "\""));
     }
+    // Where the file system takes links, a copy of the same bytes and time is no claim (a
+    // claim there is a link): it is another file, and the damaged set takes the next number.
+    {
+        const std::string path = dir + "twin.db";
+        writeFile(path, damaged);
+        writeFile(path + "-wal", "-wal");
+        writeFile(path + ".bad", damaged);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        const timespec times[2] = {st.st_mtim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (path + ".bad").c_str(), times, 0), 0);
+        {
+            WQRetryQueue queue(path, {"content"}, 10);
+            ASSERT_TRUE(queue.available());
+        }
+        EXPECT_EQ(kindAt(path + ".bad-wal"), 0u) << "a journal moved beside another file";
+        EXPECT_EQ(databaseFiles(path + ".bad.2"), (std::vector<std::string>{damaged, "-wal", "", ""}));
+    }
     // Kept before and whole: a log set aside without a database (a link was at its name), and
     // a fresh queue at the name since. The queue is used, the kept log stays alone.
     const std::string path = dir + "whole.db";
@@ -403,16 +440,57 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
     }
     EXPECT_EQ(kindAt(path + ".bad-wal"), mode_t(S_IFLNK));
     EXPECT_EQ(kindAt(path + ".bad"), 0u) << "no database was there to keep";
-    // A database another name reaches too (the player's arrangement) is no claim either.
+    // A database another name reaches too (the player's arrangement) is no claim either, nor
+    // is an older kept database beside it: it is another file, on the same device.
     ASSERT_EQ(::link(path.c_str(), (dir + "whole-elsewhere.db").c_str()), 0);
+    writeFile(path + ".bad", "an older kept database");
     clearLog();
     {
         WQRetryQueue queue(path, {"content"}, 10);
         EXPECT_EQ(queue.count(), 1u);
     }
     EXPECT_EQ(linesAbout(log(), path), 0u);
-    EXPECT_EQ(kindAt(path + ".bad"), 0u);
+    EXPECT_EQ(readFile(path + ".bad"), "an older kept database");
     EXPECT_EQ(kindAt(path + ".bad-wal"), mode_t(S_IFLNK));
+}
+
+// A set-aside's steps, each on the disk before what relies on it: the number claimed (a link,
+// or a copy synced before it takes its name), the journals moved under it (the -shm index is
+// not there: its move finds nothing), the folder synced, and only then the database's own
+// name removed, the folder synced again.
+TEST_F(WQSDKDamagedFiles, ASetAsideTakesItsStepsInAnOrderThatLastsAPowerCut) {
+    const struct {
+        const char* what;
+        bool noLinks;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {"with links",
+         false,
+         {"link q.db q.db.bad", "rename q.db-wal q.db.bad-wal unless taken",
+          "rename q.db-shm q.db.bad-shm unless taken", "rename q.db-journal q.db.bad-journal unless taken",
+          "sync .", "unlink q.db", "sync ."}},
+        {"where the file system takes no link",
+         true,
+         {"link q.db q.db.bad", "sync .tmp-1", "rename .tmp-1 q.db.bad unless taken",
+          "rename q.db-wal q.db.bad-wal unless taken", "rename q.db-shm q.db.bad-shm unless taken",
+          "rename q.db-journal q.db.bad-journal unless taken", "sync .", "unlink q.db", "sync ."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = dir + (c.noLinks ? "nolinks/" : "links/");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        const std::string path = folder + "q.db";
+        writeFile(path, "no database");
+        writeFile(path + "-wal", "its log");
+        writeFile(path + "-journal", "its journal");
+        ge2d::test::SystemCallTrace trace(folder);
+        if (c.noLinks) trace.refuseEvery("link", EPERM);
+        ASSERT_TRUE(WQDatabase::setAside(path, "not a database"));
+        EXPECT_EQ(trace.steps(), c.steps);
+        EXPECT_EQ(databaseFiles(path + ".bad"),
+                  (std::vector<std::string>{"no database", "its log", "", "its journal"}));
+        EXPECT_EQ(databaseFiles(path), (std::vector<std::string>{"", "", "", ""}));
+    }
 }
 
 // A damaged queue is checked with its journals and kept with them as it was found: nothing
@@ -541,7 +619,8 @@ TEST_F(WQSDKDamagedFiles, AnythingButARegularFileAtAQueuesNamesIsKeptAsItIsAndNe
         {"a link to a file of the player's", "", linkToPlayers, S_IFLNK,
          "not a regular file: it is a symbolic link"},
         {"a named pipe", "", pipe, S_IFIFO, "not a regular file: it is a named pipe"},
-        // No second name can be linked to a folder: it is moved.
+        // No second name can be linked to a folder, nor a copy made: it is moved, and the
+        // journals with it.
         {"a folder", "", folder, S_IFDIR, "not a regular file: it is a folder"},
         {"a link at its log's name", "-wal", linkToPlayers, S_IFLNK,
          "its -wal is not a regular file: it is a symbolic link"},
@@ -557,6 +636,8 @@ TEST_F(WQSDKDamagedFiles, AnythingButARegularFileAtAQueuesNamesIsKeptAsItIsAndNe
         const bool journal = *c.at != '\0';
         if (journal) WQRetryQueue(path, {"content"}, 100).push({"a row"});
         ASSERT_EQ(c.make(path + c.at), 0);
+        // Something at a journal's name beside what is at the database's.
+        if (!journal) writeFile(path + "-journal", "its rollback journal");
         clearLog();
         bool available = false;
         uint32_t rows = 1;
@@ -571,6 +652,8 @@ TEST_F(WQSDKDamagedFiles, AnythingButARegularFileAtAQueuesNamesIsKeptAsItIsAndNe
         EXPECT_EQ(kindAt(aside + c.at), c.kind) << "kept as it was";
         if (journal) {
             EXPECT_EQ(kindAt(aside), mode_t(S_IFREG)) << "the database goes with its journal";
+        } else {
+            EXPECT_EQ(readFile(aside + "-journal"), "its rollback journal") << "the journal goes with it";
         }
         EXPECT_EQ(kindAt(path + c.at), journal ? 0u : mode_t(S_IFREG));
         EXPECT_TRUE(logHas("\"" + path + "\" is damaged (" + c.said + "); kept as \"" + aside + "\""));

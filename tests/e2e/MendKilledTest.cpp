@@ -6,7 +6,8 @@
 // been told or is told by the next start, and the next start ends with the mend in place or
 // the file set aside, its bytes kept once. A run that is not killed takes its steps in an order
 // that keeps all this on the disk, not only in the page cache: each file synced before it is
-// linked or renamed into place, the folder synced after.
+// linked or renamed into place, the folder synced after. The same holds where the file system
+// takes no hard link, and a copy of the bytes stands in for it.
 
 #include <sys/stat.h>
 
@@ -71,6 +72,7 @@ struct Damaged {
     std::string told;    // what its line says after the quoted path, e.g. "is damaged"
     // True for bytes that are its mend (or a later save of it); none for a file set aside whole.
     std::function<bool(const std::string&)> isMend;
+    bool noLinks = false;  // every link in the folder refused, as on FAT
 };
 
 class MendKilled : public ProgramRun {
@@ -110,7 +112,7 @@ protected:
                 const std::string state = homeState(start.home);
                 auto said = nextSaid.find(state);
                 if (said == nextSaid.end()) {
-                    const RunResult next = runProgram(kArgs, start.home);
+                    const RunResult next = nextStart(d, start);
                     ASSERT_EQ(next.status, 0) << next.output;
                     expectDone(d, start);
                     said = nextSaid.emplace(state, replaced(next.output, start.home, "<HOME>")).first;
@@ -137,6 +139,14 @@ protected:
         Watched watched;
     };
 
+    // The start after a kill, on the same file system: where it took no link, it takes none.
+    static RunResult nextStart(const Damaged& d, const Start& start) {
+        if (!d.noLinks) return runProgram(kArgs, start.home);
+        const StoppedRun run = runStoppedAt(kArgs, start.home, start.watched, 1 << 30);
+        EXPECT_EQ(run.error, "") << "the program could not be traced";
+        return {run.stopped ? -1 : run.status, run.output};
+    }
+
     // A home with the file in it.
     Start prepare(const Damaged& d, const std::string& name) {
         Start s;
@@ -144,7 +154,7 @@ protected:
         s.folder = s.home + "/" + d.folder;
         s.path = s.folder + "/" + d.name;
         s.told = "kolva: \"" + s.path + "\" " + d.told;
-        s.watched = Watched{s.folder, {s.path, s.folder + "/" + ge2d::files::kTemporaryPrefix}};
+        s.watched = Watched{s.folder, {s.path, s.folder + "/" + ge2d::files::kTemporaryPrefix}, d.noLinks};
         ::mkdir(s.home.c_str(), 0700);
         for (const char* f : {"data", "config", "cache"}) ::mkdir((s.home + "/" + f).c_str(), 0700);
         std::ofstream(s.path, std::ios::binary) << d.bytes;
@@ -205,6 +215,12 @@ protected:
         const auto folderSync = [folder](const std::string& step) {
             return step == "fsync " + folder || step == "fdatasync " + folder;
         };
+        const std::string copyName = start.path + ".bad";
+        // The copy that stands in for a link takes its name by a rename.
+        const auto copied = [copyName](const std::string& step) {
+            return step.rfind("rename", 0) == 0 && step.size() > copyName.size() &&
+                   step.compare(step.size() - copyName.size() - 1, std::string::npos, " " + copyName) == 0;
+        };
         const std::string told = "tell " + start.told;
         const auto tell = [told](const std::string& step) { return step.rfind(told, 0) == 0; };
         // A sync or the line to the player must come before the next change in the folder.
@@ -217,7 +233,17 @@ protected:
             bool beforeAnyChange;
         };
         std::vector<Next> order;
-        if (d.isMend)
+        if (d.noLinks && d.isMend)
+            order = {{syncOf(temp), false}, {syncOf(temp), false},      {copied, true},    {folderSync, true},
+                     {tell, true},          {is("rename", temp), true}, {folderSync, true}};
+        else if (d.noLinks)
+            order = {{syncOf(temp), false},
+                     {copied, true},
+                     {folderSync, true},
+                     {tell, true},
+                     {is("unlink", start.path), true},
+                     {folderSync, true}};
+        else if (d.isMend)
             order = {{syncOf(temp), false}, {is("link", start.path), true}, {folderSync, true},
                      {tell, true},          {is("rename", temp), true},     {folderSync, true}};
         else
@@ -283,6 +309,18 @@ TEST_F(MendKilled, ANewerPreferenceFileAtEachStepOfItsSetAside) {
 
 TEST_F(MendKilled, AnEmptyProfileAtEachStepOfItsSetAside) {
     killAtEachMoment({"data", "kolva.data", "", "is damaged", nullptr});
+}
+
+// Where the file system takes no hard link (FAT, exFAT), a copy of the damaged bytes takes the
+// link's place: whole under its name before the file is replaced or leaves its own.
+TEST_F(MendKilled, AProfileAtEachStepOfItsMendWhereNoLinkIsTaken) {
+    const std::string mend = profileWithCap(5);
+    killAtEachMoment({"data", "kolva.data", profileWithCap(61), "is damaged",
+                      [mend](const std::string& b) { return b == mend; }, true});
+}
+
+TEST_F(MendKilled, AnEmptyProfileAtEachStepOfItsSetAsideWhereNoLinkIsTaken) {
+    killAtEachMoment({"data", "kolva.data", "", "is damaged", nullptr, true});
 }
 
 TEST_F(MendKilled, ADamagedRunAtEachStepOfItsSetAside) {

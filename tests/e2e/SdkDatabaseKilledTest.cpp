@@ -4,7 +4,9 @@
 // name, so no kill leaves a journal of the damaged file where the fresh database would replay
 // it. Wherever the kill comes, each file's bytes are at its name or kept under a copy name, one
 // file; the next start ends with a fresh database and the damaged one and each of its journals
-// kept under the first number, ".bad", named by a line of one run or the other.
+// kept under the first number, ".bad", named by a line of one run or the other. Where the file
+// system takes no hard link, a copy of the database claims the number instead: its bytes are
+// then at its name and under that number, nowhere else.
 
 #include <sys/stat.h>
 
@@ -45,60 +47,88 @@ std::string joined(const std::vector<std::string>& steps) {
     return all;
 }
 
-class SdkDatabaseKilled : public ProgramRun {};
+class SdkDatabaseKilled : public ProgramRun {
+protected:
+    void killAtEachStep(bool noLinks) {
+        // By suffix: the database, then its journals; each holds bytes of its own.
+        const std::vector<std::pair<std::string, std::string>> files = {
+            {"", "no database, only words\n"},
+            {"-wal", "a log that belongs to no database here"},
+            {"-shm", "an index of that log"},
+            {"-journal", "a rollback journal"}};
+        for (int moment = 1; moment <= 40; ++moment) {
+            SCOPED_TRACE("killed at moment " + std::to_string(moment));
+            const std::string home = dir + "home-" + std::to_string(moment);
+            const std::string cache = home + "/cache";
+            const std::string path = cache + "/" + kName;
+            ::mkdir(home.c_str(), 0700);
+            for (const char* f : {"/data", "/config", "/cache"}) ::mkdir((home + f).c_str(), 0700);
+            for (const auto& [suffix, bytes] : files) std::ofstream(path + suffix, std::ios::binary) << bytes;
 
-TEST_F(SdkDatabaseKilled, ADamagedCounterDatabaseAndItsJournalsAtEachStepOfTheirSetAside) {
-    // By suffix: the database, then its journals; each holds bytes of its own.
-    const std::vector<std::pair<std::string, std::string>> files = {
-        {"", "no database, only words\n"},
-        {"-wal", "a log that belongs to no database here"},
-        {"-shm", "an index of that log"},
-        {"-journal", "a rollback journal"}};
-    for (int moment = 1; moment <= 40; ++moment) {
-        SCOPED_TRACE("killed at moment " + std::to_string(moment));
-        const std::string home = dir + "home-" + std::to_string(moment);
-        const std::string cache = home + "/cache";
-        const std::string path = cache + "/" + kName;
-        ::mkdir(home.c_str(), 0700);
-        for (const char* f : {"/data", "/config", "/cache"}) ::mkdir((home + f).c_str(), 0700);
-        for (const auto& [suffix, bytes] : files) std::ofstream(path + suffix, std::ios::binary) << bytes;
+            const Watched watched{cache, {path, cache + "/.tmp-"}, noLinks};
+            const StoppedRun killed = runStoppedAt(kArgs, home, watched, moment);
+            ASSERT_EQ(killed.error, "") << "the program could not be traced";
+            ASSERT_TRUE(killed.stopped) << "the run ended before the set-aside was done:\n"
+                                        << joined(killed.steps) << killed.output;
+            std::printf("killed %s\n", killed.step.c_str());
+            const bool databaseAtItsName = readFile(path) == files[0].second;
+            for (const auto& [suffix, bytes] : files) {
+                if (noLinks && suffix.empty()) {
+                    const std::vector<std::string> names = namesHolding(cache, bytes);
+                    EXPECT_FALSE(names.empty())
+                        << "the database's bytes are lost after a kill " << killed.step;
+                    for (const std::string& name : names)
+                        EXPECT_TRUE(name == kName || name == kName + ".bad")
+                            << name << " holds the database after a kill " << killed.step;
+                } else {
+                    EXPECT_EQ(filesHolding(cache, bytes), 1u)
+                        << kName << suffix << "'s bytes are not kept once after a kill " << killed.step;
+                }
+                if (!suffix.empty() && !databaseAtItsName) {
+                    EXPECT_NE(readFile(path + suffix), bytes)
+                        << kName << suffix << " is left at its name without its database after a kill "
+                        << killed.step << ":\n"
+                        << joined(killed.steps);
+                }
+            }
 
-        const StoppedRun killed = runStoppedAt(kArgs, home, Watched{cache, {path}}, moment);
-        ASSERT_EQ(killed.error, "") << "the program could not be traced";
-        ASSERT_TRUE(killed.stopped) << "the run ended before the set-aside was done:\n"
-                                    << joined(killed.steps) << killed.output;
-        std::printf("killed %s\n", killed.step.c_str());
-        const bool databaseAtItsName = readFile(path) == files[0].second;
-        for (const auto& [suffix, bytes] : files) {
-            EXPECT_EQ(filesHolding(cache, bytes), 1u)
-                << kName << suffix << "'s bytes are not kept once after a kill " << killed.step;
-            if (!suffix.empty() && !databaseAtItsName) {
-                EXPECT_NE(readFile(path + suffix), bytes)
-                    << kName << suffix << " is left at its name without its database after a kill "
+            // The next start is on the same file system: where it took no link, it takes none.
+            RunResult next;
+            if (noLinks) {
+                const StoppedRun run = runStoppedAt(kArgs, home, watched, 1 << 30);
+                ASSERT_EQ(run.error, "") << "the program could not be traced";
+                next = {run.stopped ? -1 : run.status, run.output};
+            } else {
+                next = runProgram(kArgs, home);
+            }
+            ASSERT_EQ(next.status, 0) << next.output;
+            EXPECT_EQ(readFile(path).rfind("SQLite format 3", 0), 0u) << "no fresh database at its name";
+            // The database and each journal under the first number, as one set.
+            for (const auto& [suffix, bytes] : files) {
+                EXPECT_EQ(namesHolding(cache, bytes), std::vector<std::string>{kName + ".bad" + suffix})
+                    << kName << suffix << " is not kept beside its database after the next start, killed "
                     << killed.step << ":\n"
                     << joined(killed.steps);
             }
+            EXPECT_TRUE(filesStartingWith(cache, ".tmp-").empty()) << "a copy left unfinished";
+            EXPECT_NE((killed.output + next.output).find("kept as \"" + path + ".bad\""), std::string::npos)
+                << "the kept copy is named by no line, killed " << killed.step << ":\n"
+                << killed.output << next.output;
+            if (killed.step == "after unlink " + path || killed.step == "after unlinkat " + path) {
+                EXPECT_GT(moment, 6) << "too few moments for the set-aside:\n" << joined(killed.steps);
+                return;
+            }
         }
-
-        const RunResult next = runProgram(kArgs, home);
-        ASSERT_EQ(next.status, 0) << next.output;
-        EXPECT_EQ(readFile(path).rfind("SQLite format 3", 0), 0u) << "no fresh database at its name";
-        // The database and each journal under the first number, as one set.
-        for (const auto& [suffix, bytes] : files) {
-            EXPECT_EQ(namesHolding(cache, bytes), std::vector<std::string>{kName + ".bad" + suffix})
-                << kName << suffix << " is not kept beside its database after the next start, killed "
-                << killed.step << ":\n"
-                << joined(killed.steps);
-        }
-        EXPECT_NE((killed.output + next.output).find("kept as \"" + path + ".bad\""), std::string::npos)
-            << "the kept copy is named by no line, killed " << killed.step << ":\n"
-            << killed.output << next.output;
-        if (killed.step == "after unlink " + path || killed.step == "after unlinkat " + path) {
-            EXPECT_GT(moment, 6) << "too few moments for the set-aside:\n" << joined(killed.steps);
-            return;
-        }
+        ADD_FAILURE() << "no kill came after the database left its name in 40 moments";
     }
-    ADD_FAILURE() << "no kill came after the database left its name in 40 moments";
+};
+
+TEST_F(SdkDatabaseKilled, ADamagedCounterDatabaseAndItsJournalsAtEachStepOfTheirSetAside) {
+    killAtEachStep(false);
+}
+
+TEST_F(SdkDatabaseKilled, ADamagedCounterDatabaseAndItsJournalsAtEachStepWhereNoLinkIsTaken) {
+    killAtEachStep(true);
 }
 
 }  // namespace

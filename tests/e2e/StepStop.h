@@ -5,13 +5,15 @@
 // itself, or writes to standard error (where the player is told). The call is stopped (ptrace)
 // at its entry, before it does anything, or at its exit, once it has done it, so the kill lands
 // between two steps exactly as a kill -9 at that moment would; what the program left on the
-// disk is then whatever the steps before it made.
+// disk is then whatever the steps before it made. A run may also have every link it makes in
+// that folder refused (EPERM), as a file system without hard links (FAT, exFAT) refuses them.
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -44,6 +46,7 @@ struct StoppedRun {
 struct Watched {
     std::string folder;                 // its syncs count, e.g. "/home/data" (no slash at the end)
     std::vector<std::string> prefixes;  // paths that begin so count
+    bool refuseLinks = false;           // each link step fails with EPERM, the call never made
 };
 
 namespace detail {
@@ -181,6 +184,24 @@ inline std::string stepOf(pid_t tid, uint64_t nr, const uint64_t* a, const Watch
 
 }  // namespace detail
 
+// A link step's call at its entry made no call at all, and at its exit failed with EPERM: what a
+// file system without hard links answers. False where this machine's registers are not known.
+inline bool refuseCall(pid_t tid, bool atEntry) {
+#if defined(__x86_64__)
+    user_regs_struct regs{};
+    if (::ptrace(PTRACE_GETREGS, tid, nullptr, &regs) != 0) return false;
+    if (atEntry)
+        regs.orig_rax = static_cast<unsigned long long>(-1);
+    else
+        regs.rax = static_cast<unsigned long long>(-EPERM);
+    return ::ptrace(PTRACE_SETREGS, tid, nullptr, &regs) == 0;
+#else
+    (void)tid;
+    (void)atEntry;
+    return false;
+#endif
+}
+
 // Runs the program (as runProgram does: headless, its saves in `home`) and kills it at its
 // `stopAt`-th moment (1 for the first): the entry and then the exit of each step, in the order
 // they come. Leaks are not checked in a traced run: the leak checker's own tracing of the
@@ -263,6 +284,8 @@ inline StoppedRun runStoppedAt(const std::string& args, const std::string& home,
                 if (!step.empty()) {
                     result.steps.push_back(step);
                     inStep[tid] = step;
+                    if (watched.refuseLinks && step.rfind("link", 0) == 0 && !refuseCall(tid, true))
+                        result.error = "this machine's system calls cannot be refused by the tracer";
                     reach("before " + step);
                 }
             } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
@@ -270,6 +293,8 @@ inline StoppedRun runStoppedAt(const std::string& args, const std::string& home,
                 if (at != inStep.end()) {
                     const std::string step = at->second;
                     inStep.erase(at);
+                    if (watched.refuseLinks && step.rfind("link", 0) == 0 && !refuseCall(tid, false))
+                        result.error = "this machine's system calls cannot be refused by the tracer";
                     reach("after " + step);
                 }
             }

@@ -1,8 +1,9 @@
-// This program's own fsync, fdatasync, rename, renameat2 and linkat: the file layer calls them
-// by those names, and a definition in the program comes before the C library's, so each is
-// seen here, told to the trace that lives (if any), and handed on to the C library's.
+// This program's own fsync, fdatasync, rename, renameat2, linkat, unlink and unlinkat: the file
+// layer calls them by those names, and a definition in the program comes before the C
+// library's, so each is seen here, told to the trace that lives (if any), and handed on to the
+// C library's.
 
-#include "SystemCallTrace.h"
+#include "support/SystemCallTrace.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -80,6 +81,11 @@ void SystemCallTrace::at(const std::string& step, std::function<void()> before, 
     _actions.push_back({step, std::move(before), error});
 }
 
+void SystemCallTrace::refuseEvery(const std::string& call, int error) {
+    std::lock_guard<std::mutex> lock(traceMutex());
+    _refused.emplace_back(call, error);
+}
+
 std::string SystemCallTrace::nameOf(const std::string& path) {
     const std::string full = absolute(path);
     for (const std::string& folder : _folders) {
@@ -113,11 +119,13 @@ int SystemCallTrace::seen(const char* call, const std::string& from, const std::
         if (!to.empty()) text += " " + second;
         if (note) text += std::string(" ") + note;
         current->_steps.push_back(text);
+        for (const auto& [refused, refusal] : current->_refused)
+            if (refused == call) error = refusal;
         for (Action& action : current->_actions) {
             if (action.done || action.step != text) continue;
             action.done = true;
             before = action.before;
-            error = action.error;
+            if (action.error != 0) error = action.error;
             break;
         }
     }
@@ -200,6 +208,18 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) 
     if (const int error = SystemCallTrace::seen("link", atPath(fromDir, from), atPath(toDir, to)))
         return failWith(error);
     return next(fromDir, from, toDir, to, flags);
+}
+
+int unlink(const char* path) noexcept {
+    static const auto next = cLibrarys<int (*)(const char*)>("unlink");
+    if (const int error = SystemCallTrace::seen("unlink", path)) return failWith(error);
+    return next(path);
+}
+
+int unlinkat(int dir, const char* path, int flags) noexcept {
+    static const auto next = cLibrarys<int (*)(int, const char*, int)>("unlinkat");
+    if (const int error = SystemCallTrace::seen("unlink", atPath(dir, path))) return failWith(error);
+    return next(dir, path, flags);
 }
 
 }  // extern "C"

@@ -1,12 +1,15 @@
 #pragma once
-// The syncs, renames and links of the file layer as this test program sees them. The program
-// defines fsync, fdatasync, rename, renameat2 and linkat itself (SystemCallTrace.cpp), each
-// handing the call on to the C library, so a test sees the order of those calls on the paths of
-// one folder, and can make one of them fail or have something happen just before it (another
-// writer taking a name meanwhile). Nothing changes while no trace lives.
+// The syncs, renames, links and removals of the file layer as a test program sees them. A
+// program that uses the trace defines fsync, fdatasync, rename, renameat2, linkat, unlink and
+// unlinkat itself (SystemCallTrace.cpp), each handing the call on to the C library, so a test
+// sees the order of those calls on the paths of one folder, and can make one of them fail or
+// have something happen just before it (another writer taking a name meanwhile), or refuse
+// every call of a kind (a file system that takes no hard links). Nothing changes while no
+// trace lives.
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ge2d::test {
@@ -22,14 +25,17 @@ public:
 
     // The calls seen, in order, the folder's paths by their names: "sync <name>" (fsync or
     // fdatasync; "sync ." for the folder itself), "rename <from> <to>", "rename <from> <to>
-    // unless taken" (RENAME_NOREPLACE), "link <from> <to>". A temporary file of the file layer
-    // is named by the order it first appeared in: ".tmp-1", ".tmp-2", ...
+    // unless taken" (RENAME_NOREPLACE), "link <from> <to>", "unlink <name>". A temporary file of
+    // the file layer is named by the order it first appeared in: ".tmp-1", ".tmp-2", ...
     std::vector<std::string> steps() const;
 
     // At the first call whose step is `step`: runs `before`, then fails the call with `error`
     // (unless 0) instead of handing it on.
     void at(const std::string& step, std::function<void()> before, int error = 0);
     void failAt(const std::string& step, int error) { at(step, nullptr, error); }
+    // Fails every call of a kind ("link", "rename", ...) on these paths with `error`, seen all
+    // the same.
+    void refuseEvery(const std::string& call, int error);
     // The steps given to at() that no call reached yet: a test checks that its failure or its
     // other writer did come.
     std::vector<std::string> unmet() const;
@@ -54,6 +60,7 @@ private:
     std::vector<std::string> _steps;
     std::vector<std::string> _temporaries;
     std::vector<Action> _actions;
+    std::vector<std::pair<std::string, int>> _refused;
 };
 
 }  // namespace ge2d::test

@@ -101,7 +101,10 @@ int openForReading(const std::string& path, FileRead* why) {
     // Looked at before it is opened: opening a device or a pipe may do something of its own.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        *why = {errno == ENOENT ? ReadEnd::Missing : ReadEnd::Failed, errno};
+        // A loop of links leads to no file at all: what stands at the name is no regular file.
+        *why = errno == ELOOP    ? FileRead{ReadEnd::NotRegular, 0}
+               : errno == ENOENT ? FileRead{ReadEnd::Missing, errno}
+                                 : FileRead{ReadEnd::Failed, errno};
         return -1;
     }
     if (!S_ISREG(st.st_mode)) {

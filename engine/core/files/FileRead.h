@@ -16,7 +16,7 @@ enum class ReadEnd {
     Whole,       // every byte of the file: no more than the bound
     Longer,      // a regular file longer than the bound: its first `most` bytes were read
     Missing,     // nothing at the path
-    NotRegular,  // a folder, a named pipe, a device, a socket: refused, nothing read
+    NotRegular,  // a folder, a named pipe, a device, a socket, a loop of links: refused, unread
     Failed,      // it could not be opened or read (`error` says why)
 };
 

@@ -9,16 +9,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "core/base/Log.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/KeptCopies.h"
+#include "core/util/Utils.h"
 
 namespace ge2d::files {
 
@@ -167,6 +171,96 @@ std::string ownFileAt(const std::string& path) {
     return path;
 }
 
+namespace {
+
+struct OwnFiles {
+    std::mutex mutex;
+    std::vector<std::string> named;  // inItsFolder, in the order named
+    std::set<std::string> cleared;   // folders, by their real paths
+};
+
+OwnFiles& ownFiles() {
+    static OwnFiles* files = new OwnFiles;  // never destroyed: a late thread may still write
+    return *files;
+}
+
+// The real path of a folder, ending in '/'; the path as given when it cannot be resolved.
+std::string realFolder(const std::string& folder) {
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real) return folder;
+    std::string named = std::string(real) + (real[1] ? "/" : "");
+    std::free(real);
+    return named;
+}
+
+// The name's place among the named, naming it last when it is not there yet.
+size_t placeOf(OwnFiles& files, const std::string& name) {
+    const auto at = std::find(files.named.begin(), files.named.end(), name);
+    if (at != files.named.end()) return static_cast<size_t>(at - files.named.begin());
+    files.named.push_back(name);
+    return files.named.size() - 1;
+}
+
+bool isLinkAt(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Another named file that the file at `path` is as well, and that keeps it; "" when none.
+std::string keeperOf(OwnFiles& files, const std::string& path) {
+    struct stat mine {};
+    if (::stat(path.c_str(), &mine) != 0 || !S_ISREG(mine.st_mode)) return std::string();
+    const std::string name = inItsFolder(path);
+    const size_t place = placeOf(files, name);
+    const bool linked = isLinkAt(path);
+    for (size_t i = 0; i < files.named.size(); ++i) {
+        const std::string& other = files.named[i];
+        struct stat theirs {};
+        if (i == place || ::stat(other.c_str(), &theirs) != 0 || theirs.st_dev != mine.st_dev ||
+            theirs.st_ino != mine.st_ino)
+            continue;
+        const bool otherLinked = isLinkAt(other);
+        if ((linked && !otherLinked) || (i < place && linked == otherLinked)) return other;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+void declareOwnFiles(const std::vector<std::string>& paths) {
+    OwnFiles& files = ownFiles();
+    std::lock_guard<std::mutex> lock(files.mutex);
+    for (const std::string& path : paths) placeOf(files, inItsFolder(path));
+}
+
+OwnFile claimOwnFile(const std::string& path, const char* module, const char* whenHeld) {
+    OwnFile own{ownFileAt(path)};
+    OwnFiles& files = ownFiles();
+    std::string keeper;
+    bool clear = false;
+    {
+        std::lock_guard<std::mutex> lock(files.mutex);
+        keeper = keeperOf(files, path);
+        clear = keeper.empty() && files.cleared.insert(realFolder(folderOf(own.at))).second;
+    }
+    if (clear) removeStaleTemporaries(folderOf(own.at), module);
+    if (keeper.empty()) return own;
+    own.shared = true;
+    markTold(whenHeld);
+    const std::string line = quotedEscaped(path) + " leads to the same file as " + quotedEscaped(keeper) +
+                             ": it is left as it is: " + whenHeld;
+    logMessage("%s: %s", module, line.c_str());
+    tellUser(line);
+    return own;
+}
+
+void resetOwnFilesForTests() {
+    OwnFiles& files = ownFiles();
+    std::lock_guard<std::mutex> lock(files.mutex);
+    files.named.clear();
+    files.cleared.clear();
+}
+
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
                          unsigned mode, std::string* why) {
     std::string failure;
@@ -251,6 +345,11 @@ bool isTemporaryName(const char* name) {
 }
 
 int removeStaleTemporaries(const std::string& folder, const char* module) {
+    {
+        OwnFiles& files = ownFiles();
+        std::lock_guard<std::mutex> lock(files.mutex);
+        files.cleared.insert(realFolder(folder));
+    }
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return 0;
     const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace ge2d::files {
 
@@ -25,6 +26,30 @@ namespace ge2d::files {
 // folder, a pipe, a device, a socket) gets no exception: `path` itself is answered, and it is
 // refused or kept aside as any other. A target is named through its folder's real path.
 std::string ownFileAt(const std::string& path);
+
+// Two of the player's files never share one file: each owner claims its file once a run,
+// through claimOwnFile, and one that leads to the file another of the player's files is (the
+// profile linked to the preferences, two links to one synced file) is refused.
+struct OwnFile {
+    std::string at;       // where it is read and written this run (ownFileAt's answer)
+    bool shared = false;  // refused: nothing is read or written at `at` this run
+};
+
+// Names the player's own files before any is read, in the order that decides between two
+// links to one file. A name claimed that was not named is named then, last.
+void declareOwnFiles(const std::vector<std::string>& paths);
+
+// ownFileAt for the owner of a player's file. Where the file it leads to is another named
+// file's as well, the one at its own name keeps it (a link to it is refused), and between two
+// links or two names of one file the one named first: the other is `shared`, told in one line
+// ("<path>" leads to the same file as "<other>": it is left as it is: <whenHeld>, the module's
+// log line besides). The folder `at` lies in is cleared of what killed writes left there
+// (removeStaleTemporaries) the first time this process comes to it: a write another owner
+// began there since is never taken for one.
+OwnFile claimOwnFile(const std::string& path, const char* module, const char* whenHeld);
+
+// Forgets the named files and the folders cleared (tests that start the program's run again).
+void resetOwnFilesForTests();
 
 // True when `path` may be written so: nothing is there, or a regular file. Otherwise false
 // with *why saying what is there ("it is a named pipe", "it is a symbolic link", ...), or why
@@ -93,7 +118,7 @@ bool isTemporaryName(const char* name);
 
 // Removes the regular files of that pattern in a folder, left by writes that a crash or a
 // kill interrupted; call it at start-up, before this process writes there. Logs one line
-// when it removed any; answers how many.
+// when it removed any; answers how many. The folder counts as cleared for claimOwnFile.
 int removeStaleTemporaries(const std::string& folder, const char* module);
 
 // Whether the program can write files in a folder: a temporary file (of the pattern above)

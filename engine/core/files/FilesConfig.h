@@ -44,7 +44,8 @@ constexpr int64_t kPackMaxEntries = GE_PACK_MAX_ENTRIES;
 // size above it cannot be honest.
 constexpr int64_t kPackMaxInflateRatio = 1032;
 
-// The four bytes a pack starts with: a file without them is no pack.
+// The four bytes our builder starts a pack with. No reader looks at them: another writer's
+// pack may hold anything there.
 constexpr char kPackMagic[4] = {'G', 'E', 'P', 'K'};
 
 // Folder name under the XDG folders, and the variable that moves all of them (tests use it).
@@ -69,6 +70,15 @@ constexpr size_t kMostLegacySettingsBytes = GE_MOST_LEGACY_SETTINGS_BYTES;
 #define GE_MAX_DAMAGED_COPIES 1000
 #endif
 constexpr int kMaxDamagedCopies = GE_MAX_DAMAGED_COPIES;
+
+// The most of a file copied to its kept name where the file system takes no second name (no
+// hard links: FAT, exFAT, some network shares): past the largest file the program keeps (a
+// database the ad SDK checks, 16 MiB with each of its journals). A longer one cannot be kept
+// there: it stays as it is.
+#ifndef GE_MOST_COPIED_BYTES
+#define GE_MOST_COPIED_BYTES (64 * 1024 * 1024)
+#endif
+constexpr size_t kMostCopiedBytes = GE_MOST_COPIED_BYTES;
 
 // What the player is told will follow when their saves, or their preferences, cannot be
 // written (one line a run for each: tellNotKept).

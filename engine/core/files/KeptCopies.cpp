@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/base/Log.h"
+#include "core/files/FileRead.h"
 #include "core/files/FileWrite.h"
 #include "core/files/FilesConfig.h"
 #include "core/util/Utils.h"
@@ -78,15 +80,114 @@ bool takeFreeCopyName(const std::string& path, const std::vector<std::string>& c
 
 namespace {
 
-// A link an interrupted keep made before it was killed: the file already has a kept name.
-bool findKeptLink(const std::string& path, std::string* aside) {
+// The same modification time, to the nanosecond.
+bool sameTime(const struct stat& a, const struct stat& b) {
+    return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Whether two open files hold the same bytes, read in chunks to their ends.
+bool sameBytes(int a, int b) {
+    unsigned char left[16 * 1024], right[sizeof left];
+    for (off_t at = 0;; at += static_cast<off_t>(sizeof left)) {
+        const ssize_t n = readAt(a, left, sizeof left, at);
+        const ssize_t m = readAt(b, right, sizeof right, at);
+        if (n < 0 || n != m || std::memcmp(left, right, static_cast<size_t>(n)) != 0) return false;
+        if (n < static_cast<ssize_t>(sizeof left)) return true;
+    }
+}
+
+// A regular file opened to be read without following a link or waiting; -1 otherwise.
+int openRegular(const std::string& path, struct stat* st) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+bool copyUnlessTaken(const std::string& from, const std::string& to) {
+    struct stat st {};
+    const int source = openRegular(from, &st);
+    if (source < 0) return false;
+    std::vector<unsigned char> bytes;
+    const FileRead read = readWholeOpen(source, kMostCopiedBytes, &bytes);
+    ::close(source);
+    if (read.end != ReadEnd::Whole) {
+        errno = read.end == ReadEnd::Longer ? EFBIG : read.error;
+        return false;
+    }
+    std::string temp;
+    const int fd = makeTemporaryBeside(to, &temp);
+    if (fd < 0) return false;
+    // Its time marks the copy as this file's, for a start after a kill to find it again.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    const bool filled = writeAll(fd, bytes.data(), bytes.size()) && ::futimens(fd, times) == 0;
+    int error = errno;
+    // Closes the temporary whatever happened before.
+    const bool synced = fillTemporary(fd, nullptr, 0, st.st_mode & 07777);
+    if (filled && !synced) error = errno;
+    if (filled && synced) {
+        if (renameUnlessTaken(temp, to)) return true;
+        error = errno;
+    }
+    ::unlink(temp.c_str());
+    errno = error;
+    return false;
+}
+
+bool cannotLinkError(int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
+}
+
+bool isSameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool isCopyOf(const std::string& kept, const std::string& path) {
     struct stat file {};
-    if (::lstat(path.c_str(), &file) != 0 || file.st_nlink < 2) return false;
+    struct stat copy {};
+    if (::lstat(path.c_str(), &file) != 0 || ::lstat(kept.c_str(), &copy) != 0) return false;
+    if (!S_ISREG(file.st_mode) || !S_ISREG(copy.st_mode) || file.st_size != copy.st_size ||
+        !sameTime(file, copy) || static_cast<uint64_t>(file.st_size) > kMostCopiedBytes)
+        return false;
+    const int left = openRegular(path, &file);
+    const int right = left < 0 ? -1 : openRegular(kept, &copy);
+    const bool same = right >= 0 && sameBytes(left, right);
+    if (left >= 0) ::close(left);
+    if (right >= 0) ::close(right);
+    return same;
+}
+
+bool takesLinks(const std::string& path) {
+    std::string probe;
+    const int fd = makeTemporaryBeside(path, &probe);
+    if (fd < 0) return true;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    // A name of the temporaries' pattern: what a stop leaves here is a start's to remove.
+    const bool linked = ::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, probe.c_str(), 0) == 0;
+    const int error = errno;
+    if (linked) ::unlink(probe.c_str());
+    return linked || !cannotLinkError(error);
+}
+
+namespace {
+
+// What an interrupted keep made before it was killed: the file already has a kept name, a
+// second name of it, or where the file system takes no link, a copy of it.
+bool findKept(const std::string& path, bool (*kept)(const std::string&, const std::string&),
+              std::string* aside) {
     for (int n = 1; n <= kMaxDamagedCopies; ++n) {
-        struct stat st {};
         *aside = damagedCopyName(path, n);
-        if (::lstat(aside->c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino)
-            return true;
+        if (kept(*aside, path)) return true;
     }
     return false;
 }
@@ -96,17 +197,22 @@ bool linkUnlessTaken(const std::string& from, const std::string& to) {
     return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0;
 }
 
-// The file under a copy name as well as its own (one found from an interrupted keep, or a new
-// link), the folder synced. False with errno set when no copy could be made.
+// The file under a copy name as well as its own (one found from an interrupted keep, a new
+// link, or a copy where the file system takes no link), the folder synced. A copy is looked
+// for only where no link is taken: elsewhere an interrupted keep left a link. False with errno
+// set when no copy could be made.
 bool linkCopy(const std::string& path, std::string* aside) {
-    if (!findKeptLink(path, aside) && !takeFreeCopyName(path, {}, linkUnlessTaken, aside)) return false;
+    if (!findKept(path, isSameFile, aside) && !takeFreeCopyName(path, {}, linkUnlessTaken, aside)) {
+        const int linkError = errno;
+        if (!cannotLinkError(linkError)) return false;
+        if (!findKept(path, isCopyOf, aside) && !takeFreeCopyName(path, {}, copyUnlessTaken, aside)) {
+            // What is no regular file cannot be copied either: the link's refusal says why.
+            if (errno == EINVAL) errno = linkError;
+            return false;
+        }
+    }
     syncFolder(path);
     return true;
-}
-
-// The file system links no such file: a folder, or a file system without hard links.
-bool cannotLink(int error) {
-    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
 }
 
 void tellLine(const char* module, const std::string& text) {
@@ -165,7 +271,7 @@ bool setAsideUnusable(const std::string& path, const char* module, const std::st
     std::string aside;
     if (linkCopy(path, &aside)) {
         // Told while the file is still at its name: a kill from here on is told again by the
-        // next start, which finds this link.
+        // next start, which finds this copy.
         tellKept(path, module, state, aside);
         if (::unlink(path.c_str()) != 0)
             logMessage("%s: cannot remove \"%s\" (%s); its copy stays", module, path.c_str(),
@@ -173,7 +279,10 @@ bool setAsideUnusable(const std::string& path, const char* module, const std::st
         syncFolder(path);
         return true;
     }
-    if (!cannotLink(errno) || !takeFreeCopyName(path, {}, renameUnlessTaken, &aside)) {
+    // Neither linked nor copied: what is no regular file (a folder) moves whole, told after.
+    struct stat st {};
+    if (!cannotLinkError(errno) || ::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) ||
+        !takeFreeCopyName(path, {}, renameUnlessTaken, &aside)) {
         tellHeld(path, module, state, errno, whenHeld);
         return false;
     }

@@ -18,8 +18,28 @@ std::string damagedCopyName(const std::string& path, int n);
 bool renameUnlessTaken(const std::string& from, const std::string& to);
 
 // Gives one name of a file another, refusing a taken one (errno EEXIST then): a move
-// (renameUnlessTaken) or a link.
+// (renameUnlessTaken), a link or a copy (copyUnlessTaken).
 using TakeName = bool (*)(const std::string& from, const std::string& to);
+
+// Where the file system takes no second name for a file (no hard links), a copy stands in: the
+// bytes of the regular file `from` go to a temporary beside `to`, made new, with `from`'s mode
+// and modification time, synced, and the temporary then takes `to` unless it is taken (errno
+// EEXIST), so the name holds the whole copy or nothing. False with errno set: EFBIG for a file
+// longer than kMostCopiedBytes, EINVAL for one that is no regular file; no temporary stays.
+bool copyUnlessTaken(const std::string& from, const std::string& to);
+
+// Whether two names are one file (a hard link, or the name itself).
+bool isSameFile(const std::string& a, const std::string& b);
+// Whether `kept` is a copy copyUnlessTaken made of the file at `path`: another file of the same
+// size, modification time and bytes. Only where the file system takes no link does that tell a
+// copy a keep made (elsewhere, two files may match by chance: a keep there leaves a link).
+bool isCopyOf(const std::string& kept, const std::string& path);
+// The errors of a link the file system refuses for the file: a folder, or a file system without
+// hard links (EPERM, ENOTSUP, EMLINK).
+bool cannotLinkError(int error);
+// Whether the file system gives the file at `path` a second name: a link to a temporary name
+// beside it is made and removed again (true when that cannot be tried).
+bool takesLinks(const std::string& path);
 
 // Gives a file the first free copy name (damagedCopyName) through `take`, together with its
 // companions: the files named after it by a suffix that go wherever it goes (a database's
@@ -45,9 +65,10 @@ bool keepAside(const std::string& path, const char* module, const char* why = nu
 // "<aside>"", besides the module's log line (paths quoted by escapeUnprintable). <state> is
 // "is damaged (<what>)" unless the caller words it. No copy kept before is replaced: <aside> is
 // the first free copy name (damagedCopyName). The copy is a hard link made before anything
-// else changes, and the player is told before the file leaves its name, so a kill at any
-// moment leaves the bytes at their name or kept and told: a start after a kill finds the link
-// an interrupted one made (the same file under a copy name), uses it again and tells again.
+// else changes (a copy of the bytes, copyUnlessTaken, where the file system takes no link),
+// and the player is told before the file leaves its name, so a kill at any moment leaves the
+// bytes at their name or kept and told: a start after a kill finds the link, or the copy, an
+// interrupted one made (isSameFile, isCopyOf), uses it again and tells again.
 //
 // When no copy can be kept (every name taken, or the file system refuses), the file stays as
 // it is and the line says so, ending with `whenHeld` ("saves will not be kept"): the caller
@@ -59,9 +80,8 @@ bool keepAside(const std::string& path, const char* module, const char* why = nu
 bool keepCopy(const std::string& path, const char* module, const std::string& state, const char* whenHeld);
 
 // Keeps a copy and removes the file from its name, for a file whose absence reads as its start
-// values: the path holds the file or nothing. True when it was kept. Where the file system
-// cannot link the file (a folder at the name, a file system without hard links) it is renamed
-// to its copy name instead, and told after.
+// values: the path holds the file or nothing. True when it was kept. What can be neither linked
+// nor copied (a folder at the name) is renamed to its copy name instead, and told after.
 bool setAsideDamaged(const std::string& path, const char* module, const std::string& what,
                      const char* whenHeld);
 // The same with the state worded by the caller ("was written by a newer version (...)").
@@ -81,8 +101,9 @@ enum class Mend {
 // damaged file or its mend, and a kill between any two steps loses neither:
 //   1. the mend goes to a temporary file beside the path (removeStaleTemporaries takes one a
 //      kill left behind), flushed and synced;
-//   2. the damaged file gets its free name by a hard link, which refuses a name taken (a link
-//      an interrupted mend already made is found and used again), and the folder is synced;
+//   2. the damaged file gets its free name by a hard link, or a copy where the file system
+//      takes no link, either refusing a name taken (a copy an interrupted mend already made is
+//      found and used again), and the folder is synced;
 //   3. the player is told (and, when the mend could not be written, why, and `whenHeld`);
 //   4. the temporary is renamed over the path, and the folder synced.
 Mend mendDamaged(const std::string& path, const char* module, const std::string& what, const void* mend,

@@ -293,8 +293,14 @@ void PreferenceStore::load() {
     const size_t slash = _file->path.rfind('/');
     files::removeStaleTemporaries(slash == std::string::npos ? "./" : _file->path.substr(0, slash + 1),
                                   "USERDEFAULT");
-    // The player's link to a file elsewhere is read and written there until the next load.
-    _file->target = files::ownFileAt(_file->path);
+    // The player's link to a file elsewhere is read and written there until the next load;
+    // one to a file another of the player's files is, is left alone (told).
+    const files::OwnFile own = files::claimOwnFile(_file->path, "USERDEFAULT", kWhenHeld);
+    _file->target = own.at;
+    if (own.shared) {
+        _file->held = true;
+        return;
+    }
     const std::string& path = _file->target;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {

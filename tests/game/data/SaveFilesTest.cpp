@@ -13,11 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/files/FileWrite.h"
 #include "core/files/FilesConfig.h"
 #include "game/data/ProfileCheck.h"
 #include "game/data/ProfileLayout.h"
 #include "game/data/RunSnapshot.h"
 #include "GameDataFixture.h"
+#include "support/SystemCallTrace.h"
 
 namespace {
 
@@ -574,8 +576,8 @@ TEST_F(GameDataTest, AProfileIsNoiseOnlyWhenMoreThanHalfItsFieldsAreOutOfReach) 
 // A profile longer than the layout is a newer version's: its first 259 bytes are played, and
 // the whole file is kept under its copy name as it loads, before any save writes this
 // version's 259 bytes over it, and said once. A first part out of reach is mended as any
-// profile's, with the same copy. No more of it is read than the layout and one byte, so a
-// sparse gigabyte is no more than 439 bytes.
+// profile's, the copy kept by the mend, and said in the one line that says both. No more of it
+// is read than the layout and one byte, so a sparse gigabyte is no more than 439 bytes.
 TEST_F(GameDataTest, LongerProfilesAreKeptWholeBeforeASaveAndTheirFirstBytesPlayed) {
     std::string tail;
     for (int i = 0; i < 180; ++i) tail += static_cast<char>(i * 7 + 1);
@@ -601,9 +603,13 @@ TEST_F(GameDataTest, LongerProfilesAreKeptWholeBeforeASaveAndTheirFirstBytesPlay
         ::testing::internal::CaptureStderr();
         data->LoadAll();
         std::string expected = toldLonger(path, c.size);
-        if (c.mend)
-            expected += std::string(program_invocation_short_name) + ": \"" + path + "\" is damaged (" +
-                        c.mend + "); kept as \"" + path + ".bad\"\n";
+        if (c.mend) {
+            const std::string longer = "holds " + std::to_string(c.size) +
+                                       " bytes, more than the 259 of this version's profile (a newer "
+                                       "version's?); its first 259 are played";
+            expected = std::string(program_invocation_short_name) + ": \"" + path + "\" is damaged (" +
+                       longer + "; " + c.mend + "); kept as \"" + path + ".bad\"\n";
+        }
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
         const std::string block(reinterpret_cast<const char*>(data->GetProfileBlock()), 259);
         EXPECT_EQ(block, playedProfile()) << "not its first bytes, mended";
@@ -978,9 +984,10 @@ TEST_F(GameDataTest, ADamagedSaveThatCannotBeKeptAsideIsNeverWrittenOver) {
         {"a newer version's longer profile", "kolva.data", playedProfile() + std::string(180, 'n'),
          "holds 439 bytes, more than the 259 of this version's profile (a newer version's?); its first "
          "259 are played"},
+        // One line for the one copy that would keep both.
         {"a longer profile to mend", "kolva.data", cap61 + std::string(180, 'n'),
-         "holds 439 bytes, more than the 259 of this version's profile (a newer version's?); its first "
-         "259 are played"},
+         "is damaged (holds 439 bytes, more than the 259 of this version's profile (a newer version's?); its "
+         "first 259 are played; out of reach: ticket cap 61; it is set back, the rest kept)"},
         {"a run cut short", "kolva4.data", "not a run",
          "is damaged (shorter than its fixed part; the saved run is not resumed)"},
     };
@@ -1202,6 +1209,59 @@ TEST_F(GameDataTest, DamagedSavesAreKeptAsideAndToldOnce) {
 }  // namespace
 
 // A saved run behind the player's link is read and saved at the link's target; when the run
+// A finished run behind the player's link leaves the link first, gone on the disk before the
+// run's file goes: a stop between the two (here the file's removal refused) leaves no link to
+// nothing, which the next start would take for a damaged run, only the finished run's file
+// where the link led. Anything but a regular file at the run's name is not the run: it stays.
+TEST_F(GameDataTest, AFinishedRunLeavesNoLinkToNothingWhereverItStops) {
+    const std::string name = folder + "kolva4.data";
+    const std::string target = folder + "synced/kolva4.data";
+    ASSERT_EQ(::mkdir((folder + "synced").c_str(), 0700), 0);
+    FakeStage stage;
+    const auto start = [&] {
+        GameData::DestroyInstance();
+        ge2d::files::resetOwnFilesForTests();
+        data = GameData::GetInstance();
+        data->SetServices(services());
+        data->SetCurrentStage(nullptr, &stage);
+        data->LoadAll();
+    };
+    start();
+    data->SetCurrentMapId(12);
+    data->ResetRun();
+    data->SaveRunSnapshot();
+    ASSERT_EQ(::rename(name.c_str(), target.c_str()), 0);
+    ASSERT_EQ(::symlink("synced/kolva4.data", name.c_str()), 0);
+    start();
+    ASSERT_TRUE(data->HasRunSnapshot());
+    {
+        ge2d::test::SystemCallTrace trace(folder);
+        trace.failAt("unlink synced/kolva4.data", EIO);
+        data->RemoveRunSnapshot();
+        EXPECT_EQ(trace.steps(),
+                  (std::vector<std::string>{"unlink kolva4.data", "sync .", "unlink synced/kolva4.data"}));
+    }
+    EXPECT_NE(::access(name.c_str(), F_OK), 0);
+    EXPECT_EQ(entryAt(name).st_nlink, 0u) << "a link to nothing left";
+    ::testing::internal::CaptureStderr();
+    start();
+    EXPECT_FALSE(data->HasRunSnapshot());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(fileExists(name + ".bad"));
+    data->SetCurrentStage(nullptr, nullptr);
+
+    // A run known to this start, then a named pipe in its place: the pipe is not the run.
+    start();
+    data->SetCurrentMapId(12);
+    data->ResetRun();
+    data->SaveRunSnapshot();
+    ASSERT_EQ(std::remove(name.c_str()), 0);
+    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    data->RemoveRunSnapshot();
+    EXPECT_TRUE(S_ISFIFO(entryAt(name).st_mode)) << "what is not the run was removed";
+    data->SetCurrentStage(nullptr, nullptr);
+}
+
 // is over the file goes, and its link with it (a link to nothing would be refused by the next
 // save), so the next run is saved at the name. A link that leads elsewhere by then stays.
 TEST_F(GameDataTest, ASavedRunBehindALinkGoesWithItsLinkWhenTheRunIsOver) {

@@ -128,6 +128,10 @@ protected:
 
     Outcome run(const OwnFile& file, const std::string& at, int value) {
         ge2d::resetTold();
+        // A start names the player's files before it reads any, as the program does.
+        ge2d::files::resetOwnFilesForTests();
+        ge2d::files::declareOwnFiles({folder + "kolva.data", folder + "kolva4.data", folder + "preferences",
+                                      folder + "gamecenter.txt"});
         ::testing::internal::CaptureStderr();
         file.use(this, value);
         std::string told = ::testing::internal::GetCapturedStderr();
@@ -185,7 +189,14 @@ protected:
         const std::string linkText = std::string("../synced/") + file.name;
         writeDisk(target, before);
         EXPECT_EQ(::symlink(linkText.c_str(), (folder + file.name).c_str()), 0);
+        // What a write a kill cut short left beside the target: its own temporary goes, what
+        // only looks like one (a folder) stays.
+        writeDisk(root + "synced/.tmp-Stale1", "left by a killed write");
+        EXPECT_EQ(::mkdir((root + "synced/.tmp-Stale2").c_str(), 0700), 0);
         const Outcome outcome = run(file, target, value);
+        struct stat left {};
+        EXPECT_EQ(::lstat((root + "synced/.tmp-Stale2").c_str(), &left), 0) << "not a temporary of ours";
+        ::rmdir((root + "synced/.tmp-Stale2").c_str());
         EXPECT_EQ(linkAt(folder + file.name), linkText) << "the link is not left as it was";
         EXPECT_EQ(entries(folder), std::vector<std::string>{file.name}) << "beside the link";
         struct stat st {};
@@ -238,19 +249,94 @@ TEST_F(OwnFiles, ALinkToARegularFileIsReadAndSavedAtItsTarget) {
     }
 }
 
+// Two of the player's files never share one file: a link that leads where another of them is
+// (the file at its own name, or the one named first of two links to one synced file) is left
+// as it is, said in one line, and nothing is read or written through it; the other file is
+// read and saved as if the link were not there, whichever starts first.
+TEST_F(OwnFiles, TwoOfThePlayersFilesAtOneFileAreNeverBothUsed) {
+    const std::vector<OwnFile> files = ownFiles();
+    const auto named = [&files](const std::string& name) {
+        return *std::find_if(files.begin(), files.end(), [&](const OwnFile& f) { return name == f.name; });
+    };
+    const struct {
+        const char* what;
+        const char* keeper;   // the file that keeps the shared one
+        const char* refused;  // the link that is left alone
+        bool synced;          // both links to a file elsewhere; else the keeper is at its name
+        bool refusedFirst;    // the refused one starts first
+        const char* consequence;
+    } cases[] = {
+        {"the profile linked to the preferences", "preferences", "kolva.data", false, true,
+         "saves will not be kept"},
+        {"the preferences linked to the profile", "kolva.data", "preferences", false, false,
+         "preferences will not be kept"},
+        {"the profile and the saved run linked to one synced file", "kolva.data", "kolva4.data", true, false,
+         "saves will not be kept"},
+        {"the same, the saved run started first", "kolva.data", "kolva4.data", true, true,
+         "saves will not be kept"},
+        {"the journal linked to the preferences", "preferences", "gamecenter.txt", false, true,
+         "game centre records will not be kept"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OwnFile keeper = named(c.keeper), refused = named(c.refused);
+        // Before the case's folders: each scratch folder is made anew.
+        const std::string fresh = written(keeper, 1);
+        const std::string root = ge2d::test::scratchDir() + "shared-" + std::to_string(++n) + "/";
+        std::filesystem::create_directories(root + "saves");
+        std::filesystem::create_directories(root + "synced");
+        folder = root + "saves/";
+        const std::string shared = c.synced ? root + "synced/shared" : folder + c.keeper;
+        writeDisk(shared, fresh);
+        if (c.synced) ASSERT_EQ(::symlink("../synced/shared", (folder + c.keeper).c_str()), 0);
+        ASSERT_EQ(::symlink(c.synced ? "../synced/shared" : c.keeper, (folder + c.refused).c_str()), 0);
+        const auto start = [&](const OwnFile& file, int value) {
+            const Outcome o = run(file, shared, value);
+            EXPECT_EQ(o.kept, "") << file.name << " kept a copy of the shared file";
+            return o;
+        };
+        // As run() tells it: the shared file's path written "<FILE>".
+        std::string line = "\"" + folder + c.refused + "\" leads to the same file as \"" + folder + c.keeper +
+                           "\": it is left as it is: " + c.consequence;
+        for (size_t i = line.find(shared); i != std::string::npos; i = line.find(shared, i))
+            line.replace(i, shared.size(), "<FILE>");
+        Outcome keeperStart, refusedStart;
+        if (c.refusedFirst) refusedStart = start(refused, 7);
+        keeperStart = start(keeper, 2);
+        const std::string kept = readDisk(shared);
+        if (!c.refusedFirst) refusedStart = start(refused, 7);
+        // The profile's start loads the saved run as well, and says the same of it.
+        const std::string told = std::string(program_invocation_short_name) + ": " + line + "\n";
+        const bool oneStart =
+            std::string(c.keeper) == "kolva.data" && std::string(c.refused) == "kolva4.data";
+        EXPECT_EQ(keeperStart.told, oneStart ? told : "") << c.keeper << " is the player's";
+        EXPECT_NE(kept, fresh) << c.keeper << " saved nothing";
+        EXPECT_EQ(readDisk(shared), kept) << c.refused << " wrote over " << c.keeper;
+        EXPECT_EQ(refusedStart.told, told);
+        EXPECT_EQ(linkAt(folder + c.refused), c.synced ? "../synced/shared" : c.keeper);
+        std::vector<std::string> expected = {c.keeper, c.refused};
+        std::sort(expected.begin(), expected.end());
+        for (const char* extra : {"kolva.data", "kolva4.data", "preferences", "gamecenter.txt"}) {
+            const bool involved = extra == std::string(c.keeper) || extra == std::string(c.refused);
+            struct stat st {};
+            if (!involved && ::lstat((folder + extra).c_str(), &st) == 0) expected.push_back(extra);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entries(folder), expected) << "a copy or a temporary beside the links";
+    }
+}
+
 // A link to anything but a regular file gets no exception: one line, and nothing is written
 // through it, made at its target or taken from it; the link stays at the name or is kept
 // aside as the link it is.
 TEST_F(OwnFiles, ALinkToAnythingElseIsNeverFollowedToWrite) {
-    enum Kind { Nothing, Folder, Pipe, Device, Socket };
+    enum Kind { Nothing, Folder, Pipe, Device, Socket, Loop };
     const struct {
         Kind kind;
         const char* what;
-    } kinds[] = {{Nothing, "nothing"},
-                 {Folder, "a folder"},
-                 {Pipe, "a named pipe"},
-                 {Device, "a device"},
-                 {Socket, "a socket"}};
+    } kinds[] = {{Nothing, "nothing"}, {Folder, "a folder"}, {Pipe, "a named pipe"},
+                 {Device, "a device"}, {Socket, "a socket"}, {Loop, "itself"}};
     for (const OwnFile& file : ownFiles()) {
         for (const auto& k : kinds) {
             SCOPED_TRACE(std::string(file.name) + " linked to " + k.what);
@@ -277,6 +363,9 @@ TEST_F(OwnFiles, ALinkToAnythingElseIsNeverFollowedToWrite) {
                     break;
                 case Device:
                     target = "/dev/null";
+                    break;
+                case Loop:
+                    target = folder + file.name;
                     break;
                 case Socket: {
                     // A socket's name has room for 107 bytes: it is made in a short folder.
@@ -315,6 +404,7 @@ TEST_F(OwnFiles, ALinkToAnythingElseIsNeverFollowedToWrite) {
                     break;
                 }
                 case Device:
+                case Loop:
                     break;
                 case Socket:
                     ASSERT_EQ(::lstat(target.c_str(), &st), 0);

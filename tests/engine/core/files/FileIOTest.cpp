@@ -2,6 +2,7 @@
 // aside, and the lines that tell the player.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -19,6 +20,7 @@
 #include "FilesTestSupport.h"
 #include "core/files/FileIO.h"
 #include "core/files/FilesConfig.h"
+#include "support/SystemCallTrace.h"
 
 namespace ge2d::test {
 namespace {
@@ -254,6 +256,87 @@ TEST_F(FileIOSetAside, TheProbeFindsAFolderThatTakesNoBytes) {
         return inChild == "File too large" ? 0 : 2;
     });
     EXPECT_EQ(status, 0) << said;
+    EXPECT_FALSE(temporaryLeft());
+}
+
+// Where the file system takes no hard link (FAT, exFAT), the damaged bytes are copied to their
+// free name, whole or not at all, and the file is then mended or leaves its name as with a link.
+// The copy keeps the file's time: a keep after a killed one finds the copy it made (the same
+// size, time and bytes) and keeps no second; a copy that differs in its time or its bytes is
+// another file's, and stays as it is.
+TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKill) {
+    const std::string path = scratch + "save";
+    const auto timeOf = [](const std::string& at) {
+        struct stat st {};
+        EXPECT_EQ(::stat(at.c_str(), &st), 0) << at;
+        return st.st_mtim;
+    };
+    const auto setTime = [](const std::string& at, timespec when) {
+        const timespec times[2] = {when, when};
+        ASSERT_EQ(::utimensat(AT_FDCWD, at.c_str(), times, 0), 0) << at;
+    };
+    enum Before { None, ItsCopy, AnotherTime, OtherBytes };
+    const struct {
+        const char* what;
+        Before before;
+        const char* keptAs;  // where the damaged bytes are kept
+    } cases[] = {
+        {"no copy made before", None, ".bad.2"},
+        {"its copy, made by a keep a kill cut short", ItsCopy, ".bad.2"},
+        {"the same bytes at another time", AnotherTime, ".bad.3"},
+        {"other bytes at the same time", OtherBytes, ".bad.3"},
+    };
+    for (const bool mend : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mend ? ", mended" : ", set aside"));
+            for (const auto& entry : std::filesystem::directory_iterator(scratch))
+                if (entry.path().filename().string().rfind("save", 0) == 0)
+                    std::filesystem::remove(entry.path());
+            writeFile(path + ".bad", "an older copy");
+            writeFile(path, "damaged!");
+            const timespec time = timeOf(path);
+            if (c.before != None) {
+                writeFile(path + ".bad.2", c.before == OtherBytes ? "damaged?" : "damaged!");
+                setTime(path + ".bad.2", c.before == AnotherTime ? timespec{time.tv_sec - 100, 0} : time);
+            }
+            SystemCallTrace trace(scratch);
+            trace.refuseEvery("link", EPERM);
+            files::Mend result{};
+            const std::string told = mend ? mendWith(path, "mended", &result) : setAside(path);
+            EXPECT_EQ(told, toldKeptAs(path, path + c.keptAs));
+            EXPECT_EQ(readDisk(path + c.keptAs), bytesOf("damaged!"));
+            if (mend) {
+                EXPECT_EQ(result, files::Mend::Done);
+                EXPECT_EQ(readDisk(path), bytesOf("mended"));
+            } else {
+                EXPECT_FALSE(existsOnDisk(path));
+            }
+            EXPECT_EQ(readDisk(path + ".bad"), bytesOf("an older copy"));
+            if (c.before != None && c.before != ItsCopy) {
+                EXPECT_EQ(readDisk(path + ".bad.2"),
+                          bytesOf(c.before == OtherBytes ? "damaged?" : "damaged!"));
+            }
+            EXPECT_FALSE(existsOnDisk(path + (c.keptAs == std::string(".bad.2") ? ".bad.3" : ".bad.4")));
+            EXPECT_FALSE(temporaryLeft());
+        }
+    }
+}
+
+// A file no copy can take (longer than a copy may be) where no link is taken stays as it is, and
+// the line says so.
+TEST_F(FileIOSetAside, WhereNoLinkIsTakenAFileTooLongToCopyStaysAsItIs) {
+    const std::string path = scratch + "save";
+    writeFile(path, "damaged");
+    ASSERT_EQ(::truncate(path.c_str(), off_t(files::kMostCopiedBytes) + 1), 0);
+    SystemCallTrace trace(scratch);
+    trace.refuseEvery("link", EPERM);
+    bool kept = true;
+    EXPECT_EQ(setAside(path, &kept), toldHeld(path, "File too large"));
+    EXPECT_FALSE(kept);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, off_t(files::kMostCopiedBytes) + 1);
+    EXPECT_FALSE(existsOnDisk(path + ".bad"));
     EXPECT_FALSE(temporaryLeft());
 }
 
@@ -517,6 +600,19 @@ TEST_F(FileIORead, AFileLongerThanItsSizeSaysIsReadAsExactlyItsBytes) {
         EXPECT_EQ(files::readWholeBounded(child.environFile(), 1 << 20, &block).end, files::ReadEnd::Whole);
         EXPECT_EQ(static_cast<size_t>(block.getSize()), length) << "readWholeBounded into a block";
         EXPECT_TRUE(toBytes(block) == expected) << "readWholeBounded into a block";
+
+        // A bound between what its size says and what it holds: the room it grows never passes
+        // the bound, so no more than its first `most` bytes are read, and it is longer.
+        const size_t most = length / 2 + 1000;
+        Bytes first;
+        const files::FileRead cut = files::readFileBounded(child.environFile(), most, &first);
+        EXPECT_EQ(cut.end, files::ReadEnd::Longer);
+        EXPECT_FALSE(cut.bySize);
+        EXPECT_TRUE(first == Bytes(expected.begin(), expected.begin() + std::ptrdiff_t(most)))
+            << "read " << first.size() << " bytes with a bound of " << most;
+        Bytes none{'x'};
+        EXPECT_EQ(files::readWholeBounded(child.environFile(), most, &none).end, files::ReadEnd::Longer);
+        EXPECT_TRUE(none.empty());
     }
 }
 

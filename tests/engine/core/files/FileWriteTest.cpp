@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "FilesTestSupport.h"
-#include "SystemCallTrace.h"
+#include "support/SystemCallTrace.h"
 #include "core/files/FileIO.h"
 #include "support/ForeignEntries.h"
 #include "support/LogCapture.h"
@@ -180,6 +180,7 @@ TEST(FileWrite, EachWriterSyncsItsFileBeforeTheRenameAndTheFolderAfter) {
         bool oldFile;  // a file at the name before
         std::function<bool(const std::string&)> write;
         std::vector<std::string> steps;
+        bool noLinks = false;  // the file system refuses every hard link
     } cases[] = {
         {"writeFileAtomically to a free name", false,
          [](const std::string& path) { return files::writeFileAtomically(path, "new", "TEST"); }, toFreeName},
@@ -192,6 +193,14 @@ TEST(FileWrite, EachWriterSyncsItsFileBeforeTheRenameAndTheFolderAfter) {
          true,
          mend,
          {"sync .tmp-1", "link save.data save.data.bad", "sync .", "rename .tmp-1 save.data", "sync ."}},
+        // A copy of the damaged bytes stands in for the link: on the disk whole before it
+        // takes its name, and that name on the disk before the mend replaces the file.
+        {"mendDamaged where the file system takes no link",
+         true,
+         mend,
+         {"sync .tmp-1", "link save.data save.data.bad", "sync .tmp-2",
+          "rename .tmp-2 save.data.bad unless taken", "sync .", "rename .tmp-1 save.data", "sync ."},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,6 +208,7 @@ TEST(FileWrite, EachWriterSyncsItsFileBeforeTheRenameAndTheFolderAfter) {
         const std::string path = folder + "save.data";
         if (c.oldFile) writeFile(path, "old");
         SystemCallTrace trace(folder);
+        if (c.noLinks) trace.refuseEvery("link", EPERM);
         ASSERT_TRUE(c.write(path));
         EXPECT_EQ(trace.steps(), c.steps);
         EXPECT_EQ(readText(path), "new");
@@ -207,16 +217,25 @@ TEST(FileWrite, EachWriterSyncsItsFileBeforeTheRenameAndTheFolderAfter) {
 
 // A file that cannot be used leaves its name for its copy name, and the folder is synced once
 // it has: a file takes a second name (synced) and then loses its first (synced again, the
-// unlink between the two syncs); a folder, which takes no second name, moves by a rename.
+// unlink between the two syncs), or where the file system takes no second name its copy
+// takes the copy name (the copy synced before, the folder after); a folder, which can be
+// neither linked nor copied, moves by a rename.
 TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
     const struct {
         const char* what;
         bool folder;
+        bool noLinks;
         std::vector<std::string> steps;
     } cases[] = {
-        {"a file", false, {"link save.data save.data.bad", "sync .", "sync ."}},
+        {"a file", false, false, {"link save.data save.data.bad", "sync .", "unlink save.data", "sync ."}},
+        {"a file where the file system takes no link",
+         false,
+         true,
+         {"link save.data save.data.bad", "sync .tmp-1", "rename .tmp-1 save.data.bad unless taken", "sync .",
+          "unlink save.data", "sync ."}},
         {"a folder",
          true,
+         false,
          {"link save.data save.data.bad", "rename save.data save.data.bad unless taken", "sync ."}},
     };
     for (const auto& c : cases) {
@@ -229,12 +248,16 @@ TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
             writeFile(path, "bytes of no use");
         }
         SystemCallTrace trace(folder);
+        if (c.noLinks) trace.refuseEvery("link", EPERM);
         ::testing::internal::CaptureStderr();
         const bool kept = files::setAsideUnusable(path, "TEST", "cannot be used", "not kept");
         const std::string told = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(kept) << told;
         EXPECT_EQ(trace.steps(), c.steps);
         EXPECT_EQ(namesBesides(folder, {}), std::vector<std::string>{"save.data.bad"});
+        if (!c.folder) {
+            EXPECT_EQ(readText(path + ".bad"), "bytes of no use");
+        }
     }
 }
 

@@ -20,6 +20,9 @@ TEST(OwnFileAt, FollowsLinksOnlyToARegularFile) {
     std::ofstream(dir + "plain") << "bytes";
     ASSERT_EQ(::mkdir((dir + "folder").c_str(), 0700), 0);
     ASSERT_EQ(::mkfifo((dir + "pipe").c_str(), 0600), 0);
+    // A link's text is taken from the folder that link is in: the second link of a chain leads
+    // on from its own folder, not from the first one's.
+    ASSERT_EQ(::symlink("file", (dir + "synced/hop").c_str()), 0);
     const struct {
         const char* name;
         const char* link;  // the link at the name, or nothing for what is there already
@@ -32,6 +35,7 @@ TEST(OwnFileAt, FollowsLinksOnlyToARegularFile) {
         {"relative", "synced/file", dir + "synced/file"},
         {"chain", "relative", dir + "synced/file"},
         {"up", "synced/../synced/file", dir + "synced/file"},
+        {"acrossFolders", "synced/hop", dir + "synced/file"},
         {"toNothing", "synced/none", dir + "toNothing"},
         {"toFolder", "folder", dir + "toFolder"},
         {"toPipe", "pipe", dir + "toPipe"},

@@ -1,0 +1,58 @@
+// The SDK's own files read back and written over: a file of exactly its bound is the SDK's to
+// read and to replace; one byte more and it is kept aside unread, whichever comes first.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "ads/core/WQOwnFiles.h"
+#include "support/LogCapture.h"
+#include "support/TestEnv.h"
+
+namespace wqtest {
+namespace {
+
+bool isThere(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+TEST(WQOwnFiles, AFileOfItsBoundIsReadAndWrittenOverAndOneByteMoreIsKeptAside) {
+    constexpr size_t kMost = 64;
+    const struct {
+        const char* what;
+        size_t size;
+        bool read;     // whether it is the SDK's to read and replace as it is, not kept aside
+        bool viaRead;  // wqReadOwnFile, else wqMayWriteOver (which lets the name be written either way)
+    } cases[] = {
+        {"its bound, read", kMost, true, true},
+        {"its bound, written over", kMost, true, false},
+        {"a byte more, read", kMost + 1, false, true},
+        {"a byte more, written over", kMost + 1, false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ge2d::test::LogCapture log;
+        const std::string path = ge2d::test::scratchDir() + "own-" + std::to_string(++n);
+        const std::string bytes(c.size, 'k');
+        std::ofstream(path, std::ios::binary) << bytes;
+        std::string got;
+        const bool ok = c.viaRead ? wqReadOwnFile(path, kMost, "kept file", &got)
+                                  : wqMayWriteOver(path, kMost, "kept file");
+        EXPECT_EQ(ok, c.read || !c.viaRead);
+        if (c.viaRead) {
+            EXPECT_EQ(got, c.read ? bytes : "");
+        }
+        EXPECT_EQ(isThere(path), c.read) << "at its name";
+        EXPECT_EQ(isThere(path + ".bad"), !c.read) << "kept aside";
+        EXPECT_EQ(ge2d::test::LogCapture::count("kept as \"" + path + ".bad\""), c.read ? 0u : 1u);
+        wqForgetHeldFiles();
+    }
+}
+
+}  // namespace
+}  // namespace wqtest
