@@ -10,7 +10,8 @@
 #include "ads/core/WQRuntime.h"
 #include "ads/core/WQSDKUtil.h"
 #include "ads/core/WQTransportPolicy.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FileWrite.h"
 #include "core/files/PropertyList.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "ads/core/WQSDKUtil.h"
 #include "ads/core/WQTransportPolicy.h"
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
 
 namespace {
 

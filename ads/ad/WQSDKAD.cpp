@@ -14,7 +14,7 @@
 #include "ads/core/WQSDKUtil.h"
 #include "ads/core/WQTransportPolicy.h"
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
 
 std::string wqLocalTimeText(double seconds) {
     const time_t t = time_t(seconds);

@@ -15,7 +15,9 @@
 #include "ads/core/WQExecutor.h"
 #include "ads/core/WQSnapshotVfs.h"
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FileWrite.h"
+#include "core/files/KeptCopies.h"
 #include "core/files/FilesConfig.h"
 
 namespace {

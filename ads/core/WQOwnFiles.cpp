@@ -9,7 +9,8 @@
 #include <set>
 #include <vector>
 
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/KeptCopies.h"
 
 namespace {
 

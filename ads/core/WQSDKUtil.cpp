@@ -14,7 +14,7 @@
 #include "ads/core/WQSDKContext.h"
 #include "ads/core/WQTransportPolicy.h"
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
 
 class WQSnapshotVfs {
 public:

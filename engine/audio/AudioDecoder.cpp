@@ -12,7 +12,8 @@
 
 #include "audio/AudioDefaults.h"
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FilesConfig.h"
 
 namespace ge2d::platform {
 

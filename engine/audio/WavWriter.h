@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
+#include "core/files/FilesConfig.h"
 
 namespace ge2d::platform {
 

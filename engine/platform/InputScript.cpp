@@ -8,7 +8,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FileWrite.h"
+#include "core/files/FilesConfig.h"
 #include "core/util/Utils.h"
 
 namespace ge2d::platform {

@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
+#include "core/files/FilesConfig.h"
 #include "core/util/Utils.h"
 
 namespace ge2d::platform {

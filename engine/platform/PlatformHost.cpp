@@ -12,7 +12,7 @@
 #include "director/GLView.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventKeyboard.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
 #include "core/files/FileUtils.h"
 #include "core/files/PlatformPaths.h"
 #include "core/util/Utils.h"

@@ -9,7 +9,8 @@
 #include <sstream>
 
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FilesConfig.h"
 
 namespace ge2d::platform {
 

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
+#include "core/files/FilesConfig.h"
 #include "core/files/FileUtils.h"
 #include "core/files/PlatformPaths.h"
 #include "core/util/Utils.h"

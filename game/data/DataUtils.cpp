@@ -16,7 +16,7 @@
 #include <ctime>
 
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
 
 void splitCsv(CsvRows& out, const char* bytes, size_t length, char separator) {
     CsvRow row;

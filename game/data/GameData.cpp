@@ -13,7 +13,9 @@
 #include "core/base/Log.h"
 #include "platform/Device.h"
 #include "platform/Language.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FileWrite.h"
+#include "core/files/FilesConfig.h"
 #include "core/files/FileUtils.h"
 
 using namespace gamedefaults;

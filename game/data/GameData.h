@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
 #include "game/rules/GameDefaults.h"
 #include "game/data/GameTables.h"
 #include "game/rules/GameTypes.h"

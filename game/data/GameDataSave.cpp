@@ -9,7 +9,10 @@
 #include <cstring>
 
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FileWrite.h"
+#include "core/files/FilesConfig.h"
+#include "core/files/KeptCopies.h"
 #include "game/data/GameData.h"
 #include "game/data/ProfileCheck.h"
 #include "game/data/ProfileLayout.h"

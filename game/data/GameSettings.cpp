@@ -1,7 +1,8 @@
 #include "game/data/GameSettings.h"
 
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FilesConfig.h"
 #include "core/files/FileUtils.h"
 
 namespace kolva {

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
 #include "core/util/Utils.h"
 
 void TellUnreadable(const std::string& path, const char* module, const std::string& why,

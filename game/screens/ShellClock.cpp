@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FilesConfig.h"
 #include "core/files/UserDefault.h"
 
 namespace {

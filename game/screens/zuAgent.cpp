@@ -4,7 +4,9 @@
 
 #include "core/base/Log.h"
 #include "core/base/Scheduler.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FileWrite.h"
+#include "core/files/FilesConfig.h"
 #include "core/files/FileUtils.h"
 #include "director/Application.h"
 #include "director/Director.h"

@@ -28,7 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
 #include "core/files/ResourcePack.h"
 #include "core/util/ByteBuffer.h"
 #include "core/util/Value.h"

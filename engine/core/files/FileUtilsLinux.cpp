@@ -11,7 +11,9 @@
 
 #include "core/base/Log.h"
 #include "core/base/MissJournal.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FileWrite.h"
+#include "core/files/FilesConfig.h"
 #include "core/files/PlatformPaths.h"
 #include "core/files/PropertyList.h"
 

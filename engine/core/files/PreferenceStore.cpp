@@ -8,7 +8,10 @@
 #include <sstream>
 
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FileWrite.h"
+#include "core/files/FilesConfig.h"
+#include "core/files/KeptCopies.h"
 #include "core/util/Utils.h"
 
 namespace ge2d {

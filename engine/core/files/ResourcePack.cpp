@@ -15,7 +15,7 @@
 #include <string>
 
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
 #include "core/files/FileUtils.h"
 #include "core/files/FilesConfig.h"
 

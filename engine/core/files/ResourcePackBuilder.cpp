@@ -8,7 +8,8 @@
 #include <filesystem>
 
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FileWrite.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/ResourcePack.h"
 

@@ -17,7 +17,9 @@
 #include <new>
 
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FileWrite.h"
+#include "core/files/KeptCopies.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/PlatformPaths.h"
 #include "core/util/Base64.h"

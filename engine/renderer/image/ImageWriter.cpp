@@ -17,7 +17,7 @@
 #include <jpeglib.h>
 
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
 #include "renderer/image/Image.h"
 #include "renderer/image/ImageWriter.h"
 
