@@ -9,7 +9,6 @@
 #include <string>
 
 #include "core/files/FileWrite.h"
-#include "core/files/FilesConfig.h"
 
 namespace ge2d::platform {
 

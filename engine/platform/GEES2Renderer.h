@@ -59,7 +59,6 @@ private:
     GLenum _pixelFormat = 0;
     GLuint _defaultFramebuffer = 0;
     GLuint _colorRenderbuffer = 0;
-    GLuint _depthBuffer = 0;
     GLuint _msaaFramebuffer = 0;
     GLuint _msaaColorbuffer = 0;
     std::unique_ptr<platform::PlatformGLContext> _context;

@@ -10,7 +10,6 @@
 
 #include "core/files/FileRead.h"
 #include "core/files/FileWrite.h"
-#include "core/files/FilesConfig.h"
 #include "core/util/Utils.h"
 
 namespace ge2d::platform {

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "core/files/FileWrite.h"
-#include "core/files/FilesConfig.h"
 #include "core/util/Utils.h"
 
 namespace ge2d::platform {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/base/Log.h"
 #include "core/util/ThreadName.h"
@@ -75,6 +76,35 @@ private:
 
 namespace {
 
+// The tries a window start makes: the driver the user chose with SDL_VIDEODRIVER, or else each
+// display the environment names, Wayland's first. A try names one driver, so what fails is
+// said of its own display. Left to itself SDL would fall through to drivers that show nothing
+// (offscreen, KMS) when those displays are dead, and the run would go on unseen.
+std::vector<WindowSystemTry> windowSystemsToTry() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) return {{WindowSystemTry::Kind::CHOSEN, chosen, "", ""}};
+    std::vector<WindowSystemTry> tries;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if (wayland && *wayland) tries.push_back({WindowSystemTry::Kind::WAYLAND, wayland, "", ""});
+    if (x11 && *x11) tries.push_back({WindowSystemTry::Kind::X11, x11, "", ""});
+    if (tries.empty()) tries.push_back({WindowSystemTry::Kind::CHOSEN, "", "", ""});
+    return tries;
+}
+
+// SDL's video on the try's driver. Whatever it tries, Wayland's connection says its failures
+// in the program's log, and the X library's go to standard error: both are the try's cause.
+bool tryVideo(const SdlLibrary& s, WindowSystemTry* t) {
+    if (t->kind != WindowSystemTry::Kind::CHOSEN)
+        s.SetHint(SDL_HINT_VIDEODRIVER, t->kind == WindowSystemTry::Kind::WAYLAND ? "wayland" : "x11");
+    takeWaylandLines();
+    StandardErrorCatch caught;
+    const bool started = s.InitSubSystem(SDL_INIT_VIDEO) == 0;
+    t->said = caught.release() + takeWaylandLines();
+    if (!started) t->sdlError = s.GetError();
+    return started;
+}
+
 // SDL's video and its GL library stay loaded for the rest of the process once started:
 // unloading the GL driver would leave its lasting allocations unattributable to the leak
 // checker, and a second window would only load it again.
@@ -87,30 +117,22 @@ bool startVideo(std::string* error) {
         return false;
     }
     const SdlLibrary& s = *sdlLibrary;
-    // A window goes on the display the environment names. Left to itself SDL falls through
-    // to drivers that show nothing (offscreen, KMS) when that display is dead, and the run
-    // would go on unseen; a driver the user chose with SDL_VIDEODRIVER still wins.
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* x11 = std::getenv("DISPLAY");
-    std::string drivers;
-    if (wayland && *wayland) drivers = "wayland";
-    if (x11 && *x11) drivers += drivers.empty() ? "x11" : ",x11";
-    if (!drivers.empty()) s.SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    // Whatever driver SDL tries, Wayland's connection says its failures in the program's log,
-    // and the X library's go to standard error: both are the cause the player is told.
     routeWaylandLog();
-    takeWaylandLines();
-    StandardErrorCatch caught;
-    const bool failed = s.InitSubSystem(SDL_INIT_VIDEO) != 0;
-    const std::string said = caught.release() + takeWaylandLines();
-    if (failed) {
-        const std::string why = withWindowSystemWords(s.GetError(), said);
+    std::vector<WindowSystemTry> tried = windowSystemsToTry();
+    size_t at = 0;
+    for (; at < tried.size() && !tryVideo(s, &tried[at]); ++at) {
+        if (at + 1 < tried.size())
+            logMessage("PLATFORM: no window: %s; trying the next display",
+                       unopenedWindowWords({tried[at]}).c_str());
+    }
+    if (at == tried.size()) {
+        const std::string why = unopenedWindowWords(tried);
         setWindowStartFailure(why);
         *error = "SDL video: " + why;
         return false;
     }
-    if (!said.empty())
-        logMessage("PLATFORM: %s", withWindowSystemWords("the window system said", said).c_str());
+    if (!tried[at].said.empty())
+        logMessage("PLATFORM: %s", withWindowSystemWords("the window system said", tried[at].said).c_str());
     if (s.GL_LoadLibrary(nullptr) != 0) {
         *error = std::string("SDL GL library: ") + s.GetError();
         s.QuitSubSystem(SDL_INIT_VIDEO);

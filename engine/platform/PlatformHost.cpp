@@ -117,11 +117,16 @@ std::vector<ScriptStep> framesThenScreenshot(int frames, const std::string& path
     return steps;
 }
 
+// The display a window run is on: the one whose driver SDL's video started with (Wayland's
+// may have failed where X's then worked), else the one it would have tried first.
 std::string displayName() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const SdlLibrary* library = sdl();
+    const char* driver = library ? library->GetCurrentVideoDriver() : nullptr;
+    const bool onWayland = driver ? std::string(driver) == "wayland" : wayland && *wayland;
     // Outside text, quoted so that it can neither break the line nor reach the terminal raw.
-    if (wayland && *wayland) return "Wayland display " + quotedEscaped(wayland);
+    if (onWayland) return "Wayland display " + quotedEscaped(wayland ? wayland : "");
     return "display " + quotedEscaped(x ? x : "");
 }
 
@@ -212,10 +217,12 @@ bool PlatformHost::createView(Application& app) {
         logMessage("PLATFORM: cannot make the GL view; nothing to draw into");
         if (!_options.headless) {
             // A display that is named but not there (or refuses GL) ends the run at once.
+            // No display answered (each tried named), or one did and the window or its GL failed.
             const std::string why = windowStartFailure();
-            tellUser("cannot open a window on " + displayName() + " (" +
-                     escapeUnprintable(why.empty() ? sdlError() : why) +
-                     "); run with --headless to draw without one");
+            tellUser("cannot open a window" +
+                     (why.empty() ? " on " + displayName() + " (" + escapeUnprintable(sdlError()) + ")"
+                                  : ": " + why) +
+                     "; run with --headless to draw without one");
         } else {
             tellUser("cannot start headless drawing (EGL on Mesa); see the PLATFORM and GL lines");
         }

@@ -67,6 +67,7 @@ bool loadSdlLibrary(const char* file, SdlLibrary* out, std::string* error) {
     library.bind("SDL_GL_GetProcAddress", &table.GL_GetProcAddress);
     library.bind("SDL_StartTextInput", &table.StartTextInput);
     library.bind("SDL_StopTextInput", &table.StopTextInput);
+    library.bind("SDL_GetCurrentVideoDriver", &table.GetCurrentVideoDriver);
     library.bind("SDL_OpenURL", &table.OpenURL);
     if (!library.finish(error)) return false;
     *out = table;

@@ -35,6 +35,7 @@ struct SdlLibrary {
     decltype(&SDL_GL_GetProcAddress) GL_GetProcAddress = nullptr;
     decltype(&SDL_StartTextInput) StartTextInput = nullptr;
     decltype(&SDL_StopTextInput) StopTextInput = nullptr;
+    decltype(&SDL_GetCurrentVideoDriver) GetCurrentVideoDriver = nullptr;
     decltype(&SDL_OpenURL) OpenURL = nullptr;
 };
 

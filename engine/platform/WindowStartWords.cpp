@@ -10,7 +10,7 @@
 
 #include "core/base/Log.h"
 #include "core/files/FileRead.h"
-#include "core/files/FilesConfig.h"
+#include "core/util/Utils.h"
 
 namespace ge2d::platform {
 
@@ -38,16 +38,70 @@ std::string trimmed(std::string line) {
     return line;
 }
 
-}  // namespace
-
-std::string withWindowSystemWords(const std::string& sdlError, const std::string& said) {
+// The libraries' lines as one: empty lines dropped, each trimmed, joined by "; ".
+std::string joinedWords(const std::string& said) {
     std::string words;
     std::istringstream lines(said);
     for (std::string line; std::getline(lines, line);) {
         line = trimmed(line);
         if (!line.empty()) words += (words.empty() ? "" : "; ") + line;
     }
+    return words;
+}
+
+// SDL's error when it could not make the driver at all: for a display, that it could not
+// connect to it.
+bool notAvailable(const std::string& sdlError) {
+    const std::string tail = " not available";
+    return sdlError.size() > tail.size() &&
+           sdlError.compare(sdlError.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string displayWords(const WindowSystemTry& t) {
+    return (t.kind == WindowSystemTry::Kind::WAYLAND ? "Wayland display " : "X display ") +
+           quotedEscaped(t.name);
+}
+
+// What came of one try: the cause in words, empty when nothing answered at its display.
+std::string causeOf(const WindowSystemTry& t) {
+    if (t.kind == WindowSystemTry::Kind::CHOSEN) return withWindowSystemWords(t.sdlError, t.said);
+    const std::string words = joinedWords(t.said);
+    if (notAvailable(t.sdlError)) return words;
+    return words.empty() ? t.sdlError : t.sdlError + ": " + words;
+}
+
+// A try that failed for a cause of its own, in words.
+std::string causedWords(const WindowSystemTry& t, const std::string& cause) {
+    if (t.kind != WindowSystemTry::Kind::CHOSEN) return displayWords(t) + " cannot be used (" + cause + ")";
+    if (t.name.empty()) return "no video driver can start (" + cause + ")";
+    return "the video driver SDL_VIDEODRIVER names (" + quotedEscaped(t.name) + ") cannot start (" + cause +
+           ")";
+}
+
+}  // namespace
+
+std::string withWindowSystemWords(const std::string& sdlError, const std::string& said) {
+    const std::string words = joinedWords(said);
     return words.empty() ? sdlError : sdlError + ": " + words;
+}
+
+std::string unopenedWindowWords(const std::vector<WindowSystemTry>& tried) {
+    std::string words;
+    bool lastAnsweredNothing = false;
+    for (const WindowSystemTry& t : tried) {
+        const std::string cause = escapeUnprintable(causeOf(t));
+        const bool answeredNothing = cause.empty() && t.kind != WindowSystemTry::Kind::CHOSEN;
+        if (answeredNothing) {
+            words += lastAnsweredNothing ? " nor at "
+                     : words.empty()     ? "nothing answers at "
+                                         : " and nothing answers at ";
+            words += displayWords(t);
+        } else {
+            words += (words.empty() ? "" : " and ") + causedWords(t, cause);
+        }
+        lastAnsweredNothing = answeredNothing;
+    }
+    return words;
 }
 
 StandardErrorCatch::StandardErrorCatch() {

@@ -2,7 +2,6 @@
 
 #include "core/base/Log.h"
 #include "core/files/FileRead.h"
-#include "core/files/FilesConfig.h"
 #include "core/files/FileUtils.h"
 
 namespace kolva {

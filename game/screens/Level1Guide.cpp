@@ -78,8 +78,8 @@ StageGuide* Level1Guide::Make(Node* towerMenu, GameStage* stage, int mapId) {
     return new Level1Guide(towerMenu, stage, mapId);
 }
 
-Level1Guide::Level1Guide(Node* towerMenu, GameStage* stage, int mapId)
-    : m_menu(towerMenu), m_stage(stage), m_mapId(mapId), m_type(TypeOfMap(mapId)) {}
+Level1Guide::Level1Guide(Node* /*towerMenu*/, GameStage* stage, int mapId)
+    : m_stage(stage), m_mapId(mapId), m_type(TypeOfMap(mapId)) {}
 
 Level1Guide::~Level1Guide() {
     // The stage may outlive its guide by a frame (it deletes it when it leaves the scene):

@@ -29,6 +29,7 @@ public:
     // The stage's guide maker: a new guide for a guided map, null for any other.
     static StageGuide* Make(ge2d::Node* towerMenu, GameStage* stage, int mapId);
 
+    // The stage hands every guide its tower menu; this one needs none of it.
     Level1Guide(ge2d::Node* towerMenu, GameStage* stage, int mapId);
     ~Level1Guide() override;
 
@@ -87,7 +88,6 @@ private:
     bool RemovalLessonTouch(int cell);
     void OnSecondMonster();
 
-    ge2d::Node* m_menu = nullptr;  // the stage's tower menu; kept, not used
     GameStage* m_stage = nullptr;
     int m_mapId = 0;
     int m_type = -1;

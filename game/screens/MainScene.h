@@ -19,6 +19,8 @@ class MainScene : public ge2d::Node {
 public:
     static MainScene* create(bool showLevelList);
     ~MainScene() override;
+    // The node's own init stays in view beside the menu's.
+    using ge2d::Node::init;
     bool init(bool showLevelList);
     void onExit() override;
     void update(float dt) override;

@@ -4,11 +4,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/base/Log.h"
 #include "core/files/FileRead.h"
-#include "core/files/FilesConfig.h"
 #include "core/files/UserDefault.h"
 
 namespace {
@@ -108,7 +108,7 @@ int32_t ReadBootTime(const BootClockSources& sources) {
 int32_t ReadSystemUptime() {
     timespec now{};
     if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
-        ge2d::logMessage("CLOCK: no boot clock (errno %d)", errno);
+        ge2d::logMessage("CLOCK: no boot clock (%s)", std::strerror(errno));
         return -1;
     }
     return static_cast<int32_t>(now.tv_sec);

@@ -22,7 +22,6 @@
 #include "core/base/NotificationCenter.h"
 #include "core/files/FileRead.h"
 #include "core/files/FileWrite.h"
-#include "core/files/FilesConfig.h"
 #include "core/files/KeptCopies.h"
 #include "core/files/FileUtils.h"
 #include "core/util/Utf8.h"

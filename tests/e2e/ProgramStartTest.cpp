@@ -465,7 +465,7 @@ TEST(ProgramStart, OutsideTextNeverReachesTheTerminalRaw) {
         {"DISPLAY=" + quoted(":97\x1b[2J\n"),
          "--frames 1",
          1,
-         {"kolva: cannot open a window on display \":97\\x1b[2J\\x0a\" ("}},
+         {"kolva: cannot open a window: nothing answers at X display \":97\\x1b[2J\\x0a\";"}},
     };
     // Writes past the limit fail instead of the signal ending the run (see above).
     const auto fileSizeSignal = std::signal(SIGXFSZ, SIG_IGN);
@@ -849,24 +849,30 @@ TEST(ProgramStart, APackOfAnotherWriterStartsTheGame) {
     EXPECT_NE(run.out.find("APP:"), std::string::npos) << "the program did not run:\n" << run.out;
 }
 
+// A display named where nothing answers ends the run at once with one line that says so of
+// each display tried (SDL said "x11 not available", which reads as X11 support missing).
 TEST(ProgramStart, ADeadDisplayFailsAtOnceWithAClearError) {
     // A display number no server listens on.
     int number = 90;
     while (number < 99 && ::access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0)
         ++number;
+    const std::string x = ":" + std::to_string(number);
     const std::string dir = freshFolder("dead-display");
+    // A runtime folder no compositor listens in (Debian's name for a folder that never exists).
+    const std::string runtime = "XDG_RUNTIME_DIR=/nonexistent ";
     const struct {
         std::string env;
-        std::string line;
-        std::string cause;  // the window system's words in the line, after SDL's
+        std::string told;
     } cases[] = {
-        {"DISPLAY=:" + std::to_string(number),
-         "kolva: cannot open a window on display \":" + std::to_string(number) + "\" (", ""},
+        {"DISPLAY=" + x, "nothing answers at X display \"" + x + "\""},
+        {runtime + "WAYLAND_DISPLAY=wayland-9", "nothing answers at Wayland display \"wayland-9\""},
+        {runtime + "WAYLAND_DISPLAY=wayland-9 DISPLAY=" + x,
+         "nothing answers at Wayland display \"wayland-9\" nor at X display \"" + x + "\""},
         // The Wayland client library said a line of its own besides, unheaded: it goes to the
-        // log, and its words to the player's line, which said "wayland not available" alone.
+        // log, and its words to the player's line.
         {"XDG_RUNTIME_DIR= WAYLAND_DISPLAY=nowhere",
-         "kolva: cannot open a window on Wayland display \"nowhere\" (",
-         "wayland not available: XDG_RUNTIME_DIR is invalid or not set in the environment); "},
+         "Wayland display \"nowhere\" cannot be used (XDG_RUNTIME_DIR is invalid or not set in the "
+         "environment)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.env);
@@ -874,13 +880,8 @@ TEST(ProgramStart, ADeadDisplayFailsAtOnceWithAClearError) {
         // 124 would be the hang this used to be (the run's guard killed it); how fast the error
         // comes is the machine's business.
         EXPECT_EQ(run.status, 1) << run.err;
-        ASSERT_EQ(run.err.rfind(c.line, 0), 0u) << run.err;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "more than the program's line:\n"
-                                                                       << run.err;
-        // SDL's reason, whatever its words: not an empty "()".
-        EXPECT_NE(run.err[c.line.size()], ')') << run.err;
-        EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("run with --headless"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err,
+                  "kolva: cannot open a window: " + c.told + "; run with --headless to draw without one\n");
     }
 }
 
@@ -1013,7 +1014,7 @@ private:
 
 // A display that refuses the program (it asks for a cookie the program does not have): the
 // player's one line says the server's words, which the X library wrote unheaded on standard
-// error beside a line that said "x11 not available" alone.
+// error, where SDL said "x11 not available" alone.
 TEST(ProgramStart, ADisplayThatRefusesTheProgramSaysWhy) {
     const std::string dir = freshFolder("refusing-display");
     const std::string cookies = dir + "/cookies";
@@ -1026,8 +1027,8 @@ TEST(ProgramStart, ADisplayThatRefusesTheProgramSaysWhy) {
     const ProgramRun run =
         runProgram(dir, "DISPLAY=" + display.name() + " XAUTHORITY=" + quoted(dir + "/none"), "--frames 1");
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err, "kolva: cannot open a window on display \"" + display.name() +
-                           "\" (x11 not available: Authorization required, but no authorization protocol "
+    EXPECT_EQ(run.err, "kolva: cannot open a window: X display \"" + display.name() +
+                           "\" cannot be used (Authorization required, but no authorization protocol "
                            "specified); run with --headless to draw without one\n");
 }
 
@@ -1048,6 +1049,23 @@ TEST(ProgramStart, AWindowOnXvfbDrawsAndSaysWhere) {
     EXPECT_EQ(image.height, 720);
     for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {404, 719}, {202, 360}})
         EXPECT_TRUE(ge2d::test::e2e::pixelNear(image, x, y, {255, 255, 245}, 0));
+}
+
+// With both displays named and nothing answering at the Wayland one, the window opens on the
+// X display, and the line says that one, not the Wayland display it could not use.
+TEST(ProgramStart, AWindowOpensOnTheXDisplayWhenTheWaylandOneIsDead) {
+    START_VIRTUAL_DISPLAY(display);
+    const std::string dir = freshFolder("x-after-wayland");
+    const ProgramRun run =
+        runProgram(dir, "XDG_RUNTIME_DIR=/nonexistent WAYLAND_DISPLAY=wayland-9 DISPLAY=" + display.name(),
+                   "--scene host --frames 1");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "kolva: window 405x720 on display \"" + display.name() + "\"\n");
+    EXPECT_NE(
+        run.out.find("PLATFORM: no window: nothing answers at Wayland display \"wayland-9\"; trying the "
+                     "next display"),
+        std::string::npos)
+        << run.out;
 }
 
 // A script plays in a window as it does headless, and its end ends the run: the whole game

@@ -24,6 +24,7 @@ public:
     void refreshInactiveText() override {}
     ge2d::ui::EditBox* getEditBox() const override { return const_cast<LimitedBox*>(this); }
     void editBoxEditingDidEnd(const std::string&) override {}
+    void editBoxEditingDidEnd(ge2d::ui::EditBox*) override {}
     void editBoxReturn(ge2d::ui::EditBox*) override {}
     std::string stored;
 };

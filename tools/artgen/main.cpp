@@ -17,7 +17,8 @@
 // fill of each word it shows and, beside other words, without the word; these are drawn a
 // sheet per drawing and kind (sheets/, Sheet.h). Every failure of these checks is named, and
 // fails the tool. The output folders are emptied first, so a name taken out of the manifest
-// leaves nothing behind.
+// leaves nothing behind. What the tool writes itself (the SVG files, words.txt, the loose
+// copies) is written whole or not at all.
 // Exit status: 0 drawn, 1 failed, 2 bad usage.
 
 #include <unistd.h>
@@ -41,6 +42,7 @@
 #include "Sheet.h"
 #include "WordSpace.h"
 #include "Words.h"
+#include "core/files/FileWrite.h"
 
 namespace fs = std::filesystem;
 
@@ -82,10 +84,14 @@ bool readText(const std::string& path, std::string* out) {
     return true;
 }
 
-bool writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out.flush());
+// Writes one file whole or not at all: the bytes go to a temporary beside it that then
+// replaces it, so a killed or failed run never leaves a cut file at its name. False with the
+// line that names the file in *error.
+bool writeText(const std::string& path, const std::string& text, std::string* error) {
+    std::string why;
+    if (ge2d::files::writeFileAtomically(path, text, "ARTGEN", 0644, &why)) return true;
+    *error = "cannot write \"" + path + "\" (" + why + ")";
+    return false;
 }
 
 int usage() {
@@ -269,10 +275,7 @@ public:
         }
         std::string closed, pale, report;
         for (const Reading& r : readings) judge(r, &closed, &pale, &report);
-        if (!writeText(_o.out + "/words.txt", report)) {
-            *error = "cannot write \"" + _o.out + "/words.txt\"";
-            return false;
-        }
+        if (!writeText(_o.out + "/words.txt", report, error)) return false;
         if (!crowded.empty()) *error += "words crowded by the drawing's other marks:" + crowded;
         if (!closed.empty())
             *error += std::string(error->empty() ? "" : "\n") + "words that close up:" + closed;
@@ -325,10 +328,7 @@ private:
         std::string svg;
         if (!svgFor(image, artgen::Show::all, -1, &svg, error)) return false;
         const std::string svgPath = _o.out + "/svg/" + image.path() + ".svg";
-        if (!writeText(svgPath, svg)) {
-            *error = "cannot write \"" + svgPath + "\"";
-            return false;
-        }
+        if (!writeText(svgPath, svg, error)) return false;
         jobs->push_back({{"rsvg-convert", "-f", "png", "-o", png, svgPath}, image.path()});
         return true;
     }
@@ -371,10 +371,7 @@ private:
                                          fs::path(group.first).stem().string() + "-" + kKinds[group.second];
                 const std::string svgPath = _o.out + "/svg/sheets/" + name + ".svg";
                 sheet.png = _o.out + "/sheets/" + name + ".png";
-                if (!writeText(svgPath, svg)) {
-                    *error = "cannot write \"" + svgPath + "\"";
-                    return false;
-                }
+                if (!writeText(svgPath, svg, error)) return false;
                 jobs.push_back({{"rsvg-convert", "-f", "png", "-o", sheet.png, svgPath}, "sheets/" + name});
                 sheets.push_back(std::move(sheet));
             }
@@ -475,17 +472,16 @@ bool prepareFolders(const std::string& out, std::string* error) {
     return true;
 }
 
-// Frames marked "loose" are also staged as files of their own.
+// Frames marked "loose" are also staged as files of their own, each copied whole or not at all.
 bool copyLooseFrames(const std::vector<Image>& images, const std::string& out, std::string* error) {
     for (const Image& image : images) {
         if (!image.entry->alsoLoose) continue;
-        std::error_code ec;
-        fs::copy_file(out + "/" + image.path(), out + "/loose/" + image.member.name,
-                      fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            *error = "cannot copy \"" + image.path() + "\" (" + ec.message() + ")";
+        std::string bytes;
+        if (!readText(out + "/" + image.path(), &bytes)) {
+            *error = "cannot read \"" + out + "/" + image.path() + "\"";
             return false;
         }
+        if (!writeText(out + "/loose/" + image.member.name, bytes, error)) return false;
     }
     return true;
 }

@@ -10,7 +10,8 @@
 //   bmfont check --font F.ttf --table FILE.csv
 //       fails (status 1) listing the characters of the table's texts the face lacks.
 //
-// A collection (.ttc) is read at face 0.
+// A collection (.ttc) is read at face 0. Each output is written whole or not at all (a failed
+// write is one line naming the file, status 1).
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -25,6 +26,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "core/files/FileWrite.h"
 
 namespace {
 
@@ -71,13 +74,39 @@ bool decodeUtf8(const std::string& text, std::vector<uint32_t>& out) {
     return true;
 }
 
-bool writePng(const std::string& path, const std::vector<unsigned char>& rgba, int width, int height) {
+// Writes one output whole or not at all: the bytes go to a temporary beside it that then
+// replaces it, so a killed or failed run never leaves a cut file at its name. False after
+// one line naming the file.
+bool writeOutput(const std::string& path, const std::string& bytes) {
+    std::string why;
+    if (ge2d::files::writeFileAtomically(path, bytes, "BMFONT", 0644, &why)) return true;
+    std::fprintf(stderr, "bmfont: cannot write \"%s\" (%s)\n", path.c_str(), why.c_str());
+    return false;
+}
+
+// The image as PNG bytes; empty when it cannot be encoded.
+std::string encodePng(const std::vector<unsigned char>& rgba, int width, int height) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, rgba.data(), 0, nullptr)) return std::string();
+    std::string png(size, '\0');
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr))
+        return std::string();
+    png.resize(size);
+    return png;
+}
+
+// The image written as a PNG file; false after one line naming the file.
+bool writePng(const std::string& path, const std::vector<unsigned char>& rgba, int width, int height,
+              std::string* png) {
+    *png = encodePng(rgba, width, height);
+    if (!png->empty()) return writeOutput(path, *png);
+    std::fprintf(stderr, "bmfont: cannot encode \"%s\"\n", path.c_str());
+    return false;
 }
 
 struct Face {
@@ -187,7 +216,8 @@ int makeFnt(const Args& args) {
     }
     const size_t slash = out.rfind('/');
     const std::string name = slash == std::string::npos ? out : out.substr(slash + 1);
-    if (!writePng(out + ".png", rgba, width, height)) return fail("cannot write \"%s.png\"", out);
+    std::string png;
+    if (!writePng(out + ".png", rgba, width, height, &png)) return 1;
 
     std::ostringstream fnt;
     fnt << "info face=\"" << (f.face->family_name ? f.face->family_name : "font") << "\" size=" << size
@@ -215,10 +245,7 @@ int makeFnt(const Args& args) {
     }
     fnt << "kernings count=" << kernings.size() << "\n";
     for (const std::string& k : kernings) fnt << k;
-    std::ofstream file(out + ".fnt", std::ios::binary | std::ios::trunc);
-    file << fnt.str();
-    if (!file.flush()) return fail("cannot write \"%s.fnt\"", out);
-    return 0;
+    return writeOutput(out + ".fnt", fnt.str()) ? 0 : 1;
 }
 
 bool parseSize(const std::string& text, int& w, int& h) {
@@ -259,10 +286,9 @@ int makeGrid(const Args& args) {
                     rgba[k] = std::max(rgba[k], cell[k]);
                 }
     }
-    if (!writePng(out, rgba, imageW, imageH)) return fail("cannot write \"%s\"", out);
+    std::string png;
+    if (!writePng(out, rgba, imageW, imageH, &png)) return 1;
     if (args.has("--source")) {
-        std::string png;
-        if (!readFile(out, png)) return fail("cannot read back \"%s\"", out);
         const std::string symbol = args.get("--symbol", "gridImage");
         std::ostringstream src;
         src << "// Made by tools/bmfont from " << fontPath.substr(fontPath.rfind('/') + 1)
@@ -274,9 +300,7 @@ int makeGrid(const Args& args) {
         }
         src << "\n};\n}  // namespace\n\nconst unsigned char* " << symbol << "() { return kBytes; }\nsize_t "
             << symbol << "Size() { return sizeof kBytes; }\n\n}  // namespace ge2d\n";
-        std::ofstream file(args.get("--source"), std::ios::binary | std::ios::trunc);
-        file << src.str();
-        if (!file.flush()) return fail("cannot write \"%s\"", args.get("--source"));
+        if (!writeOutput(args.get("--source"), src.str())) return 1;
     }
     return 0;
 }

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
 #include "tools/gamedata/DataSet.h"
 
 using namespace dataset;

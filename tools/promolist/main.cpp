@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FileWrite.h"
+#include "core/files/FilesConfig.h"
 #include "core/files/PropertyList.h"
 #include "game/data/GameSettings.h"
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
 #include "core/files/PropertyList.h"
 #include "core/util/Value.h"
 #include "renderer/image/ImageWriter.h"

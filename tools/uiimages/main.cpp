@@ -5,17 +5,19 @@
 //       the scroll bar's cap (white half disc, 12 x 6, flat side down) and body (white
 //       strip, 12 x 1); with --png-dir also the PNG files, for a look.
 //
-// Coverage of the cap's edge is sampled 4 x 4 per pixel and kept as the palette's alpha.
+// Coverage of the cap's edge is sampled 4 x 4 per pixel and kept as the palette's alpha. Each
+// output is written whole or not at all (a failed write is one line naming the file, status 1).
 
 #include <png.h>
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "core/files/FileWrite.h"
 
 namespace {
 
@@ -117,15 +119,19 @@ std::string base64(const std::string& bytes) {
     return text;
 }
 
-bool writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << bytes;
-    return static_cast<bool>(file.flush());
-}
-
 int fail(const std::string& message) {
     std::fprintf(stderr, "uiimages: %s\n", message.c_str());
     return 1;
+}
+
+// Writes one output whole or not at all: the bytes go to a temporary beside it that then
+// replaces it, so a killed or failed run never leaves a cut file at its name. False after
+// one line naming the file.
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::string why;
+    if (ge2d::files::writeFileAtomically(path, bytes, "UIIMAGES", 0644, &why)) return true;
+    fail("cannot write \"" + path + "\" (" + why + ")");
+    return false;
 }
 
 }  // namespace
@@ -148,7 +154,7 @@ int main(int argc, char** argv) {
         return fail("cannot encode the scroll bar's images");
     if (!pngDir.empty() && (!writeFile(pngDir + "/scroll_bar_cap.png", cap) ||
                             !writeFile(pngDir + "/scroll_bar_body.png", body)))
-        return fail("cannot write the PNG files into " + pngDir);
+        return 1;
 
     std::ostringstream src;
     src << "// Made by tools/uiimages at build time; do not edit.\n"
@@ -156,6 +162,5 @@ int main(int argc, char** argv) {
         << "const char* scrollBarCapPng() {\n    return \"" << base64(cap) << "\";\n}\n\n"
         << "const char* scrollBarBodyPng() {\n    return \"" << base64(body) << "\";\n}\n\n"
         << "}  // namespace ge2d::ui\n";
-    if (!writeFile(source, src.str())) return fail("cannot write " + source);
-    return 0;
+    return writeFile(source, src.str()) ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/base/Log.h"
 #include "director/Application.h"
@@ -64,28 +65,95 @@ public:
     _exit(status);
 }
 
-// A window that cannot open says why in SDL's own words: "cannot open a window on display
-// ":N" (x11 not available)". SDL's reason is all a user has to go on; with it lost, the line
-// ends in "()".
-TEST(SdlLibrary, AWindowThatCannotOpenGivesSdlsReason) {
-    // A display number no server listens on.
+// A display number no server listens on.
+std::string deadXDisplay() {
     int number = 90;
     while (number < 99 && ::access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0)
         ++number;
-    const std::string display = ":" + std::to_string(number);
+    return ":" + std::to_string(number);
+}
+
+// A window that cannot open names each display it tried and says that nothing answers there
+// (SDL says only "x11 not available", which reads as X11 support missing), or why in the
+// window system's own words (Wayland's client library, without XDG_RUNTIME_DIR, said why in a
+// line of its own).
+TEST(SdlLibrary, AWindowThatCannotOpenNamesEachDisplayItTried) {
+    const std::string x = deadXDisplay();
+    // A runtime folder no compositor listens in (Debian's name for a folder that never exists).
+    const std::string runtime = "/nonexistent";
+    const struct {
+        const char* what;
+        std::string display, wayland, runtimeDir;  // empty: unset
+        std::string told;
+    } cases[] = {
+        {"only DISPLAY", x, "", runtime, "nothing answers at X display \"" + x + "\""},
+        {"only WAYLAND_DISPLAY", "", "wayland-9", runtime,
+         "nothing answers at Wayland display \"wayland-9\""},
+        {"both", x, "wayland-9", runtime,
+         "nothing answers at Wayland display \"wayland-9\" nor at X display \"" + x + "\""},
+        {"no runtime folder", x, "nowhere", "",
+         "Wayland display \"nowhere\" cannot be used \\(XDG_RUNTIME_DIR is invalid or not set in the "
+         "environment\\) and nothing answers at X display \"" +
+             x + "\""},
+    };
     // In a process of its own: SDL's video, once started by another test on its offscreen
     // driver, would open this window too.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            setenv("DISPLAY", display.c_str(), 1);
-            unsetenv("WAYLAND_DISPLAY");
-            unsetenv("SDL_VIDEODRIVER");
-            runHostAndExit();
-        },
-        ::testing::ExitedWithCode(1),
-        "kolva: cannot open a window on display \"" + display +
-            "\" \\([^)]+\\); run with --headless to draw without one");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto set = [](const char* name, const std::string& value) {
+            if (value.empty())
+                unsetenv(name);
+            else
+                setenv(name, value.c_str(), 1);
+        };
+        EXPECT_EXIT(
+            {
+                set("DISPLAY", c.display);
+                set("WAYLAND_DISPLAY", c.wayland);
+                set("XDG_RUNTIME_DIR", c.runtimeDir);
+                unsetenv("SDL_VIDEODRIVER");
+                runHostAndExit();
+            },
+            ::testing::ExitedWithCode(1),
+            "^kolva: cannot open a window: " + c.told + "; run with --headless to draw without one\n$");
+    }
+}
+
+// Each display tried gets its own words, in the order tried: nothing answering there, or the
+// cause SDL or the window system's libraries gave (escaped: it is outside text); a driver the
+// user chose keeps SDL's words.
+TEST(SdlLibrary, WhyNoWindowOpenedIsToldForEachDisplay) {
+    using Kind = WindowSystemTry::Kind;
+    const WindowSystemTry xDead{Kind::X11, ":99", "x11 not available", ""};
+    const WindowSystemTry waylandDead{Kind::WAYLAND, "wayland-9", "wayland not available", ""};
+    const WindowSystemTry waylandUnfound{
+        Kind::WAYLAND, "nowhere", "wayland not available",
+        "error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n"};
+    const WindowSystemTry xRefusing{Kind::X11, ":5", "x11 not available",
+                                    "Authorization required, but no authorization protocol specified\n"};
+    const struct {
+        std::vector<WindowSystemTry> tried;
+        const char* told;
+    } cases[] = {
+        {{xDead}, "nothing answers at X display \":99\""},
+        {{waylandDead}, "nothing answers at Wayland display \"wayland-9\""},
+        {{waylandDead, xDead}, "nothing answers at Wayland display \"wayland-9\" nor at X display \":99\""},
+        {{waylandUnfound, xDead},
+         "Wayland display \"nowhere\" cannot be used (XDG_RUNTIME_DIR is invalid or not set in the "
+         "environment) and nothing answers at X display \":99\""},
+        {{waylandDead, xRefusing},
+         "nothing answers at Wayland display \"wayland-9\" and X display \":5\" cannot be used "
+         "(Authorization required, but no authorization protocol specified)"},
+        // SDL reached the server and failed after: its words are the cause.
+        {{{Kind::X11, ":0", "Couldn't find matching GLX visual", ""}},
+         "X display \":0\" cannot be used (Couldn't find matching GLX visual)"},
+        {{{Kind::X11, ":9\n\x1b", "x11 not available", "bad\x1b[31m\n"}},
+         "X display \":9\\x0a\\x1b\" cannot be used (bad\\x1b[31m)"},
+        {{{Kind::CHOSEN, "kmsdrm", "kmsdrm not available", ""}},
+         "the video driver SDL_VIDEODRIVER names (\"kmsdrm\") cannot start (kmsdrm not available)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unopenedWindowWords(c.tried), c.told);
 }
 
 // What SDL says of a failed start names only the driver; the cause is what the libraries under
@@ -121,24 +189,6 @@ TEST(SdlLibrary, StandardErrorIsCaughtWhileAWindowStarts) {
     std::fputs("after\n", stderr);
     EXPECT_EQ(said, raw);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kolva: sound is off\nafter\n");
-}
-
-// A Wayland display named where none can be reached: the player's line says why, in the
-// client library's words, where it said "wayland not available" alone.
-TEST(SdlLibrary, AWaylandWindowThatCannotOpenSaysWhy) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            setenv("WAYLAND_DISPLAY", "nowhere", 1);
-            unsetenv("XDG_RUNTIME_DIR");
-            unsetenv("DISPLAY");
-            unsetenv("SDL_VIDEODRIVER");
-            runHostAndExit();
-        },
-        ::testing::ExitedWithCode(1),
-        "kolva: cannot open a window on Wayland display \"nowhere\" \\(wayland not available: "
-        "XDG_RUNTIME_DIR "
-        "is invalid or not set in the environment\\); run with --headless to draw without one");
 }
 
 }  // namespace
