@@ -15,7 +15,8 @@
 #include "ads/WQCounter.h"
 #include "ads/core/WQDatabase.h"
 #include "ads/core/WQRetryQueue.h"
-#include "core/files/FileIO.h"
+#include "core/files/FilesConfig.h"
+#include "core/files/KeptCopies.h"
 #include "support/SystemCallTrace.h"
 
 namespace wqtest {

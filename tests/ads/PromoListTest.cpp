@@ -3,7 +3,7 @@
 #include "SdkServerTest.h"
 #include "UnreadableFiles.h"
 #include "ads/ad/WQADRequests.h"
-#include "core/files/FileIO.h"
+#include "core/files/KeptCopies.h"
 
 namespace wqtest {
 namespace {

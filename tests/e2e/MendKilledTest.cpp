@@ -18,7 +18,7 @@
 #include <functional>
 #include <map>
 
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
 #include "core/files/PreferenceStore.h"
 #include "e2e/ProgramRun.h"
 #include "e2e/StepStop.h"

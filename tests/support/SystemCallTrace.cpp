@@ -18,7 +18,7 @@
 #include <mutex>
 #include <utility>
 
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
 
 namespace ge2d::test {
 namespace {

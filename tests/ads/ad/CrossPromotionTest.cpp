@@ -16,7 +16,7 @@
 #include "ads/ad/WQSDKADWqcpad.h"
 #include "ads/core/WQDigest.h"
 #include "ads/core/WQPng.h"
-#include "core/files/FileIO.h"
+#include "core/files/KeptCopies.h"
 
 namespace wqtest {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
 #include "game/data/GameData.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
 #include "game/data/UnreadFiles.h"
 #include "support/LogCapture.h"
 

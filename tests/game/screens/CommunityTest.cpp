@@ -10,7 +10,6 @@
 #include <functional>
 
 #include "core/base/Log.h"
-#include "core/files/FileIO.h"
 #include "game/data/GameDataFixture.h"
 #include "game/data/ProfileLayout.h"
 #include "game/display/zuDisplay.h"

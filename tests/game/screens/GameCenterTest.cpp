@@ -18,7 +18,7 @@
 
 #include "core/base/Log.h"
 #include "core/base/NotificationCenter.h"
-#include "core/files/FileIO.h"
+#include "core/files/KeptCopies.h"
 #include "core/files/FilesConfig.h"
 #include "game/data/GameData.h"
 #include "game/display/zuDisplay.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
 #include "core/files/PreferenceStore.h"
 #include "game/data/GameDataFixture.h"
 #include "game/data/ProfileLayout.h"

@@ -18,7 +18,9 @@
 #include <functional>
 
 #include "FilesTestSupport.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FileWrite.h"
+#include "core/files/KeptCopies.h"
 #include "core/files/FilesConfig.h"
 #include "support/SystemCallTrace.h"
 

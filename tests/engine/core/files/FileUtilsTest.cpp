@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "FilesTestSupport.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/ResourcePack.h"
 

@@ -17,7 +17,8 @@
 
 #include "FilesTestSupport.h"
 #include "support/SystemCallTrace.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
+#include "core/files/KeptCopies.h"
 #include "support/ForeignEntries.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"

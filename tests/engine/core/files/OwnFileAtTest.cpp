@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include <functional>
 
 #include "FilesTestSupport.h"
-#include "core/files/FileIO.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/PreferenceStore.h"
 

@@ -10,7 +10,7 @@
 #include "support/TestEnv.h"
 #include "renderer/image/Image.h"
 #include "renderer/image/ImageWriter.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
 
 namespace ge2d::test {
 namespace {
