@@ -307,6 +307,9 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
             const std::string told = mend ? mendWith(path, "mended", &result) : setAside(path);
             EXPECT_EQ(told, toldKeptAs(path, path + c.keptAs));
             EXPECT_EQ(readDisk(path + c.keptAs), bytesOf("damaged!"));
+            const timespec kept = timeOf(path + c.keptAs);
+            EXPECT_TRUE(kept.tv_sec == time.tv_sec && kept.tv_nsec == time.tv_nsec)
+                << "the copy does not keep the file's time, by which a later keep finds it";
             if (mend) {
                 EXPECT_EQ(result, files::Mend::Done);
                 EXPECT_EQ(readDisk(path), bytesOf("mended"));
