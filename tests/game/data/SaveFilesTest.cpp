@@ -1250,6 +1250,17 @@ TEST_F(GameDataTest, AFinishedRunLeavesNoLinkToNothingWhereverItStops) {
     EXPECT_FALSE(fileExists(name + ".bad"));
     data->SetCurrentStage(nullptr, nullptr);
 
+    // A run at its own name goes without a word.
+    start();
+    data->SetCurrentMapId(12);
+    data->ResetRun();
+    data->SaveRunSnapshot();
+    const ge2d::test::LogCapture capture;
+    data->RemoveRunSnapshot();
+    EXPECT_FALSE(fileExists(name));
+    EXPECT_EQ(ge2d::test::LogCapture::count("cannot remove"), 0u);
+    data->SetCurrentStage(nullptr, nullptr);
+
     // A run known to this start, then a named pipe in its place: the pipe is not the run.
     start();
     data->SetCurrentMapId(12);

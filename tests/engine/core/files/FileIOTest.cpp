@@ -298,7 +298,7 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
             writeFile(path, "damaged!");
             const timespec time = timeOf(path);
             if (c.before != None) {
-                writeFile(path + ".bad.2", c.before == OtherBytes ? "damaged?" : "damaged!");
+                writeFile(path + ".bad.2", c.before == OtherBytes ? "Damaged!" : "damaged!");
                 setTime(path + ".bad.2", c.before == AnotherTime ? timespec{time.tv_sec - 100, 0} : time);
             }
             SystemCallTrace trace(scratch);
@@ -319,7 +319,7 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
             EXPECT_EQ(readDisk(path + ".bad"), bytesOf("an older copy"));
             if (c.before != None && c.before != ItsCopy) {
                 EXPECT_EQ(readDisk(path + ".bad.2"),
-                          bytesOf(c.before == OtherBytes ? "damaged?" : "damaged!"));
+                          bytesOf(c.before == OtherBytes ? "Damaged!" : "damaged!"));
             }
             EXPECT_FALSE(existsOnDisk(path + (c.keptAs == std::string(".bad.2") ? ".bad.3" : ".bad.4")));
             EXPECT_FALSE(temporaryLeft());
@@ -327,22 +327,36 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
     }
 }
 
-// A file no copy can take (longer than a copy may be) where no link is taken stays as it is, and
-// the line says so.
-TEST_F(FileIOSetAside, WhereNoLinkIsTakenAFileTooLongToCopyStaysAsItIs) {
+// Where no link is taken, a file no copy can take (longer than a copy may be, or a copy whose
+// sync fails) stays as it is, and the line says why.
+TEST_F(FileIOSetAside, WhereNoLinkIsTakenAFileNoCopyCanTakeStaysAsItIs) {
     const std::string path = scratch + "save";
-    writeFile(path, "damaged");
-    ASSERT_EQ(::truncate(path.c_str(), off_t(files::kMostCopiedBytes) + 1), 0);
-    SystemCallTrace trace(scratch);
-    trace.refuseEvery("link", EPERM);
-    bool kept = true;
-    EXPECT_EQ(setAside(path, &kept), toldHeld(path, "File too large"));
-    EXPECT_FALSE(kept);
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, off_t(files::kMostCopiedBytes) + 1);
-    EXPECT_FALSE(existsOnDisk(path + ".bad"));
-    EXPECT_FALSE(temporaryLeft());
+    const struct {
+        const char* what;
+        off_t size;
+        const char* failedSync;  // the step that fails with EIO, if any
+        const char* error;
+    } cases[] = {
+        {"longer than a copy may be", off_t(files::kMostCopiedBytes) + 1, nullptr, "File too large"},
+        {"its copy's sync failing", 7, "sync .tmp-1", "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, "damaged");
+        ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+        SystemCallTrace trace(scratch);
+        trace.refuseEvery("link", EPERM);
+        if (c.failedSync) trace.failAt(c.failedSync, EIO);
+        bool kept = true;
+        EXPECT_EQ(setAside(path, &kept), toldHeld(path, c.error));
+        EXPECT_FALSE(kept);
+        EXPECT_TRUE(trace.unmet().empty());
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, c.size);
+        EXPECT_FALSE(existsOnDisk(path + ".bad"));
+        EXPECT_FALSE(temporaryLeft());
+    }
 }
 
 // An error other than a name taken ends the search at once and is told as it is.
