@@ -105,14 +105,22 @@ bench_cleanup() {
     rm -rf "$work"
 }
 
-# The processes under this script still running (its ended children, not yet reaped, are not).
+# The processes under this script still running (its ended children, not yet reaped, are not),
+# read from /proc.
 bench_running() {
-    local self=$BASHPID  # the command substitution this runs in: itself, ps and awk not counted
-    ps -e -o pid=,ppid=,stat= | awk -v top=$$ -v self="$self" '
-        { parent[$1] = $2; state[$1] = $3 }
+    local self=$BASHPID  # the command substitution this runs in: itself, cat and awk not counted
+    # A process that ends as it is read fails cat, which reads the others all the same.
+    { cat /proc/[0-9]*/stat 2>/dev/null || true; } | awk -v top=$$ -v self="$self" '
+        {
+            rest = $0
+            sub(/^.*\) /, "", rest)  # after the command name, which may hold anything
+            split(rest, field, " ")
+            state[$1] = field[1]
+            parent[$1] = field[2]
+        }
         END {
             for (p in parent) {
-                if (p == self || state[p] ~ /^Z/) continue
+                if (p == self || state[p] ~ /^[ZX]/) continue
                 for (q = parent[p]; q in parent && q != top && q != self; q = parent[q]) {}
                 if (q == top) print p
             }
