@@ -13,10 +13,11 @@
 # Beside the times, callgrind counts the instructions of the measured part of one frame of
 # Frame/50x40 and PlayScreen/daily (the same frames from the same board; the count does not
 # move with the machine's load), and of one GameStage::BuildTower of BuildTower/50 and of
-# BuildTowerBeside/50. PlayScreen/daily is held to 1.2 times Frame/50x40, judged by their
-# instructions: its time against the stage's moves with the load (the same frames read 1.153 x
-# and 1.313 x in two runs), so its time verdict is "unjudged". A build is held to 50 us and to
-# 150,000 instructions.
+# BuildTowerBeside/50. PlayScreen/daily is held to 1.2 times Frame/50x40, a build to 50 us and
+# 150,000 instructions. A goal with an instruction count is judged by its instructions: the
+# time of the same work moves with the machine's load (the same frames read 1.153 x and
+# 1.313 x the stage's in two runs; a build, 42.6 k instructions in both, 23.7 us and 51.8 us),
+# so the verdict of its time is "unjudged".
 #
 # Headless on llvmpipe with LP_NUM_THREADS=2. The machine is shared: the load average before
 # and after the runs goes into the CSV beside each row.
@@ -81,5 +82,5 @@ def instructions(name, reps):
 
 median_table(*sys.argv[1:5], goals, columns, strip="/manual_time", goal_format="%.4g",
              extra_columns=["instructions_per_frame", "instruction_goal", "instruction_verdict"],
-             extra=instructions, unjudged=["PlayScreen/daily"])
+             extra=instructions, unjudged=["PlayScreen/daily", "BuildTower/50", "BuildTowerBeside/50"])
 PY

@@ -43,9 +43,9 @@ def median_table(work, out_path, load_before, load_after, goals, columns, strip=
     """Per benchmark: the median of its measure over the repetitions, their lowest and highest,
     the goal and its verdict, then the median of each of COLUMNS. GOALS maps a benchmark to
     (measure, goal); EXTRA(name, reps) gives the values of EXTRA_COLUMNS. The goals of the
-    benchmarks in UNJUDGED are shown with the verdict "unjudged": a time held to another
-    benchmark's time of the same run moves with the machine's load (the same work has read
-    "met" and "missed" at one load), so such a goal is judged by its instructions."""
+    benchmarks in UNJUDGED, which their instructions judge, are shown with the verdict
+    "unjudged": the time of the same work moves with the machine's load (it has read "met" and
+    "missed" at one load)."""
     runs, date = load_runs(work, "run")
     cpu = cpu_model()
     with open(out_path, "w", newline="") as out:
