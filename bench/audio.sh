@@ -30,9 +30,9 @@ with open(out_path, "w", newline="") as out:
                 "cpu_model", "cores", "load_before", "load_after", "date"])
     for i, sound in enumerate(["207.mp3", "208.mp3", "101.mp3"]):
         bare, load = "BM_BareMpg123Decode/%d" % i, "BM_EngineEffectLoad/%d" % i
-        w.writerow([sound, "%.4g" % median(bare, "real_time"), "%.4g" % median(load, "real_time"),
+        w.writerow([sound, "%.2f" % median(bare, "real_time"), "%.2f" % median(load, "real_time"),
                     "%.3f" % (median(load, "real_time") / median(bare, "real_time")), 1.2,
-                    "%g" % median(load, "pcm_bytes"), len(runs[load]), cpu, os.cpu_count(), load_before, load_after,
+                    "%d" % median(load, "pcm_bytes"), len(runs[load]), cpu, os.cpu_count(), load_before, load_after,
                     date])
 print(open(out_path).read())
 PY
