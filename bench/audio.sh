@@ -4,31 +4,35 @@
 #
 #   bench/audio.sh [BUILD_DIR]      default build/release
 #   bench/audio.sh -h | --help      this text; nothing is built
+#
+# Fifteen processes per benchmark, the (repetition, benchmark) pairs in random order, so the
+# bare decode and the engine's load meet the same spells of load on a shared machine. The load
+# average before and after the runs goes beside each row.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_args "$@"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target bench_audio assets >/dev/null
-# The program's own messages are kept out of the figures, so its absence and its failure are
-# said here.
-[ -x "$build/bench/bench_audio" ] || { echo "bench/audio.sh: no $build/bench/bench_audio after the build" >&2; exit 1; }
-raw=$(mktemp)
-trap 'rm -f "$raw"' EXIT
-"$build/bench/bench_audio" --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >"$raw" ||
-  { echo "bench/audio.sh: $build/bench/bench_audio failed (status $?)" >&2; exit 1; }
-cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
-date=$(date -Iseconds)
-load=$(cut -d' ' -f1 /proc/loadavg)
-out=bench/results/audio.csv
-echo "sound,bare_decode_median_us,effect_load_median_us,ratio,goal,pcm_bytes,cpu_model,cores,load_average,date" >"$out"
-sounds=(207.mp3 208.mp3 101.mp3)
-for i in 0 1 2; do
-  bare=$(grep "^\"BM_BareMpg123Decode/${i}_median\"" "$raw" | cut -d, -f4)
-  load_us=$(grep "^\"BM_EngineEffectLoad/${i}_median\"" "$raw" | cut -d, -f4)
-  bytes=$(grep "^\"BM_EngineEffectLoad/${i}_median\"" "$raw" | awk -F, '{print $NF}')
-  ratio=$(awk -v a="$load_us" -v b="$bare" 'BEGIN { printf "%.3f", a / b }')
-  echo "${sounds[$i]},$bare,$load_us,$ratio,1.2,$bytes,\"$cpu\",$(nproc),$load,$date" >>"$out"
-done
-cat "$out"
+bench_prepare audio "$build" assets
+bench_timed 15 "$(bench_names)" run '(/|$)'
+
+mkdir -p bench/results
+python3 - "$work" bench/results/audio.csv "$load_before" "$load_after" <<'PY'
+import csv, os, statistics, sys
+sys.path.insert(0, "bench")
+from summary import cpu_model, load_runs
+work, out_path, load_before, load_after = sys.argv[1:5]
+runs, date = load_runs(work, "run")
+median = lambda name, key: statistics.median(r[key] for r in runs[name])
+cpu = cpu_model()
+with open(out_path, "w", newline="") as out:
+    w = csv.writer(out)
+    w.writerow(["sound", "bare_decode_median_us", "effect_load_median_us", "ratio", "goal", "pcm_bytes", "repetitions",
+                "cpu_model", "cores", "load_before", "load_after", "date"])
+    for i, sound in enumerate(["207.mp3", "208.mp3", "101.mp3"]):
+        bare, load = "BM_BareMpg123Decode/%d" % i, "BM_EngineEffectLoad/%d" % i
+        w.writerow([sound, "%.2f" % median(bare, "real_time"), "%.2f" % median(load, "real_time"),
+                    "%.3f" % (median(load, "real_time") / median(bare, "real_time")), 1.2,
+                    "%d" % median(load, "pcm_bytes"), len(runs[load]), cpu, os.cpu_count(), load_before, load_after,
+                    date])
+print(open(out_path).read())
+PY

@@ -13,10 +13,12 @@
 //  - PlayScreen: the whole in-play screen on a daily map with that board: the frame of the
 //    screen (the floaters and the stage's step), the HUD's run coins label changed every
 //    frame, and the scene's visit, which now holds the HUD and the floaters too; goal 1.2
-//    times Frame's frame_cpu_ms in the same run of bench/game_frame.sh.
+//    times Frame's, judged by the two frames' instructions in the same run of
+//    bench/game_frame.sh (the ratio of their times moves with the machine's load).
 //  - BuildTower: one GameStage::BuildTower on a free cell of row 8, two rows from the way,
 //    with the monsters walking (the way and trap searches, the re-path of every monster, the
-//    path marks); goal 50 us. Each built tower is taken down again outside the timing.
+//    path marks); goal 50 us and 150,000 instructions, judged by the instructions (its time
+//    moves with the machine's load). Each built tower is taken down again outside the timing.
 //    BuildTowerBeside/50 builds on a cell next to the way instead (row 7, column 3, its tower
 //    taken down first; free, it is a dead end off the way's last row): the searches of the
 //    monsters that walk past it look at that cell. Those that opened it without stepping

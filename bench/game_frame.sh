@@ -13,8 +13,11 @@
 # Beside the times, callgrind counts the instructions of the measured part of one frame of
 # Frame/50x40 and PlayScreen/daily (the same frames from the same board; the count does not
 # move with the machine's load), and of one GameStage::BuildTower of BuildTower/50 and of
-# BuildTowerBeside/50. PlayScreen/daily is held to 1.2 times Frame/50x40 in both; a build to
-# 150,000 instructions.
+# BuildTowerBeside/50. PlayScreen/daily is held to 1.2 times Frame/50x40, a build to 50 us and
+# 150,000 instructions. A goal with an instruction count is judged by its instructions: the
+# time of the same work moves with the machine's load (the same frames read 1.153 x and
+# 1.313 x the stage's in two runs; a build, 42.6 k instructions in both, 23.7 us and 51.8 us),
+# so the verdict of its time is "unjudged".
 #
 # Headless on llvmpipe with LP_NUM_THREADS=2. The machine is shared: the load average before
 # and after the runs goes into the CSV beside each row.
@@ -63,7 +66,7 @@ runs, _ = load_runs(work, "run")
 # benchmark -> (measure, goal)
 goals = {"Frame/50x40": ("frame_cpu_ms", 1.0), "BuildTower/50": ("build_us", 50.0),
          "BuildTowerBeside/50": ("build_us", 50.0)}
-# The in-play screen is held to the bare stage's frame of this same run.
+# The in-play screen is held to the bare stage's frame of this same run (by instructions).
 bare = [r["frame_cpu_ms"] for r in runs.get("Frame/50x40", []) if "frame_cpu_ms" in r]
 if bare:
     goals["PlayScreen/daily"] = ("frame_cpu_ms", 1.2 * statistics.median(bare))
@@ -79,5 +82,5 @@ def instructions(name, reps):
 
 median_table(*sys.argv[1:5], goals, columns, strip="/manual_time", goal_format="%.4g",
              extra_columns=["instructions_per_frame", "instruction_goal", "instruction_verdict"],
-             extra=instructions)
+             extra=instructions, unjudged=["PlayScreen/daily", "BuildTower/50", "BuildTowerBeside/50"])
 PY

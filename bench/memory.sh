@@ -20,42 +20,30 @@ bench_args "$@"
 bench_count MEMORY_FRAMES
 bench_flag MEMORY_NO_HEAPTRACK
 if [ -z "${MEMORY_NO_HEAPTRACK:-}" ] && ! command -v heaptrack > /dev/null; then
-    echo "memory.sh: heaptrack is missing (scripts/setup installs it); MEMORY_NO_HEAPTRACK=1 skips the heap profile" >&2
+    echo "bench/memory.sh: heaptrack is missing (scripts/setup installs it); MEMORY_NO_HEAPTRACK=1 skips the heap profile" >&2
     exit 1
 fi
-if [ ! -x "$build/bench/bench_memory" ] || [ ! -x "$build/bin/kolva" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGE_BUILD_TESTS=OFF
-    cmake --build "$build" --target bench_memory kolva assets
-fi
-bench=$build/bench/bench_memory
-for program in "$bench" "$build/bin/kolva"; do
-    [ -x "$program" ] || { echo "bench/memory.sh: no $program after the build" >&2; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-unset DISPLAY WAYLAND_DISPLAY
-export LP_NUM_THREADS=2
+bench_prepare memory "$build" kolva assets
+[ -x "$build/bin/kolva" ] || cmake --build "$build" --target kolva assets
+[ -x "$build/bin/kolva" ] || { echo "bench/memory.sh: no $build/bin/kolva after the build" >&2; exit 1; }
 
-load_before=$(cut -d' ' -f1 /proc/loadavg)
-# The report it prints is JSON and dropped, as bench_timed's: the console report's header
-# would stand on standard error above the line that says why a run failed.
-"$bench" --benchmark_out="$work/memory.json" --benchmark_out_format=json --benchmark_format=json > /dev/null ||
-    { echo "bench/memory.sh: $bench failed (status $?)" >&2; exit 1; }
-load_after=$(cut -d' ' -f1 /proc/loadavg)
+bench_timed 1 "$(bench_names)" run '(/|$)'
 
-mkdir -p bench/results
+# Both files are written in $work and put in place together at the end: a run that fails
+# leaves the last results as they were.
 if [ -z "${MEMORY_NO_HEAPTRACK:-}" ]; then
-    "$bench" --print-script > "$work/play.txt" ||
-        { echo "bench/memory.sh: $bench --print-script failed (status $?)" >&2; exit 1; }
+    "$bench" --print-script > "$work/play.txt" || bench_failed "$bench --print-script" $?
     mkdir -p "$work/home"
     KOLVA_HOME=$work/home heaptrack -o "$work/heap" "$build/bin/kolva" --headless --play 4 --ads ready \
-        --script "$work/play.txt" > /dev/null 2>&1
+        --script "$work/play.txt" > /dev/null 2>&1 || bench_failed "heaptrack $build/bin/kolva" $?
     heaptrack_print -f "$work"/heap.* --print-peaks 1 --print-allocators 0 --print-temporary 0 \
-        --print-leaks 0 --peak-limit 25 --sub-peak-limit 2 > "$work/peaks.txt"
+        --print-leaks 0 --peak-limit 25 --sub-peak-limit 2 > "$work/peaks.txt" ||
+        bench_failed "heaptrack_print" $?
     # The same peak, every allocation site, to sum it by the game's or engine's own call
     # that led to it (the driver's and libraries' frames carry no names).
     heaptrack_print -f "$work"/heap.* --print-peaks 1 --print-allocators 0 --print-temporary 0 \
-        --print-leaks 0 --peak-limit 40 --sub-peak-limit 100000 > "$work/peaks-all.txt"
+        --print-leaks 0 --peak-limit 40 --sub-peak-limit 100000 > "$work/peaks-all.txt" ||
+        bench_failed "heaptrack_print" $?
     { grep -E '^(peak heap memory consumption|peak RSS|total memory leaked)' "$work/peaks.txt" || true
       echo
       python3 - "$work/peaks-all.txt" <<'PY'
@@ -82,10 +70,10 @@ for name, mb in holders.most_common(25):
     print("%8.2f  %s" % (mb, name))
 print()
 PY
-      sed -n '/^PEAK MEMORY CONSUMERS/,/^total runtime/p' "$work/peaks.txt"; } > bench/results/memory-heap.txt
+      sed -n '/^PEAK MEMORY CONSUMERS/,/^total runtime/p' "$work/peaks.txt"; } > "$work/memory-heap.txt"
 fi
 
-python3 - "$work/memory.json" bench/results/memory.csv "$load_before" "$load_after" <<'PY'
+python3 - "$work/run.1.json" "$work/memory.csv" "$load_before" "$load_after" <<'PY'
 import csv, json, os, sys
 src, out_path, load_before, load_after = sys.argv[1:5]
 data = json.load(open(src))
@@ -95,13 +83,12 @@ with open(out_path, "w", newline="") as out:
     w.writerow(["benchmark", "game_mb", "bare_mb", "own_mb", "goal_own_mb", "verdict", "frames", "cpu_model",
                 "lp_num_threads", "load_before", "load_after", "date"])
     for b in data["benchmarks"]:
-        if b.get("error_occurred"):
-            w.writerow([b["name"], "", "", "", 80, "failed: " + b.get("error_message", ""), "", cpu, "", load_before,
-                        load_after, data["context"]["date"]])
-            continue
         own = b["own_mb"]
         w.writerow([b["name"], "%.1f" % b["game_mb"], "%.1f" % b["bare_mb"], "%.1f" % own, 80,
                     "met" if own <= 80 else "missed", os.environ.get("MEMORY_FRAMES", "7200"), cpu,
                     os.environ.get("LP_NUM_THREADS", ""), load_before, load_after, data["context"]["date"]])
 print(open(out_path).read())
 PY
+mkdir -p bench/results
+[ -n "${MEMORY_NO_HEAPTRACK:-}" ] || mv "$work/memory-heap.txt" bench/results/
+mv "$work/memory.csv" bench/results/

@@ -3,7 +3,10 @@
 # benchmark) pair in a process of its own and the pairs in random order (so both sides of a
 # comparison meet the same spells of load on a shared machine), fails the run when a case did
 # not meet what it measures, counts instructions with callgrind, and notes the load average
-# before and after.
+# before and after. Every failure ends the script through it: one line naming the program or
+# the case, status 1, the last results untouched. The scratch folder, which holds the
+# programs' own scratch files too, is removed however the run ends (a failure, Ctrl-C,
+# SIGTERM, timeout).
 #
 #   source bench/runner.sh
 #   bench_args "$@"                                  the command line: sets $build
@@ -19,7 +22,8 @@
 
 # Every script takes one argument, its Release build folder (default build/release). Checked
 # before anything is built: -h or --help prints the script's opening comment and ends it; an
-# option it does not know, or a second folder, is one line on standard error and status 2.
+# option it does not know, a second folder or an empty one ('' built in the default folder)
+# is one line on standard error and status 2.
 # A word starting with "-" is an option, after "--" too (cmake would take it for one of its
 # own): a folder of such a name is given as ./-NAME.
 bench_args() {
@@ -33,6 +37,7 @@ bench_args() {
         case $arg in
             --) ;;
             -*) usage_error "$script" "unknown option \"$arg\"; it takes a build folder only ($script --help)" ;;
+            '') usage_error "$script" "the build folder is empty (\"\"); name one, or none for build/release ($script --help)" ;;
             *) folders+=("$arg") ;;
         esac
     done
@@ -71,10 +76,55 @@ bench_prepare() {
     fi
     # Without it every figure would be empty, and written over the last results all the same.
     [ -x "$bench" ] || { echo "bench/${0##*/}: no $bench after the build" >&2; exit 1; }
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
+    bench_scratch
     unset DISPLAY WAYLAND_DISPLAY
     export LP_NUM_THREADS=2
+}
+
+# $work, the run's scratch folder. The programs put their own scratch files under $TMPDIR,
+# here $work/tmp: a program stopped by a signal never removes its own, so they go with $work.
+bench_scratch() {
+    work=$(mktemp -d)
+    mkdir "$work/tmp"
+    export TMPDIR=$work/tmp
+    trap bench_cleanup EXIT
+}
+
+# At the end, however it came (bash runs it on SIGINT, SIGTERM and SIGHUP too): what the run
+# still has going is ended first (a program the signal reached only the script in, a count in
+# the background), so that nothing writes into $work as it is removed.
+bench_cleanup() {
+    local pids round=0
+    while pids=$(bench_running) && [ -n "$pids" ]; do
+        # One that will not end on TERM is killed after five seconds.
+        # shellcheck disable=SC2086
+        if [ "$round" -lt 50 ]; then kill -TERM $pids; else kill -KILL $pids; fi 2>/dev/null || true
+        round=$((round + 1))
+        sleep 0.1
+    done
+    rm -rf "$work"
+}
+
+# The processes under this script still running (its ended children, not yet reaped, are not),
+# read from /proc.
+bench_running() {
+    local self=$BASHPID  # the command substitution this runs in: itself, cat and awk not counted
+    # A process that ends as it is read fails cat, which reads the others all the same.
+    { cat /proc/[0-9]*/stat 2>/dev/null || true; } | awk -v top=$$ -v self="$self" '
+        {
+            rest = $0
+            sub(/^.*\) /, "", rest)  # after the command name, which may hold anything
+            split(rest, field, " ")
+            state[$1] = field[1]
+            parent[$1] = field[2]
+        }
+        END {
+            for (p in parent) {
+                if (p == self || state[p] ~ /^[ZX]/) continue
+                for (q = parent[p]; q in parent && q != top && q != self; q = parent[q]) {}
+                if (q == top) print p
+            }
+        }'
 }
 
 # A program that failed: one line naming it and its status, and a failed run (the last

@@ -18,10 +18,12 @@
 #   status 2.
 #
 # Beside the times, callgrind counts the instructions of a start of each, up to the first
-# frame (the probe ends the process there), with Mesa's shader cache warm. The goals: the
-# game's first frame within 2 times the bare clearing program's, in time, and within 1.7
-# times the textured quad's instructions (the floor a frame that shows a picture pays on
-# llvmpipe: its draw code is compiled at the first draw).
+# frame (the probe ends the process there), with Mesa's shader cache warm. The goal: the
+# game's first frame within 1.7 times the textured quad's instructions (the floor a frame
+# that shows a picture pays on llvmpipe: its draw code is compiled at the first draw). Its
+# time is shown against 2 times the bare clearing program's, "unjudged": the ratio of two
+# programs' times moves with the machine's load (the same start, 259.3 M instructions, read
+# 1.75 x and 2.15 x the bare clear at one load).
 #
 # The shader cache is warmed by starts that end normally, never by the probe's: the probe
 # ends the process at the first swap, before the driver's background queue has written the
@@ -141,7 +143,8 @@ work = sys.argv[1]
 counted = read_counts(os.path.join(work, "counted.txt"))
 runs, _ = load_runs(work, "run")
 bare = [r["median_ms"] for r in runs.get("Startup/Bare", []) if "median_ms" in r]
-# The bare programs have no goal of their own; the game's is twice the bare clear's median.
+# The bare programs have no goal of their own; the game's time is shown against twice the bare
+# clear's median, unjudged.
 goals = {"Startup/Bare": ("median_ms", None), "Startup/BareQuad": ("median_ms", None)}
 if bare:
     goals["Startup/Game"] = ("median_ms", 2.0 * statistics.median(bare))
@@ -160,11 +163,11 @@ def extra(name, reps):
 
 median_table(*sys.argv[1:5], goals, ["median_ms"], strip="/manual_time", goal_format="%.4g",
              extra_columns=["instructions_to_first_frame", "instructions_vs_bare", "instructions_vs_bare_quad",
-                            "instructions_goal", "instructions_verdict"], extra=extra)
+                            "instructions_goal", "instructions_verdict"], extra=extra, unjudged=["Startup/Game"])
 rows = {n.replace("/manual_time", ""): statistics.median([r["median_ms"] for r in reps])
         for n, reps in runs.items()}
 if "Startup/Bare" in rows and "Startup/Game" in rows:
-    print("game %.0f ms, bare %.0f ms: %.2f x (goal 2 x)" %
+    print("game %.0f ms, bare %.0f ms: %.2f x (against 2 x, unjudged: it moves with the machine's load)" %
           (rows["Startup/Game"], rows["Startup/Bare"], rows["Startup/Game"] / rows["Startup/Bare"]))
 if counted.get("Startup/Game") and counted.get("Startup/BareQuad"):
     print("game %d instructions, textured quad %d: %.2f x (goal %.1f x)" %

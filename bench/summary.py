@@ -39,10 +39,13 @@ def read_counts(path):
 
 
 def median_table(work, out_path, load_before, load_after, goals, columns, strip="", goal_format="%s",
-                 extra_columns=(), extra=None):
+                 extra_columns=(), extra=None, unjudged=()):
     """Per benchmark: the median of its measure over the repetitions, their lowest and highest,
     the goal and its verdict, then the median of each of COLUMNS. GOALS maps a benchmark to
-    (measure, goal); EXTRA(name, reps) gives the values of EXTRA_COLUMNS."""
+    (measure, goal); EXTRA(name, reps) gives the values of EXTRA_COLUMNS. The goals of the
+    benchmarks in UNJUDGED, which their instructions judge, are shown with the verdict
+    "unjudged": the time of the same work moves with the machine's load (it has read "met" and
+    "missed" at one load)."""
     runs, date = load_runs(work, "run")
     cpu = cpu_model()
     with open(out_path, "w", newline="") as out:
@@ -56,7 +59,7 @@ def median_table(work, out_path, load_before, load_after, goals, columns, strip=
             measure, goal = goals.get(name, ("", None))
             values = [r[measure] for r in reps if measure in r]
             med = statistics.median(values) if values else float("nan")
-            verdict = "" if goal is None else ("met" if med <= goal else "missed")
+            verdict = "" if goal is None else "unjudged" if name in unjudged else "met" if med <= goal else "missed"
             medians = []
             for c in columns:
                 vs = [r[c] for r in reps if c in r]

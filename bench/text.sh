@@ -1,37 +1,26 @@
 #!/usr/bin/env bash
-# Runs bench_text (Release build, assets built) and writes bench/results/text.csv: the
-# median of nine repetitions of each benchmark, interleaved at random so that a busy machine
-# weighs on both sides alike, the engine's ratio to bare FreeType and
-# each goal.
-#   bench/text.sh [build-dir]     (default build/release)
+# Runs bench_text (Release) and writes bench/results/text.csv: the median of nine processes
+# of each benchmark, the (repetition, benchmark) pairs in random order so that a busy machine
+# weighs on both sides alike, the engine's ratio to bare FreeType and each goal.
+#
+#   bench/text.sh [BUILD_DIR]     default build/release
 #   bench/text.sh -h | --help     this text; nothing is built
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_args "$@"
-if [ ! -x "$build/bench/bench_text" ]; then
-  echo "bench/text.sh: no $build/bench/bench_text (build its bench_text and assets targets first)" >&2
-  exit 1
-fi
-json=$(mktemp)
-trap 'rm -f "$json"' EXIT
-"$build/bench/bench_text" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true \
-  --benchmark_format=json >"$json" || bench_failed "$build/bench/bench_text" $?
-/usr/bin/python3 - "$json" bench/results/text.csv <<'PY'
-import json, sys, datetime, os
-data = json.load(open(sys.argv[1]))
-med = {}
-for b in data["benchmarks"]:
-    if b.get("aggregate_name") == "median":
-        med[b["run_name"]] = (b["real_time"], b["time_unit"])
-cpu = data["context"].get("host_name", "")
-try:
-    cpu = [l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")][0]
-except Exception:
-    pass
-load = open('/proc/loadavg').read().split()[0]
-date = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0).isoformat()
+bench_prepare text "$build" assets
+bench_timed 9 "$(bench_names)" run '(/|$)'
+
+mkdir -p bench/results
+python3 - "$work" bench/results/text.csv "$load_before" "$load_after" <<'PY'
+import os, statistics, sys
+sys.path.insert(0, "bench")
+from summary import cpu_model, load_runs
+work, out_path, load_before, load_after = sys.argv[1:5]
+runs, date = load_runs(work, "run")
+med = {name: (statistics.median(r["real_time"] for r in reps), reps[0]["time_unit"]) for name, reps in runs.items()}
+cpu = cpu_model()
 rows = []
 def ratio_row(name, engine, base, goal):
     e, unit = med[engine]
@@ -44,9 +33,10 @@ t, unit = med["BM_Relayout_100Known"]
 us = t * {"ns": 1e-3, "us": 1, "ms": 1e3}[unit]
 rows.append(["relayout: 100 known characters", f"{t:.3f}", unit, "", f"{us / 16700:.4f}", "<= 0.01 of a 16.7 ms frame",
              "yes" if us <= 167 else "no"])
-with open(sys.argv[2], "w") as f:
-    f.write("benchmark,engine_median,unit,freetype_median,ratio,goal,met,cpu_model,cores,load_average,date\n")
+with open(out_path, "w") as f:
+    f.write("benchmark,engine_median,unit,freetype_median,ratio,goal,met,cpu_model,cores,load_before,load_after,date\n")
     for r in rows:
-        f.write(",".join(['"%s"' % r[0]] + r[1:] + ['"%s"' % cpu, str(os.cpu_count()), load, date]) + "\n")
-print(open(sys.argv[2]).read())
+        f.write(",".join(['"%s"' % r[0]] + r[1:] + ['"%s"' % cpu, str(os.cpu_count()), load_before, load_after, date]) +
+                "\n")
+print(open(out_path).read())
 PY

@@ -70,26 +70,26 @@ shown() {
 
 # The numbers a script reads from its environment, checked before it builds or runs anything:
 # a value that would run nothing (a count of 0) or that a program would read as 0 or as its
-# default (a word) ends the script with one line on standard error and status 2. Unset or
-# empty, a variable keeps its default.
+# default (a word, or nothing: FUZZ_SECONDS= went on to the build) ends the script with one
+# line on standard error and status 2. Unset, a variable keeps its default.
 #   check_count NAME VARIABLE [LEAST]   a whole number from LEAST (default 1), at most 18 digits
 #   check_decimal NAME VARIABLE         a number from 0, such as 0.5
 #   check_flag NAME VARIABLE            1 (a flag that is on; "0" or "yes" would be taken for on)
 check_count() {
-  local name=$1 variable=$2 least=${3:-1} value=${!2:-}
-  [ -n "$value" ] || return 0
+  local name=$1 variable=$2 least=${3:-1} value=${!2-}
+  [ -n "${!2+set}" ] || return 0
   [[ $value =~ ^0*([0-9]{1,18})$ ]] && ((10#${BASH_REMATCH[1]} >= least)) ||
     usage_error "$name" "$variable must be a whole number from $least, not \"$(shown "$value")\""
 }
 check_decimal() {
-  local name=$1 variable=$2 value=${!2:-}
-  [ -n "$value" ] || return 0
+  local name=$1 variable=$2 value=${!2-}
+  [ -n "${!2+set}" ] || return 0
   [[ $value =~ ^([0-9]+(\.[0-9]*)?|\.[0-9]+)$ ]] ||
     usage_error "$name" "$variable must be a number from 0 (such as 0.5), not \"$(shown "$value")\""
 }
 check_flag() {
-  local name=$1 variable=$2 value=${!2:-}
-  [ -z "$value" ] || [ "$value" = 1 ] ||
+  local name=$1 variable=$2 value=${!2-}
+  [ -z "${!2+set}" ] || [ "$value" = 1 ] ||
     usage_error "$name" "$variable is 1 or unset, not \"$(shown "$value")\""
 }
 
@@ -166,6 +166,24 @@ lock_build() {
     exit 1
   }
   export GE_BUILD_LOCK_HELD=$dir
+}
+
+# ctest_selection ARGS...: of ctest options as check_options leaves them (split_joined=1),
+# those that choose the entries, with their values, in the array `selection`.
+ctest_selection() {
+  selection=()
+  while [ $# -gt 0 ]; do
+    case $1 in
+      -U | --union | --rerun-failed) selection+=("$1") ;;
+      -R | --tests-regex | -E | --exclude-regex | -L | --label-regex | -LE | --label-exclude | -FA | \
+        --fixture-exclude-any | -FS | --fixture-exclude-setup | -FC | --fixture-exclude-cleanup | -I | \
+        --tests-information)
+        selection+=("$1" "$2")
+        shift ;;
+      *) ;;
+    esac
+    shift
+  done
 }
 
 # The ctest options scripts/test and scripts/test-loaded hand on (ctest 3.25 reads a value
