@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileWrite.h"
 #include "core/files/FileUtils.h"
 #include "director/Director.h"
 #include "game/data/GameData.h"

@@ -45,7 +45,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "core/files/FileIO.h"
+#include "core/files/FileRead.h"
+#include "core/files/FileWrite.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/ResourcePackBuilder.h"
 #include "core/util/Utils.h"
