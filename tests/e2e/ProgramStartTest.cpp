@@ -1041,6 +1041,8 @@ TEST(ProgramStart, AWindowOnXvfbDrawsAndSaysWhere) {
     EXPECT_NE(run.err.find("kolva: window 405x720 on display \"" + display.name() + "\""), std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("no display found"), std::string::npos) << run.err;
+    // A window system that said nothing as the window opened is said nothing of.
+    EXPECT_EQ(run.out.find("PLATFORM: the window system said"), std::string::npos) << run.out;
 
     // The frame read back from the window is the host scene's colour, edge to edge.
     const ge2d::test::DecodedImage image = ge2d::test::decodePng(dir + "/window.png");
