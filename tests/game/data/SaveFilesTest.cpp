@@ -1237,9 +1237,13 @@ TEST_F(GameDataTest, AFinishedRunLeavesNoLinkToNothingWhereverItStops) {
     {
         ge2d::test::SystemCallTrace trace(folder);
         trace.failAt("unlink synced/kolva4.data", EIO);
+        const ge2d::test::LogCapture capture;
         data->RemoveRunSnapshot();
         EXPECT_EQ(trace.steps(),
                   (std::vector<std::string>{"unlink kolva4.data", "sync .", "unlink synced/kolva4.data"}));
+        EXPECT_EQ(
+            ge2d::test::LogCapture::count("GAMEDATA: cannot remove \"" + target + "\" (Input/output error)"),
+            1u);
     }
     EXPECT_NE(::access(name.c_str(), F_OK), 0);
     EXPECT_EQ(entryAt(name).st_nlink, 0u) << "a link to nothing left";
