@@ -410,6 +410,20 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
         EXPECT_TRUE(logHas("\"" + path + "\" was being set aside when the program stopped; kept as \"" +
                            aside + "\""));
     }
+    // A claim by a link is found under any number, one below it freed since (the player
+    // removed an older copy) or not.
+    {
+        const std::string path = dir + "gap.db";
+        writeFile(path, damaged);
+        writeFile(path + "-wal", "-wal");
+        ASSERT_EQ(::link(path.c_str(), (path + ".bad.2").c_str()), 0);
+        {
+            WQRetryQueue queue(path, {"content"}, 10);
+            ASSERT_TRUE(queue.available());
+        }
+        EXPECT_EQ(databaseFiles(path + ".bad.2"), (std::vector<std::string>{damaged, "-wal", "", ""}));
+        EXPECT_EQ(kindAt(path + ".bad"), 0u);
+    }
     // Where the file system takes links, a copy of the same bytes and time is no claim (a
     // claim there is a link): it is another file, and the damaged set takes the next number.
     {
