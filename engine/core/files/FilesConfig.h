@@ -44,8 +44,7 @@ constexpr int64_t kPackMaxEntries = GE_PACK_MAX_ENTRIES;
 // size above it cannot be honest.
 constexpr int64_t kPackMaxInflateRatio = 1032;
 
-// The four bytes our builder starts a pack with. No reader looks at them: another writer's
-// pack may hold anything there.
+// The four bytes our builder starts a pack with (how readers treat them: ResourcePack.h).
 constexpr char kPackMagic[4] = {'G', 'E', 'P', 'K'};
 
 // Folder name under the XDG folders, and the variable that moves all of them (tests use it).
