@@ -3,8 +3,9 @@
 #
 # ge_list_program_cases(FILTER OUT) sets OUT to the "Suite.Case" names of PROGRAM's cases that
 # the GoogleTest FILTER picks, from the cached listing LISTING (listed again when the program
-# is newer than it), and OUT_listed to TRUE. A program that is missing or cannot list its cases
-# is an entry, "ENTRY_PREFIX.listed", that fails and says so; OUT_listed is then FALSE.
+# is newer than it or the filter is another), and OUT_listed to TRUE. A program that is missing
+# or cannot list its cases is an entry, "ENTRY_PREFIX.listed", that fails and says so;
+# OUT_listed is then FALSE.
 
 function(ge_list_program_cases filter out)
   set(${out}_listed FALSE PARENT_SCOPE)
@@ -12,14 +13,21 @@ function(ge_list_program_cases filter out)
     ge_failing_listing_entry("${PROGRAM} is not built: build the tests first")
     return()
   endif()
-  if(NOT EXISTS "${LISTING}" OR "${PROGRAM}" IS_NEWER_THAN "${LISTING}")
+  # The listing's first line names the filter it was made with: a suite added to the filter
+  # changes no program, and an old listing would leave its cases out.
+  set(head "# filter ${filter}")
+  set(cached "")
+  if(EXISTS "${LISTING}")
+    file(STRINGS "${LISTING}" cached LIMIT_COUNT 1)
+  endif()
+  if(NOT cached STREQUAL head OR "${PROGRAM}" IS_NEWER_THAN "${LISTING}")
     execute_process(COMMAND "${PROGRAM}" --gtest_list_tests "--gtest_filter=${filter}"
                     OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
     if(NOT status EQUAL 0)
       ge_failing_listing_entry("${PROGRAM} could not list its cases (${status}): ${errors}")
       return()
     endif()
-    file(WRITE "${LISTING}" "${listing}")
+    file(WRITE "${LISTING}" "${head}\n${listing}")
   endif()
   file(STRINGS "${LISTING}" lines)
   # "Suite." on a line of its own, then its cases indented, each perhaps with "  # GetParam() = ...".

@@ -58,10 +58,51 @@ std::unordered_map<std::string, FontData>& fontDataCache() {
 // every user draws from the same face at a size of its own. A packed file's bytes live here
 // with its face; a file on disk is streamed from its descriptor, whose record lives here too
 // (FreeType closes the descriptor with the face).
+// FreeType asks a face file for many small parts (a glyph's place, its outline, its metrics,
+// each apart): a read each made a streamed face's glyph cost several system calls, a line of
+// text a hundred. The blocks read last are kept, so text drawn again reads nothing.
+struct FaceFileBlocks {
+    static constexpr unsigned long kBlockBytes = 8 * 1024;
+    static constexpr size_t kBlocks = 32;
+    struct Block {
+        unsigned long start = 0;
+        unsigned long length = 0;  // short at the end of the file
+        uint64_t used = 0;         // 0: holds nothing
+        std::unique_ptr<unsigned char[]> bytes;
+    };
+    Block blocks[kBlocks];
+    uint64_t clock = 0;
+
+    // The block starting at `start` (a multiple of kBlockBytes), read if it is not kept, in
+    // place of the one used longest ago; null when it cannot be read.
+    const Block* at(int fd, unsigned long start) {
+        Block* victim = &blocks[0];
+        for (Block& block : blocks) {
+            if (block.used != 0 && block.start == start) {
+                block.used = ++clock;
+                return &block;
+            }
+            if (block.used < victim->used) victim = &block;
+        }
+        if (!victim->bytes) victim->bytes.reset(new (std::nothrow) unsigned char[kBlockBytes]);
+        if (!victim->bytes) return nullptr;
+        const ssize_t got = files::readAt(fd, victim->bytes.get(), kBlockBytes, static_cast<off_t>(start));
+        if (got < 0) {
+            victim->used = 0;
+            return nullptr;
+        }
+        victim->start = start;
+        victim->length = static_cast<unsigned long>(got);
+        victim->used = ++clock;
+        return victim;
+    }
+};
+
 struct SharedFace {
     FT_Face face = nullptr;
     ByteBuffer bytes;
     std::unique_ptr<FT_StreamRec> stream;
+    std::unique_ptr<FaceFileBlocks> blocks;
 };
 std::unordered_map<std::string, SharedFace>& sharedFaces() {
     static std::unordered_map<std::string, SharedFace> faces;
@@ -127,15 +168,29 @@ bool selectCharmap(FT_Face face, const std::string& fontName) {
     return false;
 }
 
-// FreeType's reads of a face file on disk: the parts it asks for, from the descriptor. A count
-// of 0 is a seek, which fails past the end.
+// FreeType's reads of a face file on disk: the parts it asks for, from the descriptor, a small
+// one through the kept blocks (stream->pathname), a block's size or more at once. A count of
+// 0 is a seek, which fails past the end. A file cut short meanwhile reads short, which
+// FreeType takes for an error.
 unsigned long readFaceFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
                            unsigned long count) {
     if (count == 0) return offset > stream->size ? 1 : 0;
-    // A file cut short meanwhile reads short, which FreeType takes for an error.
-    const ssize_t got =
-        files::readAt(static_cast<int>(stream->descriptor.value), buffer, count, static_cast<off_t>(offset));
-    return got < 0 ? 0 : static_cast<unsigned long>(got);
+    const int fd = static_cast<int>(stream->descriptor.value);
+    auto* kept = static_cast<FaceFileBlocks*>(stream->pathname.pointer);
+    if (!kept || count >= FaceFileBlocks::kBlockBytes) {
+        const ssize_t got = files::readAt(fd, buffer, count, static_cast<off_t>(offset));
+        return got < 0 ? 0 : static_cast<unsigned long>(got);
+    }
+    unsigned long done = 0;
+    while (done < count) {
+        const unsigned long at = offset + done;
+        const FaceFileBlocks::Block* block = kept->at(fd, at - at % FaceFileBlocks::kBlockBytes);
+        if (!block || at - block->start >= block->length) break;
+        const unsigned long n = std::min(count - done, block->start + block->length - at);
+        std::memcpy(buffer + done, block->bytes.get() + (at - block->start), n);
+        done += n;
+    }
+    return done;
 }
 
 void closeFaceFile(FT_Stream stream) {
@@ -161,6 +216,8 @@ FT_Error openFaceFile(const std::string& path, SharedFace* shared, files::FileRe
     shared->stream->descriptor.value = fd;
     shared->stream->read = readFaceFile;
     shared->stream->close = closeFaceFile;
+    shared->blocks = std::make_unique<FaceFileBlocks>();
+    shared->stream->pathname.pointer = shared->blocks.get();
     FT_Open_Args args{};
     args.flags = FT_OPEN_STREAM;
     args.stream = shared->stream.get();

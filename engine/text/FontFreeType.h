@@ -10,7 +10,8 @@
 // system font) draws from at a size of its own (an FT_Size) until shutdownFreeType: a file on
 // disk is opened as every read is (without waiting, a regular file only: a named pipe or a
 // device at its name is refused like a missing file) and streamed to FreeType, which reads only
-// the tables and glyphs it uses; a packed file's bytes are read once. A screen closed and
+// the tables and glyphs it uses, its small reads through a few blocks kept (text drawn again
+// reads nothing); a packed file's bytes are read once. A screen closed and
 // opened again reads nothing more. A file that cannot be opened is logged once (with why) and
 // not tried again until its name finds another file.
 //

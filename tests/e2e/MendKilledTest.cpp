@@ -75,23 +75,34 @@ struct Damaged {
     bool noLinks = false;  // every link in the folder refused, as on FAT
 };
 
-class MendKilled : public ProgramRun {
+class MendKilled : public ProgramRun, public ::testing::WithParamInterface<int> {
 protected:
-    // Kills a start at each moment in the file's folder, one start a moment, until the kill
-    // comes after the last step of the keep; after each, checks what is on the disk and starts
-    // again. A whole start then checks the order of the steps.
+    // Kills a start at each of this entry's moments in the file's folder (shardMoment), one
+    // start a moment, to the end of the run of moments in which the keep is done by the steps
+    // the killed start took; after each, checks what is on the disk and starts again. A whole
+    // start then checks the order of the steps.
     void killAtEachMoment(const Damaged& d) {
+        const int shard = GetParam();
         // What the next start said from each state a kill left, its home written "<HOME>": a
         // start from the same files is the same start (a kill before and after a sync or a
         // line leaves the same files), so each state is started from once.
         std::map<std::string, std::string> nextSaid;
-        for (int moment = 1; moment <= 200; ++moment) {
+        bool done = false;
+        constexpr int kRun = 4;  // two steps, each before and after
+        for (int n = 0; n < 200 && !(done && n % kRun == 0); ++n) {
+            const int moment = shardMoment(shard, n, kRun);
             SCOPED_TRACE("killed at moment " + std::to_string(moment));
             const Start start = prepare(d, "home-" + std::to_string(moment));
             const StoppedRun killed = runStoppedAt(kArgs, start.home, start.watched, moment);
             ASSERT_EQ(killed.error, "") << "the program could not be traced";
-            ASSERT_TRUE(killed.stopped) << "the run ended before the keep was done:\n"
-                                        << joined(killed.steps) << killed.output;
+            // The keep done, the rest of this run of moments may come after the run's last step.
+            const size_t keptBy = keepDoneBy(d, start, killed.steps);
+            if (!killed.stopped) {
+                ASSERT_NE(keptBy, 0u) << "the run ended before the keep was done:\n"
+                                      << joined(killed.steps) << killed.output;
+                done = true;
+                break;
+            }
             std::printf("killed %s\n", killed.step.c_str());
             const std::vector<std::string> kept = filesStartingWith(start.folder, d.name + ".bad");
             const bool atItsName = fileExists(start.path) && readFile(start.path) == d.bytes;
@@ -124,14 +135,13 @@ protected:
                         << output;
                 }
             }
-            if (killed.step.rfind("after ", 0) == 0 &&
-                keepDoneBy(d, start, killed.steps) == killed.steps.size()) {
-                EXPECT_GT(moment, 8) << "too few moments for a keep:\n" << joined(killed.steps);
-                wholeStart(d);
-                return;
+            if (keptBy != 0) {
+                EXPECT_GT(keptBy, 4u) << "too few steps for a keep:\n" << joined(killed.steps);
+                done = true;
             }
         }
-        ADD_FAILURE() << "no kill came after the keep in 200 moments";
+        ASSERT_TRUE(done) << "no kill came after the keep in 200 moments";
+        if (shard == 0) wholeStart(d);
     }
 
     struct Start {
@@ -276,7 +286,7 @@ std::string profileWithCap(int cap) {
     return bytes;
 }
 
-TEST_F(MendKilled, AProfileAtEachStepOfItsMend) {
+TEST_P(MendKilled, AProfileAtEachStepOfItsMend) {
     const std::string mend = profileWithCap(5);
     killAtEachMoment({"data", "kolva.data", profileWithCap(61), "is damaged",
                       [mend](const std::string& b) { return b == mend; }});
@@ -284,7 +294,7 @@ TEST_F(MendKilled, AProfileAtEachStepOfItsMend) {
 
 // A preference file cut right after a line end: its mend is a whole file that keeps both
 // values, the advertising id among them (later saves add to it).
-TEST_F(MendKilled, PreferencesAtEachStepOfTheirMend) {
+TEST_P(MendKilled, PreferencesAtEachStepOfTheirMend) {
     const auto isMend = [](const std::string& text) {
         PreferenceStore::Items items;
         PreferenceStore::Ending ending{};
@@ -302,30 +312,36 @@ TEST_F(MendKilled, PreferencesAtEachStepOfTheirMend) {
 
 // Files set aside whole, play going on from start values: a preference file of a newer
 // version, an empty profile, a damaged saved run.
-TEST_F(MendKilled, ANewerPreferenceFileAtEachStepOfItsSetAside) {
+TEST_P(MendKilled, ANewerPreferenceFileAtEachStepOfItsSetAside) {
     killAtEachMoment({"config", "preferences", "kolva-preferences 3\ni a 1\nend 1\n",
                       "was written by a newer version", nullptr});
 }
 
-TEST_F(MendKilled, AnEmptyProfileAtEachStepOfItsSetAside) {
+TEST_P(MendKilled, AnEmptyProfileAtEachStepOfItsSetAside) {
     killAtEachMoment({"data", "kolva.data", "", "is damaged", nullptr});
 }
 
 // Where the file system takes no hard link (FAT, exFAT), a copy of the damaged bytes takes the
 // link's place: whole under its name before the file is replaced or leaves its own.
-TEST_F(MendKilled, AProfileAtEachStepOfItsMendWhereNoLinkIsTaken) {
+TEST_P(MendKilled, AProfileAtEachStepOfItsMendWhereNoLinkIsTaken) {
     const std::string mend = profileWithCap(5);
     killAtEachMoment({"data", "kolva.data", profileWithCap(61), "is damaged",
                       [mend](const std::string& b) { return b == mend; }, true});
 }
 
-TEST_F(MendKilled, AnEmptyProfileAtEachStepOfItsSetAsideWhereNoLinkIsTaken) {
+TEST_P(MendKilled, AnEmptyProfileAtEachStepOfItsSetAsideWhereNoLinkIsTaken) {
     killAtEachMoment({"data", "kolva.data", "", "is damaged", nullptr, true});
 }
 
-TEST_F(MendKilled, ADamagedRunAtEachStepOfItsSetAside) {
+TEST_P(MendKilled, ADamagedRunAtEachStepOfItsSetAside) {
     killAtEachMoment({"data", "kolva4.data", "not a saved run", "is damaged", nullptr});
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, MendKilled, ::testing::Range(0, kMomentShards),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Share" + std::to_string(info.param + 1) + "of" +
+                                    std::to_string(kMomentShards);
+                         });
 
 }  // namespace
 }  // namespace ge2d::test::e2e

@@ -47,16 +47,28 @@ std::string joined(const std::vector<std::string>& steps) {
     return all;
 }
 
-class SdkDatabaseKilled : public ProgramRun {
+// Whether the database has left (or is leaving) its name in these steps.
+bool databaseLeft(const std::vector<std::string>& steps, const std::string& path) {
+    for (const std::string& step : steps)
+        if (step == "unlink " + path || step == "unlinkat " + path) return true;
+    return false;
+}
+
+class SdkDatabaseKilled : public ProgramRun, public ::testing::WithParamInterface<int> {
 protected:
     void killAtEachStep(bool noLinks) {
+        const int shard = GetParam();
         // By suffix: the database, then its journals; each holds bytes of its own.
         const std::vector<std::pair<std::string, std::string>> files = {
             {"", "no database, only words\n"},
             {"-wal", "a log that belongs to no database here"},
             {"-shm", "an index of that log"},
             {"-journal", "a rollback journal"}};
-        for (int moment = 1; moment <= 40; ++moment) {
+        // Each of this entry's moments (shardMoment: every kill is started from, so one at a
+        // time) until the database leaves its name.
+        bool left = false;
+        for (int n = 0; n < 40 && !left; ++n) {
+            const int moment = shardMoment(shard, n, 1);
             SCOPED_TRACE("killed at moment " + std::to_string(moment));
             const std::string home = dir + "home-" + std::to_string(moment);
             const std::string cache = home + "/cache";
@@ -68,8 +80,14 @@ protected:
             const Watched watched{cache, {path, cache + "/.tmp-"}, noLinks};
             const StoppedRun killed = runStoppedAt(kArgs, home, watched, moment);
             ASSERT_EQ(killed.error, "") << "the program could not be traced";
-            ASSERT_TRUE(killed.stopped) << "the run ended before the set-aside was done:\n"
-                                        << joined(killed.steps) << killed.output;
+            // Once the database has left its name, this entry's next moment may come after the
+            // run's last step.
+            if (!killed.stopped) {
+                ASSERT_TRUE(databaseLeft(killed.steps, path))
+                    << "the run ended before the set-aside was done:\n"
+                    << joined(killed.steps) << killed.output;
+                return;
+            }
             std::printf("killed %s\n", killed.step.c_str());
             const bool databaseAtItsName = readFile(path) == files[0].second;
             for (const auto& [suffix, bytes] : files) {
@@ -114,22 +132,29 @@ protected:
             EXPECT_NE((killed.output + next.output).find("kept as \"" + path + ".bad\""), std::string::npos)
                 << "the kept copy is named by no line, killed " << killed.step << ":\n"
                 << killed.output << next.output;
-            if (killed.step == "after unlink " + path || killed.step == "after unlinkat " + path) {
-                EXPECT_GT(moment, 6) << "too few moments for the set-aside:\n" << joined(killed.steps);
-                return;
+            if (databaseLeft(killed.steps, path)) {
+                EXPECT_GT(killed.steps.size(), 3u) << "too few steps for the set-aside:\n"
+                                                   << joined(killed.steps);
+                left = true;
             }
         }
-        ADD_FAILURE() << "no kill came after the database left its name in 40 moments";
+        EXPECT_TRUE(left) << "no kill came after the database left its name in 40 moments";
     }
 };
 
-TEST_F(SdkDatabaseKilled, ADamagedCounterDatabaseAndItsJournalsAtEachStepOfTheirSetAside) {
+TEST_P(SdkDatabaseKilled, ADamagedCounterDatabaseAndItsJournalsAtEachStepOfTheirSetAside) {
     killAtEachStep(false);
 }
 
-TEST_F(SdkDatabaseKilled, ADamagedCounterDatabaseAndItsJournalsAtEachStepWhereNoLinkIsTaken) {
+TEST_P(SdkDatabaseKilled, ADamagedCounterDatabaseAndItsJournalsAtEachStepWhereNoLinkIsTaken) {
     killAtEachStep(true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, SdkDatabaseKilled, ::testing::Range(0, kMomentShards),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Share" + std::to_string(info.param + 1) + "of" +
+                                    std::to_string(kMomentShards);
+                         });
 
 }  // namespace
 }  // namespace ge2d::test::e2e

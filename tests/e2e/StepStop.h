@@ -202,6 +202,16 @@ inline bool refuseCall(pid_t tid, bool atEntry) {
 #endif
 }
 
+// The moments of a run killed at each of them, shared among kMomentShards entries that run
+// side by side (one after another, a kill and a start a moment made an entry of minutes), in
+// runs of `run` moments in a row (a kill before and after a sync leaves the same files, which
+// an entry that knows them starts from once). The `n`th moment (from 0) of entry `shard`,
+// from 1.
+constexpr int kMomentShards = 4;
+inline int shardMoment(int shard, int n, int run) {
+    return (n / run * kMomentShards + shard) * run + n % run + 1;
+}
+
 // Runs the program (as runProgram does: headless, its saves in `home`) and kills it at its
 // `stopAt`-th moment (1 for the first): the entry and then the exit of each step, in the order
 // they come. Leaks are not checked in a traced run: the leak checker's own tracing of the

@@ -14,16 +14,26 @@
 
 namespace ge2d::test {
 
-// What the process has read through read calls so far (a mapped file's pages not counted).
-inline long long bytesReadByTheProcess() {
+// A count of the process's own from /proc/self/io ("rchar", "syscr").
+inline long long processIoCount(const std::string& name) {
     std::ifstream io("/proc/self/io");
     std::string key;
     long long value = 0;
     while (io >> key >> value) {
-        if (key == "rchar:") return value;
+        if (key == name + ":") return value;
     }
-    ADD_FAILURE() << "no rchar in /proc/self/io";
+    ADD_FAILURE() << "no " << name << " in /proc/self/io";
     return 0;
+}
+
+// What the process has read through read calls so far (a mapped file's pages not counted).
+inline long long bytesReadByTheProcess() {
+    return processIoCount("rchar");
+}
+
+// The read calls the process has made so far; a look at the count itself makes a few.
+inline long long readCallsOfTheProcess() {
+    return processIoCount("syscr");
 }
 
 // The control of the measure above: reading `path` whole must move it by at least `size`, so

@@ -233,7 +233,7 @@ TEST_F(SystemFontText, TheFallbackIsOpenedAtTheFirstMissingCharacterAndABrokenOn
 // a small part of the collection (FreeType reads what it draws), and the face it opened stays
 // for the process, the one fonts draw from, with one size of the system font's on it
 // whatever sizes its texts have.
-TEST_F(SystemFontText, TheFirstChineseMessageReadsOnlyWhatItDrawsOfTheSharedCollection) {
+TEST_F(SystemFontText, TheFirstChineseMessageReadsOnlyWhatItDrawsOfTheSharedCollectionAndAgainNothing) {
     const std::string collection = test::scratchDir() + Device::kFallbackFontFile;
     std::filesystem::copy_file(loose + Device::kFallbackFontFile, collection);
     const auto fileSize = static_cast<long long>(std::filesystem::file_size(collection));
@@ -245,6 +245,13 @@ TEST_F(SystemFontText, TheFirstChineseMessageReadsOnlyWhatItDrawsOfTheSharedColl
     const Bitmap first = render("\u9f98", font(20));
     EXPECT_LT(bytesReadByTheProcess() - read, fileSize / 10) << "of a file of " << fileSize << " bytes";
     ASSERT_FALSE(first.bytes.isNull());
+    // Drawn again, the message reads nothing of either face file: only the looks at the count.
+    const Bitmap mixed = render("Kolva \u9f98\u9750", font(20));
+    const long long looks = readCallsOfTheProcess();
+    const long long look = readCallsOfTheProcess() - looks;
+    const long long calls = readCallsOfTheProcess();
+    EXPECT_TRUE(same(mixed, render("Kolva \u9f98\u9750", font(20))));
+    EXPECT_LE(readCallsOfTheProcess() - calls, look) << "read calls drawing a message again";
 
     std::filesystem::remove(collection);
     SharedFaceSize fonts(Device::kFallbackFontFile);
