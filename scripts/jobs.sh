@@ -186,6 +186,24 @@ ctest_selection() {
   done
 }
 
+# require_entries NAME BUILD ARGS...: ends the script with one line (status 1) unless the
+# ctest options ARGS choose at least one entry of BUILD. ctest itself says "No tests were
+# found" and passes, so a mistyped -R would pass on nothing.
+require_entries() {
+  local name=$1 build=$2 listing
+  shift 2
+  ctest_selection "$@"
+  listing=$(ctest --test-dir "$build" -N ${selection[@]+"${selection[@]}"}) ||
+    { echo "$name: ctest could not list the entries (status $?)" >&2; exit 1; }
+  grep -qE '^Total Tests: [1-9]' <<<"$listing" && return 0
+  if [ ${#selection[@]} -gt 0 ]; then
+    echo "$name: no ctest entry matches $(shown "${selection[*]}"); nothing run" >&2
+  else
+    echo "$name: no ctest entry in $build; nothing run" >&2
+  fi
+  exit 1
+}
+
 # The ctest options scripts/test and scripts/test-loaded hand on (ctest 3.25 reads a value
 # only as a word of its own, except where joined below). Left out: -j and --parallel (the
 # scripts set them), --test-dir (the build folder is theirs), the dashboard's and the
