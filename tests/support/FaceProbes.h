@@ -7,7 +7,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -46,6 +49,22 @@ inline ::testing::AssertionResult readsOfAFileAreCounted(const std::string& path
     if (static_cast<long long>(bytes.size()) == size && counted >= size) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "reading " << path << " whole (" << bytes.size() << " of " << size
                                          << " bytes) moved the process's read count by " << counted;
+}
+
+// The control of the read-call count: `calls` reads of one byte of `path` must move it by at
+// least `calls`, so a count that sees no call cannot pass a bound on the calls made.
+inline ::testing::AssertionResult readCallsAreCounted(const std::string& path, int calls) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return ::testing::AssertionFailure() << "cannot open " << path;
+    const long long before = readCallsOfTheProcess();
+    char byte = 0;
+    int made = 0;
+    for (int i = 0; i < calls; ++i) made += ::pread(::fileno(file), &byte, 1, i) == 1 ? 1 : 0;
+    const long long counted = readCallsOfTheProcess() - before;
+    std::fclose(file);
+    if (made == calls && counted >= calls) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << made << " reads of one byte of " << path
+                                         << " moved the process's read-call count by " << counted;
 }
 
 // The sizes a face carries: its own and one for each user that has one on it.

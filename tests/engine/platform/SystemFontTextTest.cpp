@@ -246,6 +246,7 @@ TEST_F(SystemFontText, TheFirstChineseMessageReadsOnlyWhatItDrawsOfTheSharedColl
     EXPECT_LT(bytesReadByTheProcess() - read, fileSize / 10) << "of a file of " << fileSize << " bytes";
     ASSERT_FALSE(first.bytes.isNull());
     // Drawn again, the message reads nothing of either face file: only the looks at the count.
+    ASSERT_TRUE(readCallsAreCounted(collection, 8));
     const Bitmap mixed = render("Kolva \u9f98\u9750", font(20));
     const long long looks = readCallsOfTheProcess();
     const long long look = readCallsOfTheProcess() - looks;
