@@ -70,6 +70,35 @@ WQDatabase::Health lookAtFiles(const std::string& path, std::string* why) {
     return WQDatabase::Health::Sound;
 }
 
+// The 16 bytes every SQLite database file begins with, its NUL among them.
+constexpr char kDatabaseHeader[] = "SQLite format 3";
+constexpr size_t kDatabaseHeaderBytes = sizeof(kDatabaseHeader);
+
+// Whether the file at the database's name begins as a database does (or is empty: SQLite's
+// new file), read no further than that. One that does not is damaged whatever lies beside it:
+// a log holding a whole database of its own would stand in for every page of it, and SQLite's
+// first checkpoint write over its bytes. Unusable when it cannot be read.
+WQDatabase::Health lookAtHeader(const std::string& path, std::string* why) {
+    std::vector<unsigned char> first;
+    const ge2d::files::FileRead read = ge2d::files::readFileBounded(path, kDatabaseHeaderBytes, &first);
+    switch (read.end) {
+        case ge2d::files::ReadEnd::Missing:
+            return WQDatabase::Health::Sound;
+        case ge2d::files::ReadEnd::Whole:
+        case ge2d::files::ReadEnd::Longer:
+            break;
+        default:
+            *why = "it " + ge2d::files::describeRead(read, kDatabaseHeaderBytes);
+            return read.end == ge2d::files::ReadEnd::Failed ? WQDatabase::Health::Unusable
+                                                            : WQDatabase::Health::Damaged;
+    }
+    if (first.empty() || (first.size() == kDatabaseHeaderBytes &&
+                          std::memcmp(first.data(), kDatabaseHeader, first.size()) == 0))
+        return WQDatabase::Health::Sound;
+    *why = "it does not begin with a database's header";
+    return WQDatabase::Health::Damaged;
+}
+
 // Makes the file when nothing is there, the player's alone, or finds a regular file of its
 // own at the name. Only what this call makes, or a file of the player's that no other name
 // reaches (one an earlier build made readable by everyone), has its mode set: a link, or a
@@ -260,6 +289,7 @@ WQDatabase::Health WQDatabase::openAsFound(std::string* why) {
     close();
     noteCall();
     if (Health h = lookAtFiles(_path, why); h != Health::Sound) return h;
+    if (Health h = lookAtHeader(_path, why); h != Health::Sound) return h;
     // Not the -shm: an index SQLite rebuilds from the log, which the copies never open.
     _snapshot =
         std::make_unique<WQSnapshotVfs>(std::vector<std::string>{_path, _path + "-wal", _path + "-journal"},

@@ -73,9 +73,11 @@ public:
     // made or removed, so a damaged file can still be set aside as it was found. The -shm is
     // not copied: it is an index SQLite rebuilds from the log, and its bytes play no part.
     // Damaged, with *why, when a name, the -shm's too, holds anything but a regular file ("its
-    // -wal is not a regular file: it is a named pipe") or a copied file is longer than
-    // kMostCheckedBytes; Unusable when one cannot be read; else Sound and open (an empty copy
-    // when nothing is there). close() drops the copy.
+    // -wal is not a regular file: it is a named pipe"), the file is not empty and does not begin
+    // with SQLite's 16-byte header (whatever its log holds: only those bytes are read, before
+    // anything is copied) or a copied file is longer than kMostCheckedBytes; Unusable when one
+    // cannot be read; else Sound and open (an empty copy when nothing is there). close() drops
+    // the copy.
     Health openAsFound(std::string* why);
     void close();
     bool isOpen() const { return _db != nullptr; }

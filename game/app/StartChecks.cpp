@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 
 #include "core/base/Log.h"
@@ -22,11 +24,22 @@ namespace {
 
 // One line for a folder of the player's the program cannot write in: `what` is lost at the
 // end of the run, and the failed writes that follow say nothing more.
+// The folder is named as far as it can be resolved ("home/../other/" as the folder it is), so
+// the player sees which folder is meant.
 void tellUnwritable(const char* what, const std::string& folder, const char* consequence) {
     std::string why;
     if (ge2d::files::isWritableFolder(folder, &why)) return;
     ge2d::markTold(consequence);
-    ge2d::tellUser(std::string(what) + " will not be kept: " + ge2d::quotedEscaped(folder) +
+    std::error_code error;
+    const std::string bare =
+        folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    std::string shown = std::filesystem::weakly_canonical(bare, error).string();
+    if (error || shown.empty()) {
+        shown = folder;
+    } else if (shown.back() != '/') {
+        shown += '/';
+    }
+    ge2d::tellUser(std::string(what) + " will not be kept: " + ge2d::quotedEscaped(shown) +
                    " is not a writable folder (" + why + ")");
 }
 
@@ -44,7 +57,7 @@ void checkStartEnvironment() {
     // anything loads or writes there (the game data loads only after the logo); the cache
     // folder has no one owner; the preference store clears its own folder as it loads.
     RemoveUnfinishedSaves(ge2d::files::documentsFolder());
-    ge2d::files::removeStaleTemporaries(ge2d::files::cachesFolder(), "APP");
+    ge2d::files::removeDeadTemporaries(ge2d::files::cachesFolder(), "APP", ge2d::files::FolderOf::program);
     // Before any is read: where two lead to one file, the one named first keeps it.
     const std::string saves = ge2d::files::documentsFolder();
     ge2d::files::declareOwnFiles(

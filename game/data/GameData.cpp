@@ -111,18 +111,13 @@ void GameData::SetServices(const GameDataServices& services) {
 
 void RemoveUnfinishedSaves(const std::string& folder) {
     // Earlier versions wrote the saves and the game centre's journal through "<name>.temp" and
-    // the share images through "<name>.tmp": what a kill left of those is a regular file; a
-    // link or anything else at such a name is not ours and stays. Every file written now has a
-    // temporary of its own (removeStaleTemporaries).
-    const std::string temporaries[] = {folder + kProfileName + ".temp", folder + kSnapshotName + ".temp",
-                                       folder + kGameCenterJournal + ".temp",
-                                       folder + kBestShareImage + ".tmp", folder + kStageShareImage + ".tmp"};
-    for (const std::string& temp : temporaries) {
-        struct stat st {};
-        if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(temp.c_str()) == 0)
-            ge2d::logMessage("GAMEDATA: removed the unfinished file \"%s\"", temp.c_str());
-    }
-    ge2d::files::removeStaleTemporaries(folder, "GAMEDATA");
+    // the share images through "<name>.tmp": what a kill left of those is taken by the same
+    // rules as a temporary of today's.
+    ge2d::files::removeDeadTemporaries(
+        folder, "GAMEDATA", ge2d::files::FolderOf::program,
+        {std::string(kProfileName) + ".temp", std::string(kSnapshotName) + ".temp",
+         std::string(kGameCenterJournal) + ".temp", std::string(kBestShareImage) + ".tmp",
+         std::string(kStageShareImage) + ".tmp"});
 }
 
 void GameData::LoadAll() {

@@ -66,6 +66,23 @@ void rowsLeftInTheLog(sqlite3* db) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
+// A queue of 30 rows whose every page is in its write-ahead log, as a killed program leaves a
+// new one: the file holds only the first page, which SQLite wrote on the switch to the log.
+void makeQueueWhollyInItsLog(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    run(db,
+        "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE counter_queue (id INTEGER "
+        "PRIMARY KEY AUTOINCREMENT, content TEXT);");
+    run(db, "BEGIN;");
+    for (int i = 0; i < 30; ++i)
+        run(db, "INSERT INTO counter_queue (content) VALUES (hex(randomblob(300)));");
+    run(db, "COMMIT;");
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(readFile(path).size(), 4096u) << "pages of the queue outside its log";
+}
+
 // Page 10 of the file overwritten, a leaf no journal holds.
 void damagePage10(const std::string& path) {
     std::string bytes = readFile(path);
@@ -442,6 +459,35 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
         EXPECT_EQ(kindAt(path + ".bad-wal"), 0u) << "a journal moved beside another file";
         EXPECT_EQ(databaseFiles(path + ".bad.2"), (std::vector<std::string>{damaged, "-wal", "", ""}));
     }
+    // Where no link is taken, a claim by a copy is under the first number free: a copy of the
+    // same bytes and time past it is another file (an older kept copy of a queue that was sound
+    // then and is still), and the sound queue stays with its rows.
+    {
+        const std::string path = dir + "later-twin.db";
+        {
+            WQRetryQueue queue(path, {"content"}, 10);
+            ASSERT_TRUE(queue.available());
+            EXPECT_GE(queue.push({"a row"}), 0);
+        }
+        ASSERT_EQ(kindAt(path + "-wal"), 0u) << "the queue's log is left beside it";
+        const std::string twin = path + ".bad.2";
+        writeFile(twin, readFile(path));
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        const timespec times[2] = {st.st_mtim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, twin.c_str(), times, 0), 0);
+        clearLog();
+        {
+            ge2d::test::SystemCallTrace noLinks(dir);
+            noLinks.refuseEvery("link", EPERM);
+            WQRetryQueue queue(path, {"content"}, 10);
+            ASSERT_TRUE(queue.available());
+            EXPECT_EQ(queue.count(), 1u) << "the sound queue was set aside";
+        }
+        EXPECT_EQ(linesAbout(log(), path), 0u);
+        EXPECT_EQ(kindAt(path + ".bad"), 0u);
+        EXPECT_EQ(kindAt(twin), mode_t(S_IFREG));
+    }
     // Kept before and whole: a log set aside without a database (a link was at its name), and
     // a fresh queue at the name since. The queue is used, the kept log stays alone.
     const std::string path = dir + "whole.db";
@@ -564,6 +610,23 @@ TEST_F(WQSDKDamagedFiles, ADamagedQueueIsKeptWithItsJournalsAsItWasFound) {
              writeFile(p + "-journal", hotJournal(kFarPage, kFarPage - 1));
          },
          true, 0},
+        // A file that is no database, whatever log lies beside it: replayed, a log holding a
+        // whole database of its own would stand in for every page of the file, and the first
+        // checkpoint write over its bytes.
+        {"random bytes beside a log holding a whole queue",
+         [](const std::string& p) {
+             makeQueueWhollyInItsLog(p);
+             writeFile(p, randomBytes(12288, 3));
+         },
+         true, 0},
+        {"random bytes beside a log holding a whole queue and a random rollback journal",
+         [](const std::string& p) {
+             makeQueueWhollyInItsLog(p);
+             writeFile(p, randomBytes(12288, 4));
+             writeFile(p + "-journal", randomBytes(4096, 5));
+         },
+         true, 0},
+        {"a sound queue beside a log holding all of it", makeQueueWhollyInItsLog, false, 30},
         // Replayed, the log says the file has 2^31 pages: the check would mark each.
         {"a queue beside a log that names a page near 2^31",
          [](const std::string& p) {
@@ -606,7 +669,8 @@ TEST_F(WQSDKDamagedFiles, ADamagedQueueIsKeptWithItsJournalsAsItWasFound) {
         const std::string line = *std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
             return l.find(path) != std::string::npos;
         });
-        EXPECT_NE(line.find("\" is damaged ("), std::string::npos) << line;
+        EXPECT_NE(line.find("database \"" + path + "\" is damaged ("), std::string::npos) << line;
+        EXPECT_NE(line.find("; kept as \"" + aside + "\", starting afresh"), std::string::npos) << line;
         EXPECT_EQ(line.find("\\x"), std::string::npos) << "said on one line, in words: " << line;
         EXPECT_EQ(line.find("***"), std::string::npos) << line;
     }

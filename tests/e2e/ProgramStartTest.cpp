@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/files/FileWrite.h"
 #include "ProgramRun.h"
 #include "support/ForeignEntries.h"
 #include "game/rules/GameDefaults.h"
@@ -369,6 +370,24 @@ TEST(ProgramStart, AnUnusableSaveOrPreferenceFolderIsSaidOnceAndPlayGoesOn) {
                 "not a writable folder ("}}});
 }
 
+// A home that cannot be made is said with the cause that stops it (a file system that takes
+// no new folder there), not the missing folder the probe first met, and named resolved, as the
+// folder it is: it used to say "No such file or directory" of ".../fs/../fs/new/home/data/".
+TEST(ProgramStart, AHomeThatCannotBeMadeIsNamedResolvedWithItsCause) {
+    const ProgramRun run = runProgram(freshFolder("unmade-home"), "KOLVA_HOME=/sys/fs/../fs/new/home",
+                                      "--headless --frames 1 --ads none");
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* folder : {"data", "config"}) {
+        const std::string named =
+            "\"/sys/fs/new/home/" + std::string(folder) + "/\" is not a writable folder (";
+        const size_t at = run.err.find(named);
+        ASSERT_NE(at, std::string::npos) << run.err;
+        const std::string why = run.err.substr(at + named.size(), run.err.find(')', at) - at - named.size());
+        EXPECT_NE(why, "No such file or directory") << run.err;
+        EXPECT_NE(why, "") << run.err;
+    }
+}
+
 // A recording that cannot be made (its folder missing, or a folder in its place) fails the run
 // at its start, before anything plays; one whose writes fail (past a file-size limit, as a
 // full disk would) at its end. Each is said once, naming the file asked for and why, and no
@@ -400,7 +419,8 @@ TEST(ProgramStart, ARecordingThatCannotBeWrittenFailsTheRunAndIsSaid) {
         EXPECT_EQ(run.err, "kolva: --audio-out: cannot write \"" + c.file + "\" (" + c.why + ")\n");
         EXPECT_EQ(run.out.find("MISSES:") != std::string::npos, c.played) << run.out.substr(0, 2000);
         for (const auto& entry : std::filesystem::directory_iterator(dir))
-            EXPECT_NE(entry.path().filename().string().rfind(".tmp-", 0), 0u) << "left: " << entry.path();
+            EXPECT_FALSE(ge2d::files::isTemporaryName(entry.path().filename().c_str()))
+                << "left: " << entry.path();
         if (c.played) {
             EXPECT_FALSE(fileExists(dir + "/" + c.file)) << "a broken recording under the name asked for";
         }

@@ -137,6 +137,19 @@ int SystemCallTrace::seen(const char* call, const std::string& from, const std::
     return error;
 }
 
+int SystemCallTrace::refusal(const char* call, const std::string& path) {
+    std::lock_guard<std::mutex> lock(traceMutex());
+    if (!current || inAction) return 0;
+    for (const auto& [refused, refusal] : current->_refused) {
+        if (refused != call) continue;
+        const std::string name = current->nameOf(path);
+        if (name.empty()) return 0;
+        current->_steps.push_back(std::string(call) + " " + name);
+        return refusal;
+    }
+    return 0;
+}
+
 }  // namespace ge2d::test
 
 namespace {
@@ -220,6 +233,13 @@ int unlinkat(int dir, const char* path, int flags) noexcept {
     static const auto next = cLibrarys<int (*)(int, const char*, int)>("unlinkat");
     if (const int error = SystemCallTrace::seen("unlink", atPath(dir, path))) return failWith(error);
     return next(dir, path, flags);
+}
+
+// A mode change is seen only where it is refused: the writers' steps stay as they are.
+int fchmod(int fd, mode_t mode) noexcept {
+    static const auto next = cLibrarys<int (*)(int, mode_t)>("fchmod");
+    if (const int error = SystemCallTrace::refusal("chmod", descriptorPath(fd))) return failWith(error);
+    return next(fd, mode);
 }
 
 }  // extern "C"

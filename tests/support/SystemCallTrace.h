@@ -46,6 +46,10 @@ public:
     static int seen(const char* call, const std::string& from, const std::string& to = std::string(),
                     const char* note = nullptr);
 
+    // Called by a defined call that is seen only when refused (a mode change, "chmod <name>"):
+    // records it and answers the errno of a refusal of its kind on these paths, 0 otherwise.
+    static int refusal(const char* call, const std::string& path);
+
 private:
     struct Action {
         std::string step;

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/base/Log.h"
@@ -73,20 +75,67 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
-// A name of the pattern removeStaleTemporaries knows, unique beside `path`, made new: mkstemp
-// makes it with O_EXCL, so a link found at the name is never followed. -1 with errno set.
-int makeTemporaryBeside(const std::string& path, std::string* temp) {
-    *temp = folderOf(path) + kTemporaryPrefix + "XXXXXX";
-    return ::mkstemp(temp->data());
+namespace {
+
+// A mode the file system cannot hold (FAT, some network shares: ENOSYS, EPERM, EOPNOTSUPP) is
+// no failed write: the file keeps the mode it has.
+bool setModeWherePossible(int fd, unsigned mode) {
+    if (::fchmod(fd, static_cast<mode_t>(mode)) == 0) return true;
+    return errno == ENOSYS || errno == EPERM || errno == EOPNOTSUPP;
 }
 
-// Fills the temporary file; closes it whatever happens. False with errno set on failure.
-bool fillTemporary(int fd, const void* data, size_t size, unsigned mode) {
-    bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, data, size) && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) return false;
-    errno = savedErrno;
-    return ok;
+// Whether the descriptor's file is the one at `path`.
+bool isAt(int fd, const std::string& path) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+// Where flock cannot be had at all, no clean-up can take the file either.
+bool noLocksHere(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+}  // namespace
+
+bool Temporary::makeBeside(const std::string& path) {
+    discard();
+    // A clean-up that locked the name between its making and our lock removed it: a new one.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string name = folderOf(path) + kTemporaryPrefix + "XXXXXX";
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return false;
+        int locked;
+        do {
+            locked = ::flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if ((locked == 0 || noLocksHere(errno)) && isAt(fd, name)) {
+            _fd = fd;
+            _path = std::move(name);
+            return true;
+        }
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return false;
+}
+
+bool Temporary::fill(const void* data, size_t size, unsigned mode, const struct timespec* times) {
+    return setModeWherePossible(_fd, mode) && writeAll(_fd, data, size) &&
+           (!times || ::futimens(_fd, times) == 0) && ::fsync(_fd) == 0;
+}
+
+void Temporary::placed() {
+    if (_fd >= 0) ::close(_fd);
+    _fd = -1;
+    _path.clear();
+}
+
+void Temporary::discard() {
+    // Removed while still locked: no clean-up takes another file at the name meanwhile.
+    if (!_path.empty()) ::unlink(_path.c_str());
+    placed();
 }
 
 void syncFolder(const std::string& path) {
@@ -175,8 +224,8 @@ namespace {
 
 struct OwnFiles {
     std::mutex mutex;
-    std::vector<std::string> named;  // inItsFolder, in the order named
-    std::set<std::string> cleared;   // folders, by their real paths
+    std::vector<std::string> named;                      // inItsFolder, in the order named
+    std::set<std::pair<std::string, FolderOf>> cleared;  // folders, by their real paths
 };
 
 OwnFiles& ownFiles() {
@@ -237,14 +286,16 @@ OwnFile claimOwnFile(const std::string& path, const char* module, const char* wh
     OwnFile own{ownFileAt(path)};
     OwnFiles& files = ownFiles();
     std::string keeper;
-    bool clear = false;
     {
         std::lock_guard<std::mutex> lock(files.mutex);
         keeper = keeperOf(files, path);
-        clear = keeper.empty() && files.cleared.insert(realFolder(folderOf(own.at))).second;
     }
-    if (clear) removeStaleTemporaries(folderOf(own.at), module);
-    if (keeper.empty()) return own;
+    if (keeper.empty()) {
+        // A link's target lies in the player's folder, shared with other programs.
+        removeDeadTemporaries(folderOf(own.at), module,
+                              own.at == path ? FolderOf::program : FolderOf::player);
+        return own;
+    }
     own.shared = true;
     markTold(whenHeld);
     const std::string line = quotedEscaped(path) + " leads to the same file as " + quotedEscaped(keeper) +
@@ -264,21 +315,19 @@ void resetOwnFilesForTests() {
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
                          unsigned mode, std::string* why) {
     std::string failure;
-    std::string temp;
-    int fd = -1;
     int error = EEXIST;
     if (mayWriteAt(path, &failure)) {
-        fd = makeTemporaryBeside(path, &temp);
-        if (fd < 0 || !fillTemporary(fd, data, size, mode)) {
+        Temporary temp;
+        if (!temp.makeBeside(path) || !temp.fill(data, size, mode)) {
             error = errno;
             failure = std::strerror(error);
-        } else if (placeTemporary(temp, path, &failure)) {
+        } else if (placeTemporary(temp.path(), path, &failure)) {
+            temp.placed();
             syncFolder(path);
             return true;
         } else {
             error = errno;
         }
-        if (fd >= 0) ::unlink(temp.c_str());
     }
     logMessage("%s: cannot write \"%s\" (%s)", module, path.c_str(), failure.c_str());
     if (why) *why = failure;
@@ -289,14 +338,14 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
 bool OutputFile::open(const std::string& path, unsigned mode, std::string* why) {
     abandon();
     if (!mayWriteAt(path, why)) return false;
-    const int fd = makeTemporaryBeside(path, &_temp);
-    if (fd < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) != 0 || !(_stream = ::fdopen(fd, "wb"))) {
+    // The stream writes through a descriptor of its own on the same open file: the temporary's
+    // lock lasts until it is placed, whenever the stream is closed.
+    int fd = -1;
+    if (!_temp.makeBeside(path) || !setModeWherePossible(_temp.fd(), mode) ||
+        (fd = ::fcntl(_temp.fd(), F_DUPFD_CLOEXEC, 0)) < 0 || !(_stream = ::fdopen(fd, "wb"))) {
         *why = std::strerror(errno);
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(_temp.c_str());
-        }
-        _temp.clear();
+        if (fd >= 0) ::close(fd);
+        _temp.discard();
         return false;
     }
     _path = path;
@@ -317,8 +366,8 @@ bool OutputFile::commit(std::string* why) {
     }
     _stream = nullptr;
     if (!ok) *why = std::strerror(error != 0 ? error : EIO);
-    if (ok && placeTemporary(_temp, _path, why)) {
-        _temp.clear();
+    if (ok && placeTemporary(_temp.path(), _path, why)) {
+        _temp.placed();
         syncFolder(_path);
         return true;
     }
@@ -329,13 +378,16 @@ bool OutputFile::commit(std::string* why) {
 void OutputFile::abandon() {
     if (_stream) std::fclose(_stream);
     _stream = nullptr;
-    if (!_temp.empty()) ::unlink(_temp.c_str());
-    _temp.clear();
+    _temp.discard();
 }
 
-bool isTemporaryName(const char* name) {
-    if (std::strncmp(name, kTemporaryPrefix, std::strlen(kTemporaryPrefix)) != 0) return false;
-    const char* tail = name + std::strlen(kTemporaryPrefix);
+namespace {
+
+// `prefix` followed by six letters or digits, as mkstemp makes them.
+bool hasTemporaryLook(const char* name, const char* prefix) {
+    const size_t length = std::strlen(prefix);
+    if (std::strncmp(name, prefix, length) != 0) return false;
+    const char* tail = name + length;
     if (std::strlen(tail) != 6) return false;
     for (const char* p = tail; *p; ++p) {
         const bool alnum = (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z');
@@ -344,24 +396,58 @@ bool isTemporaryName(const char* name) {
     return true;
 }
 
-int removeStaleTemporaries(const std::string& folder, const char* module) {
+// Removes the file at `path` when it is one a killed write of this user left: a regular file
+// of ours with one link, its owner may write it, and nobody holds its lock. The lock is taken
+// on the very file looked at, and it is still that file at the name when it goes.
+bool removeIfDead(const std::string& path) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid() ||
+        named.st_nlink != 1 || !(named.st_mode & S_IWUSR))
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat open {};
+    const bool dead = ::fstat(fd, &open) == 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino &&
+                      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && isAt(fd, path);
+    const bool removed = dead && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+}  // namespace
+
+bool isTemporaryName(const char* name) {
+    return hasTemporaryLook(name, kTemporaryPrefix);
+}
+
+bool isEarlierTemporaryName(const char* name) {
+    return hasTemporaryLook(name, kEarlierTemporaryPrefix);
+}
+
+int removeDeadTemporaries(const std::string& folder, const char* module, FolderOf whose,
+                          const std::vector<std::string>& earlierNames) {
+    const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     {
         OwnFiles& files = ownFiles();
         std::lock_guard<std::mutex> lock(files.mutex);
-        files.cleared.insert(realFolder(folder));
+        const std::string real = realFolder(base);
+        // The program's clearing takes the player's pattern too: it stands for both.
+        const bool fresh = files.cleared.insert({real, whose}).second;
+        if (whose == FolderOf::program) files.cleared.insert({real, FolderOf::player});
+        if (!fresh) return 0;
     }
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return 0;
-    const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    const bool programs = whose == FolderOf::program;
     int removed = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryName(entry->d_name)) continue;
-        const std::string path = base + entry->d_name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (::unlink(path.c_str()) == 0) ++removed;
+    if (programs)
+        for (const std::string& name : earlierNames) removed += removeIfDead(base + name);
+    DIR* dir = ::opendir(base.empty() ? "." : base.c_str());
+    if (dir) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (isTemporaryName(entry->d_name) || (programs && isEarlierTemporaryName(entry->d_name)))
+                removed += removeIfDead(base + entry->d_name);
+        }
+        ::closedir(dir);
     }
-    ::closedir(dir);
     if (removed > 0)
         logMessage("%s: removed %d unfinished temporary files in \"%s\"", module, removed, folder.c_str());
     return removed;
@@ -369,21 +455,28 @@ int removeStaleTemporaries(const std::string& folder, const char* module) {
 
 bool isWritableFolder(const std::string& folder, std::string* why) {
     const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    std::string tmpl = base + kTemporaryPrefix + "XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
+    Temporary probe;
+    if (!probe.makeBeside(base)) {
         int error = errno;
-        // A folder that is not there says why it could not be made.
-        if (error == ENOENT && ::mkdir(folder.c_str(), 0700) != 0) error = errno;
+        // A folder that is not there says why it could not be made: the first of the missing
+        // folders on its way that cannot be made tells the real cause (a read-only file system).
+        if (error == ENOENT) {
+            for (size_t end = 1; end <= base.size(); ++end) {
+                if (end != base.size() && base[end] != '/') continue;
+                if (::mkdir(base.substr(0, end).c_str(), 0700) != 0 && errno != EEXIST) {
+                    error = errno;
+                    break;
+                }
+            }
+        }
         *why = std::strerror(error);
         return false;
     }
     // An empty file needs no room: a block of bytes finds a full folder.
     const std::vector<char> block(kWritableProbeBytes, '\0');
-    const bool room = writeAll(fd, block.data(), block.size());
+    const bool room = writeAll(probe.fd(), block.data(), block.size());
     const int error = errno;
-    ::close(fd);
-    ::unlink(tmpl.c_str());
+    probe.discard();
     if (!room) *why = std::strerror(error);
     return room;
 }

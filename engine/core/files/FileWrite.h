@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,8 @@ void declareOwnFiles(const std::vector<std::string>& paths);
 // links or two names of one file the one named first: the other is `shared`, told in one line
 // ("<path>" leads to the same file as "<other>": it is left as it is: <whenHeld>, the module's
 // log line besides). The folder `at` lies in is cleared of what killed writes left there
-// (removeStaleTemporaries) the first time this process comes to it: a write another owner
-// began there since is never taken for one.
+// (removeDeadTemporaries: the player's folder where `at` is a link's target, the program's
+// own otherwise).
 OwnFile claimOwnFile(const std::string& path, const char* module, const char* whenHeld);
 
 // Forgets the named files and the folders cleared (tests that start the program's run again).
@@ -65,6 +66,34 @@ bool mayCreateAt(const std::string& path, std::string* why);
 // why (EEXIST when mayWriteAt refused the name) and so does *why when given.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
                          unsigned mode = 0644, std::string* why = nullptr);
+
+// A temporary file of the program's own, beside the file it is to become: made new under a
+// name of the program's pattern (O_EXCL: a link found at the name is never followed) and
+// locked (flock) while it is open, so that no clean-up, of this run or of another run on the
+// same folder, takes it for one a kill left. Closed and removed at its end unless placed.
+class Temporary {
+public:
+    Temporary() = default;
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    ~Temporary() { discard(); }
+
+    // Makes it beside `path`. False with errno set.
+    bool makeBeside(const std::string& path);
+    int fd() const { return _fd; }
+    const std::string& path() const { return _path; }
+    // Gives it its mode (where the file system holds modes), the bytes and, when given, the
+    // access and modification times, then syncs it. False with errno set.
+    bool fill(const void* data, size_t size, unsigned mode, const struct timespec* times = nullptr);
+    // It was renamed or linked to its own name: closed (its lock goes with it), nothing removed.
+    void placed();
+    // Closes and removes it, if any.
+    void discard();
+
+private:
+    int _fd = -1;
+    std::string _path;
+};
 
 // A file written in pieces (a picture, a recording, a record a script asks for) under the
 // same rule. open() checks the name and makes the temporary; the bytes go to stream();
@@ -89,7 +118,7 @@ public:
 
 private:
     std::string _path;
-    std::string _temp;
+    Temporary _temp;
     std::FILE* _stream = nullptr;
 };
 
@@ -110,30 +139,39 @@ inline bool writeFileAtomically(const std::string& path, const std::string& text
     return writeFileAtomically(path, text.data(), text.size(), module, mode, why);
 }
 
-// Temporary files of writeFileAtomically are named this prefix plus six letters or digits.
-constexpr const char* kTemporaryPrefix = ".tmp-";
+// The program's temporary files are named this prefix plus six letters or digits: the
+// program's name is in it, so that no other program's temporary has their look.
+constexpr const char* kTemporaryPrefix = ".kolva.tmp-";
+// Earlier versions named theirs this prefix plus six letters or digits, a look that other
+// programs' temporaries share: such a file is taken for one of ours only in the program's own
+// folders.
+constexpr const char* kEarlierTemporaryPrefix = ".tmp-";
 
-// True for a name of that pattern.
+// True for a name of the program's pattern; the second for an earlier version's.
 bool isTemporaryName(const char* name);
+bool isEarlierTemporaryName(const char* name);
 
-// Removes the regular files of that pattern in a folder, left by writes that a crash or a
-// kill interrupted; call it at start-up, before this process writes there. Logs one line
-// when it removed any; answers how many. The folder counts as cleared for claimOwnFile.
-int removeStaleTemporaries(const std::string& folder, const char* module);
+// Whose folder a clean-up works in: the program's own (its saves, preferences, caches), or the
+// player's (where the player's link leads, a synced folder that other programs share).
+enum class FolderOf { program, player };
 
-// Whether the program can write files in a folder: a temporary file (of the pattern above)
-// is made there, a block of bytes written to it (a full folder refuses them, where an empty
-// file would still be made), and removed again. False with the reason (strerror text) in *why.
+// Removes what writes that a crash or a kill interrupted left in a folder, and only that: a
+// regular file of the user the program runs as, with one link, that its owner may write, named
+// by the program's pattern (in the program's own folders, by an earlier version's pattern too,
+// or one of `earlierNames`, names in that folder that earlier versions wrote through), that no
+// live writer holds locked (Temporary). Anything else of such a name stays, untouched. Each
+// folder is cleared once a run: a later call for a folder already cleared (the program's clearing
+// counts for the player's) does nothing. Logs one line when it removed any; answers how many.
+int removeDeadTemporaries(const std::string& folder, const char* module, FolderOf whose,
+                          const std::vector<std::string>& earlierNames = {});
+
+// Whether the program can write files in a folder: a temporary file is made there, a block of
+// bytes written to it (a full folder refuses them, where an empty file would still be made),
+// and removed again. False with the reason (strerror text) in *why; a folder that cannot be
+// made says why it cannot (a read-only file system, say).
 bool isWritableFolder(const std::string& folder, std::string* why);
 
-// The steps of an atomic write that a mend shares. The folder part of a path ("./" for a bare
-// name), ending in "/".
+// The folder part of a path ("./" for a bare name), ending in "/".
 std::string folderOf(const std::string& path);
-// A temporary of the pattern above, unique beside `path`, made new (O_EXCL: a link found at the
-// name is never followed). -1 with errno set.
-int makeTemporaryBeside(const std::string& path, std::string* temp);
-// Gives the temporary its mode and the bytes, syncs it, and closes it whatever happens. False
-// with errno set.
-bool fillTemporary(int fd, const void* data, size_t size, unsigned mode);
 
 }  // namespace ge2d::files

@@ -121,21 +121,16 @@ bool copyUnlessTaken(const std::string& from, const std::string& to) {
         errno = read.end == ReadEnd::Longer ? EFBIG : read.error;
         return false;
     }
-    std::string temp;
-    const int fd = makeTemporaryBeside(to, &temp);
-    if (fd < 0) return false;
+    Temporary temp;
     // Its time marks the copy as this file's, for a start after a kill to find it again.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    const bool filled = writeAll(fd, bytes.data(), bytes.size()) && ::futimens(fd, times) == 0;
-    int error = errno;
-    // Closes the temporary whatever happened before.
-    const bool synced = fillTemporary(fd, nullptr, 0, st.st_mode & 07777);
-    if (filled && !synced) error = errno;
-    if (filled && synced) {
-        if (renameUnlessTaken(temp, to)) return true;
-        error = errno;
+    if (temp.makeBeside(to) && temp.fill(bytes.data(), bytes.size(), st.st_mode & 07777, times) &&
+        renameUnlessTaken(temp.path(), to)) {
+        temp.placed();
+        return true;
     }
-    ::unlink(temp.c_str());
+    const int error = errno;
+    temp.discard();
     errno = error;
     return false;
 }
@@ -167,11 +162,10 @@ bool isCopyOf(const std::string& kept, const std::string& path) {
 }
 
 bool takesLinks(const std::string& path) {
-    std::string probe;
-    const int fd = makeTemporaryBeside(path, &probe);
-    if (fd < 0) return true;
-    ::close(fd);
-    ::unlink(probe.c_str());
+    Temporary made;
+    if (!made.makeBeside(path)) return true;
+    const std::string probe = made.path();
+    made.discard();
     // A name of the temporaries' pattern: what a stop leaves here is a start's to remove.
     const bool linked = ::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, probe.c_str(), 0) == 0;
     const int error = errno;
@@ -300,20 +294,19 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
                  size_t size, unsigned mode, const char* whenHeld) {
     const std::string state = damagedState(what);
     // 1. The mend, whole on the disk before anything else changes.
-    std::string temp;
-    const int fd = makeTemporaryBeside(path, &temp);
-    const bool written = fd >= 0 && fillTemporary(fd, mend, size, mode);
+    Temporary temp;
+    const bool written = temp.makeBeside(path) && temp.fill(mend, size, mode);
     const int writeError = errno;
     if (!written) {
         logMessage("%s: cannot write the mend of \"%s\" (%s)", module, path.c_str(),
                    std::strerror(writeError));
-        if (fd >= 0) ::unlink(temp.c_str());
+        temp.discard();
     }
     // 2. The damaged file under its kept name as well as its own.
     std::string aside;
     if (!linkCopy(path, &aside)) {
         const int error = errno;
-        if (written) ::unlink(temp.c_str());
+        temp.discard();
         tellHeld(path, module, state, error, whenHeld);
         return Mend::Held;
     }
@@ -327,14 +320,15 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
     }
     tellKept(path, module, state, aside);
     // 4. The mend in its place.
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::rename(temp.path().c_str(), path.c_str()) != 0) {
         const int error = errno;
         logMessage("%s: cannot put the mend of \"%s\" in its place (%s)", module, path.c_str(),
                    std::strerror(error));
-        ::unlink(temp.c_str());
+        temp.discard();
         tellNotKept(path, error, whenHeld);
         return Mend::KeptAside;
     }
+    temp.placed();
     syncFolder(path);
     return Mend::Done;
 }

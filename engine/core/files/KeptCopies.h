@@ -99,7 +99,7 @@ enum class Mend {
 
 // Replaces a damaged file by its mend so that, at every moment, the path holds either the
 // damaged file or its mend, and a kill between any two steps loses neither:
-//   1. the mend goes to a temporary file beside the path (removeStaleTemporaries takes one a
+//   1. the mend goes to a temporary file beside the path (removeDeadTemporaries takes one a
 //      kill left behind), flushed and synced;
 //   2. the damaged file gets its free name by a hard link, or a copy where the file system
 //      takes no link, either refusing a name taken (a copy an interrupted mend already made is

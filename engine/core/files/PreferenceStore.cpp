@@ -294,8 +294,8 @@ void PreferenceStore::load() {
     _snapshotted = ++_change;
     _file->written.store(_change);
     const size_t slash = _file->path.rfind('/');
-    files::removeStaleTemporaries(slash == std::string::npos ? "./" : _file->path.substr(0, slash + 1),
-                                  "USERDEFAULT");
+    files::removeDeadTemporaries(slash == std::string::npos ? "./" : _file->path.substr(0, slash + 1),
+                                 "USERDEFAULT", files::FolderOf::program);
     // The player's link to a file elsewhere is read and written there until the next load;
     // one to a file another of the player's files is, is left alone (told).
     const files::OwnFile own = files::claimOwnFile(_file->path, "USERDEFAULT", kWhenHeld);

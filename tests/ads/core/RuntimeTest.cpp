@@ -152,15 +152,23 @@ TEST(WQDatabaseTest, BindsValuesAndReadsRowsBack) {
 // sound file sound.
 TEST(WQDatabaseTest, TheCheckOfAFileAsFoundSaysWhatIsWrong) {
     const std::string dir = ge2d::test::scratchDir();
+    std::string headerOnly = "SQLite format 3";
+    headerOnly.push_back('\0');
+    headerOnly += std::string(100, '\x7f');
     const struct {
         const char* name;
         std::string bytes;
-        WQDatabase::Health health;
+        WQDatabase::Health opened;  // the copy made, or why not: no byte past the header read
+        WQDatabase::Health health;  // what the check of the copy says
         const char* why;
     } cases[] = {
         {"words", "this file holds no database at all, only words\n", WQDatabase::Health::Damaged,
+         WQDatabase::Health::Damaged, "it does not begin with a database's header"},
+        {"shorter than the header", "SQLite", WQDatabase::Health::Damaged, WQDatabase::Health::Damaged,
+         "it does not begin with a database's header"},
+        {"a header and no database", headerOnly, WQDatabase::Health::Sound, WQDatabase::Health::Damaged,
          "file is not a database"},
-        {"empty", "", WQDatabase::Health::Sound, ""},
+        {"empty", "", WQDatabase::Health::Sound, WQDatabase::Health::Sound, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,8 +176,8 @@ TEST(WQDatabaseTest, TheCheckOfAFileAsFoundSaysWhatIsWrong) {
         std::ofstream(path, std::ios::binary) << c.bytes;
         WQDatabase db(path);
         std::string why;
-        ASSERT_EQ(db.openAsFound(&why), WQDatabase::Health::Sound) << why;
-        EXPECT_EQ(db.health(&why), c.health);
+        ASSERT_EQ(db.openAsFound(&why), c.opened) << why;
+        if (c.opened == WQDatabase::Health::Sound) EXPECT_EQ(db.health(&why), c.health);
         EXPECT_EQ(why, c.why);
     }
 }

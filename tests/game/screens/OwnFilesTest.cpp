@@ -16,17 +16,21 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/base/Log.h"
 #include "core/files/FileWrite.h"
 #include "core/files/PreferenceStore.h"
+#include "game/data/GameData.h"
 #include "game/data/GameDataFixture.h"
 #include "game/data/ProfileLayout.h"
 #include "game/data/RunSnapshot.h"
 #include "game/rules/GameDefaults.h"
 #include "game/screens/ShellServices.h"
 #include "game/screens/zuGameCenter.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -190,13 +194,19 @@ protected:
         writeDisk(target, before);
         EXPECT_EQ(::symlink(linkText.c_str(), (folder + file.name).c_str()), 0);
         // What a write a kill cut short left beside the target: its own temporary goes, what
-        // only looks like one (a folder) stays.
-        writeDisk(root + "synced/.tmp-Stale1", "left by a killed write");
-        EXPECT_EQ(::mkdir((root + "synced/.tmp-Stale2").c_str(), 0700), 0);
+        // only looks like one (a folder) stays, and so does a file of the look other programs'
+        // temporaries share with earlier versions' (the folder is the player's, not ours).
+        const std::string prefix = root + "synced/" + ge2d::files::kTemporaryPrefix;
+        writeDisk(prefix + "Stale1", "left by a killed write");
+        EXPECT_EQ(::mkdir((prefix + "Stale2").c_str(), 0700), 0);
+        const std::string others = root + "synced/" + ge2d::files::kEarlierTemporaryPrefix + "AbC123";
+        writeDisk(others, "another program's");
         const Outcome outcome = run(file, target, value);
         struct stat left {};
-        EXPECT_EQ(::lstat((root + "synced/.tmp-Stale2").c_str(), &left), 0) << "not a temporary of ours";
-        ::rmdir((root + "synced/.tmp-Stale2").c_str());
+        EXPECT_EQ(::lstat((prefix + "Stale2").c_str(), &left), 0) << "not a temporary of ours";
+        ::rmdir((prefix + "Stale2").c_str());
+        EXPECT_TRUE(std::filesystem::exists(others)) << "another program's temporary was removed";
+        ::unlink(others.c_str());
         EXPECT_EQ(linkAt(folder + file.name), linkText) << "the link is not left as it was";
         EXPECT_EQ(entries(folder), std::vector<std::string>{file.name}) << "beside the link";
         struct stat st {};
@@ -289,7 +299,9 @@ TEST_F(OwnFiles, TwoOfThePlayersFilesAtOneFileAreNeverBothUsed) {
         folder = root + "saves/";
         const std::string shared = c.synced ? root + "synced/shared" : folder + c.keeper;
         writeDisk(shared, fresh);
-        if (c.synced) ASSERT_EQ(::symlink("../synced/shared", (folder + c.keeper).c_str()), 0);
+        if (c.synced) {
+            ASSERT_EQ(::symlink("../synced/shared", (folder + c.keeper).c_str()), 0);
+        }
         ASSERT_EQ(::symlink(c.synced ? "../synced/shared" : c.keeper, (folder + c.refused).c_str()), 0);
         const auto start = [&](const OwnFile& file, int value) {
             const Outcome o = run(file, shared, value);

@@ -11,6 +11,7 @@
 
 #include "FilesTestSupport.h"
 #include "core/files/FileRead.h"
+#include "core/files/FileWrite.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/ResourcePack.h"
 
@@ -352,7 +353,7 @@ TEST_F(FileUtilsWrites, FailedWritesSayFalseAndLeaveTheOldFile) {
     EXPECT_FALSE(fu->writeValueVectorToFile(ValueVector(), scratch + "adir"));
     int leftovers = 0;  // no temporary file survives a failed write
     for (const auto& e : std::filesystem::directory_iterator(scratch)) {
-        leftovers += e.path().filename().string().rfind(".tmp-", 0) == 0;
+        leftovers += files::isTemporaryName(e.path().filename().c_str());
     }
     EXPECT_EQ(leftovers, 0);
 }

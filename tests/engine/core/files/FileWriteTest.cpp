@@ -3,9 +3,13 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +22,7 @@
 #include "FilesTestSupport.h"
 #include "support/SystemCallTrace.h"
 #include "core/files/FileWrite.h"
+#include "core/files/FilesConfig.h"
 #include "core/files/KeptCopies.h"
 #include "support/ForeignEntries.h"
 #include "support/LogCapture.h"
@@ -391,27 +396,171 @@ TEST(FileWrite, AMoveUnlessTakenNeverReplacesWhatIsAtTheName) {
     }
 }
 
-// The start's cleanup removes the regular files that killed writes left, and nothing else
-// named so: a pipe, a link, a device or a folder named like a temporary stays as it is, and so
-// does a file of another name.
-TEST(FileWrite, TheStartUpCleanupRemovesOnlyTheRegularTemporaries) {
-    const std::string folder = scratchDir();
-    writeFile(folder + ".tmp-a1B2c3", "left by a killed write");
-    writeFile(folder + ".tmp-short", "not of the pattern");
-    writeFile(folder + "save.data", "the player's");
-    ASSERT_EQ(::mkdir((folder + ".tmp-folder").c_str(), 0755), 0);
-    std::vector<std::unique_ptr<ForeignEntry>> entries;
-    for (Foreign kind : foreignKinds())
-        entries.push_back(
-            std::make_unique<ForeignEntry>(kind, folder + ".tmp-entry" + std::to_string(entries.size())));
-    LogCapture log;
-    EXPECT_EQ(files::removeStaleTemporaries(folder, "TEST"), 1);
-    EXPECT_FALSE(existsOnDisk(folder + ".tmp-a1B2c3"));
-    EXPECT_EQ(readText(folder + ".tmp-short"), "not of the pattern");
-    EXPECT_EQ(readText(folder + "save.data"), "the player's");
-    EXPECT_TRUE(S_ISDIR(entryAt(folder + ".tmp-folder").st_mode));
-    for (const auto& entry : entries) EXPECT_EQ(entry->changed(), "") << entry->what();
-    EXPECT_TRUE(LogCapture::has("TEST: removed 1 unfinished temporary files in \"" + folder + "\""));
+// The clean-up removes what a killed write of this program left, and nothing else of such a
+// name: not another program's or another user's file, a read-only one, one with a second link,
+// one a live writer holds locked, nor a folder, a pipe or a link; an earlier version's pattern
+// (".tmp-" and six letters or digits, which other programs share) only in the program's own
+// folders.
+TEST(FileWrite, TheCleanUpRemovesOnlyTheProgramsOwnDeadTemporaries) {
+    const std::string ours = std::string(files::kTemporaryPrefix) + "a1B2c3";
+    const std::string earlier = std::string(files::kEarlierTemporaryPrefix) + "a1B2c3";
+    for (const files::FolderOf whose : {files::FolderOf::program, files::FolderOf::player}) {
+        const bool programs = whose == files::FolderOf::program;
+        SCOPED_TRACE(programs ? "the program's folder" : "the player's folder");
+        files::resetOwnFilesForTests();  // each a run of its own
+        const std::string folder = scratchDir();
+        struct Planted {
+            std::string name;
+            bool goes;
+        };
+        std::vector<Planted> planted = {
+            {ours, true},
+            {earlier, programs},
+            {std::string(files::kTemporaryPrefix) + "short", false},
+            {std::string(files::kEarlierTemporaryPrefix) + "abcdefg", false},
+            {"save.data", false},
+        };
+        for (const Planted& p : planted) writeFile(folder + p.name, "left by a killed write");
+        // Read-only, or with a second link: not a temporary of ours however it is named.
+        const std::string readOnly = std::string(files::kTemporaryPrefix) + "RdOnly";
+        writeFile(folder + readOnly, "another program's");
+        ASSERT_EQ(::chmod((folder + readOnly).c_str(), 0444), 0);
+        const std::string linked = std::string(files::kTemporaryPrefix) + "Linked";
+        writeFile(folder + "elsewhere", "a file with two names");
+        ASSERT_EQ(::link((folder + "elsewhere").c_str(), (folder + linked).c_str()), 0);
+        // One a live writer holds: its lock is on its own open file, as a writer's in another
+        // process would be.
+        const std::string live = std::string(files::kTemporaryPrefix) + "Live00";
+        writeFile(folder + live, "being written");
+        const int holder = ::open((folder + live).c_str(), O_RDONLY);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        // Another user's, where this process may give a file away (as root).
+        const std::string theirs = std::string(files::kTemporaryPrefix) + "Theirs";
+        writeFile(folder + theirs, "another user's");
+        const bool givenAway = ::chown((folder + theirs).c_str(), 65534, 65534) == 0;
+        ASSERT_EQ(::mkdir((folder + files::kTemporaryPrefix + "folder").c_str(), 0755), 0);
+        std::vector<std::unique_ptr<ForeignEntry>> entries;
+        for (Foreign kind : foreignKinds())
+            entries.push_back(std::make_unique<ForeignEntry>(
+                kind, folder + files::kTemporaryPrefix + "entry" + std::to_string(entries.size())));
+
+        LogCapture log;
+        EXPECT_EQ(files::removeDeadTemporaries(folder, "TEST", whose), programs ? 2 : 1);
+        for (const Planted& p : planted) EXPECT_EQ(existsOnDisk(folder + p.name), !p.goes) << p.name;
+        EXPECT_EQ(readText(folder + readOnly), "another program's");
+        EXPECT_EQ(readText(folder + linked), "a file with two names");
+        EXPECT_EQ(readText(folder + "elsewhere"), "a file with two names");
+        EXPECT_EQ(readText(folder + live), "being written");
+        if (givenAway) {
+            EXPECT_EQ(readText(folder + theirs), "another user's");
+        }
+        EXPECT_TRUE(S_ISDIR(entryAt(folder + files::kTemporaryPrefix + "folder").st_mode));
+        for (const auto& entry : entries) EXPECT_EQ(entry->changed(), "") << entry->what();
+        EXPECT_TRUE(LogCapture::has("TEST: removed " + std::to_string(programs ? 2 : 1) +
+                                    " unfinished temporary files in \"" + folder + "\""));
+        ::close(holder);
+        ::chmod((folder + readOnly).c_str(), 0644);
+    }
+}
+
+// A folder is cleared once a run: what a writer of this run leaves there later is its own
+// business, and the program's clearing stands for the player's, not the other way round (the
+// earlier pattern is looked for only in the program's folders).
+TEST(FileWrite, AFolderIsClearedOnceARun) {
+    const std::string ours = std::string(files::kTemporaryPrefix) + "a1B2c3";
+    const std::string earlier = std::string(files::kEarlierTemporaryPrefix) + "a1B2c3";
+    const struct {
+        const char* name;
+        std::vector<files::FolderOf> before;  // the clearings that came first
+        files::FolderOf then;
+        bool clears;
+    } cases[] = {
+        {"the program's again", {files::FolderOf::program}, files::FolderOf::program, false},
+        {"the player's again", {files::FolderOf::player}, files::FolderOf::player, false},
+        {"the player's after the program's", {files::FolderOf::program}, files::FolderOf::player, false},
+        {"the program's after the player's", {files::FolderOf::player}, files::FolderOf::program, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files::resetOwnFilesForTests();  // each a run of its own
+        const std::string folder = scratchDir();
+        for (const files::FolderOf whose : c.before) files::removeDeadTemporaries(folder, "TEST", whose);
+        writeFile(folder + ours, "left");
+        writeFile(folder + earlier, "left");
+        EXPECT_EQ(files::removeDeadTemporaries(folder, "TEST", c.then), c.clears ? 2 : 0);
+        EXPECT_EQ(existsOnDisk(folder + ours), !c.clears);
+    }
+}
+
+// A second run on the same folder, started while the first one's temporary lives (its sync
+// under way), leaves it: the first run's save is put in place.
+TEST(FileWrite, ASecondRunLeavesTheTemporaryOfALiveWrite) {
+    for (const bool inPieces : {false, true}) {
+        SCOPED_TRACE(inPieces ? "a file written in pieces" : "a whole file");
+        const std::string folder = scratchDir();
+        bool secondRan = false;
+        {
+            SystemCallTrace trace(folder);
+            trace.at("sync .tmp-1", [&] {
+                const pid_t second = ::fork();
+                if (second == 0) {
+                    // A new process: nothing of this one's run is known there.
+                    files::resetOwnFilesForTests();
+                    ::_exit(files::removeDeadTemporaries(folder, "SECOND", files::FolderOf::program));
+                }
+                int status = 0;
+                secondRan = second > 0 && ::waitpid(second, &status, 0) == second && WIFEXITED(status) &&
+                            WEXITSTATUS(status) == 0;
+            });
+            std::string why;
+            if (inPieces) {
+                files::OutputFile out;
+                ASSERT_TRUE(out.open(folder + "save.data", 0644, &why)) << why;
+                std::fputs("the first run's save", out.stream());
+                EXPECT_TRUE(out.commit(&why)) << why;
+            } else {
+                EXPECT_TRUE(files::writeFileAtomically(
+                    folder + "save.data", std::string("the first run's save"), "TEST", 0644, &why))
+                    << why;
+            }
+            EXPECT_EQ(trace.unmet(), std::vector<std::string>{});
+        }
+        EXPECT_TRUE(secondRan) << "the second run removed something, or did not run";
+        EXPECT_EQ(readText(folder + "save.data"), "the first run's save");
+        EXPECT_EQ(namesBesides(folder, {"save.data"}), std::vector<std::string>{});
+    }
+}
+
+// A file system that holds no modes (FAT through FUSE answers ENOSYS, the kernel's vfat EPERM,
+// some network shares EOPNOTSUPP) refuses the mode change, and nothing else: the bytes are
+// written, synced and put in place as usual.
+TEST(FileWrite, AModeTheFileSystemCannotHoldIsNoFailedWrite) {
+    for (const int error : {ENOSYS, EPERM, EOPNOTSUPP}) {
+        SCOPED_TRACE(std::strerror(error));
+        const std::string folder = scratchDir();
+        writeFile(folder + "damaged.data", "damaged bytes");
+        SystemCallTrace trace(folder);
+        trace.refuseEvery("chmod", error);
+        std::string why;
+        EXPECT_TRUE(
+            files::writeFileAtomically(folder + "save.data", std::string("saved"), "TEST", 0600, &why))
+            << why;
+        files::OutputFile out;
+        ASSERT_TRUE(out.open(folder + "picture.png", 0644, &why)) << why;
+        std::fputs("a picture", out.stream());
+        EXPECT_TRUE(out.commit(&why)) << why;
+        EXPECT_EQ(files::mendDamaged(folder + "damaged.data", "TEST", "cut short", "mended", 6, 0600,
+                                     files::kSavesNotKept),
+                  files::Mend::Done);
+        EXPECT_EQ(readText(folder + "save.data"), "saved");
+        EXPECT_EQ(readText(folder + "picture.png"), "a picture");
+        EXPECT_EQ(readText(folder + "damaged.data"), "mended");
+        EXPECT_EQ(readText(folder + "damaged.data.bad"), "damaged bytes");
+        const std::vector<std::string> steps = trace.steps();
+        EXPECT_NE(std::find(steps.begin(), steps.end(), "chmod .tmp-1"), steps.end())
+            << "no mode change was refused";
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "FilesTestSupport.h"
 #include "support/ForeignEntries.h"
+#include "core/files/FileWrite.h"
 #include "core/files/FilesConfig.h"
 
 namespace ge2d::test {
@@ -16,8 +17,10 @@ namespace {
 
 class UserDefaultStore : public FilesTest {
 protected:
+    // The store as a later run finds it: that run has cleared no folder and declared no file.
     UserDefault* fresh() {
         UserDefault::destroyInstance();
+        files::resetOwnFilesForTests();
         return UserDefault::getInstance();
     }
     std::string storePath() const { return home + "config/preferences"; }
