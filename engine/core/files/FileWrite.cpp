@@ -305,6 +305,33 @@ OwnFile claimOwnFile(const std::string& path, const char* module, const char* wh
     return own;
 }
 
+bool giveUpSharedFile(const std::string& path, const char* module, const char* whenHeld) {
+    struct stat mine {};
+    if (::stat(path.c_str(), &mine) != 0 || !S_ISREG(mine.st_mode)) return false;
+    const std::string name = inItsFolder(path);
+    std::string other;
+    {
+        OwnFiles& files = ownFiles();
+        std::lock_guard<std::mutex> lock(files.mutex);
+        for (const std::string& named : files.named) {
+            struct stat theirs {};
+            if (named != name && ::stat(named.c_str(), &theirs) == 0 && theirs.st_dev == mine.st_dev &&
+                theirs.st_ino == mine.st_ino) {
+                other = named;
+                break;
+            }
+        }
+        if (other.empty()) return false;
+        files.named.erase(std::remove(files.named.begin(), files.named.end(), name), files.named.end());
+    }
+    markTold(whenHeld);
+    const std::string line = quotedEscaped(path) + " leads to the same file as " + quotedEscaped(other) +
+                             ": it is left as it is: " + whenHeld;
+    logMessage("%s: %s", module, line.c_str());
+    tellUser(line);
+    return true;
+}
+
 void resetOwnFilesForTests() {
     OwnFiles& files = ownFiles();
     std::lock_guard<std::mutex> lock(files.mutex);

@@ -49,6 +49,13 @@ void declareOwnFiles(const std::vector<std::string>& paths);
 // own otherwise).
 OwnFile claimOwnFile(const std::string& path, const char* module, const char* whenHeld);
 
+// For the owner that kept a file another of the player's files is as well (claimOwnFile) and
+// cannot read it as its own: the bytes are likely the other's, not damage. When another named
+// file is that file, it is told as claimOwnFile tells a refused one, the owner gives the file
+// up to the other for the rest of the run (that one's claim keeps it) and true is answered:
+// the owner then reads and writes nothing there. False, doing nothing, when no other is.
+bool giveUpSharedFile(const std::string& path, const char* module, const char* whenHeld);
+
 // Forgets the named files and the folders cleared (tests that start the program's run again).
 void resetOwnFilesForTests();
 

@@ -328,6 +328,13 @@ void PreferenceStore::load() {
     int bad = decode(text, &_items, &ending);
     // Past the bound it reads as a file cut there: the whole lines before the cut are kept.
     if (read.end == files::ReadEnd::Longer && bad >= 0) ending = Ending::TooLong;
+    // What another of the player's files at this same file holds is no damage of ours.
+    if ((bad != 0 || ending != Ending::Whole) &&
+        files::giveUpSharedFile(_file->path, "USERDEFAULT", kWhenHeld)) {
+        _items.clear();
+        _file->held = true;
+        return;
+    }
     if (bad == kNewerVersion) {
         holdUnless(files::setAsideUnusable(
             path, "USERDEFAULT",

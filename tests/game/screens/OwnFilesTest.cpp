@@ -339,6 +339,59 @@ TEST_F(OwnFiles, TwoOfThePlayersFilesAtOneFileAreNeverBothUsed) {
     }
 }
 
+// The preferences, named before the journal, keep a file both lead to; what they find there
+// when it is the journal's is no damage of theirs: told as shared, nothing kept aside or
+// written, and the journal goes on at its file. They used to call it damaged and keep it as
+// ".bad" first.
+TEST_F(OwnFiles, APreferenceFileThatIsTheJournalIsToldAsSharedNotDamaged) {
+    const std::vector<OwnFile> files = ownFiles();
+    const auto named = [&files](const std::string& name) {
+        return *std::find_if(files.begin(), files.end(), [&](const OwnFile& f) { return name == f.name; });
+    };
+    const OwnFile preferences = named("preferences"), journal = named("gamecenter.txt");
+    const std::string records = written(journal, 3);
+    for (const bool synced : {true, false}) {
+        SCOPED_TRACE(synced ? "two links to one synced file" : "the journal with a second hard link");
+        const std::string root = ge2d::test::scratchDir() + (synced ? "prefs-synced/" : "prefs-linked/");
+        std::filesystem::create_directories(root + "saves");
+        std::filesystem::create_directories(root + "synced");
+        folder = root + "saves/";
+        const std::string shared = synced ? root + "synced/shared" : folder + "gamecenter.txt";
+        writeDisk(shared, records);
+        if (synced) {
+            ASSERT_EQ(::symlink("../synced/shared", (folder + "gamecenter.txt").c_str()), 0);
+            ASSERT_EQ(::symlink("../synced/shared", (folder + "preferences").c_str()), 0);
+        } else {
+            ASSERT_EQ(::link(shared.c_str(), (folder + "preferences").c_str()), 0);
+        }
+        // One start: the preferences load first, the journal's records come later.
+        ge2d::resetTold();
+        ge2d::files::resetOwnFilesForTests();
+        ge2d::files::declareOwnFiles({folder + "kolva.data", folder + "kolva4.data", folder + "preferences",
+                                      folder + "gamecenter.txt"});
+        ::testing::internal::CaptureStderr();
+        preferences.use(this, 7);
+        journal.use(this, 9);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(told, std::string(program_invocation_short_name) + ": \"" + folder +
+                            "preferences\" leads to the same file as \"" + folder +
+                            "gamecenter.txt\": it is left as it is: preferences will not be kept\n");
+        const std::string after = readDisk(shared);
+        EXPECT_EQ(after.rfind(records, 0), 0u) << "the journal's records are not kept at its file";
+        EXPECT_GT(after.size(), records.size()) << "the journal took no record";
+        for (const std::string& at : {folder, root + "synced/"})
+            for (const auto& entry : std::filesystem::directory_iterator(at))
+                EXPECT_EQ(entry.path().filename().string().find(".bad"), std::string::npos) << entry.path();
+        if (synced) {
+            EXPECT_EQ(linkAt(folder + "preferences"), "../synced/shared");
+        } else {
+            struct stat st {};
+            ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+            EXPECT_EQ(st.st_nlink, 2u) << "the preferences' name no longer leads to the journal";
+        }
+    }
+}
+
 // A link to anything but a regular file gets no exception: one line, and nothing is written
 // through it, made at its target or taken from it; the link stays at the name or is kept
 // aside as the link it is.
