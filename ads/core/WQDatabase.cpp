@@ -390,10 +390,11 @@ bool WQDatabase::setAside(const std::string& path, const std::string& why) {
         if (anyThere(aside)) continue;
         if (claimNumber(path + claim, aside + claim)) return completeSetAside(path, aside, claim, state);
         if (errno == EEXIST) continue;  // made meanwhile: the next number
-        if (errno == EINVAL) break;
+        if (errno == EINVAL || errno == EFBIG) break;
         return cannotSetAside(path, state, errno);
     }
-    // All taken, or a file that can be neither linked nor copied (a folder): each moves to the
+    // All taken, or a file that can be neither linked nor copied (a folder, or one longer than
+    // a copy takes where no link is taken): each moves to the
     // first number free for all, the journals first, so that none is left at its name without
     // the database.
     std::string aside;

@@ -554,6 +554,31 @@ TEST_F(WQSDKDamagedFiles, ASetAsideTakesItsStepsInAnOrderThatLastsAPowerCut) {
     }
 }
 
+// Where no link is taken, a database longer than a copy takes is set aside by a rename, the
+// journals first, so none is left at its name without it: it used to stay, never set aside.
+TEST_F(WQSDKDamagedFiles, ADatabaseNoCopyTakesIsRenamedAsideWhereNoLinkIsTaken) {
+    const std::string folder = dir + "huge/";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string path = folder + "q.db";
+    writeFile(path, "no database");
+    ASSERT_EQ(::truncate(path.c_str(), off_t(ge2d::files::kMostCopiedBytes) + 1), 0);  // sparse
+    writeFile(path + "-wal", "its log");
+    ge2d::test::SystemCallTrace trace(folder);
+    trace.refuseEvery("link", EPERM);
+    ASSERT_TRUE(WQDatabase::setAside(path, "not a database"));
+    EXPECT_EQ(trace.steps(),
+              (std::vector<std::string>{"link q.db q.db.bad", "rename q.db-wal q.db.bad-wal unless taken",
+                                        "rename q.db-shm q.db.bad-shm unless taken",
+                                        "rename q.db-journal q.db.bad-journal unless taken",
+                                        "rename q.db q.db.bad unless taken", "sync ."}));
+    struct stat st {};
+    ASSERT_EQ(::stat((path + ".bad").c_str(), &st), 0);
+    EXPECT_EQ(uint64_t(st.st_size), ge2d::files::kMostCopiedBytes + 1);
+    EXPECT_EQ(readFile(path + ".bad-wal"), "its log");
+    EXPECT_NE(::lstat(path.c_str(), &st), 0) << "the database left at its name";
+    EXPECT_NE(::lstat((path + "-wal").c_str(), &st), 0) << "its log left at its name";
+}
+
 // A damaged queue is checked with its journals and kept with them as it was found: nothing
 // replayed into it, rolled back or removed first. A sound queue beside its log is used, the
 // log's rows with it. The damage is said on one line.

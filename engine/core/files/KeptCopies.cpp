@@ -196,7 +196,11 @@ bool linkUnlessTaken(const std::string& from, const std::string& to) {
 // for only where no link is taken: elsewhere an interrupted keep left a link. False with errno
 // set when no copy could be made.
 bool linkCopy(const std::string& path, std::string* aside) {
-    if (!findKept(path, isSameFile, aside) && !takeFreeCopyName(path, {}, linkUnlessTaken, aside)) {
+    // A file with one link has no kept name: the names need no look.
+    struct stat named {};
+    const bool linkedElsewhere = ::lstat(path.c_str(), &named) != 0 || named.st_nlink > 1;
+    if (!(linkedElsewhere && findKept(path, isSameFile, aside)) &&
+        !takeFreeCopyName(path, {}, linkUnlessTaken, aside)) {
         const int linkError = errno;
         if (!cannotLinkError(linkError)) return false;
         if (!findKept(path, isCopyOf, aside) && !takeFreeCopyName(path, {}, copyUnlessTaken, aside)) {
