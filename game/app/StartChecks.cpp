@@ -8,6 +8,7 @@
 
 #include "core/base/Log.h"
 #include "core/files/FileWrite.h"
+#include "core/files/OwnFiles.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/FileUtils.h"
 #include "core/files/PlatformPaths.h"
@@ -52,18 +53,17 @@ void tellUnknownLanguage() {
 
 }  // namespace
 
-void checkStartEnvironment() {
+void checkStartEnvironment(ge2d::files::OwnFiles& ownFiles) {
     // Writes that a kill cut short left their temporary files: those of the saves go before
     // anything loads or writes there (the game data loads only after the logo); the cache
     // folder has no one owner; the preference store clears its own folder as it loads.
-    RemoveUnfinishedSaves(ge2d::files::documentsFolder());
-    ge2d::files::removeDeadTemporaries(ge2d::files::cachesFolder(), "APP", ge2d::files::FolderOf::program);
+    RemoveUnfinishedSaves(ge2d::files::documentsFolder(), ownFiles);
+    ownFiles.clearFolder(ge2d::files::cachesFolder(), "APP", ge2d::files::FolderOf::program);
     // Before any is read: where two lead to one file, the one named first keeps it.
     const std::string saves = ge2d::files::documentsFolder();
-    ge2d::files::declareOwnFiles(
-        {saves + gamedefaults::kProfileName, saves + gamedefaults::kSnapshotName,
-         ge2d::files::configFolder() + ge2d::files::kPreferenceFileName,
-         ge2d::FileUtils::getInstance()->getWritablePath() + gamedefaults::kGameCenterJournal});
+    ownFiles.declare({saves + gamedefaults::kProfileName, saves + gamedefaults::kSnapshotName,
+                      ge2d::files::configFolder() + ge2d::files::kPreferenceFileName,
+                      ge2d::FileUtils::getInstance()->getWritablePath() + gamedefaults::kGameCenterJournal});
     tellUnwritable("saves", ge2d::files::documentsFolder(), ge2d::files::kSavesNotKept);
     tellUnwritable("preferences (settings, the advertising id)", ge2d::files::configFolder(),
                    ge2d::files::kPreferencesNotKept);

@@ -23,11 +23,15 @@
 #include "game/app/DemoScenes.h"
 #include "game/app/HostAppDelegate.h"
 #include "game/data/GamePack.h"
+#include "game/screens/zuGameCenter.h"
+#include "game/data/GameData.h"
 #include "game/app/PlayStart.h"
 #include "game/app/StartChecks.h"
 #include "game/app/adverts/AdvertChoice.h"
 #include "game/app/scenes/StageScene.h"
 #include "core/files/FileUtils.h"
+#include "core/files/OwnFiles.h"
+#include "core/files/UserDefault.h"
 #include "core/files/PlatformPaths.h"
 #include "core/util/Utils.h"
 #include "platform/Device.h"
@@ -235,7 +239,13 @@ int main(int argc, char** argv) {
         // The loader takes the checked pack instead of inflating it a second time.
         pack.handOver(ge2d::FileUtils::getInstance());
     }
-    kolva::checkStartEnvironment();
+    // The player's own files of this run, handed to each of their owners before any reads;
+    // static, so it outlives them all.
+    static ge2d::files::OwnFiles ownFiles;
+    kolva::checkStartEnvironment(ownFiles);
+    ge2d::UserDefault::setOwnFiles(&ownFiles);
+    GameData::GetInstance()->SetOwnFiles(&ownFiles);
+    zuGameCenter::SetOwnFiles(&ownFiles);
     if (host.stageMap > 0) g_stageMap = host.stageMap;
     kolva::chooseAdverts(host.play.ads);
     if (!host.rateAnswer.empty()) ge2d::setMessageBoxAnswer(host.rateAnswer == "1" ? 1 : 0);

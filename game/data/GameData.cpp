@@ -107,17 +107,17 @@ void GameData::SetServices(const GameDataServices& services) {
     m_services.dayOfMonth = services.dayOfMonth;
     m_services.showRatePrompt = services.showRatePrompt ? services.showRatePrompt : d.showRatePrompt;
     m_services.setMusicOn = services.setMusicOn ? services.setMusicOn : d.setMusicOn;
+    m_services.ownFiles = services.ownFiles;
 }
 
-void RemoveUnfinishedSaves(const std::string& folder) {
+void RemoveUnfinishedSaves(const std::string& folder, ge2d::files::OwnFiles& ownFiles) {
     // Earlier versions wrote the saves and the game centre's journal through "<name>.temp" and
     // the share images through "<name>.tmp": what a kill left of those is taken by the same
     // rules as a temporary of today's.
-    ge2d::files::removeDeadTemporaries(
-        folder, "GAMEDATA", ge2d::files::FolderOf::program,
-        {std::string(kProfileName) + ".temp", std::string(kSnapshotName) + ".temp",
-         std::string(kGameCenterJournal) + ".temp", std::string(kBestShareImage) + ".tmp",
-         std::string(kStageShareImage) + ".tmp"});
+    ownFiles.clearFolder(folder, "GAMEDATA", ge2d::files::FolderOf::program,
+                         {std::string(kProfileName) + ".temp", std::string(kSnapshotName) + ".temp",
+                          std::string(kGameCenterJournal) + ".temp", std::string(kBestShareImage) + ".tmp",
+                          std::string(kStageShareImage) + ".tmp"});
 }
 
 void GameData::LoadAll() {
@@ -125,13 +125,14 @@ void GameData::LoadAll() {
     m_saveFolder = folder;
     // A save that is the player's link to a file elsewhere is read and written there, all run;
     // one that leads to a file another of the player's files is, is left alone (told).
+    if (!m_services.ownFiles && !m_ownFilesAlone) m_ownFilesAlone = std::make_unique<ge2d::files::OwnFiles>();
+    ge2d::files::OwnFiles& ownFiles = m_services.ownFiles ? *m_services.ownFiles : *m_ownFilesAlone;
     const ge2d::files::OwnFile profile =
-        ge2d::files::claimOwnFile(folder + kProfileName, "GAMEDATA", ge2d::files::kSavesNotKept);
+        ownFiles.claim(folder + kProfileName, "GAMEDATA", ge2d::files::kSavesNotKept);
     m_profilePath = profile.at;
     m_profileShared = profile.shared;
     m_snapshotName = folder + kSnapshotName;
-    const ge2d::files::OwnFile run =
-        ge2d::files::claimOwnFile(m_snapshotName, "GAMEDATA", ge2d::files::kSavesNotKept);
+    const ge2d::files::OwnFile run = ownFiles.claim(m_snapshotName, "GAMEDATA", ge2d::files::kSavesNotKept);
     m_snapshotPath = run.at;
     m_snapshotHeld = run.shared;
     m_snapshotKnown = false;

@@ -16,11 +16,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/files/FileRead.h"
+#include "core/files/OwnFiles.h"
 #include "game/rules/GameDefaults.h"
 #include "game/data/GameTables.h"
 #include "game/rules/GameTypes.h"
@@ -55,6 +57,9 @@ struct GameDataServices {
     std::function<void()> showRatePrompt;
     // Hands the sound switch on to the music; the default hands it to the music switch below.
     std::function<void(bool on)> setMusicOn;
+    // The run's own files, which the saves are among (the program's, made at its start); unset,
+    // the game data's saves are a run of their own.
+    ge2d::files::OwnFiles* ownFiles = nullptr;
 
     // The engine's own services (files through FileUtils, the platform's message box...).
     static GameDataServices Defaults();
@@ -66,7 +71,7 @@ struct GameDataServices {
 // Removes what writes that a crash or a kill cut short left in the saves' folder `folder`
 // (ending in '/'): the temporary files of every file the game writes there, nothing else.
 // The program calls it at start, before anything writes there (game/app/StartChecks.h).
-void RemoveUnfinishedSaves(const std::string& folder);
+void RemoveUnfinishedSaves(const std::string& folder, ge2d::files::OwnFiles& ownFiles);
 
 class GameData {
 public:
@@ -87,6 +92,8 @@ public:
     void SetShowRatePrompt(const std::function<void()>& prompt);
     // The services' rating prompt: every rule that asks for a rating asks through it.
     void ShowRatePrompt() const { m_services.showRatePrompt(); }
+    // The run's own files, which the saves are among (GameDataServices::ownFiles).
+    void SetOwnFiles(ge2d::files::OwnFiles* ownFiles) { m_services.ownFiles = ownFiles; }
 
     // --- Loading and text ---
     // Save paths, profile, "cfg.csv", towers, upgrades and the language table. Unfinished
@@ -254,6 +261,7 @@ private:
     void SetProfileInt(int offset, int32_t value);
 
     GameDataServices m_services;
+    std::unique_ptr<ge2d::files::OwnFiles> m_ownFilesAlone;  // when the services hand none
     bool m_saveFailureTold = false;
     // A damaged save that could not be kept aside, or one this run could not read: nothing of
     // this run writes over it.

@@ -51,5 +51,6 @@ void ResetShellLayer() {
     zuGameCenter::End();
     zuGameCenter::SetViewHook(nullptr);
     zuGameCenter::SetJournalPath("");
+    zuGameCenter::SetOwnFiles(nullptr);
     zuCommunity::DestroyInstance();
 }

@@ -22,6 +22,7 @@
 #include "core/base/NotificationCenter.h"
 #include "core/files/FileRead.h"
 #include "core/files/FileWrite.h"
+#include "core/files/OwnFiles.h"
 #include "core/files/KeptCopies.h"
 #include "core/files/FileUtils.h"
 #include "core/util/Utf8.h"
@@ -38,6 +39,7 @@ std::string s_journalPath;
 // Where the journal named s_journalTargetOf is read and written this run (files::ownFileAt).
 std::string s_journalTargetOf;
 std::string s_journalTarget;
+ge2d::files::OwnFiles* s_ownFiles = nullptr;
 std::function<void(const GameCenterView&)> s_viewHook;
 
 // "YYYY-MM-DD".
@@ -239,6 +241,11 @@ void zuGameCenter::End() {
     s_journalTargetOf.clear();
 }
 
+void zuGameCenter::SetOwnFiles(ge2d::files::OwnFiles* ownFiles) {
+    s_ownFiles = ownFiles;
+    s_journalTargetOf.clear();
+}
+
 void zuGameCenter::SetJournalPath(const std::string& path) {
     s_journalPath = path;
     s_journalTargetOf.clear();
@@ -292,7 +299,10 @@ std::string zuGameCenter::journalPath() const {
     // again there.
     if (s_journalTargetOf != name) {
         s_journalTargetOf = name;
-        const ge2d::files::OwnFile own = ge2d::files::claimOwnFile(name, "GAMECENTER", kRecordsNotKept);
+        // Without the run's own files the journal is a run of its own: a fresh claim each time.
+        ge2d::files::OwnFiles alone;
+        const ge2d::files::OwnFile own =
+            (s_ownFiles ? *s_ownFiles : alone).claim(name, "GAMECENTER", kRecordsNotKept);
         s_journalTarget = own.at;
         // One that leads to a file another of the player's files is, is left alone (told).
         if (own.shared) s_heldPath = own.at;

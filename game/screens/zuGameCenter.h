@@ -18,6 +18,10 @@
 #include <utility>
 #include <vector>
 
+namespace ge2d::files {
+class OwnFiles;
+}
+
 constexpr const char* kPlayerAuthenticationDidChangeNotification =
     "GKPlayerAuthenticationDidChangeNotificationName";
 
@@ -37,6 +41,9 @@ public:
     static void End();
     // The journal's path; empty: "gamecenter.txt" in the writable folder.
     static void SetJournalPath(const std::string& path);
+    // The run's own files, which the journal is one of (the program's, made at its start; it
+    // must outlive the game centre); unset, the journal is a run of its own.
+    static void SetOwnFiles(ge2d::files::OwnFiles* ownFiles);
     // Draws a view when it is shown; unset: the view is only logged.
     static void SetViewHook(std::function<void(const GameCenterView&)> hook);
     // A day as the journal writes it: "YYYY-MM-DD" of the local calendar.

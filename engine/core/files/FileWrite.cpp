@@ -16,8 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -187,20 +185,16 @@ bool mayCreateAt(const std::string& path, std::string* why) {
     return false;
 }
 
-namespace {
-
-// A file's name through its folder's own path (no ".." nor link in it), as the player is told
-// of it.
 std::string inItsFolder(const std::string& path) {
-    const std::string folder = folderOf(path);
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     char* real = ::realpath(folder.c_str(), nullptr);
     if (!real) return path;
-    std::string named = std::string(real) + (real[1] ? "/" : "") + path.substr(folder.size());
+    std::string named =
+        std::string(real) + (real[1] ? "/" : "") + path.substr(slash == std::string::npos ? 0 : slash + 1);
     std::free(real);
     return named;
 }
-
-}  // namespace
 
 std::string ownFileAt(const std::string& path) {
     // As many links as the system itself follows before it gives up (ELOOP).
@@ -218,125 +212,6 @@ std::string ownFileAt(const std::string& path) {
         at = target[0] == '/' ? target : folderOf(at) + target;
     }
     return path;
-}
-
-namespace {
-
-struct OwnFiles {
-    std::mutex mutex;
-    std::vector<std::string> named;                      // inItsFolder, in the order named
-    std::set<std::pair<std::string, FolderOf>> cleared;  // folders, by their real paths
-};
-
-OwnFiles& ownFiles() {
-    static OwnFiles* files = new OwnFiles;  // never destroyed: a late thread may still write
-    return *files;
-}
-
-// The real path of a folder, ending in '/'; the path as given when it cannot be resolved.
-std::string realFolder(const std::string& folder) {
-    char* real = ::realpath(folder.c_str(), nullptr);
-    if (!real) return folder;
-    std::string named = std::string(real) + (real[1] ? "/" : "");
-    std::free(real);
-    return named;
-}
-
-// The name's place among the named, naming it last when it is not there yet.
-size_t placeOf(OwnFiles& files, const std::string& name) {
-    const auto at = std::find(files.named.begin(), files.named.end(), name);
-    if (at != files.named.end()) return static_cast<size_t>(at - files.named.begin());
-    files.named.push_back(name);
-    return files.named.size() - 1;
-}
-
-bool isLinkAt(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-// Another named file that the file at `path` is as well, and that keeps it; "" when none.
-std::string keeperOf(OwnFiles& files, const std::string& path) {
-    struct stat mine {};
-    if (::stat(path.c_str(), &mine) != 0 || !S_ISREG(mine.st_mode)) return std::string();
-    const std::string name = inItsFolder(path);
-    const size_t place = placeOf(files, name);
-    const bool linked = isLinkAt(path);
-    for (size_t i = 0; i < files.named.size(); ++i) {
-        const std::string& other = files.named[i];
-        struct stat theirs {};
-        if (i == place || ::stat(other.c_str(), &theirs) != 0 || theirs.st_dev != mine.st_dev ||
-            theirs.st_ino != mine.st_ino)
-            continue;
-        const bool otherLinked = isLinkAt(other);
-        if ((linked && !otherLinked) || (i < place && linked == otherLinked)) return other;
-    }
-    return std::string();
-}
-
-}  // namespace
-
-void declareOwnFiles(const std::vector<std::string>& paths) {
-    OwnFiles& files = ownFiles();
-    std::lock_guard<std::mutex> lock(files.mutex);
-    for (const std::string& path : paths) placeOf(files, inItsFolder(path));
-}
-
-OwnFile claimOwnFile(const std::string& path, const char* module, const char* whenHeld) {
-    OwnFile own{ownFileAt(path)};
-    OwnFiles& files = ownFiles();
-    std::string keeper;
-    {
-        std::lock_guard<std::mutex> lock(files.mutex);
-        keeper = keeperOf(files, path);
-    }
-    if (keeper.empty()) {
-        // A link's target lies in the player's folder, shared with other programs.
-        removeDeadTemporaries(folderOf(own.at), module,
-                              own.at == path ? FolderOf::program : FolderOf::player);
-        return own;
-    }
-    own.shared = true;
-    markTold(whenHeld);
-    const std::string line = quotedEscaped(path) + " leads to the same file as " + quotedEscaped(keeper) +
-                             ": it is left as it is: " + whenHeld;
-    logMessage("%s: %s", module, line.c_str());
-    tellUser(line);
-    return own;
-}
-
-bool giveUpSharedFile(const std::string& path, const char* module, const char* whenHeld) {
-    struct stat mine {};
-    if (::stat(path.c_str(), &mine) != 0 || !S_ISREG(mine.st_mode)) return false;
-    const std::string name = inItsFolder(path);
-    std::string other;
-    {
-        OwnFiles& files = ownFiles();
-        std::lock_guard<std::mutex> lock(files.mutex);
-        for (const std::string& named : files.named) {
-            struct stat theirs {};
-            if (named != name && ::stat(named.c_str(), &theirs) == 0 && theirs.st_dev == mine.st_dev &&
-                theirs.st_ino == mine.st_ino) {
-                other = named;
-                break;
-            }
-        }
-        if (other.empty()) return false;
-        files.named.erase(std::remove(files.named.begin(), files.named.end(), name), files.named.end());
-    }
-    markTold(whenHeld);
-    const std::string line = quotedEscaped(path) + " leads to the same file as " + quotedEscaped(other) +
-                             ": it is left as it is: " + whenHeld;
-    logMessage("%s: %s", module, line.c_str());
-    tellUser(line);
-    return true;
-}
-
-void resetOwnFilesForTests() {
-    OwnFiles& files = ownFiles();
-    std::lock_guard<std::mutex> lock(files.mutex);
-    files.named.clear();
-    files.cleared.clear();
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
@@ -454,15 +329,6 @@ bool isEarlierTemporaryName(const char* name) {
 int removeDeadTemporaries(const std::string& folder, const char* module, FolderOf whose,
                           const std::vector<std::string>& earlierNames) {
     const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    {
-        OwnFiles& files = ownFiles();
-        std::lock_guard<std::mutex> lock(files.mutex);
-        const std::string real = realFolder(base);
-        // The program's clearing takes the player's pattern too: it stands for both.
-        const bool fresh = files.cleared.insert({real, whose}).second;
-        if (whose == FolderOf::program) files.cleared.insert({real, FolderOf::player});
-        if (!fresh) return 0;
-    }
     const bool programs = whose == FolderOf::program;
     int removed = 0;
     if (programs)

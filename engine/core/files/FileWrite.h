@@ -28,36 +28,10 @@ namespace ge2d::files {
 // refused or kept aside as any other. A target is named through its folder's real path.
 std::string ownFileAt(const std::string& path);
 
-// Two of the player's files never share one file: each owner claims its file once a run,
-// through claimOwnFile, and one that leads to the file another of the player's files is (the
-// profile linked to the preferences, two links to one synced file) is refused.
-struct OwnFile {
-    std::string at;       // where it is read and written this run (ownFileAt's answer)
-    bool shared = false;  // refused: nothing is read or written at `at` this run
-};
-
-// Names the player's own files before any is read, in the order that decides between two
-// links to one file. A name claimed that was not named is named then, last.
-void declareOwnFiles(const std::vector<std::string>& paths);
-
-// ownFileAt for the owner of a player's file. Where the file it leads to is another named
-// file's as well, the one at its own name keeps it (a link to it is refused), and between two
-// links or two names of one file the one named first: the other is `shared`, told in one line
-// ("<path>" leads to the same file as "<other>": it is left as it is: <whenHeld>, the module's
-// log line besides). The folder `at` lies in is cleared of what killed writes left there
-// (removeDeadTemporaries: the player's folder where `at` is a link's target, the program's
-// own otherwise).
-OwnFile claimOwnFile(const std::string& path, const char* module, const char* whenHeld);
-
-// For the owner that kept a file another of the player's files is as well (claimOwnFile) and
-// cannot read it as its own: the bytes are likely the other's, not damage. When another named
-// file is that file, it is told as claimOwnFile tells a refused one, the owner gives the file
-// up to the other for the rest of the run (that one's claim keeps it) and true is answered:
-// the owner then reads and writes nothing there. False, doing nothing, when no other is.
-bool giveUpSharedFile(const std::string& path, const char* module, const char* whenHeld);
-
-// Forgets the named files and the folders cleared (tests that start the program's run again).
-void resetOwnFilesForTests();
+// A file's name through its folder's real path (no ".." nor link in it), its own name as it is:
+// how the player is told of a file, and how two names of one file compare. The path as given
+// when its folder cannot be resolved.
+std::string inItsFolder(const std::string& path);
 
 // True when `path` may be written so: nothing is there, or a regular file. Otherwise false
 // with *why saying what is there ("it is a named pipe", "it is a symbolic link", ...), or why
@@ -166,9 +140,9 @@ enum class FolderOf { program, player };
 // regular file of the user the program runs as, with one link, that its owner may write, named
 // by the program's pattern (in the program's own folders, by an earlier version's pattern too,
 // or one of `earlierNames`, names in that folder that earlier versions wrote through), that no
-// live writer holds locked (Temporary). Anything else of such a name stays, untouched. Each
-// folder is cleared once a run: a later call for a folder already cleared (the program's clearing
-// counts for the player's) does nothing. Logs one line when it removed any; answers how many.
+// live writer holds locked (Temporary). Anything else of such a name stays, untouched. Logs one
+// line when it removed any; answers how many. A run clears each folder once: through its
+// OwnFiles (OwnFiles::clearFolder).
 int removeDeadTemporaries(const std::string& folder, const char* module, FolderOf whose,
                           const std::vector<std::string>& earlierNames = {});
 

@@ -28,6 +28,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/files/OwnFiles.h"
+
 namespace ge2d {
 
 class PreferenceStore {
@@ -58,7 +60,9 @@ public:
         Items _items;
     };
 
-    explicit PreferenceStore(std::string path);
+    // `ownFiles`: the run's own files, which the store's file is one of (see OwnFiles); without
+    // it the store is a run of its own, its file the only one.
+    explicit PreferenceStore(std::string path, files::OwnFiles* ownFiles = nullptr);
     ~PreferenceStore();
     PreferenceStore(const PreferenceStore&) = delete;
     PreferenceStore& operator=(const PreferenceStore&) = delete;
@@ -116,6 +120,8 @@ private:
     void holdUnless(bool keptAside);
 
     std::shared_ptr<File> _file;
+    std::unique_ptr<files::OwnFiles> _ownFilesAlone;  // when none was handed in
+    files::OwnFiles* _ownFiles;
     Items _items;
     uint64_t _change = 0;       // counts the changes of the values
     uint64_t _snapshotted = 0;  // the change the last snapshot holds

@@ -92,6 +92,14 @@ void removeLegacyFile(const std::string& path) {
 
 UserDefault* UserDefault::s_instance = nullptr;
 
+namespace {
+files::OwnFiles* s_ownFiles = nullptr;
+}  // namespace
+
+void UserDefault::setOwnFiles(files::OwnFiles* ownFiles) {
+    s_ownFiles = ownFiles;
+}
+
 UserDefault* UserDefault::getInstance() {
     if (!s_instance) s_instance = new (std::nothrow) UserDefault();
     return s_instance;
@@ -104,7 +112,7 @@ void UserDefault::destroyInstance() {
 
 UserDefault::UserDefault()
     : _legacyPath(files::cachesFolder() + files::kLegacySettingsFileName),
-      _store(files::configFolder() + files::kPreferenceFileName) {
+      _store(files::configFolder() + files::kPreferenceFileName, s_ownFiles) {
     _store.load();
 }
 

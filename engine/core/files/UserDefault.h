@@ -30,6 +30,9 @@ class UserDefault {
 public:
     static UserDefault* getInstance();
     static void destroyInstance();
+    // The run's own files, handed by the program before the first instance is made (it must
+    // outlive the instance); without them the preferences are a run of their own.
+    static void setOwnFiles(files::OwnFiles* ownFiles);
 
     virtual bool getBoolForKey(const char* key, bool defaultValue = false);
     virtual int getIntegerForKey(const char* key, int defaultValue = 0);

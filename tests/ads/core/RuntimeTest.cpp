@@ -177,7 +177,9 @@ TEST(WQDatabaseTest, TheCheckOfAFileAsFoundSaysWhatIsWrong) {
         WQDatabase db(path);
         std::string why;
         ASSERT_EQ(db.openAsFound(&why), c.opened) << why;
-        if (c.opened == WQDatabase::Health::Sound) EXPECT_EQ(db.health(&why), c.health);
+        if (c.opened == WQDatabase::Health::Sound) {
+            EXPECT_EQ(db.health(&why), c.health);
+        }
         EXPECT_EQ(why, c.why);
     }
 }

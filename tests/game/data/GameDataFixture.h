@@ -45,7 +45,6 @@ protected:
         GameData::DestroyInstance();
         // A failed save is told once a run: each test is a run of its own.
         ge2d::resetTold();
-        ge2d::files::resetOwnFilesForTests();
         folder = ge2d::test::scratchDir();
         files["cfg.csv"] = "30,7\n";
         files["tower.csv"] = towerTable();

@@ -16,12 +16,14 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/base/Log.h"
 #include "core/files/FileWrite.h"
+#include "core/files/OwnFiles.h"
 #include "core/files/PreferenceStore.h"
 #include "game/data/GameData.h"
 #include "game/data/GameDataFixture.h"
@@ -52,6 +54,7 @@ protected:
     void TearDown() override {
         zuGameCenter::End();
         zuGameCenter::SetJournalPath("");
+        zuGameCenter::SetOwnFiles(nullptr);
         ResetShellLayer();
         GameDataTest::TearDown();
     }
@@ -88,7 +91,7 @@ protected:
              }},
             {"preferences",
              [](OwnFiles* t, int value) {
-                 ge2d::PreferenceStore store(t->folder + "preferences");
+                 ge2d::PreferenceStore store(t->folder + "preferences", t->runFiles.get());
                  store.load();
                  store.set("value", static_cast<int32_t>(value));
                  store.save();
@@ -98,6 +101,7 @@ protected:
                  t->restart();
                  zuGameCenter::End();
                  zuGameCenter::SetJournalPath(t->folder + "gamecenter.txt");
+                 zuGameCenter::SetOwnFiles(t->runFiles.get());
                  zuGameCenter* centre = zuGameCenter::GetInstance();
                  centre->ReadJournal();
                  centre->reportScore(value, "score");
@@ -112,7 +116,10 @@ protected:
         GameData::DestroyInstance();
         data = GameData::GetInstance();
         data->SetServices(services());
+        data->SetOwnFiles(runFiles.get());
     }
+
+    std::unique_ptr<ge2d::files::OwnFiles> runFiles;  // the run's, made by startRun
 
     // What a start left: what it told (each path of `at` written "<FILE>"), the bytes at the
     // file and at its first kept copy.
@@ -130,12 +137,17 @@ protected:
         }
     };
 
-    Outcome run(const OwnFile& file, const std::string& at, int value) {
+    // A new start: nothing told yet, the run's own files named before any is read, as the
+    // program names them.
+    void startRun() {
         ge2d::resetTold();
-        // A start names the player's files before it reads any, as the program does.
-        ge2d::files::resetOwnFilesForTests();
-        ge2d::files::declareOwnFiles({folder + "kolva.data", folder + "kolva4.data", folder + "preferences",
-                                      folder + "gamecenter.txt"});
+        runFiles = std::make_unique<ge2d::files::OwnFiles>();
+        runFiles->declare({folder + "kolva.data", folder + "kolva4.data", folder + "preferences",
+                           folder + "gamecenter.txt"});
+    }
+
+    Outcome run(const OwnFile& file, const std::string& at, int value) {
+        startRun();
         ::testing::internal::CaptureStderr();
         file.use(this, value);
         std::string told = ::testing::internal::GetCapturedStderr();
@@ -365,10 +377,7 @@ TEST_F(OwnFiles, APreferenceFileThatIsTheJournalIsToldAsSharedNotDamaged) {
             ASSERT_EQ(::link(shared.c_str(), (folder + "preferences").c_str()), 0);
         }
         // One start: the preferences load first, the journal's records come later.
-        ge2d::resetTold();
-        ge2d::files::resetOwnFilesForTests();
-        ge2d::files::declareOwnFiles({folder + "kolva.data", folder + "kolva4.data", folder + "preferences",
-                                      folder + "gamecenter.txt"});
+        startRun();
         ::testing::internal::CaptureStderr();
         preferences.use(this, 7);
         journal.use(this, 9);

@@ -22,6 +22,7 @@
 #include "FilesTestSupport.h"
 #include "support/SystemCallTrace.h"
 #include "core/files/FileWrite.h"
+#include "core/files/OwnFiles.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/KeptCopies.h"
 #include "support/ForeignEntries.h"
@@ -407,7 +408,6 @@ TEST(FileWrite, TheCleanUpRemovesOnlyTheProgramsOwnDeadTemporaries) {
     for (const files::FolderOf whose : {files::FolderOf::program, files::FolderOf::player}) {
         const bool programs = whose == files::FolderOf::program;
         SCOPED_TRACE(programs ? "the program's folder" : "the player's folder");
-        files::resetOwnFilesForTests();  // each a run of its own
         const std::string folder = scratchDir();
         struct Planted {
             std::string name;
@@ -483,12 +483,12 @@ TEST(FileWrite, AFolderIsClearedOnceARun) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        files::resetOwnFilesForTests();  // each a run of its own
+        files::OwnFiles run;  // each case a run of its own
         const std::string folder = scratchDir();
-        for (const files::FolderOf whose : c.before) files::removeDeadTemporaries(folder, "TEST", whose);
+        for (const files::FolderOf whose : c.before) run.clearFolder(folder, "TEST", whose);
         writeFile(folder + ours, "left");
         writeFile(folder + earlier, "left");
-        EXPECT_EQ(files::removeDeadTemporaries(folder, "TEST", c.then), c.clears ? 2 : 0);
+        EXPECT_EQ(run.clearFolder(folder, "TEST", c.then), c.clears ? 2 : 0);
         EXPECT_EQ(existsOnDisk(folder + ours), !c.clears);
     }
 }
@@ -506,7 +506,6 @@ TEST(FileWrite, ASecondRunLeavesTheTemporaryOfALiveWrite) {
                 const pid_t second = ::fork();
                 if (second == 0) {
                     // A new process: nothing of this one's run is known there.
-                    files::resetOwnFilesForTests();
                     ::_exit(files::removeDeadTemporaries(folder, "SECOND", files::FolderOf::program));
                 }
                 int status = 0;

@@ -10,6 +10,7 @@
 
 #include "core/base/Log.h"
 #include "core/files/FileWrite.h"
+#include "core/files/OwnFiles.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -60,19 +61,18 @@ TEST(OwnFileAt, AClaimOfAnotherOwnersFileIsSaidOnceWithWhatFollows) {
     const std::string dir = ge2d::test::scratchDir();
     std::ofstream(dir + "profile") << "bytes";
     ASSERT_EQ(::symlink("profile", (dir + "run").c_str()), 0);
-    ge2d::files::resetOwnFilesForTests();
     ge2d::resetTold();
-    ge2d::files::declareOwnFiles({dir + "profile", dir + "run"});
+    ge2d::files::OwnFiles ownFiles;
+    ownFiles.declare({dir + "profile", dir + "run"});
     ::testing::internal::CaptureStderr();
-    const ge2d::files::OwnFile run = ge2d::files::claimOwnFile(dir + "run", "TEST", "saves will not be kept");
+    const ge2d::files::OwnFile run = ownFiles.claim(dir + "run", "TEST", "saves will not be kept");
     ge2d::tellNotKept(dir + "run", EIO, "saves will not be kept");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               std::string(program_invocation_short_name) + ": \"" + dir +
                   "run\" leads to the same file as \"" + dir +
                   "profile\": it is left as it is: saves will not be kept\n");
     EXPECT_TRUE(run.shared);
-    EXPECT_FALSE(ge2d::files::claimOwnFile(dir + "profile", "TEST", "saves will not be kept").shared);
-    ge2d::files::resetOwnFilesForTests();
+    EXPECT_FALSE(ownFiles.claim(dir + "profile", "TEST", "saves will not be kept").shared);
     ge2d::resetTold();
 }
 

@@ -17,10 +17,10 @@ namespace {
 
 class UserDefaultStore : public FilesTest {
 protected:
-    // The store as a later run finds it: that run has cleared no folder and declared no file.
+    // The store as a later run finds it (a store made without the run's own files is a run of
+    // its own).
     UserDefault* fresh() {
         UserDefault::destroyInstance();
-        files::resetOwnFilesForTests();
         return UserDefault::getInstance();
     }
     std::string storePath() const { return home + "config/preferences"; }

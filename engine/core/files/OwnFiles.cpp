@@ -1,0 +1,110 @@
+#include "core/files/OwnFiles.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "core/base/Log.h"
+#include "core/util/Utils.h"
+
+namespace ge2d::files {
+
+namespace {
+
+bool isLinkAt(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool isSameFileAs(const std::string& path, const struct stat& file) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+}
+
+void tellShared(const std::string& path, const std::string& other, const char* module, const char* whenHeld) {
+    markTold(whenHeld);
+    const std::string line = quotedEscaped(path) + " leads to the same file as " + quotedEscaped(other) +
+                             ": it is left as it is: " + whenHeld;
+    logMessage("%s: %s", module, line.c_str());
+    tellUser(line);
+}
+
+}  // namespace
+
+size_t OwnFiles::name(const std::string& named) {
+    const auto at = std::find(_named.begin(), _named.end(), named);
+    if (at != _named.end()) return static_cast<size_t>(at - _named.begin());
+    _named.push_back(named);
+    return _named.size() - 1;
+}
+
+std::string OwnFiles::keeperOf(const std::string& path, size_t place) const {
+    struct stat mine {};
+    if (::stat(path.c_str(), &mine) != 0 || !S_ISREG(mine.st_mode)) return std::string();
+    const bool linked = isLinkAt(path);
+    for (size_t i = 0; i < _named.size(); ++i) {
+        const std::string& other = _named[i];
+        if (i == place || !isSameFileAs(other, mine)) continue;
+        const bool otherLinked = isLinkAt(other);
+        if ((linked && !otherLinked) || (i < place && linked == otherLinked)) return other;
+    }
+    return std::string();
+}
+
+void OwnFiles::declare(const std::vector<std::string>& paths) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    for (const std::string& path : paths) name(inItsFolder(path));
+}
+
+OwnFile OwnFiles::claim(const std::string& path, const char* module, const char* whenHeld) {
+    OwnFile own{ownFileAt(path)};
+    std::string keeper;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        keeper = keeperOf(path, name(inItsFolder(path)));
+    }
+    if (keeper.empty()) {
+        // A link's target lies in the player's folder, shared with other programs.
+        clearFolder(folderOf(own.at), module, own.at == path ? FolderOf::program : FolderOf::player);
+        return own;
+    }
+    own.shared = true;
+    tellShared(path, keeper, module, whenHeld);
+    return own;
+}
+
+bool OwnFiles::giveUp(const std::string& path, const char* module, const char* whenHeld) {
+    struct stat mine {};
+    if (::stat(path.c_str(), &mine) != 0 || !S_ISREG(mine.st_mode)) return false;
+    const std::string named = inItsFolder(path);
+    std::string other;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        for (const std::string& candidate : _named) {
+            if (candidate != named && isSameFileAs(candidate, mine)) {
+                other = candidate;
+                break;
+            }
+        }
+        if (other.empty()) return false;
+        _named.erase(std::remove(_named.begin(), _named.end(), named), _named.end());
+    }
+    tellShared(path, other, module, whenHeld);
+    return true;
+}
+
+int OwnFiles::clearFolder(const std::string& folder, const char* module, FolderOf whose,
+                          const std::vector<std::string>& earlierNames) {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        const std::string real = inItsFolder(folder.empty()         ? "./"
+                                             : folder.back() == '/' ? folder
+                                                                    : folder + "/");
+        const bool fresh = _cleared.insert({real, whose}).second;
+        if (whose == FolderOf::program) _cleared.insert({real, FolderOf::player});
+        if (!fresh) return 0;
+    }
+    return removeDeadTemporaries(folder, module, whose, earlierNames);
+}
+
+}  // namespace ge2d::files

@@ -1,0 +1,70 @@
+#pragma once
+// The player's own files of one run of the program (the profile, a saved run, the preferences,
+// the game centre's journal) and the folders the run has cleared of dead temporaries. The
+// program makes one at its start, names the files in it before any is read, and hands it to
+// each file's owner; a test makes one for each run it plays.
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/files/FileWrite.h"
+
+namespace ge2d::files {
+
+// What an owner may do with its file this run.
+struct OwnFile {
+    std::string at;       // where it is read and written this run (ownFileAt's answer)
+    bool shared = false;  // refused: nothing is read or written at `at` this run
+};
+
+// Two of the player's files never share one file: each owner claims its file once a run, and
+// one that leads to the file another of the player's files is (the profile linked to the
+// preferences, two links to one synced file) is refused.
+class OwnFiles {
+public:
+    OwnFiles() = default;
+    OwnFiles(const OwnFiles&) = delete;
+    OwnFiles& operator=(const OwnFiles&) = delete;
+
+    // Names the player's own files before any is read, in the order that decides between two
+    // links to one file. A name claimed that was not named is named then, last.
+    void declare(const std::vector<std::string>& paths);
+
+    // ownFileAt for the owner of a player's file. Where the file it leads to is another named
+    // file's as well, the one at its own name keeps it (a symbolic link to it is refused), and
+    // between two links or two hard links of one file the one named first: the other is
+    // `shared`, told in one line ("<path>" leads to the same file as "<other>": it is left as
+    // it is: <whenHeld>, the module's log line besides). The folder `at` lies in is cleared
+    // (clearFolder: the player's folder where `at` is a link's target, the program's own
+    // otherwise).
+    OwnFile claim(const std::string& path, const char* module, const char* whenHeld);
+
+    // For the owner that kept a file another of the player's files is as well and cannot read
+    // it as its own: the bytes are likely the other's, not damage. When another named file is
+    // that file, it is told as claim tells a refused one, the owner gives the file up to the
+    // other for the rest of the run (that one's claim keeps it) and true is answered: the owner
+    // then reads and writes nothing there. False, doing nothing, when no other is.
+    bool giveUp(const std::string& path, const char* module, const char* whenHeld);
+
+    // removeDeadTemporaries, once a folder a run: what a writer of this run leaves there later
+    // is its own business. Clearing a folder as the program's counts as clearing it as the
+    // player's (the program's rules take more), not the other way round.
+    int clearFolder(const std::string& folder, const char* module, FolderOf whose,
+                    const std::vector<std::string>& earlierNames = {});
+
+private:
+    // The name's place among the named, naming it last when it is not there yet.
+    size_t name(const std::string& named);
+    // Another named file that the file at `path` (named `named`, at `place`) is as well, and
+    // that keeps it; "" when none.
+    std::string keeperOf(const std::string& path, size_t place) const;
+
+    std::mutex _mutex;
+    std::vector<std::string> _named;                      // inItsFolder, in the order named
+    std::set<std::pair<std::string, FolderOf>> _cleared;  // folders, by their real paths
+};
+
+}  // namespace ge2d::files
