@@ -26,8 +26,9 @@ public:
     // once, into the block it is inflated from.
     bool open(const std::string& root, std::string* fault);
     // Checks the bytes of the pack at `path` as the engine's loader does (pack::openPackBytes:
-    // an empty or cut-off file, an impossible size, a stream that does not inflate, an index
-    // too long), then that it holds the game's data set.
+    // an empty or cut-off file, an impossible size, a stream that does not inflate or inflates
+    // past its declared size, an index too long), then that it holds files ("holds no files")
+    // and the game's data set.
     bool openBytes(const unsigned char* file, size_t size, const std::string& path, std::string* fault);
     bool openBytes(const std::string& bytes, const std::string& path, std::string* fault);
     // A packed file's bytes; empty when the pack holds no such file.

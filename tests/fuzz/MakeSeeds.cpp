@@ -23,8 +23,10 @@
 #include <vector>
 
 #include "ads/core/WQRetryQueue.h"
+#include "core/files/FilesConfig.h"
 #include "core/files/PreferenceStore.h"
 #include "core/files/PropertyList.h"
+#include "core/files/ResourcePack.h"
 #include "engine/renderer/image/ImageTestSupport.h"
 #include "game/data/GameData.h"
 #include "game/data/RunSnapshot.h"
@@ -355,6 +357,45 @@ void zipSeeds() {
     writeSeed("zip", "three.zip", readBytes(path));
 }
 
+// --- resource packs: the opener's bounds --------------------------------------------------
+
+// A whole pack file as the pack target takes it (its first byte 0): the header, then `body`
+// deflated, its declared size `declared` (the body's own size when -1).
+Bytes packSeed(const Bytes& body, int64_t declared = -1) {
+    uLongf zipped = compressBound(static_cast<uLong>(body.size()));
+    Bytes seed(1 + ge2d::pack::kHeaderSize + zipped);
+    std::memcpy(seed.data() + 1, ge2d::files::kPackMagic, 4);
+    const auto size = static_cast<uint32_t>(declared < 0 ? static_cast<int64_t>(body.size()) : declared);
+    for (int i = 0; i < 4; ++i) seed[5 + i] = static_cast<unsigned char>(size >> (8 * i));
+    if (compress2(seed.data() + 9, &zipped, body.data(), static_cast<uLong>(body.size()), 9) != Z_OK)
+        g_ok = false;
+    seed.resize(9 + zipped);
+    return seed;
+}
+
+// A body whose index lists `files` entries of no bytes (all of one key, so the seed stays small).
+Bytes listing(int64_t files) {
+    Bytes body(static_cast<size_t>(4 + ge2d::pack::kEntrySize * files), 0);
+    const auto n = static_cast<uint32_t>(ge2d::pack::kEntrySize * (files - 1));
+    for (int i = 0; i < 4; ++i) body[static_cast<size_t>(i)] = static_cast<unsigned char>(n >> (8 * i));
+    return body;
+}
+
+void packSeeds() {
+    const int64_t most = ge2d::files::kPackMaxEntries;
+    writeSeed("pack", "most-files.pack", packSeed(listing(most)));
+    writeSeed("pack", "one-file-too-many.pack", packSeed(listing(most + 1)));
+    // One file of twelve bytes: a body of 28, declared one byte short, far short, and long.
+    Bytes body = listing(1);
+    const Bytes data = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b'};
+    body[8] = 16;
+    body[12] = 12;
+    body.insert(body.end(), data.begin(), data.end());
+    writeSeed("pack", "inflates-past.pack", packSeed(body, static_cast<int64_t>(body.size()) - 1));
+    writeSeed("pack", "declared-4.pack", packSeed(body, 4));
+    writeSeed("pack", "inflates-short.pack", packSeed(body, static_cast<int64_t>(body.size()) + 64));
+}
+
 // --- sprite sheets: list formats 0, 1 and 3 (format 2 comes from sheetpack) ---------------
 
 ge2d::Value sheet(int format, ge2d::ValueMap frames) {
@@ -537,6 +578,7 @@ int main(int argc, char** argv) {
     sdkAnswerSeeds();
     sdkQueueSeeds();
     zipSeeds();
+    packSeeds();
     spriteSheetSeeds();
     sheetSources();
     ninePatchSeeds();

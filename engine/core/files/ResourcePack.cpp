@@ -44,23 +44,45 @@ uint32_t computeCrc32(const void* bytes, int32_t length) {
     return static_cast<uint32_t>(crc32(crc, static_cast<const Bytef*>(bytes), static_cast<uInt>(length)));
 }
 
+namespace {
+
+InflateEnd inflateEndOf(libdeflate_result rc, size_t made, size_t expected) {
+    switch (rc) {
+        case LIBDEFLATE_SUCCESS:
+            return made == 0 ? InflateEnd::Empty : made < expected ? InflateEnd::Short : InflateEnd::Whole;
+        case LIBDEFLATE_INSUFFICIENT_SPACE:
+            return InflateEnd::PastExpected;
+        default:
+            return InflateEnd::Corrupt;
+    }
+}
+
+}  // namespace
+
 unsigned char* uncompressToBuffer(const unsigned char* source, int64_t sourceLength, int64_t expectedSize,
-                                  int64_t* producedSize) {
+                                  int64_t* producedSize, InflateEnd* end) {
+    InflateEnd ignored;
+    if (!end) end = &ignored;
     if (producedSize) *producedSize = 0;
+    *end = InflateEnd::Corrupt;
     if (!source || sourceLength <= 0 || expectedSize <= 0) return nullptr;
     auto* block = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(expectedSize)));
+    *end = InflateEnd::NoMemory;
     if (!block) return nullptr;
     // libdeflate inflates a whole buffer in one call at two to three times zlib's speed: the
     // pack's body is inflated so at every start.
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (!decompressor) {
+        std::free(block);
+        return nullptr;
+    }
     size_t consumed = 0, destLen = 0;
     const libdeflate_result rc =
-        decompressor
-            ? libdeflate_zlib_decompress_ex(decompressor, source, static_cast<size_t>(sourceLength), block,
-                                            static_cast<size_t>(expectedSize), &consumed, &destLen)
-            : LIBDEFLATE_BAD_DATA;
-    if (decompressor) libdeflate_free_decompressor(decompressor);
-    if (rc != LIBDEFLATE_SUCCESS || destLen == 0) {
+        libdeflate_zlib_decompress_ex(decompressor, source, static_cast<size_t>(sourceLength), block,
+                                      static_cast<size_t>(expectedSize), &consumed, &destLen);
+    libdeflate_free_decompressor(decompressor);
+    *end = inflateEndOf(rc, destLen, static_cast<size_t>(expectedSize));
+    if (*end != InflateEnd::Whole && *end != InflateEnd::Short) {
         std::free(block);
         return nullptr;
     }
@@ -148,20 +170,46 @@ bool readPackFile(const std::string& path, ByteBuffer* file, std::string* fault,
     return ok;
 }
 
-bool inflateBody(const unsigned char* file, int64_t fileSize, ByteBuffer* body, std::string* fault) {
+namespace {
+
+// Why a stream is not a body of the declared size, in words for "is damaged (...)".
+std::string inflateFault(InflateEnd end, int64_t declared) {
+    switch (end) {
+        case InflateEnd::PastExpected:
+            // A body this small has no room for one entry: its size, more likely than its
+            // stream, is what is wrong.
+            if (declared < 4 + kEntrySize)
+                return "declares " + std::to_string(declared) + " bytes, too few for its index";
+            return "inflates past its declared size of " + std::to_string(declared) + " bytes";
+        case InflateEnd::Empty:
+            return "no bytes in its stream";
+        case InflateEnd::NoMemory:
+            return "no memory for its " + std::to_string(declared) + " bytes";
+        default:
+            return "cut short or corrupt";
+    }
+}
+
+}  // namespace
+
+bool inflateBody(const unsigned char* file, int64_t fileSize, ByteBuffer* body, std::string* fault,
+                 int64_t* produced) {
     body->clear();
+    if (produced) *produced = 0;
     *fault = headerFault(file, file ? static_cast<size_t>(std::max<int64_t>(fileSize, 0)) : 0,
                          static_cast<uint64_t>(std::max<int64_t>(fileSize, 0)));
     if (!fault->empty()) return false;
     const int64_t declared = readI32(file + 4);
-    int64_t produced = 0;
+    int64_t made = 0;
+    InflateEnd end = InflateEnd::Corrupt;
     unsigned char* block =
-        uncompressToBuffer(file + kHeaderSize, fileSize - kHeaderSize, declared, &produced);
+        uncompressToBuffer(file + kHeaderSize, fileSize - kHeaderSize, declared, &made, &end);
     if (!block) {
-        *fault = "is damaged (cut short or corrupt)";
+        *fault = "is damaged (" + inflateFault(end, declared) + ")";
         return false;
     }
     body->fastSet(block, declared);
+    if (produced) *produced = made;
     return true;
 }
 
@@ -223,12 +271,18 @@ ByteBuffer readEntry(const ByteBuffer& body, const PackEntry& entry, bool withPn
 bool openPackBytes(const unsigned char* file, int64_t fileSize, const char* source, ByteBuffer* body,
                    PackIndex* index, std::string* fault) {
     index->clear();
-    if (!inflateBody(file, fileSize, body, fault)) return false;
+    int64_t made = 0;
+    if (!inflateBody(file, fileSize, body, fault, &made)) return false;
     const std::string listed = indexFault(*body);
     if (!listed.empty()) {
         body->clear();
         *fault = "is damaged (" + listed + ")";
         return false;
+    }
+    if (made < body->getSize()) {
+        logMessage(
+            "PACK: \"%s\" inflates to %lld bytes, short of the %lld it declares: the rest is read as zeros",
+            source, static_cast<long long>(made), static_cast<long long>(body->getSize()));
     }
     parseIndex(*body, index, source);
     return true;

@@ -8,7 +8,7 @@
 // No reader judges bytes 0 to 3: a pack of another writer holds anything there and loads all
 // the same (our builder writes files::kPackMagic). A pack is judged by what is read of it: the
 // declared size, the stream and the index. A stream that inflates to fewer bytes than declared
-// keeps the declared size, its tail zeros that hold no file.
+// keeps the declared size, its tail zeros that hold no file, and is logged once.
 //
 // The key is the CRC-32 of the file's base name (bytes after the last "/", case kept).
 // A file whose base name ends in ".png" is stored without its 8-byte PNG signature, which
@@ -39,12 +39,22 @@ inline uint32_t computeCrc32(const std::string& s) {
     return computeCrc32(s.data(), static_cast<int32_t>(s.size()));
 }
 
+// How an inflate into a block of a given size ended.
+enum class InflateEnd {
+    Whole,         // the stream filled the block exactly
+    Short,         // it ended before the block was full: the rest of the block is zeros
+    PastExpected,  // it makes more bytes than the block holds
+    Empty,         // it makes no bytes at all
+    Corrupt,       // it is cut short or corrupt
+    NoMemory,      // no block (or no decompressor) could be allocated
+};
+
 // Inflates a zlib stream into a new malloc'd block of expectedSize bytes. Null when the stream
-// is corrupt, cut short or inflates to more than that, or the block cannot be allocated; a
-// stream that makes fewer bytes leaves the rest of the block zeros. *producedSize gets the
-// number of bytes really inflated.
+// is corrupt, cut short, empty or inflates to more than that, or the block cannot be allocated;
+// a stream that makes fewer bytes leaves the rest of the block zeros. *producedSize gets the
+// number of bytes really inflated, *end (when given) how the inflate ended.
 unsigned char* uncompressToBuffer(const unsigned char* source, int64_t sourceLength, int64_t expectedSize,
-                                  int64_t* producedSize);
+                                  int64_t* producedSize, InflateEnd* end = nullptr);
 
 namespace pack {
 
@@ -73,14 +83,20 @@ std::string headerFault(const unsigned char* head, size_t size, uint64_t fileSiz
 // N bytes it may be: not read", or headerFault's); *missing (when given) tells no file at all.
 bool readPackFile(const std::string& path, ByteBuffer* file, std::string* fault, bool* missing = nullptr);
 
-// Inflates a whole pack file into its body, of the size its header declares. False with *fault
-// (headerFault's words, or "is damaged (cut short or corrupt)") when the header is
-// short, the declared size is out of bounds, or zlib rejects the stream.
-bool inflateBody(const unsigned char* file, int64_t fileSize, ByteBuffer* body, std::string* fault);
+// Inflates a whole pack file into its body, of the size its header declares; *produced (when
+// given) gets the bytes the stream really made, fewer than the body's size when it ends short.
+// False with *fault when the header is short or its declared size out of bounds (headerFault's
+// words), or the stream is not a body of that size: "is damaged (...)" with "cut short or
+// corrupt", "no bytes in its stream", "inflates past its declared size of N bytes", or, for a
+// declared size too small to hold the index's count and one entry, "declares N bytes, too few
+// for its index".
+bool inflateBody(const unsigned char* file, int64_t fileSize, ByteBuffer* body, std::string* fault,
+                 int64_t* produced = nullptr);
 
 // The one verdict on a pack file's bytes, for the engine's loader and the launch check alike:
 // its header, its stream and its index. True with the body and its index (none when its N is
-// negative); entries outside the body are skipped, one log line naming `source` counting them.
+// negative); a stream that ends short of the declared size is served with zeros after its end,
+// and entries outside the body are skipped: one log line naming `source` says each.
 // False with *fault in words that follow the file's name (inflateBody's, or "is damaged (N files
 // listed, more than ...)").
 bool openPackBytes(const unsigned char* file, int64_t fileSize, const char* source, ByteBuffer* body,

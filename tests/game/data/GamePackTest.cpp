@@ -69,6 +69,12 @@ TEST(GamePackRead, APackIsRefusedByItsSizeOrItsHeaderBeforeItsBodyIsRead) {
     const off_t bound = static_cast<off_t>(ge2d::files::kMostPackFileBytes);
     const std::string name = "resource pack \"" + path + "\"";
     const Bytes tooMany = packListing(ge2d::files::kPackMaxEntries + 1);
+    const Bytes noFiles = ge2d::ResourcePackBuilder().encode();
+    ge2d::ResourcePackBuilder otherData;
+    ASSERT_TRUE(otherData.addFile("english.csv", bytesOf("ok,OK\n")));
+    const Bytes noData = otherData.encode();
+    Bytes inflatesPast = good;
+    putLE32(inflatesPast.data() + 4, 16);
     const struct {
         const char* what;
         Bytes bytes;
@@ -90,6 +96,12 @@ TEST(GamePackRead, APackIsRefusedByItsSizeOrItsHeaderBeforeItsBodyIsRead) {
              " files listed, more than the " + std::to_string(ge2d::files::kPackMaxEntries) +
              " a pack may hold)",
          tooMany.size() + 1},
+        {"a stream longer than its declared size", inflatesPast, -1,
+         name + " is damaged (inflates past its declared size of 16 bytes)", inflatesPast.size() + 1},
+        // A pack is there and whole, but it is not the game's.
+        {"a pack of no files", noFiles, -1, name + " holds no files", noFiles.size() + 1},
+        {"a pack without the game's data", noData, -1, name + " lacks the game's data (no cfg.csv)",
+         noData.size() + 1},
     };
     ge2d::test::expectReadsCounted();
     for (const auto& c : cases) {

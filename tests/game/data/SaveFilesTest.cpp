@@ -8,18 +8,27 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/base/Log.h"
+#include "core/files/FileRead.h"
 #include "core/files/FileWrite.h"
+#include "core/files/OwnFiles.h"
 #include "core/files/FilesConfig.h"
+#include "game/data/GameData.h"
 #include "game/data/ProfileCheck.h"
 #include "game/data/ProfileLayout.h"
 #include "game/data/RunSnapshot.h"
+#include "game/rules/GameDefaults.h"
 #include "GameDataFixture.h"
+#include "support/LogCapture.h"
 #include "support/SystemCallTrace.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -219,7 +228,8 @@ TEST_F(GameDataTest, UnfinishedSaveTemporariesGoAtStartUp) {
     writeDisk(folder + ".tmp-Ab12Cd", "half of another file written atomically");
     // A link at an old temporary's name is nobody's leftover: it stays.
     ASSERT_EQ(::symlink("/dev/null", (folder + "gamecenter.txt.temp").c_str()), 0);
-    RemoveUnfinishedSaves(folder);
+    ge2d::files::OwnFiles ownFiles;
+    RemoveUnfinishedSaves(folder, ownFiles);
     EXPECT_FALSE(fileExists(folder + "kolva.data.temp"));
     EXPECT_FALSE(fileExists(folder + "kolva4.data.temp"));
     EXPECT_FALSE(fileExists(folder + ".tmp-Ab12Cd"));
@@ -1208,11 +1218,11 @@ TEST_F(GameDataTest, DamagedSavesAreKeptAsideAndToldOnce) {
 
 }  // namespace
 
-// A saved run behind the player's link is read and saved at the link's target; when the run
 // A finished run behind the player's link leaves the link first, gone on the disk before the
 // run's file goes: a stop between the two (here the file's removal refused) leaves no link to
 // nothing, which the next start would take for a damaged run, only the finished run's file
-// where the link led. Anything but a regular file at the run's name is not the run: it stays.
+// where the link led; a link that cannot be removed keeps its file too, a run the next start
+// resumes whole. Anything but a regular file at the run's name is not the run: it stays.
 TEST_F(GameDataTest, AFinishedRunLeavesNoLinkToNothingWhereverItStops) {
     const std::string name = folder + "kolva4.data";
     const std::string target = folder + "synced/kolva4.data";
@@ -1220,39 +1230,57 @@ TEST_F(GameDataTest, AFinishedRunLeavesNoLinkToNothingWhereverItStops) {
     FakeStage stage;
     const auto start = [&] {
         GameData::DestroyInstance();
-        ge2d::files::resetOwnFilesForTests();
         data = GameData::GetInstance();
         data->SetServices(services());
         data->SetCurrentStage(nullptr, &stage);
         data->LoadAll();
     };
-    start();
-    data->SetCurrentMapId(12);
-    data->ResetRun();
-    data->SaveRunSnapshot();
-    ASSERT_EQ(::rename(name.c_str(), target.c_str()), 0);
-    ASSERT_EQ(::symlink("synced/kolva4.data", name.c_str()), 0);
-    start();
-    ASSERT_TRUE(data->HasRunSnapshot());
-    {
-        ge2d::test::SystemCallTrace trace(folder);
-        trace.failAt("unlink synced/kolva4.data", EIO);
-        const ge2d::test::LogCapture capture;
-        data->RemoveRunSnapshot();
-        EXPECT_EQ(trace.steps(),
-                  (std::vector<std::string>{"unlink kolva4.data", "sync .", "unlink synced/kolva4.data"}));
-        EXPECT_EQ(
-            ge2d::test::LogCapture::count("GAMEDATA: cannot remove \"" + target + "\" (Input/output error)"),
-            1u);
+    const struct {
+        const char* refused;  // the removal that fails
+        std::vector<std::string> steps;
+        std::string notRemoved;
+    } stops[] = {
+        {"unlink kolva4.data", {"unlink kolva4.data"}, name},
+        {"unlink synced/kolva4.data", {"unlink kolva4.data", "sync .", "unlink synced/kolva4.data"}, target},
+    };
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.refused);
+        const bool linkStays = stop.notRemoved == name;
+        start();
+        data->SetCurrentMapId(12);
+        data->ResetRun();
+        data->SaveRunSnapshot();
+        ASSERT_EQ(::rename(name.c_str(), target.c_str()), 0);
+        ASSERT_EQ(::symlink("synced/kolva4.data", name.c_str()), 0);
+        start();
+        ASSERT_TRUE(data->HasRunSnapshot());
+        {
+            ge2d::test::SystemCallTrace trace(folder);
+            trace.failAt(stop.refused, EIO);
+            const ge2d::test::LogCapture capture;
+            data->RemoveRunSnapshot();
+            EXPECT_EQ(trace.steps(), stop.steps);
+            EXPECT_EQ(ge2d::test::LogCapture::count("GAMEDATA: cannot remove \"" + stop.notRemoved +
+                                                    "\" (Input/output error)"),
+                      1u);
+        }
+        EXPECT_TRUE(fileExists(target)) << "the run's file removed";
+        ::testing::internal::CaptureStderr();
+        start();
+        if (linkStays) {
+            EXPECT_TRUE(S_ISLNK(entryAt(name).st_mode)) << "the link is gone";
+            EXPECT_TRUE(data->HasRunSnapshot()) << "the run behind the link is not whole";
+        } else {
+            EXPECT_NE(::access(name.c_str(), F_OK), 0);
+            EXPECT_EQ(entryAt(name).st_nlink, 0u) << "a link to nothing left";
+            EXPECT_FALSE(data->HasRunSnapshot());
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(fileExists(name + ".bad"));
+        data->SetCurrentStage(nullptr, nullptr);
+        std::remove(name.c_str());
+        std::remove(target.c_str());
     }
-    EXPECT_NE(::access(name.c_str(), F_OK), 0);
-    EXPECT_EQ(entryAt(name).st_nlink, 0u) << "a link to nothing left";
-    ::testing::internal::CaptureStderr();
-    start();
-    EXPECT_FALSE(data->HasRunSnapshot());
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(fileExists(name + ".bad"));
-    data->SetCurrentStage(nullptr, nullptr);
 
     // A run at its own name goes without a word.
     start();
@@ -1277,6 +1305,7 @@ TEST_F(GameDataTest, AFinishedRunLeavesNoLinkToNothingWhereverItStops) {
     data->SetCurrentStage(nullptr, nullptr);
 }
 
+// A saved run behind the player's link is read and saved at the link's target; when the run
 // is over the file goes, and its link with it (a link to nothing would be refused by the next
 // save), so the next run is saved at the name. A link that leads elsewhere by then stays.
 TEST_F(GameDataTest, ASavedRunBehindALinkGoesWithItsLinkWhenTheRunIsOver) {

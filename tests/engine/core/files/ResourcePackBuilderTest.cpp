@@ -2,13 +2,22 @@
 // for byte through FileUtils.
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdint>
+#include <iterator>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "FilesTestSupport.h"
+#include "core/files/FileUtils.h"
+#include "core/files/FilesConfig.h"
 #include "core/files/ResourcePack.h"
 #include "core/files/ResourcePackBuilder.h"
+#include "support/LogCapture.h"
 
 extern char** environ;
 

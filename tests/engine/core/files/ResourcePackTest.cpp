@@ -66,18 +66,41 @@ TEST(ResourcePackIndex, AnIndexOfMoreFilesThanAPackMayHoldIsRefused) {
 
 TEST(ResourcePackIndex, EntriesOutsideTheBodyAreSkippedWithOneLine) {
     LogCapture log;
-    // Body: N, 5 entries (64 bytes), then 6 data bytes; N claims 3 more entries than exist.
+    // Body: N, 6 entries (76 bytes), then 6 data bytes; N claims 3 more entries than exist.
     const std::vector<RawEntry> entries = {
-        {1, 64, 6},        // good
+        {1, 76, 6},        // good: ends at the body's last byte
         {2, -1, 2},        // negative offset
-        {3, 60, 20},       // runs past the end
+        {3, 72, 20},       // runs past the end
         {4, INT_MAX, 10},  // offset + count overflows 32 bits
-        {5, 64, -3},       // negative count
+        {5, 76, -3},       // negative count
+        {6, 77, 6},        // one byte past the end
     };
     PackIndex index;
-    EXPECT_EQ(pack::parseIndex(bufferOf(rawBody(12 * 7, entries, bytesOf("zzzzzz"))), &index, "t"), 1u);
+    EXPECT_EQ(pack::parseIndex(bufferOf(rawBody(12 * 8, entries, bytesOf("zzzzzz"))), &index, "t"), 1u);
     EXPECT_EQ(index.count(1), 1u);
-    EXPECT_EQ(LogCapture::count("skipped 7 entries"), 1);
+    EXPECT_EQ(LogCapture::count("skipped 8 entries"), 1);
+}
+
+// An entry is read to the body's last byte and never one past it; a file of no bytes may sit at
+// the body's very end (a PNG then reads as its signature alone).
+TEST(ResourcePackIndex, AnEntryIsCopiedOnlyWhenItEndsInsideTheBody) {
+    const ByteBuffer body = bufferOf(rawBody(-12, {}, bytesOf("abcdef")));  // 10 bytes
+    const Bytes signature(pack::kPngSignature, pack::kPngSignature + 8);
+    const struct {
+        int32_t offset, count;
+        bool png;
+        Bytes read;
+    } cases[] = {
+        {4, 6, false, bytesOf("abcdef")},
+        {5, 5, false, bytesOf("bcdef")},
+        {5, 6, false, {}},
+        {10, 0, true, signature},
+        {11, 0, true, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(toBytes(pack::readEntry(body, {c.offset, c.count}, c.png)), c.read)
+            << c.offset << " + " << c.count;
+    }
 }
 
 TEST(ResourcePackIndex, FirstEntryOfAKeyWins) {
@@ -96,37 +119,56 @@ protected:
     }
 };
 
-TEST_F(ResourcePackLoad, CorruptPackFilesLeaveNoPack) {
-    const Bytes body = rawBody(0, {{computeCrc32(std::string("a.txt")), 16, 3}}, bytesOf("abc"));
+// Each way a pack file's bytes fail is said in words of its own, on one line.
+TEST_F(ResourcePackLoad, CorruptPackFilesLeaveNoPackAndSayWhy) {
+    const Bytes body = rawBody(0, {{computeCrc32(std::string("a.txt")), 16, 3}}, bytesOf("abc"));  // 19 bytes
     Bytes good = packFile(body);
     Bytes truncated(good.begin(), good.end() - 6);
     Bytes garbage = good;
     for (size_t i = 10; i < garbage.size(); ++i) garbage[i] ^= 0x5A;
     struct Case {
-        const char* what;
         Bytes file;
+        std::string why;
     } cases[] = {
-        {"too short", Bytes(7, 0)},
-        {"declared size below the real body", packFile(body, 5)},
-        {"declared size negative", packFile(body, -100)},
-        {"declared size above the limit", packFile(body, INT_MAX)},
-        {"declared size beyond any deflate ratio", packFile(body, 1 << 20)},
-        {"truncated stream", truncated},
-        {"scrambled stream", garbage},
+        {Bytes(7, 0), "is cut short (7 bytes)"},
+        {packFile(body, 18), "is damaged (inflates past its declared size of 18 bytes)"},
+        {packFile(body, 16), "is damaged (inflates past its declared size of 16 bytes)"},
+        {packFile(body, 15), "is damaged (declares 15 bytes, too few for its index)"},
+        {packFile(body, 4), "is damaged (declares 4 bytes, too few for its index)"},
+        {packFile(body, 3), "is damaged (impossible size 3)"},
+        {packFile(body, -100), "is damaged (impossible size -100)"},
+        {packFile(body, INT_MAX), "is damaged (impossible size 2147483647)"},
+        {packFile(body, 1 << 20), "is damaged (impossible size 1048576)"},  // past any deflate ratio
+        {packFile(Bytes()), "is damaged (impossible size 0)"},
+        {truncated, "is damaged (cut short or corrupt)"},
+        {garbage, "is damaged (cut short or corrupt)"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
         FileUtils::destroyInstance();
         fu = FileUtils::getInstance();
         LogCapture::clear();
         install(c.file);
-        EXPECT_FALSE(fu->isPackedFile("a.txt")) << c.what;
-        EXPECT_EQ(LogCapture::count("PACK:"), 1) << c.what;
+        EXPECT_FALSE(fu->isPackedFile("a.txt"));
+        EXPECT_EQ(LogCapture::count("PACK:"), 1);
+        EXPECT_EQ(LogCapture::count("PACK: \"" + bundle + "res/game.data\" " + c.why), 1);
     }
+}
+
+// A stream of no bytes at all is no body, whatever size it declares.
+TEST_F(ResourcePackLoad, AStreamOfNoBytesIsNoBody) {
+    Bytes file = packFile(Bytes());
+    file[4] = 40;
+    install(file);
+    EXPECT_EQ(LogCapture::count("PACK: \"" + bundle + "res/game.data\" is damaged (no bytes in its stream)"),
+              1);
+    EXPECT_EQ(LogCapture::count("PACK:"), 1);
 }
 
 TEST_F(ResourcePackLoad, AShortInflateKeepsTheDeclaredSizeWithZerosInItsTail) {
     // The body is 40 bytes but declares 4000: the body keeps 4000 bytes, the 3960 never
-    // inflated zeros, so an entry reaching into them reads zeros, never stale memory.
+    // inflated zeros, so an entry reaching into them reads zeros, never stale memory; one line
+    // says so.
     const Bytes body = rawBody(
         12, {{computeCrc32(std::string("a.txt")), 28, 3}, {computeCrc32(std::string("b.txt")), 30, 500}},
         bytesOf("abcdefghijkl"));
@@ -135,7 +177,10 @@ TEST_F(ResourcePackLoad, AShortInflateKeepsTheDeclaredSizeWithZerosInItsTail) {
     Bytes b = bytesOf("cdefghijkl");
     b.resize(500, 0);
     EXPECT_EQ(toBytes(fu->readPackedFile("b.txt")), b);
-    EXPECT_EQ(LogCapture::count("PACK:"), 0);
+    EXPECT_EQ(LogCapture::count("PACK:"), 1);
+    EXPECT_EQ(LogCapture::count(
+                  "\" inflates to 40 bytes, short of the 4000 it declares: the rest is read as zeros"),
+              1);
 }
 
 // The program checks the pack before any window opens and hands over what it inflated: the
