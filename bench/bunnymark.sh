@@ -39,8 +39,13 @@ for name in $names; do
     BUNNYMARK_FRAMES=2 GALLIUM_TRACE="$work/trace.xml" "$bench" --benchmark_filter="^${name}/" \
         --benchmark_format=json > /dev/null ||
         bench_failed "$bench on $name, traced" $?
+    # No trace (a Mesa without its trace driver): the counts below would read nothing.
+    [ -s "$work/trace.xml" ] ||
+        bench_fail_once "$bench on $name, traced, wrote no trace (GALLIUM_TRACE=$work/trace.xml)"
     draws=$(grep -c "method='draw_vbo'" "$work/trace.xml" || true)
-    counts=$(grep -A6 "method='draw_vbo'" "$work/trace.xml" | grep -o "name='count'><uint>[0-9]*" | grep -o '[0-9]*$' | awk '{s += $1} END {print s + 0}')
+    # A trace of no draw matches nothing, which is no failure: awk's sum (0) stands.
+    counts=$(grep -A6 "method='draw_vbo'" "$work/trace.xml" | grep -o "name='count'><uint>[0-9]*" | grep -o '[0-9]*$' |
+        awk '{s += $1} END {print s + 0}' || true)
     echo "$name $draws ${counts:-0}" >> "$work/traced.txt"
     rm -f "$work/trace.xml"
 done
@@ -58,11 +63,16 @@ count_frame() {
 : > "$work/counted.txt"
 if [ -z "${BUNNYMARK_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
     jobs_at_once=$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))
+    counting=()
     for name in $names; do
-        while [ "$(jobs -rp | wc -l)" -ge "$jobs_at_once" ]; do wait -n; done
+        # A count that failed ends the run before the next starts.
+        while [ "$(jobs -rp | wc -l)" -ge "$jobs_at_once" ]; do
+            wait -n || bench_fail_once "a count in the background failed (status $?)"
+        done
         count_frame "$name" &
+        counting+=($!)
     done
-    wait
+    bench_wait "${counting[@]}"
     cat "$work"/counted.*_* >> "$work/counted.txt"
 fi
 

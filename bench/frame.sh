@@ -38,8 +38,12 @@ count_frame() {
 
 : > "$work/counted.txt"
 if [ -z "${FRAME_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
-    for name in $names; do count_frame "$name" & done
-    wait
+    counting=()
+    for name in $names; do
+        count_frame "$name" &
+        counting+=($!)
+    done
+    bench_wait "${counting[@]}"
     cat "$work"/counted.*_* >> "$work/counted.txt"
 fi
 

@@ -34,24 +34,31 @@ bench_timed "${GAME_FRAME_REPETITIONS:-5}" "$(bench_names /manual_time)" run '(/
 # collected. Frames 31 to 90 (a run of 90 less a run of 30), so that first-time work (glyphs
 # drawn into the font atlas, pools growing) stays out.
 count_frame() {
-    local name=$1 function=$2 tag
+    local name=$1 function=$2 tag counting=()
     tag=$(echo "$name" | tr / _)
     bench_instructions GAME_FRAME_ITERATIONS 30 "$name" --toggle-collect="*${function}*" \
         > "$work/count.$tag.30" &
+    counting+=($!)
     bench_instructions GAME_FRAME_ITERATIONS 90 "$name" --toggle-collect="*${function}*" \
         > "$work/count.$tag.90" &
-    wait
+    counting+=($!)
+    bench_wait "${counting[@]}"
     echo "$name $(( ($(cat "$work/count.$tag.90") - $(cat "$work/count.$tag.30")) / 60 ))" \
         > "$work/frame-count.$tag"
 }
 
 : > "$work/counted.txt"
 if [ -z "${GAME_FRAME_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
+    counting=()
     count_frame Frame/50x40 StageFrame &
+    counting+=($!)
     count_frame PlayScreen/daily PlayFrame &
+    counting+=($!)
     count_frame BuildTower/50 GameStage::BuildTower &
+    counting+=($!)
     count_frame BuildTowerBeside/50 GameStage::BuildTower &
-    wait
+    counting+=($!)
+    bench_wait "${counting[@]}"
     cat "$work"/frame-count.* >> "$work/counted.txt"
 fi
 

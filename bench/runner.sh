@@ -19,6 +19,7 @@
 #   bench_timed REPETITIONS NAMES PREFIX FILTER_END  $work/PREFIX.N.json, one a run; sets
 #                                                    $load_before and $load_after
 #   bench_instructions ENV_VAR FRAMES NAME [VALGRIND_OPTION...]   instructions of a run
+#   bench_wait PID...                                the counts run in the background, checked
 
 # Every script takes one argument, its Release build folder (default build/release). Checked
 # before anything is built: -h or --help prints the script's opening comment and ends it; an
@@ -81,19 +82,49 @@ bench_prepare() {
     export LP_NUM_THREADS=2
 }
 
-# $work, the run's scratch folder. The programs put their own scratch files under $TMPDIR,
-# here $work/tmp: a program stopped by a signal never removes its own, so they go with $work.
+# $work, the run's scratch folder, made by the supervisor (bench_supervise). The programs put
+# their own scratch files under $TMPDIR, here $work/tmp: a program stopped by a signal never
+# removes its own, so they go with $work.
 bench_scratch() {
-    work=$(mktemp -d)
-    mkdir "$work/tmp"
+    work=$BENCH_WORK
+    mkdir -p "$work/tmp"
     export TMPDIR=$work/tmp
-    trap bench_cleanup EXIT
 }
 
-# At the end, however it came (bash runs it on SIGINT, SIGTERM and SIGHUP too): what the run
-# still has going is ended first (a program the signal reached only the script in, a count in
-# the background), so that nothing writes into $work as it is removed.
-bench_cleanup() {
+# Every script runs under a supervisor, the process its caller started, which removes the
+# scratch folder however the run ends. A signal that ends a shell while it runs an exit trap
+# cuts the trap short: timeout(1) sends its SIGTERM to the script and then to the whole group,
+# and the second one, landing in the clean-up, left the folder now and then. The supervisor
+# only waits: it traps the signals (a trapped signal never ends it) and hands each on to the
+# script's process group (its own, as a terminal's Ctrl-C reaches a whole job); once the
+# script has ended, it ends what the run left running (each process that carries the run's
+# mark, BENCH_WORK, in its environment) and removes the folder. Its status is the script's.
+bench_supervise() {
+    local child status
+    BENCH_WORK=$(mktemp -d)
+    trap 'kill -INT -- "-$child" 2>/dev/null || true' INT
+    trap 'kill -TERM -- "-$child" 2>/dev/null || true' TERM
+    trap 'kill -HUP -- "-$child" 2>/dev/null || true' HUP
+    # A group of its own (job control on while it starts), where SIGINT is not ignored as in a
+    # background job.
+    set -m
+    BENCH_WORK=$BENCH_WORK "$BASH" "$PWD/bench/${0##*/}" "$@" &
+    child=$!
+    set +m
+    # A trapped signal ends the wait early: wait again until the script is gone.
+    while :; do
+        status=0
+        wait "$child" || status=$?
+        kill -0 "$child" 2>/dev/null || break
+    done
+    trap '' INT TERM HUP
+    bench_end_run
+    exit "$status"
+}
+
+# Ends what the run still has going, then removes its folder: a program the signal did not
+# reach, a count in the background; so that nothing writes into the folder as it goes.
+bench_end_run() {
     local pids round=0
     while pids=$(bench_running) && [ -n "$pids" ]; do
         # One that will not end on TERM is killed after five seconds.
@@ -102,48 +133,37 @@ bench_cleanup() {
         round=$((round + 1))
         sleep 0.1
     done
-    rm -rf "$work"
+    rm -rf "$BENCH_WORK"
 }
 
-# The processes under this script still running (its ended children, not yet reaped, are not),
-# read from /proc.
+# The processes of this run still running, read from /proc: those whose environment holds the
+# run's mark (the supervisor's own does not: it is not exported there). One orphaned when the
+# script ended is found all the same; an ended one, not yet reaped, has no environment left.
 bench_running() {
-    local self=$BASHPID  # the command substitution this runs in: itself, cat and awk not counted
-    # A process that ends as it is read fails cat, which reads the others all the same.
-    { cat /proc/[0-9]*/stat 2>/dev/null || true; } | awk -v top=$$ -v self="$self" '
-        {
-            rest = $0
-            sub(/^.*\) /, "", rest)  # after the command name, which may hold anything
-            split(rest, field, " ")
-            state[$1] = field[1]
-            parent[$1] = field[2]
-        }
-        END {
-            for (p in parent) {
-                if (p == self || state[p] ~ /^[ZX]/) continue
-                for (q = parent[p]; q in parent && q != top && q != self; q = parent[q]) {}
-                if (q == top) print p
-            }
-        }'
+    { grep -lzxF "BENCH_WORK=$BENCH_WORK" /proc/[0-9]*/environ 2>/dev/null || true; } | cut -d/ -f3
 }
 
 # A program that failed: one line naming it and its status, and a failed run (the last
 # results stay as they were).
 bench_failed() {
-    echo "bench/${0##*/}: $1 failed (status $2)" >&2
+    bench_fail_once "$1 failed (status $2)"
+}
+
+# The one way a run fails after its scratch folder is made: the line, then status 1. In a
+# subshell (a command substitution, a count in the background) the exit ends that subshell
+# only; the first to fail claims $work/failed and says why, and whoever then finds the run
+# failed (bench_timed, bench_wait) ends it without a second line.
+bench_fail_once() {
+    if mkdir "$work/failed" 2>/dev/null; then echo "bench/${0##*/}: $1" >&2; fi
     exit 1
 }
 
 # Called in a command substitution, whose end does not end the script: a listing that fails
-# is said here and marked in $work, and bench_timed, finding no names, ends the run without a
-# second line.
+# is said here, and bench_timed, finding no names, ends the run without a second line.
 bench_names() {
     local suffix=${1:-} listing status=0
     listing=$("$bench" --benchmark_list_tests 2>/dev/null) || status=$?
-    if [ "$status" != 0 ]; then
-        : >"$work/listing-failed"
-        bench_failed "$bench --benchmark_list_tests" "$status"
-    fi
+    [ "$status" = 0 ] || bench_failed "$bench --benchmark_list_tests" "$status"
     sed "s|/iterations.*||; s|${suffix}\$||" <<<"$listing" | awk '!seen[$0]++'
 }
 
@@ -175,10 +195,7 @@ bench_timed() {
     local repetitions=$1 names=$2 prefix=$3 filter_end=$4 runs i=0 name unmet
     # No names: the program could not list its benchmarks (said already), or listed none; the
     # summary would write a file of headers over the last results.
-    if [ -z "$names" ]; then
-        [ -e "$work/listing-failed" ] || echo "bench/${0##*/}: $bench lists no benchmark to run" >&2
-        exit 1
-    fi
+    [ -n "$names" ] || bench_fail_once "$bench lists no benchmark to run"
     load_before=$(cut -d' ' -f1 /proc/loadavg)
     runs=$(for r in $(seq "$repetitions"); do echo "$names"; done | shuf)
     for name in $runs; do
@@ -194,17 +211,43 @@ bench_timed() {
 
 # Instructions (all threads) of one benchmark run with ENV_VAR=FRAMES. Mesa's shader disk
 # cache is off: otherwise whichever run compiled a shader first would pay for it, and under
-# valgrind (another CPU model) the cache of the timed runs does not serve.
+# valgrind (another CPU model) the cache of the timed runs does not serve. A run that fails,
+# or crashes (callgrind still writes what it counted up to the crash), or counts nothing fails
+# the run: its figure would stand for a frame never finished.
 bench_instructions() {
-    local variable=$1 frames=$2 name=$3 out
+    local variable=$1 frames=$2 name=$3 out status=0 count
     shift 3
     out=$work/callgrind.$(echo "$name" | tr / _).$frames.$RANDOM
-    env MESA_SHADER_CACHE_DISABLE=true "$variable=$frames" valgrind --tool=callgrind "$@" \
-        --callgrind-out-file="$out" "$bench" --benchmark_filter="^${name}(/|$)" > /dev/null 2>&1
-    awk '/^(summary|totals):/ {print $2; exit}' "$out"
+    # The braces keep bash's own "Segmentation fault" line off standard error: the one line
+    # said is the runner's.
+    { env MESA_SHADER_CACHE_DISABLE=true "$variable=$frames" valgrind --tool=callgrind "$@" \
+        --callgrind-out-file="$out" "$bench" --benchmark_filter="^${name}(/|$)" > /dev/null 2>&1; } 2>/dev/null ||
+        status=$?
+    count=$(awk '/^(summary|totals):/ {print $2; exit}' "$out" 2>/dev/null || true)
     rm -f "$out"*
+    [ "$status" = 0 ] || bench_failed "valgrind --tool=callgrind $bench on $name ($variable=$frames)" "$status"
+    [[ $count =~ ^[0-9]+$ ]] ||
+        bench_fail_once "valgrind --tool=callgrind $bench on $name ($variable=$frames) counted no instructions"
+    echo "$count"
+}
+
+# Waits for each count started in the background (its process id); one that failed ends the
+# run, said once (by the count itself, or here for a failure of another kind). A bare `wait`
+# drops the statuses, and with them a failed count's row, without a word.
+bench_wait() {
+    local pid status
+    for pid; do
+        status=0
+        wait "$pid" || status=$?
+        [ "$status" = 0 ] || bench_fail_once "a count in the background failed (status $status)"
+    done
 }
 
 bench_has_callgrind() {
     command -v valgrind > /dev/null
 }
+
+# The script itself runs under its supervisor: started by its caller, it becomes one.
+if [ -z "${BENCH_WORK:-}" ]; then
+    bench_supervise "$@"
+fi

@@ -28,21 +28,33 @@ bench_timed "${SDK_DRAIN_REPETITIONS:-10}" "$(bench_names)" run '(/|$)'
 
 # Instructions of the longest drain: the engine thread's dumps (one a drain, "-01"), the largest.
 count_longest() {
-    local name=$1 tag out most
+    local name=$1 tag out most status=0
     tag=$(echo "$name" | tr / _)
     out=$work/drains.$tag
     mkdir -p "$out"
-    valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$out/cg" "$bench" \
-        --benchmark_filter="^${name}(/|$)" > /dev/null 2>&1
-    most=$(for f in "$out"/cg.*-01; do awk '/^(summary|totals):/ {print $2; exit}' "$f"; done | sort -n | tail -1)
-    if [ -n "$most" ]; then echo "$name $most" > "$work/longest-count.$tag"; fi
+    # Braces: bash's own line on a crash stays off standard error; the runner says it.
+    { valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$out/cg" "$bench" \
+        --benchmark_filter="^${name}(/|$)" > /dev/null 2>&1; } 2>/dev/null || status=$?
+    # A crash leaves the drains counted up to it; none counted would drop the row.
+    if [ "$status" != 0 ]; then
+        rm -rf "$out"
+        bench_failed "valgrind --tool=callgrind $bench on $name" "$status"
+    fi
+    most=$(for f in "$out"/cg.*-01; do awk '/^(summary|totals):/ {print $2; exit}' "$f" 2>/dev/null || true; done |
+        sort -n | tail -1)
     rm -rf "$out"
+    [[ $most =~ ^[0-9]+$ ]] || bench_fail_once "valgrind --tool=callgrind $bench on $name counted no drain"
+    echo "$name $most" > "$work/longest-count.$tag"
 }
 
 : > "$work/counted.txt"
 if [ -z "${SDK_DRAIN_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
-    for name in $(bench_names | grep Longest); do count_longest "$name" & done
-    wait
+    counting=()
+    for name in $(bench_names | grep Longest); do
+        count_longest "$name" &
+        counting+=($!)
+    done
+    bench_wait ${counting[@]+"${counting[@]}"}
     cat "$work"/longest-count.* >> "$work/counted.txt" 2> /dev/null || true
 fi
 

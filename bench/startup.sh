@@ -75,47 +75,56 @@ if [ -z "${STARTUP_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
     probe=$build/bench/libfirst_frame_probe.so
     tolerance=${STARTUP_COUNT_TOLERANCE:-0.5}
     # count_start KEY NAME WARM_START... -- COUNTED_START...: in a process of its own, writes
-    # "NAME COUNT" to $work/count.KEY and a line on the two counts to $work/note.KEY, or ends
-    # with status 1 and the reason it refuses the count in $work/note.KEY.
+    # "NAME COUNT" to $work/count.KEY and a line on the two counts to $work/note.KEY, or fails
+    # the run through the runner, with the reason it refuses the count.
     count_start() {
-        local key=$1 name=$2 dir=$work/count-$1 warm=() pass counts=() before after
+        local key=$1 name=$2 dir=$work/count-$1 warm=() pass counts=() count before after status
         shift 2
         while [ "$1" != -- ]; do warm+=("$1"); shift; done
         shift
-        refuse() {
-            echo "startup: $name: $*; no figures written" > "$work/note.$key"
-            exit 1
+        refuse() { bench_fail_once "$name: $*; no figures written"; }
+        # warm_under_valgrind LOG: no tool, but valgrind's processor all the same.
+        warm_under_valgrind() {
+            status=0
+            { valgrind --tool=none "${warm[@]}" > "$dir/$1" 2>&1; } 2>/dev/null || status=$?
+            [ "$status" = 0 ] ||
+                bench_failed "valgrind --tool=none ${warm[*]} (a warm-up of $name: $(tail -n 1 "$dir/$1"))" "$status"
         }
         mkdir -p "$dir"
         export KOLVA_HOME=$dir/home MESA_SHADER_CACHE_DIR=$dir/shader-cache
-        # The warm-up: no tool, but valgrind's processor all the same.
-        valgrind --tool=none "${warm[@]}" > "$dir/warm.log" 2>&1 ||
-            refuse "the warm-up start (${warm[*]}) failed: $(tail -n 1 "$dir/warm.log")"
+        warm_under_valgrind warm.log
         before=$(cache_entries)
         for pass in 1 2; do
-            LD_PRELOAD="$probe" valgrind --tool=callgrind --callgrind-out-file="$dir/callgrind.$pass" "$@" \
-                > "$dir/count.$pass.log" 2>&1 || refuse "counted start $pass ($*) reached no first frame"
-            counts+=("$(awk '/^(summary|totals):/ {print $2; exit}' "$dir/callgrind.$pass")")
+            # A crash still leaves callgrind's count up to it: a start that did not end at the
+            # probe's first frame, whatever it counted, fails the run. The braces keep bash's
+            # own line on a crash off standard error.
+            status=0
+            { LD_PRELOAD="$probe" valgrind --tool=callgrind --callgrind-out-file="$dir/callgrind.$pass" "$@" \
+                > "$dir/count.$pass.log" 2>&1; } 2>/dev/null || status=$?
+            [ "$status" = 0 ] ||
+                bench_failed "valgrind --tool=callgrind $* (counted start $pass of $name, to its first frame)" "$status"
+            count=$(awk '/^(summary|totals):/ {print $2; exit}' "$dir/callgrind.$pass" 2>/dev/null || true)
+            [[ $count =~ ^[0-9]+$ ]] || refuse "counted start $pass ($*) counted no instructions"
+            counts+=("$count")
         done
         after=$(cache_entries)
         [ "$before" = "$after" ] ||
             refuse "the counted starts stored draw code in the shader cache: the warm-up left some uncompiled"
         # Complete: a further warm-up, ending as the first did, stores nothing either.
-        valgrind --tool=none "${warm[@]}" > "$dir/warm.2.log" 2>&1 ||
-            refuse "the further warm-up start (${warm[*]}) failed: $(tail -n 1 "$dir/warm.2.log")"
+        warm_under_valgrind warm.2.log
         [ "$before" = "$(cache_entries)" ] ||
             refuse "a further warm-up stored draw code in the shader cache: the counts ran on a cache the first warm-up left short"
-        python3 - "$name" "$tolerance" "${counts[@]}" > "$work/count.$key" 2> "$work/note.$key" <<'PY'
+        python3 - "$name" "$tolerance" "${counts[@]}" > "$work/count.$key" 2> "$work/note.$key" <<'PY' ||
 import sys
 name, tolerance, first, second = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 apart = abs(first - second) * 100.0 / min(first, second)
-note = "startup: %s: counted %d and %d instructions, %.3f %% apart (tolerance %g %%)" % (
-    name, first, second, apart, tolerance)
+note = "counted %d and %d instructions, %.3f %% apart (tolerance %g %%)" % (first, second, apart, tolerance)
 if apart > tolerance:
-    sys.exit(note + ": the two counts disagree; no figures written")
+    sys.exit(note + ": the two counts disagree")
 print(name, (first + second) // 2)
-print(note, file=sys.stderr)
+print("startup: %s: %s" % (name, note), file=sys.stderr)
 PY
+            refuse "$(tail -n 1 "$work/note.$key")"
     }
     count_start bare Startup/Bare "$bench" --bare-frame -- "$bench" --bare-frame &
     counting=($!)
@@ -124,12 +133,7 @@ PY
     # The game's warm-up draws a few frames and ends as the program does; its count, one.
     count_start game Startup/Game "$build/bin/kolva" --headless --frames 3 -- "$build/bin/kolva" --headless --frames 1 &
     counting+=($!)
-    failed=0
-    for pid in "${counting[@]}"; do wait "$pid" || failed=1; done
-    if [ "$failed" = 1 ]; then
-        cat "$work"/note.* >&2
-        exit 1
-    fi
+    bench_wait "${counting[@]}"
     cat "$work/note.bare" "$work/note.quad" "$work/note.game"
     cat "$work/count.bare" "$work/count.quad" "$work/count.game" >> "$work/counted.txt"
 fi

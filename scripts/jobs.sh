@@ -124,6 +124,8 @@ check_options() {
   while [ $# -gt 0 ]; do
     arg=$1
     shift
+    # An empty word names no option (and no array takes it for a key).
+    [ -n "$arg" ] || usage_error "$name" "an empty argument (\"\"); $hint"
     option=$arg
     [[ $arg == --*=* ]] && option=${arg%%=*}
     [ -n "${kind[$option]+set}" ] || usage_error "$name" "unknown option \"$arg\"; $hint"
@@ -188,10 +190,14 @@ ctest_selection() {
 
 # require_entries NAME BUILD ARGS...: ends the script with one line (status 1) unless the
 # ctest options ARGS choose at least one entry of BUILD. ctest itself says "No tests were
-# found" and passes, so a mistyped -R would pass on nothing.
+# found" and passes, so a mistyped -R would pass on nothing. --no-tests=ignore among ARGS is
+# the user asking for just that: nothing is checked.
 require_entries() {
-  local name=$1 build=$2 listing
+  local name=$1 build=$2 listing arg
   shift 2
+  for arg; do
+    [ "$arg" != --no-tests=ignore ] || return 0
+  done
   ctest_selection "$@"
   listing=$(ctest --test-dir "$build" -N ${selection[@]+"${selection[@]}"}) ||
     { echo "$name: ctest could not list the entries (status $?)" >&2; exit 1; }

@@ -10,18 +10,23 @@
 //   bmfont check --font F.ttf --table FILE.csv
 //       fails (status 1) listing the characters of the table's texts the face lacks.
 //
-// A collection (.ttc) is read at face 0. Each output is written whole or not at all (a failed
-// write is one line naming the file, status 1).
+// A collection (.ttc) is read at face 0. A run writes all its outputs or none (a failed write
+// is one line naming the file, status 1). -h or --help prints the usage; a command line it
+// cannot run is one line and status 2.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <png.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,6 +44,21 @@ struct Args {
     }
     bool has(const std::string& key) const { return values.count(key) != 0; }
 };
+
+constexpr const char* kUsage =
+    "usage: bmfont fnt   --font F.ttf --size PX --chars TEXT|--chars-file FILE --out DIR/NAME\n"
+    "       bmfont grid  --font F.ttf --size PX --cell WxH --first CODE --image WxH --out FILE.png\n"
+    "                    [--source FILE.cpp --symbol NAME]\n"
+    "       bmfont check --font F.ttf --table FILE.csv\n"
+    "       bmfont -h | --help\n"
+    "fnt writes NAME.png and NAME.fnt, grid FILE.png (and FILE.cpp), each run's outputs all or none;\n"
+    "check fails (status 1) naming the characters of the table the face lacks. Status 2: a usage error.\n";
+
+// A command line it cannot run: one line, status 2.
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "bmfont: %s; bmfont --help lists the commands\n", message.c_str());
+    return 2;
+}
 
 int fail(const char* format, const std::string& detail) {
     std::fprintf(stderr, "bmfont: ");
@@ -74,14 +94,31 @@ bool decodeUtf8(const std::string& text, std::vector<uint32_t>& out) {
     return true;
 }
 
-// Writes one output whole or not at all: the bytes go to a temporary beside it that then
-// replaces it, so a killed or failed run never leaves a cut file at its name. False after
-// one line naming the file.
-bool writeOutput(const std::string& path, const std::string& bytes) {
-    std::string why;
-    if (ge2d::files::writeFileAtomically(path, bytes, "BMFONT", 0644, &why)) return true;
+bool cannotWrite(const std::string& path, const std::string& why) {
     std::fprintf(stderr, "bmfont: cannot write \"%s\" (%s)\n", path.c_str(), why.c_str());
     return false;
+}
+
+// Writes every output of a run, all or none: each goes whole to a temporary beside its name
+// first (a full folder refuses the bytes there), and only once all are written are they
+// renamed into place. A failed run leaves none of its outputs, an earlier run's as they were,
+// and no temporary (each removes itself). False after one line naming the file.
+bool writeOutputs(const std::vector<std::pair<std::string, std::string>>& outputs) {
+    std::vector<std::unique_ptr<ge2d::files::OutputFile>> files;
+    std::string why;
+    for (const auto& [path, bytes] : outputs) {
+        files.push_back(std::make_unique<ge2d::files::OutputFile>());
+        std::FILE* stream = files.back()->open(path, 0644, &why) ? files.back()->stream() : nullptr;
+        errno = 0;
+        if (stream && std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() &&
+            std::fflush(stream) == 0 && ::fsync(::fileno(stream)) == 0)
+            continue;
+        if (stream) why = std::strerror(errno != 0 ? errno : EIO);
+        return cannotWrite(path, why);
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!files[i]->commit(&why)) return cannotWrite(outputs[i].first, why);
+    return true;
 }
 
 // The image as PNG bytes; empty when it cannot be encoded.
@@ -100,11 +137,11 @@ std::string encodePng(const std::vector<unsigned char>& rgba, int width, int hei
     return png;
 }
 
-// The image written as a PNG file; false after one line naming the file.
-bool writePng(const std::string& path, const std::vector<unsigned char>& rgba, int width, int height,
-              std::string* png) {
+// The image as PNG bytes in *png; false after one line naming the file it was for.
+bool pngFor(const std::string& path, const std::vector<unsigned char>& rgba, int width, int height,
+            std::string* png) {
     *png = encodePng(rgba, width, height);
-    if (!png->empty()) return writeOutput(path, *png);
+    if (!png->empty()) return true;
     std::fprintf(stderr, "bmfont: cannot encode \"%s\"\n", path.c_str());
     return false;
 }
@@ -143,7 +180,7 @@ int makeFnt(const Args& args) {
     if (args.has("--chars-file") && !readFile(args.get("--chars-file"), chars))
         return fail("cannot read \"%s\"", args.get("--chars-file"));
     if (fontPath.empty() || out.empty() || size <= 0 || chars.empty())
-        return fail("%s", "fnt needs --font, --size, --chars or --chars-file, --out");
+        return usageError("fnt needs --font, --size, --chars or --chars-file, --out");
     std::vector<uint32_t> codes;
     if (!decodeUtf8(chars, codes)) return fail("%s", "the characters are not valid UTF-8");
     std::set<uint32_t> unique;
@@ -217,7 +254,7 @@ int makeFnt(const Args& args) {
     const size_t slash = out.rfind('/');
     const std::string name = slash == std::string::npos ? out : out.substr(slash + 1);
     std::string png;
-    if (!writePng(out + ".png", rgba, width, height, &png)) return 1;
+    if (!pngFor(out + ".png", rgba, width, height, &png)) return 1;
 
     std::ostringstream fnt;
     fnt << "info face=\"" << (f.face->family_name ? f.face->family_name : "font") << "\" size=" << size
@@ -245,7 +282,9 @@ int makeFnt(const Args& args) {
     }
     fnt << "kernings count=" << kernings.size() << "\n";
     for (const std::string& k : kernings) fnt << k;
-    return writeOutput(out + ".fnt", fnt.str()) ? 0 : 1;
+    // A picture without its control file (or the other way round) would pair with an earlier
+    // run's.
+    return writeOutputs({{out + ".png", png}, {out + ".fnt", fnt.str()}}) ? 0 : 1;
 }
 
 bool parseSize(const std::string& text, int& w, int& h) {
@@ -258,7 +297,7 @@ int makeGrid(const Args& args) {
     int cellW, cellH, imageW, imageH;
     if (fontPath.empty() || out.empty() || size <= 0 || !parseSize(args.get("--cell"), cellW, cellH) ||
         !parseSize(args.get("--image"), imageW, imageH) || !args.has("--first"))
-        return fail("%s", "grid needs --font, --size, --cell WxH, --first CODE, --image WxH, --out");
+        return usageError("grid needs --font, --size, --cell WxH, --first CODE, --image WxH, --out");
     const int first = std::atoi(args.get("--first").c_str());
     Face f;
     if (!f.open(fontPath)) return fail("cannot open face \"%s\"", fontPath);
@@ -287,7 +326,8 @@ int makeGrid(const Args& args) {
                 }
     }
     std::string png;
-    if (!writePng(out, rgba, imageW, imageH, &png)) return 1;
+    if (!pngFor(out, rgba, imageW, imageH, &png)) return 1;
+    std::vector<std::pair<std::string, std::string>> outputs = {{out, png}};
     if (args.has("--source")) {
         const std::string symbol = args.get("--symbol", "gridImage");
         std::ostringstream src;
@@ -300,15 +340,15 @@ int makeGrid(const Args& args) {
         }
         src << "\n};\n}  // namespace\n\nconst unsigned char* " << symbol << "() { return kBytes; }\nsize_t "
             << symbol << "Size() { return sizeof kBytes; }\n\n}  // namespace ge2d\n";
-        if (!writeOutput(args.get("--source"), src.str())) return 1;
+        outputs.emplace_back(args.get("--source"), src.str());
     }
-    return 0;
+    return writeOutputs(outputs) ? 0 : 1;
 }
 
 int checkTable(const Args& args) {
     const std::string fontPath = args.get("--font"), table = args.get("--table");
     std::string text;
-    if (fontPath.empty() || table.empty()) return fail("%s", "check needs --font and --table");
+    if (fontPath.empty() || table.empty()) return usageError("check needs --font and --table");
     if (!readFile(table, text)) return fail("cannot read \"%s\"", table);
     Face f;
     if (!f.open(fontPath)) return fail("cannot open face \"%s\"", fontPath);
@@ -340,16 +380,17 @@ int checkTable(const Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bmfont fnt|grid|check --font F.ttf ... (see the source's head)\n");
-        return 2;
+    if (argc < 2) return usageError("no command");
+    const std::string command = argv[1];
+    if (command == "-h" || command == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     Args args;
     for (int i = 2; i + 1 < argc; i += 2) args.values[argv[i]] = argv[i + 1];
-    if ((argc - 2) % 2 != 0) return fail("option \"%s\" has no value", argv[argc - 1]);
-    const std::string command = argv[1];
+    if ((argc - 2) % 2 != 0) return usageError(std::string("option \"") + argv[argc - 1] + "\" has no value");
     if (command == "fnt") return makeFnt(args);
     if (command == "grid") return makeGrid(args);
     if (command == "check") return checkTable(args);
-    return fail("unknown command \"%s\"", command);
+    return usageError("unknown command \"" + command + "\"");
 }

@@ -5,14 +5,19 @@
 //       the scroll bar's cap (white half disc, 12 x 6, flat side down) and body (white
 //       strip, 12 x 1); with --png-dir also the PNG files, for a look.
 //
-// Coverage of the cap's edge is sampled 4 x 4 per pixel and kept as the palette's alpha. Each
-// output is written whole or not at all (a failed write is one line naming the file, status 1).
+// Coverage of the cap's edge is sampled 4 x 4 per pixel and kept as the palette's alpha. A run
+// writes all its outputs or none (a failed write is one line naming the file, status 1). -h or
+// --help prints the usage; a command line it cannot run is one line and status 2.
 
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,43 +129,73 @@ int fail(const std::string& message) {
     return 1;
 }
 
-// Writes one output whole or not at all: the bytes go to a temporary beside it that then
-// replaces it, so a killed or failed run never leaves a cut file at its name. False after
-// one line naming the file.
-bool writeFile(const std::string& path, const std::string& bytes) {
-    std::string why;
-    if (ge2d::files::writeFileAtomically(path, bytes, "UIIMAGES", 0644, &why)) return true;
+bool cannotWrite(const std::string& path, const std::string& why) {
     fail("cannot write \"" + path + "\" (" + why + ")");
     return false;
+}
+
+// Writes every output of a run, all or none: each goes whole to a temporary beside its name
+// first (a full folder refuses the bytes there), and only once all are written are they
+// renamed into place. A failed run leaves none of its outputs, an earlier run's as they were,
+// and no temporary (each removes itself). False after one line naming the file.
+bool writeOutputs(const std::vector<std::pair<std::string, std::string>>& outputs) {
+    std::vector<std::unique_ptr<ge2d::files::OutputFile>> files;
+    std::string why;
+    for (const auto& [path, bytes] : outputs) {
+        files.push_back(std::make_unique<ge2d::files::OutputFile>());
+        std::FILE* stream = files.back()->open(path, 0644, &why) ? files.back()->stream() : nullptr;
+        errno = 0;
+        if (stream && std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() &&
+            std::fflush(stream) == 0 && ::fsync(::fileno(stream)) == 0)
+            continue;
+        if (stream) why = std::strerror(errno != 0 ? errno : EIO);
+        return cannotWrite(path, why);
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!files[i]->commit(&why)) return cannotWrite(outputs[i].first, why);
+    return true;
+}
+
+constexpr const char* kUsage =
+    "usage: uiimages --source FILE.cpp [--png-dir DIR]\n"
+    "       uiimages -h | --help\n"
+    "Writes the scroll bar's images as C++ source (and, with --png-dir, as PNG files), all or none.\n"
+    "Status 2: a usage error.\n";
+
+// A command line it cannot run: one line, status 2.
+int usageError(const std::string& message) {
+    fail(message + "; uiimages --help lists the options");
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string source, pngDir;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         const std::string key = argv[i];
-        if (key == "--source")
-            source = argv[i + 1];
-        else if (key == "--png-dir")
-            pngDir = argv[i + 1];
-        else
-            return fail("unknown option " + key);
+        if (key == "-h" || key == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (key != "--source" && key != "--png-dir") return usageError("unknown option \"" + key + "\"");
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') return usageError(key + " needs a value");
+        (key == "--source" ? source : pngDir) = argv[i + 1];
     }
-    if (source.empty()) return fail("usage: uiimages --source FILE.cpp [--png-dir DIR]");
+    if (source.empty()) return usageError("--source FILE.cpp is missing");
 
     std::string cap, body;
     if (!encodePalettePng(drawCap(12, 6), &cap) || !encodePalettePng(drawStrip(12), &body))
         return fail("cannot encode the scroll bar's images");
-    if (!pngDir.empty() && (!writeFile(pngDir + "/scroll_bar_cap.png", cap) ||
-                            !writeFile(pngDir + "/scroll_bar_body.png", body)))
-        return 1;
-
     std::ostringstream src;
     src << "// Made by tools/uiimages at build time; do not edit.\n"
         << "#include \"ui/ScrollBarImages.h\"\n\nnamespace ge2d::ui {\n\n"
         << "const char* scrollBarCapPng() {\n    return \"" << base64(cap) << "\";\n}\n\n"
         << "const char* scrollBarBodyPng() {\n    return \"" << base64(body) << "\";\n}\n\n"
         << "}  // namespace ge2d::ui\n";
-    return writeFile(source, src.str()) ? 0 : 1;
+    std::vector<std::pair<std::string, std::string>> outputs;
+    if (!pngDir.empty())
+        outputs = {{pngDir + "/scroll_bar_cap.png", cap}, {pngDir + "/scroll_bar_body.png", body}};
+    outputs.emplace_back(source, src.str());
+    return writeOutputs(outputs) ? 0 : 1;
 }
