@@ -1,12 +1,22 @@
-// Text costs against bare FreeType in the same run:
+// Text costs against FreeType used by hand in the same run (bench/text.sh judges them by their
+// instructions, which callgrind counts; the times are shown beside them):
 //  - filling a TrueType atlas (render, pack, upload) with printable ASCII and 500 common
 //    Chinese characters at 24 px, against FT_Load_Char rendering the same characters
 //    (goal: at most 1.3 times);
-//  - a 40-character system-font bitmap, against FreeType rendering its glyphs (goal: at
-//    most 1.3 times);
+//  - the system font's bitmap (Device::getTextureDataForText) of a message at 24 px against a
+//    careful FreeType user that draws the same bitmap: its faces opened as FreeType opens a
+//    file by itself (FT_New_Face on the path), each distinct glyph of the message rendered once
+//    a draw and every character composited, premultiplied, into an RGBA bitmap (the bench
+//    checks that both draw the same bytes). Three messages (goal: at most 1.3 times each): a
+//    40-character line of Latin with two Chinese characters, a Chinese message of 17
+//    characters drawn again, and 100 distinct Chinese messages of 12 characters (1,200
+//    characters in all) drawn in turn. A system-font case that makes a read call while it
+//    draws, on either side, fails the run (the face files are mapped: text drawn again, or new
+//    text, reads nothing);
 //  - laying out again a label of 100 characters the atlas already holds (goal: at most
 //    1 % of a 16.7 ms frame, 167 us).
-// Results and the ratios: bench/results/text.csv (bench/text.sh).
+// TEXT_ITERATIONS=n runs each benchmark for n iterations exactly (bench/text.sh counts the
+// instructions of two such runs). Results and the ratios: bench/results/text.csv.
 
 #include <benchmark/benchmark.h>
 
@@ -17,11 +27,15 @@
 #include FT_FREETYPE_H
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "core/files/FileUtils.h"
+#include "core/services/FontDefinition.h"
 #include "core/util/Configuration.h"
 #include "core/util/Utf8.h"
 #include "director/Director.h"
@@ -31,7 +45,6 @@
 #include "renderer/Renderer.h"
 #include "text/FontAtlas.h"
 #include "text/FontAtlasCache.h"
-#include "core/services/FontDefinition.h"
 #include "text/FontFreeType.h"
 #include "text/Label.h"
 
@@ -46,6 +59,13 @@ const std::string kStage = bench::stagedResources();
 const std::string kLoose = std::string(GE_BENCH_BINARY_DIR) + "/bin/res/";
 const std::string kWholeChineseFace = kLoose + "system_cjk.ttc";
 const char* const kSystemText = "Wave 12 cleared: 340 coins, 3 stars, 中文";  // 40 characters
+const char* const kChineseText = "第十二波已清除：获得三百四十枚金币";        // 17 characters
+// Drawn first by every system-font case, so that the faces are open before the count of read
+// calls starts; its characters are in none of the messages.
+const char* const kOpeningText = "Kolva 龘";
+constexpr int kPixels = 24;
+constexpr int kDistinctMessages = 100;
+constexpr int kDistinctLength = 12;
 
 bool prepareContext() {
     static bool searched = false;
@@ -58,27 +78,40 @@ bool prepareContext() {
     return true;
 }
 
-// Printable ASCII and the first 500 characters of GB2312's common level (0xB0A1 on).
-std::u16string atlasText() {
+// TEXT_ITERATIONS, when set, fixes every benchmark's iterations.
+void fixedIterations(benchmark::internal::Benchmark* b) {
+    const char* text = std::getenv("TEXT_ITERATIONS");
+    const long long n = text ? std::atoll(text) : 0;
+    if (n > 0) b->Iterations(n);
+}
+
+// The first `count` characters of GB2312's common level (0xB0A1 on), from the `skip`th.
+std::u16string gb2312Common(int skip, int count) {
     std::u16string text;
-    for (char16_t c = u' '; c <= u'~'; ++c) text += c;
     iconv_t cd = iconv_open("UTF-16LE", "GB2312");
-    int added = 0;
-    for (int hi = 0xB0; hi <= 0xD7 && added < 500; ++hi) {
-        for (int lo = 0xA1; lo <= 0xFE && added < 500; ++lo) {
+    int seen = 0;
+    for (int hi = 0xB0; hi <= 0xD7 && static_cast<int>(text.size()) < count; ++hi) {
+        for (int lo = 0xA1; lo <= 0xFE && static_cast<int>(text.size()) < count; ++lo) {
             char in[2] = {static_cast<char>(hi), static_cast<char>(lo)};
             char out[4] = {};
             char* ip = in;
             char* op = out;
             size_t il = 2, ol = 4;
             if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || ol != 2) continue;
+            if (seen++ < skip) continue;
             text += static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
                                           (static_cast<unsigned char>(out[1]) << 8));
-            ++added;
         }
     }
     iconv_close(cd);
     return text;
+}
+
+// Printable ASCII and the first 500 characters of GB2312's common level.
+std::u16string atlasText() {
+    std::u16string text;
+    for (char16_t c = u' '; c <= u'~'; ++c) text += c;
+    return text + gb2312Common(0, 500);
 }
 
 std::vector<unsigned char> readFile(const std::string& path) {
@@ -92,23 +125,68 @@ std::vector<unsigned char> readFile(const std::string& path) {
     return bytes;
 }
 
+// The read calls this thread has made so far (/proc/thread-self/io); a look makes a few.
+long long readCallsOfThisThread() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "syscr:") return value;
+    }
+    return -1;
+}
+
+// Counts the read calls made between start() and stop(), less those of the looks.
+class ReadCalls {
+public:
+    void start() {
+        const long long first = readCallsOfThisThread();
+        _look = readCallsOfThisThread() - first;
+        _start = readCallsOfThisThread();
+    }
+    long long stop() const { return readCallsOfThisThread() - _start - _look; }
+
+private:
+    long long _look = 0, _start = 0;
+};
+
+// ---- The atlas ----
+
+// Out of line, so that callgrind can count them alone (--toggle-collect).
+__attribute__((noinline)) void floorAtlasFill(FT_Library library, const std::vector<unsigned char>& font,
+                                              const std::u16string& text, bool& failed) {
+    FT_Face face;
+    if (FT_New_Memory_Face(library, font.data(), static_cast<FT_Long>(font.size()), 0, &face) != 0) {
+        failed = true;
+        return;
+    }
+    FT_Set_Char_Size(face, kPixels * 64, kPixels * 64, 72, 72);
+    for (char16_t c : text) {
+        FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT);
+        benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+    }
+    FT_Done_Face(face);
+}
+
+__attribute__((noinline)) void engineAtlasFill(const TTFConfig& config, const std::u16string& text) {
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(config);
+    atlas->prepareLetterDefinitions(text);
+    glFinish();
+    FontAtlasCache::releaseFontAtlas(atlas);
+}
+
 void BM_AtlasFill_FreeType(benchmark::State& state) {
     const std::vector<unsigned char> font = readFile(kWholeChineseFace);
     const std::u16string text = atlasText();
     FT_Library library;
     FT_Init_FreeType(&library);
+    bool failed = false;
     for (auto _ : state) {
-        FT_Face face;
-        if (FT_New_Memory_Face(library, font.data(), static_cast<FT_Long>(font.size()), 0, &face) != 0) {
+        floorAtlasFill(library, font, text, failed);
+        if (failed) {
             state.SkipWithError("cannot open system_cjk.ttc: build the assets first");
             break;
         }
-        FT_Set_Char_Size(face, 24 * 64, 24 * 64, 72, 72);
-        for (char16_t c : text) {
-            FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT);
-            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
-        }
-        FT_Done_Face(face);
     }
     FT_Done_FreeType(library);
     state.counters["characters"] = static_cast<double>(text.size());
@@ -120,69 +198,282 @@ void BM_AtlasFill_Engine(benchmark::State& state) {
         return;
     }
     const std::u16string text = atlasText();
-    const TTFConfig config(kWholeChineseFace, 24);
+    const TTFConfig config(kWholeChineseFace, kPixels);
     // Keeps the file's bytes cached, as a running game does.
     FontFreeType* keep =
-        FontFreeType::create(config.fontFilePath, 24, GlyphCollection::DYNAMIC, "", false, 0);
+        FontFreeType::create(config.fontFilePath, kPixels, GlyphCollection::DYNAMIC, "", false, 0);
     if (!keep) {
         state.SkipWithError("cannot open system_cjk.ttc: build the assets first");
         return;
     }
-    for (auto _ : state) {
-        FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(config);
-        atlas->prepareLetterDefinitions(text);
-        glFinish();
-        FontAtlasCache::releaseFontAtlas(atlas);
-    }
+    for (auto _ : state) engineAtlasFill(config, text);
     keep->release();
     state.counters["characters"] = static_cast<double>(text.size());
 }
 
-void BM_SystemText_FreeType(benchmark::State& state) {
-    const std::vector<unsigned char> font = readFile(kStage + "arlrdbd.ttf");
-    const std::vector<unsigned char> fallback = readFile(kWholeChineseFace);
-    std::u16string text;
-    utf8ToUtf16(kSystemText, text);
-    FT_Library library;
-    FT_Init_FreeType(&library);
-    FT_Face face, cjk;
-    if (FT_New_Memory_Face(library, font.data(), static_cast<FT_Long>(font.size()), 0, &face) != 0 ||
-        FT_New_Memory_Face(library, fallback.data(), static_cast<FT_Long>(fallback.size()), 0, &cjk) != 0) {
-        state.SkipWithError("cannot open the fonts: build the assets first");
-        return;
-    }
-    FT_Set_Pixel_Sizes(face, 0, 24);
-    FT_Set_Pixel_Sizes(cjk, 0, 24);
-    for (auto _ : state) {
-        for (char16_t c : text) {
-            FT_Face f = FT_Get_Char_Index(face, c) ? face : cjk;
-            FT_Load_Char(f, c, FT_LOAD_RENDER);
-            benchmark::DoNotOptimize(f->glyph->bitmap.buffer);
+// ---- The system font ----
+
+enum class Messages { Latin40, ChineseAgain, Chinese100 };
+
+// Characters of the Basic Multilingual Plane as UTF-8.
+std::string bmpToUtf8(const std::u16string& text) {
+    std::string out;
+    for (const char16_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    FT_Done_Face(face);
-    FT_Done_Face(cjk);
-    FT_Done_FreeType(library);
+    return out;
 }
 
-void BM_SystemText_Engine(benchmark::State& state) {
+// The messages a case draws in turn, as UTF-8.
+std::vector<std::string> messages(Messages which) {
+    switch (which) {
+        case Messages::Latin40:
+            return {kSystemText};
+        case Messages::ChineseAgain:
+            return {kChineseText};
+        case Messages::Chinese100:
+            break;
+    }
+    // 1,200 distinct characters of the common level, twelve a message (none of the others'
+    // messages' own: those come first in the level only by chance, so they are skipped).
+    const std::u16string pool = gb2312Common(0, 3755);
+    std::u16string taken;
+    utf8ToUtf16(std::string(kChineseText) + kSystemText + kOpeningText, taken);
+    std::vector<std::string> out;
+    std::u16string message;
+    for (char16_t c : pool) {
+        if (taken.find(c) != std::u16string::npos) continue;
+        message += c;
+        if (message.size() < kDistinctLength) continue;
+        out.push_back(bmpToUtf8(message));
+        message.clear();
+        if (out.size() == kDistinctMessages) break;
+    }
+    return out;
+}
+
+FontDefinition systemFontDefinition() {
+    FontDefinition def;
+    def._fontName = "arlrdbd";
+    def._fontSize = kPixels;
+    def._fontFillColor = Color3B(255, 200, 0);
+    def._fontAlpha = 230;
+    return def;
+}
+
+struct TextBitmap {
+    ByteBuffer bytes;
+    int width = 0, height = 0;
+};
+
+__attribute__((noinline)) TextBitmap engineTextDraw(const std::string& message, const FontDefinition& def) {
+    TextBitmap b;
+    bool premultiplied = false;
+    b.bytes = Device::getTextureDataForText(message.c_str(), def, 0x11, b.width, b.height, premultiplied);
+    return b;
+}
+
+// A careful FreeType user drawing the system font's bitmap of a one-line message: the Latin
+// face, else the Chinese collection, each opened as FreeType opens a file (FT_New_Face: the
+// file mapped), each distinct glyph rendered once a draw into one block of coverage, every
+// character composited (source-over, premultiplied) into an RGBA bitmap the size of the line.
+class CarefulFreeType {
+public:
+    bool open(const std::string& latin, const std::string& chinese) {
+        if (FT_Init_FreeType(&_library) != 0) return false;
+        if (FT_New_Face(_library, latin.c_str(), 0, &_latin) != 0 ||
+            FT_New_Face(_library, chinese.c_str(), 0, &_chinese) != 0)
+            return false;
+        FT_Set_Char_Size(_latin, kPixels * 64, kPixels * 64, 72, 72);
+        FT_Set_Char_Size(_chinese, kPixels * 64, kPixels * 64, 72, 72);
+        return true;
+    }
+    ~CarefulFreeType() {
+        if (_library) FT_Done_FreeType(_library);
+    }
+
+    TextBitmap draw(const std::u32string& text, const FontDefinition& def) {
+        _glyphs.clear();
+        _coverage.clear();
+        _placed.clear();
+        long pen26 = 0;
+        for (const char32_t c : text) {
+            size_t g = 0;
+            while (g < _glyphs.size() && _glyphs[g].code != c) ++g;
+            if (g == _glyphs.size()) render(c);
+            _placed.push_back({g, pen26});
+            pen26 += _glyphs[g].advance;
+        }
+        const FT_Size_Metrics& metrics = _latin->size->metrics;
+        const long ascender = (metrics.ascender + 63) >> 6;
+        TextBitmap b;
+        b.width = static_cast<int>((pen26 + 63) >> 6);
+        b.height = static_cast<int>((metrics.height + 63) >> 6);
+        auto* rgba = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(b.width) * b.height, 4));
+        const unsigned r = def._fontFillColor.r, gr = def._fontFillColor.g, bl = def._fontFillColor.b,
+                       a = def._fontAlpha;
+        for (const Placed& p : _placed) {
+            const Glyph& glyph = _glyphs[p.glyph];
+            const long x0 = (p.pen26 >> 6) + glyph.left, y0 = ascender - glyph.top;
+            const unsigned char* coverage = _coverage.data() + glyph.at;
+            for (long row = 0; row < glyph.rows; ++row) {
+                const long y = y0 + row;
+                if (y < 0 || y >= b.height) continue;
+                for (long col = 0; col < glyph.width; ++col) {
+                    const long x = x0 + col;
+                    const unsigned cover = coverage[row * glyph.width + col];
+                    if (cover == 0 || x < 0 || x >= b.width) continue;
+                    const unsigned alpha = a * cover / 255, keep = 255 - alpha;
+                    unsigned char* px = rgba + (static_cast<size_t>(y) * b.width + x) * 4;
+                    px[0] = static_cast<unsigned char>(r * alpha / 255 + px[0] * keep / 255);
+                    px[1] = static_cast<unsigned char>(gr * alpha / 255 + px[1] * keep / 255);
+                    px[2] = static_cast<unsigned char>(bl * alpha / 255 + px[2] * keep / 255);
+                    px[3] = static_cast<unsigned char>(alpha + px[3] * keep / 255);
+                }
+            }
+        }
+        b.bytes.fastSet(rgba, static_cast<int64_t>(b.width) * b.height * 4);
+        return b;
+    }
+
+private:
+    struct Glyph {
+        char32_t code;
+        long advance;  // 26.6
+        long left, top, width, rows;
+        size_t at;  // its coverage in _coverage
+    };
+    struct Placed {
+        size_t glyph;
+        long pen26;
+    };
+
+    void render(char32_t c) {
+        FT_UInt index = FT_Get_Char_Index(_latin, c);
+        FT_Face face = _latin;
+        if (index == 0) {
+            const FT_UInt other = FT_Get_Char_Index(_chinese, c);
+            if (other != 0) face = _chinese, index = other;
+        }
+        Glyph glyph{c, 0, 0, 0, 0, 0, _coverage.size()};
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) == 0) {
+            const FT_GlyphSlot slot = face->glyph;
+            const FT_Bitmap& bitmap = slot->bitmap;
+            glyph.advance = slot->advance.x;
+            glyph.left = slot->bitmap_left;
+            glyph.top = slot->bitmap_top;
+            if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                glyph.width = bitmap.width;
+                glyph.rows = bitmap.rows;
+                for (unsigned row = 0; row < bitmap.rows; ++row) {
+                    const unsigned char* src = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
+                    _coverage.insert(_coverage.end(), src, src + bitmap.width);
+                }
+            }
+        }
+        _glyphs.push_back(glyph);
+    }
+
+    FT_Library _library = nullptr;
+    FT_Face _latin = nullptr, _chinese = nullptr;
+    std::vector<Glyph> _glyphs;
+    std::vector<unsigned char> _coverage;
+    std::vector<Placed> _placed;
+};
+
+__attribute__((noinline)) TextBitmap floorTextDraw(CarefulFreeType& freetype, const std::u32string& message,
+                                                   const FontDefinition& def) {
+    return freetype.draw(message, def);
+}
+
+std::u32string utf32(const std::string& utf8) {
+    std::u32string out(utf8.size() + 1, U'\0');
+    const auto* source = reinterpret_cast<const uint8_t*>(utf8.data());
+    char32_t* target = out.data();
+    convertUtf8ToUtf32(&source, source + utf8.size(), &target, out.data() + out.size(),
+                       ConversionMode::REPLACING);
+    out.resize(static_cast<size_t>(target - out.data()));
+    return out;
+}
+
+bool sameBitmap(const TextBitmap& a, const TextBitmap& b) {
+    return a.width == b.width && a.height == b.height && !a.bytes.isNull() && !b.bytes.isNull() &&
+           a.bytes.getSize() == b.bytes.getSize() &&
+           std::memcmp(a.bytes.getBytes(), b.bytes.getBytes(), static_cast<size_t>(a.bytes.getSize())) == 0;
+}
+
+// The read calls of the loop: none may be made.
+void noteReadCalls(benchmark::State& state, long long calls) {
+    state.counters["read_calls"] = static_cast<double>(calls);
+    if (calls != 0)
+        state.SkipWithError(("the draws made " + std::to_string(calls) + " read calls, not 0").c_str());
+}
+
+void BM_SystemText_FreeType(benchmark::State& state, Messages which) {
     if (!prepareContext()) {
         state.SkipWithError("no GL context");
         return;
     }
-    FontDefinition def;
-    def._fontName = "arlrdbd";
-    def._fontSize = 24;
+    CarefulFreeType freetype;
+    if (!freetype.open(kStage + "arlrdbd.ttf", kWholeChineseFace)) {
+        state.SkipWithError("cannot open the fonts: build the assets first");
+        return;
+    }
+    const FontDefinition def = systemFontDefinition();
+    std::vector<std::u32string> texts;
+    for (const std::string& message : messages(which)) texts.push_back(utf32(message));
+    // The floor draws what the engine draws: the same bytes.
+    for (const std::string& message : {std::string(kOpeningText), messages(which).front()}) {
+        if (!sameBitmap(floorTextDraw(freetype, utf32(message), def), engineTextDraw(message, def))) {
+            state.SkipWithError(("the floor's bitmap of \"" + message + "\" is not the engine's").c_str());
+            return;
+        }
+    }
+    ReadCalls reads;
+    reads.start();
+    size_t next = 0;
     for (auto _ : state) {
-        int w = 0, h = 0;
-        bool premultiplied = false;
-        ByteBuffer bitmap = Device::getTextureDataForText(kSystemText, def, 0x11, w, h, premultiplied);
-        if (bitmap.isNull()) {
-            state.SkipWithError("no text bitmap: build the assets first");
+        const TextBitmap b = floorTextDraw(freetype, texts[next], def);
+        benchmark::DoNotOptimize(b.bytes.getBytes());
+        next = next + 1 == texts.size() ? 0 : next + 1;
+    }
+    noteReadCalls(state, reads.stop());
+}
+
+void BM_SystemText_Engine(benchmark::State& state, Messages which) {
+    if (!prepareContext()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const FontDefinition def = systemFontDefinition();
+    const std::vector<std::string> texts = messages(which);
+    if (engineTextDraw(kOpeningText, def).bytes.isNull()) {
+        state.SkipWithError("no text bitmap: build the assets first");
+        return;
+    }
+    ReadCalls reads;
+    reads.start();
+    size_t next = 0;
+    for (auto _ : state) {
+        const TextBitmap b = engineTextDraw(texts[next], def);
+        if (b.bytes.isNull()) {
+            state.SkipWithError("no text bitmap");
             break;
         }
-        benchmark::DoNotOptimize(bitmap.getBytes());
+        benchmark::DoNotOptimize(b.bytes.getBytes());
+        next = next + 1 == texts.size() ? 0 : next + 1;
     }
+    noteReadCalls(state, reads.stop());
+    state.counters["messages"] = static_cast<double>(texts.size());
 }
 
 void BM_Relayout_100Known(benchmark::State& state) {
@@ -214,8 +505,24 @@ void BM_Relayout_100Known(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_AtlasFill_FreeType)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AtlasFill_Engine)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SystemText_FreeType)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SystemText_Engine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Relayout_100Known)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AtlasFill_FreeType)->Unit(benchmark::kMillisecond)->Apply(fixedIterations);
+BENCHMARK(BM_AtlasFill_Engine)->Unit(benchmark::kMillisecond)->Apply(fixedIterations);
+BENCHMARK_CAPTURE(BM_SystemText_FreeType, latin40, Messages::Latin40)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(fixedIterations);
+BENCHMARK_CAPTURE(BM_SystemText_Engine, latin40, Messages::Latin40)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(fixedIterations);
+BENCHMARK_CAPTURE(BM_SystemText_FreeType, chinese_again, Messages::ChineseAgain)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(fixedIterations);
+BENCHMARK_CAPTURE(BM_SystemText_Engine, chinese_again, Messages::ChineseAgain)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(fixedIterations);
+BENCHMARK_CAPTURE(BM_SystemText_FreeType, chinese_100, Messages::Chinese100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(fixedIterations);
+BENCHMARK_CAPTURE(BM_SystemText_Engine, chinese_100, Messages::Chinese100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(fixedIterations);
+BENCHMARK(BM_Relayout_100Known)->Unit(benchmark::kMicrosecond)->Apply(fixedIterations);

@@ -1,42 +1,107 @@
 #!/usr/bin/env bash
-# Runs bench_text (Release) and writes bench/results/text.csv: the median of nine processes
-# of each benchmark, the (repetition, benchmark) pairs in random order so that a busy machine
-# weighs on both sides alike, the engine's ratio to bare FreeType and each goal.
+# Runs bench_text (Release) and writes bench/results/text.csv: for each comparison of the
+# engine with FreeType used by hand (an atlas fill; the system font's bitmap of a 40-character
+# Latin line, of a 17-character Chinese message drawn again and of 100 distinct Chinese
+# messages drawn in turn), the median time of nine processes of each side, the (repetition,
+# benchmark) pairs in random order so that a busy machine weighs on both sides alike, and the
+# instructions of one iteration of each side, which judge its goal (at most 1.3 x FreeType's):
+# the time of the same work moves with the machine's load (the atlas fill read "missed" at
+# 2.11 x and "met" at 0.82 x in two runs in a row), so the time ratio is shown, unjudged. The
+# relayout of a label, whose goal is a share of a frame, is judged by its time. A system-font
+# case that made a read call while it drew (on either side) fails the run: the column
+# engine_read_calls says the engine's, 0.
 #
 #   bench/text.sh [BUILD_DIR]     default build/release
 #   bench/text.sh -h | --help     this text; nothing is built
+#
+#   TEXT_NO_CALLGRIND=1   skip the instruction counts (their goals are then "unjudged")
+#   Checked before anything is built: a flag set to other than 1 is one line and status 2.
+#
+# The instructions of one iteration: callgrind counts two runs of a fixed number of iterations
+# (TEXT_ITERATIONS), collecting only the function that draws (or fills) once, and the
+# difference is divided by the iterations between them, so that the first draw (the faces
+# opened) stays out; the 100 messages are each counted twice. Headless on llvmpipe with
+# LP_NUM_THREADS=2 (~2 min).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_args "$@"
+bench_flag TEXT_NO_CALLGRIND
 bench_prepare text "$build" assets
 bench_timed 9 "$(bench_names)" run '(/|$)'
 
+# NAME FUNCTION FEW MANY: "NAME INSTRUCTIONS" of one iteration into $work/iteration.NAME. A
+# count that fails ends this subshell, and bench_wait the run, said once.
+count_iteration() {
+    local name=$1 function=$2 few=$3 many=$4 one more
+    one=$(bench_instructions TEXT_ITERATIONS "$few" "$name" --toggle-collect="*${function}*")
+    more=$(bench_instructions TEXT_ITERATIONS "$many" "$name" --toggle-collect="*${function}*")
+    echo "$name $(((more - one) / (many - few)))" > "$work/iteration.$(echo "$name" | tr / _)"
+}
+
+: > "$work/counted.txt"
+if [ -z "${TEXT_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
+    # Three counts at a time: the machine is shared, and a count does not move with its load.
+    counting=()
+    count_in_turn() {
+        count_iteration "$@" &
+        counting+=($!)
+        if [ ${#counting[@]} -ge 3 ]; then
+            bench_wait "${counting[0]}"
+            counting=("${counting[@]:1}")
+        fi
+    }
+    count_in_turn BM_AtlasFill_FreeType floorAtlasFill 1 3
+    count_in_turn BM_AtlasFill_Engine engineAtlasFill 1 3
+    for message in latin40 chinese_again chinese_100; do
+        count_in_turn "BM_SystemText_FreeType/$message" floorTextDraw 100 300
+        count_in_turn "BM_SystemText_Engine/$message" engineTextDraw 100 300
+    done
+    bench_wait "${counting[@]}"
+    cat "$work"/iteration.* >> "$work/counted.txt"
+fi
+
 mkdir -p bench/results
 python3 - "$work" bench/results/text.csv "$load_before" "$load_after" <<'PY'
-import os, statistics, sys
+import csv, os, statistics, sys
 sys.path.insert(0, "bench")
-from summary import cpu_model, load_runs
+from summary import cpu_model, load_runs, read_counts
 work, out_path, load_before, load_after = sys.argv[1:5]
 runs, date = load_runs(work, "run")
+counted = read_counts(os.path.join(work, "counted.txt"))
 med = {name: (statistics.median(r["real_time"] for r in reps), reps[0]["time_unit"]) for name, reps in runs.items()}
 cpu = cpu_model()
 rows = []
-def ratio_row(name, engine, base, goal):
+GOAL = 1.3
+def ratio_row(name, engine, base):
     e, unit = med[engine]
     b, _ = med[base]
-    r = e / b
-    rows.append([name, f"{e:.3f}", unit, f"{b:.3f}", f"{r:.2f}", f"<= {goal}x FreeType", "yes" if r <= goal else "no"])
-ratio_row("atlas fill: ASCII + 500 Chinese at 24 px", "BM_AtlasFill_Engine", "BM_AtlasFill_FreeType", 1.3)
-ratio_row("system-font bitmap: 40 characters", "BM_SystemText_Engine", "BM_SystemText_FreeType", 1.3)
+    ei, bi = counted.get(engine), counted.get(base)
+    reads = [r["read_calls"] for r in runs[engine] if "read_calls" in r]
+    if ei and bi:
+        ir = ei / bi
+        ratio, met = f"{ir:.2f}", "yes" if ir <= GOAL else "no"
+    else:
+        ratio, met = "", "unjudged"
+    rows.append([name, f"{e:.3f}", unit, f"{b:.3f}", f"{e / b:.2f}", ei or "", bi or "", ratio,
+                 f"<= {GOAL}x FreeType's instructions", "instructions", met, "%d" % max(reads) if reads else ""])
+ratio_row("atlas fill: ASCII + 500 Chinese at 24 px", "BM_AtlasFill_Engine", "BM_AtlasFill_FreeType")
+ratio_row("system-font bitmap: 40 characters (Latin and 2 Chinese)", "BM_SystemText_Engine/latin40",
+          "BM_SystemText_FreeType/latin40")
+ratio_row("system-font bitmap: a Chinese message of 17 characters drawn again", "BM_SystemText_Engine/chinese_again",
+          "BM_SystemText_FreeType/chinese_again")
+ratio_row("system-font bitmap: 100 distinct Chinese messages of 12 characters in turn",
+          "BM_SystemText_Engine/chinese_100", "BM_SystemText_FreeType/chinese_100")
 t, unit = med["BM_Relayout_100Known"]
 us = t * {"ns": 1e-3, "us": 1, "ms": 1e3}[unit]
-rows.append(["relayout: 100 known characters", f"{t:.3f}", unit, "", f"{us / 16700:.4f}", "<= 0.01 of a 16.7 ms frame",
-             "yes" if us <= 167 else "no"])
-with open(out_path, "w") as f:
-    f.write("benchmark,engine_median,unit,freetype_median,ratio,goal,met,cpu_model,cores,load_before,load_after,date\n")
+rows.append(["relayout: 100 known characters", f"{t:.3f}", unit, "", f"{us / 16700:.4f}", "", "", "",
+             "<= 0.01 of a 16.7 ms frame", "time", "yes" if us <= 167 else "no", ""])
+with open(out_path, "w", newline="") as f:
+    w = csv.writer(f)
+    w.writerow(["benchmark", "engine_median", "unit", "freetype_median", "time_ratio", "engine_instructions",
+                "freetype_instructions", "instruction_ratio", "goal", "judged_by", "met", "engine_read_calls",
+                "cpu_model", "cores", "load_before", "load_after", "date"])
     for r in rows:
-        f.write(",".join(['"%s"' % r[0]] + r[1:] + ['"%s"' % cpu, str(os.cpu_count()), load_before, load_after, date]) +
-                "\n")
+        w.writerow(r + [cpu, os.cpu_count(), load_before, load_after, date])
 print(open(out_path).read())
 PY

@@ -4,10 +4,14 @@
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -54,55 +58,191 @@ std::unordered_map<std::string, FontData>& fontDataCache() {
     return cache;
 }
 
-// The shared faces opened so far, by registered path, kept until the library shuts down:
-// every user draws from the same face at a size of its own. A packed file's bytes live here
-// with its face; a file on disk is streamed from its descriptor, whose record lives here too
-// (FreeType closes the descriptor with the face).
-// FreeType asks a face file for many small parts (a glyph's place, its outline, its metrics,
-// each apart): a read each made a streamed face's glyph cost several system calls, a line of
-// text a hundred. The blocks read last are kept, so text drawn again reads nothing.
-struct FaceFileBlocks {
-    static constexpr unsigned long kBlockBytes = 8 * 1024;
-    static constexpr size_t kBlocks = 32;
-    struct Block {
-        unsigned long start = 0;
-        unsigned long length = 0;  // short at the end of the file
-        uint64_t used = 0;         // 0: holds nothing
-        std::unique_ptr<unsigned char[]> bytes;
-    };
-    Block blocks[kBlocks];
-    uint64_t clock = 0;
+// A face file on disk is mapped, read-only, after the checks every read of a file makes (a
+// regular file only, opened without blocking, no longer than kMostLooseFileBytes): FreeType
+// reads the glyphs it draws straight from the file's pages, so text drawn again, or new text
+// from pages already touched, makes no read call (FreeType's own FT_New_Face maps the file the
+// same way). The descriptor stays open with the mapping.
+//
+// A file cut short while mapped would end the program at the next touch of a page past its new
+// end (SIGBUS). The mappings are guarded: such a fault on a face's mapping replaces the whole
+// mapping with pages of zeros (FreeType keeps inside the size it was given, and a face of zeros
+// draws no glyph, the missing-glyph box in its place) and marks the file changed, told once at
+// the face's next use. A fault anywhere else goes to the handler that was there before.
+namespace faceguard {
 
-    // The block starting at `start` (a multiple of kBlockBytes), read if it is not kept, in
-    // place of the one used longest ago; null when it cannot be read.
-    const Block* at(int fd, unsigned long start) {
-        Block* victim = &blocks[0];
-        for (Block& block : blocks) {
-            if (block.used != 0 && block.start == start) {
-                block.used = ++clock;
-                return &block;
-            }
-            if (block.used < victim->used) victim = &block;
+constexpr int kSlots = 32;
+struct Slot {
+    std::atomic<uintptr_t> start{0};  // 0: free
+    std::atomic<size_t> length{0};
+    std::atomic<bool> zeroed{false};
+    bool told = false;  // engine thread only
+};
+Slot s_slots[kSlots];
+std::atomic<bool> s_anyZeroed{false};
+struct sigaction s_previous {};
+bool s_installed = false;
+
+void* mapZeros(void* at, size_t length) {
+#ifdef SYS_mmap
+    // The system call itself: nothing of the C library's (or a sanitizer's) runs in the handler.
+    return reinterpret_cast<void*>(
+        ::syscall(SYS_mmap, at, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0));
+#else
+    return ::mmap(at, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+#endif
+}
+
+void onBusError(int signal, siginfo_t* info, void* context) {
+    const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
+    if (info->si_code > 0) {  // a fault, not a signal sent
+        for (Slot& slot : s_slots) {
+            const uintptr_t start = slot.start.load(std::memory_order_acquire);
+            const size_t length = slot.length.load(std::memory_order_acquire);
+            if (start == 0 || at < start || at - start >= length) continue;
+            if (mapZeros(reinterpret_cast<void*>(start), length) == MAP_FAILED) break;
+            slot.zeroed.store(true, std::memory_order_release);
+            s_anyZeroed.store(true, std::memory_order_release);
+            return;  // the touch is made again, on zeros
         }
-        if (!victim->bytes) victim->bytes.reset(new (std::nothrow) unsigned char[kBlockBytes]);
-        if (!victim->bytes) return nullptr;
-        const ssize_t got = files::readAt(fd, victim->bytes.get(), kBlockBytes, static_cast<off_t>(start));
-        if (got < 0) {
-            victim->used = 0;
-            return nullptr;
-        }
-        victim->start = start;
-        victim->length = static_cast<unsigned long>(got);
-        victim->used = ++clock;
-        return victim;
     }
+    // Not a face's: as if this handler were not there.
+    if ((s_previous.sa_flags & SA_SIGINFO) != 0 && s_previous.sa_sigaction) {
+        s_previous.sa_sigaction(signal, info, context);
+    } else if (s_previous.sa_handler != SIG_DFL && s_previous.sa_handler != SIG_IGN) {
+        s_previous.sa_handler(signal);
+    } else {
+        // The default again: a fault made again ends the program as it would have; a signal
+        // sent is raised again.
+        ::sigaction(SIGBUS, &s_previous, nullptr);
+        if (info->si_code <= 0) ::raise(signal);
+    }
+}
+
+// A slot guarding [start, start + length), or -1 when every slot is taken (or the handler
+// cannot be set): the caller then does not map the file.
+int guard(const void* start, size_t length) {
+    if (!s_installed) {
+        struct sigaction action {};
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        if (::sigaction(SIGBUS, &action, &s_previous) != 0) return -1;
+        s_installed = true;
+    }
+    for (int i = 0; i < kSlots; ++i) {
+        Slot& slot = s_slots[i];
+        if (slot.start.load(std::memory_order_relaxed) != 0) continue;
+        slot.zeroed.store(false, std::memory_order_relaxed);
+        slot.told = false;
+        slot.length.store(length, std::memory_order_release);
+        slot.start.store(reinterpret_cast<uintptr_t>(start), std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+void unguard(int slot) {
+    if (slot < 0) return;
+    s_slots[slot].start.store(0, std::memory_order_release);
+    s_slots[slot].length.store(0, std::memory_order_release);
+}
+
+// Whether the file in the slot was cut short under its mapping and not told yet (told once).
+bool changedUntold(int slot) {
+    if (slot < 0 || !s_anyZeroed.load(std::memory_order_acquire)) return false;
+    Slot& s = s_slots[slot];
+    if (s.told || !s.zeroed.load(std::memory_order_acquire)) return false;
+    s.told = true;
+    return true;
+}
+
+}  // namespace faceguard
+
+// A face file on disk mapped read-only, its descriptor kept open and its pages guarded; unmapped
+// and closed with this object (after the face made from it is done).
+class MappedFaceFile {
+public:
+    MappedFaceFile() = default;
+    MappedFaceFile(MappedFaceFile&& other) noexcept { *this = std::move(other); }
+    MappedFaceFile& operator=(MappedFaceFile&& other) noexcept {
+        if (this != &other) {
+            release();
+            std::swap(_fd, other._fd);
+            std::swap(_base, other._base);
+            std::swap(_size, other._size);
+            std::swap(_slot, other._slot);
+        }
+        return *this;
+    }
+    ~MappedFaceFile() { release(); }
+
+    // Opens and maps the file as every read opens one (files::openForReading: without waiting, a
+    // regular file only) if its size is within kMostLooseFileBytes; false with *why saying why
+    // not. An empty file maps nothing (no face is made from it), nor does one for which no guard
+    // is left (bytes() null, size() not 0: the descriptor is open to read it whole).
+    bool open(const std::string& path, files::FileRead* why) {
+        release();
+        _fd = files::openForReading(path, why);
+        if (_fd < 0) return false;
+        struct stat st {};
+        if (::fstat(_fd, &st) != 0) {
+            *why = {files::ReadEnd::Failed, errno};
+            release();
+            return false;
+        }
+        if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > files::kMostLooseFileBytes) {
+            *why = {files::ReadEnd::Longer, 0, true};
+            release();
+            return false;
+        }
+        _size = static_cast<size_t>(st.st_size);
+        if (_size == 0) return true;
+        void* base = ::mmap(nullptr, _size, PROT_READ, MAP_PRIVATE, _fd, 0);
+        if (base == MAP_FAILED) {
+            *why = {files::ReadEnd::Failed, errno};
+            release();
+            return false;
+        }
+        _base = static_cast<unsigned char*>(base);
+        _slot = faceguard::guard(_base, _size);
+        if (_slot < 0) {
+            // No guard for it: not mapped; the caller reads it whole through the descriptor.
+            ::munmap(_base, _size);
+            _base = nullptr;
+        }
+        return true;
+    }
+    const unsigned char* bytes() const { return _base; }
+    size_t size() const { return _size; }
+    int descriptor() const { return _fd; }
+    int slot() const { return _slot; }
+
+private:
+    void release() {
+        faceguard::unguard(_slot);
+        if (_base) ::munmap(_base, _size);
+        if (_fd >= 0) ::close(_fd);
+        _fd = -1;
+        _base = nullptr;
+        _size = 0;
+        _slot = -1;
+    }
+
+    int _fd = -1;
+    unsigned char* _base = nullptr;
+    size_t _size = 0;
+    int _slot = -1;
 };
 
+// The shared faces opened so far, by registered path, kept until the library shuts down:
+// every user draws from the same face at a size of its own. A packed file's bytes live here
+// with its face; so does a file on disk, mapped (or, with no guard left for a mapping, read
+// whole).
 struct SharedFace {
     FT_Face face = nullptr;
     ByteBuffer bytes;
-    std::unique_ptr<FT_StreamRec> stream;
-    std::unique_ptr<FaceFileBlocks> blocks;
+    MappedFaceFile file;  // declared after the face: a face is done before its file goes
 };
 std::unordered_map<std::string, SharedFace>& sharedFaces() {
     static std::unordered_map<std::string, SharedFace> faces;
@@ -168,61 +308,20 @@ bool selectCharmap(FT_Face face, const std::string& fontName) {
     return false;
 }
 
-// FreeType's reads of a face file on disk: the parts it asks for, from the descriptor, a small
-// one through the kept blocks (stream->pathname), a block's size or more at once. A count of
-// 0 is a seek, which fails past the end. A file cut short meanwhile reads short, which
-// FreeType takes for an error.
-unsigned long readFaceFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
-                           unsigned long count) {
-    if (count == 0) return offset > stream->size ? 1 : 0;
-    const int fd = static_cast<int>(stream->descriptor.value);
-    auto* kept = static_cast<FaceFileBlocks*>(stream->pathname.pointer);
-    if (!kept || count >= FaceFileBlocks::kBlockBytes) {
-        const ssize_t got = files::readAt(fd, buffer, count, static_cast<off_t>(offset));
-        return got < 0 ? 0 : static_cast<unsigned long>(got);
-    }
-    unsigned long done = 0;
-    while (done < count) {
-        const unsigned long at = offset + done;
-        const FaceFileBlocks::Block* block = kept->at(fd, at - at % FaceFileBlocks::kBlockBytes);
-        if (!block || at - block->start >= block->length) break;
-        const unsigned long n = std::min(count - done, block->start + block->length - at);
-        std::memcpy(buffer + done, block->bytes.get() + (at - block->start), n);
-        done += n;
-    }
-    return done;
-}
-
-void closeFaceFile(FT_Stream stream) {
-    if (stream->descriptor.value >= 0) ::close(static_cast<int>(stream->descriptor.value));
-    stream->descriptor.value = -1;
-}
-
-// Opens a face file on disk as every read opens a file (files::openForReading: without
-// waiting, a regular file only: a named pipe or a device at the name is refused, never read)
-// and hands FreeType a stream over the descriptor, so it reads only the parts it uses.
-// FT_Err_Cannot_Open_Resource, with the reason in *read, when no regular file can be opened.
+// Opens a face file on disk: mapped (MappedFaceFile), or read whole through the same
+// descriptor when no guard is left for another mapping. FT_Err_Cannot_Open_Resource, with the
+// reason in *read, when no regular file within the bound can be opened.
 FT_Error openFaceFile(const std::string& path, SharedFace* shared, files::FileRead* read) {
-    const int fd = files::openForReading(path, read);
-    if (fd < 0) return FT_Err_Cannot_Open_Resource;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        *read = {files::ReadEnd::Failed, errno};
-        ::close(fd);
-        return FT_Err_Cannot_Open_Resource;
+    if (!shared->file.open(path, read)) return FT_Err_Cannot_Open_Resource;
+    const unsigned char* bytes = shared->file.bytes();
+    size_t size = shared->file.size();
+    if (!bytes && size > 0) {
+        *read = files::readWholeOpen(shared->file.descriptor(), files::kMostLooseFileBytes, &shared->bytes);
+        if (read->end != files::ReadEnd::Whole) return FT_Err_Cannot_Open_Resource;
+        bytes = shared->bytes.getBytes();
+        size = static_cast<size_t>(shared->bytes.getSize());
     }
-    shared->stream = std::make_unique<FT_StreamRec>();
-    shared->stream->size = static_cast<unsigned long>(st.st_size);
-    shared->stream->descriptor.value = fd;
-    shared->stream->read = readFaceFile;
-    shared->stream->close = closeFaceFile;
-    shared->blocks = std::make_unique<FaceFileBlocks>();
-    shared->stream->pathname.pointer = shared->blocks.get();
-    FT_Open_Args args{};
-    args.flags = FT_OPEN_STREAM;
-    args.stream = shared->stream.get();
-    // On failure FreeType has closed the stream already.
-    return FT_Open_Face(s_library, &args, 0, &shared->face);
+    return FT_New_Memory_Face(s_library, bytes, static_cast<FT_Long>(size), 0, &shared->face);
 }
 
 // Why a face file could not be read, for the log line.
@@ -234,15 +333,17 @@ std::string unreadWhy(const files::FileRead& read) {
             return " (it is not a regular file)";
         case files::ReadEnd::Failed:
             return std::string(" (") + std::strerror(read.error) + ")";
-        case files::ReadEnd::Whole:
         case files::ReadEnd::Longer:
+            return " (it is longer than the " + std::to_string(files::kMostLooseFileBytes) +
+                   " bytes a face file may be: not read)";
+        case files::ReadEnd::Whole:
             break;
     }
     return std::string();
 }
 
 // The process's face of a font file, opened on first need without reading the whole file:
-// the pack's copy first (as every read of a name does), else the file on disk, streamed. Null
+// the pack's copy first (as every read of a name does), else the file on disk, mapped. Null
 // when it cannot be read or has no Unicode map (logged the first time).
 FT_Face sharedFace(const std::string& path) {
     auto& faces = sharedFaces();
@@ -279,6 +380,19 @@ FT_Face sharedFace(const std::string& path) {
         return nullptr;
     }
     return faces.emplace(path, std::move(shared)).first->second.face;
+}
+
+// Tells, once each, the face files cut short under their mappings since the last look (their
+// pages are zeros now: their characters draw as missing until the library starts again).
+void tellChangedFaceFiles() {
+    if (!faceguard::s_anyZeroed.load(std::memory_order_acquire)) return;
+    for (auto& shared : sharedFaces()) {
+        if (faceguard::changedUntold(shared.second.file.slot()))
+            logMessage(
+                "FONT: \"%s\" was cut short while in use: its characters draw as missing until "
+                "the fonts are opened again",
+                shared.first.c_str());
+    }
 }
 
 // Half of a UTF-16 pair: a label's atlas holds UTF-16 units, and no face maps these.
@@ -520,6 +634,7 @@ FT_Face SharedFaceSize::use(FT_F26Dot6 size26_6) {
     GE_ASSERT(size26_6 > 0, "a shared face is used at a size above zero");
     if (size26_6 <= 0 || size26_6 == _sizeRefused) return nullptr;
     if (!_size && !makeSize()) return nullptr;
+    tellChangedFaceFiles();
     if (FT_Activate_Size(_size) != 0) {
         logMessage("FONT: the size on \"%s\" cannot be used", _path.c_str());
         return nullptr;

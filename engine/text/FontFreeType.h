@@ -9,11 +9,15 @@
 // it, never before, once a process, into one face that every user (each font, the platform's
 // system font) draws from at a size of its own (an FT_Size) until shutdownFreeType: a file on
 // disk is opened as every read is (without waiting, a regular file only: a named pipe or a
-// device at its name is refused like a missing file) and streamed to FreeType, which reads only
-// the tables and glyphs it uses, its small reads through a few blocks kept (text drawn again
-// reads nothing); a packed file's bytes are read once. A screen closed and
-// opened again reads nothing more. A file that cannot be opened is logged once (with why) and
-// not tried again until its name finds another file.
+// device at its name is refused like a missing file; no longer than kMostLooseFileBytes) and
+// mapped read-only, its descriptor kept, so FreeType touches only the pages of the tables and
+// glyphs it uses and makes no read call: text drawn again, in any language, reads nothing;
+// a packed file's bytes are read once. A screen closed and opened again reads nothing more.
+// A file that cannot be opened is logged once (with why) and not tried again until its name
+// finds another file. A file cut short under its mapping does not end the program (SIGBUS):
+// the mapping's pages become zeros, its characters draw as missing, told once, until the
+// library starts again (a SIGBUS handler does this, passing any other fault to the one before
+// it). The handler guards 32 mappings; a face file past them is read whole instead.
 //
 // Threads: the library, the fonts and the shared faces are process-wide and unguarded: they
 // are used on the engine thread only (labels and their atlases, the system font), which debug

@@ -1,42 +1,41 @@
 #pragma once
-// What the font tests read of the process and of FreeType's faces: the bytes read so far, and
-// the sizes a shared face carries.
+// What the font tests read of the process and of FreeType's faces: the bytes read so far, the
+// pages of a mapped face file in memory, the read calls made on a face's file, and the sizes a
+// shared face carries.
 
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace ge2d::test {
 
-// A count of the process's own from /proc/self/io ("rchar", "syscr").
-inline long long processIoCount(const std::string& name) {
+// The bytes the process has read through read calls so far, from /proc/self/io (a mapped
+// file's pages not counted).
+inline long long bytesReadByTheProcess() {
     std::ifstream io("/proc/self/io");
     std::string key;
     long long value = 0;
     while (io >> key >> value) {
-        if (key == name + ":") return value;
+        if (key == "rchar:") return value;
     }
-    ADD_FAILURE() << "no " << name << " in /proc/self/io";
+    ADD_FAILURE() << "no rchar in /proc/self/io";
     return 0;
-}
-
-// What the process has read through read calls so far (a mapped file's pages not counted).
-inline long long bytesReadByTheProcess() {
-    return processIoCount("rchar");
-}
-
-// The read calls the process has made so far; a look at the count itself makes a few.
-inline long long readCallsOfTheProcess() {
-    return processIoCount("syscr");
 }
 
 // The control of the measure above: reading `path` whole must move it by at least `size`, so
@@ -51,20 +50,101 @@ inline ::testing::AssertionResult readsOfAFileAreCounted(const std::string& path
                                          << " bytes) moved the process's read count by " << counted;
 }
 
-// The control of the read-call count: `calls` reads of one byte of `path` must move it by at
-// least `calls`, so a count that sees no call cannot pass a bound on the calls made.
-inline ::testing::AssertionResult readCallsAreCounted(const std::string& path, int calls) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return ::testing::AssertionFailure() << "cannot open " << path;
-    const long long before = readCallsOfTheProcess();
-    char byte = 0;
-    int made = 0;
-    for (int i = 0; i < calls; ++i) made += ::pread(::fileno(file), &byte, 1, i) == 1 ? 1 : 0;
-    const long long counted = readCallsOfTheProcess() - before;
-    std::fclose(file);
-    if (made == calls && counted >= calls) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << made << " reads of one byte of " << path
-                                         << " moved the process's read-call count by " << counted;
+// The bytes of `path` this process has in memory through its mappings of it (the pages a
+// mapped face touched), from /proc/self/smaps; -1 when the file is not mapped.
+inline long long residentBytesMapped(const std::string& path) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    long long total = -1;
+    bool ours = false;
+    while (std::getline(smaps, line)) {
+        // A mapping's first line: "start-end perms offset dev inode   pathname".
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+            line.find('-') < line.find(' ')) {
+            ours = line.size() > path.size() &&
+                   line.compare(line.size() - path.size(), path.size(), path) == 0 &&
+                   line[line.size() - path.size() - 1] == ' ';
+            if (ours && total < 0) total = 0;
+        } else if (ours && line.rfind("Rss:", 0) == 0) {
+            total += std::atoll(line.c_str() + 4) * 1024;  // in kB
+        }
+    }
+    return total;
+}
+
+// The read calls made on some files, by any thread of any process, seen through inotify's
+// access events (one for each read call that returned bytes, a run of them perhaps merged
+// into one; a mapped file's pages touched are none): 0 when no read call was made, at least 1
+// otherwise. Another thread's reads of other files are not seen. Watch only files of the
+// test's own: another process's reads of a shared file would be seen.
+class FileReads {
+public:
+    explicit FileReads(const std::vector<std::string>& paths)
+        : _fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (_fd < 0) _why = std::string("no inotify: ") + std::strerror(errno);
+        for (const std::string& path : paths) {
+            if (_fd >= 0 && _why.empty() && ::inotify_add_watch(_fd, path.c_str(), IN_ACCESS) < 0)
+                _why = "cannot watch " + path + ": " + std::strerror(errno);
+        }
+    }
+    ~FileReads() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    FileReads(const FileReads&) = delete;
+    FileReads& operator=(const FileReads&) = delete;
+
+    // Whether every file is watched, or why not.
+    ::testing::AssertionResult watching() const {
+        if (_why.empty()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << _why;
+    }
+
+    // The access events since the last look (an overflowed queue counts as one); each is
+    // queued by the read call itself, so none is still to come for a call returned.
+    long long sinceLastLook() {
+        long long events = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(_fd, buffer, sizeof buffer);
+            if (got <= 0) break;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & (IN_ACCESS | IN_Q_OVERFLOW)) != 0) ++events;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return events;
+    }
+
+private:
+    int _fd;
+    std::string _why;
+};
+
+// The control of FileReads: a read of one byte of `watched` made on another thread is seen,
+// so a watch that sees no call cannot pass a bound on the calls made; a read of `other` (a
+// file not watched) is not, so another thread's reads elsewhere cannot fail that bound.
+inline ::testing::AssertionResult readCallsAreSeen(FileReads& reads, const std::string& watched,
+                                                   const std::string& other) {
+    const auto readOneByte = [](const std::string& path) {
+        bool read = false;
+        std::thread([&] {
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            char byte = 0;
+            read = file && ::pread(::fileno(file), &byte, 1, 0) == 1;
+            if (file) std::fclose(file);
+        }).join();
+        return read;
+    };
+    if (!reads.watching()) return reads.watching();
+    reads.sinceLastLook();
+    if (!readOneByte(watched)) return ::testing::AssertionFailure() << "cannot read " << watched;
+    const long long seen = reads.sinceLastLook();
+    if (!readOneByte(other)) return ::testing::AssertionFailure() << "cannot read " << other;
+    const long long seenElsewhere = reads.sinceLastLook();
+    if (seen >= 1 && seenElsewhere == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "a read of " << watched << " was seen as " << seen
+                                         << " read calls, one of " << other << " as " << seenElsewhere;
 }
 
 // The sizes a face carries: its own and one for each user that has one on it.

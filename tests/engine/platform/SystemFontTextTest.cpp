@@ -230,29 +230,50 @@ TEST_F(SystemFontText, TheFallbackIsOpenedAtTheFirstMissingCharacterAndABrokenOn
 }
 
 // The system font draws from the text layer's shared faces: its first Chinese message reads
-// a small part of the collection (FreeType reads what it draws), and the face it opened stays
-// for the process, the one fonts draw from, with one size of the system font's on it
-// whatever sizes its texts have.
+// a small part of the collection (the file is mapped: FreeType touches what it draws), and
+// once the faces are open no message, Latin or Chinese, new or drawn again, makes a read
+// call on either face file, whichever thread would; the face it opened stays for the
+// process, the one fonts draw from, with one size of the system font's on it whatever sizes
+// its texts have.
 TEST_F(SystemFontText, TheFirstChineseMessageReadsOnlyWhatItDrawsOfTheSharedCollectionAndAgainNothing) {
-    const std::string collection = test::scratchDir() + Device::kFallbackFontFile;
+    // Both faces from files of the test's own, whose reads no other process makes.
+    const std::string folder = test::scratchDir();
+    const std::string collection = folder + Device::kFallbackFontFile;
+    const std::string latin = folder + "arlrdbd.ttf";
     std::filesystem::copy_file(loose + Device::kFallbackFontFile, collection);
+    std::filesystem::copy_file(stage + "arlrdbd.ttf", latin);
+    std::ofstream(folder + "other.txt") << "not a face";
     const auto fileSize = static_cast<long long>(std::filesystem::file_size(collection));
     ASSERT_TRUE(readsOfAFileAreCounted(collection, fileSize));
     freshFacesWith(collection);
     LogCapture log;
     ASSERT_FALSE(render("Kolva", font(20)).bytes.isNull());
+    ASSERT_GE(residentBytesMapped(latin), 0) << "the Latin face is the test's copy, mapped";
     const long long read = bytesReadByTheProcess();
     const Bitmap first = render("\u9f98", font(20));
-    EXPECT_LT(bytesReadByTheProcess() - read, fileSize / 10) << "of a file of " << fileSize << " bytes";
     ASSERT_FALSE(first.bytes.isNull());
-    // Drawn again, the message reads nothing of either face file: only the looks at the count.
-    ASSERT_TRUE(readCallsAreCounted(collection, 8));
-    const Bitmap mixed = render("Kolva \u9f98\u9750", font(20));
-    const long long looks = readCallsOfTheProcess();
-    const long long look = readCallsOfTheProcess() - looks;
-    const long long calls = readCallsOfTheProcess();
-    EXPECT_TRUE(same(mixed, render("Kolva \u9f98\u9750", font(20))));
-    EXPECT_LE(readCallsOfTheProcess() - calls, look) << "read calls drawing a message again";
+    EXPECT_LT(bytesReadByTheProcess() - read, fileSize / 10) << "of a file of " << fileSize << " bytes";
+    const long long resident = residentBytesMapped(collection);
+    EXPECT_GE(resident, 0) << "the collection is mapped";
+    EXPECT_LT(resident, fileSize / 4) << "of the collection's " << fileSize << " bytes in memory";
+
+    FileReads reads({collection, latin});
+    ASSERT_TRUE(readCallsAreSeen(reads, collection, folder + "other.txt"));
+    const char* const messages[] = {
+        "Wave 12 cleared: 340 coins, 3 stars",  // Latin
+        "\u7b2c\u5341\u4e8c\u6ce2\u5df2\u6e05\u9664\uff0c\u83b7\u5f97\u4e09\u767e\u56db\u5341\u679a\u91d1"
+        "\u5e01",                                                        // 17 Chinese
+        "\u6625\u7720\u4e0d\u89c9\u6653\u5904\u5904\u95fb\u557c\u9e1f",  // 10 Chinese
+        "Kolva \u9f98\u9750",                                            // both
+    };
+    for (const char* message : messages) {
+        SCOPED_TRACE(message);
+        const Bitmap drawn = render(message, font(20));
+        EXPECT_GE(drawn.firstInkRow(), 0);
+        EXPECT_EQ(reads.sinceLastLook(), 0) << "read calls on the face files drawing a new message";
+        EXPECT_TRUE(same(drawn, render(message, font(20))));
+        EXPECT_EQ(reads.sinceLastLook(), 0) << "read calls on the face files drawing a message again";
+    }
 
     std::filesystem::remove(collection);
     SharedFaceSize fonts(Device::kFallbackFontFile);

@@ -3,7 +3,11 @@
 // fallback faces (shared, their sizes, their failures, their thread) and the missing glyph.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -556,6 +560,22 @@ TEST_F(FreeTypeFont, AFallbackFaceIsOpenedOnceAProcessAndReadInPart) {
         const long long read = bytesReadByTheProcess();
         EXPECT_NE(first.font->getGlyphBitmap(u'\u9f8d', w, h, rect, advance), nullptr);
         EXPECT_LT(bytesReadByTheProcess() - read, fileSize / 10) << "of a file of " << fileSize << " bytes";
+        const long long resident = residentBytesMapped(collection);
+        EXPECT_GE(resident, 0) << "the collection is mapped";
+        EXPECT_LT(resident, fileSize / 4) << "of the collection's " << fileSize << " bytes in memory";
+        // Mapped, the face makes no read call on its file for a message of characters never
+        // drawn, nor for the same message drawn again.
+        FileReads reads({collection});
+        std::ofstream(dir + "other.txt") << "not a face";
+        ASSERT_TRUE(readCallsAreSeen(reads, collection, dir + "other.txt"));
+        const std::u16string message =
+            u"\u7b2c\u5341\u4e8c\u6ce2\u5df2\u6e05\u9664\uff0c\u83b7\u5f97\u4e09\u767e";
+        for (const char* pass : {"new", "again"}) {
+            for (const char16_t c : message)
+                EXPECT_NE(first.font->getGlyphBitmap(c, w, h, rect, advance), nullptr);
+            EXPECT_EQ(reads.sinceLastLook(), 0)
+                << "read calls on the collection drawing the message " << pass;
+        }
     }
     std::filesystem::remove(collection);
     FontRef small(FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
@@ -573,6 +593,91 @@ TEST_F(FreeTypeFont, AFallbackFaceIsOpenedOnceAProcessAndReadInPart) {
     EXPECT_EQ(widths[0], widths[2]);
     EXPECT_NEAR(static_cast<double>(widths[1]) / static_cast<double>(widths[0]), 2.0, 0.2);
     EXPECT_EQ(log.count("FONT:"), 0u);
+    FontFreeType::setFallbackFonts(before);
+}
+
+// A fallback file cut short while its face is open (mapped) does not end the program with a
+// bus error: from then on the face's characters draw as missing (the font's own box), told
+// once. A bus error on any other mapping still ends the program as it would have. Each case
+// runs in a child process, so that one that ends the program ends only the child.
+namespace {
+// How a child process running `body` ends, its standard error into `said`: "exit N", or
+// "signal N" (SIGALRM: its guard, after `guardSeconds`).
+std::string howAChildEnds(const std::function<int()>& body, const std::string& said, unsigned guardSeconds) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int to = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (to >= 0) ::dup2(to, 2);
+        ::alarm(guardSeconds);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return "no child";
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    return "signal " + std::to_string(WTERMSIG(status));
+}
+}  // namespace
+
+TEST_F(FreeTypeFont, AFallbackFileCutShortWhileOpenDoesNotEndTheProgram) {
+    const std::vector<std::string> before = FontFreeType::getFallbackFonts();
+    const std::string collection = dir + "cut.ttc";
+    for (const long long kept : {0LL, 4096LL}) {
+        SCOPED_TRACE(kept);
+        std::filesystem::remove(collection);
+        std::filesystem::copy_file(builtFile("bin/res/system_cjk.ttc"), collection);
+        FontFreeType::setFallbackFonts({collection});
+        const auto [status, said] = runInChild(
+            [&] {
+                LogCapture log;
+                FontFreeType* font =
+                    FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0);
+                if (!font) return 1;
+                long w = 0, h = 0;
+                Rect rect;
+                int advance = 0;
+                if (!font->getGlyphBitmap(u'\u9f8d', w, h, rect, advance) ||
+                    font->fileForChar(u'\u9f8d') != collection)
+                    return 2;
+                std::filesystem::resize_file(collection, static_cast<std::uintmax_t>(kept));
+                // The character drawn already and some never drawn, each twice.
+                for (int pass = 0; pass < 2; ++pass)
+                    for (const char16_t c : std::u16string(u"\u9f8d\u6625\u7720\u4e0d\u89c9\u6653"))
+                        font->getGlyphBitmap(c, w, h, rect, advance);
+                font->release();
+                FontFreeType::shutdownFreeType();
+                return log.count("FONT:") == 1 && log.count("was cut short while in use") == 1 ? 0 : 3;
+            },
+            120);
+        EXPECT_EQ(status, 0) << "1: no font; 2: not drawn from the file; 3: not told once; -1: it ended\n"
+                             << said;
+    }
+    // Another mapping's bus error, with the faces' handler set: the program ends (the
+    // sanitizer's handler, where there is one, reports it and exits).
+    std::filesystem::copy_file(builtFile("bin/res/system_cjk.ttc"), collection,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string other = dir + "other.bin";
+    std::ofstream(other) << std::string(16384, 'x');
+    const std::string said = dir + "said.txt";
+    const std::string end = howAChildEnds(
+        [&] {
+            FontFreeType* font =
+                FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0);
+            if (!font || font->fileForChar(u'\u9f8d') != collection) return 11;
+            const int fd = ::open(other.c_str(), O_RDONLY);
+            void* at = ::mmap(nullptr, 16384, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (fd < 0 || at == MAP_FAILED) return 12;
+            if (::truncate(other.c_str(), 0) != 0) return 13;
+            const volatile char* bytes = static_cast<const char*>(at);
+            return bytes[8192] == 'x' ? 14 : 15;
+        },
+        said, 120);
+    // Ended by the bus error itself, or by the sanitizer's exit after its report of it.
+    std::ifstream in(said);
+    const std::string words((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(end == "signal " + std::to_string(SIGBUS) || end == "exit 1")
+        << end << " (exit 11: no font; 12: not mapped; 13: not cut; 14, 15: it went on past the bus error)\n"
+        << words;
     FontFreeType::setFallbackFonts(before);
 }
 
