@@ -159,9 +159,10 @@ TEST_F(GameCenterRun, AScoreIsOnTheDiskBeforeTheRunGoesOn) {
         SCOPED_TRACE(c.what);
         std::remove(journal.c_str());
         if (!c.made) std::ofstream(journal, std::ios::binary) << "friend Ana\n";
-        const StoppedRun run = runStoppedAt(kHalfSize + kSkipUnread + "--play daily --ads none --script " +
-                                                shellQuoted(writeScript("wait 200\n" + lostDailyRun())),
-                                            home, Watched{folder, {folder + "/"}}, 1 << 30);
+        const StoppedRun run =
+            runStoppedAt(theGame(kHalfSize + kSkipUnread + "--play daily --ads none --script " +
+                                 shellQuoted(writeScript("wait 200\n" + lostDailyRun()))),
+                         home, Watched{folder, {folder + "/"}}, 1 << 30);
         ASSERT_EQ(run.error, "") << "the program could not be traced";
         ASSERT_FALSE(run.stopped);
         ASSERT_EQ(run.status, 0) << run.output;

@@ -8,6 +8,10 @@
 // that keeps all this on the disk, not only in the page cache: each file synced before it is
 // linked or renamed into place, the folder synced after. The same holds where the file system
 // takes no hard link, and a copy of the bytes stands in for it.
+//
+// The moments are swept on start_files (tests/startfiles), which does what the game's start
+// does to the files and nothing else; the game itself takes the same steps, and one kill of it
+// (before it tells the player of the copy) is checked the same way.
 
 #include <sys/stat.h>
 
@@ -17,6 +21,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
+#include <vector>
 
 #include "core/files/FileWrite.h"
 #include "core/files/PreferenceStore.h"
@@ -66,74 +72,65 @@ std::string joined(const std::vector<std::string>& steps) {
 }
 
 struct Damaged {
+    std::string label;   // the case's name, e.g. "AProfileMend"
     std::string folder;  // under the home, e.g. "data"
     std::string name;    // the file's name in it
     std::string bytes;   // what it holds
     std::string told;    // what its line says after the quoted path, e.g. "is damaged"
     // True for bytes that are its mend (or a later save of it); none for a file set aside whole.
     std::function<bool(const std::string&)> isMend;
-    bool noLinks = false;  // every link in the folder refused, as on FAT
+    bool noLinks = false;  // every link refused, as on FAT
 };
 
-class MendKilled : public ProgramRun, public ::testing::WithParamInterface<int> {
+void PrintTo(const Damaged& d, std::ostream* out) {
+    *out << d.label;
+}
+
+class MendKilled : public ProgramRun, public ::testing::WithParamInterface<Damaged> {
 protected:
-    // Kills a start at each of this entry's moments in the file's folder (shardMoment), one
+    struct Start {
+        std::string home, folder, path, told;
+        Watched watched;
+    };
+
+    // Kills start_files at each moment of its work in the file's folder, from the first, one
     // start a moment, to the end of the run of moments in which the keep is done by the steps
-    // the killed start took; after each, checks what is on the disk and starts again. A whole
-    // start then checks the order of the steps.
+    // the killed start took (or the start's end); after each kill, checks what is on the disk
+    // and starts again.
     void killAtEachMoment(const Damaged& d) {
-        const int shard = GetParam();
         // What the next start said from each state a kill left, its home written "<HOME>": a
         // start from the same files is the same start (a kill before and after a sync or a
         // line leaves the same files), so each state is started from once.
         std::map<std::string, std::string> nextSaid;
         bool done = false;
-        constexpr int kRun = 4;  // two steps, each before and after
-        for (int n = 0; n < 200 && !(done && n % kRun == 0); ++n) {
-            const int moment = shardMoment(shard, n, kRun);
+        constexpr int kRun = 4;  // a keep's last two steps, each before and after, swept whole
+        for (int moment = 1; moment <= 200 && !(done && (moment - 1) % kRun == 0); ++moment) {
             SCOPED_TRACE("killed at moment " + std::to_string(moment));
             const Start start = prepare(d, "home-" + std::to_string(moment));
-            const StoppedRun killed = runStoppedAt(kArgs, start.home, start.watched, moment);
-            ASSERT_EQ(killed.error, "") << "the program could not be traced";
-            // The keep done, the rest of this run of moments may come after the run's last step.
+            const StoppedRun killed = runStoppedAt(startFiles(), start.home, start.watched, moment);
+            ASSERT_EQ(killed.error, "");
             const size_t keptBy = keepDoneBy(d, start, killed.steps);
             if (!killed.stopped) {
+                ASSERT_EQ(killed.status, 0) << killed.output;
                 ASSERT_NE(keptBy, 0u) << "the run ended before the keep was done:\n"
                                       << joined(killed.steps) << killed.output;
                 done = true;
                 break;
             }
             std::printf("killed %s\n", killed.step.c_str());
-            const std::vector<std::string> kept = filesStartingWith(start.folder, d.name + ".bad");
-            const bool atItsName = fileExists(start.path) && readFile(start.path) == d.bytes;
-            if (d.isMend) {
-                EXPECT_TRUE(fileExists(start.path)) << "nothing at its name after a kill " << killed.step;
-                EXPECT_TRUE(atItsName || d.isMend(readFile(start.path)))
-                    << "a kill " << killed.step << " left neither the damaged file nor its mend";
-            }
-            EXPECT_TRUE(atItsName || !kept.empty()) << "the bytes are lost after a kill " << killed.step;
-            for (const std::string& copy : kept)
-                EXPECT_EQ(readFile(start.folder + "/" + copy), d.bytes)
-                    << copy << " after a kill " << killed.step;
+            const bool untouched = expectKept(d, start, killed);
             // A kill before anything reached the folder leaves it as the first one did: its
             // start is that one's again.
-            const bool untouched = atItsName && kept.empty() &&
-                                   filesStartingWith(start.folder, ge2d::files::kTemporaryPrefix).empty();
             if (!untouched || moment == 1) {
                 const std::string state = homeState(start.home);
                 auto said = nextSaid.find(state);
                 if (said == nextSaid.end()) {
-                    const RunResult next = nextStart(d, start);
+                    const RunResult next = runStarted(startFiles(), start.home, d.noLinks);
                     ASSERT_EQ(next.status, 0) << next.output;
                     expectDone(d, start);
                     said = nextSaid.emplace(state, replaced(next.output, start.home, "<HOME>")).first;
                 }
-                if (!kept.empty()) {
-                    const std::string output = replaced(killed.output, start.home, "<HOME>") + said->second;
-                    EXPECT_GE(count(output, replaced(start.told, start.home, "<HOME>")), 1u)
-                        << "a copy was kept and never told:\n"
-                        << output;
-                }
+                expectTold(d, start, replaced(killed.output, start.home, "<HOME>") + said->second);
             }
             if (keptBy != 0) {
                 EXPECT_GT(keptBy, 4u) << "too few steps for a keep:\n" << joined(killed.steps);
@@ -141,20 +138,38 @@ protected:
             }
         }
         ASSERT_TRUE(done) << "no kill came after the keep in 200 moments";
-        if (shard == 0) wholeStart(d);
     }
 
-    struct Start {
-        std::string home, folder, path, told;
-        Watched watched;
-    };
+    // The game itself: a start that is not killed takes the keep's steps as start_files does,
+    // and a start killed at the moment the player would be told of the copy leaves the file
+    // kept, which the next start of the game tells and finishes.
+    void checkTheGame(const Damaged& d) {
+        const Start files = prepare(d, "home-files");
+        const std::vector<std::string> filesSteps = wholeStart(d, files, startFiles());
+        const Start game = prepare(d, "home-game");
+        const std::vector<std::string> gameSteps = wholeStart(d, game, theGame(kArgs));
+        const size_t filesKept = keepDoneBy(d, files, filesSteps);
+        const size_t gameKept = keepDoneBy(d, game, gameSteps);
+        EXPECT_EQ(comparableSteps({gameSteps.begin(), gameSteps.begin() + long(gameKept)}, game.home,
+                                  ge2d::files::kTemporaryPrefix),
+                  comparableSteps({filesSteps.begin(), filesSteps.begin() + long(filesKept)}, files.home,
+                                  ge2d::files::kTemporaryPrefix))
+            << "the game's keep and start_files' differ";
 
-    // The start after a kill, on the same file system: where it took no link, it takes none.
-    static RunResult nextStart(const Damaged& d, const Start& start) {
-        if (!d.noLinks) return runProgram(kArgs, start.home);
-        const StoppedRun run = runStoppedAt(kArgs, start.home, start.watched, 1 << 30);
-        EXPECT_EQ(run.error, "") << "the program could not be traced";
-        return {run.stopped ? -1 : run.status, run.output};
+        SCOPED_TRACE("the game killed before it tells");
+        const Start start = prepare(d, "home-game-killed");
+        const std::string moment = "before tell " + start.told;
+        const StoppedRun killed =
+            runStoppedWhen(theGame(kArgs), start.home, start.watched,
+                           [&moment](const std::string& m, int) { return m.rfind(moment, 0) == 0; });
+        ASSERT_EQ(killed.error, "");
+        ASSERT_TRUE(killed.stopped) << "the game never told the copy:\n"
+                                    << joined(killed.steps) << killed.output;
+        EXPECT_FALSE(expectKept(d, start, killed)) << "nothing was done before the player is told";
+        const RunResult next = runStarted(theGame(kArgs), start.home, d.noLinks);
+        ASSERT_EQ(next.status, 0) << next.output;
+        expectDone(d, start);
+        expectTold(d, start, replaced(killed.output + next.output, start.home, "<HOME>"));
     }
 
     // A home with the file in it.
@@ -171,20 +186,48 @@ protected:
         return s;
     }
 
+    // After a kill: the file's bytes at its name or kept whole under a copy name (never
+    // nothing), a mend's name holding the file or its mend. True when the kill came before
+    // anything reached the folder.
+    bool expectKept(const Damaged& d, const Start& start, const StoppedRun& killed) {
+        const std::vector<std::string> kept = filesStartingWith(start.folder, d.name + ".bad");
+        const bool atItsName = fileExists(start.path) && readFile(start.path) == d.bytes;
+        if (d.isMend) {
+            EXPECT_TRUE(fileExists(start.path)) << "nothing at its name after a kill " << killed.step;
+            EXPECT_TRUE(atItsName || d.isMend(readFile(start.path)))
+                << "a kill " << killed.step << " left neither the damaged file nor its mend";
+        }
+        EXPECT_TRUE(atItsName || !kept.empty()) << "the bytes are lost after a kill " << killed.step;
+        for (const std::string& copy : kept)
+            EXPECT_EQ(readFile(start.folder + "/" + copy), d.bytes)
+                << copy << " after a kill " << killed.step;
+        return atItsName && kept.empty() &&
+               filesStartingWith(start.folder, ge2d::files::kTemporaryPrefix).empty();
+    }
+
+    // A copy that exists has been told by the killed start or by the next one: `output` is what
+    // both said, the home written "<HOME>".
+    void expectTold(const Damaged& d, const Start& start, const std::string& output) {
+        if (filesStartingWith(start.folder, d.name + ".bad").empty()) return;
+        EXPECT_GE(count(output, replaced(start.told, start.home, "<HOME>")), 1u)
+            << "a copy was kept and never told:\n"
+            << output;
+    }
+
     // A start that is not killed: it keeps the file once, tells it once, and takes the keep's
-    // steps in the order that puts each on the disk.
-    void wholeStart(const Damaged& d) {
-        SCOPED_TRACE("a whole start");
-        const Start start = prepare(d, "home-whole");
-        const StoppedRun whole = runStoppedAt(kArgs, start.home, start.watched, 1 << 30);
-        ASSERT_EQ(whole.error, "") << "the program could not be traced";
-        ASSERT_FALSE(whole.stopped);
-        ASSERT_EQ(whole.status, 0) << whole.output;
+    // steps in the order that puts each on the disk. Its steps.
+    std::vector<std::string> wholeStart(const Damaged& d, const Start& start, const Started& run) {
+        SCOPED_TRACE("a whole start of " + run.program);
+        const StoppedRun whole = runTraced(run, start.home, start.watched);
+        EXPECT_EQ(whole.error, "");
+        EXPECT_FALSE(whole.stopped);
+        EXPECT_EQ(whole.status, 0) << whole.output;
         expectDone(d, start);
         EXPECT_EQ(count(whole.output, start.told), 1u) << whole.output;
         EXPECT_NE(keepDoneBy(d, start, whole.steps), 0u)
             << "the keep's steps are not all there in an order that puts each on the disk:\n"
             << joined(whole.steps);
+        return whole.steps;
     }
 
     // After a whole start: the mend in its place, or the file gone from its name; the bytes
@@ -286,62 +329,51 @@ std::string profileWithCap(int cap) {
     return bytes;
 }
 
-TEST_P(MendKilled, AProfileAtEachStepOfItsMend) {
-    const std::string mend = profileWithCap(5);
-    killAtEachMoment({"data", "kolva.data", profileWithCap(61), "is damaged",
-                      [mend](const std::string& b) { return b == mend; }});
-}
-
 // A preference file cut right after a line end: its mend is a whole file that keeps both
 // values, the advertising id among them (later saves add to it).
-TEST_P(MendKilled, PreferencesAtEachStepOfTheirMend) {
-    const auto isMend = [](const std::string& text) {
-        PreferenceStore::Items items;
-        PreferenceStore::Ending ending{};
-        if (PreferenceStore::decode(text, &items, &ending) != 0 || ending != PreferenceStore::Ending::Whole)
-            return false;
-        const auto kept = items.find("kept-key");
-        const auto id = items.find("kWQSDKAdvertisingID");
-        return kept != items.end() && kept->second == PreferenceStore::Item(int32_t(7)) &&
-               id != items.end() && id->second == PreferenceStore::Item(std::string("3F2504E0"));
-    };
-    killAtEachMoment({"config", "preferences",
-                      "kolva-preferences 2\ni kept-key 7\ns kWQSDKAdvertisingID 3F2504E0\n", "is damaged",
-                      isMend});
+bool isPreferenceMend(const std::string& text) {
+    PreferenceStore::Items items;
+    PreferenceStore::Ending ending{};
+    if (PreferenceStore::decode(text, &items, &ending) != 0 || ending != PreferenceStore::Ending::Whole)
+        return false;
+    const auto kept = items.find("kept-key");
+    const auto id = items.find("kWQSDKAdvertisingID");
+    return kept != items.end() && kept->second == PreferenceStore::Item(int32_t(7)) && id != items.end() &&
+           id->second == PreferenceStore::Item(std::string("3F2504E0"));
 }
 
-// Files set aside whole, play going on from start values: a preference file of a newer
-// version, an empty profile, a damaged saved run.
-TEST_P(MendKilled, ANewerPreferenceFileAtEachStepOfItsSetAside) {
-    killAtEachMoment({"config", "preferences", "kolva-preferences 3\ni a 1\nend 1\n",
-                      "was written by a newer version", nullptr});
-}
-
-TEST_P(MendKilled, AnEmptyProfileAtEachStepOfItsSetAside) {
-    killAtEachMoment({"data", "kolva.data", "", "is damaged", nullptr});
-}
-
-// Where the file system takes no hard link (FAT, exFAT), a copy of the damaged bytes takes the
-// link's place: whole under its name before the file is replaced or leaves its own.
-TEST_P(MendKilled, AProfileAtEachStepOfItsMendWhereNoLinkIsTaken) {
+// Mended files; files set aside whole, play going on from start values (a preference file of
+// a newer version, an empty profile, a damaged saved run); and, where the file system takes
+// no hard link (FAT, exFAT), a copy of the damaged bytes in the link's place: whole under its
+// name before the file is replaced or leaves its own.
+std::vector<Damaged> damagedFiles() {
     const std::string mend = profileWithCap(5);
-    killAtEachMoment({"data", "kolva.data", profileWithCap(61), "is damaged",
-                      [mend](const std::string& b) { return b == mend; }, true});
+    const auto isProfileMend = [mend](const std::string& b) { return b == mend; };
+    return {
+        {"AProfileMend", "data", "kolva.data", profileWithCap(61), "is damaged", isProfileMend},
+        {"PreferencesMend", "config", "preferences",
+         "kolva-preferences 2\ni kept-key 7\ns kWQSDKAdvertisingID 3F2504E0\n", "is damaged",
+         isPreferenceMend},
+        {"ANewerPreferenceFileSetAside", "config", "preferences", "kolva-preferences 3\ni a 1\nend 1\n",
+         "was written by a newer version", nullptr},
+        {"AnEmptyProfileSetAside", "data", "kolva.data", "", "is damaged", nullptr},
+        {"AProfileMendWhereNoLinkIsTaken", "data", "kolva.data", profileWithCap(61), "is damaged",
+         isProfileMend, true},
+        {"AnEmptyProfileSetAsideWhereNoLinkIsTaken", "data", "kolva.data", "", "is damaged", nullptr, true},
+        {"ADamagedRunSetAside", "data", "kolva4.data", "not a saved run", "is damaged", nullptr},
+    };
 }
 
-TEST_P(MendKilled, AnEmptyProfileAtEachStepOfItsSetAsideWhereNoLinkIsTaken) {
-    killAtEachMoment({"data", "kolva.data", "", "is damaged", nullptr, true});
+TEST_P(MendKilled, AtEachMomentOfTheStartsWorkOnTheFiles) {
+    killAtEachMoment(GetParam());
 }
 
-TEST_P(MendKilled, ADamagedRunAtEachStepOfItsSetAside) {
-    killAtEachMoment({"data", "kolva4.data", "not a saved run", "is damaged", nullptr});
+TEST_P(MendKilled, TheGameTakesTheSameStepsAndOneKill) {
+    checkTheGame(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, MendKilled, ::testing::Range(0, kMomentShards),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Share" + std::to_string(info.param + 1) + "of" +
-                                    std::to_string(kMomentShards);
-                         });
+INSTANTIATE_TEST_SUITE_P(Moments, MendKilled, ::testing::ValuesIn(damagedFiles()),
+                         [](const ::testing::TestParamInfo<Damaged>& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace ge2d::test::e2e
