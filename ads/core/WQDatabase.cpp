@@ -18,7 +18,6 @@
 #include "core/files/FileRead.h"
 #include "core/files/FileWrite.h"
 #include "core/files/KeptCopies.h"
-#include "core/files/FilesConfig.h"
 
 namespace {
 
@@ -142,38 +141,6 @@ bool resolvedName(const std::string& path, std::string* name, std::string* why) 
     *name = std::string(real) + (real[1] == '\0' ? "" : "/") + file;
     std::free(real);
     return true;
-}
-
-// The database's own name and its journals', by suffix: the database's ("") first.
-const std::vector<std::string>& setSuffixes() {
-    static const std::vector<std::string> suffixes = [] {
-        std::vector<std::string> all = {""};
-        for (const std::string& journal : WQDatabase::journals()) all.push_back(journal);
-        return all;
-    }();
-    return suffixes;
-}
-
-bool isThere(const std::string& name) {
-    struct stat st {};
-    return ::lstat(name.c_str(), &st) == 0;
-}
-
-// Whether a copy name, or one of its journals', is taken: a journal left beside an older copy
-// would pair with a new one.
-bool anyThere(const std::string& aside) {
-    for (const std::string& suffix : setSuffixes())
-        if (isThere(aside + suffix)) return true;
-    return false;
-}
-
-// Claims a copy number for a set: a second name of its first file, or, where the file system
-// takes none, a copy of it (files::copyUnlessTaken: its bytes and time, which tell the next
-// start that it is the claim). False with errno set: EEXIST for a name taken meanwhile, EINVAL
-// for what can be neither linked nor copied (a folder).
-bool claimNumber(const std::string& from, const std::string& to) {
-    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) return true;
-    return ge2d::files::cannotLinkError(errno) && ge2d::files::copyUnlessTaken(from, to);
 }
 
 bool cannotSetAside(const std::string& path, const std::string& state, int error) {
@@ -379,24 +346,11 @@ void WQDatabase::checkpoint() {
 
 bool WQDatabase::setAside(const std::string& path, const std::string& why) {
     const std::string state = "is damaged (" + why + ")";
-    std::string claim;  // the suffix of the first file there: the database's ("") when it is
-    for (const std::string& suffix : setSuffixes())
-        if (isThere(path + suffix)) {
-            claim = suffix;
-            break;
-        }
-    for (int n = 1; n <= ge2d::files::kMaxDamagedCopies; ++n) {
-        const std::string aside = ge2d::files::damagedCopyName(path, n);
-        if (anyThere(aside)) continue;
-        if (claimNumber(path + claim, aside + claim)) return completeSetAside(path, aside, claim, state);
-        if (errno == EEXIST) continue;  // made meanwhile: the next number
-        if (errno == EINVAL || errno == EFBIG) break;
-        return cannotSetAside(path, state, errno);
-    }
-    // All taken, or a file that can be neither linked nor copied (a folder, or one longer than
-    // a copy takes where no link is taken): each moves to the
-    // first number free for all, the journals first, so that none is left at its name without
-    // the database.
+    ge2d::files::Claim claim;
+    if (ge2d::files::claimFreeNumber(path, journals(), &claim)) return completeSetAside(path, claim, state);
+    // A file that can be neither linked nor copied (a folder, or one longer than a copy takes
+    // where no link is taken) moves by renames, the journals first.
+    if (errno != EFBIG && !ge2d::files::cannotLinkError(errno)) return cannotSetAside(path, state, errno);
     std::string aside;
     if (!ge2d::files::takeFreeCopyName(path, journals(), ge2d::files::renameUnlessTaken, &aside))
         return cannotSetAside(path, state, errno);
@@ -407,39 +361,20 @@ bool WQDatabase::setAside(const std::string& path, const std::string& why) {
 }
 
 void WQDatabase::finishSetAside(const std::string& path) {
-    for (const std::string& suffix : setSuffixes()) {
-        struct stat named {};
-        if (::lstat((path + suffix).c_str(), &named) != 0 || S_ISDIR(named.st_mode)) continue;
-        // A claim by a second name may be under any number; one by a copy is under the first
-        // number free when it was made, so no later than the first number free now, and only
-        // where the file system takes no link (elsewhere a claim is a link).
-        for (int n = 1; n <= ge2d::files::kMaxDamagedCopies; ++n) {
-            const std::string aside = ge2d::files::damagedCopyName(path, n);
-            if (named.st_nlink < 2 && !anyThere(aside)) break;
-            const bool claim = ge2d::files::isSameFile(aside + suffix, path + suffix) ||
-                               (named.st_nlink < 2 && ge2d::files::isCopyOf(aside + suffix, path + suffix) &&
-                                !ge2d::files::takesLinks(path + suffix));
-            if (claim) {
-                completeSetAside(path, aside, suffix, "was being set aside when the program stopped");
-                return;
-            }
-        }
-    }
+    ge2d::files::Claim claim;
+    if (ge2d::files::findClaim(path, journals(), &claim))
+        completeSetAside(path, claim, "was being set aside when the program stopped");
 }
 
-bool WQDatabase::completeSetAside(const std::string& path, const std::string& aside, const std::string& claim,
+bool WQDatabase::completeSetAside(const std::string& path, const ge2d::files::Claim& claim,
                                   const std::string& state) {
-    for (const std::string& suffix : setSuffixes()) {
-        if (suffix == claim) continue;
-        if (!ge2d::files::renameUnlessTaken(path + suffix, aside + suffix) && errno != ENOENT)
-            return cannotSetAside(path, state, errno);  // the next start tries again
-    }
-    ge2d::files::syncFolder(path);
+    if (!ge2d::files::moveCompanions(path, journals(), claim))
+        return cannotSetAside(path, state, errno);  // the next start tries again
     // Told while the first file still has its name: a stop from here on is told again by the
-    // next start, which finds it under both.
+    // next start, which finds its claim.
     ge2d::logMessage("WQSDK: database \"%s\" %s; kept as \"%s\", starting afresh", path.c_str(),
-                     state.c_str(), aside.c_str());
-    if (::unlink((path + claim).c_str()) != 0) return cannotSetAside(path, state, errno);
+                     state.c_str(), claim.aside.c_str());
+    if (::unlink((path + claim.by).c_str()) != 0) return cannotSetAside(path, state, errno);
     ge2d::files::syncFolder(path);
     return true;
 }

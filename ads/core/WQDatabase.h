@@ -21,6 +21,9 @@
 struct sqlite3;
 struct sqlite3_stmt;
 class WQSnapshotVfs;
+namespace ge2d::files {
+struct Claim;
+}
 
 using WQSqlArg = std::variant<int64_t, std::string>;
 using WQSqlArgs = std::vector<WQSqlArg>;
@@ -99,25 +102,19 @@ public:
     Health health(std::string* why);
     // Moves the write-ahead log into the database and empties it.
     void checkpoint();
-    // Moves a damaged database file and its journals, as they are, to the first copy name of
-    // the file layer ("<path>.bad", "<path>.bad.2", ...) free for all of them, each journal
-    // under the same number ("<path>.bad.2-wal"), so no copy kept before is replaced or paired
-    // with another's journal. The number is claimed by a hard link of the database (of the
-    // first journal when no database is there) to its copy name, or by a copy of its bytes and
-    // time where the file system takes no link (files::copyUnlessTaken); the journals then
-    // move, the line that names the copy is logged, and only then does the database leave its
-    // name. So a stop at any step leaves the database at its name with its journals or kept
-    // with them, and the claim tells the next start, whose finishSetAside ends the move under
-    // the same number. What can be neither linked nor copied (a folder) moves by a rename
+    // Moves a damaged database file and its journals, as they are, to the first copy number of
+    // the file layer free for all of them ("<path>.bad", "<path>.bad.2-wal", ...), so no copy
+    // kept before is replaced or paired with another's journal: the journals are the
+    // database's companions, kept by files::claimFreeNumber and files::moveCompanions (their
+    // steps, and what a kill at each leaves, are stated there). The line that names the copy
+    // is logged before the database leaves its name. What can be neither linked nor copied (a
+    // folder, or a file longer than a copy takes where no link is taken) moves by renames
     // instead, the journals first (files::takeFreeCopyName). One log line that says why; false
-    // (nothing moved over anything) when no name could be taken. The database must be closed.
+    // (nothing moved over anything) when no number could be taken. The database must be closed.
     static bool setAside(const std::string& path, const std::string& why);
-    // Ends a set-aside that a stop cut short: a file at the database's name, or a journal's,
-    // that is also under a copy name (the same file, or where the file system takes no link its
-    // copy: files::isCopyOf) is the claim setAside made. What is still
-    // at the other names follows it there, the copy is named on one log line, and the claim
-    // leaves its name (or, when a step fails, stays for the next start, logged). A start calls
-    // this before its check.
+    // Ends a set-aside that a stop cut short: the claim it left (files::findClaim) is ended under
+    // its number, the copy named on one log line (or, when a step fails, the claim stays for the
+    // next start, logged). A start calls this before its check.
     static void finishSetAside(const std::string& path);
 
     // Database calls made so far on threads while they drained the SDK's executor.
@@ -138,7 +135,7 @@ private:
     sqlite3_stmt* prepare(const std::string& sql, const WQSqlArgs& args);
     // Steps a statement once: its first row's first column into *number or *text; the code.
     int firstValue(const char* sql, int64_t* number, std::string* text);
-    static bool completeSetAside(const std::string& path, const std::string& aside, const std::string& claim,
+    static bool completeSetAside(const std::string& path, const ge2d::files::Claim& claim,
                                  const std::string& state);
     static void noteCall();
 

@@ -516,7 +516,8 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
 }
 
 // A set-aside's steps, each on the disk before what relies on it: the number claimed (a link,
-// or a copy synced before it takes its name), the journals moved under it (the -shm index is
+// or a copy synced before it takes its name) and the folder synced, so no journal moves under a
+// number whose claim a power cut could undo; the journals moved under it (the -shm index is
 // not there: its move finds nothing), the folder synced, and only then the database's own
 // name removed, the folder synced again.
 TEST_F(WQSDKDamagedFiles, ASetAsideTakesItsStepsInAnOrderThatLastsAPowerCut) {
@@ -527,12 +528,12 @@ TEST_F(WQSDKDamagedFiles, ASetAsideTakesItsStepsInAnOrderThatLastsAPowerCut) {
     } cases[] = {
         {"with links",
          false,
-         {"link q.db q.db.bad", "rename q.db-wal q.db.bad-wal unless taken",
+         {"link q.db q.db.bad", "sync .", "rename q.db-wal q.db.bad-wal unless taken",
           "rename q.db-shm q.db.bad-shm unless taken", "rename q.db-journal q.db.bad-journal unless taken",
           "sync .", "unlink q.db", "sync ."}},
         {"where the file system takes no link",
          true,
-         {"link q.db q.db.bad", "sync .tmp-1", "rename .tmp-1 q.db.bad unless taken",
+         {"link q.db q.db.bad", "sync .tmp-1", "rename .tmp-1 q.db.bad unless taken", "sync .",
           "rename q.db-wal q.db.bad-wal unless taken", "rename q.db-shm q.db.bad-shm unless taken",
           "rename q.db-journal q.db.bad-journal unless taken", "sync .", "unlink q.db", "sync ."}},
     };

@@ -39,21 +39,30 @@ bool renameUnlessTaken(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+namespace {
+
+bool isThere(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0;
+}
+
+// Whether a number is taken for the set: its copy name or a companion's.
+bool numberTaken(const std::string& aside, const std::vector<std::string>& companions) {
+    return isThere(aside) || std::any_of(companions.begin(), companions.end(),
+                                         [&](const std::string& c) { return isThere(aside + c); });
+}
+
+}  // namespace
+
 bool takeFreeCopyName(const std::string& path, const std::vector<std::string>& companions, TakeName take,
                       std::string* aside) {
-    const auto taken = [](const std::string& name) {
-        struct stat st {};
-        return ::lstat(name.c_str(), &st) == 0;
-    };
     // Where each companion is now: at its own name, under a number it was already moved to (a
     // name taken meanwhile sends those on with the rest), or nowhere.
     std::vector<std::string> at;
     for (const std::string& companion : companions) at.push_back(path + companion);
     for (int n = 1; n <= kMaxDamagedCopies; ++n) {
         *aside = damagedCopyName(path, n);
-        if (taken(*aside) || std::any_of(companions.begin(), companions.end(),
-                                         [&](const std::string& c) { return taken(*aside + c); }))
-            continue;
+        if (numberTaken(*aside, companions)) continue;
         bool kept = false;  // a companion is under this number
         bool madeMeanwhile = false;
         for (size_t i = 0; i < companions.size() && !madeMeanwhile; ++i) {
@@ -175,15 +184,63 @@ bool takesLinks(const std::string& path) {
 
 namespace {
 
-// What an interrupted keep made before it was killed: the file already has a kept name, a
-// second name of it, or where the file system takes no link, a copy of it.
-bool findKept(const std::string& path, bool (*kept)(const std::string&, const std::string&),
-              std::string* aside) {
-    for (int n = 1; n <= kMaxDamagedCopies; ++n) {
-        *aside = damagedCopyName(path, n);
-        if (kept(*aside, path)) return true;
-    }
+// The set's first file at its name (the file's own, else the first companion's): its suffix
+// and what lstat says of it. False when nothing of the set is there.
+bool firstThere(const std::string& path, const std::vector<std::string>& companions, std::string* by,
+                struct stat* st) {
+    by->clear();
+    if (::lstat(path.c_str(), st) == 0) return true;
+    for (const std::string& companion : companions)
+        if (::lstat((path + companion).c_str(), st) == 0) {
+            *by = companion;
+            return true;
+        }
+    errno = ENOENT;
     return false;
+}
+
+// What the numbers hold for the set's first file, looked at no further than a claim can be.
+struct Look {
+    std::string by;     // the first file's suffix
+    int linked = 0;     // the number a hard link of it is under
+    int copied = 0;     // the first number before the first free one holding a copy of it
+    int firstFree = 0;  // 0: every number is taken
+};
+
+bool look(const std::string& path, const std::vector<std::string>& companions, Look* found) {
+    struct stat named {};
+    if (!firstThere(path, companions, &found->by, &named)) return false;
+    const std::string file = path + found->by;
+    // A folder's link count counts its subfolders: no hard link of it can be made.
+    const bool manyLinks = !S_ISDIR(named.st_mode) && named.st_nlink > 1;
+    for (int n = 1; n <= kMaxDamagedCopies; ++n) {
+        const std::string aside = damagedCopyName(path, n) + found->by;
+        if (found->firstFree == 0 && !numberTaken(damagedCopyName(path, n), companions)) {
+            found->firstFree = n;
+            if (!manyLinks) return true;
+        }
+        struct stat kept {};
+        if (manyLinks) {
+            if (::lstat(aside.c_str(), &kept) == 0 && kept.st_dev == named.st_dev &&
+                kept.st_ino == named.st_ino) {
+                found->linked = n;
+                return true;
+            }
+        } else if (found->copied == 0 && isCopyOf(aside, file)) {
+            found->copied = n;
+        }
+    }
+    return true;
+}
+
+// The claim a look found: a hard link, or a copy where links are refused.
+bool foundClaim(const std::string& path, const Look& found, Claim* claim) {
+    const int n = found.linked != 0                                   ? found.linked
+                  : found.copied != 0 && !takesLinks(path + found.by) ? found.copied
+                                                                      : 0;
+    if (n == 0) return false;
+    *claim = {damagedCopyName(path, n), found.by, true};
+    return true;
 }
 
 // A link of the name itself: a symbolic link is kept as the link it is, never followed.
@@ -191,25 +248,63 @@ bool linkUnlessTaken(const std::string& from, const std::string& to) {
     return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0;
 }
 
-// The file under a copy name as well as its own (one found from an interrupted keep, a new
-// link, or a copy where the file system takes no link), the folder synced. A copy is looked
-// for only where no link is taken: elsewhere an interrupted keep left a link. False with errno
-// set when no copy could be made.
-bool linkCopy(const std::string& path, std::string* aside) {
-    // A file with one link has no kept name: the names need no look.
-    struct stat named {};
-    const bool linkedElsewhere = ::lstat(path.c_str(), &named) != 0 || named.st_nlink > 1;
-    if (!(linkedElsewhere && findKept(path, isSameFile, aside)) &&
-        !takeFreeCopyName(path, {}, linkUnlessTaken, aside)) {
-        const int linkError = errno;
-        if (!cannotLinkError(linkError)) return false;
-        if (!findKept(path, isCopyOf, aside) && !takeFreeCopyName(path, {}, copyUnlessTaken, aside)) {
+}  // namespace
+
+bool findClaim(const std::string& path, const std::vector<std::string>& companions, Claim* claim) {
+    Look found;
+    return look(path, companions, &found) && foundClaim(path, found, claim);
+}
+
+bool claimFreeNumber(const std::string& path, const std::vector<std::string>& companions, Claim* claim) {
+    Look found;
+    if (!look(path, companions, &found)) return false;
+    if (!foundClaim(path, found, claim)) {
+        *claim = {std::string(), found.by, false};
+        const std::string file = path + found.by;
+        TakeName take = linkUnlessTaken;
+        int linkError = 0;
+        int n = found.firstFree;
+        for (; n != 0 && n <= kMaxDamagedCopies; ++n) {
+            claim->aside = damagedCopyName(path, n);
+            if (n > found.firstFree && numberTaken(claim->aside, companions)) continue;
+            if (take(file, claim->aside + found.by)) break;
+            if (take == linkUnlessTaken && cannotLinkError(errno)) {
+                linkError = errno;
+                take = copyUnlessTaken;
+                if (take(file, claim->aside + found.by)) break;
+            }
+            if (errno == EEXIST) continue;  // made meanwhile by another writer
             // What is no regular file cannot be copied either: the link's refusal says why.
-            if (errno == EINVAL) errno = linkError;
+            if (linkError != 0 && (errno == EINVAL || errno == ELOOP)) errno = linkError;
+            return false;
+        }
+        if (n == 0 || n > kMaxDamagedCopies) {
+            errno = EEXIST;
             return false;
         }
     }
     syncFolder(path);
+    return true;
+}
+
+bool moveCompanions(const std::string& path, const std::vector<std::string>& companions, const Claim& claim) {
+    std::vector<std::string> others = {std::string()};
+    others.insert(others.end(), companions.begin(), companions.end());
+    for (const std::string& suffix : others) {
+        if (suffix == claim.by) continue;
+        if (!renameUnlessTaken(path + suffix, claim.aside + suffix) && errno != ENOENT) return false;
+    }
+    syncFolder(path);
+    return true;
+}
+
+namespace {
+
+// The file under a copy name as well as its own (claimFreeNumber without companions).
+bool linkCopy(const std::string& path, std::string* aside) {
+    Claim claim;
+    if (!claimFreeNumber(path, {}, &claim)) return false;
+    *aside = claim.aside;
     return true;
 }
 

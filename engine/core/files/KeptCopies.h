@@ -21,7 +21,7 @@ bool renameUnlessTaken(const std::string& from, const std::string& to);
 // (renameUnlessTaken), a link or a copy (copyUnlessTaken).
 using TakeName = bool (*)(const std::string& from, const std::string& to);
 
-// Where the file system takes no second name for a file (no hard links), a copy stands in: the
+// Where the file system takes no hard link of a file, a copy stands in: the
 // bytes of the regular file `from` go to a temporary beside `to`, made new, with `from`'s mode
 // and modification time, synced, and the temporary then takes `to` unless it is taken (errno
 // EEXIST), so the name holds the whole copy or nothing. False with errno set: EFBIG for a file
@@ -37,21 +37,65 @@ bool isCopyOf(const std::string& kept, const std::string& path);
 // The errors of a link the file system refuses for the file: a folder, or a file system without
 // hard links (EPERM, ENOTSUP, EMLINK).
 bool cannotLinkError(int error);
-// Whether the file system gives the file at `path` a second name: a link to a temporary name
+// Whether the file system takes a hard link of the file at `path`: a link to a temporary name
 // beside it is made and removed again (true when that cannot be tried).
 bool takesLinks(const std::string& path);
 
-// Gives a file the first free copy name (damagedCopyName) through `take`, together with its
-// companions: the files named after it by a suffix that go wherever it goes (a database's
-// journals: "-wal", ...). A number is free only when its name and every companion's name are:
-// a companion left beside an older copy would otherwise pair with this one. The companions
-// that are there go first, each under the same number, then the file: a stop between the two
-// leaves the file at its name, never a companion there without it. A name of the number taken
-// by another writer meanwhile sends what was moved under it on to the next number with the
-// rest. A file that is not there
-// when companions were is no failure: they are kept. The name used is in *aside. False with
-// errno set when no number could be used: any error but a taken name ends the search. A file
-// of the engine's has no companions.
+// ---- Keeping a file under a free number --------------------------------------------------
+// A file is kept with its companions: the files named after it by a suffix that go wherever
+// it goes (a database's journals: "-wal", ...; the game's files have none). The set takes one
+// number, in four steps, each on the disk before the step that relies on it:
+//   1. pick: the first number whose copy name and every companion's are free (a companion
+//      left beside an older copy would pair with this one);
+//   2. claim: a hard link of the set's first file at its name (the file's own, else the first
+//      companion's) to its copy name, or, where links are refused, a copy of it
+//      (copyUnlessTaken); a name taken meanwhile sends the claim to the next number; the
+//      folder synced. The first file stays at its name: the claim tells the next start;
+//   3. find: before it picks, and at a start, the claim an interrupted keep left is looked
+//      for, and used again;
+//   4. end: the companions move under the number by renames (moveCompanions), the folder
+//      synced; the caller tells the player, and only then does the first file leave its name
+//      (removed, or a mend renamed over it). A kill at any moment leaves each file's bytes at
+//      its name or kept, and never a companion at its name without the file.
+// The rules, stated here once:
+//  - links are refused where a link of the file fails with cannotLinkError: the claim learns
+//    it from its own link, and a copy is taken for a claim only where a link of the file to a
+//    temporary beside it is refused (takesLinks), asked only when such a copy is found;
+//  - a claim by a hard link is looked for only where the file has more than one link, under
+//    any number (one below it may have been freed since); a claim by a copy (the same size,
+//    time and bytes: isCopyOf) only before the first number free for the whole set, where it
+//    was made. The look stops there when the file has one link.
+// What can be neither linked nor copied (a folder) moves by renames instead (takeFreeCopyName):
+// the companions first, the file last.
+
+// A number claimed for a set.
+struct Claim {
+    std::string aside;   // the number's copy name (damagedCopyName)
+    std::string by;      // the suffix of the file whose link or copy claims it: "" for the file
+    bool found = false;  // left by an interrupted keep, found again
+};
+
+// Step 3 alone, for a start: true with *claim when an interrupted keep left a claim.
+bool findClaim(const std::string& path, const std::vector<std::string>& companions, Claim* claim);
+// Steps 3, 1 and 2: the claim found, or a new one on the first free number, the folder synced.
+// False with errno set: EEXIST when every number is taken, ENOENT when nothing of the set is
+// there, EFBIG for a file longer than a copy takes where links are refused, the link's
+// refusal (EPERM, ...) for what can be neither linked nor copied (a folder, a symbolic link
+// where links are refused); any other error ends the search as it is.
+bool claimFreeNumber(const std::string& path, const std::vector<std::string>& companions, Claim* claim);
+// The first half of step 4: each file of the set but the claim's goes under the claimed number
+// (one not there is no matter), the folder synced. False with errno set when one cannot: the
+// claim stays, for the next start to end.
+bool moveCompanions(const std::string& path, const std::vector<std::string>& companions, const Claim& claim);
+
+// Moves a file and its companions to the first number free for all of them through `take` (a
+// rename, renameUnlessTaken, for what can be neither linked nor copied, or a cache's file that
+// need not stay at its name): the companions that are there go first, each under the same
+// number, then the file, so a stop between leaves the file at its name, never a companion
+// there without it. A name of the number taken by another writer meanwhile sends what was
+// moved under it on to the next number with the rest. A file that is not there when
+// companions were is no failure: they are kept. The name used is in *aside. False with errno
+// set when no number could be used: any error but a taken name ends the search.
 bool takeFreeCopyName(const std::string& path, const std::vector<std::string>& companions, TakeName take,
                       std::string* aside);
 
@@ -64,11 +108,11 @@ bool keepAside(const std::string& path, const char* module, const char* why = nu
 // the player told: one line on standard error, "<program>: "<path>" <state>; kept as
 // "<aside>"", besides the module's log line (paths quoted by escapeUnprintable). <state> is
 // "is damaged (<what>)" unless the caller words it. No copy kept before is replaced: <aside> is
-// the first free copy name (damagedCopyName). The copy is a hard link made before anything
-// else changes (a copy of the bytes, copyUnlessTaken, where the file system takes no link),
-// and the player is told before the file leaves its name, so a kill at any moment leaves the
-// bytes at their name or kept and told: a start after a kill finds the link, or the copy, an
-// interrupted one made (isSameFile, isCopyOf), uses it again and tells again.
+// the first free copy name (damagedCopyName). The copy is the claim of claimFreeNumber (a
+// hard link, or a copy where links are refused; no companions), made before anything else
+// changes, and the player is told before the file leaves its name, so a kill at any moment
+// leaves the bytes at their name or kept and told: the next keep finds the claim an
+// interrupted one made, uses it again and tells again.
 //
 // When no copy can be kept (every name taken, or the file system refuses), the file stays as
 // it is and the line says so, ending with `whenHeld` ("saves will not be kept"): the caller

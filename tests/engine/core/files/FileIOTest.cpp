@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -296,9 +297,13 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
                     std::filesystem::remove(entry.path());
             writeFile(path + ".bad", "an older copy");
             writeFile(path, "damaged!");
+            ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
             const timespec time = timeOf(path);
             if (c.before != None) {
                 writeFile(path + ".bad.2", c.before == OtherBytes ? "Damaged!" : "damaged!");
+                if (c.before == ItsCopy) {
+                    ASSERT_EQ(::chmod((path + ".bad.2").c_str(), 0640), 0);
+                }
                 setTime(path + ".bad.2", c.before == AnotherTime ? timespec{time.tv_sec - 100, 0} : time);
             }
             SystemCallTrace trace(scratch);
@@ -310,6 +315,9 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
             const timespec kept = timeOf(path + c.keptAs);
             EXPECT_TRUE(kept.tv_sec == time.tv_sec && kept.tv_nsec == time.tv_nsec)
                 << "the copy does not keep the file's time, by which a later keep finds it";
+            struct stat copy {};
+            ASSERT_EQ(::stat((path + c.keptAs).c_str(), &copy), 0);
+            EXPECT_EQ(copy.st_mode & 07777, 0640u) << "the copy does not keep the file's mode";
             if (mend) {
                 EXPECT_EQ(result, files::Mend::Done);
                 EXPECT_EQ(readDisk(path), bytesOf("mended"));
@@ -324,6 +332,86 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
             EXPECT_FALSE(existsOnDisk(path + (c.keptAs == std::string(".bad.2") ? ".bad.3" : ".bad.4")));
             EXPECT_FALSE(temporaryLeft());
         }
+    }
+}
+
+// A copy is found again only when every byte matches, however long the file: two files of the
+// same size and time that differ anywhere (the first block, the second, the last byte) are two
+// files.
+TEST_F(FileIOSetAside, ACopyIsFoundAgainOnlyWhenEveryByteMatches) {
+    const std::string path = scratch + "save", kept = scratch + "save.bad";
+    constexpr size_t kBlock = 16 * 1024;  // what a compare reads at a time
+    const struct {
+        size_t size;
+        size_t changed;  // the byte that differs; past the end for none
+        bool same;
+    } cases[] = {
+        {40 * 1024, SIZE_MAX, true},         {40 * 1024, 0, false},
+        {40 * 1024, kBlock, false},          {40 * 1024, kBlock + 7, false},
+        {40 * 1024, 40 * 1024 - 1, false},   {2 * kBlock, SIZE_MAX, true},
+        {2 * kBlock, 2 * kBlock - 1, false}, {kBlock - 1, kBlock - 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes, byte " + std::to_string(c.changed) + " changed");
+        Bytes bytes(c.size);
+        for (size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<unsigned char>(i * 31 + 7);
+        writeFile(path, bytes);
+        if (c.changed < c.size) bytes[c.changed] ^= 0x01;
+        writeFile(kept, bytes);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, kept.c_str(), times, 0), 0);
+        EXPECT_EQ(files::isCopyOf(kept, path), c.same);
+    }
+}
+
+// A keep killed after it took the last copy name is found there by the next keep, which keeps
+// no second copy: by its link, or, where no link is taken, by its copy (every other name taken
+// by other files: none is left for a new one). A copy is a claim only before the first number
+// free: one past a number freed since (the player removed an older copy) is no claim, and the
+// keep takes that number.
+TEST_F(FileIOSetAside, AKeepKilledAtTheLastNameIsFoundThere) {
+    const std::string path = scratch + "kolva.data";
+    const std::string last = files::damagedCopyName(path, files::kMaxDamagedCopies);
+    const std::string freed = files::damagedCopyName(path, 5);
+    const struct {
+        const char* what;
+        bool linked;
+        bool numberFreed;  // a number before the last freed since
+        std::string keptAs;
+    } cases[] = {
+        {"its link", true, true, last},
+        {"its copy, where no link is taken", false, false, last},
+        {"its copy past a number freed since", false, true, freed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n = 1; n <= files::kMaxDamagedCopies; ++n)
+            std::remove(files::damagedCopyName(path, n).c_str());
+        for (int n = 1; n < files::kMaxDamagedCopies; ++n) writeFile(files::damagedCopyName(path, n), "");
+        writeFile(path, "a longer profile");
+        if (c.linked) {
+            ASSERT_EQ(::link(path.c_str(), last.c_str()), 0);
+        } else {
+            ASSERT_TRUE(files::copyUnlessTaken(path, last));
+        }
+        if (c.numberFreed) {
+            ASSERT_EQ(std::remove(freed.c_str()), 0);
+        }
+        SystemCallTrace trace(scratch);
+        if (!c.linked) trace.refuseEvery("link", EPERM);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(files::keepCopy(path, "TEST", "is longer", kHeld));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(program_invocation_short_name) +
+                                                                ": \"" + path + "\" is longer; kept as \"" +
+                                                                c.keptAs + "\"\n");
+        EXPECT_EQ(readDisk(c.keptAs), bytesOf("a longer profile"));
+        EXPECT_EQ(readDisk(last), bytesOf("a longer profile"));
+        if (c.numberFreed && c.keptAs == last) {
+            EXPECT_FALSE(existsOnDisk(freed)) << "a second copy kept";
+        }
+        EXPECT_FALSE(temporaryLeft());
     }
 }
 
@@ -391,15 +479,12 @@ TEST_F(FileIOSetAside, ACachesFileKeptAsideNeverReplacesAnOlderCopy) {
 
 // A file with companions (a database's journals) takes the first number free for it and all of
 // them: a companion left beside an older copy keeps that number taken. The companions that
-// are there go with the file under its number, moved or linked as asked; one that is missing
-// is no matter, nor is the file when only companions were there. Without companions only the
-// file's own name counts, as for every file of the engine's.
+// are there go with the file under its number, moved, or after its claim by a hard link; one
+// that is missing is no matter, nor is the file when only companions were there. Without
+// companions only the file's own name counts, as for every file of the engine's.
 TEST_F(FileIOSetAside, AFileAndItsCompanionsTakeTheFirstNumberFreeForAllOfThem) {
     const std::string path = scratch + "queue.db";
     const std::vector<std::string> companions = {"-wal", "-shm"};
-    const files::TakeName link = [](const std::string& from, const std::string& to) {
-        return ::link(from.c_str(), to.c_str()) == 0;
-    };
     writeFile(path + ".bad-shm", "a companion whose file is gone");
     writeFile(path + ".bad.2", "an older copy");
     writeFile(path, "database");
@@ -420,23 +505,30 @@ TEST_F(FileIOSetAside, AFileAndItsCompanionsTakeTheFirstNumberFreeForAllOfThem) 
     EXPECT_EQ(aside, path + ".bad.4");
     EXPECT_EQ(readDisk(path + ".bad.4-shm"), bytesOf("an index alone"));
 
+    // Claimed by a hard link of the file, which stays at its name; its companions follow.
     writeFile(path, "linked");
     writeFile(path + "-wal", "its linked log");
-    ASSERT_TRUE(files::takeFreeCopyName(path, companions, link, &aside));
-    EXPECT_EQ(aside, path + ".bad.5");
-    for (const std::string& at : {path, path + ".bad.5"}) {
-        EXPECT_EQ(readDisk(at), bytesOf("linked")) << at;
-        EXPECT_EQ(readDisk(at + "-wal"), bytesOf("its linked log")) << at;
-    }
+    files::Claim claim;
+    ASSERT_TRUE(files::claimFreeNumber(path, companions, &claim));
+    EXPECT_EQ(claim.aside, path + ".bad.5");
+    EXPECT_EQ(claim.by, "");
+    EXPECT_FALSE(claim.found);
+    EXPECT_TRUE(files::isSameFile(path, path + ".bad.5"));
+    EXPECT_EQ(readDisk(path + "-wal"), bytesOf("its linked log")) << "moved before the claim";
+    ASSERT_TRUE(files::moveCompanions(path, companions, claim));
+    EXPECT_EQ(readDisk(path + ".bad.5-wal"), bytesOf("its linked log"));
+    EXPECT_FALSE(existsOnDisk(path + "-wal"));
+    EXPECT_EQ(readDisk(path), bytesOf("linked")) << "the file leaves its name only after the line";
 
     ASSERT_TRUE(files::takeFreeCopyName(path, {}, files::renameUnlessTaken, &aside));
     EXPECT_EQ(aside, path + ".bad") << "without companions, only the file's own name counts";
     EXPECT_EQ(readDisk(path + ".bad"), bytesOf("linked"));
 
-    ASSERT_EQ(::unlink((path + "-wal").c_str()), 0);
     errno = 0;
     EXPECT_FALSE(files::takeFreeCopyName(path, companions, files::renameUnlessTaken, &aside));
     EXPECT_EQ(errno, ENOENT) << "nothing there to keep";
+    EXPECT_FALSE(files::claimFreeNumber(path, companions, &claim));
+    EXPECT_EQ(errno, ENOENT) << "nothing there to claim";
 }
 
 // The copy name another writer makes (once) just before a move to it: between the look that
