@@ -134,26 +134,11 @@ bool cannotWrite(const std::string& path, const std::string& why) {
     return false;
 }
 
-// Writes every output of a run, all or none: each goes whole to a temporary beside its name
-// first (a full folder refuses the bytes there), and only once all are written are they
-// renamed into place. A failed run leaves none of its outputs, an earlier run's as they were,
-// and no temporary (each removes itself). False after one line naming the file.
+// Writes every output of a run, all or none (files::writeFilesTogether): a failed run leaves
+// none of its outputs, an earlier run's as they were. False after one line naming the file.
 bool writeOutputs(const std::vector<std::pair<std::string, std::string>>& outputs) {
-    std::vector<std::unique_ptr<ge2d::files::OutputFile>> files;
-    std::string why;
-    for (const auto& [path, bytes] : outputs) {
-        files.push_back(std::make_unique<ge2d::files::OutputFile>());
-        std::FILE* stream = files.back()->open(path, 0644, &why) ? files.back()->stream() : nullptr;
-        errno = 0;
-        if (stream && std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() &&
-            std::fflush(stream) == 0 && ::fsync(::fileno(stream)) == 0)
-            continue;
-        if (stream) why = std::strerror(errno != 0 ? errno : EIO);
-        return cannotWrite(path, why);
-    }
-    for (size_t i = 0; i < files.size(); ++i)
-        if (!files[i]->commit(&why)) return cannotWrite(outputs[i].first, why);
-    return true;
+    std::string failed, why;
+    return ge2d::files::writeFilesTogether(outputs, 0644, &failed, &why) || cannotWrite(failed, why);
 }
 
 constexpr const char* kUsage =

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -275,6 +276,29 @@ bool OutputFile::commit(std::string* why) {
     }
     abandon();
     return false;
+}
+
+bool writeFilesTogether(const std::vector<std::pair<std::string, std::string>>& files, unsigned mode,
+                        std::string* failed, std::string* why) {
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    for (const auto& [path, bytes] : files) {
+        outputs.push_back(std::make_unique<OutputFile>());
+        std::FILE* stream = outputs.back()->open(path, mode, why) ? outputs.back()->stream() : nullptr;
+        errno = 0;
+        if (stream && std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() &&
+            std::fflush(stream) == 0 && ::fsync(::fileno(stream)) == 0)
+            continue;
+        if (stream) *why = std::strerror(errno != 0 ? errno : EIO);
+        *failed = path;
+        return false;
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (!outputs[i]->commit(why)) {
+            *failed = files[i].first;
+            return false;
+        }
+    }
+    return true;
 }
 
 void OutputFile::abandon() {

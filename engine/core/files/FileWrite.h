@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ge2d::files {
@@ -102,6 +103,14 @@ private:
     Temporary _temp;
     std::FILE* _stream = nullptr;
 };
+
+// Writes the files of one piece of work, all or none (a tool's outputs that belong together):
+// each goes whole to a temporary beside its name first (a full folder refuses the bytes
+// there), and only once all are written are they put in place. A failure leaves none of them
+// but those already put in place when a later one's renaming failed, and no temporary. False
+// with the file's path in *failed and why in *why.
+bool writeFilesTogether(const std::vector<std::pair<std::string, std::string>>& files, unsigned mode,
+                        std::string* failed, std::string* why);
 
 // Writes all the bytes, going on after an interrupted or short write. False with errno set
 // (ENOSPC for a write that makes no progress).
