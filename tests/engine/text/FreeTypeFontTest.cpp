@@ -705,3 +705,31 @@ TEST_F(FreeTypeFont, FontsOutliveALibraryShutdown) {
 }
 
 }  // namespace ge2d::test
+
+namespace ge2d::test {
+
+// Each library shutdown gives back what guarded its mappings: a face file opened again after
+// more shutdowns than there are guards is still mapped, never read whole.
+TEST_F(FreeTypeFont, AFaceFileIsMappedAgainAfterEveryLibraryShutdown) {
+    const std::string collection = dir + "collection.ttc";
+    std::filesystem::copy_file(builtFile("bin/res/system_cjk.ttc"), collection);
+    const std::vector<std::string> before = FontFreeType::getFallbackFonts();
+    long w = 0, h = 0;
+    Rect rect;
+    int advance = 0;
+    for (int start = 1; start <= 40; ++start) {
+        SCOPED_TRACE("library start " + std::to_string(start));
+        FontFreeType::setFallbackFonts({collection});
+        {
+            FontRef font(
+                FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
+            ASSERT_NE(font.font, nullptr);
+            ASSERT_NE(font.font->getGlyphBitmap(u'\u9f8d', w, h, rect, advance), nullptr);
+            ASSERT_GE(residentBytesMapped(collection), 0) << "the collection is not mapped";
+        }
+        FontFreeType::shutdownFreeType();
+    }
+    FontFreeType::setFallbackFonts(before);
+}
+
+}  // namespace ge2d::test

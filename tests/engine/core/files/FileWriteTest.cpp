@@ -419,6 +419,9 @@ TEST(FileWrite, TheCleanUpRemovesOnlyTheProgramsOwnDeadTemporaries) {
             {std::string(files::kTemporaryPrefix) + "short", false},
             {std::string(files::kEarlierTemporaryPrefix) + "abcdefg", false},
             {"save.data", false},
+            // A name an earlier version wrote through, named by the caller: the program's only.
+            {"save.data.temp", programs},
+            {"other.temp", false},
         };
         for (const Planted& p : planted) writeFile(folder + p.name, "left by a killed write");
         // Read-only, or with a second link: not a temporary of ours however it is named.
@@ -446,7 +449,7 @@ TEST(FileWrite, TheCleanUpRemovesOnlyTheProgramsOwnDeadTemporaries) {
                 kind, folder + files::kTemporaryPrefix + "entry" + std::to_string(entries.size())));
 
         LogCapture log;
-        EXPECT_EQ(files::removeDeadTemporaries(folder, "TEST", whose), programs ? 2 : 1);
+        EXPECT_EQ(files::removeDeadTemporaries(folder, "TEST", whose, {"save.data.temp"}), programs ? 3 : 1);
         for (const Planted& p : planted) EXPECT_EQ(existsOnDisk(folder + p.name), !p.goes) << p.name;
         EXPECT_EQ(readText(folder + readOnly), "another program's");
         EXPECT_EQ(readText(folder + linked), "a file with two names");
@@ -457,7 +460,7 @@ TEST(FileWrite, TheCleanUpRemovesOnlyTheProgramsOwnDeadTemporaries) {
         }
         EXPECT_TRUE(S_ISDIR(entryAt(folder + files::kTemporaryPrefix + "folder").st_mode));
         for (const auto& entry : entries) EXPECT_EQ(entry->changed(), "") << entry->what();
-        EXPECT_TRUE(LogCapture::has("TEST: removed " + std::to_string(programs ? 2 : 1) +
+        EXPECT_TRUE(LogCapture::has("TEST: removed " + std::to_string(programs ? 3 : 1) +
                                     " unfinished temporary files in \"" + folder + "\""));
         ::close(holder);
         ::chmod((folder + readOnly).c_str(), 0644);

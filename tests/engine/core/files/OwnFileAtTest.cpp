@@ -11,6 +11,7 @@
 #include "core/base/Log.h"
 #include "core/files/FileWrite.h"
 #include "core/files/OwnFiles.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -62,6 +63,7 @@ TEST(OwnFileAt, AClaimOfAnotherOwnersFileIsSaidOnceWithWhatFollows) {
     std::ofstream(dir + "profile") << "bytes";
     ASSERT_EQ(::symlink("profile", (dir + "run").c_str()), 0);
     ge2d::resetTold();
+    ge2d::test::LogCapture log;
     ge2d::files::OwnFiles ownFiles;
     ownFiles.declare({dir + "profile", dir + "run"});
     ::testing::internal::CaptureStderr();
@@ -72,6 +74,8 @@ TEST(OwnFileAt, AClaimOfAnotherOwnersFileIsSaidOnceWithWhatFollows) {
                   "run\" leads to the same file as \"" + dir +
                   "profile\": it is left as it is: saves will not be kept\n");
     EXPECT_TRUE(run.shared);
+    EXPECT_TRUE(log.has("TEST: \"" + dir + "run\" leads to the same file as \"" + dir +
+                        "profile\": it is left as it is: saves will not be kept"));
     EXPECT_FALSE(ownFiles.claim(dir + "profile", "TEST", "saves will not be kept").shared);
     ge2d::resetTold();
 }
