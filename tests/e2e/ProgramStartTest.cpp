@@ -383,8 +383,8 @@ TEST(ProgramStart, AHomeThatCannotBeMadeIsNamedResolvedWithItsCause) {
         const size_t at = run.err.find(named);
         ASSERT_NE(at, std::string::npos) << run.err;
         const std::string why = run.err.substr(at + named.size(), run.err.find(')', at) - at - named.size());
-        EXPECT_NE(why, "No such file or directory") << run.err;
-        EXPECT_NE(why, "") << run.err;
+        // sysfs takes no new folder: EPERM, or EROFS where it is mounted read-only.
+        EXPECT_TRUE(why == "Operation not permitted" || why == "Read-only file system") << run.err;
     }
 }
 

@@ -708,8 +708,9 @@ TEST_F(FreeTypeFont, FontsOutliveALibraryShutdown) {
 
 namespace ge2d::test {
 
-// Each library shutdown gives back what guarded its mappings: a face file opened again after
-// more shutdowns than there are guards is still mapped, never read whole.
+// Each library shutdown gives back a face file's mapping, its descriptor and its guard: a face
+// file opened again after more shutdowns than there are guards is still mapped, never read
+// whole.
 TEST_F(FreeTypeFont, AFaceFileIsMappedAgainAfterEveryLibraryShutdown) {
     const std::string collection = dir + "collection.ttc";
     std::filesystem::copy_file(builtFile("bin/res/system_cjk.ttc"), collection);
@@ -728,6 +729,14 @@ TEST_F(FreeTypeFont, AFaceFileIsMappedAgainAfterEveryLibraryShutdown) {
             ASSERT_GE(residentBytesMapped(collection), 0) << "the collection is not mapped";
         }
         FontFreeType::shutdownFreeType();
+        // Nothing of it is kept past the shutdown: no mapping, no descriptor.
+        ASSERT_LT(residentBytesMapped(collection), 0) << "still mapped after the shutdown";
+        int descriptors = 0;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            descriptors += std::filesystem::read_symlink(fd.path(), error) == collection;
+        }
+        ASSERT_EQ(descriptors, 0) << "a descriptor of the collection left open";
     }
     FontFreeType::setFallbackFonts(before);
 }
