@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -710,7 +711,7 @@ namespace ge2d::test {
 
 // Each library shutdown gives back a face file's mapping, its descriptor and its guard: a face
 // file opened again after more shutdowns than there are guards is still mapped, never read
-// whole.
+// whole, and a library's every guard is free for its own faces.
 TEST_F(FreeTypeFont, AFaceFileIsMappedAgainAfterEveryLibraryShutdown) {
     const std::string collection = dir + "collection.ttc";
     std::filesystem::copy_file(builtFile("bin/res/system_cjk.ttc"), collection);
@@ -737,6 +738,23 @@ TEST_F(FreeTypeFont, AFaceFileIsMappedAgainAfterEveryLibraryShutdown) {
             descriptors += std::filesystem::read_symlink(fd.path(), error) == collection;
         }
         ASSERT_EQ(descriptors, 0) << "a descriptor of the collection left open";
+    }
+    FontFreeType::setFallbackFonts(before);
+    // Then as many fallback faces at once as a library guards, each of a file of its own: a
+    // character none has opens every one, and all are mapped.
+    std::vector<std::string> faces;
+    for (int n = 0; n < 32; ++n) {
+        faces.push_back(dir + "face-" + std::to_string(n) + ".ttf");
+        std::filesystem::copy_file(gameFont("arlrdbd.ttf"), faces.back());
+    }
+    FontFreeType::setFallbackFonts(faces);
+    {
+        FontRef font(
+            FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
+        ASSERT_NE(font.font, nullptr);
+        font.font->getGlyphBitmap(u'\u9f8d', w, h, rect, advance);
+        for (size_t n = 0; n < faces.size(); ++n)
+            EXPECT_GE(residentBytesMapped(faces[n]), 0) << "face " << n << " of 32 at once is not mapped";
     }
     FontFreeType::setFallbackFonts(before);
 }
