@@ -752,7 +752,7 @@ TEST(ProgramStart, TheDriversShaderCacheStaysInTheTestsHome) {
     const char* cache = std::getenv("MESA_SHADER_CACHE_DIR");
     const char* home = std::getenv("KOLVA_HOME");
     ASSERT_TRUE(cache && home) << "MESA_SHADER_CACHE_DIR and KOLVA_HOME are unset: ctest sets both "
-                                  "(tests/CMakeLists.txt); by hand, give them as the README shows";
+                                  "(tests/CMakeLists.txt); by hand, give them as docs/testing.md shows";
     EXPECT_EQ(std::string(cache).rfind(std::string(home) + "/", 0), 0u) << cache << " is outside " << home;
     const ProgramRun run = runProgram(freshFolder("shaders"), "", "--headless --frames 2");
     ASSERT_EQ(run.status, 0) << run.err;
