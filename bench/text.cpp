@@ -139,10 +139,20 @@ long long readCallsOfThisThread() {
 // Counts the read calls made between start() and stop(), less those of the looks.
 class ReadCalls {
 public:
-    void start() {
+    // False when the count cannot see a read call: one made here must count as one, or a
+    // count of 0 would prove nothing.
+    bool start() {
         const long long first = readCallsOfThisThread();
-        _look = readCallsOfThisThread() - first;
+        const long long second = readCallsOfThisThread();
+        _look = second - first;
+        char byte = 0;
+        std::FILE* known = std::fopen("/proc/self/stat", "rb");
+        const bool read = known && std::fread(&byte, 1, 1, known) == 1;
+        if (known) std::fclose(known);
+        const long long third = readCallsOfThisThread();
+        if (first < 0 || !read || third - second - _look != 1) return false;
         _start = readCallsOfThisThread();
+        return true;
     }
     long long stop() const { return readCallsOfThisThread() - _start - _look; }
 
@@ -439,7 +449,10 @@ void BM_SystemText_FreeType(benchmark::State& state, Messages which) {
         }
     }
     ReadCalls reads;
-    reads.start();
+    if (!reads.start()) {
+        state.SkipWithError("read calls cannot be counted here (/proc/thread-self/io)");
+        return;
+    }
     size_t next = 0;
     for (auto _ : state) {
         const TextBitmap b = floorTextDraw(freetype, texts[next], def);
@@ -461,7 +474,10 @@ void BM_SystemText_Engine(benchmark::State& state, Messages which) {
         return;
     }
     ReadCalls reads;
-    reads.start();
+    if (!reads.start()) {
+        state.SkipWithError("read calls cannot be counted here (/proc/thread-self/io)");
+        return;
+    }
     size_t next = 0;
     for (auto _ : state) {
         const TextBitmap b = engineTextDraw(texts[next], def);

@@ -12,6 +12,7 @@
 
 #include "ads/core/WQOwnFiles.h"
 #include "ads/core/WQTransportPolicy.h"
+#include "core/files/FileWrite.h"
 #include "core/base/Log.h"
 #include "core/base/Macros.h"
 #include "core/files/PlatformPaths.h"
@@ -23,17 +24,6 @@ std::unique_ptr<WQRuntime> g_runtime;
 std::string withSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
-}
-
-// Makes a folder and its parents (0700); true when it is a folder now.
-bool makeFolders(const std::string& path) {
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at != path.size() && path[at] != '/') continue;
-        const std::string prefix = path.substr(0, at);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) break;
-    }
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int interfacesNetworkKind() {
@@ -89,7 +79,7 @@ WQRuntime::WQRuntime(WQEnvironment environment) : _environment(std::move(environ
         WQTransportSettings{s.allowLoopbackHttp, s.caFile, s.timeoutMs, s.maxBodyBytes, s.maxTransfers});
     // A configured folder is made as the default ones are: the queues and the cache live there.
     for (const std::string* folder : {&s.documentsFolder, &s.cachesFolder}) {
-        if (!folder->empty() && !makeFolders(*folder))
+        if (!folder->empty() && !ge2d::files::makeFolders(*folder))
             ge2d::logMessage("WQSDK: cannot make the folder \"%s\" (%s)", folder->c_str(),
                              std::strerror(errno));
     }

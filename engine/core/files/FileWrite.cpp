@@ -370,23 +370,26 @@ int removeDeadTemporaries(const std::string& folder, const char* module, FolderO
     return removed;
 }
 
+bool makeFolders(const std::string& path) {
+    for (size_t end = 1; end <= path.size(); ++end) {
+        if (end != path.size() && path[end] != '/') continue;
+        if (::mkdir(path.substr(0, end).c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
+}
+
 bool isWritableFolder(const std::string& folder, std::string* why) {
     const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     Temporary probe;
-    if (!probe.makeBeside(base)) {
-        int error = errno;
-        // A folder that is not there says why it could not be made: the first of the missing
-        // folders on its way that cannot be made tells the real cause (a read-only file system).
-        if (error == ENOENT) {
-            for (size_t end = 1; end <= base.size(); ++end) {
-                if (end != base.size() && base[end] != '/') continue;
-                if (::mkdir(base.substr(0, end).c_str(), 0700) != 0 && errno != EEXIST) {
-                    error = errno;
-                    break;
-                }
-            }
-        }
-        *why = std::strerror(error);
+    // A folder that is not there is made, as the program's folders are; one that cannot be made
+    // says why (the first missing folder on its way tells the real cause: a read-only file
+    // system), not that it is missing.
+    if (!probe.makeBeside(base) && (errno != ENOENT || !makeFolders(base) || !probe.makeBeside(base))) {
+        *why = std::strerror(errno);
         return false;
     }
     // An empty file needs no room: a block of bytes finds a full folder.

@@ -161,6 +161,11 @@ int removeDeadTemporaries(const std::string& folder, const char* module, FolderO
 // made says why it cannot (a read-only file system, say).
 bool isWritableFolder(const std::string& folder, std::string* why);
 
+// Makes a folder and each missing one on its way (0700); true when it is a folder now. False
+// with errno set: the refusal of the first that could not be made (a read-only file system,
+// say), or ENOTDIR.
+bool makeFolders(const std::string& path);
+
 // The folder part of a path ("./" for a bare name), ending in "/".
 std::string folderOf(const std::string& path);
 

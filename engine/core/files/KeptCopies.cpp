@@ -404,9 +404,7 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
     // 2. The damaged file under its kept name as well as its own.
     std::string aside;
     if (!linkCopy(path, &aside)) {
-        const int error = errno;
-        temp.discard();
-        tellHeld(path, module, state, error, whenHeld);
+        tellHeld(path, module, state, errno, whenHeld);
         return Mend::Held;
     }
     // 3. Told before the mend replaces it: a kill after this finds the file or its mend.
@@ -423,7 +421,6 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
         const int error = errno;
         logMessage("%s: cannot put the mend of \"%s\" in its place (%s)", module, path.c_str(),
                    std::strerror(error));
-        temp.discard();
         tellNotKept(path, error, whenHeld);
         return Mend::KeptAside;
     }

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "core/base/Log.h"
+#include "core/files/FileWrite.h"
 #include "core/files/FilesConfig.h"
 
 namespace ge2d::files {
@@ -44,16 +45,6 @@ std::string homeFolder() {
         return found->pw_dir;
     }
     return "/tmp";
-}
-
-bool makeFolders(const std::string& path) {
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos != path.size() && path[pos] != '/') continue;
-        std::string prefix = path.substr(0, pos);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // <KOLVA_HOME>/<sub>/ or <$xdgVar or ~/fallback>/kolva/, created on first use.
