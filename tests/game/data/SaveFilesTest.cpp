@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1216,6 +1217,20 @@ TEST_F(GameDataTest, DamagedSavesAreKeptAsideAndToldOnce) {
     EXPECT_FALSE(fileExists(data->GetSnapshotPath() + ".bad"));
 }
 
+// A run saved at its name `name` by one start, then moved to `target` ("synced/kolva4.data"
+// beside it) behind a link by the player, and the game data started again (`start`).
+void saveARunThenLinkIt(const std::function<void()>& start, const std::string& name,
+                        const std::string& target) {
+    start();
+    GameData* data = GameData::GetInstance();
+    data->SetCurrentMapId(12);
+    data->ResetRun();
+    data->SaveRunSnapshot();
+    ASSERT_EQ(::rename(name.c_str(), target.c_str()), 0);
+    ASSERT_EQ(::symlink("synced/kolva4.data", name.c_str()), 0);
+    start();
+}
+
 }  // namespace
 
 // A finished run behind the player's link leaves the link first, gone on the disk before the
@@ -1246,13 +1261,7 @@ TEST_F(GameDataTest, AFinishedRunLeavesNoLinkToNothingWhereverItStops) {
     for (const auto& stop : stops) {
         SCOPED_TRACE(stop.refused);
         const bool linkStays = stop.notRemoved == name;
-        start();
-        data->SetCurrentMapId(12);
-        data->ResetRun();
-        data->SaveRunSnapshot();
-        ASSERT_EQ(::rename(name.c_str(), target.c_str()), 0);
-        ASSERT_EQ(::symlink("synced/kolva4.data", name.c_str()), 0);
-        start();
+        ASSERT_NO_FATAL_FAILURE(saveARunThenLinkIt(start, name, target));
         ASSERT_TRUE(data->HasRunSnapshot());
         {
             ge2d::test::SystemCallTrace trace(folder);
@@ -1323,13 +1332,7 @@ TEST_F(GameDataTest, ASavedRunBehindALinkGoesWithItsLinkWhenTheRunIsOver) {
             data->LoadAll();
         };
         // A run saved at the name, then moved behind a link by the player.
-        start();
-        data->SetCurrentMapId(12);
-        data->ResetRun();
-        data->SaveRunSnapshot();
-        ASSERT_EQ(::rename(name.c_str(), target.c_str()), 0);
-        ASSERT_EQ(::symlink("synced/kolva4.data", name.c_str()), 0);
-        start();
+        ASSERT_NO_FATAL_FAILURE(saveARunThenLinkIt(start, name, target));
         EXPECT_EQ(data->GetSnapshotPath(), target);
         ASSERT_TRUE(data->HasRunSnapshot());
         data->GetRunState().lives = 7;
