@@ -421,12 +421,14 @@ TEST_F(FreeTypeFont, AFallbackThatCannotBeOpenedIsToldOnce) {
     const std::vector<std::string> before = FontFreeType::getFallbackFonts();
     const std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
     writeText(dir + "broken.ttf", "not a font at all");
+    writeText(dir + "empty.ttf", "");
     const struct {
         std::string path;
         const char* told;
     } cases[] = {
         {dir + "absent.ttf", "FONT: cannot read"},
         {dir + "broken.ttf", "is not a face FreeType can open"},
+        {dir + "empty.ttf", "is not a face FreeType can open"},
         {"found_later.ttf", "FONT: cannot read"},
     };
     for (const auto& c : cases) {
