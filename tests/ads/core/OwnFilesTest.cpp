@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ads/core/WQOwnFiles.h"
+#include "core/files/OwnFiles.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
@@ -40,9 +41,10 @@ TEST(WQOwnFiles, AFileOfItsBoundIsReadAndWrittenOverAndOneByteMoreIsKeptAside) {
         const std::string path = ge2d::test::scratchDir() + "own-" + std::to_string(++n);
         const std::string bytes(c.size, 'k');
         std::ofstream(path, std::ios::binary) << bytes;
+        ge2d::files::OwnFiles run;  // each case a run of its own
         std::string got;
-        const bool ok = c.viaRead ? wqReadOwnFile(path, kMost, "kept file", &got)
-                                  : wqMayWriteOver(path, kMost, "kept file");
+        const bool ok = c.viaRead ? wqReadOwnFile(run, path, kMost, "kept file", &got)
+                                  : wqMayWriteOver(run, path, kMost, "kept file");
         EXPECT_EQ(ok, c.read || !c.viaRead);
         if (c.viaRead) {
             EXPECT_EQ(got, c.read ? bytes : "");
@@ -50,7 +52,6 @@ TEST(WQOwnFiles, AFileOfItsBoundIsReadAndWrittenOverAndOneByteMoreIsKeptAside) {
         EXPECT_EQ(isThere(path), c.read) << "at its name";
         EXPECT_EQ(isThere(path + ".bad"), !c.read) << "kept aside";
         EXPECT_EQ(ge2d::test::LogCapture::count("kept as \"" + path + ".bad\""), c.read ? 0u : 1u);
-        wqForgetHeldFiles();
     }
 }
 
