@@ -9,9 +9,11 @@
 #include <string>
 
 #include "ads/core/WQOwnFiles.h"
+#include "ads/core/WQRuntime.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/KeptCopies.h"
 #include "core/files/OwnFiles.h"
+#include "support/AssertCatcher.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
@@ -80,6 +82,15 @@ TEST(WQOwnFiles, AFileThatCannotBeKeptAsideIsHeldForTheRestOfItsRun) {
             << "said again within a run, or not by a new one";
         EXPECT_EQ(ge2d::test::readText(path), std::string(kMost + 1, 'k'));
     }
+}
+
+// The host hands the SDK the run's own files: a runtime installed without them is a programmer
+// error, said before the SDK starts.
+TEST(WQOwnFiles, ARuntimeInstalledWithoutTheRunsOwnFilesIsAProgrammerError) {
+    ge2d::test::AssertCatcher catcher;
+    WQRuntime::install(WQEnvironment{});
+    WQRuntime::shutdown();
+    EXPECT_EQ(catcher.messages().size(), ge2d::test::kAssertionsCompiledIn ? 1u : 0u);
 }
 
 }  // namespace
