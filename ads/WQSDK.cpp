@@ -553,7 +553,8 @@ std::string WQSDK::lvpromoPListPath() {
     const std::string updated = rt.documentsFolder() + "lvpromo_update.plist";
     // The SDK's own download: one it cannot read whole is kept aside before an update replaces it.
     std::string bytes;
-    if (wqReadOwnFile(updated, mostListBytes(), kListUpdate, &bytes) && verifyLVPromoPList(bytes))
+    if (wqReadOwnFile(rt.ownFiles(), updated, mostListBytes(), kListUpdate, &bytes) &&
+        verifyLVPromoPList(bytes))
         return updated;
     const std::string ios = rt.bundleFolder() + "lvpromo_ios.plist";
     if (fileExists(ios)) return ios;
@@ -621,14 +622,14 @@ void WQSDK::updateLVPromoPList(const std::string& version, const std::string& ur
             // Written on the worker: a file sync can take longer than a frame.
             WQRuntime& runtime = WQRuntime::get();
             const std::string path = runtime.documentsFolder() + "lvpromo_update.plist";
-            runtime.worker().post(
-                [path, bytes = response.body, most = mostListBytes(), &executor = runtime.executor()] {
-                    // A start given a list of its own has not read the one this replaces.
-                    if (wqMayWriteOver(path, most, kListUpdate) &&
-                        ge2d::files::writeFileAtomically(path, bytes, "WQSDK"))
-                        executor.post(
-                            [path] { WQSDKUtil::debug("updateLVPromoPList save to %s", path.c_str()); });
-                });
+            runtime.worker().post([path, bytes = response.body, most = mostListBytes(),
+                                   &executor = runtime.executor(), &ownFiles = runtime.ownFiles()] {
+                // A start given a list of its own has not read the one this replaces.
+                if (wqMayWriteOver(ownFiles, path, most, kListUpdate) &&
+                    ge2d::files::writeFileAtomically(path, bytes, "WQSDK"))
+                    executor.post(
+                        [path] { WQSDKUtil::debug("updateLVPromoPList save to %s", path.c_str()); });
+            });
         }
     });
 }

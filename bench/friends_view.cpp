@@ -95,7 +95,8 @@ bool engineReady() {
     if (!FileUtils::getInstance()->isFileExist(collection)) return false;
     FontFreeType::setFallbackFonts({res + "arlrdbd.ttf", collection});
 
-    GameData* data = GameData::GetInstance();
+    static ge2d::files::OwnFiles runFiles;  // the benchmark's run's
+    GameData* data = GameData::CreateInstance(runFiles);
     GameDataServices s;
     s.readFile = [res](const std::string& name) {
         return bench::readFile(!name.empty() && name[0] == '/' ? name : res + name);
@@ -110,7 +111,7 @@ bool engineReady() {
     static bench::SilentAudio audio;
     SoundManager::GetInstance()->SetAudioEngine(&audio);
 
-    zuGameCenter::SetJournalPath(folder() + "gamecenter.txt");
+    zuGameCenter::Create(runFiles, folder() + "gamecenter.txt");
     zuGameCenter::SetViewHook([](const GameCenterView& view) {
         GameCenterPanel::Present(Director::getInstance()->getRunningScene(), view);
     });

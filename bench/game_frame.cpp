@@ -116,7 +116,8 @@ bool engineReady() {
     // The game's saves of the run, removed as the program ends.
     static const bench::ScratchFolder scratch("game_frame_");
     if (scratch.path().empty() || !bench::gameScreensReady("t0_0.png")) return false;
-    GameData* data = GameData::GetInstance();
+    static ge2d::files::OwnFiles runFiles;  // the benchmark's run's
+    GameData* data = GameData::CreateInstance(runFiles);
     GameDataServices s;
     // The bench map stands in for its own id and for today's daily map.
     s.readFile = [data](const std::string& name) {

@@ -83,7 +83,8 @@ bool engineReady() {
     std::memcpy(&profile[size_t(profile::kTicketTime)], &now, 4);
     std::ofstream(folder + gamedefaults::kProfileName, std::ios::binary) << profile;
 
-    GameData* data = GameData::GetInstance();
+    static ge2d::files::OwnFiles runFiles;  // the benchmark's run's
+    GameData* data = GameData::CreateInstance(runFiles);
     GameDataServices s;
     s.readFile = [](const std::string& name) {
         return readFile(!name.empty() && name[0] == '/' ? name : resDir() + name);

@@ -28,6 +28,7 @@
 #include "ads/core/WQHttpTaskRequest.h"
 #include "ads/core/WQRuntime.h"
 #include "ads/core/WQSDKUtil.h"
+#include "core/files/OwnFiles.h"
 #include "core/files/UserDefault.h"
 
 namespace {
@@ -43,7 +44,8 @@ struct StartedSdk {
         env.settings.bundleFolder = dir;
         // The SDK's keys go to the game's preference store: one in the scratch folder.
         setenv("KOLVA_HOME", dir.c_str(), 1);
-        ge2d::UserDefault::destroyInstance();
+        ge2d::UserDefault::createInstance(runFiles);
+        env.ownFiles = &runFiles;
         WQRuntime::install(std::move(env));
         WQSDK::setSDKConfig(30, "heartbeatInterval");
         bool started = false;
@@ -60,6 +62,7 @@ struct StartedSdk {
     // the destructor's body).
     const bench::ScratchFolder scratch{"wqsdk-bench-"};
     std::string dir;
+    ge2d::files::OwnFiles runFiles;  // each benchmark a run of its own
 };
 
 void BM_SdkDrainIdle(benchmark::State& state) {

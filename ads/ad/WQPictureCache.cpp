@@ -60,9 +60,9 @@ size_t mostPictureBytes(const WQSettings& s) {
     return s.maxBodyBytes;
 }
 
-std::optional<std::string> readCached(const std::string& path, size_t most) {
+std::optional<std::string> readCached(ge2d::files::OwnFiles& ownFiles, const std::string& path, size_t most) {
     std::string bytes;
-    if (!wqReadOwnFile(path, most, kCachedPicture, &bytes)) return std::nullopt;
+    if (!wqReadOwnFile(ownFiles, path, most, kCachedPicture, &bytes)) return std::nullopt;
     return bytes;
 }
 
@@ -87,9 +87,10 @@ void WQPictureCache::fetch(const std::string& name, const std::string& url, Done
     WQRuntime& runtime = WQRuntime::get();
     const WQSettings& s = runtime.settings();
     runtime.worker().post([this, name, url, path = *path, w = s.maxPictureWidth, h = s.maxPictureHeight,
-                           most = mostPictureBytes(s), &executor = runtime.executor()] {
+                           most = mostPictureBytes(s), &executor = runtime.executor(),
+                           &ownFiles = runtime.ownFiles()] {
         std::optional<WQCPADPictureInfo> cached;
-        if (std::optional<std::string> bytes = readCached(path, most)) {
+        if (std::optional<std::string> bytes = readCached(ownFiles, path, most)) {
             WQCPADPictureInfo info;
             std::string why;
             // Written whole by this SDK after a full check: its chunks are enough to notice damage.
@@ -160,11 +161,11 @@ void WQPictureCache::startDownloads() {
                 info = checked->info;
                 remember(name, WQCPADPicture{response.body, info->width, info->height});
                 if (const std::optional<std::string> path = WQSDKUtil::wqsdkCachePath(name)) {
-                    WQRuntime::get().worker().post([path = *path, bytes = std::move(response.body),
-                                                    limit = WQSDKUtil::cacheSizeLimit(),
-                                                    most = mostPictureBytes(WQRuntime::get().settings())] {
-                        storeFile(path, bytes, limit, most);
-                    });
+                    WQRuntime& runtime = WQRuntime::get();
+                    runtime.worker().post(
+                        [path = *path, bytes = std::move(response.body), limit = WQSDKUtil::cacheSizeLimit(),
+                         most = mostPictureBytes(runtime.settings()),
+                         &ownFiles = runtime.ownFiles()] { storeFile(ownFiles, path, bytes, limit, most); });
                 }
             }
             finish(name, info);
@@ -197,7 +198,7 @@ std::optional<WQCPADPicture> WQPictureCache::picture(const std::string& name) {
     const std::optional<std::string> path = WQSDKUtil::wqsdkCachePath(name);
     if (!path) return std::nullopt;
     const WQSettings& s = WQRuntime::get().settings();
-    std::optional<std::string> bytes = readCached(*path, mostPictureBytes(s));
+    std::optional<std::string> bytes = readCached(WQRuntime::get().ownFiles(), *path, mostPictureBytes(s));
     WQCPADPicture picture;
     std::string why;
     if (!bytes || !wqLooksLikeWholePng(*bytes, &picture.width, &picture.height, &why, s.maxPictureWidth,
@@ -210,12 +211,12 @@ std::optional<WQCPADPicture> WQPictureCache::picture(const std::string& name) {
 
 bool WQPictureCache::store(const std::string& name, const std::string& bytes) {
     const std::optional<std::string> path = WQSDKUtil::wqsdkCachePath(name);
-    return path && storeFile(*path, bytes, WQSDKUtil::cacheSizeLimit(),
+    return path && storeFile(WQRuntime::get().ownFiles(), *path, bytes, WQSDKUtil::cacheSizeLimit(),
                              mostPictureBytes(WQRuntime::get().settings()));
 }
 
-bool WQPictureCache::storeFile(const std::string& path, const std::string& bytes, int64_t most,
-                               size_t mostPicture) {
+bool WQPictureCache::storeFile(ge2d::files::OwnFiles& ownFiles, const std::string& path,
+                               const std::string& bytes, int64_t most, size_t mostPicture) {
     const std::string folder = path.substr(0, path.rfind('/'));
     const std::string name = path.substr(path.rfind('/') + 1);
     if (int64_t(bytes.size()) > most) {
@@ -225,7 +226,7 @@ bool WQPictureCache::storeFile(const std::string& path, const std::string& bytes
     }
     // What is there now was not necessarily read by this run: what no read could take whole
     // is kept aside rather than removed.
-    if (!wqMayWriteOver(path, mostPicture, kCachedPicture)) return false;
+    if (!wqMayWriteOver(ownFiles, path, mostPicture, kCachedPicture)) return false;
     unlink(path.c_str());  // replaced: it counts no longer
     std::vector<CachedFile> files = listFolder(folder);
     std::sort(files.begin(), files.end(), olderFirst);

@@ -20,6 +20,10 @@
 
 #include "ads/core/WQCPADPresenter.h"
 
+namespace ge2d::files {
+class OwnFiles;
+}
+
 struct WQCPADPictureInfo {
     int width = 0, height = 0;
 };
@@ -45,9 +49,9 @@ public:
     // may be, not a regular file) is kept aside instead of replaced; false when it cannot be.
     bool store(const std::string& name, const std::string& bytes);
     // The same for a path in the cache folder, on any thread (the worker's, for downloads);
-    // `mostPicture` is the most of a cached picture read.
-    static bool storeFile(const std::string& path, const std::string& bytes, int64_t limit,
-                          size_t mostPicture);
+    // `mostPicture` is the most of a cached picture read; `ownFiles` the runtime's.
+    static bool storeFile(ge2d::files::OwnFiles& ownFiles, const std::string& path, const std::string& bytes,
+                          int64_t limit, size_t mostPicture);
 
     size_t inMemory() const { return _memory.size(); }
 

@@ -201,7 +201,8 @@ void WQSDKAD::dumpADConfig(const std::shared_ptr<const WQJson>& response) {
         wqjson::has(*response, "__islocal__"))
         return;
     WQRuntime& runtime = WQRuntime::get();
-    runtime.worker().post([response, path = keptCopyPath(), most = runtime.settings().maxConfigAnswerBytes] {
+    runtime.worker().post([response, path = keptCopyPath(), most = runtime.settings().maxConfigAnswerBytes,
+                           &ownFiles = runtime.ownFiles()] {
         std::string text = wqjson::compact(*response);
         text.insert(text.size() - 1, ",\"__islocal__\":\"yes\"");  // a non-empty object's last brace
         // Every start without a server reads it: never more than an answer may be.
@@ -212,7 +213,7 @@ void WQSDKAD::dumpADConfig(const std::shared_ptr<const WQJson>& response) {
         }
         // This run may not have read the copy it replaces (the server answered first): one that
         // no load could read whole is kept aside before it is replaced.
-        if (!wqMayWriteOver(path, most, kKeptConfiguration)) return;
+        if (!wqMayWriteOver(ownFiles, path, most, kKeptConfiguration)) return;
         ge2d::files::writeFileAtomically(path, text, "WQSDK", 0600);  // a failure is logged there
     });
 }
@@ -224,7 +225,8 @@ void WQSDKAD::loadAdConfig(std::function<void(std::shared_ptr<const WQJson>)> do
     std::optional<std::string> older = runtime.preferences().getString("kWQSDKAddInfo");
     if (older) runtime.preferences().remove("kWQSDKAddInfo");
     runtime.worker().post([path = keptCopyPath(), most = runtime.settings().maxConfigAnswerBytes,
-                           older = std::move(older), done = std::move(done), &executor = runtime.executor()] {
+                           older = std::move(older), done = std::move(done), &executor = runtime.executor(),
+                           &ownFiles = runtime.ownFiles()] {
         auto answer = [&executor, &done](std::shared_ptr<const WQJson> kept) {
             executor.post([done, kept = std::move(kept)] { done(kept); });
         };
@@ -233,7 +235,7 @@ void WQSDKAD::loadAdConfig(std::function<void(std::shared_ptr<const WQJson>)> do
         std::string text;
         if (older) {
             text = *older;
-        } else if (!wqReadOwnFile(path, most, kKeptConfiguration, &text)) {
+        } else if (!wqReadOwnFile(ownFiles, path, most, kKeptConfiguration, &text)) {
             return answer(nullptr);  // none, or kept aside (logged there)
         }
         WQJson value;
@@ -243,7 +245,7 @@ void WQSDKAD::loadAdConfig(std::function<void(std::shared_ptr<const WQJson>)> do
         } else if (!wqjson::parse(text, &value, &why)) {
             why = "kept configuration: " + why;
         } else {
-            if (older && wqMayWriteOver(path, most, kKeptConfiguration))
+            if (older && wqMayWriteOver(ownFiles, path, most, kKeptConfiguration))
                 ge2d::files::writeFileAtomically(path, text, "WQSDK", 0600);
             return answer(std::make_shared<const WQJson>(std::move(value)));
         }
@@ -251,7 +253,7 @@ void WQSDKAD::loadAdConfig(std::function<void(std::shared_ptr<const WQJson>)> do
         if (older) {
             ge2d::logMessage("WQSDK: WQSDKAD loadAdConfig ERROR : %s; dropped", wqEscapeForLog(why).c_str());
         } else {
-            wqKeepAside(path, "WQSDKAD loadAdConfig ERROR : " + wqEscapeForLog(why));
+            wqKeepAside(ownFiles, path, "WQSDKAD loadAdConfig ERROR : " + wqEscapeForLog(why));
         }
         answer(nullptr);
     });

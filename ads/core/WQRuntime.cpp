@@ -10,7 +10,6 @@
 #include <mutex>
 #include <random>
 
-#include "ads/core/WQOwnFiles.h"
 #include "ads/core/WQTransportPolicy.h"
 #include "core/files/FileWrite.h"
 #include "core/base/Log.h"
@@ -51,6 +50,7 @@ bool WQRuntime::exists() {
 }
 
 void WQRuntime::install(WQEnvironment environment) {
+    GE_ASSERT(environment.ownFiles, "WQRuntime::install without the run's own files: the host hands them in");
     shutdown();
     g_runtime.reset(new WQRuntime(std::move(environment)));
 }
@@ -65,7 +65,6 @@ void WQRuntime::shutdown() {
     // Taken down while still installed: the state's destructors may reach the runtime.
     g_runtime->tearDown();
     g_runtime.reset();
-    wqForgetHeldFiles();
 }
 
 WQRuntime::WQRuntime(WQEnvironment environment) : _environment(std::move(environment)) {

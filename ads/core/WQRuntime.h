@@ -1,10 +1,11 @@
 #pragma once
 // WQRuntime: the services the SDK runs on (executor, clock, HTTP client, preference store,
 // settings, network kind, random numbers, URL opener, the host's advert backends and
-// cross-promotion presenter) and, with them, every piece of SDK state that lives for the
-// process. Installing a new runtime drops the old one whole, so tests start each case from
-// a clean SDK. The host installs one at start-up; asking for it before is a programmer
-// error (reading never installs one).
+// cross-promotion presenter, the run's own files) and, with them, every piece of SDK state that
+// lives for the process. Installing a new runtime drops the old one whole, so tests start each
+// case from a clean SDK (what the run's own files hold is the run's: a test starts a run of its
+// own with files of its own). The host installs one at start-up; asking for it before is a
+// programmer error (reading never installs one).
 
 #include <atomic>
 #include <cstdint>
@@ -27,7 +28,14 @@
 // Network kinds as `isWIFI` answers them.
 enum WQNetworkKind : int { kWQNetworkCellular = 0, kWQNetworkWiFi = 1, kWQNetworkUnknown = 2 };
 
+namespace ge2d::files {
+class OwnFiles;
+}
+
 struct WQEnvironment {
+    // The run's own files, made by the program at its start (they outlive the runtime): the
+    // SDK's files it could neither use nor keep aside are held there (WQOwnFiles.h). Required.
+    ge2d::files::OwnFiles* ownFiles = nullptr;
     WQSettings settings;
     std::shared_ptr<WQClock> clock;  // null: the system clock
     // How the system is asked for the network kind (null: Wi-Fi when a non-loopback interface
@@ -43,6 +51,7 @@ class WQRuntime {
 public:
     // The installed runtime; asserts when none is.
     static WQRuntime& get();
+    // Asserts when the environment hands no run's own files.
     static void install(WQEnvironment environment);
     static void shutdown();
     static bool exists();
@@ -54,6 +63,8 @@ public:
     // The thread for databases and files, so that no frame waits on a disk.
     WQWorker& worker() { return *_worker; }
     const WQClock& clock() const { return *_clock; }
+    // The run's own files (WQEnvironment::ownFiles), for any thread.
+    ge2d::files::OwnFiles& ownFiles() const { return *_environment.ownFiles; }
     // The SDK's keys in the game's preference store.
     WQPreferences& preferences() { return _preferences; }
     // Hands the preference changes made since the last batch to the worker as one write (at

@@ -23,7 +23,6 @@
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventListenerCustom.h"
 #include "core/files/FileUtils.h"
-#include "core/files/UserDefault.h"
 #include "core/util/Configuration.h"
 #include "renderer/FrameBuffer.h"
 #include "renderer/GLProgramCache.h"
@@ -556,7 +555,6 @@ void Director::reset() {
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
-    UserDefault::destroyInstance();
     invalidateGLStateCache();
     RenderState::finalize();
     destroyTextureCache();

@@ -9,17 +9,19 @@
 // reset for tests.
 //
 // play (ResetPlayLayer, game/display/zuDisplay.h)
-//   GameData       the data, profile and run state; made on first use, ended by the program
-//                  at exit (~AppDelegate, or the single-scene run's end)
-//   zuDisplay      labels, toasts and alerts; as GameData
-//   SoundManager   the game's sounds; as GameData
+//   GameData       the data, profile and run state; made by the program at its start over the
+//                  run's own files (main.cpp), ended at exit (~AppDelegate, or the single-scene
+//                  run's end)
+//   zuDisplay      labels, toasts and alerts; made on first use, ended as GameData
+//   SoundManager   the game's sounds; as zuDisplay
 // screens (ResetShellLayer, game/screens/ShellServices.h)
 //   ShellServices  installed at start-up (defaults until then)
 //   RunOnScreen    the in-play screen sets and clears its run, zuAgent::ShowVideoAd and the
 //                  outcome its pending slot
 //   ScreenRoutes   filled by AppDelegate::InstallRoutes
 //   zuAgent        the settings (AppDelegate::InstallSettings) and the share journal
-//   zuGameCenter   made by zuAgent::Init, ended by zuAgent::End
+//   zuGameCenter   made by the program at its start over the run's own files (main.cpp),
+//                  ended by zuAgent::End
 //   zuCommunity    started by InstallSettings in simplified Chinese, ended by zuAgent::End
 //   LevelLayer::GetCurrent, the HUD's run-state owner: the screen on view sets and clears its
 //                  own; nothing else writes them

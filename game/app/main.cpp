@@ -239,13 +239,15 @@ int main(int argc, char** argv) {
         // The loader takes the checked pack instead of inflating it a second time.
         pack.handOver(ge2d::FileUtils::getInstance());
     }
-    // The player's own files of this run, handed to each of their owners before any reads;
-    // static, so it outlives them all.
-    static ge2d::files::OwnFiles ownFiles;
+    // The player's own files of this run, handed to each of their owners as it is made, before
+    // any reads; static, so it outlives them all.
+    static ge2d::files::OwnFiles ownFiles({EarlierSaveNames(ge2d::files::documentsFolder())});
     kolva::checkStartEnvironment(ownFiles);
-    ge2d::UserDefault::setOwnFiles(&ownFiles);
-    GameData::GetInstance()->SetOwnFiles(&ownFiles);
-    zuGameCenter::SetOwnFiles(&ownFiles);
+    ge2d::UserDefault::createInstance(ownFiles);
+    GameData::CreateInstance(ownFiles);
+    zuGameCenter::Create(ownFiles);
+    WQEnvironment adverts;
+    adverts.ownFiles = &ownFiles;
     if (host.stageMap > 0) g_stageMap = host.stageMap;
     kolva::chooseAdverts(host.play.ads);
     if (!host.rateAnswer.empty()) ge2d::setMessageBoxAnswer(host.rateAnswer == "1" ? 1 : 0);
@@ -270,13 +272,15 @@ int main(int argc, char** argv) {
                 const kolva::PlayOptions play = host.play;
                 factory = [play] { return kolva::startPlay(play); };
             }
-            kolva::HostAppDelegate app(factory);
+            kolva::HostAppDelegate app(factory, adverts);
             status = platformHost.run(app);
         } else {
-            kolva::AppDelegate game;
+            kolva::AppDelegate game(adverts);
             status = platformHost.run(game);
         }
     }
+    // What the preferences hold unwritten, the SDK's last changes among them.
+    ge2d::UserDefault::destroyInstance();
     ge2d::platform::RunLoop::current()->removeSource(&pump);
     GEAudio::SimpleAudioEngine::end();
     if (!output.finish()) status = audioOutFailed(output, host);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/Log.h"
+#include "core/base/Macros.h"
 #include "platform/Device.h"
 #include "platform/Language.h"
 #include "core/files/FileRead.h"
@@ -68,12 +69,21 @@ GameDataServices GameDataServices::Defaults() {
     return s;
 }
 
-GameData::GameData() : m_services(GameDataServices::Defaults()) {
+GameData::GameData(ge2d::files::OwnFiles& ownFiles)
+    : m_services(GameDataServices::Defaults()), m_ownFiles(ownFiles) {
     ResetProfile();
 }
 
+GameData* GameData::CreateInstance(ge2d::files::OwnFiles& ownFiles) {
+    DestroyInstance();
+    s_instance = new GameData(ownFiles);
+    return s_instance;
+}
+
 GameData* GameData::GetInstance() {
-    if (!s_instance) s_instance = new GameData();
+    GE_ASSERT(s_instance,
+              "GameData::GetInstance before CreateInstance: the program makes the game data "
+              "with the run's own files first");
     return s_instance;
 }
 
@@ -107,17 +117,20 @@ void GameData::SetServices(const GameDataServices& services) {
     m_services.dayOfMonth = services.dayOfMonth;
     m_services.showRatePrompt = services.showRatePrompt ? services.showRatePrompt : d.showRatePrompt;
     m_services.setMusicOn = services.setMusicOn ? services.setMusicOn : d.setMusicOn;
-    m_services.ownFiles = services.ownFiles;
 }
 
-void RemoveUnfinishedSaves(const std::string& folder, ge2d::files::OwnFiles& ownFiles) {
+ge2d::files::EarlierNames EarlierSaveNames(const std::string& folder) {
     // Earlier versions wrote the saves and the game centre's journal through "<name>.temp" and
     // the share images through "<name>.tmp": what a kill left of those is taken by the same
     // rules as a temporary of today's.
-    ownFiles.clearFolder(folder, "GAMEDATA", ge2d::files::FolderOf::program,
-                         {std::string(kProfileName) + ".temp", std::string(kSnapshotName) + ".temp",
-                          std::string(kGameCenterJournal) + ".temp", std::string(kBestShareImage) + ".tmp",
-                          std::string(kStageShareImage) + ".tmp"});
+    return {folder,
+            {std::string(kProfileName) + ".temp", std::string(kSnapshotName) + ".temp",
+             std::string(kGameCenterJournal) + ".temp", std::string(kBestShareImage) + ".tmp",
+             std::string(kStageShareImage) + ".tmp"}};
+}
+
+void RemoveUnfinishedSaves(const std::string& folder, ge2d::files::OwnFiles& ownFiles) {
+    ownFiles.clearFolder(folder, "GAMEDATA", ge2d::files::FolderOf::program);
 }
 
 void GameData::LoadAll() {
@@ -125,14 +138,12 @@ void GameData::LoadAll() {
     m_saveFolder = folder;
     // A save that is the player's link to a file elsewhere is read and written there, all run;
     // one that leads to a file another of the player's files is, is left alone (told).
-    if (!m_services.ownFiles && !m_ownFilesAlone) m_ownFilesAlone = std::make_unique<ge2d::files::OwnFiles>();
-    ge2d::files::OwnFiles& ownFiles = m_services.ownFiles ? *m_services.ownFiles : *m_ownFilesAlone;
     const ge2d::files::OwnFile profile =
-        ownFiles.claim(folder + kProfileName, "GAMEDATA", ge2d::files::kSavesNotKept);
+        m_ownFiles.claim(folder + kProfileName, "GAMEDATA", ge2d::files::kSavesNotKept);
     m_profilePath = profile.at;
     m_profileShared = profile.shared;
     m_snapshotName = folder + kSnapshotName;
-    const ge2d::files::OwnFile run = ownFiles.claim(m_snapshotName, "GAMEDATA", ge2d::files::kSavesNotKept);
+    const ge2d::files::OwnFile run = m_ownFiles.claim(m_snapshotName, "GAMEDATA", ge2d::files::kSavesNotKept);
     m_snapshotPath = run.at;
     m_snapshotHeld = run.shared;
     m_snapshotKnown = false;

@@ -57,9 +57,6 @@ struct GameDataServices {
     std::function<void()> showRatePrompt;
     // Hands the sound switch on to the music; the default hands it to the music switch below.
     std::function<void(bool on)> setMusicOn;
-    // The run's own files, which the saves are among (the program's, made at its start); unset,
-    // the game data's saves are a run of their own.
-    ge2d::files::OwnFiles* ownFiles = nullptr;
 
     // The engine's own services (files through FileUtils, the platform's message box...).
     static GameDataServices Defaults();
@@ -68,9 +65,15 @@ struct GameDataServices {
     static void SetDefaultMusicSwitch(std::function<void(bool on)> onOff);
 };
 
+// The names earlier versions wrote the saves, the game centre's journal and the share images
+// through in the saves' folder `folder` ("kolva.data.temp"): the run's own files are made with
+// them, so that whichever owner clears the folder first removes what a kill left of those.
+ge2d::files::EarlierNames EarlierSaveNames(const std::string& folder);
+
 // Removes what writes that a crash or a kill cut short left in the saves' folder `folder`
-// (ending in '/'): the temporary files of every file the game writes there, nothing else.
-// The program calls it at start, before anything writes there (game/app/StartChecks.h).
+// (ending in '/'): the temporary files of every file the game writes there (the earlier names
+// among them, as `ownFiles` was made with), nothing else. The program calls it at start,
+// before anything writes there (game/app/StartChecks.h).
 void RemoveUnfinishedSaves(const std::string& folder, ge2d::files::OwnFiles& ownFiles);
 
 class GameData {
@@ -78,6 +81,10 @@ public:
     using Listener = std::function<void()>;
     using RunStateCallback = std::function<void(PassStage_s*)>;
 
+    // Makes the game data over the run's own files, which the saves are among (they outlive
+    // it), in place of any there was. The program makes it at its start.
+    static GameData* CreateInstance(ge2d::files::OwnFiles& ownFiles);
+    // The game data; asking before it is made is a programmer error (asserts).
     static GameData* GetInstance();
     static void DestroyInstance();
 
@@ -92,8 +99,6 @@ public:
     void SetShowRatePrompt(const std::function<void()>& prompt);
     // The services' rating prompt: every rule that asks for a rating asks through it.
     void ShowRatePrompt() const { m_services.showRatePrompt(); }
-    // The run's own files, which the saves are among (GameDataServices::ownFiles).
-    void SetOwnFiles(ge2d::files::OwnFiles* ownFiles) { m_services.ownFiles = ownFiles; }
 
     // --- Loading and text ---
     // Save paths, profile, "cfg.csv", towers, upgrades and the language table. Unfinished
@@ -237,7 +242,7 @@ public:
     int dailyMapCount = 1;
 
 private:
-    GameData();
+    explicit GameData(ge2d::files::OwnFiles& ownFiles);
     using ListenerTable = std::vector<std::pair<ge2d::Node*, Listener>>;
 
     void LoadConfig();
@@ -261,7 +266,7 @@ private:
     void SetProfileInt(int offset, int32_t value);
 
     GameDataServices m_services;
-    std::unique_ptr<ge2d::files::OwnFiles> m_ownFilesAlone;  // when the services hand none
+    ge2d::files::OwnFiles& m_ownFiles;
     bool m_saveFailureTold = false;
     // A damaged save that could not be kept aside, or one this run could not read: nothing of
     // this run writes over it.

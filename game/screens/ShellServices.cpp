@@ -50,7 +50,5 @@ void ResetShellLayer() {
     zuAgent::ClearShareJournal();
     zuGameCenter::End();
     zuGameCenter::SetViewHook(nullptr);
-    zuGameCenter::SetJournalPath("");
-    zuGameCenter::SetOwnFiles(nullptr);
     zuCommunity::DestroyInstance();
 }

@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "core/base/Log.h"
+#include "core/base/Macros.h"
 #include "core/base/NotificationCenter.h"
 #include "core/files/FileRead.h"
 #include "core/files/FileWrite.h"
@@ -35,11 +36,6 @@ using namespace ge2d;
 namespace {
 
 zuGameCenter* s_instance = nullptr;
-std::string s_journalPath;
-// Where the journal named s_journalTargetOf is read and written this run (files::ownFileAt).
-std::string s_journalTargetOf;
-std::string s_journalTarget;
-ge2d::files::OwnFiles* s_ownFiles = nullptr;
 std::function<void(const GameCenterView&)> s_viewHook;
 
 // "YYYY-MM-DD".
@@ -64,25 +60,22 @@ constexpr size_t kMostJournal = gamedefaults::kMostJournalBytes;
 constexpr const char* kRecordsNotKept = "game centre records will not be kept";
 constexpr const char* kNothingShown = "the game centre shows none of it";
 
-// A damaged journal that could not be kept aside: it stays the player's, and nothing is
-// written to it for the rest of the run.
-std::string s_heldPath;
-
-bool isHeld(const std::string& path) {
-    return !s_heldPath.empty() && s_heldPath == path;
+// `held`: the game centre's journal that stays the player's (zuGameCenter::_heldPath).
+bool isHeld(const std::string& path, const std::string& held) {
+    return !held.empty() && held == path;
 }
 
 // A journal that is no regular file, or longer than is read, goes aside so a new one starts.
 // One that cannot go aside stays as it is and takes no records: the line that tells either
 // names only what was found, since a new journal starts only in the first case.
-void setAside(const std::string& path, const ge2d::files::FileRead& read) {
+void setAside(const std::string& path, const ge2d::files::FileRead& read, std::string& held) {
     const std::string state = ge2d::files::describeRead(read, kMostJournal);
-    if (!ge2d::files::setAsideUnusable(path, "GAMECENTER", state, kRecordsNotKept)) s_heldPath = path;
+    if (!ge2d::files::setAsideUnusable(path, "GAMECENTER", state, kRecordsNotKept)) held = path;
 }
 
 // The journal's text; empty when there is none yet, or none that can be used.
-std::string readJournal(const std::string& path) {
-    if (isHeld(path)) return std::string();  // said when it was found
+std::string readJournal(const std::string& path, std::string& held) {
+    if (isHeld(path, held)) return std::string();  // said when it was found
     std::vector<unsigned char> bytes;
     const ge2d::files::FileRead read = ge2d::files::readFileBounded(path, kMostJournal, &bytes);
     switch (read.end) {
@@ -92,7 +85,7 @@ std::string readJournal(const std::string& path) {
             break;
         case ge2d::files::ReadEnd::NotRegular:
         case ge2d::files::ReadEnd::Longer:
-            setAside(path, read);
+            setAside(path, read, held);
             break;
         case ge2d::files::ReadEnd::Failed:
             // The player's as it is (its permissions, a failing disk): left, and told.
@@ -144,7 +137,7 @@ Opened openToAppend(const std::string& path, Appending* journal) {
 
 // The journal open for appending; a damaged one (no regular file, longer than is read) is
 // first set aside and a new one made. False (logged, and told once) when it cannot be.
-bool openJournal(const std::string& path, Appending* journal) {
+bool openJournal(const std::string& path, Appending* journal, std::string& held) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const Opened opened = openToAppend(path, journal);
         if (opened == Opened::Failed) {
@@ -157,10 +150,11 @@ bool openJournal(const std::string& path, Appending* journal) {
         if (opened == Opened::Done) ::close(journal->fd);
         if (attempt > 0) break;
         // A longer one was judged by its size alone.
-        setAside(path, opened == Opened::NotRegular
-                           ? ge2d::files::FileRead{ge2d::files::ReadEnd::NotRegular}
-                           : ge2d::files::FileRead{ge2d::files::ReadEnd::Longer, 0, true});
-        if (isHeld(path)) return false;
+        setAside(path,
+                 opened == Opened::NotRegular ? ge2d::files::FileRead{ge2d::files::ReadEnd::NotRegular}
+                                              : ge2d::files::FileRead{ge2d::files::ReadEnd::Longer, 0, true},
+                 held);
+        if (isHeld(path, held)) return false;
     }
     logMessage("GAMECENTER: cannot write \"%s\" (another damaged file took its place)", path.c_str());
     return false;
@@ -178,9 +172,9 @@ bool endsInLineEnd(const Appending& journal) {
 // that could not be read keeps its bytes. A write that fails part way is cut back to the
 // journal's old length, so no half record stays; a record that would take the journal past
 // what is read of it is not written.
-bool appendRecord(const std::string& path, const std::string& record) {
+bool appendRecord(const std::string& path, const std::string& record, std::string& held) {
     Appending journal;
-    if (!openJournal(path, &journal)) return false;
+    if (!openJournal(path, &journal, held)) return false;
     const std::string text = (endsInLineEnd(journal) ? "" : "\n") + record;
     int error = 0;
     if (static_cast<uint64_t>(journal.size) + text.size() > kMostJournal) {
@@ -229,26 +223,22 @@ bool splitRecord(const std::string& line, const char* tag, std::string& name, st
 
 }  // namespace
 
+zuGameCenter* zuGameCenter::Create(ge2d::files::OwnFiles& ownFiles, const std::string& journalPath) {
+    End();
+    s_instance = new zuGameCenter(ownFiles, journalPath);
+    return s_instance;
+}
+
 zuGameCenter* zuGameCenter::GetInstance() {
-    if (!s_instance) s_instance = new zuGameCenter();
+    GE_ASSERT(s_instance,
+              "zuGameCenter::GetInstance before Create: the program makes the game centre "
+              "with the run's own files first");
     return s_instance;
 }
 
 void zuGameCenter::End() {
     delete s_instance;
     s_instance = nullptr;
-    s_heldPath.clear();
-    s_journalTargetOf.clear();
-}
-
-void zuGameCenter::SetOwnFiles(ge2d::files::OwnFiles* ownFiles) {
-    s_ownFiles = ownFiles;
-    s_journalTargetOf.clear();
-}
-
-void zuGameCenter::SetJournalPath(const std::string& path) {
-    s_journalPath = path;
-    s_journalTargetOf.clear();
 }
 
 void zuGameCenter::SetViewHook(std::function<void(const GameCenterView&)> hook) {
@@ -267,7 +257,8 @@ std::string zuGameCenter::Today() const {
     return DayOf(GameData::GetInstance()->Now());
 }
 
-zuGameCenter::zuGameCenter() {
+zuGameCenter::zuGameCenter(ge2d::files::OwnFiles& ownFiles, const std::string& journalPath)
+    : _ownFiles(ownFiles), _journalPath(journalPath) {
     gameCenterAvailable = isGameCenterAvailable();
     if (gameCenterAvailable) {
         NotificationCenter::defaultCenter()->addObserver(
@@ -292,28 +283,25 @@ void zuGameCenter::authenticateLocalUser() {
 }
 
 std::string zuGameCenter::journalPath() const {
-    const std::string name = !s_journalPath.empty() ? s_journalPath
-                                                    : FileUtils::getInstance()->getWritablePath() +
-                                                          gamedefaults::kGameCenterJournal;
+    const std::string name = !_journalPath.empty() ? _journalPath
+                                                   : FileUtils::getInstance()->getWritablePath() +
+                                                         gamedefaults::kGameCenterJournal;
     // Decided once: a journal of the player's elsewhere that this run set aside is started
     // again there.
-    if (s_journalTargetOf != name) {
-        s_journalTargetOf = name;
-        // Without the run's own files the journal is a run of its own: a fresh claim each time.
-        ge2d::files::OwnFiles alone;
-        const ge2d::files::OwnFile own =
-            (s_ownFiles ? *s_ownFiles : alone).claim(name, "GAMECENTER", kRecordsNotKept);
-        s_journalTarget = own.at;
+    if (_journalTargetOf != name) {
+        _journalTargetOf = name;
+        const ge2d::files::OwnFile own = _ownFiles.claim(name, "GAMECENTER", kRecordsNotKept);
+        _journalTarget = own.at;
         // One that leads to a file another of the player's files is, is left alone (told).
-        if (own.shared) s_heldPath = own.at;
+        if (own.shared) _heldPath = own.at;
     }
-    return s_journalTarget;
+    return _journalTarget;
 }
 
 bool zuGameCenter::appendLine(const std::string& line) {
     const std::string path = journalPath();
-    if (isHeld(path)) return false;  // a damaged journal that could not be kept aside
-    return appendRecord(path, oneLine(line) + "\n");
+    if (isHeld(path, _heldPath)) return false;  // a damaged journal that could not be kept aside
+    return appendRecord(path, oneLine(line) + "\n", _heldPath);
 }
 
 void zuGameCenter::present(const GameCenterView& view) {
@@ -356,7 +344,7 @@ void zuGameCenter::showChallenge(const std::string& leaderboard, int64_t score, 
     if (!_authenticated) return;  // no local player
     // The friends loaded (the journal read), the composer opens even with nobody to pick:
     // the player sees why no challenge can go out.
-    const std::vector<std::string> friends = ParseFriends(readJournal(journalPath()));
+    const std::vector<std::string> friends = ParseFriends(readJournal(journalPath(), _heldPath));
     if (friends.empty()) logMessage("GAMECENTER: no friends to challenge");
     GameCenterView view;
     view.kind = GameCenterView::Challenge;
@@ -443,5 +431,5 @@ std::vector<std::pair<std::string, double>> zuGameCenter::ParseAchievements(cons
 }
 
 std::string zuGameCenter::ReadJournal() const {
-    return readJournal(journalPath());
+    return readJournal(journalPath(), _heldPath);
 }

@@ -37,13 +37,13 @@ struct GameCenterView {
 
 class zuGameCenter {
 public:
+    // Makes the game centre over the run's own files, which the journal is one of (they outlive
+    // it), in place of any there was. `journalPath` empty: "gamecenter.txt" in the writable
+    // folder. The program makes it at its start.
+    static zuGameCenter* Create(ge2d::files::OwnFiles& ownFiles, const std::string& journalPath = "");
+    // The game centre; asking before it is made is a programmer error (asserts).
     static zuGameCenter* GetInstance();
     static void End();
-    // The journal's path; empty: "gamecenter.txt" in the writable folder.
-    static void SetJournalPath(const std::string& path);
-    // The run's own files, which the journal is one of (the program's, made at its start; it
-    // must outlive the game centre); unset, the journal is a run of its own.
-    static void SetOwnFiles(ge2d::files::OwnFiles* ownFiles);
     // Draws a view when it is shown; unset: the view is only logged.
     static void SetViewHook(std::function<void(const GameCenterView&)> hook);
     // A day as the journal writes it: "YYYY-MM-DD" of the local calendar.
@@ -83,7 +83,7 @@ public:
     std::string ReadJournal() const;
 
 private:
-    zuGameCenter();
+    zuGameCenter(ge2d::files::OwnFiles& ownFiles, const std::string& journalPath);
     ~zuGameCenter();
     zuGameCenter(const zuGameCenter&) = delete;
     zuGameCenter& operator=(const zuGameCenter&) = delete;
@@ -92,6 +92,16 @@ private:
     bool appendLine(const std::string& line);
     void present(const GameCenterView& view);
 
+    ge2d::files::OwnFiles& _ownFiles;
+    const std::string _journalPath;  // as made; empty: in the writable folder
+    // Where the journal named _journalTargetOf is read and written this run (files::ownFileAt):
+    // decided once a name, so a journal of the player's elsewhere that this run set aside is
+    // started again there.
+    mutable std::string _journalTargetOf;
+    mutable std::string _journalTarget;
+    // A damaged journal that could not be kept aside, or one another of the player's files
+    // keeps: it stays the player's, and nothing is written to it for the rest of the run.
+    mutable std::string _heldPath;
     bool gameCenterAvailable = false;
     bool _authenticated = false;
     bool _shown = false;

@@ -853,8 +853,9 @@ TEST_F(WQSDKDamagedFiles, AKeptConfigurationThatCannotBeKeptAsideIsSaidOnceAndLe
     } cases[] = {{"a named pipe", true}, {"an unparseable copy", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        // A run of its own: the file held by the last is forgotten with its runtime.
+        // A run of its own: the file held by the last is held in that run's own files.
         WQRuntime::shutdown();
+        newRun();
         std::remove(keptPath().c_str());
         if (c.pipe) {
             ASSERT_EQ(::mkfifo(keptPath().c_str(), 0600), 0);

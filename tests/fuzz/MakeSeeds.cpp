@@ -78,7 +78,8 @@ void profileSeeds() {
     s.writablePath = [folder] { return folder; };
     s.now = [] { return 1700000000; };
     s.dayOfMonth = [] { return 3; };
-    GameData* data = GameData::GetInstance();
+    ge2d::files::OwnFiles run;
+    GameData* data = GameData::CreateInstance(run);
     data->SetServices(s);
     data->LoadAll();
     data->SaveProfile();
@@ -181,7 +182,8 @@ void snapshotSeeds() {
 
 void preferenceSeeds() {
     const std::string path = g_out + "prefs-work";
-    ge2d::PreferenceStore store(path);
+    ge2d::files::OwnFiles run;
+    ge2d::PreferenceStore store(path, run);
     store.set("sound", true);
     store.set("level", int32_t{-42});
     store.set("volume", 0.75f);

@@ -13,7 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    GameData* game = GameData::GetInstance();
+    ge2d::files::OwnFiles run;  // each input a run of its own
+    GameData* game = GameData::CreateInstance(run);
     GameDataServices services;
     services.readFile = [&text](const std::string&) { return text; };
     services.readSave = [](const std::string&, size_t, std::string* bytes) {  // no save files

@@ -10,15 +10,18 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "core/files/OwnFiles.h"
 #include "core/util/Utf8.h"
+#include "game/data/GameData.h"
 #include "game/rules/GameDefaults.h"
 #include "game/screens/zuGameCenter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = fuzz::scratchFolder() + "gamecenter.txt";
     fuzz::writeFile(path, data, size);
-    zuGameCenter::SetJournalPath(path);
-    zuGameCenter* centre = zuGameCenter::GetInstance();
+    ge2d::files::OwnFiles run;      // each input a run of its own
+    GameData::CreateInstance(run);  // the game's one clock, which tells the day
+    zuGameCenter* centre = zuGameCenter::Create(run, path);
     const std::string text = centre->ReadJournal();
     const bool whole = size <= gamedefaults::kMostJournalBytes;
     if (whole ? text != std::string(reinterpret_cast<const char*>(data), size) : !text.empty())
@@ -62,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::broken("a full journal was written to");
     }
     zuGameCenter::End();
+    GameData::DestroyInstance();
     std::remove(path.c_str());
     std::remove((path + ".bad").c_str());  // a longer one kept aside
     return 0;

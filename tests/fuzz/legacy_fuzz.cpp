@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::remove(store.c_str());
     fuzz::writeFile(legacy, data, size);
 
-    ge2d::UserDefault* ud = ge2d::UserDefault::getInstance();
+    ge2d::files::OwnFiles run;  // each input a run of its own
+    ge2d::UserDefault* ud = ge2d::UserDefault::createInstance(run);
     // Every value read is kept, so none is optimised away; unsigned sums and the bits of the
     // floating-point values, since the file may hold any number (a huge integer, an infinity).
     uint64_t sum = uint64_t(ud->getBoolForKey("b"));

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PreferenceStore::Items items;
     const int malformed = PreferenceStore::decode(text, &items);
     const bool damaged = !readsWhole(text, &items);
-    PreferenceStore store(path);
+    ge2d::files::OwnFiles run;  // each input a run of its own, and the reread another
+    PreferenceStore store(path, run);
     store.load();
     if (damaged && fuzz::readFile(path + ".bad") != text)
         fuzz::broken("a damaged file was not kept aside whole");
@@ -77,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store.set(key, std::string(text, 0, size < 64 ? size : 64));
     if (holdsControl(key) && store.find(key)) fuzz::broken("a key with a control byte was taken");
     if (!store.save()) fuzz::broken("save failed in a writable folder");
-    PreferenceStore reread(path);
+    ge2d::files::OwnFiles nextRun;
+    PreferenceStore reread(path, nextRun);
     reread.load();
     for (const std::string& name : {std::string("fuzz-marker"), key}) {
         const PreferenceStore::Item* a = store.find(name);

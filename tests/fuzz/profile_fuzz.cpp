@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::remove((path + ".bad").c_str());
     fuzz::writeFile(path, data, size);
     int32_t now = 1700000000;
-    GameData* game = GameData::GetInstance();
+    ge2d::files::OwnFiles run;  // each input a run of its own
+    GameData* game = GameData::CreateInstance(run);
     GameDataServices services;
     services.readFile = [](const std::string& name) {
         if (name == "upgrade.csv") return std::string("h\n1,1,5,2,100\n2,3,1,1,2147483647\n3,20,1,1,-5\n");

@@ -20,18 +20,27 @@
 #include "ads/core/WQPng.h"
 #include "ads/core/WQRuntime.h"
 #include "ads/core/WQSDKUtil.h"
+#include "core/files/OwnFiles.h"
 #include "core/files/UserDefault.h"
 
 namespace {
 
 bool g_installed = false;
 
+// The fuzzing process is one run of the program.
+ge2d::files::OwnFiles& runFiles() {
+    static ge2d::files::OwnFiles files;
+    return files;
+}
+
 void setUp() {
     if (g_installed) return;
     g_installed = true;
     // The SDK keeps its keys in the game's preference store: one of the run's own.
     ::setenv("KOLVA_HOME", fuzz::scratchFolder().c_str(), 1);
+    ge2d::UserDefault::createInstance(runFiles());
     WQEnvironment env;
+    env.ownFiles = &runFiles();
     env.clock = std::make_shared<WQManualClock>();
     env.networkKind = [] { return int(kWQNetworkWiFi); };
     env.random = [] { return 7u; };
@@ -89,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string store = ge2d::UserDefault::getInstance()->getStorePath();
     ge2d::UserDefault::destroyInstance();
     std::remove(store.c_str());
+    ge2d::UserDefault::createInstance(runFiles());
     WQRuntime::get().object<WQSiteState>() = WQSiteState();
     return 0;
 }

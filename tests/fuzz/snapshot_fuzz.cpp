@@ -29,7 +29,8 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    GameData* game = GameData::GetInstance();
+    ge2d::files::OwnFiles run;  // each input a run of its own
+    GameData* game = GameData::CreateInstance(run);
     GameDataServices services;
     services.readFile = [](const std::string& name) {
         return name == "cfg.csv" ? std::string("30,7\n") : std::string();

@@ -43,13 +43,12 @@ int main() {
         std::fprintf(stderr, "start_files: no \"cfg.csv\" in %s: build the assets first\n", GE_RES_STAGE_DIR);
         return 3;
     }
-    // The run's own files, handed to each owner as the game hands them.
-    ge2d::files::OwnFiles ownFiles;
+    // The run's own files, made and handed to each owner as the game makes and hands them.
+    ge2d::files::OwnFiles ownFiles({EarlierSaveNames(ge2d::files::documentsFolder())});
     // The game's own checks, called rather than copied, so that the two cannot drift apart.
     kolva::checkStartEnvironment(ownFiles);
-    ge2d::UserDefault::setOwnFiles(&ownFiles);
-    // The store loads at its first read, as the game's first key does.
-    ge2d::UserDefault::getInstance()->getIntegerForKey("kept-key");
+    // The store loads as it is made, as the game's does.
+    ge2d::UserDefault::createInstance(ownFiles);
     {
         // The limit plays no part in opening the queue; the SDK's default.
         const WQRetryQueue counters(ge2d::files::cachesFolder() + "wqsdk_counter.db", {"content"}, 100);
@@ -58,8 +57,7 @@ int main() {
     GameDataServices services;
     services.readFile = stagedFile;
     services.writablePath = [] { return ge2d::files::documentsFolder(); };
-    services.ownFiles = &ownFiles;
-    GameData* data = GameData::GetInstance();
+    GameData* data = GameData::CreateInstance(ownFiles);
     data->SetServices(services);
     data->LoadAll();
     ge2d::logMessage("START: saved run %s", data->HasRunSnapshot() ? "found" : "none");

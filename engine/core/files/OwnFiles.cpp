@@ -21,6 +21,11 @@ bool isSameFileAs(const std::string& path, const struct stat& file) {
     return ::stat(path.c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
 }
 
+// A folder by its real path, as a clearing knows it.
+std::string realFolder(const std::string& folder) {
+    return inItsFolder(folder.empty() ? "./" : folder.back() == '/' ? folder : folder + "/");
+}
+
 void tellShared(const std::string& path, const std::string& other, const char* module, const char* whenHeld) {
     markTold(whenHeld);
     const std::string line = quotedEscaped(path) + " leads to the same file as " + quotedEscaped(other) +
@@ -93,18 +98,32 @@ bool OwnFiles::giveUp(const std::string& path, const char* module, const char* w
     return true;
 }
 
-int OwnFiles::clearFolder(const std::string& folder, const char* module, FolderOf whose,
-                          const std::vector<std::string>& earlierNames) {
+int OwnFiles::clearFolder(const std::string& folder, const char* module, FolderOf whose) {
+    const std::string real = realFolder(folder);
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        const std::string real = inItsFolder(folder.empty()         ? "./"
-                                             : folder.back() == '/' ? folder
-                                                                    : folder + "/");
         const bool fresh = _cleared.insert({real, whose}).second;
         if (whose == FolderOf::program) _cleared.insert({real, FolderOf::player});
         if (!fresh) return 0;
     }
+    // Earlier versions wrote only in the program's own folders.
+    std::vector<std::string> earlierNames;
+    if (whose == FolderOf::program) {
+        for (const EarlierNames& earlier : _earlier)
+            if (realFolder(earlier.folder) == real)
+                earlierNames.insert(earlierNames.end(), earlier.names.begin(), earlier.names.end());
+    }
     return removeDeadTemporaries(folder, module, whose, earlierNames);
+}
+
+void OwnFiles::hold(const std::string& path) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _held.insert(path);
+}
+
+bool OwnFiles::isHeld(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _held.count(path) != 0;
 }
 
 }  // namespace ge2d::files

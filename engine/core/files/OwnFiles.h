@@ -1,8 +1,9 @@
 #pragma once
 // The player's own files of one run of the program (the profile, a saved run, the preferences,
-// the game centre's journal) and the folders the run has cleared of dead temporaries. The
-// program makes one at its start, names the files in it before any is read, and hands it to
-// each file's owner; a test makes one for each run it plays.
+// the game centre's journal), the folders the run has cleared of dead temporaries, and the
+// files it holds (neither usable nor kept aside). The program makes one at its start, with the
+// names earlier versions wrote through, names the files in it before any is read, and hands it
+// to each file's owner as the owner is made; a test makes one for each run it plays.
 
 #include <mutex>
 #include <set>
@@ -20,12 +21,21 @@ struct OwnFile {
     bool shared = false;  // refused: nothing is read or written at `at` this run
 };
 
+// Names that earlier versions wrote the files of one of the program's folders through
+// ("kolva.data.temp"): what a kill left at one is taken as a dead temporary of today's.
+struct EarlierNames {
+    std::string folder;
+    std::vector<std::string> names;
+};
+
 // Two of the player's files never share one file: each owner claims its file once a run, and
 // one that leads to the file another of the player's files is (the profile linked to the
 // preferences, two links to one synced file) is refused.
 class OwnFiles {
 public:
-    OwnFiles() = default;
+    // `earlier`: every folder of the program's whose earlier versions' names a clearing takes,
+    // decided here once, so that whichever owner clears the folder first removes the same.
+    explicit OwnFiles(std::vector<EarlierNames> earlier = {}) : _earlier(std::move(earlier)) {}
     OwnFiles(const OwnFiles&) = delete;
     OwnFiles& operator=(const OwnFiles&) = delete;
 
@@ -51,9 +61,14 @@ public:
 
     // removeDeadTemporaries, once a folder a run: what a writer of this run leaves there later
     // is its own business. Clearing a folder as the program's counts as clearing it as the
-    // player's (the program's rules take more), not the other way round.
-    int clearFolder(const std::string& folder, const char* module, FolderOf whose,
-                    const std::vector<std::string>& earlierNames = {});
+    // player's (the program's rules take more), not the other way round; as the program's, it
+    // takes the earlier names made for that folder (the same folder by its real path).
+    int clearFolder(const std::string& folder, const char* module, FolderOf whose);
+
+    // A file of the run's that could be neither used nor kept aside (said once when found): held
+    // for the rest of the run, so nothing reads, keeps aside or writes over it again.
+    void hold(const std::string& path);
+    bool isHeld(const std::string& path) const;
 
 private:
     // The name's place among the named, naming it last when it is not there yet.
@@ -62,9 +77,11 @@ private:
     // that keeps it; "" when none.
     std::string keeperOf(const std::string& path, size_t place) const;
 
-    std::mutex _mutex;
+    const std::vector<EarlierNames> _earlier;
+    mutable std::mutex _mutex;
     std::vector<std::string> _named;                      // inItsFolder, in the order named
     std::set<std::pair<std::string, FolderOf>> _cleared;  // folders, by their real paths
+    std::set<std::string> _held;                          // as the holder named them
 };
 
 }  // namespace ge2d::files

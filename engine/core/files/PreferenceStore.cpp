@@ -211,10 +211,8 @@ struct PreferenceStore::File {
     bool held = false;                 // a damaged file no copy of which could be kept stays
 };
 
-PreferenceStore::PreferenceStore(std::string path, files::OwnFiles* ownFiles)
-    : _file(std::make_shared<File>(std::move(path))),
-      _ownFilesAlone(ownFiles ? nullptr : std::make_unique<files::OwnFiles>()),
-      _ownFiles(ownFiles ? ownFiles : _ownFilesAlone.get()) {}
+PreferenceStore::PreferenceStore(std::string path, files::OwnFiles& ownFiles)
+    : _file(std::make_shared<File>(std::move(path))), _ownFiles(ownFiles) {}
 
 PreferenceStore::~PreferenceStore() {
     // A snapshot still on its way would write values its owner has moved past.
@@ -297,11 +295,11 @@ void PreferenceStore::load() {
     _snapshotted = ++_change;
     _file->written.store(_change);
     const size_t slash = _file->path.rfind('/');
-    _ownFiles->clearFolder(slash == std::string::npos ? "./" : _file->path.substr(0, slash + 1),
-                           "USERDEFAULT", files::FolderOf::program);
+    _ownFiles.clearFolder(slash == std::string::npos ? "./" : _file->path.substr(0, slash + 1), "USERDEFAULT",
+                          files::FolderOf::program);
     // The player's link to a file elsewhere is read and written there until the next load;
     // one to a file another of the player's files is, is left alone (told).
-    const files::OwnFile own = _ownFiles->claim(_file->path, "USERDEFAULT", kWhenHeld);
+    const files::OwnFile own = _ownFiles.claim(_file->path, "USERDEFAULT", kWhenHeld);
     _file->target = own.at;
     if (own.shared) {
         _file->held = true;
@@ -332,7 +330,7 @@ void PreferenceStore::load() {
     // Past the bound it reads as a file cut there: the whole lines before the cut are kept.
     if (read.end == files::ReadEnd::Longer && bad >= 0) ending = Ending::TooLong;
     // What another of the player's files at this same file holds is no damage of ours.
-    if ((bad != 0 || ending != Ending::Whole) && _ownFiles->giveUp(_file->path, "USERDEFAULT", kWhenHeld)) {
+    if ((bad != 0 || ending != Ending::Whole) && _ownFiles.giveUp(_file->path, "USERDEFAULT", kWhenHeld)) {
         _items.clear();
         _file->held = true;
         return;

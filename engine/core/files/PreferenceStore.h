@@ -60,9 +60,9 @@ public:
         Items _items;
     };
 
-    // `ownFiles`: the run's own files, which the store's file is one of (see OwnFiles); without
-    // it the store is a run of its own, its file the only one.
-    explicit PreferenceStore(std::string path, files::OwnFiles* ownFiles = nullptr);
+    // `ownFiles`: the run's own files, which the store's file is one of (see OwnFiles); they
+    // outlive the store.
+    PreferenceStore(std::string path, files::OwnFiles& ownFiles);
     ~PreferenceStore();
     PreferenceStore(const PreferenceStore&) = delete;
     PreferenceStore& operator=(const PreferenceStore&) = delete;
@@ -120,8 +120,7 @@ private:
     void holdUnless(bool keptAside);
 
     std::shared_ptr<File> _file;
-    std::unique_ptr<files::OwnFiles> _ownFilesAlone;  // when none was handed in
-    files::OwnFiles* _ownFiles;
+    files::OwnFiles& _ownFiles;
     Items _items;
     uint64_t _change = 0;       // counts the changes of the values
     uint64_t _snapshotted = 0;  // the change the last snapshot holds

@@ -17,6 +17,7 @@
 #include <new>
 
 #include "core/base/Log.h"
+#include "core/base/Macros.h"
 #include "core/files/FileRead.h"
 #include "core/files/FileWrite.h"
 #include "core/files/KeptCopies.h"
@@ -92,16 +93,16 @@ void removeLegacyFile(const std::string& path) {
 
 UserDefault* UserDefault::s_instance = nullptr;
 
-namespace {
-files::OwnFiles* s_ownFiles = nullptr;
-}  // namespace
-
-void UserDefault::setOwnFiles(files::OwnFiles* ownFiles) {
-    s_ownFiles = ownFiles;
+UserDefault* UserDefault::createInstance(files::OwnFiles& ownFiles) {
+    destroyInstance();
+    s_instance = new (std::nothrow) UserDefault(ownFiles);
+    return s_instance;
 }
 
 UserDefault* UserDefault::getInstance() {
-    if (!s_instance) s_instance = new (std::nothrow) UserDefault();
+    GE_ASSERT(s_instance,
+              "UserDefault::getInstance before createInstance: the program makes the "
+              "preferences with the run's own files first");
     return s_instance;
 }
 
@@ -110,9 +111,9 @@ void UserDefault::destroyInstance() {
     s_instance = nullptr;
 }
 
-UserDefault::UserDefault()
+UserDefault::UserDefault(files::OwnFiles& ownFiles)
     : _legacyPath(files::cachesFolder() + files::kLegacySettingsFileName),
-      _store(files::configFolder() + files::kPreferenceFileName, s_ownFiles) {
+      _store(files::configFolder() + files::kPreferenceFileName, ownFiles) {
     _store.load();
 }
 

@@ -28,11 +28,13 @@ namespace ge2d {
 
 class UserDefault {
 public:
+    // Makes the instance over the run's own files (which outlive it), its store loaded, in place
+    // of any there was (written out first). The program makes it at its start.
+    static UserDefault* createInstance(files::OwnFiles& ownFiles);
+    // The instance; asking before it is made is a programmer error (asserts).
     static UserDefault* getInstance();
+    // Writes out what is left unflushed and ends the instance.
     static void destroyInstance();
-    // The run's own files, handed by the program before the first instance is made (it must
-    // outlive the instance); without them the preferences are a run of their own.
-    static void setOwnFiles(files::OwnFiles* ownFiles);
 
     virtual bool getBoolForKey(const char* key, bool defaultValue = false);
     virtual int getIntegerForKey(const char* key, int defaultValue = 0);
@@ -68,7 +70,7 @@ public:
     const std::string& getStorePath() const { return _store.path(); }
 
 private:
-    UserDefault();
+    explicit UserDefault(files::OwnFiles& ownFiles);
 
     // The legacy document, read and parsed on first use and kept for the instance's life
     // (a broken file is logged once, not on every getter); null when absent or unusable.

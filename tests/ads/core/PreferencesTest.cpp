@@ -131,8 +131,10 @@ TEST_F(WQPreferenceBatch, BackgroundAndShutdownLeaveEveryChangeOnDisk) {
     const std::string file = preferenceFile();
     for (const bool background : {true, false}) {
         SCOPED_TRACE(background ? "background" : "shutdown");
-        ge2d::UserDefault::destroyInstance();  // a fresh install: no store, no file
+        // A fresh install: no store, no file.
+        ge2d::UserDefault::destroyInstance();
         std::remove(file.c_str());
+        newRun();
         install();
         if (background) {
             // A batch still waiting for the worker is on disk when the call returns.

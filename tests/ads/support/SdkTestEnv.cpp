@@ -23,7 +23,13 @@ void SdkTest::SetUp() {
     // The game's store follows KOLVA_HOME, read when the store is made.
     if (const char* home = std::getenv("KOLVA_HOME")) _savedHome = home, _hadHome = true;
     setenv("KOLVA_HOME", (dir + "home").c_str(), 1);
-    ge2d::UserDefault::destroyInstance();
+    newRun();
+}
+
+void SdkTest::newRun() {
+    ASSERT_FALSE(WQRuntime::exists()) << "a new run while the SDK of the last one runs";
+    _runs.push_back(std::make_unique<ge2d::files::OwnFiles>());
+    ge2d::UserDefault::createInstance(runFiles());
 }
 
 void SdkTest::TearDown() {
@@ -58,6 +64,7 @@ void SdkTest::install(const WQSettings& s, WQEnvironment env) {
 
 WQEnvironment SdkTest::environment(const WQSettings& s, WQEnvironment env) {
     env.settings = s;
+    if (!env.ownFiles) env.ownFiles = &runFiles();
     if (!env.clock) env.clock = clock;
     if (!env.networkKind) env.networkKind = [this] { return networkKind.load(); };
     if (!env.random)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ads/core/WQRuntime.h"
+#include "core/files/OwnFiles.h"
 #include "support/LogCapture.h"
 
 namespace wqtest {
@@ -30,7 +31,8 @@ protected:
     // Settings with this test's folders and loopback http allowed.
     WQSettings settings() const;
     // The environment of a runtime with these settings; hooks the caller leaves empty get
-    // test defaults (this test's clock, network kind, random numbers, URL log).
+    // test defaults (this test's clock, network kind, random numbers, URL log), and it hands
+    // the run's own files (runFiles).
     WQEnvironment environment(const WQSettings& s, WQEnvironment env = {});
     // Installs a runtime with that environment.
     void install(const WQSettings& s, WQEnvironment env = {});
@@ -55,6 +57,12 @@ protected:
     bool logHas(const std::string& part) const;
     void clearLog();
 
+    // A new run of the program (each test starts one): its own files, and the game's preference
+    // store made over them, read from the file as it is. No runtime may be installed.
+    void newRun();
+    // The own files of the run under way, which live as long as the test.
+    ge2d::files::OwnFiles& runFiles() { return *_runs.back(); }
+
     std::string dir;
     std::shared_ptr<WQManualClock> clock;
     // The SDK's keys in the game's preference store, as the runtime reads and writes them: a
@@ -74,6 +82,7 @@ private:
 
     std::string _savedHome;
     bool _hadHome = false;
+    std::vector<std::unique_ptr<ge2d::files::OwnFiles>> _runs;
 };
 
 // Writes a file (folders must exist); fails the test when it cannot.

@@ -28,6 +28,7 @@
 #include "game/data/GameData.h"
 #include "game/display/zuDisplay.h"
 #include "game/screens/ShellServices.h"
+#include "game/screens/zuGameCenter.h"
 #include "platform/GEDirectorCaller.h"
 #include "platform/PlatformHost.h"
 #include "platform/RunLoop.h"
@@ -41,6 +42,9 @@ class AppSession : public wqtest::SdkServerTest {
 protected:
     void SetUp() override {
         SdkServerTest::SetUp();
+        // The owners of the player's files, made over the run's own files as the program makes them.
+        GameData::CreateInstance(runFiles());
+        zuGameCenter::Create(runFiles());
         ge2d::platform::RunLoop::current()->reset();
         ge2d::GEDirectorCaller::destroy();
         options.headless = true;

@@ -23,8 +23,7 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(readRes("cfg.csv").empty())
             << "no data set in " << resDir() << ": build the target assets first";
-        GameData::DestroyInstance();
-        data = GameData::GetInstance();
+        data = GameData::CreateInstance(runFiles);
         GameDataServices s;
         s.readFile = readRes;
         s.writablePath = [] { return std::string("/nonexistent/"); };
@@ -36,6 +35,7 @@ protected:
     }
     void TearDown() override { GameData::DestroyInstance(); }
 
+    ge2d::files::OwnFiles runFiles;  // the test's run's
     GameData* data = nullptr;
     int language = 0;
     std::vector<std::string> boxes;

@@ -6,12 +6,14 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/base/Log.h"
 #include "core/files/FileWrite.h"
+#include "core/files/OwnFiles.h"
 #include "game/data/GameData.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
@@ -53,10 +55,23 @@ protected:
         files["english.csv"] = "wave|Wave\nn_wave|%d waves\nguide_2|one#two\nwave|Second\n";
         files["chinese.csv"] = "wave|波\n";
         files["chinese_cnt.csv"] = "wave|波次\n";
-        data = GameData::GetInstance();
-        data->SetServices(services());
+        restart();
     }
     void TearDown() override { GameData::DestroyInstance(); }
+
+    // A new run of the program: its own files, made as the program makes them (the earlier
+    // versions' names in the saves' folder), and the game data made over them.
+    void restart() {
+        data = GameData::CreateInstance(newRun());
+        data->SetServices(services());
+    }
+    ge2d::files::OwnFiles& newRun() {
+        runs.push_back(std::make_unique<ge2d::files::OwnFiles>(
+            std::vector<ge2d::files::EarlierNames>{EarlierSaveNames(folder)}));
+        return *runs.back();
+    }
+    // The own files of the run under way.
+    ge2d::files::OwnFiles& runFiles() { return *runs.back(); }
 
     GameDataServices services() {
         GameDataServices s;
@@ -95,6 +110,7 @@ protected:
     int ratePrompts = 0;
     std::vector<bool> music;
     std::vector<std::pair<std::string, std::string>> boxes;
+    std::vector<std::unique_ptr<ge2d::files::OwnFiles>> runs;  // every run's, as long as the test
 };
 
 }  // namespace gamedata_test

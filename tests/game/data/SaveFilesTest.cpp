@@ -229,8 +229,7 @@ TEST_F(GameDataTest, UnfinishedSaveTemporariesGoAtStartUp) {
     writeDisk(folder + ".tmp-Ab12Cd", "half of another file written atomically");
     // A link at an old temporary's name is nobody's leftover: it stays.
     ASSERT_EQ(::symlink("/dev/null", (folder + "gamecenter.txt.temp").c_str()), 0);
-    ge2d::files::OwnFiles ownFiles;
-    RemoveUnfinishedSaves(folder, ownFiles);
+    RemoveUnfinishedSaves(folder, runFiles());
     EXPECT_FALSE(fileExists(folder + "kolva.data.temp"));
     EXPECT_FALSE(fileExists(folder + "kolva4.data.temp"));
     EXPECT_FALSE(fileExists(folder + ".tmp-Ab12Cd"));
@@ -1011,7 +1010,7 @@ TEST_F(GameDataTest, ADamagedSaveThatCannotBeKeptAsideIsNeverWrittenOver) {
         writeDisk(path, c.bytes);
         GameData::DestroyInstance();
         boxes.clear();
-        data = GameData::GetInstance();
+        data = GameData::CreateInstance(newRun());
         data->SetServices(services());
         FakeStage stage;
         data->SetCurrentStage(nullptr, &stage);
@@ -1066,7 +1065,7 @@ TEST_F(GameDataTest, ASaveTheProgramCannotReadIsLeftAsItIsAndSaidSo) {
         GameData::DestroyInstance();
         ge2d::resetTold();
         boxes.clear();
-        data = GameData::GetInstance();
+        data = GameData::CreateInstance(newRun());
         data->SetServices(unreadable);
         FakeStage stage;
         data->SetCurrentStage(nullptr, &stage);
@@ -1149,7 +1148,7 @@ TEST_F(GameDataTest, DamagedSavesAreKeptAsideAndToldOnce) {
                 break;
         }
         GameData::DestroyInstance();
-        data = GameData::GetInstance();
+        data = GameData::CreateInstance(newRun());
         data->SetServices(services());
         FakeStage stage;
         data->SetCurrentStage(nullptr, &stage);
@@ -1245,7 +1244,7 @@ TEST_F(GameDataTest, AFinishedRunLeavesNoLinkToNothingWhereverItStops) {
     FakeStage stage;
     const auto start = [&] {
         GameData::DestroyInstance();
-        data = GameData::GetInstance();
+        data = GameData::CreateInstance(newRun());
         data->SetServices(services());
         data->SetCurrentStage(nullptr, &stage);
         data->LoadAll();
@@ -1326,7 +1325,7 @@ TEST_F(GameDataTest, ASavedRunBehindALinkGoesWithItsLinkWhenTheRunIsOver) {
         FakeStage stage;
         const auto start = [&] {
             GameData::DestroyInstance();
-            data = GameData::GetInstance();
+            data = GameData::CreateInstance(newRun());
             data->SetServices(services());
             data->SetCurrentStage(nullptr, &stage);
             data->LoadAll();

@@ -15,6 +15,7 @@
 #include "game/display/zuDisplay.h"
 #include "game/screens/zuAgent.h"
 #include "game/screens/zuCommunity.h"
+#include "game/screens/zuGameCenter.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ protected:
         GameDataTest::SetUp();
         data->LoadAll();
         zuCommunity::DestroyInstance();
+        zuGameCenter::Create(runFiles());
         zuAgent::Init();  // registers the rewards callback
     }
     void TearDown() override {
@@ -119,7 +121,7 @@ TEST_F(CommunityTest, HostileListsPayNothingBeyondTheirBoundsAndNeverTwice) {
 
     // Paid ids are refused again, also after a restart (the list lives on disk).
     GameData::DestroyInstance();
-    data = GameData::GetInstance();
+    data = GameData::CreateInstance(newRun());
     data->SetServices(services());
     data->LoadAll();
     const int after = data->GetCoins();

@@ -61,16 +61,14 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         if (HasFatalFailure()) return;
-        zuGameCenter::End();
         journal = folder + "gamecenter.txt";
-        zuGameCenter::SetJournalPath(journal);
         // As the program sets it: the view becomes a panel over the running scene.
         zuGameCenter::SetViewHook([](const GameCenterView& view) {
             GameCenterPanel::Present(ge2d::Director::getInstance()->getRunningScene(), view);
         });
         services.now = [] { return static_cast<int32_t>(kNow); };
         data->SetServices(services);
-        centre = zuGameCenter::GetInstance();
+        centre = zuGameCenter::Create(runFiles, journal);
         centre->authenticateLocalUser();
         ge2d::Scene* scene = ge2d::Scene::create();
         director->runWithScene(scene);

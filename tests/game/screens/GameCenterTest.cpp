@@ -14,12 +14,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "core/base/Log.h"
 #include "core/base/NotificationCenter.h"
 #include "core/files/KeptCopies.h"
 #include "core/files/FilesConfig.h"
+#include "core/files/OwnFiles.h"
 #include "game/data/GameData.h"
 #include "game/display/zuDisplay.h"
 #include "game/rules/GameDefaults.h"
@@ -57,15 +59,14 @@ private:
 class GameCenterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        zuGameCenter::End();
         ge2d::resetTold();
         journal = ge2d::test::scratchDir() + "gamecenter.txt";
-        zuGameCenter::SetJournalPath(journal);
         zuGameCenter::SetViewHook([this](const GameCenterView& view) { views.push_back(view); });
         // The game's one wall clock.
         GameDataServices clock;
         clock.now = [this] { return static_cast<int32_t>(now); };
-        GameData::GetInstance()->SetServices(clock);
+        GameData::CreateInstance(newRun())->SetServices(clock);
+        start(journal);
     }
     void TearDown() override {
         ResetShellLayer();
@@ -78,6 +79,13 @@ protected:
         return text.str();
     }
     void WriteJournal(const std::string& text) const { std::ofstream(journal) << text; }
+
+    // The game centre of a new run of the program, its journal at `path`.
+    zuGameCenter* start(const std::string& path) { return zuGameCenter::Create(newRun(), path); }
+    ge2d::files::OwnFiles& newRun() {
+        runs.push_back(std::make_unique<ge2d::files::OwnFiles>());
+        return *runs.back();
+    }
 
     // The local calendar's day of `seconds`, as the test reads it.
     static std::string localDay(int64_t seconds) {
@@ -93,17 +101,19 @@ protected:
     std::string journal;
     std::vector<GameCenterView> views;
     int64_t now = 1700000000;
+    std::vector<std::unique_ptr<ge2d::files::OwnFiles>> runs;  // every run's, as long as the test
 };
 
 TEST_F(GameCenterTest, EndAndGetInstanceKeepOneObserver) {
-    zuGameCenter::End();  // none yet: nothing happens
+    zuGameCenter::End();
+    zuGameCenter::End();  // none: nothing happens
     ge2d::NotificationCenter* centre = ge2d::NotificationCenter::defaultCenter();
-    zuGameCenter* first = zuGameCenter::GetInstance();
+    zuGameCenter* first = start(journal);
     EXPECT_EQ(zuGameCenter::GetInstance(), first);
     EXPECT_TRUE(centre->hasObserver(first, kPlayerAuthenticationDidChangeNotification));
     zuGameCenter::End();
     EXPECT_FALSE(centre->hasObserver(first, kPlayerAuthenticationDidChangeNotification));
-    zuGameCenter* second = zuGameCenter::GetInstance();
+    zuGameCenter* second = start(journal);
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(centre->hasObserver(second, kPlayerAuthenticationDidChangeNotification));
     // A posted change reaches the live instance only (ASan would catch a stale observer).
@@ -142,9 +152,10 @@ TEST_F(GameCenterTest, TheScoresOfADayAreThoseReportedThatDay) {
 }
 
 TEST_F(GameCenterTest, AnUnwritableJournalIsAFailure) {
-    zuGameCenter::SetJournalPath("/nonexistent/dir/gamecenter.txt");
     bool reached = false;
-    zuGameCenter::GetInstance()->reportAchievment("a", 50, [&](const std::string&) { reached = true; });
+    start("/nonexistent/dir/gamecenter.txt")->reportAchievment("a", 50, [&](const std::string&) {
+        reached = true;
+    });
     EXPECT_FALSE(reached);
 }
 
@@ -287,11 +298,10 @@ TEST_F(GameCenterTest, ADamagedJournalIsKeptAsideAndANewOneStarts) {
             SCOPED_TRACE(std::string(damage.what) + ", " + use.what);
             zuGameCenter::End();
             journal = ge2d::test::scratchDir() + "gamecenter.txt";
-            zuGameCenter::SetJournalPath(journal);
             ASSERT_NO_FATAL_FAILURE(damage.make(journal));
             struct stat made {};
             ASSERT_EQ(::lstat(journal.c_str(), &made), 0);
-            zuGameCenter* centre = zuGameCenter::GetInstance();
+            zuGameCenter* centre = start(journal);
             centre->authenticateLocalUser();
             ::testing::internal::CaptureStderr();
             if (use.writes)
@@ -350,7 +360,7 @@ TEST_F(GameCenterTest, ADamagedJournalThatCannotBeKeptAsideIsToldOnceAndTakesNoR
         SCOPED_TRACE(recordFirst ? "a record finds it" : "a view finds it");
         zuGameCenter::End();
         ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
-        zuGameCenter* centre = zuGameCenter::GetInstance();
+        zuGameCenter* centre = start(journal);
         centre->authenticateLocalUser();
         ge2d::resetTold();
         ge2d::test::LogCapture log;

@@ -1,7 +1,8 @@
 // The player's own files (the profile, the saved run, the preferences, the game centre's
 // journal) behind a symbolic link: a link to a regular file is read, saved, mended and kept
 // aside at its target exactly as a file at the name would be, the link left as it is; a link
-// to anything else is refused or kept aside, with one line, and nothing goes through it.
+// to anything else is refused or kept aside, with one line, and nothing goes through it. What a
+// kill left in the saves' folder goes whichever of its owners clears it first.
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -32,6 +33,7 @@
 #include "game/rules/GameDefaults.h"
 #include "game/screens/ShellServices.h"
 #include "game/screens/zuGameCenter.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -53,8 +55,6 @@ class OwnFiles : public gamedata_test::GameDataTest {
 protected:
     void TearDown() override {
         zuGameCenter::End();
-        zuGameCenter::SetJournalPath("");
-        zuGameCenter::SetOwnFiles(nullptr);
         ResetShellLayer();
         GameDataTest::TearDown();
     }
@@ -70,14 +70,14 @@ protected:
         return {
             {"kolva.data",
              [](OwnFiles* t, int value) {
-                 t->restart();
+                 t->remakeData();
                  t->data->LoadAll();
                  t->data->AddCoins(value);
                  t->data->SaveProfile();
              }},
             {"kolva4.data",
              [](OwnFiles* t, int value) {
-                 t->restart();
+                 t->remakeData();
                  FixedStage stage;
                  t->data->SetCurrentStage(nullptr, &stage);
                  t->data->LoadAll();
@@ -91,18 +91,15 @@ protected:
              }},
             {"preferences",
              [](OwnFiles* t, int value) {
-                 ge2d::PreferenceStore store(t->folder + "preferences", t->runFiles.get());
+                 ge2d::PreferenceStore store(t->folder + "preferences", t->runFiles());
                  store.load();
                  store.set("value", static_cast<int32_t>(value));
                  store.save();
              }},
             {"gamecenter.txt",
              [](OwnFiles* t, int value) {
-                 t->restart();
-                 zuGameCenter::End();
-                 zuGameCenter::SetJournalPath(t->folder + "gamecenter.txt");
-                 zuGameCenter::SetOwnFiles(t->runFiles.get());
-                 zuGameCenter* centre = zuGameCenter::GetInstance();
+                 t->remakeData();
+                 zuGameCenter* centre = zuGameCenter::Create(t->runFiles(), t->folder + "gamecenter.txt");
                  centre->ReadJournal();
                  centre->reportScore(value, "score");
                  zuGameCenter::End();
@@ -110,16 +107,12 @@ protected:
         };
     }
 
-    // A new run of the program: nothing told yet, the game's data made anew.
-    void restart() {
+    // The game's data made anew in the run under way (startRun), nothing told yet.
+    void remakeData() {
         ge2d::resetTold();
-        GameData::DestroyInstance();
-        data = GameData::GetInstance();
+        data = GameData::CreateInstance(runFiles());
         data->SetServices(services());
-        data->SetOwnFiles(runFiles.get());
     }
-
-    std::unique_ptr<ge2d::files::OwnFiles> runFiles;  // the run's, made by startRun
 
     // What a start left: what it told (each path of `at` written "<FILE>"), the bytes at the
     // file and at its first kept copy.
@@ -141,9 +134,8 @@ protected:
     // program names them.
     void startRun() {
         ge2d::resetTold();
-        runFiles = std::make_unique<ge2d::files::OwnFiles>();
-        runFiles->declare({folder + "kolva.data", folder + "kolva4.data", folder + "preferences",
-                           folder + "gamecenter.txt"});
+        newRun().declare({folder + "kolva.data", folder + "kolva4.data", folder + "preferences",
+                          folder + "gamecenter.txt"});
     }
 
     Outcome run(const OwnFile& file, const std::string& at, int value) {
@@ -488,6 +480,45 @@ TEST_F(OwnFiles, ALinkToAnythingElseIsNeverFollowedToWrite) {
                     break;
             }
         }
+    }
+}
+
+// What a kill left of the names earlier versions wrote through in the saves' folder goes at the
+// first clearing of that folder, whichever of the folder's owners clears it first: the start's
+// checks, the saves' load or the game centre's journal. The names once depended on the first.
+TEST_F(OwnFiles, TheEarlierVersionsNamesGoWhicheverOwnerClearsTheFolderFirst) {
+    const std::vector<std::string> earlier = {"kolva.data.temp", "kolva4.data.temp", "gamecenter.txt.temp",
+                                              "best_share_image.png.tmp", "stage_share_image.png.tmp"};
+    const std::string today = std::string(ge2d::files::kTemporaryPrefix) + "Ab12Cd";
+    const struct {
+        const char* name;
+        std::function<void()> clear;
+    } owners[] = {
+        {"the start's checks", [this] { RemoveUnfinishedSaves(folder, runFiles()); }},
+        {"the saves' load",
+         [this] {
+             remakeData();
+             data->LoadAll();
+         }},
+        {"the game centre's journal",
+         [this] {
+             zuGameCenter::Create(runFiles(), folder + "gamecenter.txt")->ReadJournal();
+             zuGameCenter::End();
+         }},
+    };
+    for (const auto& first : owners) {
+        SCOPED_TRACE(std::string(first.name) + " first");
+        folder = ge2d::test::scratchDir() + "earlier-" + std::to_string(&first - owners) + "/";
+        std::filesystem::create_directories(folder);
+        for (const std::string& name : earlier) writeDisk(folder + name, "left by a killed write");
+        writeDisk(folder + today, "left by a killed write");
+        writeDisk(folder + "other.temp", "not ours");
+        startRun();
+        ge2d::test::LogCapture log;
+        first.clear();
+        for (const auto& then : owners) then.clear();
+        EXPECT_EQ(entries(folder), std::vector<std::string>{"other.temp"});
+        EXPECT_EQ(log.count("removed 6 unfinished temporary files in \"" + folder + "\""), 1u);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "game/screens/ShellServices.h"
 #include "game/screens/zuAgent.h"
 #include "game/screens/zuGame.h"
+#include "game/screens/zuGameCenter.h"
 #include "scene/events/EventDispatcher.h"
 #include "scene/events/EventKeyboard.h"
 
@@ -59,6 +60,7 @@ protected:
     void SetUp() override {
         StageTest::SetUp();
         if (HasFatalFailure()) return;
+        zuGameCenter::Create(runFiles);
         // The panels' worded buttons and banners are on the language's sheet.
         ge2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("english.plist");
         ASSERT_NE(ge2d::SpriteFrameCache::getInstance()->getSpriteFrameByName("btn_video_ad.png"), nullptr)

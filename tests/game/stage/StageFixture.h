@@ -18,6 +18,7 @@
 #include "core/base/AutoreleasePool.h"
 #include "core/base/Scheduler.h"
 #include "core/files/FileUtils.h"
+#include "core/files/OwnFiles.h"
 #include "core/util/Configuration.h"
 #include "director/Director.h"
 #include "director/GLView.h"
@@ -164,8 +165,7 @@ protected:
         ASSERT_NE(ge2d::SpriteFrameCache::getInstance()->getSpriteFrameByName("t0_0.png"), nullptr)
             << "common.plist in " << resDir() << " lacks the tower frames";
         folder = ge2d::test::scratchDir();
-        GameData::DestroyInstance();
-        data = GameData::GetInstance();
+        data = GameData::CreateInstance(runFiles);
         GameDataServices& s = services;
         s.readFile = [this](const std::string& name) {
             const auto it = files.find(name);
@@ -301,6 +301,7 @@ protected:
     GameStage* stage = nullptr;
     bool built = false;
     bool resumed = false;
+    ge2d::files::OwnFiles runFiles;  // the test's run's
     GameData* data = nullptr;
     std::string folder;
     std::map<std::string, std::string> files;

@@ -469,7 +469,8 @@ TEST(FileWrite, TheCleanUpRemovesOnlyTheProgramsOwnDeadTemporaries) {
 
 // A folder is cleared once a run: what a writer of this run leaves there later is its own
 // business, and the program's clearing stands for the player's, not the other way round (the
-// earlier pattern is looked for only in the program's folders).
+// earlier pattern, and the names earlier versions wrote through that the run was made with for
+// that folder, are looked for only in the program's folders).
 TEST(FileWrite, AFolderIsClearedOnceARun) {
     const std::string ours = std::string(files::kTemporaryPrefix) + "a1B2c3";
     const std::string earlier = std::string(files::kEarlierTemporaryPrefix) + "a1B2c3";
@@ -477,22 +478,30 @@ TEST(FileWrite, AFolderIsClearedOnceARun) {
         const char* name;
         std::vector<files::FolderOf> before;  // the clearings that came first
         files::FolderOf then;
-        bool clears;
+        int removed;  // 3: every kind; 1: the program's pattern alone
     } cases[] = {
-        {"the program's again", {files::FolderOf::program}, files::FolderOf::program, false},
-        {"the player's again", {files::FolderOf::player}, files::FolderOf::player, false},
-        {"the player's after the program's", {files::FolderOf::program}, files::FolderOf::player, false},
-        {"the program's after the player's", {files::FolderOf::player}, files::FolderOf::program, true},
+        {"the program's", {}, files::FolderOf::program, 3},
+        {"the player's", {}, files::FolderOf::player, 1},
+        {"the program's again", {files::FolderOf::program}, files::FolderOf::program, 0},
+        {"the player's again", {files::FolderOf::player}, files::FolderOf::player, 0},
+        {"the player's after the program's", {files::FolderOf::program}, files::FolderOf::player, 0},
+        {"the program's after the player's", {files::FolderOf::player}, files::FolderOf::program, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        files::OwnFiles run;  // each case a run of its own
         const std::string folder = scratchDir();
+        // Each case a run of its own; the folder named without its last slash, and another
+        // folder's earlier names that this one never takes.
+        files::OwnFiles run({{folder.substr(0, folder.size() - 1), {"save.data.temp"}},
+                             {folder + "elsewhere/", {"other.data.temp"}}});
         for (const files::FolderOf whose : c.before) run.clearFolder(folder, "TEST", whose);
-        writeFile(folder + ours, "left");
-        writeFile(folder + earlier, "left");
-        EXPECT_EQ(run.clearFolder(folder, "TEST", c.then), c.clears ? 2 : 0);
-        EXPECT_EQ(existsOnDisk(folder + ours), !c.clears);
+        for (const std::string& name :
+             {ours, earlier, std::string("save.data.temp"), std::string("other.data.temp")})
+            writeFile(folder + name, "left");
+        EXPECT_EQ(run.clearFolder(folder, "TEST", c.then), c.removed);
+        EXPECT_EQ(existsOnDisk(folder + ours), c.removed == 0);
+        EXPECT_EQ(existsOnDisk(folder + "save.data.temp"), c.removed != 3);
+        EXPECT_TRUE(existsOnDisk(folder + "other.data.temp"));
     }
 }
 

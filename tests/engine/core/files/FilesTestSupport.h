@@ -106,11 +106,22 @@ protected:
         FileUtilsLinux::setResourceRoot("");
     }
 
+    // The own files of a new run of the program, which live as long as the test.
+    files::OwnFiles& newRun() {
+        _runs.push_back(std::make_unique<files::OwnFiles>());
+        return *_runs.back();
+    }
+    // The preferences as a new run makes them: the store read again.
+    UserDefault* newUserDefault() { return UserDefault::createInstance(newRun()); }
+
     std::string scratch;  // the test's own folder
     std::string bundle;   // resource root
     std::string home;     // KOLVA_HOME
     FileUtils* fu = nullptr;
     std::unique_ptr<LogCapture> log;
+
+private:
+    std::vector<std::unique_ptr<files::OwnFiles>> _runs;
 };
 
 }  // namespace ge2d::test

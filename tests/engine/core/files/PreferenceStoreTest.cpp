@@ -23,7 +23,7 @@ protected:
     std::string path() const { return scratch + "preferences"; }
     // Loads a fresh store from the file; *told gets what was said on standard error.
     std::unique_ptr<PreferenceStore> load(std::string* told) {
-        auto store = std::make_unique<PreferenceStore>(path());
+        auto store = std::make_unique<PreferenceStore>(path(), newRun());
         ::testing::internal::CaptureStderr();
         store->load();
         *told = ::testing::internal::GetCapturedStderr();
@@ -261,7 +261,7 @@ TEST_F(PreferenceStoreFile, AFileItMayNotReadIsToldWithWhy) {
             ::close(fd);
             return 11;
         }
-        PreferenceStore store(path());
+        PreferenceStore store(path(), newRun());
         store.load();
         return store.find("a") == nullptr ? 0 : 12;
     });
@@ -282,7 +282,7 @@ TEST_F(PreferenceStoreFile, AWriteThatFailsDuringARunIsToldOnce) {
     writeFile(path(), before);
     const auto [status, said] = withWritesLimitedTo(64, [&] {
         resetTold();
-        PreferenceStore store(path());
+        PreferenceStore store(path(), newRun());
         store.load();
         store.set("name", std::string(100, 'x'));
         const PreferenceStore::Snapshot batch = store.snapshot();
@@ -303,7 +303,7 @@ TEST_F(PreferenceStoreFile, AMendThatCannotBeWrittenIsWrittenByTheNextSave) {
     const std::string damaged = "kolva-preferences 2\ni fine 7\ni good 5\n";
     writeFile(path(), damaged);
     const auto [status, said] = withWritesLimitedTo(8, [&] {
-        PreferenceStore store(path());
+        PreferenceStore store(path(), newRun());
         store.load();
         if (text(readDisk(path())) != damaged) return 1;
         liftWriteLimit();
@@ -372,7 +372,7 @@ TEST_F(PreferenceStoreFile, Version1FilesAreReadAsBeforeAndRewrittenAsVersion2) 
 // A caller's key with a control byte could not be read back (a load takes its line for
 // damage): the store refuses it with a log line and changes nothing.
 TEST_F(PreferenceStoreFile, AKeyWithAControlByteIsRefused) {
-    PreferenceStore store(path());
+    PreferenceStore store(path(), newRun());
     store.load();
     store.set("ok", int32_t{1});
     ASSERT_TRUE(store.save());
@@ -390,7 +390,7 @@ TEST_F(PreferenceStoreFile, AKeyWithAControlByteIsRefused) {
     EXPECT_EQ(readDisk(path()), before);
 
     // Through the engine's user defaults the same.
-    UserDefault* ud = UserDefault::getInstance();
+    UserDefault* ud = newUserDefault();
     ud->setStringForKey("line\nbreak", "x");
     EXPECT_EQ(ud->getStringForKey("line\nbreak", "none"), "none");
     EXPECT_EQ(LogCapture::count("USERDEFAULT: key \"line%0Abreak\" refused"), 1u);

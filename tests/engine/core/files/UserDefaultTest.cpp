@@ -17,12 +17,8 @@ namespace {
 
 class UserDefaultStore : public FilesTest {
 protected:
-    // The store as a later run finds it (a store made without the run's own files is a run of
-    // its own).
-    UserDefault* fresh() {
-        UserDefault::destroyInstance();
-        return UserDefault::getInstance();
-    }
+    // The store as a later run finds it.
+    UserDefault* fresh() { return newUserDefault(); }
     std::string storePath() const { return home + "config/preferences"; }
 };
 
@@ -58,7 +54,7 @@ TEST_F(UserDefaultStore, TypedValuesSurviveANewInstance) {
 }
 
 TEST_F(UserDefaultStore, MissingKeysAndOtherKindsGiveDefaults) {
-    UserDefault* ud = UserDefault::getInstance();
+    UserDefault* ud = newUserDefault();
     ByteBuffer def;
     def.copy(reinterpret_cast<const unsigned char*>("dflt"), 4);
     EXPECT_EQ(ud->getIntegerForKeyOrZero("nothing"), 0);
@@ -77,7 +73,7 @@ TEST_F(UserDefaultStore, MissingKeysAndOtherKindsGiveDefaults) {
 }
 
 TEST_F(UserDefaultStore, DeleteRemovesTheKeyFromDisk) {
-    UserDefault* ud = UserDefault::getInstance();
+    UserDefault* ud = newUserDefault();
     ud->setIntegerForKey("time", 77);
     ud->flush();
     ud->deleteValueForKey("time");
@@ -135,7 +131,7 @@ TEST_F(UserDefaultStore, ADamagedStoreIsKeptAsideReadAsFarAsItCanAndToldOnce) {
         }
         LogCapture::clear();
         ::testing::internal::CaptureStderr();
-        UserDefault* ud = UserDefault::getInstance();
+        UserDefault* ud = newUserDefault();
         const std::string told = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
         EXPECT_NE(told.find("\"" + storePath() + "\" is damaged " + c.what), std::string::npos) << told;
@@ -163,7 +159,7 @@ TEST_F(UserDefaultStore, ADamagedStoreIsKeptAsideReadAsFarAsItCanAndToldOnce) {
 }
 
 TEST_F(UserDefaultStore, UnfinishedTemporaryFilesGoAtStartUp) {
-    UserDefault::getInstance()->setIntegerForKey("k", 1);
+    newUserDefault()->setIntegerForKey("k", 1);
     UserDefault::getInstance()->flush();
     const std::string config = home + "config/";
     const struct {
@@ -179,7 +175,7 @@ TEST_F(UserDefaultStore, UnfinishedTemporaryFilesGoAtStartUp) {
 }
 
 TEST_F(UserDefaultStore, FlushReportsAFailedWrite) {
-    UserDefault* ud = UserDefault::getInstance();
+    UserDefault* ud = newUserDefault();
     ::mkdir(storePath().c_str(), 0755);  // a folder where the file should go
     writeFile(storePath() + "/x", "x");
     ud->setIntegerForKey("k", 1);
@@ -191,7 +187,7 @@ TEST_F(UserDefaultStore, FlushReportsAFailedWrite) {
 // drains after it, one a frame: none copies the store, writes or logs again until the values
 // change; a flush still writes them once the file can be written.
 TEST_F(UserDefaultStore, ASnapshotWhoseWriteFailedIsNotTakenAgain) {
-    UserDefault* ud = UserDefault::getInstance();
+    UserDefault* ud = newUserDefault();
     ::mkdir(storePath().c_str(), 0755);  // a folder where the file should go
     writeFile(storePath() + "/x", "x");
     ud->setIntegerForKey("k", 1);
@@ -229,7 +225,7 @@ TEST_F(UserDefaultLegacy, EachKindMigratesOnceAndLeavesTheFile) {
     writeLegacy(
         "<b>true</b><bcaps>TRUE</bcaps><i>42</i><f>1.5</f><d>2.25</d><s> hello world </s>"
         "<x>TWFu</x><empty></empty><both>7</both><baddata>T=</baddata>");
-    UserDefault* ud = UserDefault::getInstance();
+    UserDefault* ud = newUserDefault();
     ud->setIntegerForKey("unrelated", 1);
     ud->flush();
     // Put "both" in the store behind the legacy file's back: the legacy value must win.
@@ -259,7 +255,7 @@ TEST_F(UserDefaultLegacy, EachKindMigratesOnceAndLeavesTheFile) {
 
 TEST_F(UserDefaultLegacy, SettersAndDeletesTouchTheLegacyFileAsDocumented) {
     writeLegacy("<score>10</score><level>3</level>");
-    UserDefault* ud = UserDefault::getInstance();
+    UserDefault* ud = newUserDefault();
     ud->setIntegerForKey("score", 20);  // a setter drops the legacy element
     EXPECT_EQ(legacyText().find("<score>"), std::string::npos);
     EXPECT_EQ(ud->getIntegerForKey("score", 0), 20);
@@ -271,7 +267,7 @@ TEST_F(UserDefaultLegacy, SettersAndDeletesTouchTheLegacyFileAsDocumented) {
 
 TEST_F(UserDefaultLegacy, ExhaustedOrBrokenLegacyFiles) {
     writeLegacy("");
-    UserDefault* ud = UserDefault::getInstance();
+    UserDefault* ud = newUserDefault();
     EXPECT_EQ(ud->getIntegerForKey("any", 4), 4);
     EXPECT_FALSE(existsOnDisk(legacyPath()));  // a root without children is deleted
     struct Case {
