@@ -5,7 +5,8 @@
 # entry that fails and says so.
 #
 # Variables: PROGRAM, FILTER, LISTING (the cached listing), ENVIRONMENT, NO_SKIP (the pattern
-# that fails an entry), ENTRY_PREFIX (an entry for a failure of the listing itself).
+# that fails an entry), NOT_RUN (the pattern of a case this machine cannot run), ENTRY_PREFIX
+# (an entry for a failure of the listing itself).
 
 include("${CMAKE_CURRENT_LIST_DIR}/ProgramCases.cmake")
 ge_list_program_cases("${FILTER}" cases)
@@ -15,7 +16,7 @@ endif()
 foreach(name IN LISTS cases)
   add_test("${name}" "${PROGRAM}" "--gtest_filter=${name}")
   set_tests_properties("${name}" PROPERTIES ENVIRONMENT "${ENVIRONMENT}" COST 10
-                       FAIL_REGULAR_EXPRESSION "${NO_SKIP}")
+                       FAIL_REGULAR_EXPRESSION "${NO_SKIP}" SKIP_REGULAR_EXPRESSION "${NOT_RUN}")
 endforeach()
 if(NOT cases)
   ge_failing_listing_entry("${PROGRAM} lists no case for ${FILTER}")

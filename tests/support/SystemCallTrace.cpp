@@ -1,7 +1,7 @@
-// This program's own fsync, fdatasync, rename, renameat2, linkat, unlink and unlinkat: the file
-// layer calls them by those names, and a definition in the program comes before the C
-// library's, so each is seen here, told to the trace that lives (if any), and handed on to the
-// C library's.
+// This program's own fsync, fdatasync, rename, renameat2, linkat, unlink, unlinkat, fchmod and
+// flock: the file layer calls them by those names, and a definition in the program comes before
+// the C library's, so each is seen here, told to the trace that lives (if any), and handed on to
+// the C library's.
 
 #include "support/SystemCallTrace.h"
 
@@ -10,6 +10,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -137,17 +138,40 @@ int SystemCallTrace::seen(const char* call, const std::string& from, const std::
     return error;
 }
 
-int SystemCallTrace::refusal(const char* call, const std::string& path) {
-    std::lock_guard<std::mutex> lock(traceMutex());
-    if (!current || inAction) return 0;
-    for (const auto& [refused, refusal] : current->_refused) {
-        if (refused != call) continue;
-        const std::string name = current->nameOf(path);
+int SystemCallTrace::asked(const char* call, const std::string& path) {
+    std::function<void()> before;
+    int error = 0;
+    {
+        std::lock_guard<std::mutex> lock(traceMutex());
+        if (!current || inAction) return 0;
+        const std::string kind = std::string(call) + " ";
+        bool wanted = false;
+        for (const auto& [refused, refusal] : current->_refused) wanted = wanted || refused == call;
+        for (const Action& action : current->_actions)
+            wanted = wanted || (!action.done && action.step.rfind(kind, 0) == 0);
+        // Named only when asked for: the numbers of the temporaries stay those of the steps seen.
+        const std::string name = wanted ? current->nameOf(path) : std::string();
         if (name.empty()) return 0;
-        current->_steps.push_back(std::string(call) + " " + name);
-        return refusal;
+        const std::string text = kind + name;
+        for (const auto& [refused, refusal] : current->_refused)
+            if (refused == call) error = refusal;
+        bool named = error != 0;
+        for (Action& action : current->_actions) {
+            if (action.done || action.step != text) continue;
+            action.done = named = true;
+            before = action.before;
+            if (action.error != 0) error = action.error;
+            break;
+        }
+        if (!named) return 0;
+        current->_steps.push_back(text);
     }
-    return 0;
+    if (before) {
+        inAction = true;
+        before();
+        inAction = false;
+    }
+    return error;
 }
 
 }  // namespace ge2d::test
@@ -235,11 +259,18 @@ int unlinkat(int dir, const char* path, int flags) noexcept {
     return next(dir, path, flags);
 }
 
-// A mode change is seen only where it is refused: the writers' steps stay as they are.
+// A mode change is seen only where a test asks for it: the writers' steps stay as they are.
 int fchmod(int fd, mode_t mode) noexcept {
     static const auto next = cLibrarys<int (*)(int, mode_t)>("fchmod");
-    if (const int error = SystemCallTrace::refusal("chmod", descriptorPath(fd))) return failWith(error);
+    if (const int error = SystemCallTrace::asked("chmod", descriptorPath(fd))) return failWith(error);
     return next(fd, mode);
+}
+
+// So is a lock (a file system without locks, a clean-up of another run just before it).
+int flock(int fd, int operation) noexcept {
+    static const auto next = cLibrarys<int (*)(int, int)>("flock");
+    if (const int error = SystemCallTrace::asked("lock", descriptorPath(fd))) return failWith(error);
+    return next(fd, operation);
 }
 
 }  // extern "C"

@@ -4,8 +4,9 @@
 // unlinkat itself (SystemCallTrace.cpp), each handing the call on to the C library, so a test
 // sees the order of those calls on the paths of one folder, and can make one of them fail or
 // have something happen just before it (another writer taking a name meanwhile), or refuse
-// every call of a kind (a file system that takes no hard links). Nothing changes while no
-// trace lives.
+// every call of a kind (a file system that takes no hard links). Mode changes and locks
+// (fchmod, flock) are defined too, but seen only where a test asks for them. Nothing changes
+// while no trace lives.
 
 #include <functional>
 #include <string>
@@ -46,9 +47,10 @@ public:
     static int seen(const char* call, const std::string& from, const std::string& to = std::string(),
                     const char* note = nullptr);
 
-    // Called by a defined call that is seen only when refused (a mode change, "chmod <name>"):
-    // records it and answers the errno of a refusal of its kind on these paths, 0 otherwise.
-    static int refusal(const char* call, const std::string& path);
+    // Called by a defined call that is seen only when a test asks for its kind (a mode change,
+    // "chmod <name>"; a lock, "lock <name>"): where every call of the kind is refused, or at()
+    // names this step, records it and answers as seen() does; otherwise 0, nothing recorded.
+    static int asked(const char* call, const std::string& path);
 
 private:
     struct Action {

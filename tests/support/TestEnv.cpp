@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <vector>
 
@@ -72,6 +73,13 @@ void expectReadsCounted() {
     std::fclose(file);
     ASSERT_EQ(read, kBytes) << "the read count's control file could not be written and read";
     EXPECT_GE(counted, kBytes) << "the read count does not count this process's reads";
+}
+
+void notRunHere(const std::string& why) {
+    const ::testing::TestSuite* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
+    ASSERT_TRUE(suite && suite->total_test_count() == 1)
+        << "a case not run here must be alone in its suite, or its entry hides the others: " << why;
+    std::cout << "[ NOT RUN HERE ] " << why << std::endl;
 }
 
 }  // namespace ge2d::test

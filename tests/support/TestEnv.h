@@ -1,7 +1,7 @@
 #pragma once
 // A fresh scratch folder per test, under the build tree, so no test touches a real profile;
-// a whole file, or its first bytes, read into a string; an entry's status; and the bytes this
-// process has read.
+// a whole file, or its first bytes, read into a string; an entry's status; the bytes this
+// process has read; and the word of a case this machine cannot run.
 
 #include <sys/stat.h>
 
@@ -30,5 +30,11 @@ uint64_t bytesReadSoFar();
 // The control of a bound measured with it: reads a file of a known size and fails the test
 // unless the count grew by at least that much (a count that grows by nothing passes any bound).
 void expectReadsCounted();
+
+// For a case this machine cannot run (one that needs root to make a file of another user):
+// says "[ NOT RUN HERE ] <why>" on standard output, which ctest counts as an entry not run and
+// lists at its end. Only a case alone in its suite may say it, so that its entry holds nothing
+// else that would go unseen: anywhere else the case fails.
+void notRunHere(const std::string& why);
 
 }  // namespace ge2d::test

@@ -398,10 +398,10 @@ TEST(FileWrite, AMoveUnlessTakenNeverReplacesWhatIsAtTheName) {
 }
 
 // The clean-up removes what a killed write of this program left, and nothing else of such a
-// name: not another program's or another user's file, a read-only one, one with a second link,
-// one a live writer holds locked, nor a folder, a pipe or a link; an earlier version's pattern
-// (".tmp-" and six letters or digits, which other programs share) only in the program's own
-// folders.
+// name: not another program's file, a read-only one, one with a second link, one a live writer
+// holds locked, nor a folder, a pipe or a link (another user's: the next case); an earlier
+// version's pattern (".tmp-" and six letters or digits, which other programs share) only in the
+// program's own folders.
 TEST(FileWrite, TheCleanUpRemovesOnlyTheProgramsOwnDeadTemporaries) {
     const std::string ours = std::string(files::kTemporaryPrefix) + "a1B2c3";
     const std::string earlier = std::string(files::kEarlierTemporaryPrefix) + "a1B2c3";
@@ -438,10 +438,6 @@ TEST(FileWrite, TheCleanUpRemovesOnlyTheProgramsOwnDeadTemporaries) {
         const int holder = ::open((folder + live).c_str(), O_RDONLY);
         ASSERT_GE(holder, 0);
         ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-        // Another user's, where this process may give a file away (as root).
-        const std::string theirs = std::string(files::kTemporaryPrefix) + "Theirs";
-        writeFile(folder + theirs, "another user's");
-        const bool givenAway = ::chown((folder + theirs).c_str(), 65534, 65534) == 0;
         ASSERT_EQ(::mkdir((folder + files::kTemporaryPrefix + "folder").c_str(), 0755), 0);
         std::vector<std::unique_ptr<ForeignEntry>> entries;
         for (Foreign kind : foreignKinds())
@@ -455,15 +451,31 @@ TEST(FileWrite, TheCleanUpRemovesOnlyTheProgramsOwnDeadTemporaries) {
         EXPECT_EQ(readText(folder + linked), "a file with two names");
         EXPECT_EQ(readText(folder + "elsewhere"), "a file with two names");
         EXPECT_EQ(readText(folder + live), "being written");
-        if (givenAway) {
-            EXPECT_EQ(readText(folder + theirs), "another user's");
-        }
         EXPECT_TRUE(S_ISDIR(entryAt(folder + files::kTemporaryPrefix + "folder").st_mode));
         for (const auto& entry : entries) EXPECT_EQ(entry->changed(), "") << entry->what();
         EXPECT_TRUE(LogCapture::has("TEST: removed " + std::to_string(programs ? 3 : 1) +
                                     " unfinished temporary files in \"" + folder + "\""));
         ::close(holder);
         ::chmod((folder + readOnly).c_str(), 0644);
+    }
+}
+
+// Nor does it remove another user's file of its look, in either kind of folder. Only root can
+// make one here (the file is given to the unprivileged "nobody").
+TEST(FileWriteOfAnotherUser, AnotherUsersTemporaryStays) {
+    if (::geteuid() != 0) return notRunHere("another user's file can be made only as root");
+    for (const files::FolderOf whose : {files::FolderOf::program, files::FolderOf::player}) {
+        SCOPED_TRACE(whose == files::FolderOf::program ? "the program's folder" : "the player's folder");
+        const std::string folder = scratchDir();
+        const std::vector<std::string> theirs = {std::string(files::kTemporaryPrefix) + "Theirs",
+                                                 std::string(files::kEarlierTemporaryPrefix) + "Theirs",
+                                                 "save.data.temp"};
+        for (const std::string& name : theirs) {
+            writeFile(folder + name, "another user's");
+            ASSERT_EQ(::chown((folder + name).c_str(), 65534, 65534), 0) << std::strerror(errno);
+        }
+        EXPECT_EQ(files::removeDeadTemporaries(folder, "TEST", whose, {"save.data.temp"}), 0);
+        for (const std::string& name : theirs) EXPECT_EQ(readText(folder + name), "another user's") << name;
     }
 }
 
@@ -544,15 +556,23 @@ TEST(FileWrite, ASecondRunLeavesTheTemporaryOfALiveWrite) {
 }
 
 // A file system that holds no modes (FAT through FUSE answers ENOSYS, the kernel's vfat EPERM,
-// some network shares EOPNOTSUPP) refuses the mode change, and nothing else: the bytes are
-// written, synced and put in place as usual.
-TEST(FileWrite, AModeTheFileSystemCannotHoldIsNoFailedWrite) {
-    for (const int error : {ENOSYS, EPERM, EOPNOTSUPP}) {
-        SCOPED_TRACE(std::strerror(error));
+// some network shares EOPNOTSUPP) refuses the mode change, and one without locks (NFS without
+// its lock manager: ENOLCK; some FUSE mounts: EOPNOTSUPP, ENOSYS; EINVAL) the lock, and nothing
+// else: the bytes are written, synced and put in place as usual, whichever way they are written.
+TEST(FileWrite, AModeOrALockTheFileSystemCannotHoldIsNoFailedWrite) {
+    const struct {
+        const char* call;
+        int error;
+    } refusals[] = {
+        {"chmod", ENOSYS},    {"chmod", EPERM}, {"chmod", EOPNOTSUPP}, {"lock", ENOLCK},
+        {"lock", EOPNOTSUPP}, {"lock", ENOSYS}, {"lock", EINVAL},
+    };
+    for (const auto& refused : refusals) {
+        SCOPED_TRACE(std::string(refused.call) + " refused: " + std::strerror(refused.error));
         const std::string folder = scratchDir();
         writeFile(folder + "damaged.data", "damaged bytes");
         SystemCallTrace trace(folder);
-        trace.refuseEvery("chmod", error);
+        trace.refuseEvery(refused.call, refused.error);
         std::string why;
         EXPECT_TRUE(
             files::writeFileAtomically(folder + "save.data", std::string("saved"), "TEST", 0600, &why))
@@ -564,13 +584,48 @@ TEST(FileWrite, AModeTheFileSystemCannotHoldIsNoFailedWrite) {
         EXPECT_EQ(files::mendDamaged(folder + "damaged.data", "TEST", "cut short", "mended", 6, 0600,
                                      files::kSavesNotKept),
                   files::Mend::Done);
+        std::string failed;
+        EXPECT_TRUE(files::writeFilesTogether(
+            {{folder + "font.fnt", "a font"}, {folder + "font.png", "its page"}}, 0644, &failed, &why))
+            << failed << ": " << why;
         EXPECT_EQ(readText(folder + "save.data"), "saved");
         EXPECT_EQ(readText(folder + "picture.png"), "a picture");
         EXPECT_EQ(readText(folder + "damaged.data"), "mended");
         EXPECT_EQ(readText(folder + "damaged.data.bad"), "damaged bytes");
+        EXPECT_EQ(readText(folder + "font.fnt"), "a font");
+        EXPECT_EQ(readText(folder + "font.png"), "its page");
         const std::vector<std::string> steps = trace.steps();
-        EXPECT_NE(std::find(steps.begin(), steps.end(), "chmod .tmp-1"), steps.end())
-            << "no mode change was refused";
+        EXPECT_NE(std::find(steps.begin(), steps.end(), std::string(refused.call) + " .tmp-1"), steps.end())
+            << "no " << refused.call << " was refused";
+    }
+}
+
+// A clean-up of another run that comes between a temporary's making and its lock finds a file
+// nobody holds and removes it: the writer sees that its file is no longer at the name and makes
+// another, so the save is still put in place.
+TEST(FileWrite, ATemporaryRemovedBeforeItsLockIsMadeAgain) {
+    for (const bool inPieces : {false, true}) {
+        SCOPED_TRACE(inPieces ? "a file written in pieces" : "a whole file");
+        const std::string folder = scratchDir();
+        int removed = -1;
+        SystemCallTrace trace(folder);
+        trace.at("lock .tmp-1",
+                 [&] { removed = files::removeDeadTemporaries(folder, "SECOND", files::FolderOf::program); });
+        std::string why;
+        if (inPieces) {
+            files::OutputFile out;
+            ASSERT_TRUE(out.open(folder + "save.data", 0644, &why)) << why;
+            std::fputs("the save", out.stream());
+            EXPECT_TRUE(out.commit(&why)) << why;
+        } else {
+            EXPECT_TRUE(
+                files::writeFileAtomically(folder + "save.data", std::string("the save"), "TEST", 0644, &why))
+                << why;
+        }
+        EXPECT_EQ(trace.unmet(), std::vector<std::string>{});
+        EXPECT_EQ(removed, 1) << "the clean-up did not take the unlocked temporary";
+        EXPECT_EQ(readText(folder + "save.data"), "the save");
+        EXPECT_EQ(namesBesides(folder, {"save.data"}), std::vector<std::string>{});
     }
 }
 
