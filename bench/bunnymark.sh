@@ -5,9 +5,11 @@
 #   bench/bunnymark.sh -h | --help        this text; nothing is built
 #
 #   BUNNYMARK_REPETITIONS=n   timed repetitions of every benchmark (default 7)
-#   BUNNYMARK_NO_CALLGRIND=1  skip the instruction counts (they take several minutes)
+#   BUNNYMARK_NO_CALLGRIND=1  skip the instruction counts (they take several minutes); the
+#                             goals are then judged by time alone
 #   Checked before anything is built: a count (n) that is not a whole number from 1 or a
-#   flag set to other than 1 is one line and status 2.
+#   flag set to other than 1 is one line and status 2; the counts wanted and no valgrind to
+#   take them, one line and status 1.
 #
 # Three passes over the same program, headless on llvmpipe with LP_NUM_THREADS=2, each
 # benchmark in a process of its own (neither renderer inherits the other's process state),
@@ -27,6 +29,7 @@ source bench/runner.sh
 bench_args "$@"
 bench_count BUNNYMARK_REPETITIONS
 bench_flag BUNNYMARK_NO_CALLGRIND
+bench_counts BUNNYMARK_NO_CALLGRIND
 bench_prepare bunnymark "$build" sheetpack
 [ -x "$build/bin/sheetpack" ] || cmake --build "$build" --target sheetpack
 export SDL_VIDEODRIVER=offscreen
@@ -57,11 +60,11 @@ count_frame() {
     case $name in */50000) extra=2 ;; esac
     one=$(bench_instructions BUNNYMARK_FRAMES 1 "$name")
     more=$(bench_instructions BUNNYMARK_FRAMES $((1 + extra)) "$name")
-    echo "$name $(( (more - one) / extra ))" > "$work/counted.$(echo "$name" | tr / _)"
+    echo "$name $(( (more - one) / extra ))" > "$work/counted.${name//\//_}"
 }
 
 : > "$work/counted.txt"
-if [ -z "${BUNNYMARK_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
+if [ -z "${BUNNYMARK_NO_CALLGRIND:-}" ]; then
     jobs_at_once=$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))
     counting=()
     for name in $names; do

@@ -5,9 +5,10 @@
 #   bench/frame.sh -h | --help        this text; nothing is built
 #
 #   FRAME_REPETITIONS=n   timed repetitions of every benchmark (default 7)
-#   FRAME_NO_CALLGRIND=1  skip the instruction counts
+#   FRAME_NO_CALLGRIND=1  skip the instruction counts (their columns are then empty)
 #   Checked before anything is built: a count (n) that is not a whole number from 1 or a
-#   flag set to other than 1 is one line and status 2.
+#   flag set to other than 1 is one line and status 2; the counts wanted and no valgrind to
+#   take them, one line and status 1.
 #
 # Headless on llvmpipe with LP_NUM_THREADS=2. Every (repetition, benchmark) pair runs in a
 # process of its own, the pairs in random order, so the bare frame and the Director's meet the
@@ -23,6 +24,7 @@ source bench/runner.sh
 bench_args "$@"
 bench_count FRAME_REPETITIONS
 bench_flag FRAME_NO_CALLGRIND
+bench_counts FRAME_NO_CALLGRIND
 bench_prepare frame "$build"
 names=$(bench_names)
 bench_timed "${FRAME_REPETITIONS:-7}" "$names" timed /
@@ -33,11 +35,11 @@ count_frame() {
     local name=$1 one more
     one=$(bench_instructions FRAME_FRAMES 1 "$name")
     more=$(bench_instructions FRAME_FRAMES 9 "$name")
-    echo "$name $(( (more - one) / 8 ))" > "$work/counted.$(echo "$name" | tr / _)"
+    echo "$name $(( (more - one) / 8 ))" > "$work/counted.${name//\//_}"
 }
 
 : > "$work/counted.txt"
-if [ -z "${FRAME_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
+if [ -z "${FRAME_NO_CALLGRIND:-}" ]; then
     counting=()
     for name in $names; do
         count_frame "$name" &

@@ -6,9 +6,11 @@
 #
 #   GAME_FRAME_REPETITIONS=n   processes per benchmark (default 5); the CSV gives the median
 #                              of their medians, and the lowest and highest
-#   GAME_FRAME_NO_CALLGRIND=1  skip the instruction counts
+#   GAME_FRAME_NO_CALLGRIND=1  skip the instruction counts (the goals they judge then have
+#                              no verdict)
 #   Checked before anything is built: a count (n) that is not a whole number from 1 or a
-#   flag set to other than 1 is one line and status 2.
+#   flag set to other than 1 is one line and status 2; the counts wanted and no valgrind to
+#   take them, one line and status 1.
 #
 # Beside the times, callgrind counts the instructions of the measured part of one frame of
 # Frame/50x40 and PlayScreen/daily (the same frames from the same board; the count does not
@@ -27,6 +29,7 @@ source bench/runner.sh
 bench_args "$@"
 bench_count GAME_FRAME_REPETITIONS
 bench_flag GAME_FRAME_NO_CALLGRIND
+bench_counts GAME_FRAME_NO_CALLGRIND
 bench_prepare game_frame "$build" assets
 bench_timed "${GAME_FRAME_REPETITIONS:-5}" "$(bench_names /manual_time)" run '(/|$)'
 
@@ -35,7 +38,7 @@ bench_timed "${GAME_FRAME_REPETITIONS:-5}" "$(bench_names /manual_time)" run '(/
 # drawn into the font atlas, pools growing) stays out.
 count_frame() {
     local name=$1 function=$2 tag counting=()
-    tag=$(echo "$name" | tr / _)
+    tag=${name//\//_}
     bench_instructions GAME_FRAME_ITERATIONS 30 "$name" --toggle-collect="*${function}*" \
         > "$work/count.$tag.30" &
     counting+=($!)
@@ -48,7 +51,7 @@ count_frame() {
 }
 
 : > "$work/counted.txt"
-if [ -z "${GAME_FRAME_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
+if [ -z "${GAME_FRAME_NO_CALLGRIND:-}" ]; then
     counting=()
     count_frame Frame/50x40 StageFrame &
     counting+=($!)

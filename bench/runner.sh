@@ -18,7 +18,10 @@
 #                                                    /real_time) taken off
 #   bench_timed REPETITIONS NAMES PREFIX FILTER_END  $work/PREFIX.N.json, one a run; sets
 #                                                    $load_before and $load_after
+#   bench_counts FLAG                                its counts wanted (FLAG, NAME_NO_CALLGRIND,
+#                                                    unset) and valgrind there, checked
 #   bench_instructions ENV_VAR FRAMES NAME [VALGRIND_OPTION...]   instructions of a run
+#   bench_counted WHAT STATUS RESULTS                a run under the counter, judged
 #   bench_wait PID...                                the counts run in the background, checked
 
 # Every script takes one argument, its Release build folder (default build/release). Checked
@@ -70,6 +73,9 @@ bench_prepare() {
     local name=$1
     build=$2
     shift 2
+    # The script goes on under its supervisor from here: its checks, above, made nothing to
+    # remove.
+    [ -n "${BENCH_WORK:-}" ] || bench_supervise
     bench=$build/bench/bench_$name
     if [ ! -x "$bench" ]; then
         cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGE_BUILD_TESTS=OFF
@@ -91,26 +97,36 @@ bench_scratch() {
     export TMPDIR=$work/tmp
 }
 
-# Every script runs under a supervisor, the process its caller started, which removes the
-# scratch folder however the run ends. A signal that ends a shell while it runs an exit trap
-# cuts the trap short: timeout(1) sends its SIGTERM to the script and then to the whole group,
-# and the second one, landing in the clean-up, left the folder now and then. The supervisor
-# only waits: it traps the signals (a trapped signal never ends it) and hands each on to the
-# script's process group (its own, as a terminal's Ctrl-C reaches a whole job); once the
-# script has ended, it ends what the run left running (each process that carries the run's
-# mark, BENCH_WORK, in its environment) and removes the folder. Its status is the script's.
+# From bench_prepare on, every script runs under a supervisor, the process its caller started,
+# which removes the scratch folder however the run ends. A signal that ends a shell while it
+# runs an exit trap cuts the trap short: timeout(1) sends its SIGTERM to the script and then to
+# the whole group, and the second one, landing in the clean-up, left the folder now and then.
+# The supervisor only waits: it traps the signals (a trapped signal never ends it) and hands
+# each on to the script's process group (its own, as a terminal's Ctrl-C reaches a whole job);
+# once the script has ended, it ignores them, ends what the run left running and removes the
+# folder. Its status is the script's.
+#
+# What the run left is told by a mark every process of the run holds: the writing end of a
+# pipe, opened before the script starts, that each process inherits. The supervisor holds the
+# reading end alone, which reads as ended once the last writer has ended (a process that has
+# ended, reaped or not, holds nothing), so nothing scans the system's processes. What is left is
+# ended through the script's process group, which every process of the run stays in.
 bench_supervise() {
-    local child status
+    local status both child= held ended
     BENCH_WORK=$(mktemp -d)
     trap 'kill -INT -- "-$child" 2>/dev/null || true' INT
     trap 'kill -TERM -- "-$child" 2>/dev/null || true' TERM
     trap 'kill -HUP -- "-$child" 2>/dev/null || true' HUP
+    mkfifo "$BENCH_WORK/running"
+    # Opened both ways first, so that neither end's own open waits for the other.
+    exec {both}<>"$BENCH_WORK/running" {held}>"$BENCH_WORK/running" {ended}<"$BENCH_WORK/running" {both}>&-
     # A group of its own (job control on while it starts), where SIGINT is not ignored as in a
     # background job.
     set -m
-    BENCH_WORK=$BENCH_WORK "$BASH" "$PWD/bench/${0##*/}" "$@" &
+    BENCH_WORK=$BENCH_WORK "$BASH" "$PWD/bench/${0##*/}" ${bench_given[@]+"${bench_given[@]}"} {ended}<&- &
     child=$!
     set +m
+    exec {held}>&-
     # A trapped signal ends the wait early: wait again until the script is gone.
     while :; do
         status=0
@@ -123,24 +139,19 @@ bench_supervise() {
 }
 
 # Ends what the run still has going, then removes its folder: a program the signal did not
-# reach, a count in the background; so that nothing writes into the folder as it goes.
+# reach, a count in the background; so that nothing writes into the folder as it goes. A test
+# names a signal in BENCH_CLEANUP_SIGNAL to have it sent to the supervisor here, where the
+# second signal of timeout(1) can land.
 bench_end_run() {
-    local pids round=0
-    while pids=$(bench_running) && [ -n "$pids" ]; do
+    local round=0
+    [ -z "${BENCH_CLEANUP_SIGNAL:-}" ] || kill -s "$BENCH_CLEANUP_SIGNAL" $$ || true
+    until read -r -t 0 -u "$ended"; do
         # One that will not end on TERM is killed after five seconds.
-        # shellcheck disable=SC2086
-        if [ "$round" -lt 50 ]; then kill -TERM $pids; else kill -KILL $pids; fi 2>/dev/null || true
+        if [ "$round" -lt 50 ]; then kill -TERM -- "-$child"; else kill -KILL -- "-$child"; fi 2>/dev/null || true
         round=$((round + 1))
         sleep 0.1
     done
     rm -rf "$BENCH_WORK"
-}
-
-# The processes of this run still running, read from /proc: those whose environment holds the
-# run's mark (the supervisor's own does not: it is not exported there). One orphaned when the
-# script ended is found all the same; an ended one, not yet reaped, has no environment left.
-bench_running() {
-    { grep -lzxF "BENCH_WORK=$BENCH_WORK" /proc/[0-9]*/environ 2>/dev/null || true; } | cut -d/ -f3
 }
 
 # A program that failed: one line naming it and its status, and a failed run (the last
@@ -151,10 +162,13 @@ bench_failed() {
 
 # The one way a run fails after its scratch folder is made: the line, then status 1. In a
 # subshell (a command substitution, a count in the background) the exit ends that subshell
-# only; the first to fail claims $work/failed and says why, and whoever then finds the run
-# failed (bench_timed, bench_wait) ends it without a second line.
+# only; the first to fail makes $work/failed (noclobber: made only if absent) and says why,
+# and whoever then finds the run failed (bench_timed, bench_wait) ends it without a second
+# line.
 bench_fail_once() {
-    if mkdir "$work/failed" 2>/dev/null; then echo "bench/${0##*/}: $1" >&2; fi
+    local -
+    set -C
+    if { : > "$work/failed"; } 2> /dev/null; then echo "bench/${0##*/}: $1" >&2; fi
     exit 1
 }
 
@@ -167,12 +181,12 @@ bench_names() {
     sed "s|/iterations.*||; s|${suffix}\$||" <<<"$listing" | awk '!seen[$0]++'
 }
 
-# What keeps a run's results from standing, in words that follow the case's name; nothing
-# when they stand. A case that did not meet what it measures (the rows it is about not shown, its
-# file not read) ends with an error, which Google Benchmark reports in the results, not in its
-# status, and which would otherwise only drop the case's row from the figures.
+# What keeps a run's results from standing, in words that follow the case's name, in $unmet;
+# nothing when they stand. A case that did not meet what it measures (the rows it is about not
+# shown, its file not read) ends with an error, which Google Benchmark reports in the results,
+# not in its status, and which would otherwise only drop the case's row from the figures.
 bench_unmet() {
-    python3 - "$1" <<'PY'
+    python3 - "$1" > "$1.unmet" <<'PY'
 import json, sys
 def unmet(path):
     try:
@@ -185,6 +199,8 @@ def unmet(path):
     return "" if benchmarks else "ran no case"
 print(unmet(sys.argv[1]))
 PY
+    unmet=
+    read -r unmet < "$1.unmet" || true
 }
 
 # FILTER_END closes the filter after the name: "/" (the name has arguments) or "(/|$)". The
@@ -202,7 +218,7 @@ bench_timed() {
         i=$((i + 1))
         "$bench" --benchmark_filter="^${name}${filter_end}" --benchmark_out="$work/$prefix.$i.json" \
             --benchmark_out_format=json --benchmark_format=json > /dev/null || bench_failed "$bench on $name" $?
-        unmet=$(bench_unmet "$work/$prefix.$i.json")
+        bench_unmet "$work/$prefix.$i.json"
         [ -z "$unmet" ] || { echo "bench/${0##*/}: $bench on $name $unmet; no figures written" >&2; exit 1; }
         echo "$prefix $i: $name"
     done
@@ -211,24 +227,37 @@ bench_timed() {
 
 # Instructions (all threads) of one benchmark run with ENV_VAR=FRAMES. Mesa's shader disk
 # cache is off: otherwise whichever run compiled a shader first would pay for it, and under
-# valgrind (another CPU model) the cache of the timed runs does not serve. A run that fails,
-# or crashes (callgrind still writes what it counted up to the crash), or counts nothing fails
-# the run: its figure would stand for a frame never finished.
+# valgrind (another CPU model) the cache of the timed runs does not serve. The run is judged as
+# a timed one (bench_counted), and one that counts nothing fails the run: its figure would
+# stand for a frame never finished.
 bench_instructions() {
     local variable=$1 frames=$2 name=$3 out status=0 count
     shift 3
-    out=$work/callgrind.$(echo "$name" | tr / _).$frames.$RANDOM
+    local -x MESA_SHADER_CACHE_DISABLE=true "$variable=$frames"
+    out=$work/callgrind.${name//\//_}.$frames.$RANDOM
     # The braces keep bash's own "Segmentation fault" line off standard error: the one line
     # said is the runner's.
-    { env MESA_SHADER_CACHE_DISABLE=true "$variable=$frames" valgrind --tool=callgrind "$@" \
-        --callgrind-out-file="$out" "$bench" --benchmark_filter="^${name}(/|$)" > /dev/null 2>&1; } 2>/dev/null ||
-        status=$?
-    count=$(awk '/^(summary|totals):/ {print $2; exit}' "$out" 2>/dev/null || true)
+    { valgrind --tool=callgrind "$@" --callgrind-out-file="$out" "$bench" --benchmark_filter="^${name}(/|$)" \
+        --benchmark_out="$out.json" --benchmark_out_format=json > /dev/null 2>&1; } 2> /dev/null || status=$?
+    count=$(awk '/^(summary|totals):/ {print $2; exit}' "$out" 2> /dev/null || true)
+    bench_counted "valgrind --tool=callgrind $bench on $name ($variable=$frames)" "$status" "$out.json"
     rm -f "$out"*
-    [ "$status" = 0 ] || bench_failed "valgrind --tool=callgrind $bench on $name ($variable=$frames)" "$status"
     [[ $count =~ ^[0-9]+$ ]] ||
         bench_fail_once "valgrind --tool=callgrind $bench on $name ($variable=$frames) counted no instructions"
     echo "$count"
+}
+
+# A run under the counter, judged as a timed run is: one that failed or crashed (callgrind
+# still writes what it counted up to a crash), and one whose results (Google Benchmark's JSON
+# file, RESULTS) say a case did not meet what it measures, or hold no case, fail the run
+# through bench_fail_once, the line naming WHAT. A case's error (a check of its own that
+# refuses under valgrind, say) leaves the program's status 0 and its loop unrun: its count
+# would be the start-up's alone.
+bench_counted() {
+    local what=$1 status=$2 results=$3 unmet
+    [ "$status" = 0 ] || bench_failed "$what" "$status"
+    bench_unmet "$results"
+    [ -z "$unmet" ] || bench_fail_once "$what $unmet"
 }
 
 # Waits for each count started in the background (its process id); one that failed ends the
@@ -243,11 +272,23 @@ bench_wait() {
     done
 }
 
-bench_has_callgrind() {
-    command -v valgrind > /dev/null
+# bench_counts FLAG: called before anything is built by a script that counts instructions.
+# FLAG (its NAME_NO_CALLGRIND) set to 1 is the user's choice to skip the counts; otherwise they
+# are taken, and without valgrind to take them the script ends at once, one line and status
+# 1, not a run whose goals the counts judge are left without a verdict.
+bench_counts() {
+    [ -n "${!1:-}" ] || command -v valgrind > /dev/null || {
+        echo "bench/${0##*/}: valgrind is missing (scripts/setup installs it): the instruction counts cannot be taken; $1=1 skips them" >&2
+        exit 1
+    }
 }
 
-# The script itself runs under its supervisor: started by its caller, it becomes one.
-if [ -z "${BENCH_WORK:-}" ]; then
-    bench_supervise "$@"
-fi
+# Whether the counts can be taken, asked where they begin (by a script that does not ask
+# bench_counts first): valgrind is there, or the run fails with one line.
+bench_has_callgrind() {
+    command -v valgrind > /dev/null ||
+        bench_fail_once "valgrind is missing (scripts/setup installs it): the instruction counts cannot be taken"
+}
+
+# The script's arguments, for its supervisor to start it with (bench_prepare).
+bench_given=("$@")

@@ -10,9 +10,10 @@
 #
 #   SDK_DRAIN_REPETITIONS=n   processes per benchmark (default 10); the CSV gives the median
 #                             of their figures, and the lowest and highest
-#   SDK_DRAIN_NO_CALLGRIND=1  skip the instruction counts
+#   SDK_DRAIN_NO_CALLGRIND=1  skip the instruction counts (their column is then empty)
 #   Checked before anything is built: a count (n) that is not a whole number from 1 or a
-#   flag set to other than 1 is one line and status 2.
+#   flag set to other than 1 is one line and status 2; the counts wanted and no valgrind to
+#   take them, one line and status 1.
 #
 # The SDK's folders and preference file go into a scratch folder under $TMPDIR (default
 # /tmp), removed at the end. The machine is shared: the load average before and after the
@@ -23,32 +24,31 @@ source bench/runner.sh
 bench_args "$@"
 bench_count SDK_DRAIN_REPETITIONS
 bench_flag SDK_DRAIN_NO_CALLGRIND
+bench_counts SDK_DRAIN_NO_CALLGRIND
 bench_prepare sdk_drain "$build"
 bench_timed "${SDK_DRAIN_REPETITIONS:-10}" "$(bench_names)" run '(/|$)'
 
 # Instructions of the longest drain: the engine thread's dumps (one a drain, "-01"), the largest.
 count_longest() {
-    local name=$1 tag out most status=0
-    tag=$(echo "$name" | tr / _)
-    out=$work/drains.$tag
+    local name=$1 out most status=0
+    out=$work/drains.${name//\//_}
     mkdir -p "$out"
     # Braces: bash's own line on a crash stays off standard error; the runner says it.
     { valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$out/cg" "$bench" \
-        --benchmark_filter="^${name}(/|$)" > /dev/null 2>&1; } 2>/dev/null || status=$?
-    # A crash leaves the drains counted up to it; none counted would drop the row.
-    if [ "$status" != 0 ]; then
-        rm -rf "$out"
-        bench_failed "valgrind --tool=callgrind $bench on $name" "$status"
-    fi
+        --benchmark_filter="^${name}(/|$)" --benchmark_out="$out/results.json" --benchmark_out_format=json \
+        > /dev/null 2>&1; } 2> /dev/null || status=$?
+    # A crash leaves the drains counted up to it, and a case's own error none of them (its
+    # program ends with status 0): either would stand for a longest drain never run.
+    bench_counted "valgrind --tool=callgrind $bench on $name" "$status" "$out/results.json"
     most=$(for f in "$out"/cg.*-01; do awk '/^(summary|totals):/ {print $2; exit}' "$f" 2>/dev/null || true; done |
         sort -n | tail -1)
     rm -rf "$out"
     [[ $most =~ ^[0-9]+$ ]] || bench_fail_once "valgrind --tool=callgrind $bench on $name counted no drain"
-    echo "$name $most" > "$work/longest-count.$tag"
+    echo "$name $most" > "$work/longest-count.${name//\//_}"
 }
 
 : > "$work/counted.txt"
-if [ -z "${SDK_DRAIN_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
+if [ -z "${SDK_DRAIN_NO_CALLGRIND:-}" ]; then
     counting=()
     for name in $(bench_names | grep Longest); do
         count_longest "$name" &

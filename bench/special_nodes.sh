@@ -5,9 +5,10 @@
 #   bench/special_nodes.sh -h | --help     this text; nothing is built
 #
 #   SPECIAL_NODES_REPETITIONS=n   timed repetitions of every benchmark (default 7)
-#   SPECIAL_NODES_NO_CALLGRIND=1  skip the instruction counts
+#   SPECIAL_NODES_NO_CALLGRIND=1  skip the instruction counts (their columns are then empty)
 #   Checked before anything is built: a count (n) that is not a whole number from 1 or a
-#   flag set to other than 1 is one line and status 2.
+#   flag set to other than 1 is one line and status 2; the counts wanted and no valgrind to
+#   take them, one line and status 1.
 #
 # Headless on llvmpipe with LP_NUM_THREADS=2. Every (repetition, benchmark) pair runs in a
 # process of its own, the pairs in random order, so both sides of each comparison meet the
@@ -23,12 +24,13 @@ source bench/runner.sh
 bench_args "$@"
 bench_count SPECIAL_NODES_REPETITIONS
 bench_flag SPECIAL_NODES_NO_CALLGRIND
+bench_counts SPECIAL_NODES_NO_CALLGRIND
 bench_prepare special_nodes "$build"
 names=$(bench_names)
 bench_timed "${SPECIAL_NODES_REPETITIONS:-7}" "$names" timed /
 
 : > "$work/counted.txt"
-if [ -z "${SPECIAL_NODES_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
+if [ -z "${SPECIAL_NODES_NO_CALLGRIND:-}" ]; then
     for name in $names; do
         one=$(bench_instructions SPECIAL_NODES_FRAMES 1 "$name")
         more=$(bench_instructions SPECIAL_NODES_FRAMES 5 "$name")

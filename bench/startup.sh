@@ -10,12 +10,13 @@
 #   STARTUP_REPETITIONS=n   processes per benchmark (default 7), in random order with the
 #                           other's, each timing STARTUP_ITERATIONS starts
 #   STARTUP_ITERATIONS=n    starts a process times (default 3)
-#   STARTUP_NO_CALLGRIND=1  skip the instruction counts
+#   STARTUP_NO_CALLGRIND=1  skip the instruction counts (the goal they judge then has no
+#                           verdict)
 #   STARTUP_COUNT_TOLERANCE=p   how far apart, in percent of the lower, the two counts of a
 #                           program may be (default 0.5)
 #   Checked before anything is built: a count (n) that is not a whole number from 1, a
 #   number (p) that is not one from 0 or a flag set to other than 1 is one line and
-#   status 2.
+#   status 2; the counts wanted and no valgrind to take them, one line and status 1.
 #
 # Beside the times, callgrind counts the instructions of a start of each, up to the first
 # frame (the probe ends the process there), with Mesa's shader cache warm. The goal: the
@@ -44,6 +45,7 @@ source bench/runner.sh
 bench_args "$@"
 bench_count STARTUP_REPETITIONS STARTUP_ITERATIONS
 bench_flag STARTUP_NO_CALLGRIND
+bench_counts STARTUP_NO_CALLGRIND
 bench_decimal STARTUP_COUNT_TOLERANCE
 bench_prepare startup "$build" kolva assets first_frame_probe
 export STARTUP_ITERATIONS=${STARTUP_ITERATIONS:-3}
@@ -71,7 +73,7 @@ if [ "$(cache_entries)" != "$warmed" ]; then
 fi
 
 : > "$work/counted.txt"
-if [ -z "${STARTUP_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
+if [ -z "${STARTUP_NO_CALLGRIND:-}" ]; then
     probe=$build/bench/libfirst_frame_probe.so
     tolerance=${STARTUP_COUNT_TOLERANCE:-0.5}
     # count_start KEY NAME WARM_START... -- COUNTED_START...: in a process of its own, writes

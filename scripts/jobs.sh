@@ -153,20 +153,31 @@ check_options() {
 # folder: two would rewrite each other's files (the generated art among them) while the other
 # reads them. Takes FOLDER's lock, held until the script ends (the kernel drops it however it
 # ends), or ends the script with one line on standard error, "NAME: another WHAT in DIR; ...",
-# and status 1. A script started by one that holds it (test-loaded's build) goes on under it.
-# "shared": a script that only reads the folder's build (fuzzing on the last one); any number
-# of those go side by side, none while one builds there.
+# and status 1. WHAT says what the script does while it holds the lock ("scripts/test is
+# building or testing"): the holder writes it, with its process id, into the lock file, and a
+# script refused names the holder in the holder's words (scripts/test and scripts/test-loaded
+# share a folder); a holder that wrote none, or that has ended while what it started holds
+# the lock, is taken for one like itself. A script started by one that holds it (test-loaded's
+# build) goes on under it. "shared": a script that only reads the folder's build (fuzzing on
+# the last one); any number of those go side by side, none while one builds there.
 lock_build() {
-  local name=$1 folder=$2 what=$3 mode=-x dir
+  local name=$1 folder=$2 what=$3 mode=-x dir holder= pid
   [ "${4:-}" = shared ] && mode=-s
   mkdir -p "$folder"
   dir=$(cd "$folder" && pwd)
   [ "${GE_BUILD_LOCK_HELD:-}" = "$dir" ] && return 0
-  exec {build_lock}>"$dir/.build.lock"
-  flock -n "$mode" "$build_lock" || {
+  # Opened without cutting it short: it holds the words of the one that holds it.
+  exec {build_lock}<>"$dir/.build.lock"
+  if ! flock -n "$mode" "$build_lock"; then
+    read -r -n 300 holder <&"$build_lock" || true
+    pid=${holder%% *}
+    if [[ $pid =~ ^[1-9][0-9]*$ ]] && [ "$holder" != "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      what=$(shown "${holder#* }")
+    fi
     echo "$name: another $what in $dir; start this one when it has ended" >&2
     exit 1
-  }
+  fi
+  printf '%s %s\n' "$$" "$what" >"$dir/.build.lock"
   export GE_BUILD_LOCK_HELD=$dir
 }
 
