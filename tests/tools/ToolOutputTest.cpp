@@ -297,6 +297,9 @@ TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
          "bmfont: --image needs WIDTHxHEIGHT, each from 1 to 4096, got \"99999x99999\""},
         {"bmfont", grid + "--image 0x0", 2,
          "bmfont: --image needs WIDTHxHEIGHT, each from 1 to 4096, got \"0x0\""},
+        {"bmfont", grid + "--image 60x40 --symbol s", 2, "bmfont: --symbol needs --source"},
+        {"bmfont", "fnt --font f.ttf --size 12 --out a", 2,
+         "bmfont: fnt needs one of --chars and --chars-file"},
         {"bmfont", grid + "--image 8x8", 2, "bmfont: --cell \"12x32\" is larger than --image \"8x8\""},
         {"uiimages", "--help", 0, "usage: uiimages --source "},
         {"uiimages", "-h", 0, "usage: uiimages --source "},
@@ -346,7 +349,15 @@ TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
          "gamedata: cannot read \"nosuch/lang/english.csv\" (No such file or directory)"},
         {"bmfont", "fnt --font nosuch.ttf --size 12 --chars A --out a", 1,
          "bmfont: cannot read \"nosuch.ttf\" (No such file or directory)"},
+        // A work folder it cannot make: the cause, not three lines of sox failing in it.
+        {"soundgen", "--description ../sounds.txt --work /proc/version/work --out out", 1,
+         "soundgen: cannot make \"/proc/version/work/\" (Not a directory)"},
+        // A step that fails for another cause: its line, and what sox said of it (not its usage).
+        {"soundgen", "--description ../bad.txt --work ../work --out ../out", 1,
+         "soundgen: \"../bad.txt\" line 2: cannot make this layer of a.mp3 (sox: sox FAIL "},
     };
+    std::ofstream(dir + "sounds.txt") << "sound a.mp3\nlayer 0.1 sine 440\n";
+    std::ofstream(dir + "bad.txt") << "sound a.mp3\nlayer 0.1 sine 440 | nosucheffect 3\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.args);
         const ToolAnswer answer = runTool(dir, c.tool, c.args);

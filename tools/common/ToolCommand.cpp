@@ -56,8 +56,7 @@ int Tool::parse(int argc, const char* const* argv, int first, const std::vector<
         const size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
         const Option* option = find(options, name);
-        if (!option || name.size() < 3 || name[1] != '-')
-            return usageError("unknown option " + ge2d::quotedEscaped(name));
+        if (!option) return usageError("unknown option " + ge2d::quotedEscaped(name));
         if (out->has(name)) return usageError(name + " is given twice");
         if (!option->value) {
             if (equals != std::string::npos) return usageError(name + " takes no value");

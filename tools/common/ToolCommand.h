@@ -35,7 +35,7 @@ constexpr int kGoOn = -1;
 
 class Tool {
 public:
-    // Sets the name that heads every line (the engine's lines too).
+    // Sets the name that heads every line it says (the engine's tellUser).
     Tool(const char* name, const char* usage);
 
     // Reads argv[first...]: answers kGoOn, or the status to end with once --help is answered

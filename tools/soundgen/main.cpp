@@ -195,13 +195,19 @@ std::string writeRefusal(const std::string& path) {
     return written ? std::string() : std::strerror(error);
 }
 
-// The last line a program said, for a failure its exit status alone does not explain.
-std::string lastLine(const std::string& text) {
-    size_t end = text.find_last_not_of("\n");
+// What a program said of its failure: sox's first "FAIL" line, else the last line it said.
+std::string causeLine(const std::string& text) {
+    const size_t fail = text.find(" FAIL ");
+    if (fail != std::string::npos) {
+        const size_t start = text.rfind('\n', fail);
+        const size_t from = start == std::string::npos ? 0 : start + 1;
+        return text.substr(from, text.find('\n', fail) - from);
+    }
+    const size_t end = text.find_last_not_of('\n');
     if (end == std::string::npos) return std::string();
     const size_t start = text.rfind('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1,
-                       end - (start == std::string::npos ? 0 : start + 1) + 1);
+    const size_t from = start == std::string::npos ? 0 : start + 1;
+    return text.substr(from, end + 1 - from);
 }
 
 // How a program's run ended: `written` false when it could not write its output (then *why
@@ -264,7 +270,7 @@ Outcome run(const std::vector<std::string>& args, const std::string& output) {
     } else if (exited && !failed) {
         outcome.why = "clipped samples: lower the level before the effect that clips";
     } else {
-        outcome.why = args[0] + ": " + ge2d::escapeUnprintable(lastLine(err));
+        outcome.why = args[0] + ": " + ge2d::escapeUnprintable(causeLine(err));
     }
     return outcome;
 }
