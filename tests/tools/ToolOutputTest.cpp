@@ -349,6 +349,8 @@ TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
          "gamedata: cannot read \"nosuch/lang/english.csv\" (No such file or directory)"},
         {"bmfont", "fnt --font nosuch.ttf --size 12 --chars A --out a", 1,
          "bmfont: cannot read \"nosuch.ttf\" (No such file or directory)"},
+        // A data folder that is not a data set: what it lacks.
+        {"gamedata", "check ../empty", 1, "gamedata: cfg.csv: missing or out of range"},
         // A work folder it cannot make: the cause, not three lines of sox failing in it.
         {"soundgen", "--description ../sounds.txt --work /proc/version/work --out out", 1,
          "soundgen: cannot make \"/proc/version/work/\" (Not a directory)"},
@@ -357,6 +359,7 @@ TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
          "soundgen: \"../bad.txt\" line 2: cannot make this layer of a.mp3 (sox: sox FAIL "},
     };
     std::ofstream(dir + "sounds.txt") << "sound a.mp3\nlayer 0.1 sine 440\n";
+    ::mkdir((dir + "empty").c_str(), 0755);
     std::ofstream(dir + "bad.txt") << "sound a.mp3\nlayer 0.1 sine 440 | nosucheffect 3\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.args);

@@ -197,16 +197,15 @@ std::string writeRefusal(const std::string& path) {
 
 // What a program said of its failure: sox's first "FAIL" line, else the last line it said.
 std::string causeLine(const std::string& text) {
+    // rfind's npos + 1 is 0: a line at the start.
     const size_t fail = text.find(" FAIL ");
     if (fail != std::string::npos) {
-        const size_t start = text.rfind('\n', fail);
-        const size_t from = start == std::string::npos ? 0 : start + 1;
+        const size_t from = text.rfind('\n', fail) + 1;
         return text.substr(from, text.find('\n', fail) - from);
     }
     const size_t end = text.find_last_not_of('\n');
     if (end == std::string::npos) return std::string();
-    const size_t start = text.rfind('\n', end);
-    const size_t from = start == std::string::npos ? 0 : start + 1;
+    const size_t from = text.rfind('\n', end) + 1;
     return text.substr(from, end + 1 - from);
 }
 
