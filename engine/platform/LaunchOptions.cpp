@@ -238,11 +238,17 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* o, std
     return true;
 }
 
-bool checkOutputNames(const LaunchOptions& options, std::string* error) {
+bool checkOutputFile(const char* option, const std::string& path, std::string* error) {
     std::string why;
-    if (options.screenshot.empty() || files::mayCreateAt(options.screenshot, &why)) return true;
-    *error = "--screenshot: cannot write " + quotedEscaped(options.screenshot) + " (" + why + ")";
+    // The folder is there (mayCreateAt), so the probe makes none: it finds a read-only or
+    // full file system before the run rather than after it.
+    if (files::mayCreateAt(path, &why) && files::isWritableFolder(files::folderOf(path), &why)) return true;
+    *error = std::string(option) + ": cannot write " + quotedEscaped(path) + " (" + why + ")";
     return false;
+}
+
+bool checkOutputNames(const LaunchOptions& options, std::string* error) {
+    return options.screenshot.empty() || checkOutputFile("--screenshot", options.screenshot, error);
 }
 
 std::string hostUsage(const std::vector<HostOption>& hostOptions) {

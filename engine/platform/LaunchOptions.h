@@ -61,10 +61,14 @@ struct HostOption {
 bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options, std::string* error,
                         const std::vector<HostOption>* hostOptions = nullptr);
 
-// Whether the file the options name for writing may be written (files::mayCreateAt: a regular
-// file or nothing at the name, in a folder that is there), checked before the run: false with
-// the line that says why ("--screenshot: cannot write "x.png" (it is a named pipe)"). A failed
-// run, not a usage error: the name is fine, what is at it (or its folder) is not.
+// Whether a file a run writes (at its end, or as it goes) may be written at `path`, checked
+// before the run: a regular file or nothing at the name, in a folder that is there
+// (files::mayCreateAt) and takes a block of bytes (files::isWritableFolder: a read-only or full
+// file system is refused). False with the line that says why, headed by the option
+// ("--screenshot: cannot write "x.png" (it is a named pipe)", "... (Read-only file system)").
+// A failed run, not a usage error: the name is fine, what is at it (or its folder) is not.
+bool checkOutputFile(const char* option, const std::string& path, std::string* error);
+// checkOutputFile for the file the options name for writing (--screenshot).
 bool checkOutputNames(const LaunchOptions& options, std::string* error);
 
 // The --help lines of the host rows, in their order.

@@ -257,6 +257,12 @@ int main(int argc, char** argv) {
                                                                : ge2d::platform::kDefaultHeadlessSeed);
     }
     ge2d::platform::AudioOutput output;
+    // Tried for writing before the run, as the screenshot is: a full or read-only file system
+    // is found now, not after the whole run was played.
+    if (!host.audioOut.empty() && !ge2d::platform::checkOutputFile("--audio-out", host.audioOut, &error)) {
+        ge2d::tellUser(error);
+        return 1;
+    }
     if (!host.audioOut.empty() && !output.startRecording(host.audioOut)) return audioOutFailed(output, host);
     AudioPump pump(&output);
     ge2d::platform::RunLoop::current()->addSource(&pump, ge2d::platform::RunLoop::kAfterDisplayLinks);

@@ -149,7 +149,11 @@ TEST(SoundRun, AudioOutNeedsAHeadlessRunAndAWritableFile) {
     RunResult unwritable =
         runProgram("--scene sound --frames 2 --audio-out " + dir + "no/such/dir/x.wav", dir + "home");
     EXPECT_EQ(unwritable.status, 1);
-    EXPECT_NE(unwritable.output.find("AUDIO: cannot write"), std::string::npos) << unwritable.output;
+    // Said before the run, as the screenshot's refusal is.
+    EXPECT_NE(unwritable.output.find("kolva: --audio-out: cannot write \"" + dir +
+                                     "no/such/dir/x.wav\" (No such file or directory)"),
+              std::string::npos)
+        << unwritable.output;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// This program's own fsync, fdatasync, rename, renameat2, linkat, unlink, unlinkat, fchmod and
-// flock: the file layer calls them by those names, and a definition in the program comes before
-// the C library's, so each is seen here, told to the trace that lives (if any), and handed on to
-// the C library's.
+// This program's own fsync, fdatasync, rename, renameat2, linkat, unlink, unlinkat, mkdir,
+// fchmod and flock: the file layer calls them by those names, and a definition in the program
+// comes before the C library's, so each is seen here, told to the trace that lives (if any),
+// and handed on to the C library's.
 
 #include "support/SystemCallTrace.h"
 
@@ -82,6 +82,11 @@ void SystemCallTrace::at(const std::string& step, std::function<void()> before, 
     _actions.push_back({step, std::move(before), error});
 }
 
+void SystemCallTrace::watchFolders() {
+    std::lock_guard<std::mutex> lock(traceMutex());
+    _watchingFolders = true;
+}
+
 void SystemCallTrace::refuseEvery(const std::string& call, int error) {
     std::lock_guard<std::mutex> lock(traceMutex());
     _refused.emplace_back(call, error);
@@ -110,6 +115,7 @@ int SystemCallTrace::seen(const char* call, const std::string& from, const std::
     {
         std::lock_guard<std::mutex> lock(traceMutex());
         if (!current) return 0;
+        if (std::string(call) == "mkdir" && !current->_watchingFolders) return 0;
         std::string first = current->nameOf(from);
         std::string second = to.empty() ? std::string() : current->nameOf(to);
         if (first.empty() && second.empty()) return 0;
@@ -257,6 +263,12 @@ int unlinkat(int dir, const char* path, int flags) noexcept {
     static const auto next = cLibrarys<int (*)(int, const char*, int)>("unlinkat");
     if (const int error = SystemCallTrace::seen("unlink", atPath(dir, path))) return failWith(error);
     return next(dir, path, flags);
+}
+
+int mkdir(const char* path, mode_t mode) noexcept {
+    static const auto next = cLibrarys<int (*)(const char*, mode_t)>("mkdir");
+    if (const int error = SystemCallTrace::seen("mkdir", path)) return failWith(error);
+    return next(path, mode);
 }
 
 // A mode change is seen only where a test asks for it: the writers' steps stay as they are.

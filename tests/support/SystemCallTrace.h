@@ -1,7 +1,7 @@
 #pragma once
-// The syncs, renames, links and removals of the file layer as a test program sees them. A
-// program that uses the trace defines fsync, fdatasync, rename, renameat2, linkat, unlink and
-// unlinkat itself (SystemCallTrace.cpp), each handing the call on to the C library, so a test
+// The syncs, renames, links, removals and folders made of the file layer as a test program sees
+// them. A program that uses the trace defines fsync, fdatasync, rename, renameat2, linkat, unlink,
+// unlinkat and mkdir itself (SystemCallTrace.cpp), each handing the call on to the C library, so a test
 // sees the order of those calls on the paths of one folder, and can make one of them fail or
 // have something happen just before it (another writer taking a name meanwhile), or refuse
 // every call of a kind (a file system that takes no hard links). Mode changes and locks
@@ -26,7 +26,8 @@ public:
 
     // The calls seen, in order, the folder's paths by their names: "sync <name>" (fsync or
     // fdatasync; "sync ." for the folder itself), "rename <from> <to>", "rename <from> <to>
-    // unless taken" (RENAME_NOREPLACE), "link <from> <to>", "unlink <name>". A temporary file of
+    // unless taken" (RENAME_NOREPLACE), "link <from> <to>", "unlink <name>", and once
+    // watchFolders() asked for them "mkdir <name>" ("mkdir ." for the folder itself). A temporary file of
     // the file layer is named by the order it first appeared in: ".tmp-1", ".tmp-2", ...
     std::vector<std::string> steps() const;
 
@@ -34,6 +35,9 @@ public:
     // (unless 0) instead of handing it on.
     void at(const std::string& step, std::function<void()> before, int error = 0);
     void failAt(const std::string& step, int error) { at(step, nullptr, error); }
+    // Sees the folders made too (mkdir), which are left out otherwise: the writers' steps stay
+    // as they are.
+    void watchFolders();
     // Fails every call of a kind ("link", "rename", ...) on these paths with `error`, seen all
     // the same.
     void refuseEvery(const std::string& call, int error);
@@ -67,6 +71,7 @@ private:
     std::vector<std::string> _temporaries;
     std::vector<Action> _actions;
     std::vector<std::pair<std::string, int>> _refused;
+    bool _watchingFolders = false;
 };
 
 }  // namespace ge2d::test

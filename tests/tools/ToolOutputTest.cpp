@@ -1,8 +1,8 @@
 // The build tools write each output whole or not at all: a tool whose write fails (here a
-// file-size limit, as a full folder refuses bytes) fails with one line naming the file and
-// leaves its name as it was, neither cut nor emptied, and no temporary beside it. A tool of
-// several outputs writes all of them or none. Their command lines: --help answered, a usage
-// error status 2.
+// file-size limit, as a full folder refuses bytes) fails with one line naming the file and its
+// cause and leaves its name as it was, neither cut nor emptied, and no temporary beside it. A
+// tool of several outputs writes all of them or none. Their command lines: --help answered on
+// standard output, a usage error one line naming the word at fault, status 2.
 
 #include <gtest/gtest.h>
 #include <dirent.h>
@@ -75,26 +75,67 @@ void makeArtFolder(const std::string& art) {
     std::ofstream(art + "/manifest.txt") << "plate.png loose 16x16 plate.svg\n";
 }
 
+// Bytes that do not compress: a pack of them is as large as they are.
+std::string noise(size_t size) {
+    std::string bytes(size, '\0');
+    uint32_t x = 12345;
+    for (char& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
+// A folder of two small PNG pictures for the sheet packer: the scroll bar's, as uiimages
+// draws them. False when they could not be made.
+bool makeFrameFolder(const std::string& dir) {
+    ::mkdir((dir + "frames").c_str(), 0755);
+    const std::string command = "cd '" + dir + "' && '" + GE_BINARY_DIR +
+                                "/bin/uiimages' --source frames.cpp --png-dir frames >/dev/null";
+    return std::system(command.c_str()) == 0 &&
+           ::access((dir + "frames/scroll_bar_cap.png").c_str(), R_OK) == 0;
+}
+
+// Each tool whose write fails: one line naming the file and its cause (strerror's words, not a
+// subprocess's), status 1, the earlier output at its name as it was (the art tool empties its
+// folders first) and nothing else left in the output folder.
 TEST(ToolOutput, AWriteThatFailsLeavesWhatWasThereAndSaysOneLine) {
     const std::string dir = ge2d::test::scratchDir();
     const std::string latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     const std::string chinese = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
     for (const std::string& face : {latin, chinese})
         ASSERT_EQ(::access(face.c_str(), R_OK), 0) << face << " is missing (scripts/setup installs it)";
+    const std::string source = GE_SOURCE_DIR;
     makeArtFolder(dir + "art");
+    ASSERT_TRUE(makeFrameFolder(dir)) << "uiimages made no pictures: build its target";
+    ::mkdir((dir + "res").c_str(), 0755);
+    std::ofstream(dir + "res/blob.bin", std::ios::binary) << noise(256);
+    std::ofstream(dir + "sounds.txt") << "sound a.mp3\nlayer 0.5 sine 440\n";
     const std::string earlier = "an earlier run's output\n";
     const struct {
         const char* tool;
         std::string args;
-        const char* output;  // the name its failed write was for, under dir/out
-        bool kept;  // an earlier output there stays as it was (the art tool empties its folders first)
+        const char* failed;  // the file its failed write was for, under dir
+        const char* kept;    // an earlier output under dir/out that stays as it was; none when empty
     } cases[] = {
-        {"uiimages", "--source out/ScrollBarImages.cpp", "ScrollBarImages.cpp", true},
-        {"bmfont", "fnt --font " + latin + " --size 24 --chars AB --out out/font", "font.png", true},
+        {"uiimages", "--source out/ScrollBarImages.cpp", "out/ScrollBarImages.cpp", "ScrollBarImages.cpp"},
+        {"bmfont", "fnt --font " + latin + " --size 24 --chars AB --out out/font", "out/font.png",
+         "font.png"},
         {"artgen",
          "--art art --out out --fonts-conf fonts.conf --latin-face " + latin + " --chinese-face " + chinese +
              " --jobs 1",
-         "svg/loose/plate.png.svg", false},
+         "out/svg/loose/plate.png.svg", ""},
+        {"sheetpack", "frames out/sheet", "out/sheet.png", "sheet.png"},
+        {"packres", "res out/game.data", "out/game.data", "game.data"},
+        {"promolist",
+         source + "/assets/settings/settings.csv " + source +
+             "/assets/ads/lvpromo.plist.in out/lvpromo.plist",
+         "out/lvpromo.plist", "lvpromo.plist"},
+        // The first of its files past the limit: the tower table.
+        {"gamedata", "generate --assets " + source + "/assets/gamedata --out out", "out/tower.csv",
+         "tower.csv"},
+        // sox says it could not write and exits with 0; lame said "Error writing mp3 output".
+        {"soundgen", "--description sounds.txt --work work --out out", "work/a/part0.wav", "a.mp3"},
     };
     // Writes past the limit fail instead of the signal ending the tool (ignored, it stays so in
     // the programs started).
@@ -102,17 +143,18 @@ TEST(ToolOutput, AWriteThatFailsLeavesWhatWasThereAndSaysOneLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);
         std::filesystem::remove_all(dir + "out");
+        std::filesystem::remove_all(dir + "work");
         ::mkdir((dir + "out").c_str(), 0755);
-        if (c.kept) std::ofstream(dir + "out/" + c.output) << earlier;
+        const std::string kept = c.kept;
+        if (!kept.empty()) std::ofstream(dir + "out/" + kept) << earlier;
         const ToolRun run = runLimited(dir, c.tool, c.args);
         ASSERT_NE(run.status, 127) << c.tool << " is missing: build its target";
         EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_EQ(run.err,
-                  std::string(c.tool) + ": cannot write \"out/" + c.output + "\" (File too large)\n");
+        EXPECT_EQ(run.err, std::string(c.tool) + ": cannot write \"" + c.failed + "\" (File too large)\n");
         // Neither a cut file nor its temporary.
-        EXPECT_EQ(filesIn(dir + "out"), c.kept ? std::string(c.output) + "\n" : "");
-        if (c.kept) {
-            EXPECT_EQ(ge2d::test::readText(dir + "out/" + c.output), earlier);
+        EXPECT_EQ(filesIn(dir + "out"), kept.empty() ? "" : kept + "\n");
+        if (!kept.empty()) {
+            EXPECT_EQ(ge2d::test::readText(dir + "out/" + kept), earlier);
         }
     }
     std::signal(SIGXFSZ, fileSizeSignal);
@@ -125,8 +167,10 @@ long long sizeOf(const std::string& path) {
 }
 
 // A tool of several outputs, whose first fits the limit and whose last does not: bmfont wrote
-// the picture and then failed on its control file, uiimages the PNGs and then failed on the
-// source. A picture paired with an earlier run's control file was the build's next input.
+// the picture and then failed on its control file (or, making a grid, on its source),
+// uiimages the PNGs and then failed on the source, sheetpack kept no texture for a list it
+// could not write. A picture paired with an earlier run's control file was the build's next
+// input.
 TEST(ToolOutput, AFailedRunLeavesNoneOfItsOutputs) {
     const std::string dir = ge2d::test::scratchDir();
     const std::string latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -139,10 +183,17 @@ TEST(ToolOutput, AFailedRunLeavesNoneOfItsOutputs) {
         {"bmfont",
          "fnt --font " + latin + " --size 12 --chars ABCDEFGHIJKLMNOPQRSTUVWXYZ --out out/font",
          {"font.png", "font.fnt"}},
+        {"bmfont",
+         "grid --font " + latin +
+             " --size 19 --cell 12x32 --first 46 --image 60x40 --out out/digits.png --source "
+             "out/Digits.cpp --symbol digits",
+         {"digits.png", "Digits.cpp"}},
         {"uiimages",
          "--source out/ScrollBarImages.cpp --png-dir out",
          {"scroll_bar_cap.png", "scroll_bar_body.png", "ScrollBarImages.cpp"}},
+        {"sheetpack", "frames out/sheet", {"sheet.png", "sheet.plist"}},
     };
+    ASSERT_TRUE(makeFrameFolder(dir)) << "uiimages made no pictures: build its target";
     const auto fileSizeSignal = std::signal(SIGXFSZ, SIG_IGN);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);
@@ -202,36 +253,114 @@ ToolAnswer runTool(const std::string& dir, const std::string& tool, const std::s
     return answer;
 }
 
-// --help answers on standard output (bmfont took it for an unknown command, status 1); a
-// command line the tool cannot run is one line naming what is wrong and status 2, writing
-// nothing (uiimages without arguments said its usage with status 1; a lone last word was
-// dropped unread).
+// --help (and -h) answers with the usage on standard output (bmfont took it for an unknown
+// command, the others said their usage on standard error with status 2); a command line the
+// tool cannot run is one line naming the word at fault and status 2, writing nothing: an
+// unknown option (bmfont ignored it, the others did not name it), an option without its value
+// (not the word after it: "--size=24" named the next word as an option without a value), a
+// value it cannot use (a size of 0, negative or a word, an empty character set, an image too
+// large to allocate: bmfont aborted or took them, artgen took "--jobs 0" or a word for every
+// core). A failed run names what it could not use, quoted and escaped as typed.
 TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
     const std::string dir = ge2d::test::scratchDir();
     ::mkdir((dir + "run").c_str(), 0755);
+    const std::string fnt = "fnt --font f.ttf --chars AB --out out/a ";
+    const std::string grid = "grid --font f.ttf --size 19 --cell 12x32 --first 46 --out g.png ";
+    const std::string art = "--art a --out o --fonts-conf f --latin-face l --chinese-face c ";
     const struct {
         const char* tool;
-        const char* args;
+        std::string args;
         int status;
-        const char* said;  // the start of standard output for status 0, of the one line on
+        std::string said;  // the start of standard output for status 0, of the one line on
                            // standard error otherwise
     } cases[] = {
         {"bmfont", "--help", 0, "usage: bmfont fnt "},
         {"bmfont", "-h", 0, "usage: bmfont fnt "},
         {"bmfont", "", 2, "bmfont: no command; bmfont --help"},
         {"bmfont", "bogus", 2, "bmfont: unknown command \"bogus\""},
-        {"bmfont", "fnt --font", 2, "bmfont: option \"--font\" has no value"},
+        {"bmfont", "fnt --font", 2, "bmfont: --font needs a value (F.ttf)"},
         {"bmfont", "fnt --size 12", 2, "bmfont: fnt needs --font"},
-        {"bmfont", "grid --font f.ttf", 2, "bmfont: grid needs --font"},
-        {"bmfont", "check --font f.ttf", 2, "bmfont: check needs --font and --table"},
+        {"bmfont", "grid --font f.ttf", 2, "bmfont: grid needs --size"},
+        {"bmfont", "check --font f.ttf", 2, "bmfont: check needs --table"},
+        {"bmfont", fnt + "--size 24 --bogus 1", 2, "bmfont: unknown option \"--bogus\""},
+        {"bmfont", fnt + "--size=24 --font=", 2, "bmfont: --font is given twice"},
+        {"bmfont", "fnt --font f.ttf --chars AB --size=24 --out", 2,
+         "bmfont: --out needs a value (DIR/NAME)"},
+        {"bmfont", fnt + "--size 0", 2, "bmfont: --size needs a whole number from 1 to 1024, got \"0\""},
+        {"bmfont", fnt + "--size=-3", 2, "bmfont: --size needs a whole number from 1 to 1024, got \"-3\""},
+        {"bmfont", fnt + "--size abc", 2, "bmfont: --size needs a whole number from 1 to 1024, got \"abc\""},
+        {"bmfont", "fnt --font f.ttf --size 12 --out a --chars ''", 2,
+         "bmfont: --chars needs a value (TEXT), got \"\""},
+        {"bmfont", "fnt --font f.ttf --size 12 --out a --chars '\n'", 2,
+         "bmfont: --chars needs a printable character, got \"\\x0a\""},
+        {"bmfont", grid + "--image 99999x99999", 2,
+         "bmfont: --image needs WIDTHxHEIGHT, each from 1 to 4096, got \"99999x99999\""},
+        {"bmfont", grid + "--image 0x0", 2,
+         "bmfont: --image needs WIDTHxHEIGHT, each from 1 to 4096, got \"0x0\""},
+        {"bmfont", grid + "--image 60x40 --symbol s", 2, "bmfont: --symbol needs --source"},
+        {"bmfont", "fnt --font f.ttf --size 12 --out a", 2,
+         "bmfont: fnt needs one of --chars and --chars-file"},
+        {"bmfont", grid + "--image 8x8", 2, "bmfont: --cell \"12x32\" is larger than --image \"8x8\""},
         {"uiimages", "--help", 0, "usage: uiimages --source "},
         {"uiimages", "-h", 0, "usage: uiimages --source "},
         {"uiimages", "", 2, "uiimages: --source FILE.cpp is missing; uiimages --help"},
         {"uiimages", "--bogus x", 2, "uiimages: unknown option \"--bogus\""},
-        {"uiimages", "--source", 2, "uiimages: --source needs a value"},
-        {"uiimages", "--source ''", 2, "uiimages: --source needs a value"},
-        {"uiimages", "--source out.cpp --png-dir", 2, "uiimages: --png-dir needs a value"},
+        {"uiimages", "--source", 2, "uiimages: --source needs a value (FILE.cpp)"},
+        {"uiimages", "--source ''", 2, "uiimages: --source needs a value (FILE.cpp), got \"\""},
+        {"uiimages", "--source out.cpp --png-dir", 2, "uiimages: --png-dir needs a value (DIR)"},
+        {"artgen", "--help", 0, "usage: artgen --art DIR "},
+        {"artgen", "-h", 0, "usage: artgen --art DIR "},
+        {"artgen", art + "--bogus 1", 2, "artgen: unknown option \"--bogus\""},
+        {"artgen", art + "--jobs", 2, "artgen: --jobs needs a value (N)"},
+        {"artgen", art + "--jobs 0", 2, "artgen: --jobs needs a whole number from 1 to 1024, got \"0\""},
+        {"artgen", art + "--jobs=all", 2, "artgen: --jobs needs a whole number from 1 to 1024, got \"all\""},
+        {"artgen", "--art a --out o", 2, "artgen: --fonts-conf is missing"},
+        {"sheetpack", "--help", 0, "usage: sheetpack "},
+        {"sheetpack", "--spin in out", 2, "sheetpack: unknown option \"--spin\""},
+        {"sheetpack", "in out --padding", 2, "sheetpack: --padding needs a value (N)"},
+        {"sheetpack", "--padding 65 in out", 2,
+         "sheetpack: --padding needs a whole number from 0 to 64, got \"65\""},
+        {"sheetpack", "--max-size=0 in out", 2,
+         "sheetpack: --max-size needs a whole number from 1 to 16384, got \"0\""},
+        {"sheetpack", "--rotate=yes in out", 2, "sheetpack: --rotate takes no value"},
+        {"sheetpack", "in", 2, "sheetpack: OUTPUT_BASE is missing"},
+        {"soundgen", "--help", 0, "usage: soundgen "},
+        {"soundgen", "--description d --work w --out o --bogus", 2, "soundgen: unknown option \"--bogus\""},
+        {"soundgen", "--description d --out o --work", 2, "soundgen: --work needs a value (DIR)"},
+        {"soundgen", "--description d --out o", 2, "soundgen: --work is missing"},
+        {"packres", "--help", 0, "usage: packres "},
+        {"packres", "-x in out", 2, "packres: unknown option \"-x\""},
+        {"packres", "in", 2, "packres: PACK_FILE is missing"},
+        {"packres", "in out more", 2, "packres: unexpected word \"more\""},
+        {"promolist", "--help", 0, "usage: promolist "},
+        {"promolist", "--bogus a b c", 2, "promolist: unknown option \"--bogus\""},
+        {"promolist", "a b", 2, "promolist: OUT is missing"},
+        {"gamedata", "--help", 0, "usage: gamedata generate "},
+        {"gamedata", "generate --assets a --out o --bogus 1", 2, "gamedata: unknown option \"--bogus\""},
+        {"gamedata", "generate --out o --assets", 2, "gamedata: --assets needs a value (DIR)"},
+        {"gamedata", "generate --out o", 2, "gamedata: generate needs --assets"},
+        {"gamedata", "check", 2, "gamedata: check needs DIR"},
+        // What a run cannot use, named as typed but escaped.
+        {"packres", "'in\x1b[31m' out", 1,
+         "packres: cannot walk \"in\\x1b[31m\" (No such file or directory); no pack written"},
+        {"promolist", "'a\nb' t o", 1, "promolist: cannot read \"a\\x0ab\" (No such file or directory)"},
+        // The missing assets, not the output folder it never reached.
+        {"gamedata", "generate --assets nosuch --out out/gd2", 1,
+         "gamedata: cannot read \"nosuch/lang/english.csv\" (No such file or directory)"},
+        {"bmfont", "fnt --font nosuch.ttf --size 12 --chars A --out a", 1,
+         "bmfont: cannot read \"nosuch.ttf\" (No such file or directory)"},
+        // A data folder that is not a data set: what it lacks.
+        {"gamedata", "check ../empty", 1, "gamedata: cfg.csv: missing or out of range"},
+        // A work folder it cannot make: the cause, not three lines of sox failing in it.
+        {"soundgen", "--description ../sounds.txt --work /proc/version/work --out out", 1,
+         "soundgen: cannot make \"/proc/version/work/\" (Not a directory)"},
+        // A step that fails for another cause: its line, and what sox said of it (not its usage).
+        {"soundgen", "--description ../bad.txt --work ../work --out ../out", 1,
+         "soundgen: \"../bad.txt\" line 2: cannot make this layer of a.mp3 (sox: sox FAIL "},
     };
+    std::ofstream(dir + "sounds.txt") << "sound a.mp3\nlayer 0.1 sine 440\n";
+    ::mkdir((dir + "empty").c_str(), 0755);
+    std::ofstream(dir + "bad.txt") << "sound a.mp3\nlayer 0.1 sine 440 | nosucheffect 3\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.args);
         const ToolAnswer answer = runTool(dir, c.tool, c.args);
@@ -243,10 +372,13 @@ TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
         } else {
             EXPECT_EQ(answer.err.rfind(c.said, 0), 0u) << answer.err;
             EXPECT_EQ(std::count(answer.err.begin(), answer.err.end(), '\n'), 1) << answer.err;
-            EXPECT_EQ(answer.out, "");
+            // A failed run's log may say more there; a usage error says nothing else.
+            if (c.status == 2) {
+                EXPECT_EQ(answer.out, "");
+            }
         }
     }
-    EXPECT_EQ(filesIn(dir + "run"), "") << "a usage error wrote something";
+    EXPECT_EQ(filesIn(dir + "run"), "") << "a usage error or a failed run wrote something";
 }
 
 }  // namespace

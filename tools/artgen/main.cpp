@@ -17,9 +17,11 @@
 // fill of each word it shows and, beside other words, without the word; these are drawn a
 // sheet per drawing and kind (sheets/, Sheet.h). Every failure of these checks is named, and
 // fails the tool. The output folders are emptied first, so a name taken out of the manifest
-// leaves nothing behind. What the tool writes itself (the SVG files, words.txt, the loose
-// copies) is written whole or not at all.
-// Exit status: 0 drawn, 1 failed, 2 bad usage.
+// leaves nothing behind, and a run that fails leaves them empty: all its images or none
+// (words.txt, the report of the words it read, stays for a failed check to be read). What
+// the tool writes itself (the SVG files, words.txt, the loose copies) is written whole or not
+// at all. Exit status: 0 drawn, 1 failed, 2 bad usage (one line naming the word at fault);
+// -h or --help prints the usage. --jobs is from 1 to 1024, every core when not given.
 
 #include <unistd.h>
 
@@ -42,7 +44,9 @@
 #include "Sheet.h"
 #include "WordSpace.h"
 #include "Words.h"
+#include "ToolCommand.h"
 #include "core/files/FileWrite.h"
+#include "core/util/Utils.h"
 
 namespace fs = std::filesystem;
 
@@ -75,13 +79,14 @@ const char* sheetFolderFor(const std::string& language) {
     return "frames/english";
 }
 
-bool readText(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *out = s.str();
-    return true;
+// A manifest, a word table or a frame it copies: far smaller than this.
+constexpr size_t kMostReadBytes = 64 << 20;
+
+bool readText(const std::string& path, std::string* out, std::string* error) {
+    std::string why;
+    if (toolcommand::readFile(path, kMostReadBytes, out, &why)) return true;
+    *error = "cannot read " + ge2d::quotedEscaped(path) + " (" + why + ")";
+    return false;
 }
 
 // Writes one file whole or not at all: the bytes go to a temporary beside it that then
@@ -90,38 +95,41 @@ bool readText(const std::string& path, std::string* out) {
 bool writeText(const std::string& path, const std::string& text, std::string* error) {
     std::string why;
     if (ge2d::files::writeFileAtomically(path, text, "ARTGEN", 0644, &why)) return true;
-    *error = "cannot write \"" + path + "\" (" + why + ")";
+    *error = "cannot write " + ge2d::quotedEscaped(path) + " (" + why + ")";
     return false;
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: artgen --art DIR --out DIR --fonts-conf FILE --latin-face FILE --chinese-face FILE "
-                 "[--jobs N]\n");
-    return 2;
-}
+constexpr const char* kUsage =
+    "usage: artgen --art DIR --out DIR --fonts-conf FILE --latin-face FILE --chinese-face FILE [--jobs N]\n"
+    "       artgen -h | --help\n"
+    "Draws every image of DIR/manifest.txt under the output folder and checks the words set in them;\n"
+    "a failed run leaves its output folders empty. --jobs: rasterisers at once, from 1 to 1024\n"
+    "(default: one a core). Status 1: a failed run; 2: a usage error.\n";
 
-bool parseOptions(int argc, char** argv, Options* o) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string key = argv[i];
-        const char* value = argv[i + 1];
-        if (key == "--art")
-            o->art = value;
-        else if (key == "--out")
-            o->out = value;
-        else if (key == "--fonts-conf")
-            o->fontsConf = value;
-        else if (key == "--latin-face")
-            o->latinFace = value;
-        else if (key == "--chinese-face")
-            o->chineseFace = value;
-        else if (key == "--jobs")
-            o->jobs = std::atoi(value);
-        else
-            return false;
-    }
-    return argc % 2 == 1 && !o->art.empty() && !o->out.empty() && !o->fontsConf.empty() &&
-           !o->latinFace.empty() && !o->chineseFace.empty();
+// kGoOn with the options read, or the status to end with.
+int parseOptions(const toolcommand::Tool& tool, int argc, char** argv, Options* o) {
+    toolcommand::Parsed args;
+    int status = tool.parse(argc, argv, 1,
+                            {{"--art", "DIR"},
+                             {"--out", "DIR"},
+                             {"--fonts-conf", "FILE"},
+                             {"--latin-face", "FILE"},
+                             {"--chinese-face", "FILE"},
+                             {"--jobs", "N"}},
+                            &args);
+    if (status != toolcommand::kGoOn) return status;
+    if (!args.words.empty()) return tool.usageError("unexpected word " + ge2d::quotedEscaped(args.words[0]));
+    for (const char* option : {"--art", "--out", "--fonts-conf", "--latin-face", "--chinese-face"})
+        if (!args.has(option)) return tool.usageError(std::string(option) + " is missing");
+    long jobs = 0;
+    if (args.has("--jobs") && !tool.wholeNumber(args, "--jobs", 1, 1024, &jobs, &status)) return status;
+    o->art = args.get("--art");
+    o->out = args.get("--out");
+    o->fontsConf = args.get("--fonts-conf");
+    o->latinFace = args.get("--latin-face");
+    o->chineseFace = args.get("--chinese-face");
+    o->jobs = static_cast<int>(jobs);
+    return toolcommand::kGoOn;
 }
 
 // The images of the manifest, each in its folder.
@@ -256,7 +264,7 @@ public:
             std::string why;
             w.bare = std::move(first[2 * i]);
             if (!artgen::loadPicture(_o.out + "/" + w.image->path(), &w.drawn)) {
-                *error = "cannot read \"" + _o.out + "/" + w.image->path() + "\"";
+                *error = "cannot read " + ge2d::quotedEscaped(_o.out + "/" + w.image->path());
                 return false;
             }
             if (!artgen::checkWordSpace(w.drawn, w.bare, kWordSpace, &why)) crowded += where + why;
@@ -381,7 +389,7 @@ private:
         for (const Sheet& sheet : sheets) {
             artgen::Picture whole;
             if (!artgen::loadPicture(sheet.png, &whole)) {
-                *error = "cannot read \"" + sheet.png + "\"";
+                *error = "cannot read " + ge2d::quotedEscaped(sheet.png);
                 return false;
             }
             for (size_t k = 0; k < sheet.members.size(); ++k)
@@ -457,15 +465,23 @@ bool checkSizes(const std::vector<Image>& images, const std::string& out, std::s
     return false;
 }
 
+// The output folders it empties first, and again when the run fails.
+const char* const kOutputFolders[] = {"frames", "loose", "svg", "sheets"};
+
+void removeOutputs(const std::string& out) {
+    std::error_code ec;
+    for (const char* sub : kOutputFolders) fs::remove_all(out + "/" + sub, ec);
+}
+
 bool prepareFolders(const std::string& out, std::string* error) {
     std::error_code ec;
-    for (const char* sub : {"frames", "loose", "svg", "sheets"}) fs::remove_all(out + "/" + sub, ec);
+    removeOutputs(out);
     for (const char* sub : {"frames/common", "frames/english", "frames/chinese", "frames/cnt", "loose",
                             "svg/frames/common", "svg/frames/english", "svg/frames/chinese", "svg/frames/cnt",
                             "svg/loose", "sheets", "svg/sheets"}) {
         fs::create_directories(out + "/" + sub, ec);
         if (ec) {
-            *error = "cannot make \"" + out + "/" + sub + "\" (" + ec.message() + ")";
+            *error = "cannot make " + ge2d::quotedEscaped(out + "/" + sub) + " (" + ec.message() + ")";
             return false;
         }
     }
@@ -477,44 +493,52 @@ bool copyLooseFrames(const std::vector<Image>& images, const std::string& out, s
     for (const Image& image : images) {
         if (!image.entry->alsoLoose) continue;
         std::string bytes;
-        if (!readText(out + "/" + image.path(), &bytes)) {
-            *error = "cannot read \"" + out + "/" + image.path() + "\"";
-            return false;
-        }
+        if (!readText(out + "/" + image.path(), &bytes, error)) return false;
         if (!writeText(out + "/loose/" + image.member.name, bytes, error)) return false;
     }
     return true;
 }
 
+// The failure as it is: the word checks' report lists every word refused, a line each, as
+// the drawing sets them (Chinese included); a failed read or write is one line.
+int failed(const std::string& error) {
+    std::fprintf(stderr, "artgen: %s\n", error.c_str());
+    return toolcommand::kFailed;
+}
+
 int run(const Options& o) {
     std::string manifestText, wordsText, error;
-    if (!readText(o.art + "/manifest.txt", &manifestText) || !readText(o.art + "/words.txt", &wordsText)) {
-        std::fprintf(stderr, "artgen: cannot read the manifest or the word table in %s\n", o.art.c_str());
-        return 1;
-    }
+    if (!readText(o.art + "/manifest.txt", &manifestText, &error) ||
+        !readText(o.art + "/words.txt", &wordsText, &error))
+        return failed(error);
     artgen::Manifest manifest;
     artgen::Words words;
     artgen::TextMeasure measure;
     std::vector<Image> images;
     bool ok = artgen::parseManifest(manifestText, &manifest, &error) &&
               artgen::parseWords(wordsText, &words, &error) &&
-              measure.open(o.latinFace, o.chineseFace, &error) && listImages(manifest, &images, &error) &&
-              prepareFolders(o.out, &error);
+              measure.open(o.latinFace, o.chineseFace, &error) && listImages(manifest, &images, &error);
+    // Nothing of the output folder is touched before the inputs are read.
+    const bool prepared = ok && prepareFolders(o.out, &error);
     Generator generator(o, manifest, words, measure);
-    ok = ok && generator.drawAll(images, &error) && checkSizes(images, o.out, &error) &&
+    ok = prepared && generator.drawAll(images, &error) && checkSizes(images, o.out, &error) &&
          generator.checkWords(images, &error) && copyLooseFrames(images, o.out, &error);
     if (!ok) {
-        std::fprintf(stderr, "artgen: %s\n", error.c_str());
-        return 1;
+        // All or none: a picture drawn beside one that failed would be the next build's input;
+        // words.txt, the checks' report, stays.
+        if (prepared) removeOutputs(o.out);
+        return failed(error);
     }
-    std::printf("artgen: %zu images into %s\n", images.size(), o.out.c_str());
-    return 0;
+    std::printf("artgen: %zu images into %s\n", images.size(), ge2d::quotedEscaped(o.out).c_str());
+    return toolcommand::kDone;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const toolcommand::Tool tool("artgen", kUsage);
     Options options;
-    if (!parseOptions(argc, argv, &options)) return usage();
+    const int parsed = parseOptions(tool, argc, argv, &options);
+    if (parsed != toolcommand::kGoOn) return parsed;
     return run(options);
 }

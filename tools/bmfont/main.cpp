@@ -11,8 +11,9 @@
 //       fails (status 1) listing the characters of the table's texts the face lacks.
 //
 // A collection (.ttc) is read at face 0. A run writes all its outputs or none (a failed write
-// is one line naming the file, status 1). -h or --help prints the usage; a command line it
-// cannot run is one line and status 2.
+// is one line naming the file and why, status 1). -h or --help prints the usage; a command line
+// it cannot run (an unknown word, an option without its value, a value it cannot use) is one
+// line naming it, status 2. Every option takes "--opt VALUE" and "--opt=VALUE".
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -32,18 +33,12 @@
 #include <string>
 #include <vector>
 
-#include "core/files/FileWrite.h"
+#include "ToolCommand.h"
+#include "core/util/Utils.h"
 
 namespace {
 
-struct Args {
-    std::map<std::string, std::string> values;
-    std::string get(const std::string& key, const std::string& fallback = "") const {
-        auto it = values.find(key);
-        return it == values.end() ? fallback : it->second;
-    }
-    bool has(const std::string& key) const { return values.count(key) != 0; }
-};
+using Args = toolcommand::Parsed;
 
 constexpr const char* kUsage =
     "usage: bmfont fnt   --font F.ttf --size PX --chars TEXT|--chars-file FILE --out DIR/NAME\n"
@@ -52,27 +47,27 @@ constexpr const char* kUsage =
     "       bmfont check --font F.ttf --table FILE.csv\n"
     "       bmfont -h | --help\n"
     "fnt writes NAME.png and NAME.fnt, grid FILE.png (and FILE.cpp), each run's outputs all or none;\n"
-    "check fails (status 1) naming the characters of the table the face lacks. Status 2: a usage error.\n";
+    "check fails (status 1) naming the characters of the table the face lacks. Status 2: a usage error.\n"
+    "PX is from 1 to 1024; the image's sides from 1 to 4096, a cell's up to the image's.\n";
 
-// A command line it cannot run: one line, status 2.
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "bmfont: %s; bmfont --help lists the commands\n", message.c_str());
-    return 2;
+const toolcommand::Tool& tool() {
+    static const toolcommand::Tool kTool("bmfont", kUsage);
+    return kTool;
 }
 
-int fail(const char* format, const std::string& detail) {
-    std::fprintf(stderr, "bmfont: ");
-    std::fprintf(stderr, format, detail.c_str());
-    std::fprintf(stderr, "\n");
-    return 1;
-}
+// The largest glyph size and image side it makes: a larger image is refused by its size
+// before its pixels are allocated.
+constexpr long kMostPixelSize = 1024;
+constexpr int kMostImageSide = 4096;
 
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
+// The options a command needs, named in order of the first one missing; false after the
+// usage error.
+bool given(const Args& args, const char* command, const std::vector<const char*>& needed, int* status) {
+    for (const char* option : needed) {
+        if (args.has(option)) continue;
+        *status = tool().usageError(std::string(command) + " needs " + option);
+        return false;
+    }
     return true;
 }
 
@@ -94,16 +89,10 @@ bool decodeUtf8(const std::string& text, std::vector<uint32_t>& out) {
     return true;
 }
 
-bool cannotWrite(const std::string& path, const std::string& why) {
-    std::fprintf(stderr, "bmfont: cannot write \"%s\" (%s)\n", path.c_str(), why.c_str());
-    return false;
-}
-
-// Writes every output of a run, all or none (files::writeFilesTogether): a failed run leaves
-// none of its outputs, an earlier run's as they were. False after one line naming the file.
+// Writes every output of a run, all or none: a failed run leaves none of its outputs, an
+// earlier run's as they were. False after one line naming the file.
 bool writeOutputs(const std::vector<std::pair<std::string, std::string>>& outputs) {
-    std::string failed, why;
-    return ge2d::files::writeFilesTogether(outputs, 0644, &failed, &why) || cannotWrite(failed, why);
+    return toolcommand::writeOutputs(tool(), outputs);
 }
 
 // The image as PNG bytes; empty when it cannot be encoded.
@@ -127,7 +116,7 @@ bool pngFor(const std::string& path, const std::vector<unsigned char>& rgba, int
             std::string* png) {
     *png = encodePng(rgba, width, height);
     if (!png->empty()) return true;
-    std::fprintf(stderr, "bmfont: cannot encode \"%s\"\n", path.c_str());
+    tool().fail("cannot encode " + ge2d::quotedEscaped(path));
     return false;
 }
 
@@ -143,13 +132,20 @@ struct Face {
     }
 };
 
-// Copies the rendered glyph into the RGBA image at (x, y), white with alpha = coverage.
-void blit(const FT_Bitmap& bitmap, std::vector<unsigned char>& rgba, int imageWidth, int imageHeight, int x,
-          int y) {
+// A face that could not be opened: the file's own refusal, or that FreeType reads no face there.
+int openFailed(const std::string& path) {
+    if (::access(path.c_str(), R_OK) != 0) return tool().cannotRead(path, std::strerror(errno));
+    return tool().fail(ge2d::quotedEscaped(path) + " is no face FreeType can read");
+}
+
+// Copies the rendered glyph into the RGBA image at (x, y), white with alpha = coverage, within
+// the columns [left, right) and rows [top, bottom).
+void blit(const FT_Bitmap& bitmap, std::vector<unsigned char>& rgba, int imageWidth, int x, int y, int left,
+          int top, int right, int bottom) {
     for (unsigned row = 0; row < bitmap.rows; ++row) {
         for (unsigned col = 0; col < bitmap.width; ++col) {
             const int px = x + static_cast<int>(col), py = y + static_cast<int>(row);
-            if (px < 0 || py < 0 || px >= imageWidth || py >= imageHeight) continue;
+            if (px < left || py < top || px >= right || py >= bottom) continue;
             const unsigned char a = bitmap.buffer[row * bitmap.pitch + col];
             unsigned char* p = &rgba[(static_cast<size_t>(py) * imageWidth + px) * 4];
             p[0] = p[1] = p[2] = 255;
@@ -159,22 +155,32 @@ void blit(const FT_Bitmap& bitmap, std::vector<unsigned char>& rgba, int imageWi
 }
 
 int makeFnt(const Args& args) {
+    int status = 0;
+    long size = 0;
+    if (!given(args, "fnt", {"--font", "--size", "--out"}, &status) ||
+        !tool().wholeNumber(args, "--size", 1, kMostPixelSize, &size, &status))
+        return status;
+    if (args.has("--chars") == args.has("--chars-file"))
+        return tool().usageError("fnt needs one of --chars and --chars-file");
     const std::string fontPath = args.get("--font"), out = args.get("--out");
-    const int size = std::atoi(args.get("--size", "0").c_str());
-    std::string chars = args.get("--chars");
-    if (args.has("--chars-file") && !readFile(args.get("--chars-file"), chars))
-        return fail("cannot read \"%s\"", args.get("--chars-file"));
-    if (fontPath.empty() || out.empty() || size <= 0 || chars.empty())
-        return usageError("fnt needs --font, --size, --chars or --chars-file, --out");
+    std::string chars = args.get("--chars"), why;
+    const std::string charsFile = args.get("--chars-file");
+    // More characters than any face holds, several bytes each.
+    constexpr size_t kMostCharsFileBytes = 4 << 20;
+    if (args.has("--chars-file") && !toolcommand::readFile(charsFile, kMostCharsFileBytes, &chars, &why))
+        return tool().cannotRead(charsFile, why);
     std::vector<uint32_t> codes;
-    if (!decodeUtf8(chars, codes)) return fail("%s", "the characters are not valid UTF-8");
+    if (!decodeUtf8(chars, codes)) return tool().fail("the characters are not valid UTF-8");
     std::set<uint32_t> unique;
     std::vector<uint32_t> ordered;
     for (uint32_t c : codes)
         if (c >= 32 && unique.insert(c).second) ordered.push_back(c);
+    if (ordered.empty() && args.has("--chars"))
+        return tool().usageError("--chars needs a printable character, got " + ge2d::quotedEscaped(chars));
+    if (ordered.empty()) return tool().fail(ge2d::quotedEscaped(charsFile) + " holds no printable character");
 
     Face f;
-    if (!f.open(fontPath)) return fail("cannot open face \"%s\"", fontPath);
+    if (!f.open(fontPath)) return openFailed(fontPath);
     FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(size));
     const int lineHeight = static_cast<int>(f.face->size->metrics.height >> 6);
     const int base = static_cast<int>(f.face->size->metrics.ascender >> 6);
@@ -188,11 +194,12 @@ int makeFnt(const Args& args) {
     std::vector<Glyph> glyphs;
     for (uint32_t code : ordered) {
         if (FT_Get_Char_Index(f.face, code) == 0) {
-            std::fprintf(stderr, "bmfont: the face lacks U+%04X\n", code);
-            return 1;
+            char missing[16];
+            std::snprintf(missing, sizeof missing, "U+%04X", code);
+            return tool().fail("the face " + ge2d::quotedEscaped(fontPath) + " lacks " + missing);
         }
         if (FT_Load_Char(f.face, code, FT_LOAD_RENDER) != 0)
-            return fail("cannot render a character of \"%s\"", fontPath);
+            return tool().fail("cannot render a character of " + ge2d::quotedEscaped(fontPath));
         const FT_GlyphSlot slot = f.face->glyph;
         Glyph g;
         g.code = code;
@@ -227,6 +234,10 @@ int makeFnt(const Args& args) {
     }
     int height = 64;
     while (height < y + shelf + 1) height *= 2;
+    if (width > kMostImageSide || height > kMostImageSide)
+        return tool().fail("the characters at --size " + std::to_string(size) + " need an image of " +
+                           std::to_string(width) + "x" + std::to_string(height) + ", over " +
+                           std::to_string(kMostImageSide) + " on a side");
     std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 0);
     for (const Glyph& g : glyphs) {
         FT_Bitmap bitmap{};
@@ -234,7 +245,7 @@ int makeFnt(const Args& args) {
         bitmap.width = static_cast<unsigned>(g.w);
         bitmap.pitch = g.pitch;
         bitmap.buffer = const_cast<unsigned char*>(g.pixels.data());
-        blit(bitmap, rgba, width, height, g.x, g.y);
+        blit(bitmap, rgba, width, g.x, g.y, 0, 0, width, height);
     }
     const size_t slash = out.rfind('/');
     const std::string name = slash == std::string::npos ? out : out.substr(slash + 1);
@@ -272,20 +283,24 @@ int makeFnt(const Args& args) {
     return writeOutputs({{out + ".png", png}, {out + ".fnt", fnt.str()}}) ? 0 : 1;
 }
 
-bool parseSize(const std::string& text, int& w, int& h) {
-    return std::sscanf(text.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0;
-}
-
 int makeGrid(const Args& args) {
-    const std::string fontPath = args.get("--font"), out = args.get("--out");
-    const int size = std::atoi(args.get("--size", "0").c_str());
+    int status = 0;
+    long size = 0, firstCode = 0;
     int cellW, cellH, imageW, imageH;
-    if (fontPath.empty() || out.empty() || size <= 0 || !parseSize(args.get("--cell"), cellW, cellH) ||
-        !parseSize(args.get("--image"), imageW, imageH) || !args.has("--first"))
-        return usageError("grid needs --font, --size, --cell WxH, --first CODE, --image WxH, --out");
-    const int first = std::atoi(args.get("--first").c_str());
+    if (!given(args, "grid", {"--font", "--size", "--cell", "--first", "--image", "--out"}, &status) ||
+        !tool().wholeNumber(args, "--size", 1, kMostPixelSize, &size, &status) ||
+        !tool().size(args, "--image", kMostImageSide, &imageW, &imageH, &status) ||
+        !tool().size(args, "--cell", kMostImageSide, &cellW, &cellH, &status) ||
+        !tool().wholeNumber(args, "--first", 0, 0x10FFFF, &firstCode, &status))
+        return status;
+    if (args.has("--symbol") && !args.has("--source")) return tool().usageError("--symbol needs --source");
+    if (cellW > imageW || cellH > imageH)
+        return tool().usageError("--cell " + ge2d::quotedEscaped(args.get("--cell")) +
+                                 " is larger than --image " + ge2d::quotedEscaped(args.get("--image")));
+    const std::string fontPath = args.get("--font"), out = args.get("--out");
+    const int first = static_cast<int>(firstCode);
     Face f;
-    if (!f.open(fontPath)) return fail("cannot open face \"%s\"", fontPath);
+    if (!f.open(fontPath)) return openFailed(fontPath);
     FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(size));
     const int ascender = static_cast<int>(f.face->size->metrics.ascender >> 6);
     const int descender = static_cast<int>(-(f.face->size->metrics.descender >> 6));
@@ -299,16 +314,10 @@ int makeGrid(const Args& args) {
         const FT_GlyphSlot slot = f.face->glyph;
         const int x = i * cellW + (cellW - static_cast<int>(slot->bitmap.width)) / 2;
         const int y = baseline - slot->bitmap_top;
-        // Nothing may touch the image's outer rows and columns: texts read past the grid
-        // sample them.
-        std::vector<unsigned char> cell(static_cast<size_t>(imageW) * imageH * 4, 0);
-        blit(slot->bitmap, cell, imageW, imageH, x, y);
-        for (int py = 1; py < std::min(cellH, imageH - 1); ++py)
-            for (int px = std::max(i * cellW, 1); px < std::min((i + 1) * cellW, imageW - 1); ++px)
-                for (int c = 0; c < 4; ++c) {
-                    const size_t k = (static_cast<size_t>(py) * imageW + px) * 4 + c;
-                    rgba[k] = std::max(rgba[k], cell[k]);
-                }
+        // Within its cell, and nothing on the image's outer rows and columns: texts read past
+        // the grid sample them.
+        blit(slot->bitmap, rgba, imageW, x, y, std::max(i * cellW, 1), 1,
+             std::min((i + 1) * cellW, imageW - 1), std::min(cellH, imageH - 1));
     }
     std::string png;
     if (!pngFor(out, rgba, imageW, imageH, &png)) return 1;
@@ -331,12 +340,15 @@ int makeGrid(const Args& args) {
 }
 
 int checkTable(const Args& args) {
+    int status = 0;
+    if (!given(args, "check", {"--font", "--table"}, &status)) return status;
     const std::string fontPath = args.get("--font"), table = args.get("--table");
-    std::string text;
-    if (fontPath.empty() || table.empty()) return usageError("check needs --font and --table");
-    if (!readFile(table, text)) return fail("cannot read \"%s\"", table);
+    std::string text, why;
+    // A language table: far smaller than this.
+    constexpr size_t kMostTableBytes = 16 << 20;
+    if (!toolcommand::readFile(table, kMostTableBytes, &text, &why)) return tool().cannotRead(table, why);
     Face f;
-    if (!f.open(fontPath)) return fail("cannot open face \"%s\"", fontPath);
+    if (!f.open(fontPath)) return openFailed(fontPath);
     std::set<uint32_t> missing;
     std::istringstream lines(text);
     std::string line;
@@ -347,15 +359,18 @@ int checkTable(const Args& args) {
         const std::string value = bar == std::string::npos ? line : line.substr(bar + 1);
         std::vector<uint32_t> codes;
         if (!decodeUtf8(value, codes)) {
-            std::fprintf(stderr, "bmfont: %s line %d is not valid UTF-8\n", table.c_str(), lineNumber);
+            tool().fail(ge2d::quotedEscaped(table) + " line " + std::to_string(lineNumber) +
+                        " is not valid UTF-8");
             ++bad;
             continue;
         }
         for (uint32_t c : codes) {
             if (c < 32 || c == 0x7F) continue;
             if (FT_Get_Char_Index(f.face, c) == 0 && missing.insert(c).second) {
-                std::fprintf(stderr, "bmfont: %s line %d: the face %s lacks U+%04X\n", table.c_str(),
-                             lineNumber, fontPath.c_str(), c);
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", c);
+                tool().fail(ge2d::quotedEscaped(table) + " line " + std::to_string(lineNumber) +
+                            ": the face " + ge2d::quotedEscaped(fontPath) + " lacks " + code);
             }
         }
     }
@@ -365,17 +380,45 @@ int checkTable(const Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usageError("no command");
+    const toolcommand::Tool& bmfont = tool();
+    if (argc < 2) return bmfont.usageError("no command");
     const std::string command = argv[1];
     if (command == "-h" || command == "--help") {
         std::fputs(kUsage, stdout);
-        return 0;
+        return toolcommand::kDone;
     }
-    Args args;
-    for (int i = 2; i + 1 < argc; i += 2) args.values[argv[i]] = argv[i + 1];
-    if ((argc - 2) % 2 != 0) return usageError(std::string("option \"") + argv[argc - 1] + "\" has no value");
-    if (command == "fnt") return makeFnt(args);
-    if (command == "grid") return makeGrid(args);
-    if (command == "check") return checkTable(args);
-    return usageError("unknown command \"" + command + "\"");
+    const struct {
+        const char* name;
+        std::vector<toolcommand::Option> options;
+        int (*run)(const Args&);
+    } commands[] = {
+        {"fnt",
+         {{"--font", "F.ttf"},
+          {"--size", "PX"},
+          {"--chars", "TEXT"},
+          {"--chars-file", "FILE"},
+          {"--out", "DIR/NAME"}},
+         makeFnt},
+        {"grid",
+         {{"--font", "F.ttf"},
+          {"--size", "PX"},
+          {"--cell", "WxH"},
+          {"--first", "CODE"},
+          {"--image", "WxH"},
+          {"--out", "FILE.png"},
+          {"--source", "FILE.cpp"},
+          {"--symbol", "NAME"}},
+         makeGrid},
+        {"check", {{"--font", "F.ttf"}, {"--table", "FILE.csv"}}, checkTable},
+    };
+    for (const auto& c : commands) {
+        if (command != c.name) continue;
+        Args args;
+        const int parsed = bmfont.parse(argc, argv, 2, c.options, &args);
+        if (parsed != toolcommand::kGoOn) return parsed;
+        if (!args.words.empty())
+            return bmfont.usageError("unexpected word " + ge2d::quotedEscaped(args.words[0]));
+        return c.run(args);
+    }
+    return bmfont.usageError("unknown command " + ge2d::quotedEscaped(command));
 }

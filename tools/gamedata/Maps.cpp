@@ -1,10 +1,13 @@
 // Maps of the data set: the hand-made ones read from text, the others laid out from fixed
 // seeds, and the map file writer.
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "core/util/Utils.h"
 #include "tools/gamedata/DataSet.h"
 
 using namespace gamedefaults;
@@ -101,7 +104,9 @@ bool readGrid(std::istream& in, MapData& m, std::string& error) {
 
 bool readHandMaps(const std::string& path, std::vector<MapDesign>& out, std::string& error) {
     std::ifstream in(path);
-    if (!in) return (error = "cannot read " + path, false);
+    if (!in)
+        return (error = "cannot read " + ge2d::quotedEscaped(path) + " (" + std::strerror(errno) + ")",
+                false);
     std::string line;
     MapDesign* current = nullptr;
     while (std::getline(in, line)) {

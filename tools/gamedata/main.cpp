@@ -5,39 +5,47 @@
 //
 // Generating lays out each map, plays it with the reference defence and keeps it only
 // when that defence wins; a hand-made map that fails stops the build. The summary shows the
-// difficulty rising: first and last wave hit points and the lives the defence keeps.
+// difficulty rising: first and last wave hit points and the lives the defence keeps. The
+// data files are written together, all or none, once every one is made; a failure is one line
+// on standard error naming the file and its cause. -h or --help prints the usage; a command
+// line it cannot run is one line naming the word at fault, status 2.
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "core/files/FileWrite.h"
+#include "ToolCommand.h"
+#include "core/util/Utils.h"
 #include "tools/gamedata/DataSet.h"
 
 using namespace dataset;
 
 namespace {
 
-// Through the engine's writer, whose temporary file has a name of its own (mkstemp): two
-// builds writing the same data folder at once never meet in it, as they did in the saves'
-// fixed "<name>.temp".
-bool writeFile(const std::string& path, const std::string& text) {
-    if (ge2d::files::writeFileAtomically(path, text, "GAMEDATA")) return true;
-    std::fprintf(stderr, "gamedata: cannot write %s\n", path.c_str());
-    return false;
+constexpr const char* kUsage =
+    "usage: gamedata generate --assets DIR --out DIR   writes every data file, then checks them\n"
+    "       gamedata check DIR                         checks a data folder\n"
+    "       gamedata -h | --help\n"
+    "Status 1: a data set not made (nothing written) or not complete; 2: a usage error.\n";
+
+const toolcommand::Tool& tool() {
+    static const toolcommand::Tool kTool("gamedata", kUsage);
+    return kTool;
 }
 
-bool copyFile(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "gamedata: cannot read %s\n", from.c_str());
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return writeFile(to, ss.str());
+// The files of a data set, written together once all are made.
+using Outputs = std::vector<std::pair<std::string, std::string>>;
+
+// A language table of the assets: the largest is a few hundred kilobytes.
+constexpr size_t kMostTableBytes = 16 << 20;
+
+bool copyFile(const std::string& from, const std::string& to, Outputs* outputs) {
+    std::string bytes, why;
+    if (!toolcommand::readFile(from, kMostTableBytes, &bytes, &why))
+        return tool().cannotRead(from, why), false;
+    outputs->emplace_back(to, std::move(bytes));
+    return true;
 }
 
 std::string withSlash(std::string dir) {
@@ -66,23 +74,20 @@ bool designLevel(int id, const TowerTable& towers, MapDesign& out, BalanceResult
     return false;
 }
 
-bool writeMap(const std::string& out, const MapDesign& d, const BalanceResult& r) {
+void addMap(const std::string& out, const MapDesign& d, const BalanceResult& r, Outputs* outputs) {
     const std::string id = std::to_string(d.id);
     const WaveConfig& first = d.waves.front();
     const WaveConfig& last = d.waves.back();
     std::printf("map %5d: %2zu waves, hp %6d .. %7d, defence %2d x L%d keeps %2d of %d lives\n", d.id,
                 d.waves.size(), first.maxHp, last.maxHp, r.towers, r.towerLevel, r.lives, d.map.lives);
-    return writeFile(out + "map" + id + ".csv", mapCsv(d.map)) &&
-           writeFile(out + "wave" + id + ".csv", wavesCsv(d.waves));
+    outputs->emplace_back(out + "map" + id + ".csv", mapCsv(d.map));
+    outputs->emplace_back(out + "wave" + id + ".csv", wavesCsv(d.waves));
 }
 
-bool generateMaps(const std::string& assets, const std::string& out) {
+bool generateMaps(const std::string& assets, const std::string& out, Outputs* outputs) {
     std::vector<MapDesign> hand;
     std::string error;
-    if (!readHandMaps(assets + "maps.txt", hand, error)) {
-        std::fprintf(stderr, "gamedata: %s\n", error.c_str());
-        return false;
-    }
+    if (!readHandMaps(assets + "maps.txt", hand, error)) return tool().fail(error), false;
     const TowerTable towers = towerTable();
     std::vector<int> ids;
     for (int id = 1; id <= kLevels; ++id) ids.push_back(id);
@@ -98,56 +103,63 @@ bool generateMaps(const std::string& assets, const std::string& out) {
             r = playReference(d, towers);
             ok = wins(d, r);
         }
-        if (!ok && d.id == id) {
-            std::fprintf(stderr, "gamedata: the reference defence loses hand-made map %d (%d lives)\n", id,
-                         r.lives);
-            return false;
-        }
-        if (!ok && !designLevel(id, towers, d, r)) {
-            std::fprintf(stderr, "gamedata: no winnable layout for map %d\n", id);
-            return false;
-        }
-        if (!writeMap(out, d, r)) return false;
+        if (!ok && d.id == id)
+            return tool().fail("the reference defence loses hand-made map " + std::to_string(id) + " (" +
+                               std::to_string(r.lives) + " lives)"),
+                   false;
+        if (!ok && !designLevel(id, towers, d, r))
+            return tool().fail("no winnable layout for map " + std::to_string(id)), false;
+        addMap(out, d, r, outputs);
     }
     return true;
 }
 
 int generate(const std::string& assets, const std::string& out) {
     const std::string cfg = std::to_string(kLevels) + "," + std::to_string(kDailyMaps) + "\n";
-    bool ok = writeFile(out + "cfg.csv", cfg) && writeFile(out + "tower.csv", towerCsv()) &&
-              writeFile(out + "upgrade.csv", upgradeCsv()) && generateMaps(assets, out);
-    for (const char* lang : {"english.csv", "chinese.csv", "chinese_cnt.csv"}) {
-        ok = ok && copyFile(assets + "lang/" + lang, out + lang);
-    }
-    return ok ? 0 : 1;
+    Outputs outputs = {
+        {out + "cfg.csv", cfg}, {out + "tower.csv", towerCsv()}, {out + "upgrade.csv", upgradeCsv()}};
+    for (const char* lang : {"english.csv", "chinese.csv", "chinese_cnt.csv"})
+        if (!copyFile(assets + "lang/" + lang, out + lang, &outputs)) return toolcommand::kFailed;
+    if (!generateMaps(assets, out, &outputs)) return toolcommand::kFailed;
+    return toolcommand::writeOutputs(tool(), outputs) ? toolcommand::kDone : toolcommand::kFailed;
 }
 
 int check(const std::string& folder) {
     std::vector<std::string> problems;
     const bool ok = checkDataFolder(folder, problems);
-    for (const std::string& p : problems) std::fprintf(stderr, "gamedata: %s\n", p.c_str());
-    if (ok) std::printf("gamedata: %s is a complete data set\n", folder.c_str());
-    return ok ? 0 : 1;
-}
-
-int usage() {
-    std::fprintf(stderr, "usage: gamedata generate --assets DIR --out DIR | gamedata check DIR\n");
-    return 2;
+    for (const std::string& p : problems) tool().fail(p);
+    if (ok) std::printf("gamedata: %s is a complete data set\n", ge2d::quotedEscaped(folder).c_str());
+    return ok ? toolcommand::kDone : toolcommand::kFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "check") == 0) return check(withSlash(argv[2]));
-    if (argc != 6 || std::strcmp(argv[1], "generate") != 0) return usage();
-    std::string assets, out;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--assets") == 0)
-            assets = withSlash(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--out") == 0)
-            out = withSlash(argv[i + 1]);
+    const toolcommand::Tool& gamedata = tool();
+    if (argc < 2) return gamedata.usageError("no command");
+    const std::string command = argv[1];
+    if (command == "-h" || command == "--help") {
+        std::fputs(kUsage, stdout);
+        return toolcommand::kDone;
     }
-    if (assets.empty() || out.empty()) return usage();
-    if (generate(assets, out) != 0) return 1;
+    if (command != "generate" && command != "check")
+        return gamedata.usageError("unknown command " + ge2d::quotedEscaped(command));
+    toolcommand::Parsed args;
+    const std::vector<toolcommand::Option> options =
+        command == "generate" ? std::vector<toolcommand::Option>{{"--assets", "DIR"}, {"--out", "DIR"}}
+                              : std::vector<toolcommand::Option>{};
+    const int parsed = gamedata.parse(argc, argv, 2, options, &args);
+    if (parsed != toolcommand::kGoOn) return parsed;
+    const size_t words = command == "check" ? 1 : 0;
+    if (args.words.size() > words)
+        return gamedata.usageError("unexpected word " + ge2d::quotedEscaped(args.words[words]));
+    if (command == "check") {
+        if (args.words.empty()) return gamedata.usageError("check needs DIR");
+        return check(withSlash(args.words[0]));
+    }
+    for (const char* option : {"--assets", "--out"})
+        if (!args.has(option)) return gamedata.usageError(std::string("generate needs ") + option);
+    const std::string out = withSlash(args.get("--out"));
+    if (generate(withSlash(args.get("--assets")), out) != toolcommand::kDone) return toolcommand::kFailed;
     return check(out);
 }

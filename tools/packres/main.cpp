@@ -6,26 +6,50 @@
 // nothing written): two files with one base name, two base names with one CRC-32, the
 // save-file names kolva.data and kolva4.data, a .png without its signature. Sounds (*.mp3,
 // *.ogg, *.wav) stay out: the audio layer opens them by path. Hidden files stay out, and so
-// does PACK_FILE itself when it lies inside SOURCE_DIR. The pack is written atomically.
+// does PACK_FILE itself when it lies inside SOURCE_DIR. The pack is written atomically. A
+// failure is one line on standard error naming the file and its cause; -h or --help prints the
+// usage; a command line it cannot run is one line naming the word at fault, status 2.
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "ToolCommand.h"
+#include "core/files/FileWrite.h"
 #include "core/files/ResourcePackBuilder.h"
+#include "core/util/Utils.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: packres SOURCE_DIR PACK_FILE\n"
+    "       packres -h | --help\n"
+    "Packs every regular file under SOURCE_DIR (sounds and hidden files left out) into PACK_FILE.\n"
+    "Status 1: a file refused or the pack not written (nothing written); 2: a usage error.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s SOURCE_DIR PACK_FILE\n", argc > 0 ? argv[0] : "packres");
-        return 2;
-    }
-    const std::string source = argv[1];
-    const std::string packPath = argv[2];
+    const toolcommand::Tool tool("packres", kUsage);
+    toolcommand::Parsed args;
+    const int parsed = tool.parse(argc, argv, 1, {}, &args);
+    if (parsed != toolcommand::kGoOn) return parsed;
+    if (args.words.size() < 2)
+        return tool.usageError(args.words.empty() ? "SOURCE_DIR is missing" : "PACK_FILE is missing");
+    if (args.words.size() > 2)
+        return tool.usageError("unexpected word " + ge2d::quotedEscaped(args.words[2]));
+    const std::string source = args.words[0];
+    const std::string packPath = args.words[1];
     ge2d::ResourcePackBuilder builder;
-    if (!builder.addFolder(source, packPath) || !builder.writeTo(packPath)) {
-        std::fprintf(stderr, "packres: no pack written to %s\n", packPath.c_str());
-        return 1;
-    }
-    std::printf("packres: %zu files from %s into %s\n", builder.fileCount(), source.c_str(),
-                packPath.c_str());
-    return 0;
+    if (!builder.addFolder(source, packPath)) return tool.fail(builder.firstRefusal() + "; no pack written");
+    const std::vector<unsigned char> bytes = builder.encode();
+    if (bytes.empty())
+        return tool.fail("the files of " + ge2d::quotedEscaped(source) +
+                         " make no pack (over its limits, or they cannot be compressed)");
+    std::string why;
+    if (!ge2d::files::writeFileAtomically(packPath, bytes.data(), bytes.size(), "PACK", 0644, &why))
+        return tool.cannotWrite(packPath, why);
+    std::printf("packres: %zu files from %s into %s\n", builder.fileCount(),
+                ge2d::quotedEscaped(source).c_str(), ge2d::quotedEscaped(packPath).c_str());
+    return toolcommand::kDone;
 }

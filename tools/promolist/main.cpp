@@ -7,56 +7,63 @@
 // ids of SETTINGS in slot order, joined by commas (the SDK's rewarded scenes). Refused
 // (exit 1, nothing written): settings the game would refuse, a template without exactly
 // one marker, a result that is not a property-list dictionary. The list is written atomically.
+// A failure is one line on standard error naming the file and its cause; -h or --help prints
+// the usage; a command line it cannot run is one line naming the word at fault, status 2.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "core/files/FileRead.h"
+#include "ToolCommand.h"
 #include "core/files/FileWrite.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/PropertyList.h"
+#include "core/util/Utils.h"
 #include "game/data/GameSettings.h"
 
 namespace {
 
 const char* const kMarker = "@REWARDED_SCENES@";
 
-bool readText(const std::string& path, std::string* out) {
-    std::vector<unsigned char> bytes;
-    if (!ge2d::files::readWholeFile(path, &bytes, "promolist", ge2d::files::kMostLooseFileBytes))
-        return false;
-    out->assign(bytes.begin(), bytes.end());
-    return true;
-}
-
-int fail(const std::string& message) {
-    std::fprintf(stderr, "promolist: %s\n", message.c_str());
-    return 1;
-}
+constexpr const char* kUsage =
+    "usage: promolist SETTINGS TEMPLATE OUT\n"
+    "       promolist -h | --help\n"
+    "Writes OUT from TEMPLATE, its @REWARDED_SCENES@ replaced by the placement ids of SETTINGS.\n"
+    "Status 1: an input refused or OUT not written (nothing written); 2: a usage error.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s SETTINGS TEMPLATE OUT\n", argc > 0 ? argv[0] : "promolist");
-        return 2;
-    }
-    const std::string settingsPath = argv[1], templatePath = argv[2], outPath = argv[3];
+    const toolcommand::Tool tool("promolist", kUsage);
+    toolcommand::Parsed args;
+    const int parsed = tool.parse(argc, argv, 1, {}, &args);
+    if (parsed != toolcommand::kGoOn) return parsed;
+    const char* const kWords[] = {"SETTINGS", "TEMPLATE", "OUT"};
+    if (args.words.size() < 3) return tool.usageError(std::string(kWords[args.words.size()]) + " is missing");
+    if (args.words.size() > 3)
+        return tool.usageError("unexpected word " + ge2d::quotedEscaped(args.words[3]));
+    const std::string settingsPath = args.words[0], templatePath = args.words[1], outPath = args.words[2];
+    const std::string settingsName = ge2d::quotedEscaped(settingsPath),
+                      templateName = ge2d::quotedEscaped(templatePath);
     std::string settings, list, why;
-    if (!readText(settingsPath, &settings)) return fail("cannot read " + settingsPath);
-    kolva::GameSettings parsed;
-    if (!kolva::gamesettings::parse(settings, &parsed, &why)) return fail(settingsPath + " " + why);
-    if (!readText(templatePath, &list)) return fail("cannot read " + templatePath);
+    if (!toolcommand::readFile(settingsPath, ge2d::files::kMostLooseFileBytes, &settings, &why))
+        return tool.cannotRead(settingsPath, why);
+    kolva::GameSettings parsedSettings;
+    if (!kolva::gamesettings::parse(settings, &parsedSettings, &why))
+        return tool.fail(settingsName + " " + why);
+    if (!toolcommand::readFile(templatePath, ge2d::files::kMostLooseFileBytes, &list, &why))
+        return tool.cannotRead(templatePath, why);
     const size_t at = list.find(kMarker);
     if (at == std::string::npos || list.find(kMarker, at + 1) != std::string::npos)
-        return fail(templatePath + " needs exactly one " + kMarker);
-    list.replace(at, std::string(kMarker).size(), parsed.joined());
+        return tool.fail(templateName + " needs exactly one " + kMarker);
+    list.replace(at, std::string(kMarker).size(), parsedSettings.joined());
     ge2d::Value root;
     if (!ge2d::plist::parse(list.data(), list.size(), &root, &why) ||
         root.getType() != ge2d::Value::Type::MAP)
-        return fail(templatePath + " does not make a property-list dictionary (" + why + ")");
-    if (!ge2d::files::writeFileAtomically(outPath, list, "promolist")) return fail("cannot write " + outPath);
-    std::printf("promolist: %s with the placements of %s\n", outPath.c_str(), settingsPath.c_str());
-    return 0;
+        return tool.fail(templateName + " does not make a property-list dictionary (" + why + ")");
+    if (!ge2d::files::writeFileAtomically(outPath, list, "promolist", 0644, &why))
+        return tool.cannotWrite(outPath, why);
+    std::printf("promolist: %s with the placements of %s\n", ge2d::quotedEscaped(outPath).c_str(),
+                settingsName.c_str());
+    return toolcommand::kDone;
 }

@@ -14,7 +14,7 @@
 #include "core/files/FileWrite.h"
 #include "core/files/PropertyList.h"
 #include "core/util/Value.h"
-#include "renderer/image/ImageWriter.h"
+#include "core/util/Utils.h"
 
 namespace sheetpack {
 
@@ -32,12 +32,12 @@ bool readPng(const std::string& path, Bitmap* out, std::string* error) {
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        *error = "cannot decode \"" + path + "\" (" + image.message + ")";
+        *error = "cannot decode " + ge2d::quotedEscaped(path) + " (" + image.message + ")";
         return false;
     }
     if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
         png_image_free(&image);
-        *error = "cannot use \"" + path + "\" (size out of range)";
+        *error = "cannot use " + ge2d::quotedEscaped(path) + " (size out of range)";
         return false;
     }
     image.format = PNG_FORMAT_RGBA;
@@ -45,7 +45,7 @@ bool readPng(const std::string& path, Bitmap* out, std::string* error) {
     out->height = static_cast<int>(image.height);
     out->pixels.assign(PNG_IMAGE_SIZE(image), 0);
     if (!png_image_finish_read(&image, nullptr, out->pixels.data(), 0, nullptr)) {
-        *error = "cannot decode \"" + path + "\" (" + image.message + ")";
+        *error = "cannot decode " + ge2d::quotedEscaped(path) + " (" + image.message + ")";
         png_image_free(&image);
         return false;
     }
@@ -73,7 +73,7 @@ bool isHidden(const fs::path& relative) {
 bool listPngs(const std::string& folder, std::vector<std::string>* names, std::string* error) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        *error = "no folder \"" + folder + "\"";
+        *error = "no folder " + ge2d::quotedEscaped(folder);
         return false;
     }
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -82,11 +82,11 @@ bool listPngs(const std::string& folder, std::vector<std::string>* names, std::s
         if (!ec && !isHidden(relative)) names->push_back(relative.generic_string());
     }
     if (ec) {
-        *error = "cannot list \"" + folder + "\" (" + ec.message() + ")";
+        *error = "cannot list " + ge2d::quotedEscaped(folder) + " (" + ec.message() + ")";
         return false;
     }
     if (names->empty()) {
-        *error = "no PNG images in \"" + folder + "\"";
+        *error = "no PNG images in " + ge2d::quotedEscaped(folder);
         return false;
     }
     std::sort(names->begin(), names->end());
@@ -284,31 +284,43 @@ bool packFolder(const std::string& folder, const Options& options, Sheet* sheet,
     return true;
 }
 
+namespace {
+
+// The sheet's image as PNG bytes; empty when it cannot be encoded.
+std::string encodePng(const Bitmap& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(png, size, 0, image.pixels.data(), 0, nullptr)) return std::string();
+    std::string bytes(size, '\0');
+    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr))
+        return std::string();
+    bytes.resize(size);
+    return bytes;
+}
+
+}  // namespace
+
 bool writeSheet(const Sheet& sheet, const std::string& outputBase, std::string* error) {
     const std::string pngPath = outputBase + ".png";
     const std::string plistPath = outputBase + ".plist";
     const std::string textureName = fs::path(pngPath).filename().string();
-    // Both names are checked before either is written: a plist refused after its texture
-    // would have replaced an older sheet's texture for nothing.
-    std::string why;
-    for (const std::string& path : {pngPath, plistPath}) {
-        if (!ge2d::files::mayWriteAt(path, &why)) {
-            *error = "cannot write \"" + path + "\" (" + why + ")";
-            return false;
-        }
-    }
-    if (!ge2d::writeRGBAToPNG(pngPath, sheet.image.pixels.data(), sheet.image.width, sheet.image.height,
-                              false, &why)) {
-        *error = "cannot write \"" + pngPath + "\" (" + why + ")";
+    const std::string png = encodePng(sheet.image);
+    if (png.empty()) {
+        *error = "cannot encode " + ge2d::quotedEscaped(pngPath);
         return false;
     }
-    if (!ge2d::files::writeFileAtomically(plistPath, sheetText(sheet, textureName), "SHEETPACK", 0644,
-                                          &why)) {
-        std::remove(pngPath.c_str());
-        *error = "cannot write \"" + plistPath + "\" (" + why + ")";
-        return false;
-    }
-    return true;
+    // Both or neither: a texture beside an older sheet's list (or the other way round) would
+    // be read as one sheet.
+    std::string failed, why;
+    if (ge2d::files::writeFilesTogether({{pngPath, png}, {plistPath, sheetText(sheet, textureName)}}, 0644,
+                                        &failed, &why))
+        return true;
+    *error = "cannot write " + ge2d::quotedEscaped(failed) + " (" + why + ")";
+    return false;
 }
 
 }  // namespace sheetpack

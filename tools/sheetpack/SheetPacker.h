@@ -53,8 +53,8 @@ bool readPng(const std::string& path, Bitmap* out, std::string* error);
 // (a missing folder, no PNG, an unreadable PNG, or frames that do not fit).
 bool packFolder(const std::string& folder, const Options& options, Sheet* sheet, std::string* error);
 
-// Writes base + ".png" and base + ".plist", each through a unique temporary file and a rename
-// (the file layer's); on failure neither is left half-written. Anything but a regular file at
+// Writes base + ".png" and base + ".plist", both or neither (files::writeFilesTogether): on
+// failure neither is left, an earlier sheet's as they were. Anything but a regular file at
 // either name (a link, a pipe, a device) is refused before either is written.
 bool writeSheet(const Sheet& sheet, const std::string& outputBase, std::string* error);
 

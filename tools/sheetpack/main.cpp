@@ -3,66 +3,61 @@
 //   sheetpack [--no-trim] [--rotate] [--padding N] [--max-size N] [--npot] INPUT_DIR OUTPUT_BASE
 //
 // Writes OUTPUT_BASE.png and OUTPUT_BASE.plist (frame format 2, texture named beside the
-// list). Exit status: 0 written, 1 failed (nothing written), 2 bad usage.
+// list), both or neither. Exit status: 0 written, 1 failed (nothing written, one line naming the
+// file and its cause), 2 bad usage (one line naming the word at fault). -h or --help prints
+// the usage.
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "SheetPacker.h"
+#include "ToolCommand.h"
+#include "core/util/Utils.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: sheetpack [--no-trim] [--rotate] [--padding N] [--max-size N] [--npot] INPUT_DIR "
-                 "OUTPUT_BASE\n");
-    return 2;
-}
-
-bool parseCount(const char* text, int low, int high, int* out) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (!end || *end != '\0' || value < low || value > high) return false;
-    *out = static_cast<int>(value);
-    return true;
-}
+constexpr const char* kUsage =
+    "usage: sheetpack [--no-trim] [--rotate] [--padding N] [--max-size N] [--npot] INPUT_DIR OUTPUT_BASE\n"
+    "       sheetpack -h | --help\n"
+    "Packs the PNG images of INPUT_DIR into OUTPUT_BASE.png and OUTPUT_BASE.plist, both or neither.\n"
+    "--padding is from 0 to 64, --max-size from 1 to 16384. Status 2: a usage error.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const toolcommand::Tool tool("sheetpack", kUsage);
+    toolcommand::Parsed args;
+    int status = tool.parse(argc, argv, 1,
+                            {{"--no-trim", nullptr},
+                             {"--rotate", nullptr},
+                             {"--npot", nullptr},
+                             {"--padding", "N"},
+                             {"--max-size", "N"}},
+                            &args);
+    if (status != toolcommand::kGoOn) return status;
     sheetpack::Options options;
-    std::string paths[2];
-    int pathCount = 0;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--no-trim") == 0) {
-            options.trim = false;
-        } else if (std::strcmp(arg, "--rotate") == 0) {
-            options.allowRotation = true;
-        } else if (std::strcmp(arg, "--npot") == 0) {
-            options.powerOfTwo = false;
-        } else if (std::strcmp(arg, "--padding") == 0 && i + 1 < argc) {
-            if (!parseCount(argv[++i], 0, 64, &options.padding)) return usage();
-        } else if (std::strcmp(arg, "--max-size") == 0 && i + 1 < argc) {
-            if (!parseCount(argv[++i], 1, 16384, &options.maxSize)) return usage();
-        } else if (arg[0] == '-' || pathCount == 2) {
-            return usage();
-        } else {
-            paths[pathCount++] = arg;
-        }
-    }
-    if (pathCount != 2) return usage();
+    options.trim = !args.has("--no-trim");
+    options.allowRotation = args.has("--rotate");
+    options.powerOfTwo = !args.has("--npot");
+    long padding = options.padding, maxSize = options.maxSize;
+    if ((args.has("--padding") && !tool.wholeNumber(args, "--padding", 0, 64, &padding, &status)) ||
+        (args.has("--max-size") && !tool.wholeNumber(args, "--max-size", 1, 16384, &maxSize, &status)))
+        return status;
+    options.padding = static_cast<int>(padding);
+    options.maxSize = static_cast<int>(maxSize);
+    if (args.words.size() < 2)
+        return tool.usageError(args.words.empty() ? "INPUT_DIR is missing" : "OUTPUT_BASE is missing");
+    if (args.words.size() > 2)
+        return tool.usageError("unexpected word " + ge2d::quotedEscaped(args.words[2]));
+    const std::string input = args.words[0], output = args.words[1];
 
     sheetpack::Sheet sheet;
     std::string error;
-    if (!sheetpack::packFolder(paths[0], options, &sheet, &error) ||
-        !sheetpack::writeSheet(sheet, paths[1], &error)) {
-        std::fprintf(stderr, "sheetpack: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf("sheetpack: %zu frames from %s into %s.png (%d x %d)\n", sheet.frames.size(),
-                paths[0].c_str(), paths[1].c_str(), sheet.image.width, sheet.image.height);
-    return 0;
+    if (!sheetpack::packFolder(input, options, &sheet, &error) ||
+        !sheetpack::writeSheet(sheet, output, &error))
+        return tool.fail(error);
+    std::printf("sheetpack: %zu frames from %s into %s (%d x %d)\n", sheet.frames.size(),
+                ge2d::quotedEscaped(input).c_str(), ge2d::quotedEscaped(output + ".png").c_str(),
+                sheet.image.width, sheet.image.height);
+    return toolcommand::kDone;
 }

@@ -1,9 +1,14 @@
 // soundgen: makes the game's sounds from a text description (assets/sounds/sounds.txt).
 // Every sound is synthesised with sox and encoded with lame, both run directly (never
-// through a shell). The source wave of each sound stays in the work folder beside the mp3,
-// so tests can compare the two.
+// through a shell), into the work folder: the source wave of each sound stays there beside
+// its mp3, so tests can compare the two. Once every sound is made, the mp3 files are written
+// into the output folder together (made then if missing), all or none: a failed run leaves
+// nothing there. A failure is one line on standard error: a file that could not be written is
+// named with the cause (strerror's words, found by writing there once more, as the programs'
+// own words do not say it), a step of a sound with its line of the description.
 //
 //   soundgen --description FILE --work DIR --out DIR
+//   soundgen -h | --help
 //
 // Description format, one statement a line; '#' starts a comment:
 //   sound NAME [norm DB]          begins a sound (NAME ends in ".mp3"); its peak is normalised
@@ -23,6 +28,7 @@
 // its sum cannot clip. A sample clipped on the way stays distorted whatever the level is
 // brought back to afterwards, so any clipping sox reports fails the tool, naming the sound.
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,10 +39,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "ToolCommand.h"
+#include "core/files/FileWrite.h"
+#include "core/files/FilesConfig.h"
+#include "core/util/Utils.h"
 
 extern char** environ;
 
@@ -93,8 +105,19 @@ void splitEffects(const std::vector<std::string>& all, size_t from, std::vector<
     }
 }
 
+constexpr const char* kUsage =
+    "usage: soundgen --description FILE --work DIR --out DIR\n"
+    "       soundgen -h | --help\n"
+    "Makes every sound of the description with sox and lame in the work folder, then writes\n"
+    "their mp3 files into the output folder, all or none. Status 1: a failed run; 2: a usage error.\n";
+
+const toolcommand::Tool& tool() {
+    static const toolcommand::Tool kTool("soundgen", kUsage);
+    return kTool;
+}
+
 bool fail(const std::string& file, int line, const std::string& why) {
-    std::fprintf(stderr, "soundgen: %s line %d: %s\n", file.c_str(), line, why.c_str());
+    tool().fail(ge2d::quotedEscaped(file) + " line " + std::to_string(line) + ": " + why);
     return false;
 }
 
@@ -119,7 +142,7 @@ bool parseVoice(const std::vector<std::string>& w, const std::string& file, int 
 
 bool parseDescription(const std::string& file, std::vector<Sound>* sounds) {
     std::ifstream in(file);
-    if (!in) return fail(file, 0, "cannot read the description");
+    if (!in) return tool().cannotRead(file, std::strerror(errno)), false;
     std::string raw;
     for (int line = 1; std::getline(in, raw); ++line) {
         std::vector<std::string> w = words(raw.substr(0, raw.find('#')));
@@ -158,16 +181,55 @@ bool parseDescription(const std::string& file, std::vector<Sound>* sounds) {
     return true;
 }
 
-// Runs a program with these arguments and waits; true when it exits with 0 and, for sox,
-// reported no clipped sample. Its standard error is passed on.
-bool run(const std::vector<std::string>& args) {
+// Why bytes cannot be written at `path` (a file a program was to write): strerror's words of
+// a block written there once more, or empty when it takes them. What the program left there
+// is removed: it is a file of the work folder, cut or empty.
+std::string writeRefusal(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return std::strerror(errno);
+    const std::vector<char> block(ge2d::files::kWritableProbeBytes, '\0');
+    const bool written = ge2d::files::writeAll(fd, block.data(), block.size());
+    const int error = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    return written ? std::string() : std::strerror(error);
+}
+
+// What a program said of its failure: sox's first "FAIL" line, else the last line it said.
+std::string causeLine(const std::string& text) {
+    // rfind's npos + 1 is 0: a line at the start.
+    const size_t fail = text.find(" FAIL ");
+    if (fail != std::string::npos) {
+        const size_t from = text.rfind('\n', fail) + 1;
+        return text.substr(from, text.find('\n', fail) - from);
+    }
+    const size_t end = text.find_last_not_of('\n');
+    if (end == std::string::npos) return std::string();
+    const size_t from = text.rfind('\n', end) + 1;
+    return text.substr(from, end + 1 - from);
+}
+
+// How a program's run ended: `written` false when it could not write its output (then *why
+// holds strerror's words), *why the cause otherwise.
+struct Outcome {
+    bool ok = false;
+    bool written = true;
+    std::string why;
+};
+
+// Runs a program with these arguments, which writes `output`, and waits: ok when it exits with
+// 0 and, for sox, reported neither a clipped sample nor a failure (sox exits with 0 after a
+// write that failed: "sox FAIL sox: ... error writing output file"); its standard error is
+// passed on then. Otherwise the cause, said by no one yet.
+Outcome run(const std::vector<std::string>& args, const std::string& output) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    Outcome outcome;
     int errPipe[2];
     if (pipe(errPipe) != 0) {
-        std::perror("soundgen: pipe");
-        return false;
+        outcome.why = std::string("cannot make a pipe (") + std::strerror(errno) + ")";
+        return outcome;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -185,25 +247,39 @@ bool run(const std::vector<std::string>& args) {
         err.append(chunk, static_cast<size_t>(n));
     }
     close(errPipe[0]);
-    std::string line;
-    for (const auto& a : args) line += a + " ";
     if (spawned != 0) {
-        std::fprintf(stderr, "soundgen: cannot run %s (is it installed? scripts/setup installs it)\n",
-                     argv[0]);
-        return false;
+        outcome.why =
+            "cannot run " + args[0] + " (" + std::strerror(spawned) + "; scripts/setup installs it)";
+        return outcome;
     }
-    std::fputs(err.c_str(), stderr);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "soundgen: failed: %s\n", line.c_str());
-        return false;
+    const bool exited = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool clipped = err.find("clipped") != std::string::npos;
+    const bool failed = err.find(" FAIL ") != std::string::npos;
+    if (exited && !clipped && !failed) {
+        std::fputs(err.c_str(), stderr);
+        outcome.ok = true;
+        return outcome;
     }
-    if (err.find("clipped") != std::string::npos) {
-        std::fprintf(stderr, "soundgen: clipped samples (lower the level before the effect that clips): %s\n",
-                     line.c_str());
-        return false;
+    // A full or read-only folder: the program's own words ("Error writing mp3 output") do not
+    // say so, a write of ours does.
+    outcome.why = writeRefusal(output);
+    if (!outcome.why.empty()) {
+        outcome.written = false;
+    } else if (exited && !failed) {
+        outcome.why = "clipped samples: lower the level before the effect that clips";
+    } else {
+        outcome.why = args[0] + ": " + ge2d::escapeUnprintable(causeLine(err));
     }
-    return true;
+    return outcome;
+}
+
+// A step of a sound that failed: one line, the file it could not write, or the step and its
+// line in the description with the cause.
+bool stepFailed(const Outcome& outcome, const std::string& output, const std::string& file, int line,
+                const std::string& step) {
+    if (!outcome.written) return tool().cannotWrite(output, outcome.why), false;
+    return fail(file, line, step + " (" + outcome.why + ")");
 }
 
 std::vector<std::string> soxOut(const std::string& path) {
@@ -220,16 +296,19 @@ std::string fmt(double v) {
     return buf;
 }
 
-bool renderLayer(const Part& part, const std::string& path) {
+Outcome renderLayer(const Part& part, const std::string& path, std::string* output) {
     std::vector<std::string> args = soxOut(path);
     args.push_back("synth");
     args.insert(args.end(), part.synth.begin(), part.synth.end());
     args.insert(args.end(), {"gain", kSynthHeadroomDb});
     args.insert(args.end(), part.effects.begin(), part.effects.end());
-    return run(args);
+    *output = path;
+    return run(args, path);
 }
 
-bool renderVoice(const Part& part, const std::string& dir, const std::string& path, double* seconds) {
+// `output` receives the file of the step that ran last.
+Outcome renderVoice(const Part& part, const std::string& dir, const std::string& path, double* seconds,
+                    std::string* output) {
     std::vector<std::string> concat = {"sox", "-R", "-D"};
     *seconds = 0;
     for (size_t i = 0; i < part.notes.size(); ++i) {
@@ -244,39 +323,55 @@ bool renderVoice(const Part& part, const std::string& dir, const std::string& pa
                                      kSynthHeadroomDb, "fade", "q", fmt(kNoteFadeIn), fmt(length),
                                      fmt(std::min(kNoteFadeOut, length / 2))});
         }
-        if (!run(args)) return false;
+        *output = notePath;
+        const Outcome note = run(args, notePath);
+        if (!note.ok) return note;
         concat.push_back(notePath);
     }
     concat.push_back(path);
     concat.insert(concat.end(), part.effects.begin(), part.effects.end());
-    return run(concat);
+    *output = path;
+    return run(concat, path);
 }
 
-bool makeSound(const Sound& s, const std::string& work, const std::string& out, const std::string& file) {
-    const std::string dir = work + s.name.substr(0, s.name.size() - 4) + "/";
-    mkdir(dir.c_str(), 0755);
+// Makes a folder unless it is there; false after the line that says why not.
+bool madeFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;
+    tool().fail("cannot make " + ge2d::quotedEscaped(path) + " (" + std::strerror(errno) + ")");
+    return false;
+}
+
+// Makes a sound's mp3 in the work folder: *mp3 receives its path.
+bool makeSound(const Sound& s, const std::string& work, const std::string& file, std::string* mp3) {
+    const std::string stem = s.name.substr(0, s.name.size() - 4);
+    const std::string dir = work + stem + "/";
+    if (!madeFolder(dir)) return false;
     std::vector<std::string> partPaths;
     double voiceSeconds = -1;
     for (size_t i = 0; i < s.parts.size(); ++i) {
         const Part& part = s.parts[i];
         const std::string partPath = dir + "part" + std::to_string(i) + ".wav";
+        std::string output;
         if (part.voice) {
             const std::string noteDir = dir + "voice" + std::to_string(i) + "-";
             double seconds = 0;
-            if (!renderVoice(part, noteDir, partPath, &seconds))
-                return fail(file, part.line, "cannot make this voice of " + s.name);
+            const Outcome made = renderVoice(part, noteDir, partPath, &seconds, &output);
+            if (!made.ok)
+                return stepFailed(made, output, file, part.line, "cannot make this voice of " + s.name);
             if (voiceSeconds >= 0 && std::abs(seconds - voiceSeconds) > 1e-6) {
                 return fail(
                     file, part.line,
                     "this voice lasts " + fmt(seconds) + " s, the one before " + fmt(voiceSeconds) + " s");
             }
             voiceSeconds = seconds;
-        } else if (!renderLayer(part, partPath)) {
-            return fail(file, part.line, "cannot make this layer of " + s.name);
+        } else {
+            const Outcome made = renderLayer(part, partPath, &output);
+            if (!made.ok)
+                return stepFailed(made, output, file, part.line, "cannot make this layer of " + s.name);
         }
         partPaths.push_back(partPath);
     }
-    const std::string wave = work + s.name.substr(0, s.name.size() - 4) + ".wav";
+    const std::string wave = work + stem + ".wav";
     std::vector<std::string> mix = {"sox", "-R", "-D"};
     if (partPaths.size() > 1) mix.push_back("-m");
     for (const std::string& p : partPaths) {
@@ -286,38 +381,42 @@ bool makeSound(const Sound& s, const std::string& work, const std::string& out, 
         mix.push_back(p);
     }
     mix.insert(mix.end(), {"-b", "16", wave, "norm", fmt(s.norm)});
-    if (!run(mix)) return fail(file, s.line, "cannot mix " + s.name);
+    const Outcome mixed = run(mix, wave);
+    if (!mixed.ok) return stepFailed(mixed, wave, file, s.line, "cannot mix " + s.name);
     // Constant bit rate; lame's info tag carries the encoder delay and padding, so the
     // decoder gives back exactly the wave's samples.
-    return run({"lame", "--quiet", "-q", "2", "-b", "128", wave, out + s.name});
+    *mp3 = work + s.name;
+    const Outcome encoded = run({"lame", "--quiet", "-q", "2", "-b", "128", wave, *mp3}, *mp3);
+    return encoded.ok || stepFailed(encoded, *mp3, file, s.line, "cannot encode " + s.name);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string description, work, out;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string key = argv[i];
-        if (key == "--description")
-            description = argv[i + 1];
-        else if (key == "--work")
-            work = argv[i + 1];
-        else if (key == "--out")
-            out = argv[i + 1];
-    }
-    if (description.empty() || work.empty() || out.empty()) {
-        std::fprintf(stderr, "usage: soundgen --description FILE --work DIR --out DIR\n");
-        return 2;
-    }
+    const toolcommand::Tool& soundgen = tool();
+    toolcommand::Parsed args;
+    const int parsed = soundgen.parse(
+        argc, argv, 1, {{"--description", "FILE"}, {"--work", "DIR"}, {"--out", "DIR"}}, &args);
+    if (parsed != toolcommand::kGoOn) return parsed;
+    if (!args.words.empty())
+        return soundgen.usageError("unexpected word " + ge2d::quotedEscaped(args.words[0]));
+    for (const char* option : {"--description", "--work", "--out"})
+        if (!args.has(option)) return soundgen.usageError(std::string(option) + " is missing");
+    const std::string description = args.get("--description");
+    std::string work = args.get("--work"), out = args.get("--out");
     if (work.back() != '/') work += '/';
     if (out.back() != '/') out += '/';
-    mkdir(work.c_str(), 0755);
-    mkdir(out.c_str(), 0755);
     std::vector<Sound> sounds;
-    if (!parseDescription(description, &sounds)) return 1;
+    if (!parseDescription(description, &sounds) || !madeFolder(work)) return toolcommand::kFailed;
+    std::vector<std::pair<std::string, std::string>> outputs;
     for (const Sound& s : sounds) {
-        if (!makeSound(s, work, out, description)) return 1;
+        std::string mp3, bytes, why;
+        if (!makeSound(s, work, description, &mp3)) return toolcommand::kFailed;
+        if (!toolcommand::readFile(mp3, ge2d::files::kMostLooseFileBytes, &bytes, &why))
+            return soundgen.cannotRead(mp3, why);
+        outputs.emplace_back(out + s.name, std::move(bytes));
     }
-    std::printf("soundgen: %zu sounds in %s\n", sounds.size(), out.c_str());
-    return 0;
+    if (!madeFolder(out) || !toolcommand::writeOutputs(soundgen, outputs)) return toolcommand::kFailed;
+    std::printf("soundgen: %zu sounds in %s\n", sounds.size(), ge2d::quotedEscaped(out).c_str());
+    return toolcommand::kDone;
 }

@@ -6,8 +6,9 @@
 //       strip, 12 x 1); with --png-dir also the PNG files, for a look.
 //
 // Coverage of the cap's edge is sampled 4 x 4 per pixel and kept as the palette's alpha. A run
-// writes all its outputs or none (a failed write is one line naming the file, status 1). -h or
-// --help prints the usage; a command line it cannot run is one line and status 2.
+// writes all its outputs or none (a failed write is one line naming the file and why, status 1).
+// -h or --help prints the usage; a command line it cannot run is one line naming the word at
+// fault, status 2.
 
 #include <png.h>
 #include <unistd.h>
@@ -22,7 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "core/files/FileWrite.h"
+#include "ToolCommand.h"
+#include "core/util/Utils.h"
 
 namespace {
 
@@ -124,54 +126,26 @@ std::string base64(const std::string& bytes) {
     return text;
 }
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "uiimages: %s\n", message.c_str());
-    return 1;
-}
-
-bool cannotWrite(const std::string& path, const std::string& why) {
-    fail("cannot write \"" + path + "\" (" + why + ")");
-    return false;
-}
-
-// Writes every output of a run, all or none (files::writeFilesTogether): a failed run leaves
-// none of its outputs, an earlier run's as they were. False after one line naming the file.
-bool writeOutputs(const std::vector<std::pair<std::string, std::string>>& outputs) {
-    std::string failed, why;
-    return ge2d::files::writeFilesTogether(outputs, 0644, &failed, &why) || cannotWrite(failed, why);
-}
-
 constexpr const char* kUsage =
     "usage: uiimages --source FILE.cpp [--png-dir DIR]\n"
     "       uiimages -h | --help\n"
     "Writes the scroll bar's images as C++ source (and, with --png-dir, as PNG files), all or none.\n"
     "Status 2: a usage error.\n";
 
-// A command line it cannot run: one line, status 2.
-int usageError(const std::string& message) {
-    fail(message + "; uiimages --help lists the options");
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string source, pngDir;
-    for (int i = 1; i < argc; i += 2) {
-        const std::string key = argv[i];
-        if (key == "-h" || key == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (key != "--source" && key != "--png-dir") return usageError("unknown option \"" + key + "\"");
-        if (i + 1 >= argc || argv[i + 1][0] == '\0') return usageError(key + " needs a value");
-        (key == "--source" ? source : pngDir) = argv[i + 1];
-    }
-    if (source.empty()) return usageError("--source FILE.cpp is missing");
+    const toolcommand::Tool tool("uiimages", kUsage);
+    toolcommand::Parsed args;
+    const int parsed = tool.parse(argc, argv, 1, {{"--source", "FILE.cpp"}, {"--png-dir", "DIR"}}, &args);
+    if (parsed != toolcommand::kGoOn) return parsed;
+    if (!args.words.empty()) return tool.usageError("unexpected word " + ge2d::quotedEscaped(args.words[0]));
+    if (!args.has("--source")) return tool.usageError("--source FILE.cpp is missing");
+    const std::string source = args.get("--source"), pngDir = args.get("--png-dir");
 
     std::string cap, body;
     if (!encodePalettePng(drawCap(12, 6), &cap) || !encodePalettePng(drawStrip(12), &body))
-        return fail("cannot encode the scroll bar's images");
+        return tool.fail("cannot encode the scroll bar's images");
     std::ostringstream src;
     src << "// Made by tools/uiimages at build time; do not edit.\n"
         << "#include \"ui/ScrollBarImages.h\"\n\nnamespace ge2d::ui {\n\n"
@@ -182,5 +156,5 @@ int main(int argc, char** argv) {
     if (!pngDir.empty())
         outputs = {{pngDir + "/scroll_bar_cap.png", cap}, {pngDir + "/scroll_bar_body.png", body}};
     outputs.emplace_back(source, src.str());
-    return writeOutputs(outputs) ? 0 : 1;
+    return toolcommand::writeOutputs(tool, outputs) ? toolcommand::kDone : toolcommand::kFailed;
 }

@@ -371,12 +371,25 @@ int removeDeadTemporaries(const std::string& folder, const char* module, FolderO
 }
 
 bool makeFolders(const std::string& path) {
-    for (size_t end = 1; end <= path.size(); ++end) {
-        if (end != path.size() && path[end] != '/') continue;
-        if (::mkdir(path.substr(0, end).c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
+    // The first folder on the way that is there, found from the end: a start makes no mkdir
+    // that fails on a folder that exists.
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    std::vector<size_t> missing;  // the ends of the missing folders, deepest first
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
+    for (size_t end = trimmed.size(); end > 0;) {
+        if (::stat(trimmed.substr(0, end).c_str(), &st) == 0) break;
+        if (errno != ENOENT) return false;
+        missing.push_back(end);
+        const size_t slash = trimmed.rfind('/', end - 1);
+        if (slash == std::string::npos || slash == 0) break;
+        end = slash;
+    }
+    for (auto end = missing.rbegin(); end != missing.rend(); ++end) {
+        // Only the user's: another local user could list the player's files otherwise.
+        if (::mkdir(trimmed.substr(0, *end).c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    if (::stat(trimmed.c_str(), &st) != 0) return false;
     if (S_ISDIR(st.st_mode)) return true;
     errno = ENOTDIR;
     return false;

@@ -12,6 +12,7 @@
 #include "core/files/FileWrite.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/ResourcePack.h"
+#include "core/util/Utils.h"
 
 namespace ge2d {
 
@@ -102,9 +103,13 @@ bool ResourcePackBuilder::isReservedName(const std::string& baseName) {
 }
 
 bool ResourcePackBuilder::refuse(const std::string& path, const std::string& why) {
-    logMessage("PACK: refused \"%s\" (%s)", path.c_str(), why.c_str());
-    ++_refusals;
+    refused("refused " + quotedEscaped(path) + " (" + why + ")");
     return false;
+}
+
+void ResourcePackBuilder::refused(const std::string& words) {
+    logMessage("PACK: %s", words.c_str());
+    if (_refusals++ == 0) _firstRefusal = words;
 }
 
 bool ResourcePackBuilder::addFile(const std::string& path, std::vector<unsigned char> bytes) {
@@ -141,8 +146,7 @@ bool ResourcePackBuilder::addFolder(const std::string& folder, const std::string
         if (it->is_regular_file() && !isKeptOut(name)) paths.push_back(it->path());
     }
     if (ec) {
-        logMessage("PACK: cannot walk \"%s\" (%s)", folder.c_str(), ec.message().c_str());
-        ++_refusals;
+        refused("cannot walk " + quotedEscaped(folder) + " (" + ec.message() + ")");
         return false;
     }
     std::sort(paths.begin(), paths.end());
@@ -151,8 +155,9 @@ bool ResourcePackBuilder::addFolder(const std::string& folder, const std::string
     for (const auto& p : paths) {
         if (!skip.empty() && fs::weakly_canonical(p, ec) == skip) continue;
         std::vector<unsigned char> bytes;
-        if (!files::readWholeFile(p.string(), &bytes, "PACK", files::kMostLooseFileBytes)) {
-            ++_refusals;
+        const files::FileRead read = files::readWholeBounded(p.string(), files::kMostLooseFileBytes, &bytes);
+        if (read.end != files::ReadEnd::Whole) {
+            refused(quotedEscaped(p.string()) + " " + files::describeRead(read, files::kMostLooseFileBytes));
             ok = false;
             continue;
         }

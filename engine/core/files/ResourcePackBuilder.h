@@ -41,6 +41,9 @@ public:
 
     size_t fileCount() const { return _files.size(); }
     bool ok() const { return _refusals == 0; }
+    // What the first refusal said, as its log line did without the tag ("refused "x" (why)",
+    // "cannot walk "x" (why)", ""x" is not there"); empty while none stands.
+    const std::string& firstRefusal() const { return _firstRefusal; }
 
 private:
     struct File {
@@ -49,9 +52,11 @@ private:
         std::vector<unsigned char> stored;
     };
     bool refuse(const std::string& path, const std::string& why);
+    void refused(const std::string& words);
 
     std::map<uint32_t, File> _files;  // by key, so the pack's order is stable
     int _refusals = 0;
+    std::string _firstRefusal;
 };
 
 }  // namespace ge2d

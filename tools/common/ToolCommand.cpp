@@ -1,0 +1,157 @@
+#include "ToolCommand.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/Log.h"
+#include "core/files/FileRead.h"
+#include "core/files/FileWrite.h"
+#include "core/util/Utils.h"
+
+namespace toolcommand {
+
+namespace {
+
+const Option* find(const std::vector<Option>& options, const std::string& name) {
+    for (const Option& option : options)
+        if (name == option.name) return &option;
+    return nullptr;
+}
+
+// A whole decimal number: digits, a minus sign allowed before them, nothing else.
+bool parseWhole(const std::string& text, long* out) {
+    const size_t digits = text.size() - (!text.empty() && text[0] == '-');
+    if (digits == 0 || digits > 18) return false;
+    for (size_t i = text.size() - digits; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    *out = std::strtol(text.c_str(), nullptr, 10);
+    return true;
+}
+
+}  // namespace
+
+std::string Parsed::get(const std::string& option, const std::string& fallback) const {
+    const auto it = values.find(option);
+    return it == values.end() ? fallback : it->second;
+}
+
+Tool::Tool(const char* name, const char* usage) : _name(name), _usage(usage) {
+    ge2d::setProgramName(name);
+}
+
+int Tool::parse(int argc, const char* const* argv, int first, const std::vector<Option>& options,
+                Parsed* out) const {
+    for (int i = first; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "-h" || word == "--help") {
+            std::fputs(_usage, stdout);
+            return kDone;
+        }
+        if (word.size() < 2 || word[0] != '-') {
+            out->words.push_back(word);
+            continue;
+        }
+        const size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        const Option* option = find(options, name);
+        if (!option) return usageError("unknown option " + ge2d::quotedEscaped(name));
+        if (out->has(name)) return usageError(name + " is given twice");
+        if (!option->value) {
+            if (equals != std::string::npos) return usageError(name + " takes no value");
+            out->values[name] = "";
+            continue;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = word.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return usageError(name + " needs a value (" + option->value + ")");
+        }
+        if (value.empty()) return usageError(name + " needs a value (" + option->value + "), got \"\"");
+        out->values[name] = value;
+    }
+    return kGoOn;
+}
+
+int Tool::usageError(const std::string& message) const {
+    ge2d::tellUser(message + "; " + _name + " --help lists the options");
+    return kUsage;
+}
+
+int Tool::fail(const std::string& message) const {
+    ge2d::tellUser(message);
+    return kFailed;
+}
+
+int Tool::cannotWrite(const std::string& path, const std::string& why) const {
+    return fail("cannot write " + ge2d::quotedEscaped(path) + " (" + why + ")");
+}
+
+int Tool::cannotRead(const std::string& path, const std::string& why) const {
+    return fail("cannot read " + ge2d::quotedEscaped(path) + " (" + why + ")");
+}
+
+bool Tool::wholeNumber(const Parsed& parsed, const char* option, long low, long high, long* out,
+                       int* status) const {
+    const std::string text = parsed.get(option);
+    long value = 0;
+    if (parseWhole(text, &value) && value >= low && value <= high) {
+        *out = value;
+        return true;
+    }
+    *status = usageError(std::string(option) + " needs a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", got " + ge2d::quotedEscaped(text));
+    return false;
+}
+
+bool Tool::size(const Parsed& parsed, const char* option, int most, int* width, int* height,
+                int* status) const {
+    const std::string text = parsed.get(option);
+    const size_t x = text.find('x');
+    long w = 0, h = 0;
+    if (x != std::string::npos && parseWhole(text.substr(0, x), &w) && parseWhole(text.substr(x + 1), &h) &&
+        w >= 1 && h >= 1 && w <= most && h <= most) {
+        *width = static_cast<int>(w);
+        *height = static_cast<int>(h);
+        return true;
+    }
+    *status = usageError(std::string(option) + " needs WIDTHxHEIGHT, each from 1 to " + std::to_string(most) +
+                         ", got " + ge2d::quotedEscaped(text));
+    return false;
+}
+
+bool readFile(const std::string& path, size_t most, std::string* out, std::string* why) {
+    std::vector<unsigned char> bytes;
+    const ge2d::files::FileRead read = ge2d::files::readWholeBounded(path, most, &bytes);
+    switch (read.end) {
+        case ge2d::files::ReadEnd::Whole:
+            out->assign(bytes.begin(), bytes.end());
+            return true;
+        case ge2d::files::ReadEnd::Missing:
+            *why = std::strerror(ENOENT);
+            return false;
+        case ge2d::files::ReadEnd::NotRegular:
+            *why = "it is not a regular file";
+            return false;
+        case ge2d::files::ReadEnd::Longer:
+            *why = "it is larger than " + std::to_string(most) + " bytes";
+            return false;
+        case ge2d::files::ReadEnd::Failed:
+            break;
+    }
+    *why = std::strerror(read.error);
+    return false;
+}
+
+bool writeOutputs(const Tool& tool, const std::vector<std::pair<std::string, std::string>>& outputs) {
+    std::string failed, why;
+    if (ge2d::files::writeFilesTogether(outputs, 0644, &failed, &why)) return true;
+    tool.cannotWrite(failed, why);
+    return false;
+}
+
+}  // namespace toolcommand

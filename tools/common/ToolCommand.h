@@ -1,0 +1,76 @@
+#pragma once
+// The command line of every build tool, read one way: "--opt VALUE" or "--opt=VALUE", flags
+// alone, -h or --help answered with the usage on standard output (status 0); a usage error is
+// one line on standard error that names the word at fault (status 2), a failed run one line
+// that names the file and its cause (status 1). Every line is headed "<tool>: " and quotes
+// outside text as the engine does elsewhere (quotedEscaped).
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace toolcommand {
+
+// An option the tool takes: its name ("--size") and what its value is ("PX"), or nullptr for
+// a flag that takes none.
+struct Option {
+    const char* name;
+    const char* value;
+};
+
+// What a command line held.
+struct Parsed {
+    std::map<std::string, std::string> values;  // option -> its value ("" for a flag)
+    std::vector<std::string> words;             // the words that are no option, in order
+    bool has(const std::string& option) const { return values.count(option) != 0; }
+    std::string get(const std::string& option, const std::string& fallback = "") const;
+};
+
+// The exit statuses.
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+// What parse answers when the tool goes on with its work.
+constexpr int kGoOn = -1;
+
+class Tool {
+public:
+    // Sets the name that heads every line it says (the engine's tellUser).
+    Tool(const char* name, const char* usage);
+
+    // Reads argv[first...]: answers kGoOn, or the status to end with once --help is answered
+    // (kDone) or a usage error said (kUsage): an unknown option, one given twice, an option
+    // without its value (or with an empty one), a flag given a value.
+    int parse(int argc, const char* const* argv, int first, const std::vector<Option>& options,
+              Parsed* out) const;
+
+    // "<tool>: <message>; <tool> --help lists the options", kUsage.
+    int usageError(const std::string& message) const;
+    // "<tool>: <message>", kFailed.
+    int fail(const std::string& message) const;
+    // "<tool>: cannot write "<path>" (<why>)", kFailed.
+    int cannotWrite(const std::string& path, const std::string& why) const;
+    // "<tool>: cannot read "<path>" (<why>)", kFailed.
+    int cannotRead(const std::string& path, const std::string& why) const;
+
+    // A whole number of `option` from low to high; false after the usage error that names the
+    // option and the value (*status = kUsage).
+    bool wholeNumber(const Parsed& parsed, const char* option, long low, long high, long* out,
+                     int* status) const;
+    // WIDTHxHEIGHT of `option`, each side from 1 to `most`; false after the usage error.
+    bool size(const Parsed& parsed, const char* option, int most, int* width, int* height, int* status) const;
+
+private:
+    const char* _name;
+    const char* _usage;
+};
+
+// Reads a whole file of at most `most` bytes; false with strerror's words (or "it is larger
+// than N bytes", "it is not a regular file") in *why.
+bool readFile(const std::string& path, size_t most, std::string* out, std::string* why);
+
+// Writes the files of one run all or none (files::writeFilesTogether); false after one line
+// naming the file that failed and why.
+bool writeOutputs(const Tool& tool, const std::vector<std::pair<std::string, std::string>>& outputs);
+
+}  // namespace toolcommand
