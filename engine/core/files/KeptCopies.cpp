@@ -133,8 +133,8 @@ bool copyUnlessTaken(const std::string& from, const std::string& to) {
     Temporary temp;
     // Its time marks the copy as this file's, for a start after a kill to find it again.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (temp.makeBeside(to) && temp.fill(bytes.data(), bytes.size(), st.st_mode & 07777, times) &&
-        renameUnlessTaken(temp.path(), to)) {
+    if (temp.makeBeside(to) && temp.fill(bytes.data(), bytes.size(), times) &&
+        temp.giveMode(st.st_mode & 07777) && renameUnlessTaken(temp.path(), to)) {
         temp.placed();
         return true;
     }
@@ -394,7 +394,7 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
     const std::string state = damagedState(what);
     // 1. The mend, whole on the disk before anything else changes.
     Temporary temp;
-    const bool written = temp.makeBeside(path) && temp.fill(mend, size, mode);
+    const bool written = temp.makeBeside(path) && temp.fill(mend, size);
     const int writeError = errno;
     if (!written) {
         logMessage("%s: cannot write the mend of \"%s\" (%s)", module, path.c_str(),
@@ -417,7 +417,7 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
     }
     tellKept(path, module, state, aside);
     // 4. The mend in its place.
-    if (::rename(temp.path().c_str(), path.c_str()) != 0) {
+    if (!temp.giveMode(mode) || ::rename(temp.path().c_str(), path.c_str()) != 0) {
         const int error = errno;
         logMessage("%s: cannot put the mend of \"%s\" in its place (%s)", module, path.c_str(),
                    std::strerror(error));

@@ -21,9 +21,9 @@ bool renameUnlessTaken(const std::string& from, const std::string& to);
 // (renameUnlessTaken), a link or a copy (copyUnlessTaken).
 using TakeName = bool (*)(const std::string& from, const std::string& to);
 
-// Where the file system takes no hard link of a file, a copy stands in: the
-// bytes of the regular file `from` go to a temporary beside `to`, made new, with `from`'s mode
-// and modification time, synced, and the temporary then takes `to` unless it is taken (errno
+// Where the file system takes no hard link of a file, a copy stands in: the bytes of the
+// regular file `from` go to a temporary beside `to`, made new, with `from`'s modification time,
+// synced, given `from`'s mode, and the temporary then takes `to` unless it is taken (errno
 // EEXIST), so the name holds the whole copy or nothing. False with errno set: EFBIG for a file
 // longer than kMostCopiedBytes, EINVAL for one that is no regular file; no temporary stays.
 bool copyUnlessTaken(const std::string& from, const std::string& to);
@@ -149,7 +149,7 @@ enum class Mend {
 //      takes no link, either refusing a name taken (a copy an interrupted mend already made is
 //      found and used again), and the folder is synced;
 //   3. the player is told (and, when the mend could not be written, why, and `whenHeld`);
-//   4. the temporary is renamed over the path, and the folder synced.
+//   4. the temporary is given `mode` and renamed over the path, and the folder synced.
 Mend mendDamaged(const std::string& path, const char* module, const std::string& what, const void* mend,
                  size_t size, unsigned mode, const char* whenHeld);
 

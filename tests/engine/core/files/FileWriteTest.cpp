@@ -222,6 +222,68 @@ TEST(FileWrite, EachWriterSyncsItsFileBeforeTheRenameAndTheFolderAfter) {
     }
 }
 
+// The modes of the program's temporaries in a folder.
+std::vector<mode_t> temporaryModes(const std::string& folder) {
+    std::vector<mode_t> modes;
+    for (const std::string& name : namesBesides(folder, {}))
+        if (files::isTemporaryName(name.c_str())) modes.push_back(modeOf(folder + name));
+    return modes;
+}
+
+// A temporary is written owner-only and given its file's mode just before it takes its name,
+// so a kill while it is written or synced leaves a file its owner may write, which the next
+// start's clean-up removes (one of mode 0444 it keeps): a whole file, one written in pieces, a
+// mend, and a copy standing in for a link (which takes the damaged file's mode).
+TEST(FileWrite, ATemporaryIsOwnerOnlyUntilItIsPlaced) {
+    const auto commit = [](const std::string& path) {
+        files::OutputFile file;
+        std::string why;
+        if (!file.open(path, 0444, &why)) return false;
+        std::fputs("new", file.stream());
+        return file.commit(&why);
+    };
+    const struct {
+        const char* what;
+        std::function<bool(const std::string&)> write;
+        const char* placed;  // the name the temporary takes, in the folder
+        bool noLinks = false;
+    } cases[] = {
+        {"writeFileAtomically",
+         [](const std::string& p) { return files::writeFileAtomically(p, "new", "TEST", 0444); },
+         "save.data"},
+        {"OutputFile::commit", commit, "save.data"},
+        {"mendDamaged",
+         [](const std::string& p) {
+             return files::mendDamaged(p, "TEST", "what was wrong", "new", 3, 0444, "not kept") ==
+                    files::Mend::Done;
+         },
+         "save.data"},
+        {"a copy for a link the file system refuses",
+         [](const std::string& p) {
+             return files::setAsideUnusable(p, "TEST", "cannot be used", "not kept");
+         },
+         "save.data.bad", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = scratchDir();
+        const std::string path = folder + "save.data";
+        writeFile(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        std::vector<mode_t> whileSynced;
+        SystemCallTrace trace(folder);
+        if (c.noLinks) trace.refuseEvery("link", EPERM);
+        trace.at("sync .tmp-1", [&] { whileSynced = temporaryModes(folder); });
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(c.write(path));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(trace.unmet().empty());
+        EXPECT_EQ(whileSynced, std::vector<mode_t>{0600}) << "the temporary's mode while it is synced";
+        EXPECT_EQ(modeOf(folder + c.placed), 0444u) << "not given its mode";
+        EXPECT_TRUE(temporaryModes(folder).empty());
+    }
+}
+
 // A file that cannot be used leaves its name for its copy name, and the folder is synced once
 // it has: a file takes a second name (synced) and then loses its first (synced again, the
 // unlink between the two syncs), or where the file system takes no second name its copy
