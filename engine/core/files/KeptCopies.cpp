@@ -4,6 +4,7 @@
 #include "core/files/KeptCopies.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,16 +171,39 @@ bool isCopyOf(const std::string& kept, const std::string& path) {
     return same;
 }
 
-bool takesLinks(const std::string& path) {
-    Temporary made;
-    if (!made.makeBeside(path)) return true;
-    const std::string probe = made.path();
-    made.discard();
-    // A name of the temporaries' pattern: what a stop leaves here is a start's to remove.
-    const bool linked = ::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, probe.c_str(), 0) == 0;
+namespace {
+
+// Links a file of the program's own beside `path` to a free name of the temporaries' pattern
+// and removes that name again: an unnamed file (O_TMPFILE, locked: no clean-up of another run
+// takes its name meanwhile), whose one name a stop between the two leaves for a start to remove,
+// or, where the folder makes none, a Temporary. True when linked; false with errno set (EAGAIN
+// when nothing could be tried).
+bool linkOwnFile(const std::string& path) {
+    const int unnamed = ::open(folderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    Temporary named;
+    Temporary name;  // made for its free name alone
+    if ((unnamed < 0 && !named.makeBeside(path)) || !name.makeBeside(path)) {
+        if (unnamed >= 0) ::close(unnamed);
+        errno = EAGAIN;
+        return false;
+    }
+    if (unnamed >= 0) ::flock(unnamed, LOCK_EX);
+    const std::string from = unnamed >= 0 ? "/proc/self/fd/" + std::to_string(unnamed) : named.path();
+    const std::string probe = name.path();
+    name.discard();
+    const bool linked =
+        ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, probe.c_str(), unnamed >= 0 ? AT_SYMLINK_FOLLOW : 0) == 0;
     const int error = errno;
     if (linked) ::unlink(probe.c_str());
-    return linked || !cannotLinkError(error);
+    if (unnamed >= 0) ::close(unnamed);
+    errno = error;
+    return linked;
+}
+
+}  // namespace
+
+bool takesLinks(const std::string& path) {
+    return linkOwnFile(path) || !cannotLinkError(errno);
 }
 
 namespace {

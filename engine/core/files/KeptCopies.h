@@ -37,8 +37,11 @@ bool isCopyOf(const std::string& kept, const std::string& path);
 // The errors of a link the file system refuses for the file: a folder, or a file system without
 // hard links (EPERM, ENOTSUP, EMLINK).
 bool cannotLinkError(int error);
-// Whether the file system takes a hard link of the file at `path`: a link to a temporary name
-// beside it is made and removed again (true when that cannot be tried).
+// Whether the folder of `path` takes hard links: a file of the program's own, made there
+// unnamed (O_TMPFILE), is linked to a name of the temporaries' pattern and removed again, so
+// nothing of the player's ever gets a second name, and what a stop leaves between the two (one
+// link, no lock) is a start's to remove. Where no unnamed file can be made there, a Temporary
+// stands in (a stop then leaves two names of it). True when it cannot be tried.
 bool takesLinks(const std::string& path);
 
 // ---- Keeping a file under a free number --------------------------------------------------
@@ -59,8 +62,8 @@ bool takesLinks(const std::string& path);
 //      its name or kept, and never a companion at its name without the file.
 // The rules, stated here once:
 //  - links are refused where a link of the file fails with cannotLinkError: the claim learns
-//    it from its own link, and a copy is taken for a claim only where a link of the file to a
-//    temporary beside it is refused (takesLinks), asked only when such a copy is found;
+//    it from its own link, and a copy is taken for a claim only where the folder takes no link
+//    (takesLinks), asked only when such a copy is found;
 //  - a claim by a hard link is looked for only where the file has more than one link, under
 //    any number (one below it may have been freed since); a claim by a copy (the same size,
 //    time and bytes: isCopyOf) only before the first number free for the whole set, where it

@@ -335,6 +335,66 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
     }
 }
 
+// The program's temporaries in a folder, each with its link count.
+std::vector<std::pair<std::string, nlink_t>> temporariesIn(const std::string& folder) {
+    std::vector<std::pair<std::string, nlink_t>> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (files::isTemporaryName(entry.path().filename().c_str()))
+            found.emplace_back(entry.path(), entryAt(entry.path()).st_nlink);
+    return found;
+}
+
+// Whether a folder takes links is learnt from a file of the program's own, never the player's:
+// the player's file keeps its one name, and what a stop between the probe's link and its
+// removal leaves is one name of the program's pattern with one link, which a start's clean-up
+// removes (here the removal fails, as a stop there would leave it). Where links are refused,
+// the answer says so.
+TEST_F(FileIOSetAside, WhetherLinksAreTakenIsLearntFromAFileOfTheProgramsOwn) {
+    const std::string folder = scratch + "probe/";
+    const std::string path = folder + "kolva.data";
+    writeFile(path, "the player's");
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "links refused" : "links taken");
+        std::vector<std::string> steps;
+        std::vector<std::pair<std::string, nlink_t>> linked;  // the probe's files, once linked
+        nlink_t playersLinks = 0;
+        {
+            SystemCallTrace trace(folder);
+            if (refused) trace.refuseEvery("link", EPERM);
+            // The probe's name is freed before its link, and removed after it: that removal fails.
+            trace.at("unlink .tmp-1", nullptr);
+            trace.at(
+                "unlink .tmp-1",
+                [&] {
+                    linked = temporariesIn(folder);
+                    playersLinks = entryAt(path).st_nlink;
+                },
+                refused ? 0 : EIO);
+            EXPECT_EQ(files::takesLinks(path), !refused);
+            steps = trace.steps();
+        }
+        if (!refused) {
+            ASSERT_EQ(linked.size(), 1u) << "the probe's names once linked";
+            EXPECT_EQ(linked[0].second, 1u) << "a stop here leaves a file of two names";
+            EXPECT_EQ(playersLinks, 1u) << "the player's file has another name";
+        }
+        const auto link = std::find_if(steps.begin(), steps.end(),
+                                       [](const std::string& step) { return step.rfind("link ", 0) == 0; });
+        ASSERT_NE(link, steps.end()) << "no link tried";
+        EXPECT_EQ(link->find(" kolva.data"), std::string::npos) << *link;
+        EXPECT_EQ(link->substr(link->rfind(' ')), " .tmp-1") << *link;
+        EXPECT_EQ(entryAt(path).st_nlink, 1u) << "the player's file has another name";
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (files::isTemporaryName(entry.path().filename().c_str())) left.push_back(entry.path());
+        ASSERT_EQ(left.size(), refused ? 0u : 1u) << "what the stop left";
+        if (refused) continue;
+        EXPECT_EQ(entryAt(left[0]).st_nlink, 1u) << left[0];
+        EXPECT_EQ(files::removeDeadTemporaries(folder, "TEST", files::FolderOf::player), 1);
+    }
+    EXPECT_EQ(readDisk(path), bytesOf("the player's"));
+}
+
 // A copy is found again only when every byte matches, however long the file: two files of the
 // same size and time that differ anywhere (the first block, the second, the last byte) are two
 // files.
