@@ -287,14 +287,18 @@ TEST(FileWrite, ATemporaryIsOwnerOnlyUntilItIsPlaced) {
 // A file that cannot be used leaves its name for its copy name, and the folder is synced once
 // it has: a file takes a second name (synced) and then loses its first (synced again, the
 // unlink between the two syncs), or where the file system takes no second name its copy
-// takes the copy name (the copy synced before, the folder after); a folder, which can be
-// neither linked nor copied, moves by a rename.
+// takes the copy name (the copy synced before, the folder after); a folder, or a file longer
+// than a copy takes where no second name is taken, which can be neither linked nor copied,
+// moves by a rename.
 TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
+    const std::vector<std::string> renamed = {"link save.data save.data.bad",
+                                              "rename save.data save.data.bad unless taken", "sync ."};
     const struct {
         const char* what;
         bool folder;
         bool noLinks;
         std::vector<std::string> steps;
+        off_t size = 0;  // the file's, when longer than its bytes
     } cases[] = {
         {"a file", false, false, {"link save.data save.data.bad", "sync .", "unlink save.data", "sync ."}},
         {"a file where the file system takes no link",
@@ -302,10 +306,9 @@ TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
          true,
          {"link save.data save.data.bad", "sync .tmp-1", "rename .tmp-1 save.data.bad unless taken", "sync .",
           "unlink save.data", "sync ."}},
-        {"a folder",
-         true,
-         false,
-         {"link save.data save.data.bad", "rename save.data save.data.bad unless taken", "sync ."}},
+        {"a folder", true, false, renamed},
+        {"a file too long to copy where the file system takes no link", false, true, renamed,
+         off_t(files::kMostCopiedBytes) + 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -315,6 +318,9 @@ TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
         } else {
             writeFile(path, "bytes of no use");
+            if (c.size != 0) {
+                ASSERT_EQ(::truncate(path.c_str(), c.size), 0);  // sparse
+            }
         }
         SystemCallTrace trace(folder);
         if (c.noLinks) trace.refuseEvery("link", EPERM);
@@ -325,7 +331,8 @@ TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
         EXPECT_EQ(trace.steps(), c.steps);
         EXPECT_EQ(namesBesides(folder, {}), std::vector<std::string>{"save.data.bad"});
         if (!c.folder) {
-            EXPECT_EQ(readText(path + ".bad"), "bytes of no use");
+            EXPECT_EQ(headOf(path + ".bad", 15), "bytes of no use");
+            EXPECT_EQ(entryAt(path + ".bad").st_size, c.size != 0 ? c.size : 15);
         }
     }
 }
