@@ -335,6 +335,8 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
     }
 }
 
+size_t openDescriptors();
+
 // The program's temporaries in a folder, each with its link count.
 std::vector<std::pair<std::string, nlink_t>> temporariesIn(const std::string& folder) {
     std::vector<std::pair<std::string, nlink_t>> found;
@@ -358,6 +360,7 @@ TEST_F(FileIOSetAside, WhetherLinksAreTakenIsLearntFromAFileOfTheProgramsOwn) {
         std::vector<std::string> steps;
         std::vector<std::pair<std::string, nlink_t>> linked;  // the probe's files, once linked
         nlink_t playersLinks = 0;
+        int removedWhileLive = -1;
         {
             SystemCallTrace trace(folder);
             if (refused) trace.refuseEvery("link", EPERM);
@@ -368,15 +371,20 @@ TEST_F(FileIOSetAside, WhetherLinksAreTakenIsLearntFromAFileOfTheProgramsOwn) {
                 [&] {
                     linked = temporariesIn(folder);
                     playersLinks = entryAt(path).st_nlink;
+                    // Another run's clean-up meanwhile: the live probe is locked.
+                    removedWhileLive = files::removeDeadTemporaries(folder, "TEST", files::FolderOf::player);
                 },
                 refused ? 0 : EIO);
+            const size_t descriptors = openDescriptors();
             EXPECT_EQ(files::takesLinks(path), !refused);
+            EXPECT_EQ(openDescriptors(), descriptors) << "the probe left a file open";
             steps = trace.steps();
         }
         if (!refused) {
             ASSERT_EQ(linked.size(), 1u) << "the probe's names once linked";
             EXPECT_EQ(linked[0].second, 1u) << "a stop here leaves a file of two names";
             EXPECT_EQ(playersLinks, 1u) << "the player's file has another name";
+            EXPECT_EQ(removedWhileLive, 0) << "a clean-up took the live probe";
         }
         const auto link = std::find_if(steps.begin(), steps.end(),
                                        [](const std::string& step) { return step.rfind("link ", 0) == 0; });
@@ -525,6 +533,24 @@ TEST_F(FileIOSetAside, AnErrorOtherThanANameTakenIsToldAsItIs) {
     EXPECT_FALSE(temporaryLeft());
 }
 
+// Once the copy is kept and told, a name that cannot be freed (its removal failing) is logged
+// and is no failure: the copy stays, and so does the file at its name, for a later save to
+// replace.
+TEST_F(FileIOSetAside, ANameThatCannotBeFreedOnceTheCopyIsToldIsLoggedNotFailed) {
+    const std::string path = scratch + "save";
+    writeFile(path, "damaged");
+    SystemCallTrace trace(scratch);
+    trace.failAt("unlink save", EIO);
+    bool kept = false;
+    EXPECT_EQ(setAside(path, &kept), toldKeptAs(path, path + ".bad"));
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(trace.unmet().empty());
+    EXPECT_EQ(LogCapture::count("TEST: cannot remove \"" + path + "\" (Input/output error); its copy stays"),
+              1u);
+    EXPECT_EQ(readDisk(path + ".bad"), bytesOf("damaged"));
+    EXPECT_EQ(readDisk(path), bytesOf("damaged"));
+}
+
 // A cache's file that cannot be used goes aside the same way, without a word on standard
 // error: an older copy stays.
 TEST_F(FileIOSetAside, ACachesFileKeptAsideNeverReplacesAnOlderCopy) {
@@ -671,10 +697,11 @@ TEST_F(FileIOSetAside, ARenamedSetAKillCutShortIsEndedUnderItsNumber) {
         std::vector<std::string> under;   // names under copy names, each holding its own name
         std::vector<std::string> atName;  // suffixes at their names
         const char* endsAt;               // the number it is ended under; "" for none
+        const char* by = "";              // the first of the set under it
     } cases[] = {
         {"the file renamed, its companions at their names", {".bad"}, {"-wal", "-shm"}, ".bad"},
         {"the file and its log renamed, its index at its name", {".bad", ".bad-wal"}, {"-shm"}, ".bad"},
-        {"a log renamed without a file, the index at its name", {".bad-wal"}, {"-shm"}, ".bad"},
+        {"a log renamed without a file, the index at its name", {".bad-wal"}, {"-shm"}, ".bad", "-wal"},
         {"after an older file kept alone", {".bad", ".bad.2"}, {"-wal"}, ".bad.2"},
         {"the file at its name: kept before", {".bad-wal"}, {"", "-wal"}, ""},
         {"a companion under the number whose own name holds one", {".bad", ".bad-wal"}, {"-wal"}, ""},
@@ -687,6 +714,13 @@ TEST_F(FileIOSetAside, ARenamedSetAKillCutShortIsEndedUnderItsNumber) {
         const std::string path = folder + "q.db";
         for (const std::string& name : c.under) writeFile(path + name, "kept " + name);
         for (const std::string& suffix : c.atName) writeFile(path + suffix, "at " + suffix);
+        files::Claim claim;
+        EXPECT_EQ(files::findClaim(path, companions, &claim), *c.endsAt != '\0');
+        if (*c.endsAt != '\0') {
+            EXPECT_EQ(claim.aside, path + c.endsAt);
+            EXPECT_EQ(claim.by, c.by) << "not the first file of the set under its number";
+            EXPECT_TRUE(claim.found && claim.renamed);
+        }
         std::vector<std::string> told;
         EXPECT_TRUE(files::finishSetAside(path, companions, "TEST",
                                           [&told](const std::string& aside) { told.push_back(aside); }));

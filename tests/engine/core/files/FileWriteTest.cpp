@@ -282,6 +282,22 @@ TEST(FileWrite, ATemporaryIsOwnerOnlyUntilItIsPlaced) {
         EXPECT_EQ(modeOf(folder + c.placed), 0444u) << "not given its mode";
         EXPECT_TRUE(temporaryModes(folder).empty());
     }
+    // A mode the disk fails to give (not one the file system cannot hold) fails the write:
+    // nothing is placed, and no temporary stays.
+    for (const auto& c : cases) {
+        if (c.noLinks) continue;
+        SCOPED_TRACE(std::string(c.what) + ", its mode failing");
+        const std::string folder = scratchDir();
+        const std::string path = folder + "save.data";
+        writeFile(path, "old");
+        SystemCallTrace trace(folder);
+        trace.refuseEvery("chmod", EIO);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.write(path));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readText(path), "old");
+        EXPECT_TRUE(temporaryModes(folder).empty());
+    }
 }
 
 // A file that cannot be used leaves its name for its copy name, and the folder is synced once
