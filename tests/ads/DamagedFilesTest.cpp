@@ -454,6 +454,26 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
         EXPECT_TRUE(logHas("\"" + path + "\" was being set aside when the program stopped; kept as \"" +
                            aside + "\""));
     }
+    // A set-aside found cut short that cannot be ended (a journal's move failing) is said, and
+    // stays for the next try, which ends it under the same number.
+    {
+        const std::string path = dir + "unfinished.db";
+        writeFile(path, damaged);
+        writeFile(path + "-wal", "-wal");
+        ASSERT_EQ(::link(path.c_str(), (path + ".bad").c_str()), 0);
+        clearLog();
+        {
+            ge2d::test::SystemCallTrace trace(dir);
+            trace.failAt("rename unfinished.db-wal unfinished.db.bad-wal unless taken", EIO);
+            WQRetryQueue queue(path, {"content"}, 10);
+            EXPECT_TRUE(trace.unmet().empty());
+        }
+        EXPECT_TRUE(logHas("\"" + path +
+                           "\" was being set aside when the program stopped and cannot be set " + "aside (" +
+                           std::strerror(EIO) + ")"));
+        EXPECT_EQ(databaseFiles(path + ".bad"), (std::vector<std::string>{damaged, "-wal", "", ""}));
+        EXPECT_EQ(kindAt(path + ".bad.2"), 0u);
+    }
     // A claim by a link is found under any number, one below it freed since (the player
     // removed an older copy) or not.
     {

@@ -401,6 +401,8 @@ TEST_F(FileIOSetAside, WhetherLinksAreTakenIsLearntFromAFileOfTheProgramsOwn) {
         EXPECT_EQ(files::removeDeadTemporaries(folder, "TEST", files::FolderOf::player), 1);
     }
     EXPECT_EQ(readDisk(path), bytesOf("the player's"));
+    // Where nothing can be tried (no folder to make a file in), links are taken for all it knows.
+    EXPECT_TRUE(files::takesLinks(folder + "gone/kolva.data"));
 }
 
 // A copy is found again only when every byte matches, however long the file: two files of the
