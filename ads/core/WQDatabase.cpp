@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -126,27 +125,18 @@ bool makeOrFind(const std::string& path, std::string* why) {
     return true;
 }
 
-// The name to hand SQLite: the database's folder resolved (a linked home folder is the
-// player's arrangement, followed here once), its own name as it is. *why when the folder
-// cannot be resolved.
-bool resolvedName(const std::string& path, std::string* name, std::string* why) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    char* real = ::realpath(folder.c_str(), nullptr);
-    if (!real) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    *name = std::string(real) + (real[1] == '\0' ? "" : "/") + file;
-    std::free(real);
-    return true;
-}
-
 bool cannotSetAside(const std::string& path, const std::string& state, int error) {
     ge2d::logMessage("WQSDK: database \"%s\" %s and cannot be set aside (%s)", path.c_str(), state.c_str(),
                      std::strerror(error));
     return false;
+}
+
+// How the SDK tells of a database it kept: in its log alone.
+ge2d::files::TellKept logKept(const std::string& path, const std::string& state) {
+    return [path, state](const std::string& aside) {
+        ge2d::logMessage("WQSDK: database \"%s\" %s; kept as \"%s\", starting afresh", path.c_str(),
+                         state.c_str(), aside.c_str());
+    };
 }
 
 // quick_check's first row, one error a line under a heading: the errors, on one line.
@@ -221,9 +211,10 @@ bool WQDatabase::open() {
     noteCall();
     // SQLite makes a new file readable by everyone; the counters are the player's alone, so
     // the file is made owner-only first. Its write-ahead log and index take its mode.
-    std::string name, why;
-    if (!resolvedName(_path, &name, &why) || lookAtFiles(name, &why) != Health::Sound ||
-        !makeOrFind(name, &why)) {
+    // Its folder resolved: a linked home folder is the player's arrangement, followed here once.
+    const std::string name = ge2d::files::inItsFolder(_path);
+    std::string why;
+    if (lookAtFiles(name, &why) != Health::Sound || !makeOrFind(name, &why)) {
         ge2d::logMessage("WQSDK: cannot open database \"%s\" (%s)", _path.c_str(), why.c_str());
         return false;
     }
@@ -346,37 +337,14 @@ void WQDatabase::checkpoint() {
 
 bool WQDatabase::setAside(const std::string& path, const std::string& why) {
     const std::string state = "is damaged (" + why + ")";
-    ge2d::files::Claim claim;
-    if (ge2d::files::claimFreeNumber(path, journals(), &claim)) return completeSetAside(path, claim, state);
-    // A file that can be neither linked nor copied (a folder, or one longer than a copy takes
-    // where no link is taken) moves by renames, the journals first.
-    if (errno != EFBIG && !ge2d::files::cannotLinkError(errno)) return cannotSetAside(path, state, errno);
-    std::string aside;
-    if (!ge2d::files::takeFreeCopyName(path, journals(), ge2d::files::renameUnlessTaken, &aside))
-        return cannotSetAside(path, state, errno);
-    ge2d::files::syncFolder(path);
-    ge2d::logMessage("WQSDK: database \"%s\" %s; kept as \"%s\", starting afresh", path.c_str(),
-                     state.c_str(), aside.c_str());
-    return true;
+    return ge2d::files::setAside(path, journals(), "WQSDK", logKept(path, state)) ||
+           cannotSetAside(path, state, errno);
 }
 
 void WQDatabase::finishSetAside(const std::string& path) {
-    ge2d::files::Claim claim;
-    if (ge2d::files::findClaim(path, journals(), &claim))
-        completeSetAside(path, claim, "was being set aside when the program stopped");
-}
-
-bool WQDatabase::completeSetAside(const std::string& path, const ge2d::files::Claim& claim,
-                                  const std::string& state) {
-    if (!ge2d::files::moveCompanions(path, journals(), claim))
-        return cannotSetAside(path, state, errno);  // the next start tries again
-    // Told while the first file still has its name: a stop from here on is told again by the
-    // next start, which finds its claim.
-    ge2d::logMessage("WQSDK: database \"%s\" %s; kept as \"%s\", starting afresh", path.c_str(),
-                     state.c_str(), claim.aside.c_str());
-    if (::unlink((path + claim.by).c_str()) != 0) return cannotSetAside(path, state, errno);
-    ge2d::files::syncFolder(path);
-    return true;
+    const std::string state = "was being set aside when the program stopped";
+    if (!ge2d::files::finishSetAside(path, journals(), "WQSDK", logKept(path, state)))
+        cannotSetAside(path, state, errno);  // the next start tries again
 }
 
 sqlite3_stmt* WQDatabase::prepare(const std::string& sql, const WQSqlArgs& args) {

@@ -21,9 +21,6 @@
 struct sqlite3;
 struct sqlite3_stmt;
 class WQSnapshotVfs;
-namespace ge2d::files {
-struct Claim;
-}
 
 using WQSqlArg = std::variant<int64_t, std::string>;
 using WQSqlArgs = std::vector<WQSqlArg>;
@@ -104,17 +101,16 @@ public:
     void checkpoint();
     // Moves a damaged database file and its journals, as they are, to the first copy number of
     // the file layer free for all of them ("<path>.bad", "<path>.bad.2-wal", ...), so no copy
-    // kept before is replaced or paired with another's journal: the journals are the
-    // database's companions, kept by files::claimFreeNumber and files::moveCompanions (their
-    // steps, and what a kill at each leaves, are stated there). The line that names the copy
-    // is logged before the database leaves its name. What can be neither linked nor copied (a
-    // folder, or a file longer than a copy takes where no link is taken) moves by renames
-    // instead, the journals first (files::takeFreeCopyName). One log line that says why; false
-    // (nothing moved over anything) when no number could be taken. The database must be closed.
+    // kept before is replaced or paired with another's journal: the file layer's set-aside
+    // (files::setAside), the journals its companions (its steps, its one fallback for what can
+    // be neither linked nor copied, and what a kill at each step leaves, are stated there). The
+    // line that names the copy is logged before the database leaves its name, or, renamed,
+    // before its journals follow it. One log line that says why; false (nothing moved over
+    // anything) when no number could be taken. The database must be closed.
     static bool setAside(const std::string& path, const std::string& why);
-    // Ends a set-aside that a stop cut short: the claim it left (files::findClaim) is ended under
-    // its number, the copy named on one log line (or, when a step fails, the claim stays for the
-    // next start, logged). A start calls this before its check.
+    // Ends a set-aside that a stop cut short (files::finishSetAside) under its number, the copy
+    // named on one log line (or, when a step fails, the claim stays for the next start, logged).
+    // A start calls this before its check.
     static void finishSetAside(const std::string& path);
 
     // Database calls made so far on threads while they drained the SDK's executor.
@@ -135,8 +131,6 @@ private:
     sqlite3_stmt* prepare(const std::string& sql, const WQSqlArgs& args);
     // Steps a statement once: its first row's first column into *number or *text; the code.
     int firstValue(const char* sql, int64_t* number, std::string* text);
-    static bool completeSetAside(const std::string& path, const ge2d::files::Claim& claim,
-                                 const std::string& state);
     static void noteCall();
 
     std::string _path;

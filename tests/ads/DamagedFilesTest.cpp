@@ -427,6 +427,53 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
         EXPECT_TRUE(logHas("\"" + path + "\" was being set aside when the program stopped; kept as \"" +
                            aside + "\""));
     }
+    // A renamed set (a database no copy takes, where no link is taken) cut short: the database
+    // under its number, the journals before a point after it, the rest at their names. The next
+    // start sends them after it under that number, names the copy and starts afresh; an older
+    // kept database under the number before stays alone.
+    for (size_t moved = 0; moved < std::size(kJournals); ++moved) {
+        SCOPED_TRACE(std::to_string(moved) + " journals after the renamed database when it stopped");
+        const std::string path = dir + "renamed" + std::to_string(moved) + ".db";
+        const std::string aside = path + ".bad.2";
+        writeFile(path + ".bad", "an older kept database");
+        writeFile(aside, damaged);
+        for (size_t j = 0; j < std::size(kJournals); ++j)
+            writeFile((j < moved ? aside : path) + kJournals[j], kJournals[j]);
+        clearLog();
+        {
+            WQRetryQueue queue(path, {"content"}, 10);
+            ASSERT_TRUE(queue.available());
+            EXPECT_EQ(queue.count(), 0u);
+        }
+        EXPECT_EQ(databaseFiles(aside), (std::vector<std::string>{damaged, "-wal", "-shm", "-journal"}));
+        EXPECT_EQ(databaseFiles(path + ".bad"),
+                  (std::vector<std::string>{"an older kept database", "", "", ""}));
+        EXPECT_EQ(readFile(path).rfind("SQLite format 3", 0), 0u) << "no fresh database at its name";
+        EXPECT_EQ(kindAt(path + ".bad.3"), 0u);
+        EXPECT_EQ(linesAbout(log(), path), 1u);
+        EXPECT_TRUE(logHas("\"" + path + "\" was being set aside when the program stopped; kept as \"" +
+                           aside + "\""));
+    }
+    // A set-aside found cut short that cannot be ended (a journal's move failing) is said, and
+    // stays for the next try, which ends it under the same number.
+    {
+        const std::string path = dir + "unfinished.db";
+        writeFile(path, damaged);
+        writeFile(path + "-wal", "-wal");
+        ASSERT_EQ(::link(path.c_str(), (path + ".bad").c_str()), 0);
+        clearLog();
+        {
+            ge2d::test::SystemCallTrace trace(dir);
+            trace.failAt("rename unfinished.db-wal unfinished.db.bad-wal unless taken", EIO);
+            WQRetryQueue queue(path, {"content"}, 10);
+            EXPECT_TRUE(trace.unmet().empty());
+        }
+        EXPECT_TRUE(logHas("\"" + path +
+                           "\" was being set aside when the program stopped and cannot be set " + "aside (" +
+                           std::strerror(EIO) + ")"));
+        EXPECT_EQ(databaseFiles(path + ".bad"), (std::vector<std::string>{damaged, "-wal", "", ""}));
+        EXPECT_EQ(kindAt(path + ".bad.2"), 0u);
+    }
     // A claim by a link is found under any number, one below it freed since (the player
     // removed an older copy) or not.
     {
@@ -555,8 +602,10 @@ TEST_F(WQSDKDamagedFiles, ASetAsideTakesItsStepsInAnOrderThatLastsAPowerCut) {
     }
 }
 
-// Where no link is taken, a database longer than a copy takes is set aside by a rename, the
-// journals first, so none is left at its name without it: it used to stay, never set aside.
+// Where no link is taken, a database longer than a copy takes is set aside by a rename: the
+// database first, its rename the claim, on the disk before anything else moves; the copy is
+// named then, while its journals still have their names, and they follow it. A journal is
+// never left at its name with no database under that number for a start to send it after.
 TEST_F(WQSDKDamagedFiles, ADatabaseNoCopyTakesIsRenamedAsideWhereNoLinkIsTaken) {
     const std::string folder = dir + "huge/";
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
@@ -564,18 +613,26 @@ TEST_F(WQSDKDamagedFiles, ADatabaseNoCopyTakesIsRenamedAsideWhereNoLinkIsTaken) 
     writeFile(path, "no database");
     ASSERT_EQ(::truncate(path.c_str(), off_t(ge2d::files::kMostCopiedBytes) + 1), 0);  // sparse
     writeFile(path + "-wal", "its log");
+    writeFile(path + "-journal", "its journal");
+    clearLog();
     ge2d::test::SystemCallTrace trace(folder);
     trace.refuseEvery("link", EPERM);
+    bool namedFirst = false;
+    trace.at("rename q.db-wal q.db.bad-wal unless taken",
+             [&] { namedFirst = logHas("kept as \"" + path + ".bad\""); });
     ASSERT_TRUE(WQDatabase::setAside(path, "not a database"));
     EXPECT_EQ(trace.steps(),
-              (std::vector<std::string>{"link q.db q.db.bad", "rename q.db-wal q.db.bad-wal unless taken",
+              (std::vector<std::string>{"link q.db q.db.bad", "rename q.db q.db.bad unless taken", "sync .",
+                                        "rename q.db-wal q.db.bad-wal unless taken",
                                         "rename q.db-shm q.db.bad-shm unless taken",
-                                        "rename q.db-journal q.db.bad-journal unless taken",
-                                        "rename q.db q.db.bad unless taken", "sync ."}));
+                                        "rename q.db-journal q.db.bad-journal unless taken", "sync ."}));
+    EXPECT_TRUE(namedFirst) << "the copy named only once its journals had followed it";
+    EXPECT_EQ(linesAbout(log(), path), 1u);
     struct stat st {};
     ASSERT_EQ(::stat((path + ".bad").c_str(), &st), 0);
     EXPECT_EQ(uint64_t(st.st_size), ge2d::files::kMostCopiedBytes + 1);
     EXPECT_EQ(readFile(path + ".bad-wal"), "its log");
+    EXPECT_EQ(readFile(path + ".bad-journal"), "its journal");
     EXPECT_NE(::lstat(path.c_str(), &st), 0) << "the database left at its name";
     EXPECT_NE(::lstat((path + "-wal").c_str(), &st), 0) << "its log left at its name";
 }

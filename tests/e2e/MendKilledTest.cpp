@@ -80,6 +80,7 @@ struct Damaged {
     // True for bytes that are its mend (or a later save of it); none for a file set aside whole.
     std::function<bool(const std::string&)> isMend;
     bool noLinks = false;  // every link refused, as on FAT
+    mode_t mode = 0;       // given to the file when not 0
 };
 
 void PrintTo(const Damaged& d, std::ostream* out) {
@@ -183,6 +184,9 @@ protected:
         ::mkdir(s.home.c_str(), 0700);
         for (const char* f : {"data", "config", "cache"}) ::mkdir((s.home + "/" + f).c_str(), 0700);
         std::ofstream(s.path, std::ios::binary) << d.bytes;
+        if (d.mode != 0) {
+            EXPECT_EQ(::chmod(s.path.c_str(), d.mode), 0);
+        }
         return s;
     }
 
@@ -345,7 +349,7 @@ bool isPreferenceMend(const std::string& text) {
 // Mended files; files set aside whole, play going on from start values (a preference file of
 // a newer version, an empty profile, a damaged saved run); and, where the file system takes
 // no hard link (FAT, exFAT), a copy of the damaged bytes in the link's place: whole under its
-// name before the file is replaced or leaves its own.
+// name before the file is replaced or leaves its own, a read-only file's among them.
 std::vector<Damaged> damagedFiles() {
     const std::string mend = profileWithCap(5);
     const auto isProfileMend = [mend](const std::string& b) { return b == mend; };
@@ -360,6 +364,10 @@ std::vector<Damaged> damagedFiles() {
         {"AProfileMendWhereNoLinkIsTaken", "data", "kolva.data", profileWithCap(61), "is damaged",
          isProfileMend, true},
         {"AnEmptyProfileSetAsideWhereNoLinkIsTaken", "data", "kolva.data", "", "is damaged", nullptr, true},
+        // Its copy takes its mode only once whole: a kill before leaves a temporary the next
+        // start removes.
+        {"AReadOnlyProfileMendWhereNoLinkIsTaken", "data", "kolva.data", profileWithCap(61), "is damaged",
+         isProfileMend, true, 0444},
         {"ADamagedRunSetAside", "data", "kolva4.data", "not a saved run", "is damaged", nullptr},
     };
 }

@@ -6,7 +6,10 @@
 // file; the next start ends with a fresh database and the damaged one and each of its journals
 // kept under the first number, ".bad", named by a line of one run or the other. Where the file
 // system takes no hard link, a copy of the database claims the number instead: its bytes are
-// then at its name and under that number, nowhere else.
+// then at its name and under that number, nowhere else; and a database longer than a copy takes
+// is renamed there, its rename the claim, its journals after it: a kill before they follow
+// leaves the next start the database under its number and them at their names, and it sends
+// them after it, naming the copy, so the set is kept under one number and told.
 //
 // The moments are swept on start_files (tests/startfiles), which opens the counter queue as
 // the SDK's worker does at the game's start; the game itself takes the same steps on the
@@ -19,6 +22,7 @@
 #include <utility>
 
 #include "core/files/FileWrite.h"
+#include "core/files/FilesConfig.h"
 #include "e2e/ProgramRun.h"
 #include "e2e/StepStop.h"
 
@@ -32,8 +36,13 @@ const std::string kName = "wqsdk_counter.db";
 // The names in the folder, beginning with the database's, that hold these bytes.
 std::vector<std::string> namesHolding(const std::string& folder, const std::string& bytes) {
     std::vector<std::string> names;
-    for (const std::string& name : filesStartingWith(folder, kName))
-        if (readFile(folder + "/" + name) == bytes) names.push_back(name);
+    for (const std::string& name : filesStartingWith(folder, kName)) {
+        // Only one of that size is read (the database too long to copy is not).
+        struct stat st {};
+        if (::stat((folder + "/" + name).c_str(), &st) == 0 && size_t(st.st_size) == bytes.size() &&
+            readFile(folder + "/" + name) == bytes)
+            names.push_back(name);
+    }
     return names;
 }
 
@@ -53,23 +62,36 @@ std::string joined(const std::vector<std::string>& steps) {
     return all;
 }
 
-// Whether the database has left (or is leaving) its name in these steps.
-bool databaseLeft(const std::vector<std::string>& steps, const std::string& path) {
+// Whether the set-aside's last step is in these steps: the database leaving its name, or, for a
+// renamed one, which leaves it first, its last journal following it.
+bool setAsideDone(const std::vector<std::string>& steps, const std::string& path) {
     for (const std::string& step : steps)
-        if (step == "unlink " + path || step == "unlinkat " + path) return true;
+        if (step == "unlink " + path || step == "unlinkat " + path ||
+            step == "renameat2 " + path + "-journal " + path + ".bad-journal")
+            return true;
     return false;
 }
 
-// The steps that name the database or one of its journals or copies, up to the database leaving
-// its name: the game's other writers in the folder (the SDK's other files) take theirs between.
+// The steps that name the database or one of its journals or copies, up to the set-aside's last:
+// the game's other writers in the folder (the SDK's other files) take theirs between.
 std::vector<std::string> databaseSteps(const std::vector<std::string>& steps, const std::string& path) {
     std::vector<std::string> named;
     for (const std::string& step : steps) {
         if (step.find(path) == std::string::npos) continue;
         named.push_back(step);
-        if (databaseLeft({step}, path)) break;
+        if (setAsideDone({step}, path)) break;
     }
     return named;
+}
+
+// The names in the folder, beginning with the database's, of the file `id`.
+std::vector<std::string> namesOf(const std::string& folder, ino_t id) {
+    std::vector<std::string> names;
+    for (const std::string& name : filesStartingWith(folder, kName)) {
+        struct stat st {};
+        if (::lstat((folder + "/" + name).c_str(), &st) == 0 && st.st_ino == id) names.push_back(name);
+    }
+    return names;
 }
 
 // By suffix: the database, then its journals; each holds bytes of its own.
@@ -79,15 +101,27 @@ const std::vector<std::pair<std::string, std::string>> kFiles = {
     {"-shm", "an index of that log"},
     {"-journal", "a rollback journal"}};
 
-class SdkDatabaseKilled : public ProgramRun, public ::testing::WithParamInterface<bool> {
+// Where the files are: links taken or refused, and a database longer than a copy takes.
+struct Setting {
+    const char* label;
+    bool noLinks;
+    bool tooLongToCopy;  // the database, a hole after its bytes: renamed aside
+};
+
+void PrintTo(const Setting& setting, std::ostream* out) {
+    *out << setting.label;
+}
+
+class SdkDatabaseKilled : public ProgramRun, public ::testing::WithParamInterface<Setting> {
 protected:
     struct Start {
         std::string home, cache, path;
+        ino_t database = 0;
         Watched watched;
     };
 
     // A home with the damaged database and its journals in its caches folder.
-    Start prepare(const std::string& name, bool noLinks) {
+    Start prepare(const std::string& name, const Setting& setting) {
         Start s;
         s.home = dir + name;
         s.cache = s.home + "/cache";
@@ -95,16 +129,35 @@ protected:
         ::mkdir(s.home.c_str(), 0700);
         for (const char* f : {"/data", "/config", "/cache"}) ::mkdir((s.home + f).c_str(), 0700);
         for (const auto& [suffix, bytes] : kFiles) std::ofstream(s.path + suffix, std::ios::binary) << bytes;
-        s.watched = Watched{s.cache, {s.path, s.cache + "/" + ge2d::files::kTemporaryPrefix}, noLinks};
+        if (setting.tooLongToCopy) {
+            EXPECT_EQ(::truncate(s.path.c_str(), off_t(ge2d::files::kMostCopiedBytes) + 1), 0);  // sparse
+        }
+        struct stat st {};
+        EXPECT_EQ(::lstat(s.path.c_str(), &st), 0);
+        s.database = st.st_ino;
+        s.watched =
+            Watched{s.cache, {s.path, s.cache + "/" + ge2d::files::kTemporaryPrefix}, setting.noLinks};
         return s;
     }
 
     // After a kill: each file's bytes at its name or kept once (the database, where no link is
     // taken, at its name or its first copy name alone); no journal at its name without its
-    // database.
-    void expectKept(const Start& s, const StoppedRun& killed, bool noLinks) {
-        const bool databaseAtItsName = readFile(s.path) == kFiles[0].second;
+    // database there, or renamed under the first number, where the next start sends it after it.
+    void expectKept(const Start& s, const StoppedRun& killed, const Setting& setting) {
+        const bool noLinks = setting.noLinks;
+        if (setting.tooLongToCopy) {
+            const std::vector<std::string> names = namesOf(s.cache, s.database);
+            EXPECT_TRUE(names == std::vector<std::string>{kName} ||
+                        names == std::vector<std::string>{kName + ".bad"})
+                << "the database is not at its name or its first copy name alone after a kill "
+                << killed.step;
+        }
+        const bool databaseAtItsName = setting.tooLongToCopy
+                                           ? namesOf(s.cache, s.database) == std::vector<std::string>{kName}
+                                           : readFile(s.path) == kFiles[0].second;
+        const bool renamedAside = setting.tooLongToCopy && !databaseAtItsName;
         for (const auto& [suffix, bytes] : kFiles) {
+            if (setting.tooLongToCopy && suffix.empty()) continue;
             if (noLinks && suffix.empty()) {
                 const std::vector<std::string> names = namesHolding(s.cache, bytes);
                 EXPECT_FALSE(names.empty()) << "the database's bytes are lost after a kill " << killed.step;
@@ -115,7 +168,7 @@ protected:
                 EXPECT_EQ(filesHolding(s.cache, bytes), 1u)
                     << kName << suffix << "'s bytes are not kept once after a kill " << killed.step;
             }
-            if (!suffix.empty() && !databaseAtItsName) {
+            if (!suffix.empty() && !databaseAtItsName && !renamedAside) {
                 EXPECT_NE(readFile(s.path + suffix), bytes)
                     << kName << suffix << " is left at its name without its database after a kill "
                     << killed.step << ":\n"
@@ -126,10 +179,15 @@ protected:
 
     // After the next start: a fresh database, the damaged one and each journal under the first
     // number as one set, no copy left unfinished, the copy named by a line of one run or the other.
-    void expectDone(const Start& s, const StoppedRun& killed, const RunResult& next) {
+    void expectDone(const Start& s, const StoppedRun& killed, const RunResult& next, const Setting& setting) {
         ASSERT_EQ(next.status, 0) << next.output;
         EXPECT_EQ(readFile(s.path).rfind("SQLite format 3", 0), 0u) << "no fresh database at its name";
+        if (setting.tooLongToCopy) {
+            EXPECT_EQ(namesOf(s.cache, s.database), std::vector<std::string>{kName + ".bad"})
+                << "the database is not kept under the first number, killed " << killed.step;
+        }
         for (const auto& [suffix, bytes] : kFiles) {
+            if (setting.tooLongToCopy && suffix.empty()) continue;
             EXPECT_EQ(namesHolding(s.cache, bytes), std::vector<std::string>{kName + ".bad" + suffix})
                 << kName << suffix << " is not kept beside its database after the next start, killed "
                 << killed.step << ":\n"
@@ -142,43 +200,44 @@ protected:
             << killed.output << next.output;
     }
 
-    // Kills start_files at each moment from the first, one start a moment, to the moment the
-    // database leaves its name and the three after it (the run may end before those).
-    void killAtEachStep(bool noLinks) {
+    // Kills start_files at each moment from the first, one start a moment, to the set-aside's
+    // last step (setAsideDone) and the three after it (the run may end before those).
+    void killAtEachStep(const Setting& setting) {
         int leftAt = 0;
         for (int moment = 1; moment <= 60 && (leftAt == 0 || moment <= leftAt + 3); ++moment) {
             SCOPED_TRACE("killed at moment " + std::to_string(moment));
-            const Start s = prepare("home-" + std::to_string(moment), noLinks);
+            const Start s = prepare("home-" + std::to_string(moment), setting);
             const StoppedRun killed = runStoppedAt(startFiles(), s.home, s.watched, moment);
             ASSERT_EQ(killed.error, "");
             if (!killed.stopped) {
                 ASSERT_EQ(killed.status, 0) << killed.output;
-                ASSERT_TRUE(databaseLeft(killed.steps, s.path))
+                ASSERT_TRUE(setAsideDone(killed.steps, s.path))
                     << "the run ended before the set-aside was done:\n"
                     << joined(killed.steps) << killed.output;
                 return;
             }
             std::printf("killed %s\n", killed.step.c_str());
-            expectKept(s, killed, noLinks);
+            expectKept(s, killed, setting);
             // The next start is on the same file system: where it took no link, it takes none.
-            expectDone(s, killed, runStarted(startFiles(), s.home, noLinks));
-            if (leftAt == 0 && databaseLeft(killed.steps, s.path)) {
+            expectDone(s, killed, runStarted(startFiles(), s.home, setting.noLinks), setting);
+            if (leftAt == 0 && setAsideDone(killed.steps, s.path)) {
                 EXPECT_GT(killed.steps.size(), 3u) << "too few steps for the set-aside:\n"
                                                    << joined(killed.steps);
                 leftAt = moment;
             }
         }
-        EXPECT_NE(leftAt, 0) << "no kill came after the database left its name in 60 moments";
+        EXPECT_NE(leftAt, 0) << "no kill came after the set-aside's last step in 60 moments";
     }
 
     // The game: a whole start takes start_files' steps on the database's names, and one killed
     // before it names the kept copy leaves what a kill of start_files there leaves.
-    void checkTheGame(bool noLinks) {
-        const Start files = prepare("home-files", noLinks);
+    void checkTheGame(const Setting& setting) {
+        const bool noLinks = setting.noLinks;
+        const Start files = prepare("home-files", setting);
         const StoppedRun filesRun = runTraced(startFiles(), files.home, files.watched);
         ASSERT_EQ(filesRun.error, "");
         ASSERT_EQ(filesRun.status, 0) << filesRun.output;
-        const Start game = prepare("home-game", noLinks);
+        const Start game = prepare("home-game", setting);
         const StoppedRun gameRun = runTraced(theGame(kArgs), game.home, game.watched);
         ASSERT_EQ(gameRun.error, "");
         ASSERT_EQ(gameRun.status, 0) << gameRun.output;
@@ -186,10 +245,10 @@ protected:
         EXPECT_EQ(comparableSteps(databaseSteps(gameRun.steps, game.path), game.home, prefix),
                   comparableSteps(databaseSteps(filesRun.steps, files.path), files.home, prefix))
             << "the game's set-aside and start_files' differ";
-        EXPECT_TRUE(databaseLeft(gameRun.steps, game.path)) << joined(gameRun.steps);
+        EXPECT_TRUE(setAsideDone(gameRun.steps, game.path)) << joined(gameRun.steps);
 
         SCOPED_TRACE("the game killed before it names the copy");
-        Start s = prepare("home-game-killed", noLinks);
+        Start s = prepare("home-game-killed", setting);
         // The SDK names its copies in the log (standard output), not in a line to the player.
         s.watched.logLines = true;
         const std::string named = "kept as \"" + s.path + ".bad\"";
@@ -200,10 +259,10 @@ protected:
         ASSERT_EQ(killed.error, "");
         ASSERT_TRUE(killed.stopped) << "the game never named the copy:\n"
                                     << joined(killed.steps) << killed.output;
-        expectKept(s, killed, noLinks);
+        expectKept(s, killed, setting);
         // The copy is whole and unnamed: only the next start can tell of it.
         EXPECT_EQ(killed.output.find(named), std::string::npos) << killed.output;
-        expectDone(s, killed, runStarted(theGame(kArgs), s.home, noLinks));
+        expectDone(s, killed, runStarted(theGame(kArgs), s.home, noLinks), setting);
     }
 };
 
@@ -215,10 +274,12 @@ TEST_P(SdkDatabaseKilled, TheGameTakesTheSameStepsAndOneKill) {
     checkTheGame(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, SdkDatabaseKilled, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("WhereNoLinkIsTaken")
-                                               : std::string("WhereLinksAreTaken");
+INSTANTIATE_TEST_SUITE_P(Moments, SdkDatabaseKilled,
+                         ::testing::Values(Setting{"WhereLinksAreTaken", false, false},
+                                           Setting{"WhereNoLinkIsTaken", true, false},
+                                           Setting{"TooLongToCopyWhereNoLinkIsTaken", true, true}),
+                         [](const ::testing::TestParamInfo<Setting>& info) {
+                             return std::string(info.param.label);
                          });
 
 }  // namespace

@@ -120,9 +120,12 @@ bool Temporary::makeBeside(const std::string& path) {
     return false;
 }
 
-bool Temporary::fill(const void* data, size_t size, unsigned mode, const struct timespec* times) {
-    return setModeWherePossible(_fd, mode) && writeAll(_fd, data, size) &&
-           (!times || ::futimens(_fd, times) == 0) && ::fsync(_fd) == 0;
+bool Temporary::fill(const void* data, size_t size, const struct timespec* times) {
+    return writeAll(_fd, data, size) && (!times || ::futimens(_fd, times) == 0) && ::fsync(_fd) == 0;
+}
+
+bool Temporary::giveMode(unsigned mode) {
+    return setModeWherePossible(_fd, mode);
 }
 
 void Temporary::placed() {
@@ -221,7 +224,7 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
     int error = EEXIST;
     if (mayWriteAt(path, &failure)) {
         Temporary temp;
-        if (!temp.makeBeside(path) || !temp.fill(data, size, mode)) {
+        if (!temp.makeBeside(path) || !temp.fill(data, size) || !temp.giveMode(mode)) {
             error = errno;
             failure = std::strerror(error);
         } else if (placeTemporary(temp.path(), path, &failure)) {
@@ -244,14 +247,15 @@ bool OutputFile::open(const std::string& path, unsigned mode, std::string* why) 
     // The stream writes through a descriptor of its own on the same open file: the temporary's
     // lock lasts until it is placed, whenever the stream is closed.
     int fd = -1;
-    if (!_temp.makeBeside(path) || !setModeWherePossible(_temp.fd(), mode) ||
-        (fd = ::fcntl(_temp.fd(), F_DUPFD_CLOEXEC, 0)) < 0 || !(_stream = ::fdopen(fd, "wb"))) {
+    if (!_temp.makeBeside(path) || (fd = ::fcntl(_temp.fd(), F_DUPFD_CLOEXEC, 0)) < 0 ||
+        !(_stream = ::fdopen(fd, "wb"))) {
         *why = std::strerror(errno);
         if (fd >= 0) ::close(fd);
         _temp.discard();
         return false;
     }
     _path = path;
+    _mode = mode;
     return true;
 }
 
@@ -268,6 +272,10 @@ bool OutputFile::commit(std::string* why) {
         error = errno;
     }
     _stream = nullptr;
+    if (ok && !_temp.giveMode(_mode)) {
+        ok = false;
+        error = errno;
+    }
     if (!ok) *why = std::strerror(error != 0 ? error : EIO);
     if (ok && placeTemporary(_temp.path(), _path, why)) {
         _temp.placed();

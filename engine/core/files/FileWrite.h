@@ -50,9 +50,11 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
                          unsigned mode = 0644, std::string* why = nullptr);
 
 // A temporary file of the program's own, beside the file it is to become: made new under a
-// name of the program's pattern (O_EXCL: a link found at the name is never followed) and
-// locked (flock) while it is open, so that no clean-up, of this run or of another run on the
-// same folder, takes it for one a kill left. Closed and removed at its end unless placed.
+// name of the program's pattern (O_EXCL: a link found at the name is never followed), owner-only
+// (0600), and locked (flock) while it is open, so that no clean-up, of this run or of another
+// run on the same folder, takes it for one a kill left. It keeps that mode until just before it
+// is placed: a kill before then leaves a file its owner may write, which a start's clean-up
+// removes (one of mode 0444 it would keep). Closed and removed at its end unless placed.
 class Temporary {
 public:
     Temporary() = default;
@@ -64,9 +66,12 @@ public:
     bool makeBeside(const std::string& path);
     int fd() const { return _fd; }
     const std::string& path() const { return _path; }
-    // Gives it its mode (where the file system holds modes), the bytes and, when given, the
-    // access and modification times, then syncs it. False with errno set.
-    bool fill(const void* data, size_t size, unsigned mode, const struct timespec* times = nullptr);
+    // Writes the bytes and, when given, the access and modification times, then syncs it. False
+    // with errno set.
+    bool fill(const void* data, size_t size, const struct timespec* times = nullptr);
+    // Gives it its final mode (where the file system holds modes; one it cannot hold is no
+    // failure), just before it is renamed or linked to its own name. False with errno set.
+    bool giveMode(unsigned mode);
     // It was renamed or linked to its own name: closed (its lock goes with it), nothing removed.
     void placed();
     // Closes and removes it, if any.
@@ -79,7 +84,8 @@ private:
 
 // A file written in pieces (a picture, a recording, a record a script asks for) under the
 // same rule. open() checks the name and makes the temporary; the bytes go to stream();
-// commit() flushes, syncs and closes it, checks the name again and puts the file in place.
+// commit() flushes, syncs and closes it, gives it its mode, checks the name again and puts the
+// file in place.
 // Whatever is not committed (a failed step, the object's end) is removed: the name keeps
 // what it held.
 class OutputFile {
@@ -100,6 +106,7 @@ public:
 
 private:
     std::string _path;
+    unsigned _mode = 0;
     Temporary _temp;
     std::FILE* _stream = nullptr;
 };

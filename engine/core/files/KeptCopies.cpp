@@ -4,6 +4,7 @@
 #include "core/files/KeptCopies.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,34 +55,12 @@ bool numberTaken(const std::string& aside, const std::vector<std::string>& compa
 
 }  // namespace
 
-bool takeFreeCopyName(const std::string& path, const std::vector<std::string>& companions, TakeName take,
-                      std::string* aside) {
-    // Where each companion is now: at its own name, under a number it was already moved to (a
-    // name taken meanwhile sends those on with the rest), or nowhere.
-    std::vector<std::string> at;
-    for (const std::string& companion : companions) at.push_back(path + companion);
+bool takeFreeCopyName(const std::string& path, TakeName take, std::string* aside) {
     for (int n = 1; n <= kMaxDamagedCopies; ++n) {
         *aside = damagedCopyName(path, n);
-        if (numberTaken(*aside, companions)) continue;
-        bool kept = false;  // a companion is under this number
-        bool madeMeanwhile = false;
-        for (size_t i = 0; i < companions.size() && !madeMeanwhile; ++i) {
-            if (at[i].empty()) continue;
-            if (take(at[i], *aside + companions[i])) {
-                at[i] = *aside + companions[i];
-                kept = true;
-            } else if (errno == ENOENT) {
-                at[i].clear();
-            } else if (errno == EEXIST) {
-                madeMeanwhile = true;  // by another writer: the next number
-            } else {
-                return false;
-            }
-        }
-        if (madeMeanwhile) continue;
+        if (isThere(*aside)) continue;
         if (take(path, *aside)) return true;
-        if (errno == ENOENT && kept) return true;  // only companions were there: kept
-        if (errno != EEXIST) return false;
+        if (errno != EEXIST) return false;  // else made meanwhile by another writer: the next number
     }
     errno = EEXIST;
     return false;
@@ -133,8 +112,8 @@ bool copyUnlessTaken(const std::string& from, const std::string& to) {
     Temporary temp;
     // Its time marks the copy as this file's, for a start after a kill to find it again.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (temp.makeBeside(to) && temp.fill(bytes.data(), bytes.size(), st.st_mode & 07777, times) &&
-        renameUnlessTaken(temp.path(), to)) {
+    if (temp.makeBeside(to) && temp.fill(bytes.data(), bytes.size(), times) &&
+        temp.giveMode(st.st_mode & 07777) && renameUnlessTaken(temp.path(), to)) {
         temp.placed();
         return true;
     }
@@ -170,16 +149,39 @@ bool isCopyOf(const std::string& kept, const std::string& path) {
     return same;
 }
 
-bool takesLinks(const std::string& path) {
-    Temporary made;
-    if (!made.makeBeside(path)) return true;
-    const std::string probe = made.path();
-    made.discard();
-    // A name of the temporaries' pattern: what a stop leaves here is a start's to remove.
-    const bool linked = ::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, probe.c_str(), 0) == 0;
+namespace {
+
+// Links a file of the program's own beside `path` to a free name of the temporaries' pattern
+// and removes that name again: an unnamed file (O_TMPFILE, locked: no clean-up of another run
+// takes its name meanwhile), whose one name a stop between the two leaves for a start to remove,
+// or, where the folder makes none, a Temporary. True when linked; false with errno set (EAGAIN
+// when nothing could be tried).
+bool linkOwnFile(const std::string& path) {
+    const int unnamed = ::open(folderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    Temporary named;
+    Temporary name;  // made for its free name alone
+    if ((unnamed < 0 && !named.makeBeside(path)) || !name.makeBeside(path)) {
+        if (unnamed >= 0) ::close(unnamed);
+        errno = EAGAIN;
+        return false;
+    }
+    if (unnamed >= 0) ::flock(unnamed, LOCK_EX);
+    const std::string from = unnamed >= 0 ? "/proc/self/fd/" + std::to_string(unnamed) : named.path();
+    const std::string probe = name.path();
+    name.discard();
+    const bool linked =
+        ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, probe.c_str(), unnamed >= 0 ? AT_SYMLINK_FOLLOW : 0) == 0;
     const int error = errno;
     if (linked) ::unlink(probe.c_str());
-    return linked || !cannotLinkError(error);
+    if (unnamed >= 0) ::close(unnamed);
+    errno = error;
+    return linked;
+}
+
+}  // namespace
+
+bool takesLinks(const std::string& path) {
+    return linkOwnFile(path) || !cannotLinkError(errno);
 }
 
 namespace {
@@ -199,25 +201,59 @@ bool firstThere(const std::string& path, const std::vector<std::string>& compani
     return false;
 }
 
+// The set's files by their suffixes, in its order: the file, then its companions as given.
+std::vector<std::string> setOrder(const std::vector<std::string>& companions) {
+    std::vector<std::string> order = {std::string()};
+    order.insert(order.end(), companions.begin(), companions.end());
+    return order;
+}
+
+// What a number holds of a set whose first `before` files (in its order) have left their names.
+enum class Holds { Nothing, EarlierOnly, More };
+
+Holds heldUnder(const std::string& aside, const std::vector<std::string>& order, size_t before,
+                std::string* first) {
+    Holds holds = Holds::Nothing;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (!isThere(aside + order[i])) continue;
+        if (i >= before) return Holds::More;
+        if (holds == Holds::Nothing) *first = order[i];
+        holds = Holds::EarlierOnly;
+    }
+    return holds;
+}
+
 // What the numbers hold for the set's first file, looked at no further than a claim can be.
 struct Look {
-    std::string by;     // the first file's suffix
-    int linked = 0;     // the number a hard link of it is under
-    int copied = 0;     // the first number before the first free one holding a copy of it
-    int firstFree = 0;  // 0: every number is taken
+    std::string by;         // the first file's suffix
+    int linked = 0;         // the number a hard link of it is under
+    int copied = 0;         // the first number before the first free one holding a copy of it
+    int renamed = 0;        // the last number before the first free one holding only files that
+                            // come before it: a renamed set a stop cut short
+    std::string renamedBy;  // the first of those
+    int firstFree = 0;      // 0: every number is taken
 };
 
 bool look(const std::string& path, const std::vector<std::string>& companions, Look* found) {
     struct stat named {};
     if (!firstThere(path, companions, &found->by, &named)) return false;
     const std::string file = path + found->by;
+    const std::vector<std::string> order = setOrder(companions);
+    const size_t before = size_t(std::find(order.begin(), order.end(), found->by) - order.begin());
     // A folder's link count counts its subfolders: no hard link of it can be made.
     const bool manyLinks = !S_ISDIR(named.st_mode) && named.st_nlink > 1;
     for (int n = 1; n <= kMaxDamagedCopies; ++n) {
         const std::string aside = damagedCopyName(path, n) + found->by;
-        if (found->firstFree == 0 && !numberTaken(damagedCopyName(path, n), companions)) {
-            found->firstFree = n;
-            if (!manyLinks) return true;
+        if (found->firstFree == 0) {
+            std::string first;
+            const Holds holds = heldUnder(damagedCopyName(path, n), order, before, &first);
+            if (holds == Holds::Nothing) {
+                found->firstFree = n;
+                if (!manyLinks) return true;
+            } else if (holds == Holds::EarlierOnly) {
+                found->renamed = n;
+                found->renamedBy = first;
+            }
         }
         struct stat kept {};
         if (manyLinks) {
@@ -233,13 +269,17 @@ bool look(const std::string& path, const std::vector<std::string>& companions, L
     return true;
 }
 
-// The claim a look found: a hard link, or a copy where links are refused.
+// The claim a look found: a hard link, a copy where links are refused, or a rename.
 bool foundClaim(const std::string& path, const Look& found, Claim* claim) {
     const int n = found.linked != 0                                   ? found.linked
                   : found.copied != 0 && !takesLinks(path + found.by) ? found.copied
                                                                       : 0;
-    if (n == 0) return false;
-    *claim = {damagedCopyName(path, n), found.by, true};
+    if (n != 0) {
+        *claim = {damagedCopyName(path, n), found.by, true, false};
+        return true;
+    }
+    if (found.renamed == 0) return false;
+    *claim = {damagedCopyName(path, found.renamed), found.renamedBy, true, true};
     return true;
 }
 
@@ -259,7 +299,7 @@ bool claimFreeNumber(const std::string& path, const std::vector<std::string>& co
     Look found;
     if (!look(path, companions, &found)) return false;
     if (!foundClaim(path, found, claim)) {
-        *claim = {std::string(), found.by, false};
+        *claim = {std::string(), found.by, false, false};
         const std::string file = path + found.by;
         TakeName take = linkUnlessTaken;
         int linkError = 0;
@@ -288,14 +328,72 @@ bool claimFreeNumber(const std::string& path, const std::vector<std::string>& co
 }
 
 bool moveCompanions(const std::string& path, const std::vector<std::string>& companions, const Claim& claim) {
-    std::vector<std::string> others = {std::string()};
-    others.insert(others.end(), companions.begin(), companions.end());
-    for (const std::string& suffix : others) {
+    if (companions.empty()) return true;
+    for (const std::string& suffix : setOrder(companions)) {
         if (suffix == claim.by) continue;
         if (!renameUnlessTaken(path + suffix, claim.aside + suffix) && errno != ENOENT) return false;
     }
     syncFolder(path);
     return true;
+}
+
+namespace {
+
+// The claim of what can be neither linked nor copied: the set's first file renamed to the first
+// number free for the whole set, the folder synced. False with errno set.
+bool claimByRename(const std::string& path, const std::vector<std::string>& companions, Claim* claim) {
+    std::string by;
+    struct stat st {};
+    if (!firstThere(path, companions, &by, &st)) return false;
+    for (int n = 1; n <= kMaxDamagedCopies; ++n) {
+        const std::string aside = damagedCopyName(path, n);
+        if (numberTaken(aside, companions)) continue;
+        if (renameUnlessTaken(path + by, aside + by)) {
+            *claim = {aside, by, false, true};
+            syncFolder(path);
+            return true;
+        }
+        if (errno != EEXIST) return false;  // else made meanwhile by another writer
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// Step 4: the companions under the claim's number, told, the first file's name freed. A renamed
+// set has left its name: told before its companions move, while they still have theirs.
+bool endSetAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
+                 const Claim& claim, const TellKept& tell) {
+    if (claim.renamed) {
+        tell(claim.aside);
+        return moveCompanions(path, companions, claim);
+    }
+    if (!moveCompanions(path, companions, claim)) return false;
+    // Told while the first file is still at its name: a kill from here on is told again by the
+    // next start, which finds the claim.
+    tell(claim.aside);
+    if (::unlink((path + claim.by).c_str()) != 0)
+        logMessage("%s: cannot remove \"%s\" (%s); its copy stays", module, (path + claim.by).c_str(),
+                   std::strerror(errno));
+    syncFolder(path);
+    return true;
+}
+
+}  // namespace
+
+bool setAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
+              const TellKept& tell) {
+    Claim claim;
+    // What can be neither linked nor copied is renamed, its rename the claim.
+    if (!claimFreeNumber(path, companions, &claim) &&
+        ((errno != EFBIG && !cannotLinkError(errno)) || !claimByRename(path, companions, &claim)))
+        return false;
+    return endSetAside(path, companions, module, claim, tell);
+}
+
+bool finishSetAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
+                    const TellKept& tell) {
+    Claim claim;
+    return !findClaim(path, companions, &claim) || endSetAside(path, companions, module, claim, tell);
 }
 
 namespace {
@@ -333,7 +431,7 @@ std::string damagedState(const std::string& what) {
 
 bool keepAside(const std::string& path, const char* module, const char* why) {
     std::string aside;
-    if (!takeFreeCopyName(path, {}, renameUnlessTaken, &aside)) {
+    if (!takeFreeCopyName(path, renameUnlessTaken, &aside)) {
         if (why)
             logMessage("%s: \"%s\" cannot be used (%s) nor kept aside (%s)", module, path.c_str(), why,
                        std::strerror(errno));
@@ -361,27 +459,10 @@ bool keepCopy(const std::string& path, const char* module, const std::string& st
 
 bool setAsideUnusable(const std::string& path, const char* module, const std::string& state,
                       const char* whenHeld) {
-    std::string aside;
-    if (linkCopy(path, &aside)) {
-        // Told while the file is still at its name: a kill from here on is told again by the
-        // next start, which finds this copy.
-        tellKept(path, module, state, aside);
-        if (::unlink(path.c_str()) != 0)
-            logMessage("%s: cannot remove \"%s\" (%s); its copy stays", module, path.c_str(),
-                       std::strerror(errno));
-        syncFolder(path);
+    if (setAside(path, {}, module, [&](const std::string& aside) { tellKept(path, module, state, aside); }))
         return true;
-    }
-    // Neither linked nor copied: what is no regular file (a folder) moves whole, told after.
-    struct stat st {};
-    if (!cannotLinkError(errno) || ::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) ||
-        !takeFreeCopyName(path, {}, renameUnlessTaken, &aside)) {
-        tellHeld(path, module, state, errno, whenHeld);
-        return false;
-    }
-    syncFolder(path);
-    tellKept(path, module, state, aside);
-    return true;
+    tellHeld(path, module, state, errno, whenHeld);
+    return false;
 }
 
 bool setAsideDamaged(const std::string& path, const char* module, const std::string& what,
@@ -394,7 +475,7 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
     const std::string state = damagedState(what);
     // 1. The mend, whole on the disk before anything else changes.
     Temporary temp;
-    const bool written = temp.makeBeside(path) && temp.fill(mend, size, mode);
+    const bool written = temp.makeBeside(path) && temp.fill(mend, size);
     const int writeError = errno;
     if (!written) {
         logMessage("%s: cannot write the mend of \"%s\" (%s)", module, path.c_str(),
@@ -417,7 +498,7 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
     }
     tellKept(path, module, state, aside);
     // 4. The mend in its place.
-    if (::rename(temp.path().c_str(), path.c_str()) != 0) {
+    if (!temp.giveMode(mode) || ::rename(temp.path().c_str(), path.c_str()) != 0) {
         const int error = errno;
         logMessage("%s: cannot put the mend of \"%s\" in its place (%s)", module, path.c_str(),
                    std::strerror(error));

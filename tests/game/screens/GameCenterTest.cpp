@@ -29,6 +29,7 @@
 #include "game/screens/zuGameCenter.h"
 #include "support/ChildRun.h"
 #include "support/LogCapture.h"
+#include "support/SystemCallTrace.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -326,6 +327,32 @@ TEST_F(GameCenterTest, ADamagedJournalIsKeptAsideAndANewOneStarts) {
             }
         }
     }
+}
+
+// Where the file system takes no link, a journal longer than a copy takes is kept aside all
+// the same, by a rename, and a new one starts with the record: it is not held.
+TEST_F(GameCenterTest, AJournalTooLongToCopyWhereNoLinkIsTakenIsKeptAsideAndANewOneStarts) {
+    std::ofstream(journal) << "friend Ana\n";
+    ASSERT_EQ(::truncate(journal.c_str(), off_t(ge2d::files::kMostCopiedBytes) + 1), 0);  // sparse
+    struct stat made {};
+    ASSERT_EQ(::lstat(journal.c_str(), &made), 0);
+    zuGameCenter* centre = zuGameCenter::GetInstance();
+    centre->authenticateLocalUser();
+    std::string told;
+    {
+        ge2d::test::SystemCallTrace trace(journal.substr(0, journal.rfind('/') + 1));
+        trace.refuseEvery("link", EPERM);
+        ::testing::internal::CaptureStderr();
+        centre->reportScore(1234, "score");
+        told = ::testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(told, std::string(program_invocation_short_name) + ": \"" + journal +
+                        "\" is longer than the 1048576 bytes it may be: not read; kept as \"" + journal +
+                        ".bad\"\n");
+    struct stat kept {};
+    ASSERT_EQ(::lstat((journal + ".bad").c_str(), &kept), 0) << "nothing kept aside";
+    EXPECT_TRUE(kept.st_ino == made.st_ino && kept.st_dev == made.st_dev) << "not the journal kept";
+    EXPECT_EQ(Journal(), "score score 1234 " + localDay(now) + "\n") << "no new journal";
 }
 
 // A link at the journal's name to a regular file is the player's arrangement (a synced

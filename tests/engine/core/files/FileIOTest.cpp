@@ -335,6 +335,76 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
     }
 }
 
+size_t openDescriptors();
+
+// The program's temporaries in a folder, each with its link count.
+std::vector<std::pair<std::string, nlink_t>> temporariesIn(const std::string& folder) {
+    std::vector<std::pair<std::string, nlink_t>> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (files::isTemporaryName(entry.path().filename().c_str()))
+            found.emplace_back(entry.path(), entryAt(entry.path()).st_nlink);
+    return found;
+}
+
+// Whether a folder takes links is learnt from a file of the program's own, never the player's:
+// the player's file keeps its one name, and what a stop between the probe's link and its
+// removal leaves is one name of the program's pattern with one link, which a start's clean-up
+// removes (here the removal fails, as a stop there would leave it). Where links are refused,
+// the answer says so.
+TEST_F(FileIOSetAside, WhetherLinksAreTakenIsLearntFromAFileOfTheProgramsOwn) {
+    const std::string folder = scratch + "probe/";
+    const std::string path = folder + "kolva.data";
+    writeFile(path, "the player's");
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "links refused" : "links taken");
+        std::vector<std::string> steps;
+        std::vector<std::pair<std::string, nlink_t>> linked;  // the probe's files, once linked
+        nlink_t playersLinks = 0;
+        int removedWhileLive = -1;
+        {
+            SystemCallTrace trace(folder);
+            if (refused) trace.refuseEvery("link", EPERM);
+            // The probe's name is freed before its link, and removed after it: that removal fails.
+            trace.at("unlink .tmp-1", nullptr);
+            trace.at(
+                "unlink .tmp-1",
+                [&] {
+                    linked = temporariesIn(folder);
+                    playersLinks = entryAt(path).st_nlink;
+                    // Another run's clean-up meanwhile: the live probe is locked.
+                    removedWhileLive = files::removeDeadTemporaries(folder, "TEST", files::FolderOf::player);
+                },
+                refused ? 0 : EIO);
+            const size_t descriptors = openDescriptors();
+            EXPECT_EQ(files::takesLinks(path), !refused);
+            EXPECT_EQ(openDescriptors(), descriptors) << "the probe left a file open";
+            steps = trace.steps();
+        }
+        if (!refused) {
+            ASSERT_EQ(linked.size(), 1u) << "the probe's names once linked";
+            EXPECT_EQ(linked[0].second, 1u) << "a stop here leaves a file of two names";
+            EXPECT_EQ(playersLinks, 1u) << "the player's file has another name";
+            EXPECT_EQ(removedWhileLive, 0) << "a clean-up took the live probe";
+        }
+        const auto link = std::find_if(steps.begin(), steps.end(),
+                                       [](const std::string& step) { return step.rfind("link ", 0) == 0; });
+        ASSERT_NE(link, steps.end()) << "no link tried";
+        EXPECT_EQ(link->find(" kolva.data"), std::string::npos) << *link;
+        EXPECT_EQ(link->substr(link->rfind(' ')), " .tmp-1") << *link;
+        EXPECT_EQ(entryAt(path).st_nlink, 1u) << "the player's file has another name";
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (files::isTemporaryName(entry.path().filename().c_str())) left.push_back(entry.path());
+        ASSERT_EQ(left.size(), refused ? 0u : 1u) << "what the stop left";
+        if (refused) continue;
+        EXPECT_EQ(entryAt(left[0]).st_nlink, 1u) << left[0];
+        EXPECT_EQ(files::removeDeadTemporaries(folder, "TEST", files::FolderOf::player), 1);
+    }
+    EXPECT_EQ(readDisk(path), bytesOf("the player's"));
+    // Where nothing can be tried (no folder to make a file in), links are taken for all it knows.
+    EXPECT_TRUE(files::takesLinks(folder + "gone/kolva.data"));
+}
+
 // A copy is found again only when every byte matches, however long the file: two files of the
 // same size and time that differ anywhere (the first block, the second, the last byte) are two
 // files.
@@ -415,34 +485,36 @@ TEST_F(FileIOSetAside, AKeepKilledAtTheLastNameIsFoundThere) {
     }
 }
 
-// Where no link is taken, a file no copy can take (longer than a copy may be, or a copy whose
-// sync fails) stays as it is, and the line says why.
-TEST_F(FileIOSetAside, WhereNoLinkIsTakenAFileNoCopyCanTakeStaysAsItIs) {
-    const std::string path = scratch + "save";
+// Where no link is taken, a file longer than a copy may be is renamed to its copy name, told
+// once it is there; one whose copy fails otherwise (its sync) stays as it is, and the line says
+// why.
+TEST_F(FileIOSetAside, WhereNoLinkIsTakenAFileTooLongToCopyIsRenamedAndOneNoCopyTakesStays) {
     const struct {
         const char* what;
         off_t size;
         const char* failedSync;  // the step that fails with EIO, if any
-        const char* error;
+        const char* error;       // why it stays; none when it is renamed aside
     } cases[] = {
-        {"longer than a copy may be", off_t(files::kMostCopiedBytes) + 1, nullptr, "File too large"},
+        {"longer than a copy may be", off_t(files::kMostCopiedBytes) + 1, nullptr, nullptr},
         {"its copy's sync failing", 7, "sync .tmp-1", "Input/output error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string path = scratch + (c.error ? "held" : "renamed");
         writeFile(path, "damaged");
         ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
         SystemCallTrace trace(scratch);
         trace.refuseEvery("link", EPERM);
         if (c.failedSync) trace.failAt(c.failedSync, EIO);
-        bool kept = true;
-        EXPECT_EQ(setAside(path, &kept), toldHeld(path, c.error));
-        EXPECT_FALSE(kept);
+        bool kept = c.error != nullptr;  // the wrong answer, until it is given
+        EXPECT_EQ(setAside(path, &kept), c.error ? toldHeld(path, c.error) : toldKeptAs(path, path + ".bad"));
+        EXPECT_EQ(kept, !c.error);
         EXPECT_TRUE(trace.unmet().empty());
         struct stat st {};
-        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        ASSERT_EQ(::stat((c.error ? path : path + ".bad").c_str(), &st), 0);
         EXPECT_EQ(st.st_size, c.size);
-        EXPECT_FALSE(existsOnDisk(path + ".bad"));
+        EXPECT_EQ(existsOnDisk(path + ".bad"), !c.error);
+        EXPECT_EQ(existsOnDisk(path), bool(c.error));
         EXPECT_FALSE(temporaryLeft());
     }
 }
@@ -463,6 +535,24 @@ TEST_F(FileIOSetAside, AnErrorOtherThanANameTakenIsToldAsItIs) {
     EXPECT_FALSE(temporaryLeft());
 }
 
+// Once the copy is kept and told, a name that cannot be freed (its removal failing) is logged
+// and is no failure: the copy stays, and so does the file at its name, for a later save to
+// replace.
+TEST_F(FileIOSetAside, ANameThatCannotBeFreedOnceTheCopyIsToldIsLoggedNotFailed) {
+    const std::string path = scratch + "save";
+    writeFile(path, "damaged");
+    SystemCallTrace trace(scratch);
+    trace.failAt("unlink save", EIO);
+    bool kept = false;
+    EXPECT_EQ(setAside(path, &kept), toldKeptAs(path, path + ".bad"));
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(trace.unmet().empty());
+    EXPECT_EQ(LogCapture::count("TEST: cannot remove \"" + path + "\" (Input/output error); its copy stays"),
+              1u);
+    EXPECT_EQ(readDisk(path + ".bad"), bytesOf("damaged"));
+    EXPECT_EQ(readDisk(path), bytesOf("damaged"));
+}
+
 // A cache's file that cannot be used goes aside the same way, without a word on standard
 // error: an older copy stays.
 TEST_F(FileIOSetAside, ACachesFileKeptAsideNeverReplacesAnOlderCopy) {
@@ -479,19 +569,21 @@ TEST_F(FileIOSetAside, ACachesFileKeptAsideNeverReplacesAnOlderCopy) {
 
 // A file with companions (a database's journals) takes the first number free for it and all of
 // them: a companion left beside an older copy keeps that number taken. The companions that
-// are there go with the file under its number, moved, or after its claim by a hard link; one
-// that is missing is no matter, nor is the file when only companions were there. Without
-// companions only the file's own name counts, as for every file of the engine's.
+// are there go with the file under its number, after its claim by a hard link; one that is
+// missing is no matter, nor is the file when only companions were there. Without companions
+// only the file's own name counts, as for every file of the engine's. Each set is told once,
+// under its number.
 TEST_F(FileIOSetAside, AFileAndItsCompanionsTakeTheFirstNumberFreeForAllOfThem) {
     const std::string path = scratch + "queue.db";
     const std::vector<std::string> companions = {"-wal", "-shm"};
+    std::vector<std::string> told;
+    const files::TellKept tell = [&told](const std::string& aside) { told.push_back(aside); };
     writeFile(path + ".bad-shm", "a companion whose file is gone");
     writeFile(path + ".bad.2", "an older copy");
     writeFile(path, "database");
     writeFile(path + "-wal", "its log");
-    std::string aside;
-    ASSERT_TRUE(files::takeFreeCopyName(path, companions, files::renameUnlessTaken, &aside));
-    EXPECT_EQ(aside, path + ".bad.3");
+    ASSERT_TRUE(files::setAside(path, companions, "TEST", tell));
+    EXPECT_EQ(told, std::vector<std::string>{path + ".bad.3"});
     EXPECT_EQ(readDisk(path + ".bad.3"), bytesOf("database"));
     EXPECT_EQ(readDisk(path + ".bad.3-wal"), bytesOf("its log"));
     EXPECT_FALSE(existsOnDisk(path + ".bad.3-shm"));
@@ -500,47 +592,158 @@ TEST_F(FileIOSetAside, AFileAndItsCompanionsTakeTheFirstNumberFreeForAllOfThem) 
     EXPECT_EQ(readDisk(path + ".bad-shm"), bytesOf("a companion whose file is gone"));
     EXPECT_EQ(readDisk(path + ".bad.2"), bytesOf("an older copy"));
 
-    writeFile(path + "-shm", "an index alone");
-    ASSERT_TRUE(files::takeFreeCopyName(path, companions, files::renameUnlessTaken, &aside));
-    EXPECT_EQ(aside, path + ".bad.4");
-    EXPECT_EQ(readDisk(path + ".bad.4-shm"), bytesOf("an index alone"));
+    // A companion alone, where no number holds files that come before it.
+    const std::string alone = scratch + "alone.db";
+    writeFile(alone + ".bad-shm", "an older index");
+    writeFile(alone + "-shm", "an index alone");
+    ASSERT_TRUE(files::setAside(alone, companions, "TEST", tell));
+    EXPECT_EQ(told.back(), alone + ".bad.2");
+    EXPECT_EQ(readDisk(alone + ".bad.2-shm"), bytesOf("an index alone"));
+    EXPECT_EQ(readDisk(alone + ".bad-shm"), bytesOf("an older index"));
+    EXPECT_FALSE(existsOnDisk(alone + "-shm"));
 
     // Claimed by a hard link of the file, which stays at its name; its companions follow.
     writeFile(path, "linked");
     writeFile(path + "-wal", "its linked log");
     files::Claim claim;
     ASSERT_TRUE(files::claimFreeNumber(path, companions, &claim));
-    EXPECT_EQ(claim.aside, path + ".bad.5");
+    EXPECT_EQ(claim.aside, path + ".bad.4");
     EXPECT_EQ(claim.by, "");
     EXPECT_FALSE(claim.found);
-    EXPECT_TRUE(files::isSameFile(path, path + ".bad.5"));
+    EXPECT_FALSE(claim.renamed);
+    EXPECT_TRUE(files::isSameFile(path, path + ".bad.4"));
     EXPECT_EQ(readDisk(path + "-wal"), bytesOf("its linked log")) << "moved before the claim";
     ASSERT_TRUE(files::moveCompanions(path, companions, claim));
-    EXPECT_EQ(readDisk(path + ".bad.5-wal"), bytesOf("its linked log"));
+    EXPECT_EQ(readDisk(path + ".bad.4-wal"), bytesOf("its linked log"));
     EXPECT_FALSE(existsOnDisk(path + "-wal"));
     EXPECT_EQ(readDisk(path), bytesOf("linked")) << "the file leaves its name only after the line";
 
-    ASSERT_TRUE(files::takeFreeCopyName(path, {}, files::renameUnlessTaken, &aside));
-    EXPECT_EQ(aside, path + ".bad") << "without companions, only the file's own name counts";
-    EXPECT_EQ(readDisk(path + ".bad"), bytesOf("linked"));
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+
+    writeFile(path, "without companions");
+    ASSERT_TRUE(files::setAside(path, {}, "TEST", tell));
+    EXPECT_EQ(told.back(), path + ".bad") << "without companions, only the file's own name counts";
+    EXPECT_EQ(readDisk(path + ".bad"), bytesOf("without companions"));
+    EXPECT_FALSE(existsOnDisk(path));
 
     errno = 0;
-    EXPECT_FALSE(files::takeFreeCopyName(path, companions, files::renameUnlessTaken, &aside));
+    EXPECT_FALSE(files::setAside(path, companions, "TEST", tell));
     EXPECT_EQ(errno, ENOENT) << "nothing there to keep";
     EXPECT_FALSE(files::claimFreeNumber(path, companions, &claim));
     EXPECT_EQ(errno, ENOENT) << "nothing there to claim";
+    EXPECT_EQ(told.size(), 3u) << "a set told more than once, or one not kept told";
+}
+
+// What can be neither linked nor copied (a folder; a file longer than a copy takes where the
+// file system takes no link) is renamed to the first number free for the whole set, the file
+// first: that rename is its claim, on the disk before anything else moves. The set is told
+// then, while its companions still have their names (a kill from there on leaves the next
+// start a part to find), and they follow it under the same number.
+TEST_F(FileIOSetAside, WhatCanBeNeitherLinkedNorCopiedIsRenamedTheFileFirst) {
+    const struct {
+        const char* what;
+        bool folder;  // else a file longer than a copy takes, links refused
+    } cases[] = {{"a folder", true}, {"a file too long to copy where no link is taken", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = scratch + "case" + std::to_string(++n) + "/";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        const std::string path = folder + "q.db";
+        if (c.folder) {
+            writeFile(path + "/inside", "the folder's");
+        } else {
+            writeFile(path, "no database");
+            ASSERT_EQ(::truncate(path.c_str(), off_t(files::kMostCopiedBytes) + 1), 0);  // sparse
+        }
+        writeFile(path + "-wal", "its log");
+        writeFile(path + "-journal", "its journal");
+        writeFile(path + ".bad-shm", "a companion whose file is gone");
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        std::vector<std::string> told;
+        SystemCallTrace trace(folder);
+        if (!c.folder) trace.refuseEvery("link", EPERM);
+        std::vector<std::string> toldBeforeCompanions;
+        trace.at("rename q.db-wal q.db.bad.2-wal unless taken", [&] { toldBeforeCompanions = told; });
+        ASSERT_TRUE(files::setAside(path, {"-wal", "-shm", "-journal"}, "TEST",
+                                    [&told](const std::string& aside) { told.push_back(aside); }));
+        EXPECT_EQ(trace.steps(), (std::vector<std::string>{
+                                     "link q.db q.db.bad.2", "rename q.db q.db.bad.2 unless taken", "sync .",
+                                     "rename q.db-wal q.db.bad.2-wal unless taken",
+                                     "rename q.db-shm q.db.bad.2-shm unless taken",
+                                     "rename q.db-journal q.db.bad.2-journal unless taken", "sync ."}));
+        EXPECT_TRUE(trace.unmet().empty());
+        EXPECT_EQ(told, std::vector<std::string>{path + ".bad.2"});
+        EXPECT_EQ(toldBeforeCompanions, told) << "told only once its companions had left their names";
+        struct stat kept {};
+        ASSERT_EQ(::lstat((path + ".bad.2").c_str(), &kept), 0);
+        EXPECT_TRUE(kept.st_ino == before.st_ino && kept.st_dev == before.st_dev) << "not the file kept";
+        EXPECT_EQ(readDisk(path + ".bad.2-wal"), bytesOf("its log"));
+        EXPECT_EQ(readDisk(path + ".bad.2-journal"), bytesOf("its journal"));
+        EXPECT_EQ(readDisk(path + ".bad-shm"), bytesOf("a companion whose file is gone"));
+        for (const char* suffix : {"", "-wal", "-journal", ".bad"})
+            EXPECT_FALSE(existsOnDisk(path + suffix)) << suffix;
+        EXPECT_FALSE(temporaryLeft());
+    }
+}
+
+// A renamed set a kill cut short (its first files under a number, the rest at their names) is
+// ended by the next start under that number, and told: the last number before the first free
+// one that holds only files coming before every one still at its name. Anything else under a
+// number is a set kept before, and nothing of what is at the names joins it.
+TEST_F(FileIOSetAside, ARenamedSetAKillCutShortIsEndedUnderItsNumber) {
+    const std::vector<std::string> companions = {"-wal", "-shm"};
+    const struct {
+        const char* what;
+        std::vector<std::string> under;   // names under copy names, each holding its own name
+        std::vector<std::string> atName;  // suffixes at their names
+        const char* endsAt;               // the number it is ended under; "" for none
+        const char* by = "";              // the first of the set under it
+    } cases[] = {
+        {"the file renamed, its companions at their names", {".bad"}, {"-wal", "-shm"}, ".bad"},
+        {"the file and its log renamed, its index at its name", {".bad", ".bad-wal"}, {"-shm"}, ".bad"},
+        {"a log renamed without a file, the index at its name", {".bad-wal"}, {"-shm"}, ".bad", "-wal"},
+        {"after an older file kept alone", {".bad", ".bad.2"}, {"-wal"}, ".bad.2"},
+        {"the file at its name: kept before", {".bad-wal"}, {"", "-wal"}, ""},
+        {"a companion under the number whose own name holds one", {".bad", ".bad-wal"}, {"-wal"}, ""},
+        {"a later companion under the number than one at its name", {".bad", ".bad-shm"}, {"-wal"}, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = scratch + "cut" + std::to_string(++n) + "/";
+        const std::string path = folder + "q.db";
+        for (const std::string& name : c.under) writeFile(path + name, "kept " + name);
+        for (const std::string& suffix : c.atName) writeFile(path + suffix, "at " + suffix);
+        files::Claim claim;
+        EXPECT_EQ(files::findClaim(path, companions, &claim), *c.endsAt != '\0');
+        if (*c.endsAt != '\0') {
+            EXPECT_EQ(claim.aside, path + c.endsAt);
+            EXPECT_EQ(claim.by, c.by) << "not the first file of the set under its number";
+            EXPECT_TRUE(claim.found && claim.renamed);
+        }
+        std::vector<std::string> told;
+        EXPECT_TRUE(files::finishSetAside(path, companions, "TEST",
+                                          [&told](const std::string& aside) { told.push_back(aside); }));
+        if (*c.endsAt == '\0') {
+            EXPECT_TRUE(told.empty());
+            for (const std::string& suffix : c.atName)
+                EXPECT_EQ(readDisk(path + suffix), bytesOf("at " + suffix)) << "moved from its name";
+        } else {
+            EXPECT_EQ(told, std::vector<std::string>{path + c.endsAt});
+            for (const std::string& suffix : c.atName) {
+                EXPECT_EQ(readDisk(path + c.endsAt + suffix), bytesOf("at " + suffix)) << suffix;
+                EXPECT_FALSE(existsOnDisk(path + suffix)) << suffix;
+            }
+        }
+        for (const std::string& name : c.under) EXPECT_EQ(readDisk(path + name), bytesOf("kept " + name));
+    }
 }
 
 // The copy name another writer makes (once) just before a move to it: between the look that
 // found the number free and the move.
 std::string madeMeanwhile;
-
-// A copy name and its companions' names.
-std::vector<std::string> names(const std::string& copy, const std::vector<std::string>& companions) {
-    std::vector<std::string> all = {copy};
-    for (const std::string& companion : companions) all.push_back(copy + companion);
-    return all;
-}
 
 bool takeAfterAnotherWriter(const std::string& from, const std::string& to) {
     if (to == madeMeanwhile) {
@@ -551,44 +754,66 @@ bool takeAfterAnotherWriter(const std::string& from, const std::string& to) {
 }
 
 // A copy name another writer takes between the look and the move sends the file to the next
-// number, with every companion: it never takes a number whose companion is another's, and
-// nothing of its own stays under that number.
+// number, with every companion: a cache's file moved aside whole, or a set's renamed claim. One
+// taken after the claim, where a companion was to follow, is never replaced: the set-aside
+// fails, and nothing of the set is lost.
 TEST_F(FileIOSetAside, ANameTakenMeanwhileSendsTheFileAndItsCompanionsToTheNextNumber) {
+    {
+        SCOPED_TRACE("a cache's file");
+        const std::string path = scratch + "config.json";
+        writeFile(path, "unusable");
+        madeMeanwhile = path + ".bad";
+        std::string aside;
+        ASSERT_TRUE(files::takeFreeCopyName(path, takeAfterAnotherWriter, &aside));
+        EXPECT_EQ(madeMeanwhile, "") << "the other writer never came";
+        EXPECT_EQ(aside, path + ".bad.2");
+        EXPECT_EQ(readDisk(path + ".bad.2"), bytesOf("unusable"));
+        EXPECT_EQ(readDisk(path + ".bad"), bytesOf("another writer's"));
+        EXPECT_FALSE(existsOnDisk(path));
+    }
     const struct {
         const char* what;
         std::vector<std::string> companions;
         std::string taken;  // the copy name another writer makes
+        bool kept;          // else the set-aside fails with EEXIST
     } cases[] = {
-        {"a companion's copy name", {"-wal", "-shm"}, ".bad-wal"},
-        {"a later companion's copy name", {"-wal", "-shm"}, ".bad-shm"},
-        {"the file's own copy name, after its companions", {"-wal", "-shm"}, ".bad"},
-        {"the file's own copy name, without companions", {}, ".bad"},
+        {"the file's own copy name, with companions", {"-wal", "-shm"}, ".bad", true},
+        {"the file's own copy name, without companions", {}, ".bad", true},
+        {"a companion's copy name, after the claim", {"-wal", "-shm"}, ".bad-wal", false},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string folder = scratch + "case" + std::to_string(++n) + "/";
-        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
         const std::string path = folder + "queue.db";
-        writeFile(path, "database");
+        writeFile(path + "/inside", "the folder's");  // renamed: neither linked nor copied
         for (const std::string& companion : c.companions) writeFile(path + companion, "its " + companion);
-        madeMeanwhile = path + c.taken;
-        std::string aside;
-        ASSERT_TRUE(files::takeFreeCopyName(path, c.companions, takeAfterAnotherWriter, &aside));
-        EXPECT_EQ(madeMeanwhile, "") << "the other writer never came";
-        EXPECT_EQ(aside, path + ".bad.2");
-        EXPECT_EQ(readDisk(path + ".bad.2"), bytesOf("database"));
+        SystemCallTrace trace(folder);
+        const std::string step = "rename queue.db" + (c.taken == ".bad" ? std::string() : c.taken.substr(4)) +
+                                 " queue.db" + c.taken + " unless taken";
+        trace.at(step, [&] { writeFile(path + c.taken, "another writer's"); });
+        std::vector<std::string> told;
+        errno = 0;
+        EXPECT_EQ(files::setAside(path, c.companions, "TEST",
+                                  [&told](const std::string& aside) { told.push_back(aside); }),
+                  c.kept);
+        EXPECT_TRUE(trace.unmet().empty()) << "the other writer never came";
         EXPECT_EQ(readDisk(path + c.taken), bytesOf("another writer's"));
+        if (!c.kept) {
+            EXPECT_EQ(errno, EEXIST);
+            EXPECT_EQ(told, std::vector<std::string>{path + ".bad"});
+            EXPECT_EQ(readDisk(path + ".bad/inside"), bytesOf("the folder's"));
+            for (const std::string& companion : c.companions)
+                EXPECT_EQ(readDisk(path + companion), bytesOf("its " + companion)) << companion;
+            continue;
+        }
+        EXPECT_EQ(told, std::vector<std::string>{path + ".bad.2"});
+        EXPECT_EQ(readDisk(path + ".bad.2/inside"), bytesOf("the folder's"));
         EXPECT_FALSE(existsOnDisk(path));
         for (const std::string& companion : c.companions) {
             EXPECT_EQ(readDisk(path + ".bad.2" + companion), bytesOf("its " + companion)) << companion;
             EXPECT_FALSE(existsOnDisk(path + companion)) << companion;
-        }
-        // Nothing of the file's under the number the other writer took a name of.
-        for (const std::string& suffix : names(".bad", c.companions)) {
-            if (suffix != c.taken) {
-                EXPECT_FALSE(existsOnDisk(path + suffix)) << suffix;
-            }
+            EXPECT_FALSE(existsOnDisk(path + ".bad" + companion)) << companion;
         }
     }
 }

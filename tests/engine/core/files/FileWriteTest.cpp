@@ -222,17 +222,99 @@ TEST(FileWrite, EachWriterSyncsItsFileBeforeTheRenameAndTheFolderAfter) {
     }
 }
 
+// The modes of the program's temporaries in a folder.
+std::vector<mode_t> temporaryModes(const std::string& folder) {
+    std::vector<mode_t> modes;
+    for (const std::string& name : namesBesides(folder, {}))
+        if (files::isTemporaryName(name.c_str())) modes.push_back(modeOf(folder + name));
+    return modes;
+}
+
+// A temporary is written owner-only and given its file's mode just before it takes its name,
+// so a kill while it is written or synced leaves a file its owner may write, which the next
+// start's clean-up removes (one of mode 0444 it keeps): a whole file, one written in pieces, a
+// mend, and a copy standing in for a link (which takes the damaged file's mode).
+TEST(FileWrite, ATemporaryIsOwnerOnlyUntilItIsPlaced) {
+    const auto commit = [](const std::string& path) {
+        files::OutputFile file;
+        std::string why;
+        if (!file.open(path, 0444, &why)) return false;
+        std::fputs("new", file.stream());
+        return file.commit(&why);
+    };
+    const struct {
+        const char* what;
+        std::function<bool(const std::string&)> write;
+        const char* placed;  // the name the temporary takes, in the folder
+        bool noLinks = false;
+    } cases[] = {
+        {"writeFileAtomically",
+         [](const std::string& p) { return files::writeFileAtomically(p, "new", "TEST", 0444); },
+         "save.data"},
+        {"OutputFile::commit", commit, "save.data"},
+        {"mendDamaged",
+         [](const std::string& p) {
+             return files::mendDamaged(p, "TEST", "what was wrong", "new", 3, 0444, "not kept") ==
+                    files::Mend::Done;
+         },
+         "save.data"},
+        {"a copy for a link the file system refuses",
+         [](const std::string& p) {
+             return files::setAsideUnusable(p, "TEST", "cannot be used", "not kept");
+         },
+         "save.data.bad", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = scratchDir();
+        const std::string path = folder + "save.data";
+        writeFile(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        std::vector<mode_t> whileSynced;
+        SystemCallTrace trace(folder);
+        if (c.noLinks) trace.refuseEvery("link", EPERM);
+        trace.at("sync .tmp-1", [&] { whileSynced = temporaryModes(folder); });
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(c.write(path));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(trace.unmet().empty());
+        EXPECT_EQ(whileSynced, std::vector<mode_t>{0600}) << "the temporary's mode while it is synced";
+        EXPECT_EQ(modeOf(folder + c.placed), 0444u) << "not given its mode";
+        EXPECT_TRUE(temporaryModes(folder).empty());
+    }
+    // A mode the disk fails to give (not one the file system cannot hold) fails the write:
+    // nothing is placed, and no temporary stays.
+    for (const auto& c : cases) {
+        if (c.noLinks) continue;
+        SCOPED_TRACE(std::string(c.what) + ", its mode failing");
+        const std::string folder = scratchDir();
+        const std::string path = folder + "save.data";
+        writeFile(path, "old");
+        SystemCallTrace trace(folder);
+        trace.refuseEvery("chmod", EIO);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.write(path));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readText(path), "old");
+        EXPECT_TRUE(temporaryModes(folder).empty());
+    }
+}
+
 // A file that cannot be used leaves its name for its copy name, and the folder is synced once
 // it has: a file takes a second name (synced) and then loses its first (synced again, the
 // unlink between the two syncs), or where the file system takes no second name its copy
-// takes the copy name (the copy synced before, the folder after); a folder, which can be
-// neither linked nor copied, moves by a rename.
+// takes the copy name (the copy synced before, the folder after); a folder, or a file longer
+// than a copy takes where no second name is taken, which can be neither linked nor copied,
+// moves by a rename.
 TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
+    const std::vector<std::string> renamed = {"link save.data save.data.bad",
+                                              "rename save.data save.data.bad unless taken", "sync ."};
     const struct {
         const char* what;
         bool folder;
         bool noLinks;
         std::vector<std::string> steps;
+        off_t size = 0;  // the file's, when longer than its bytes
     } cases[] = {
         {"a file", false, false, {"link save.data save.data.bad", "sync .", "unlink save.data", "sync ."}},
         {"a file where the file system takes no link",
@@ -240,10 +322,9 @@ TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
          true,
          {"link save.data save.data.bad", "sync .tmp-1", "rename .tmp-1 save.data.bad unless taken", "sync .",
           "unlink save.data", "sync ."}},
-        {"a folder",
-         true,
-         false,
-         {"link save.data save.data.bad", "rename save.data save.data.bad unless taken", "sync ."}},
+        {"a folder", true, false, renamed},
+        {"a file too long to copy where the file system takes no link", false, true, renamed,
+         off_t(files::kMostCopiedBytes) + 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,6 +334,9 @@ TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
         } else {
             writeFile(path, "bytes of no use");
+            if (c.size != 0) {
+                ASSERT_EQ(::truncate(path.c_str(), c.size), 0);  // sparse
+            }
         }
         SystemCallTrace trace(folder);
         if (c.noLinks) trace.refuseEvery("link", EPERM);
@@ -263,7 +347,8 @@ TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
         EXPECT_EQ(trace.steps(), c.steps);
         EXPECT_EQ(namesBesides(folder, {}), std::vector<std::string>{"save.data.bad"});
         if (!c.folder) {
-            EXPECT_EQ(readText(path + ".bad"), "bytes of no use");
+            EXPECT_EQ(headOf(path + ".bad", 15), "bytes of no use");
+            EXPECT_EQ(entryAt(path + ".bad").st_size, c.size != 0 ? c.size : 15);
         }
     }
 }
