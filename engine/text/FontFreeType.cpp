@@ -64,7 +64,7 @@ const ByteBuffer* holdFaceFile(const std::string& fullPath, const std::function<
     if (it == files.end()) {
         ByteBuffer bytes;
         if (!read(&bytes)) return nullptr;
-        it = files.emplace(fullPath, FaceFile{std::move(bytes), 0}).first;
+        it = files.emplace(fullPath, FaceFile{std::move(bytes)}).first;
     }
     ++it->second.faces;
     return &it->second.bytes;
@@ -372,23 +372,22 @@ FT_Face FontFreeType::openFace(const std::string& fontName) {
         return nullptr;
     }
     FT_Face face = nullptr;
+    const auto takesSize = [&] {
+        if (FT_Set_Char_Size(face, _size26_6, _size26_6, 72, 72) == 0) return true;
+        logMessage("FONT: \"%s\" cannot be set to size %g", fontName.c_str(), static_cast<double>(_fontSize));
+        return false;
+    };
     if (FT_New_Memory_Face(s_library, bytes->getBytes(), static_cast<FT_Long>(bytes->getSize()), 0, &face) !=
         0) {
         logMessage("FONT: \"%s\" is not a face FreeType can open", fontName.c_str());
-        face = nullptr;
-    } else if (!selectCharmap(face, fontName)) {
-        FT_Done_Face(face);
-        face = nullptr;
-    } else if (FT_Set_Char_Size(face, _size26_6, _size26_6, 72, 72) != 0) {
-        logMessage("FONT: \"%s\" cannot be set to size %g", fontName.c_str(), static_cast<double>(_fontSize));
-        FT_Done_Face(face);
-        face = nullptr;
-    }
-    if (face)
+    } else if (selectCharmap(face, fontName) && takesSize()) {
         _faceFile = fullPath;
-    else
-        releaseFaceFile(fullPath);
-    return face;
+        return face;
+    } else {
+        FT_Done_Face(face);
+    }
+    releaseFaceFile(fullPath);
+    return nullptr;
 }
 
 SharedFaceSize* FontFreeType::fallbackForChar(uint32_t code, FT_Face& face) {

@@ -3,11 +3,7 @@
 // fallback faces (shared, their sizes, their failures, their thread) and the missing glyph.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -275,13 +271,34 @@ TEST_F(FreeTypeFont, Gb2312OnlyFaceRendersThroughIconv) {
     FontAtlasCache::releaseFontAtlas(atlas);
 }
 
+// A face that cannot be read, opened or used makes no font, with one log line that says why,
+// and keeps none of its file's bytes.
 TEST_F(FreeTypeFont, MissingOrBrokenFacesFailWithALogLine) {
     writeText(dir + "broken.ttf", "not a font at all");
-    for (const std::string& path : {dir + "broken.ttf", dir + "absent.ttf"}) {
+    // No character map, and no glyph names FreeType could make one from.
+    const std::string noMap = dir + "no_map.ttf";
+    const std::string command = "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" +
+                                gameFont("arlrdbd.ttf") +
+                                "'); del f['cmap']; f['post'].formatType = 3.0; f.save('" + noMap + "')\"";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "making the face without a character map needs python3-fonttools";
+    const struct {
+        std::string path;
+        const char* told;
+    } cases[] = {
+        {dir + "absent.ttf", "FONT: cannot read"},
+        {dir + "broken.ttf", "is not a face FreeType can open"},
+        {noMap, "has no usable character map"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const size_t held = FontFreeType::faceFileBytesHeld();
         LogCapture log;
-        EXPECT_EQ(FontFreeType::create(path, 24, GlyphCollection::DYNAMIC, "", false, 0), nullptr) << path;
-        EXPECT_EQ(log.count("FONT:"), 1u) << path;
-        EXPECT_EQ(Label::createWithTTF("a", path, 24), nullptr);
+        EXPECT_EQ(FontFreeType::create(c.path, 24, GlyphCollection::DYNAMIC, "", false, 0), nullptr);
+        EXPECT_EQ(log.count("FONT:"), 1u);
+        EXPECT_EQ(log.count(c.told), 1u);
+        EXPECT_EQ(FontFreeType::faceFileBytesHeld(), held) << "the bytes of a face that made no font kept";
+        EXPECT_EQ(Label::createWithTTF("a", c.path, 24), nullptr);
     }
 }
 
