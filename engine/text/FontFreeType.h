@@ -162,8 +162,8 @@ private:
     // font's own face does (it has the character, or no face has it).
     SharedFaceSize* fallbackForChar(uint32_t code, FT_Face& face);
     // Frees the face, its file's bytes when no other face holds them, the sizes on fallback
-    // faces and the stroker (a shutdown of the library
-    // does this for every live font: the font then answers as a font without a face).
+    // faces and the stroker (a shutdown of the library does this for every live font: the font
+    // then answers as a font without a face).
     void dropFreeTypeObjects();
     // The stroked outline of the face's glyph as an 8-bit image and its box in 26.6 units.
     bool getGlyphBitmapWithOutline(FT_Face face, FT_UInt glyphIndex, FT_BBox& bbox,

@@ -271,8 +271,8 @@ TEST_F(FreeTypeFont, Gb2312OnlyFaceRendersThroughIconv) {
     FontAtlasCache::releaseFontAtlas(atlas);
 }
 
-// A face that cannot be read, opened or used makes no font, with one log line that says why,
-// and keeps none of its file's bytes.
+// A face that cannot be read, opened or used (at the size asked) makes no font, with one log
+// line that says why, and keeps none of its file's bytes.
 TEST_F(FreeTypeFont, MissingOrBrokenFacesFailWithALogLine) {
     writeText(dir + "broken.ttf", "not a font at all");
     // No character map, and no glyph names FreeType could make one from.
@@ -282,23 +282,27 @@ TEST_F(FreeTypeFont, MissingOrBrokenFacesFailWithALogLine) {
                                 "'); del f['cmap']; f['post'].formatType = 3.0; f.save('" + noMap + "')\"";
     ASSERT_EQ(std::system(command.c_str()), 0)
         << "making the face without a character map needs python3-fonttools";
+    std::filesystem::copy_file(gameFont("arlrdbd.ttf"), dir + "latin.ttf");
     const struct {
         std::string path;
+        float size;
         const char* told;
     } cases[] = {
-        {dir + "absent.ttf", "FONT: cannot read"},
-        {dir + "broken.ttf", "is not a face FreeType can open"},
-        {noMap, "has no usable character map"},
+        {dir + "absent.ttf", 24, "FONT: cannot read"},
+        {dir + "broken.ttf", 24, "is not a face FreeType can open"},
+        {noMap, 24, "has no usable character map"},
+        // FreeType takes no size of 65,536 pixels or more.
+        {dir + "latin.ttf", 70000, "cannot be set to size 70000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const size_t held = FontFreeType::faceFileBytesHeld();
         LogCapture log;
-        EXPECT_EQ(FontFreeType::create(c.path, 24, GlyphCollection::DYNAMIC, "", false, 0), nullptr);
+        EXPECT_EQ(FontFreeType::create(c.path, c.size, GlyphCollection::DYNAMIC, "", false, 0), nullptr);
         EXPECT_EQ(log.count("FONT:"), 1u);
         EXPECT_EQ(log.count(c.told), 1u);
         EXPECT_EQ(FontFreeType::faceFileBytesHeld(), held) << "the bytes of a face that made no font kept";
-        EXPECT_EQ(Label::createWithTTF("a", c.path, 24), nullptr);
+        EXPECT_EQ(Label::createWithTTF("a", c.path, c.size), nullptr);
     }
 }
 
