@@ -3,16 +3,20 @@
 //  - filling a TrueType atlas (render, pack, upload) with printable ASCII and 500 common
 //    Chinese characters at 24 px, against FT_Load_Char rendering the same characters
 //    (goal: at most 1.3 times);
-//  - the system font's bitmap (Device::getTextureDataForText) of a message at 24 px against a
-//    careful FreeType user that draws the same bitmap: its faces opened as FreeType opens a
-//    file by itself (FT_New_Face on the path), each distinct glyph of the message rendered once
-//    a draw and every character composited, premultiplied, into an RGBA bitmap (the bench
-//    checks that both draw the same bytes). Three messages (goal: at most 1.3 times each): a
-//    40-character line of Latin with two Chinese characters, a Chinese message of 17
-//    characters drawn again, and 100 distinct Chinese messages of 12 characters (1,200
-//    characters in all) drawn in turn. A system-font case that makes a read call while it
-//    draws, on either side, fails the run (the face files are mapped: text drawn again, or new
-//    text, reads nothing);
+//  - the system font's bitmap (Device::getTextureDataForText) of a message at 24 px against
+//    two FreeType users that draw the same bitmap (the bench checks that each draws the same
+//    bytes as the engine), their faces opened as FreeType opens a file by itself (FT_New_Face
+//    on the path), every character composited, premultiplied, into an RGBA bitmap: one that
+//    renders each distinct glyph of the message again at every draw, and one that keeps them
+//    in FreeType's own cache (FTC_Manager, FTC_SBitCache), so that a glyph drawn before is
+//    rendered no more. Three messages (goal: at most 1.3 times each floor): a 40-character
+//    line of Latin with two Chinese characters, a Chinese message of 17 characters drawn
+//    again, and 100 distinct Chinese messages of 12 characters (1,200 characters in all)
+//    drawn in turn. A system-font case that makes a read call while it draws, on any side,
+//    fails the run (the engine holds its face files in memory: text drawn again, or new text,
+//    reads nothing). Under valgrind the read calls are not counted (valgrind's own calls would
+//    be counted with them), and the case says so in its label; bench/text.sh takes the count
+//    from the timed runs, outside valgrind;
 //  - laying out again a label of 100 characters the atlas already holds (goal: at most
 //    1 % of a 16.7 ms frame, 167 us).
 // TEXT_ITERATIONS=n runs each benchmark for n iterations exactly (bench/text.sh counts the
@@ -25,6 +29,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_CACHE_H
+#include <valgrind/valgrind.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -140,7 +146,7 @@ long long readCallsOfThisThread() {
 class ReadCalls {
 public:
     // False when the count cannot see a read call: one made here must count as one, or a
-    // count of 0 would prove nothing.
+    // count of 0 would prove nothing. Not to be used under valgrind (countedHere).
     bool start() {
         const long long first = readCallsOfThisThread();
         const long long second = readCallsOfThisThread();
@@ -155,6 +161,11 @@ public:
         return true;
     }
     long long stop() const { return readCallsOfThisThread() - _start - _look; }
+
+    // Whether read calls are counted in this process: not under valgrind, whose own calls on
+    // the thread (its reads of /proc, of a library's symbols) would be counted with the
+    // program's.
+    static bool countedHere() { return RUNNING_ON_VALGRIND == 0; }
 
 private:
     long long _look = 0, _start = 0;
@@ -292,10 +303,11 @@ __attribute__((noinline)) TextBitmap engineTextDraw(const std::string& message, 
     return b;
 }
 
-// A careful FreeType user drawing the system font's bitmap of a one-line message: the Latin
-// face, else the Chinese collection, each opened as FreeType opens a file (FT_New_Face: the
-// file mapped), each distinct glyph rendered once a draw into one block of coverage, every
-// character composited (source-over, premultiplied) into an RGBA bitmap the size of the line.
+// A FreeType user that keeps no glyph between draws drawing the system font's bitmap of a
+// one-line message: the Latin face, else the Chinese collection, each opened as FreeType opens
+// a file (FT_New_Face: the file mapped), each distinct glyph rendered once a draw (so again at
+// every draw) into one block of coverage, every character composited (source-over,
+// premultiplied) into an RGBA bitmap the size of the line.
 class CarefulFreeType {
 public:
     bool open(const std::string& latin, const std::string& chinese) {
@@ -405,6 +417,105 @@ __attribute__((noinline)) TextBitmap floorTextDraw(CarefulFreeType& freetype, co
     return freetype.draw(message, def);
 }
 
+// A FreeType user with FreeType's own cache drawing the same bitmap: the faces through an
+// FTC_Manager (each opened as FreeType opens a file by itself), the characters' glyphs through
+// an FTC_CMapCache and their images through an FTC_SBitCache, so that a glyph drawn before is
+// rendered no more; the cache has room for every glyph a case draws (1,200 Chinese ones at
+// 24 px take well under a megabyte), so none is dropped and rendered again.
+class CachedFreeType {
+public:
+    bool open(const std::string& latin, const std::string& chinese) {
+        _paths[0] = latin;
+        _paths[1] = chinese;
+        if (FT_Init_FreeType(&_library) != 0 ||
+            FTC_Manager_New(_library, 2, 2, kCacheBytes, requestFace, nullptr, &_manager) != 0 ||
+            FTC_CMapCache_New(_manager, &_cmaps) != 0 || FTC_SBitCache_New(_manager, &_sbits) != 0)
+            return false;
+        FTC_ScalerRec scaler{faceId(0), kPixels, kPixels, 1, 0, 0};
+        FT_Size size = nullptr;
+        if (FTC_Manager_LookupSize(_manager, &scaler, &size) != 0) return false;
+        _ascender = (size->metrics.ascender + 63) >> 6;
+        _height = (size->metrics.height + 63) >> 6;
+        return true;
+    }
+    ~CachedFreeType() {
+        if (_manager) FTC_Manager_Done(_manager);
+        if (_library) FT_Done_FreeType(_library);
+    }
+
+    TextBitmap draw(const std::u32string& text, const FontDefinition& def) {
+        _placed.clear();
+        long pen = 0;
+        for (const char32_t c : text) {
+            int face = 0;
+            FT_UInt index = FTC_CMapCache_Lookup(_cmaps, faceId(0), -1, c);
+            if (index == 0) {
+                const FT_UInt other = FTC_CMapCache_Lookup(_cmaps, faceId(1), -1, c);
+                if (other != 0) face = 1, index = other;
+            }
+            FTC_ImageTypeRec type{faceId(face), kPixels, kPixels, FT_LOAD_RENDER};
+            FTC_SBit sbit = nullptr;
+            if (FTC_SBitCache_Lookup(_sbits, &type, index, &sbit, nullptr) != 0) sbit = nullptr;
+            _placed.push_back({sbit, pen});
+            if (sbit) pen += sbit->xadvance;
+        }
+        TextBitmap b;
+        b.width = static_cast<int>(pen);
+        b.height = static_cast<int>(_height);
+        auto* rgba = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(b.width) * b.height, 4));
+        const unsigned r = def._fontFillColor.r, gr = def._fontFillColor.g, bl = def._fontFillColor.b,
+                       a = def._fontAlpha;
+        for (const Placed& p : _placed) {
+            if (!p.sbit || !p.sbit->buffer || p.sbit->format != FT_PIXEL_MODE_GRAY) continue;
+            const FTC_SBitRec& glyph = *p.sbit;
+            const long x0 = p.pen + glyph.left, y0 = _ascender - glyph.top;
+            for (long row = 0; row < glyph.height; ++row) {
+                const long y = y0 + row;
+                if (y < 0 || y >= b.height) continue;
+                const unsigned char* coverage = glyph.buffer + row * glyph.pitch;
+                for (long col = 0; col < glyph.width; ++col) {
+                    const long x = x0 + col;
+                    const unsigned cover = coverage[col];
+                    if (cover == 0 || x < 0 || x >= b.width) continue;
+                    const unsigned alpha = a * cover / 255, keep = 255 - alpha;
+                    unsigned char* px = rgba + (static_cast<size_t>(y) * b.width + x) * 4;
+                    px[0] = static_cast<unsigned char>(r * alpha / 255 + px[0] * keep / 255);
+                    px[1] = static_cast<unsigned char>(gr * alpha / 255 + px[1] * keep / 255);
+                    px[2] = static_cast<unsigned char>(bl * alpha / 255 + px[2] * keep / 255);
+                    px[3] = static_cast<unsigned char>(alpha + px[3] * keep / 255);
+                }
+            }
+        }
+        b.bytes.fastSet(rgba, static_cast<int64_t>(b.width) * b.height * 4);
+        return b;
+    }
+
+private:
+    static constexpr FT_ULong kCacheBytes = 8 * 1024 * 1024;
+    struct Placed {
+        FTC_SBit sbit;  // the cache's, not dropped while a draw lasts (the cache has room)
+        long pen;       // pixels
+    };
+
+    static FT_Error requestFace(FTC_FaceID id, FT_Library library, FT_Pointer, FT_Face* face) {
+        return FT_New_Face(library, static_cast<const std::string*>(id)->c_str(), 0, face);
+    }
+    FTC_FaceID faceId(int face) { return &_paths[face]; }
+
+    std::string _paths[2];
+    FT_Library _library = nullptr;
+    FTC_Manager _manager = nullptr;
+    FTC_CMapCache _cmaps = nullptr;
+    FTC_SBitCache _sbits = nullptr;
+    long _ascender = 0, _height = 0;
+    std::vector<Placed> _placed;
+};
+
+__attribute__((noinline)) TextBitmap cachedTextDraw(CachedFreeType& freetype, const std::u32string& message,
+                                                    const FontDefinition& def) {
+    return freetype.draw(message, def);
+}
+
 std::u32string utf32(const std::string& utf8) {
     std::u32string out(utf8.size() + 1, U'\0');
     const auto* source = reinterpret_cast<const uint8_t*>(utf8.data());
@@ -428,12 +539,32 @@ void noteReadCalls(benchmark::State& state, long long calls) {
         state.SkipWithError(("the draws made " + std::to_string(calls) + " read calls, not 0").c_str());
 }
 
-void BM_SystemText_FreeType(benchmark::State& state, Messages which) {
+// Runs a case's loop counting its read calls where they can be counted (ReadCalls::countedHere);
+// under valgrind the loop runs uncounted and its label says so.
+template <typename Loop>
+void loopCountingReads(benchmark::State& state, const Loop& loop) {
+    if (!ReadCalls::countedHere()) {
+        state.SetLabel("read calls not counted under valgrind");
+        loop();
+        return;
+    }
+    ReadCalls reads;
+    if (!reads.start()) {
+        state.SkipWithError("read calls cannot be counted here (/proc/thread-self/io)");
+        return;
+    }
+    loop();
+    noteReadCalls(state, reads.stop());
+}
+
+template <typename Floor>
+void systemTextFloor(benchmark::State& state, Messages which,
+                     TextBitmap (*draw)(Floor&, const std::u32string&, const FontDefinition&)) {
     if (!prepareContext()) {
         state.SkipWithError("no GL context");
         return;
     }
-    CarefulFreeType freetype;
+    Floor freetype;
     if (!freetype.open(kStage + "arlrdbd.ttf", kWholeChineseFace)) {
         state.SkipWithError("cannot open the fonts: build the assets first");
         return;
@@ -443,23 +574,27 @@ void BM_SystemText_FreeType(benchmark::State& state, Messages which) {
     for (const std::string& message : messages(which)) texts.push_back(utf32(message));
     // The floor draws what the engine draws: the same bytes.
     for (const std::string& message : {std::string(kOpeningText), messages(which).front()}) {
-        if (!sameBitmap(floorTextDraw(freetype, utf32(message), def), engineTextDraw(message, def))) {
+        if (!sameBitmap(draw(freetype, utf32(message), def), engineTextDraw(message, def))) {
             state.SkipWithError(("the floor's bitmap of \"" + message + "\" is not the engine's").c_str());
             return;
         }
     }
-    ReadCalls reads;
-    if (!reads.start()) {
-        state.SkipWithError("read calls cannot be counted here (/proc/thread-self/io)");
-        return;
-    }
-    size_t next = 0;
-    for (auto _ : state) {
-        const TextBitmap b = floorTextDraw(freetype, texts[next], def);
-        benchmark::DoNotOptimize(b.bytes.getBytes());
-        next = next + 1 == texts.size() ? 0 : next + 1;
-    }
-    noteReadCalls(state, reads.stop());
+    loopCountingReads(state, [&] {
+        size_t next = 0;
+        for (auto _ : state) {
+            const TextBitmap b = draw(freetype, texts[next], def);
+            benchmark::DoNotOptimize(b.bytes.getBytes());
+            next = next + 1 == texts.size() ? 0 : next + 1;
+        }
+    });
+}
+
+void BM_SystemText_FreeType(benchmark::State& state, Messages which) {
+    systemTextFloor<CarefulFreeType>(state, which, floorTextDraw);
+}
+
+void BM_SystemText_CachedFreeType(benchmark::State& state, Messages which) {
+    systemTextFloor<CachedFreeType>(state, which, cachedTextDraw);
 }
 
 void BM_SystemText_Engine(benchmark::State& state, Messages which) {
@@ -473,22 +608,18 @@ void BM_SystemText_Engine(benchmark::State& state, Messages which) {
         state.SkipWithError("no text bitmap: build the assets first");
         return;
     }
-    ReadCalls reads;
-    if (!reads.start()) {
-        state.SkipWithError("read calls cannot be counted here (/proc/thread-self/io)");
-        return;
-    }
-    size_t next = 0;
-    for (auto _ : state) {
-        const TextBitmap b = engineTextDraw(texts[next], def);
-        if (b.bytes.isNull()) {
-            state.SkipWithError("no text bitmap");
-            break;
+    loopCountingReads(state, [&] {
+        size_t next = 0;
+        for (auto _ : state) {
+            const TextBitmap b = engineTextDraw(texts[next], def);
+            if (b.bytes.isNull()) {
+                state.SkipWithError("no text bitmap");
+                break;
+            }
+            benchmark::DoNotOptimize(b.bytes.getBytes());
+            next = next + 1 == texts.size() ? 0 : next + 1;
         }
-        benchmark::DoNotOptimize(b.bytes.getBytes());
-        next = next + 1 == texts.size() ? 0 : next + 1;
-    }
-    noteReadCalls(state, reads.stop());
+    });
     state.counters["messages"] = static_cast<double>(texts.size());
 }
 
@@ -526,16 +657,25 @@ BENCHMARK(BM_AtlasFill_Engine)->Unit(benchmark::kMillisecond)->Apply(fixedIterat
 BENCHMARK_CAPTURE(BM_SystemText_FreeType, latin40, Messages::Latin40)
     ->Unit(benchmark::kMicrosecond)
     ->Apply(fixedIterations);
+BENCHMARK_CAPTURE(BM_SystemText_CachedFreeType, latin40, Messages::Latin40)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(fixedIterations);
 BENCHMARK_CAPTURE(BM_SystemText_Engine, latin40, Messages::Latin40)
     ->Unit(benchmark::kMicrosecond)
     ->Apply(fixedIterations);
 BENCHMARK_CAPTURE(BM_SystemText_FreeType, chinese_again, Messages::ChineseAgain)
     ->Unit(benchmark::kMicrosecond)
     ->Apply(fixedIterations);
+BENCHMARK_CAPTURE(BM_SystemText_CachedFreeType, chinese_again, Messages::ChineseAgain)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(fixedIterations);
 BENCHMARK_CAPTURE(BM_SystemText_Engine, chinese_again, Messages::ChineseAgain)
     ->Unit(benchmark::kMicrosecond)
     ->Apply(fixedIterations);
 BENCHMARK_CAPTURE(BM_SystemText_FreeType, chinese_100, Messages::Chinese100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(fixedIterations);
+BENCHMARK_CAPTURE(BM_SystemText_CachedFreeType, chinese_100, Messages::Chinese100)
     ->Unit(benchmark::kMicrosecond)
     ->Apply(fixedIterations);
 BENCHMARK_CAPTURE(BM_SystemText_Engine, chinese_100, Messages::Chinese100)

@@ -1,46 +1,59 @@
 #!/usr/bin/env bash
 # Runs bench_text (Release) and writes bench/results/text.csv: for each comparison of the
-# engine with FreeType used by hand (an atlas fill; the system font's bitmap of a 40-character
-# Latin line, of a 17-character Chinese message drawn again and of 100 distinct Chinese
-# messages drawn in turn), the median time of nine processes of each side, the (repetition,
-# benchmark) pairs in random order so that a busy machine weighs on both sides alike, and the
-# instructions of one iteration of each side, which judge its goal (at most 1.3 x FreeType's):
-# the time of the same work moves with the machine's load (the atlas fill read "missed" at
-# 2.11 x and "met" at 0.82 x in two runs in a row), so the time ratio is shown, unjudged. The
-# relayout of a label, whose goal is a share of a frame, is judged by its time. A system-font
-# case that made a read call while it drew (on either side) fails the run: the column
-# engine_read_calls says the engine's, 0.
+# engine with FreeType used by hand (an atlas fill against FT_Load_Char; the system font's
+# bitmap of a 40-character Latin line, of a 17-character Chinese message drawn again and of
+# 100 distinct Chinese messages drawn in turn, each against two floors: FreeType rendering each
+# glyph again at every draw, and FreeType's own cache, FTC_SBitCache, rendering a glyph once),
+# the median time of nine processes of each side, the (repetition, benchmark) pairs in random
+# order so that a busy machine weighs on both sides alike, and the instructions of one
+# iteration of each side, which judge its goal (at most 1.3 x the floor's): the time of the
+# same work moves with the machine's load (the atlas fill read "missed" at 2.11 x and "met" at
+# 0.82 x in two runs in a row), so the time ratio is shown, unjudged. The relayout of a label,
+# whose goal is a share of a frame, is judged by its time. A system-font case that made a read
+# call while it drew (on any side), or whose read calls could not be counted, fails the run:
+# the read calls are counted in the timed runs (not under valgrind, whose own calls would count
+# with them), and the column engine_read_calls says the engine's, 0.
 #
 #   bench/text.sh [BUILD_DIR]     default build/release
 #   bench/text.sh -h | --help     this text; nothing is built
 #
 #   TEXT_NO_CALLGRIND=1   skip the instruction counts (their goals are then "unjudged")
 #   Checked before anything is built: a flag set to other than 1 is one line and status 2.
+#   Without it, a missing valgrind is one line and status 1 before anything is built, and a
+#   count that fails, or finds no instructions a draw (its loop did not run), fails the run.
 #
 # The instructions of one iteration: callgrind counts two runs of a fixed number of iterations
 # (TEXT_ITERATIONS), collecting only the function that draws (or fills) once, and the
 # difference is divided by the iterations between them, so that the first draw (the faces
 # opened) stays out; the 100 messages are each counted twice. Headless on llvmpipe with
-# LP_NUM_THREADS=2 (~2 min).
+# LP_NUM_THREADS=2 (~8 min).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_args "$@"
 bench_flag TEXT_NO_CALLGRIND
+if [ -z "${TEXT_NO_CALLGRIND:-}" ] && ! command -v valgrind > /dev/null; then
+    echo "bench/text.sh: valgrind is missing (scripts/setup installs it): no instruction count can judge a goal; TEXT_NO_CALLGRIND=1 skips the counts" >&2
+    exit 1
+fi
 bench_prepare text "$build" assets
 bench_timed 9 "$(bench_names)" run '(/|$)'
 
 # NAME FUNCTION FEW MANY: "NAME INSTRUCTIONS" of one iteration into $work/iteration.NAME. A
-# count that fails ends this subshell, and bench_wait the run, said once.
+# count that fails, or that finds no more instructions in the longer run (the case ran no
+# loop), ends this subshell, and bench_wait the run, said once.
 count_iteration() {
-    local name=$1 function=$2 few=$3 many=$4 one more
+    local name=$1 function=$2 few=$3 many=$4 one more each
     one=$(bench_instructions TEXT_ITERATIONS "$few" "$name" --toggle-collect="*${function}*")
     more=$(bench_instructions TEXT_ITERATIONS "$many" "$name" --toggle-collect="*${function}*")
-    echo "$name $(((more - one) / (many - few)))" > "$work/iteration.$(echo "$name" | tr / _)"
+    each=$(((more - one) / (many - few)))
+    [ "$each" -gt 0 ] ||
+        bench_fail_once "valgrind --tool=callgrind $bench on $name counted $each instructions an iteration ($one in $few, $more in $many): its loop did not run"
+    echo "$name $each" > "$work/iteration.$(echo "$name" | tr / _)"
 }
 
 : > "$work/counted.txt"
-if [ -z "${TEXT_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
+if [ -z "${TEXT_NO_CALLGRIND:-}" ]; then
     # Three counts at a time: the machine is shared, and a count does not move with its load.
     counting=()
     count_in_turn() {
@@ -55,6 +68,7 @@ if [ -z "${TEXT_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
     count_in_turn BM_AtlasFill_Engine engineAtlasFill 1 3
     for message in latin40 chinese_again chinese_100; do
         count_in_turn "BM_SystemText_FreeType/$message" floorTextDraw 100 300
+        count_in_turn "BM_SystemText_CachedFreeType/$message" cachedTextDraw 100 300
         count_in_turn "BM_SystemText_Engine/$message" engineTextDraw 100 300
     done
     bench_wait "${counting[@]}"
@@ -62,36 +76,49 @@ if [ -z "${TEXT_NO_CALLGRIND:-}" ] && bench_has_callgrind; then
 fi
 
 mkdir -p bench/results
-python3 - "$work" bench/results/text.csv "$load_before" "$load_after" <<'PY'
+python3 - "$work" bench/results/text.csv "$load_before" "$load_after" "${TEXT_NO_CALLGRIND:-}" <<'PY'
 import csv, os, statistics, sys
 sys.path.insert(0, "bench")
 from summary import cpu_model, load_runs, read_counts
-work, out_path, load_before, load_after = sys.argv[1:5]
+work, out_path, load_before, load_after, no_counts = sys.argv[1:6]
 runs, date = load_runs(work, "run")
 counted = read_counts(os.path.join(work, "counted.txt"))
 med = {name: (statistics.median(r["real_time"] for r in reps), reps[0]["time_unit"]) for name, reps in runs.items()}
 cpu = cpu_model()
 rows = []
 GOAL = 1.3
+def fail(why):
+    sys.exit("bench/text.sh: " + why + "; no figures written")
+def read_calls(name):
+    # Every timed run of a system-font case counted its read calls (0, or it failed already).
+    reads = [r.get("read_calls") for r in runs[name]]
+    if None in reads:
+        fail(name + " did not count its read calls in a timed run")
+    return reads
 def ratio_row(name, engine, base):
     e, unit = med[engine]
     b, _ = med[base]
     ei, bi = counted.get(engine), counted.get(base)
-    reads = [r["read_calls"] for r in runs[engine] if "read_calls" in r]
+    reads = read_calls(engine) + read_calls(base) if engine.startswith("BM_SystemText") else []
     if ei and bi:
         ir = ei / bi
         ratio, met = f"{ir:.2f}", "yes" if ir <= GOAL else "no"
-    else:
+    elif no_counts:
         ratio, met = "", "unjudged"
+    else:
+        fail(f"no instruction count of {engine if not ei else base}")
     rows.append([name, f"{e:.3f}", unit, f"{b:.3f}", f"{e / b:.2f}", ei or "", bi or "", ratio,
-                 f"<= {GOAL}x FreeType's instructions", "instructions", met, "%d" % max(reads) if reads else ""])
+                 f"<= {GOAL}x FreeType's instructions", "instructions", met,
+                 "%d" % max(read_calls(engine)) if reads else ""])
 ratio_row("atlas fill: ASCII + 500 Chinese at 24 px", "BM_AtlasFill_Engine", "BM_AtlasFill_FreeType")
-ratio_row("system-font bitmap: 40 characters (Latin and 2 Chinese)", "BM_SystemText_Engine/latin40",
-          "BM_SystemText_FreeType/latin40")
-ratio_row("system-font bitmap: a Chinese message of 17 characters drawn again", "BM_SystemText_Engine/chinese_again",
-          "BM_SystemText_FreeType/chinese_again")
-ratio_row("system-font bitmap: 100 distinct Chinese messages of 12 characters in turn",
-          "BM_SystemText_Engine/chinese_100", "BM_SystemText_FreeType/chinese_100")
+FLOORS = (("FreeType rendering every glyph again at every draw", "BM_SystemText_FreeType"),
+          ("FreeType's cache (FTC_SBitCache)", "BM_SystemText_CachedFreeType"))
+for what, message in (("40 characters (Latin and 2 Chinese)", "latin40"),
+                      ("a Chinese message of 17 characters drawn again", "chinese_again"),
+                      ("100 distinct Chinese messages of 12 characters in turn", "chinese_100")):
+    for floor, floor_case in FLOORS:
+        ratio_row(f"system-font bitmap: {what}; against {floor}", "BM_SystemText_Engine/" + message,
+                  f"{floor_case}/{message}")
 t, unit = med["BM_Relayout_100Known"]
 us = t * {"ns": 1e-3, "us": 1, "ms": 1e3}[unit]
 rows.append(["relayout: 100 known characters", f"{t:.3f}", unit, "", f"{us / 16700:.4f}", "", "", "",

@@ -4,16 +4,9 @@
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <thread>
@@ -48,201 +41,49 @@ std::unordered_set<SharedFaceSize*>& liveSizes() {
     return *sizes;
 }
 
-// Faces read from these bytes, so they live as long as a face made from them.
-struct FontData {
+// The bytes of the face files in use, by the file's full path as FileUtils finds it: each file
+// read once, whole, and shared by every face made from it (fonts' own faces and the shared
+// face of the same file), freed with the last of those faces. FreeType draws from memory, so
+// text drawn again makes no read call, and a file changed or cut short once read changes
+// nothing (a file mapped instead would end the program at the next touch of a page past its
+// new end).
+struct FaceFile {
     ByteBuffer bytes;
-    int references = 0;
+    int faces = 0;
 };
-std::unordered_map<std::string, FontData>& fontDataCache() {
-    static std::unordered_map<std::string, FontData> cache;
-    return cache;
+std::unordered_map<std::string, FaceFile>& faceFiles() {
+    static std::unordered_map<std::string, FaceFile> files;
+    return files;
 }
 
-// A face file on disk is mapped, read-only, after the checks every read of a file makes (a
-// regular file only, opened without blocking, no longer than kMostLooseFileBytes): FreeType
-// reads the glyphs it draws straight from the file's pages, so text drawn again, or new text
-// from pages already touched, makes no read call (FreeType's own FT_New_Face maps the file the
-// same way). The descriptor stays open with the mapping.
-//
-// A file cut short while mapped would end the program at the next touch of a page past its new
-// end (SIGBUS). The mappings are guarded: such a fault on a face's mapping replaces the whole
-// mapping with pages of zeros (FreeType keeps inside the size it was given, and a face of zeros
-// draws no glyph, the missing-glyph box in its place) and marks the file changed, told once at
-// the face's next use. A fault anywhere else goes to the handler that was there before.
-namespace faceguard {
-
-constexpr int kSlots = 32;
-struct Slot {
-    std::atomic<uintptr_t> start{0};  // 0: free
-    std::atomic<size_t> length{0};
-    std::atomic<bool> zeroed{false};
-    bool told = false;  // engine thread only
-};
-Slot s_slots[kSlots];
-std::atomic<bool> s_anyZeroed{false};
-struct sigaction s_previous {};
-bool s_installed = false;
-
-void* mapZeros(void* at, size_t length) {
-#ifdef SYS_mmap
-    // The system call itself: nothing of the C library's (or a sanitizer's) runs in the handler.
-    return reinterpret_cast<void*>(
-        ::syscall(SYS_mmap, at, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0));
-#else
-    return ::mmap(at, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-#endif
+// A hold on the bytes of the file at `fullPath` for one face: those held already, else what
+// `read` reads (false when it could not). Null when nothing could be read.
+const ByteBuffer* holdFaceFile(const std::string& fullPath, const std::function<bool(ByteBuffer*)>& read) {
+    auto& files = faceFiles();
+    auto it = files.find(fullPath);
+    if (it == files.end()) {
+        ByteBuffer bytes;
+        if (!read(&bytes)) return nullptr;
+        it = files.emplace(fullPath, FaceFile{std::move(bytes)}).first;
+    }
+    ++it->second.faces;
+    return &it->second.bytes;
 }
 
-void onBusError(int signal, siginfo_t* info, void* context) {
-    const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
-    if (info->si_code > 0) {  // a fault, not a signal sent
-        for (Slot& slot : s_slots) {
-            const uintptr_t start = slot.start.load(std::memory_order_acquire);
-            const size_t length = slot.length.load(std::memory_order_acquire);
-            if (start == 0 || at < start || at - start >= length) continue;
-            if (mapZeros(reinterpret_cast<void*>(start), length) == MAP_FAILED) break;
-            slot.zeroed.store(true, std::memory_order_release);
-            s_anyZeroed.store(true, std::memory_order_release);
-            return;  // the touch is made again, on zeros
-        }
-    }
-    // Not a face's: as if this handler were not there.
-    if ((s_previous.sa_flags & SA_SIGINFO) != 0 && s_previous.sa_sigaction) {
-        s_previous.sa_sigaction(signal, info, context);
-    } else if (s_previous.sa_handler != SIG_DFL && s_previous.sa_handler != SIG_IGN) {
-        s_previous.sa_handler(signal);
-    } else {
-        // The default again: a fault made again ends the program as it would have; a signal
-        // sent is raised again.
-        ::sigaction(SIGBUS, &s_previous, nullptr);
-        if (info->si_code <= 0) ::raise(signal);
-    }
+// Gives back a hold, once the face made from the bytes is done.
+void releaseFaceFile(const std::string& fullPath) {
+    auto& files = faceFiles();
+    auto it = files.find(fullPath);
+    GE_ASSERT(it != files.end(), "a face file released is one held");
+    if (it != files.end() && --it->second.faces <= 0) files.erase(it);
 }
-
-// A slot guarding [start, start + length), or -1 when every slot is taken (or the handler
-// cannot be set): the caller then does not map the file.
-int guard(const void* start, size_t length) {
-    if (!s_installed) {
-        struct sigaction action {};
-        action.sa_sigaction = onBusError;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        if (::sigaction(SIGBUS, &action, &s_previous) != 0) return -1;
-        s_installed = true;
-    }
-    for (int i = 0; i < kSlots; ++i) {
-        Slot& slot = s_slots[i];
-        if (slot.start.load(std::memory_order_relaxed) != 0) continue;
-        slot.zeroed.store(false, std::memory_order_relaxed);
-        slot.told = false;
-        slot.length.store(length, std::memory_order_release);
-        slot.start.store(reinterpret_cast<uintptr_t>(start), std::memory_order_release);
-        return i;
-    }
-    return -1;
-}
-
-void unguard(int slot) {
-    if (slot < 0) return;
-    s_slots[slot].start.store(0, std::memory_order_release);
-    s_slots[slot].length.store(0, std::memory_order_release);
-}
-
-// Whether the file in the slot was cut short under its mapping and not told yet (told once).
-bool changedUntold(int slot) {
-    if (slot < 0 || !s_anyZeroed.load(std::memory_order_acquire)) return false;
-    Slot& s = s_slots[slot];
-    if (s.told || !s.zeroed.load(std::memory_order_acquire)) return false;
-    s.told = true;
-    return true;
-}
-
-}  // namespace faceguard
-
-// A face file on disk mapped read-only, its descriptor kept open and its pages guarded; unmapped
-// and closed with this object (after the face made from it is done).
-class MappedFaceFile {
-public:
-    MappedFaceFile() = default;
-    MappedFaceFile(MappedFaceFile&& other) noexcept { *this = std::move(other); }
-    MappedFaceFile& operator=(MappedFaceFile&& other) noexcept {
-        if (this != &other) {
-            release();
-            std::swap(_fd, other._fd);
-            std::swap(_base, other._base);
-            std::swap(_size, other._size);
-            std::swap(_slot, other._slot);
-        }
-        return *this;
-    }
-    ~MappedFaceFile() { release(); }
-
-    // Opens and maps the file as every read opens one (files::openForReading: without waiting, a
-    // regular file only) if its size is within kMostLooseFileBytes; false with *why saying why
-    // not. An empty file maps nothing (no face is made from it), nor does one for which no guard
-    // is left (bytes() null, size() not 0: the descriptor is open to read it whole).
-    bool open(const std::string& path, files::FileRead* why) {
-        release();
-        _fd = files::openForReading(path, why);
-        if (_fd < 0) return false;
-        struct stat st {};
-        if (::fstat(_fd, &st) != 0) {
-            *why = {files::ReadEnd::Failed, errno};
-            release();
-            return false;
-        }
-        if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > files::kMostLooseFileBytes) {
-            *why = {files::ReadEnd::Longer, 0, true};
-            release();
-            return false;
-        }
-        _size = static_cast<size_t>(st.st_size);
-        if (_size == 0) return true;
-        void* base = ::mmap(nullptr, _size, PROT_READ, MAP_PRIVATE, _fd, 0);
-        if (base == MAP_FAILED) {
-            *why = {files::ReadEnd::Failed, errno};
-            release();
-            return false;
-        }
-        _base = static_cast<unsigned char*>(base);
-        _slot = faceguard::guard(_base, _size);
-        if (_slot < 0) {
-            // No guard for it: not mapped; the caller reads it whole through the descriptor.
-            ::munmap(_base, _size);
-            _base = nullptr;
-        }
-        return true;
-    }
-    const unsigned char* bytes() const { return _base; }
-    size_t size() const { return _size; }
-    int descriptor() const { return _fd; }
-    int slot() const { return _slot; }
-
-private:
-    void release() {
-        faceguard::unguard(_slot);
-        if (_base) ::munmap(_base, _size);
-        if (_fd >= 0) ::close(_fd);
-        _fd = -1;
-        _base = nullptr;
-        _size = 0;
-        _slot = -1;
-    }
-
-    int _fd = -1;
-    unsigned char* _base = nullptr;
-    size_t _size = 0;
-    int _slot = -1;
-};
 
 // The shared faces opened so far, by registered path, kept until the library shuts down:
-// every user draws from the same face at a size of its own. A packed file's bytes live here
-// with its face; so does a file on disk, mapped (or, with no guard left for a mapping, read
-// whole).
+// every user draws from the same face at a size of its own, made from the bytes held for
+// its file (faceFiles).
 struct SharedFace {
     FT_Face face = nullptr;
-    ByteBuffer bytes;
-    MappedFaceFile file;  // declared after the face: a face is done before its file goes
+    std::string file;  // the full path its bytes are held under
 };
 std::unordered_map<std::string, SharedFace>& sharedFaces() {
     static std::unordered_map<std::string, SharedFace> faces;
@@ -283,12 +124,6 @@ std::vector<std::string>& fallbackPaths() {
     return paths;
 }
 
-void releaseFontData(const std::string& fontName) {
-    auto& cache = fontDataCache();
-    auto it = cache.find(fontName);
-    if (it != cache.end() && --it->second.references <= 0) cache.erase(it);
-}
-
 float contentScale() {
     return Director::getInstance()->getContentScaleFactor();
 }
@@ -308,20 +143,19 @@ bool selectCharmap(FT_Face face, const std::string& fontName) {
     return false;
 }
 
-// Opens a face file on disk: mapped (MappedFaceFile), or read whole through the same
-// descriptor when no guard is left for another mapping. FT_Err_Cannot_Open_Resource, with the
-// reason in *read, when no regular file within the bound can be opened.
-FT_Error openFaceFile(const std::string& path, SharedFace* shared, files::FileRead* read) {
-    if (!shared->file.open(path, read)) return FT_Err_Cannot_Open_Resource;
-    const unsigned char* bytes = shared->file.bytes();
-    size_t size = shared->file.size();
-    if (!bytes && size > 0) {
-        *read = files::readWholeOpen(shared->file.descriptor(), files::kMostLooseFileBytes, &shared->bytes);
-        if (read->end != files::ReadEnd::Whole) return FT_Err_Cannot_Open_Resource;
-        bytes = shared->bytes.getBytes();
-        size = static_cast<size_t>(shared->bytes.getSize());
+// Reads a shared face's file whole: the pack's copy first (as every read of a name does), else
+// the file on disk, opened as every read is (without waiting, a regular file only: a named
+// pipe or a device at its name is refused like a missing file) and refused by its size when
+// longer than kMostLooseFileBytes. False, with *read saying why for a file on disk, when it
+// cannot be read whole.
+bool readSharedFaceFile(const std::string& fullPath, ByteBuffer* bytes, files::FileRead* read) {
+    FileUtils* files = FileUtils::getInstance();
+    if (files->isPackedFile(fullPath)) {
+        *bytes = files->readPackedFile(fullPath);
+        return !bytes->isNull();
     }
-    return FT_New_Memory_Face(s_library, bytes, static_cast<FT_Long>(size), 0, &shared->face);
+    *read = files::readWholeBounded(files->getSuitableFOpen(fullPath), files::kMostLooseFileBytes, bytes);
+    return read->end == files::ReadEnd::Whole;
 }
 
 // Why a face file could not be read, for the log line.
@@ -342,30 +176,25 @@ std::string unreadWhy(const files::FileRead& read) {
     return std::string();
 }
 
-// The process's face of a font file, opened on first need without reading the whole file:
-// the pack's copy first (as every read of a name does), else the file on disk, mapped. Null
-// when it cannot be read or has no Unicode map (logged the first time).
+// The process's face of a font file, opened on first need from its bytes read whole
+// (readSharedFaceFile). Null when it cannot be read or has no Unicode map (logged the first
+// time).
 FT_Face sharedFace(const std::string& path) {
     auto& faces = sharedFaces();
     auto it = faces.find(path);
     if (it != faces.end()) return it->second.face;
-    FileUtils* files = FileUtils::getInstance();
-    const std::string fullPath = files->fullPathForFilename(path);
+    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
     if (refusedFaceFiles().count(fullPath) != 0) return nullptr;
-    SharedFace shared;
-    FT_Error error = FT_Err_Cannot_Open_Resource;
     files::FileRead read{files::ReadEnd::Whole, 0};
-    if (files->isPackedFile(fullPath)) {
-        shared.bytes = files->readPackedFile(fullPath);
-        if (!shared.bytes.isNull())
-            error = FT_New_Memory_Face(s_library, shared.bytes.getBytes(),
-                                       static_cast<FT_Long>(shared.bytes.getSize()), 0, &shared.face);
-    } else {
-        error = openFaceFile(files->getSuitableFOpen(fullPath), &shared, &read);
-    }
+    const ByteBuffer* bytes =
+        holdFaceFile(fullPath, [&](ByteBuffer* out) { return readSharedFaceFile(fullPath, out, &read); });
+    SharedFace shared{nullptr, fullPath};
+    const FT_Error error = bytes ? FT_New_Memory_Face(s_library, bytes->getBytes(),
+                                                      static_cast<FT_Long>(bytes->getSize()), 0, &shared.face)
+                                 : FT_Err_Cannot_Open_Resource;
     bool usable = error == 0 && selectCharmap(shared.face, path);
     if (error != 0) {
-        if (error == FT_Err_Cannot_Open_Resource)
+        if (!bytes)
             logMessage("FONT: cannot read \"%s\"%s", path.c_str(), unreadWhy(read).c_str());
         else
             logMessage("FONT: \"%s\" is not a face FreeType can open", path.c_str());
@@ -376,23 +205,11 @@ FT_Face sharedFace(const std::string& path) {
     }
     if (!usable) {
         if (shared.face) FT_Done_Face(shared.face);
+        if (bytes) releaseFaceFile(fullPath);
         refusedFaceFiles().insert(fullPath);
         return nullptr;
     }
     return faces.emplace(path, std::move(shared)).first->second.face;
-}
-
-// Tells, once each, the face files cut short under their mappings since the last look (their
-// pages are zeros now: their characters draw as missing until the library starts again).
-void tellChangedFaceFiles() {
-    if (!faceguard::s_anyZeroed.load(std::memory_order_acquire)) return;
-    for (auto& shared : sharedFaces()) {
-        if (faceguard::changedUntold(shared.second.file.slot()))
-            logMessage(
-                "FONT: \"%s\" was cut short while in use: its characters draw as missing until "
-                "the fonts are opened again",
-                shared.first.c_str());
-    }
 }
 
 // Half of a UTF-16 pair: a label's atlas holds UTF-16 units, and no face maps these.
@@ -446,7 +263,10 @@ void FontFreeType::shutdownFreeType() {
     for (FontFreeType* font : liveFonts()) font->dropFreeTypeObjects();
     // Every size on the shared faces goes before its face: the fonts' went with them above.
     for (SharedFaceSize* size : liveSizes()) size->drop();
-    for (auto& shared : sharedFaces()) FT_Done_Face(shared.second.face);
+    for (auto& shared : sharedFaces()) {
+        FT_Done_Face(shared.second.face);
+        releaseFaceFile(shared.second.file);
+    }
     sharedFaces().clear();
     refusedFaceFiles().clear();
     FT_Done_FreeType(s_library);
@@ -457,6 +277,12 @@ void FontFreeType::shutdownFreeType() {
 
 bool FontFreeType::isFreeTypeInitialized() {
     return s_initialized;
+}
+
+size_t FontFreeType::faceFileBytesHeld() {
+    size_t bytes = 0;
+    for (const auto& file : faceFiles()) bytes += static_cast<size_t>(file.second.bytes.getSize());
+    return bytes;
 }
 
 std::string FontFreeType::glyphCollectionText(GlyphCollection glyphs, const std::string& custom) {
@@ -488,6 +314,9 @@ void FontFreeType::dropFreeTypeObjects() {
     if (_stroker) FT_Stroker_Done(_stroker);
     if (_fontRef) FT_Done_Face(_fontRef);
     for (auto& fallback : _fallbacks) fallback->drop();
+    // The face made from the bytes is done: they may go.
+    if (!_faceFile.empty()) releaseFaceFile(_faceFile);
+    _faceFile.clear();
     _stroker = nullptr;
     _fontRef = nullptr;
 }
@@ -510,7 +339,6 @@ FontFreeType::~FontFreeType() {
     assertLibraryThread();
     dropFreeTypeObjects();
     liveFonts().erase(this);
-    if (_holdsFontData) releaseFontData(_fontName);
 }
 
 bool FontFreeType::createFontObject(const std::string& fontName, float fontSize) {
@@ -521,7 +349,7 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
         logMessage("FONT: \"%s\" cannot be set to size %g", fontName.c_str(), static_cast<double>(fontSize));
         return false;
     }
-    _fontRef = openFace(fontName, _holdsFontData);
+    _fontRef = openFace(fontName);
     if (!_fontRef) return false;
     _encoding = _fontRef->charmap ? _fontRef->charmap->encoding : FT_ENCODING_NONE;
     _lineHeight = static_cast<int>(_fontRef->size->metrics.height >> 6);
@@ -531,39 +359,35 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
     return true;
 }
 
-FT_Face FontFreeType::openFace(const std::string& fontName, bool& holdsData) {
-    auto& cache = fontDataCache();
-    auto it = cache.find(fontName);
-    if (it != cache.end()) {
-        ++it->second.references;
-    } else {
-        ByteBuffer bytes = FileUtils::getInstance()->getDataFromFile(fontName);
-        if (bytes.isNull()) {
-            logMessage("FONT: cannot read \"%s\"", fontName.c_str());
-            return nullptr;
-        }
-        it = cache.emplace(fontName, FontData{std::move(bytes), 1}).first;
-    }
-    holdsData = true;
+FT_Face FontFreeType::openFace(const std::string& fontName) {
     if (!initFreeType()) return nullptr;
-
+    FileUtils* files = FileUtils::getInstance();
+    const std::string fullPath = files->fullPathForFilename(fontName);
+    const ByteBuffer* bytes = holdFaceFile(fullPath, [&](ByteBuffer* out) {
+        *out = files->getDataFromFile(fontName);
+        return !out->isNull();
+    });
+    if (!bytes) {
+        logMessage("FONT: cannot read \"%s\"", fontName.c_str());
+        return nullptr;
+    }
     FT_Face face = nullptr;
-    const ByteBuffer& bytes = it->second.bytes;
-    if (FT_New_Memory_Face(s_library, bytes.getBytes(), static_cast<FT_Long>(bytes.getSize()), 0, &face) !=
+    const auto takesSize = [&] {
+        if (FT_Set_Char_Size(face, _size26_6, _size26_6, 72, 72) == 0) return true;
+        logMessage("FONT: \"%s\" cannot be set to size %g", fontName.c_str(), static_cast<double>(_fontSize));
+        return false;
+    };
+    if (FT_New_Memory_Face(s_library, bytes->getBytes(), static_cast<FT_Long>(bytes->getSize()), 0, &face) !=
         0) {
         logMessage("FONT: \"%s\" is not a face FreeType can open", fontName.c_str());
-        return nullptr;
-    }
-    if (!selectCharmap(face, fontName)) {
+    } else if (selectCharmap(face, fontName) && takesSize()) {
+        _faceFile = fullPath;
+        return face;
+    } else {
         FT_Done_Face(face);
-        return nullptr;
     }
-    if (FT_Set_Char_Size(face, _size26_6, _size26_6, 72, 72) != 0) {
-        logMessage("FONT: \"%s\" cannot be set to size %g", fontName.c_str(), static_cast<double>(_fontSize));
-        FT_Done_Face(face);
-        return nullptr;
-    }
-    return face;
+    releaseFaceFile(fullPath);
+    return nullptr;
 }
 
 SharedFaceSize* FontFreeType::fallbackForChar(uint32_t code, FT_Face& face) {
@@ -634,7 +458,6 @@ FT_Face SharedFaceSize::use(FT_F26Dot6 size26_6) {
     GE_ASSERT(size26_6 > 0, "a shared face is used at a size above zero");
     if (size26_6 <= 0 || size26_6 == _sizeRefused) return nullptr;
     if (!_size && !makeSize()) return nullptr;
-    tellChangedFaceFiles();
     if (FT_Activate_Size(_size) != 0) {
         logMessage("FONT: the size on \"%s\" cannot be used", _path.c_str());
         return nullptr;

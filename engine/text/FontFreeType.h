@@ -5,19 +5,19 @@
 // a fallback face that has it (setFallbackFonts), so a name a player chose shows whole in
 // any language's face; a character no face has draws the font's own missing-glyph box.
 //
+// Face files: a face file is read once, whole (the pack's copy first, else the file on disk,
+// opened as every read is: without waiting, a regular file only, a named pipe or a device at
+// its name refused like a missing file; no longer than kMostLooseFileBytes), and its bytes are
+// kept in memory with the faces made from them, shared by every face of that file (a font's
+// own, the shared face), freed when the last of them goes or at shutdownFreeType. FreeType
+// draws from memory: text drawn again, in any language, reads nothing, and a file changed or
+// cut short once read changes nothing.
+//
 // Shared faces (SharedFaceSize): a fallback file is opened the first time a character needs
 // it, never before, once a process, into one face that every user (each font, the platform's
-// system font) draws from at a size of its own (an FT_Size) until shutdownFreeType: a file on
-// disk is opened as every read is (without waiting, a regular file only: a named pipe or a
-// device at its name is refused like a missing file; no longer than kMostLooseFileBytes) and
-// mapped read-only, its descriptor kept, so FreeType touches only the pages of the tables and
-// glyphs it uses and makes no read call: text drawn again, in any language, reads nothing;
-// a packed file's bytes are read once. A screen closed and opened again reads nothing more.
-// A file that cannot be opened is logged once (with why) and not tried again until its name
-// finds another file. A file cut short under its mapping does not end the program (SIGBUS):
-// the mapping's pages become zeros, its characters draw as missing, told once, until the
-// library starts again (a SIGBUS handler does this, passing any other fault to the one before
-// it). The handler guards 32 mappings; a face file past them is read whole instead.
+// system font) draws from at a size of its own (an FT_Size) until shutdownFreeType. A screen
+// closed and opened again reads nothing more. A file that cannot be opened is logged once
+// (with why) and not tried again until its name finds another file.
 //
 // Threads: the library, the fonts and the shared faces are process-wide and unguarded: they
 // are used on the engine thread only (labels and their atlases, the system font), which debug
@@ -27,6 +27,7 @@
 #include FT_FREETYPE_H
 #include FT_STROKER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -99,6 +100,9 @@ public:
     // Closes the library; live fonts lose their faces and render nothing from then on.
     static void shutdownFreeType();
     static bool isFreeTypeInitialized();
+    // The bytes of the face files held in memory now, each file counted once whatever faces
+    // share it; 0 once the library is shut down.
+    static size_t faceFileBytesHeld();
     // The text each collection pre-renders (empty for DYNAMIC).
     static std::string glyphCollectionText(GlyphCollection glyphs, const std::string& custom);
     // Faces (font files, as FileUtils finds them; a collection's first face) tried in order
@@ -151,13 +155,15 @@ public:
 private:
     FontFreeType(bool distanceFieldEnabled, int outline);
     bool createFontObject(const std::string& fontName, float fontSize);
-    // Opens the face of the file at the font's size; null (logged) when it cannot.
-    FT_Face openFace(const std::string& fontName, bool& holdsData);
+    // Opens the face of the file at the font's size, holding the file's bytes (_faceFile);
+    // null (logged) when it cannot.
+    FT_Face openFace(const std::string& fontName);
     // The fallback that draws the character, its face at this font's size; null when the
     // font's own face does (it has the character, or no face has it).
     SharedFaceSize* fallbackForChar(uint32_t code, FT_Face& face);
-    // Frees the face, the sizes on fallback faces and the stroker (a shutdown of the library
-    // does this for every live font: the font then answers as a font without a face).
+    // Frees the face, its file's bytes when no other face holds them, the sizes on fallback
+    // faces and the stroker (a shutdown of the library does this for every live font: the font
+    // then answers as a font without a face).
     void dropFreeTypeObjects();
     // The stroked outline of the face's glyph as an 8-bit image and its box in 26.6 units.
     bool getGlyphBitmapWithOutline(FT_Face face, FT_UInt glyphIndex, FT_BBox& bbox,
@@ -177,7 +183,7 @@ private:
     FontAtlas* _fontAtlas = nullptr;
     GlyphCollection _usedGlyphs = GlyphCollection::LATIN1;
     std::string _customGlyphs;
-    bool _holdsFontData = false;
+    std::string _faceFile;                   // the full path the own face's bytes are held under; empty: none
     std::vector<unsigned char> _glyphImage;  // the last outlined glyph
 };
 

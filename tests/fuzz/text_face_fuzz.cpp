@@ -1,5 +1,5 @@
 // Fuzz target for font files as the system font reads them: the input is a font file, opened
-// as a shared face (streamed by FreeType from disk), and a short text with Latin, a missing
+// as a shared face (read whole into memory), and a short text with Latin, a missing
 // character and a stroke is drawn with it. A result must be exactly width x height x 4
 // bytes, premultiplied. The library is shut down after each input, so each opens its own face.
 

@@ -1,7 +1,6 @@
 #pragma once
 // What the font tests read of the process and of FreeType's faces: the bytes read so far, the
-// pages of a mapped face file in memory, the read calls made on a face's file, and the sizes a
-// shared face carries.
+// read calls made on a face's file, and the sizes a shared face carries.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +10,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -25,8 +22,7 @@
 
 namespace ge2d::test {
 
-// The bytes the process has read through read calls so far, from /proc/self/io (a mapped
-// file's pages not counted).
+// The bytes the process has read through read calls so far, from /proc/self/io.
 inline long long bytesReadByTheProcess() {
     std::ifstream io("/proc/self/io");
     std::string key;
@@ -50,33 +46,11 @@ inline ::testing::AssertionResult readsOfAFileAreCounted(const std::string& path
                                          << " bytes) moved the process's read count by " << counted;
 }
 
-// The bytes of `path` this process has in memory through its mappings of it (the pages a
-// mapped face touched), from /proc/self/smaps; -1 when the file is not mapped.
-inline long long residentBytesMapped(const std::string& path) {
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    long long total = -1;
-    bool ours = false;
-    while (std::getline(smaps, line)) {
-        // A mapping's first line: "start-end perms offset dev inode   pathname".
-        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
-            line.find('-') < line.find(' ')) {
-            ours = line.size() > path.size() &&
-                   line.compare(line.size() - path.size(), path.size(), path) == 0 &&
-                   line[line.size() - path.size() - 1] == ' ';
-            if (ours && total < 0) total = 0;
-        } else if (ours && line.rfind("Rss:", 0) == 0) {
-            total += std::atoll(line.c_str() + 4) * 1024;  // in kB
-        }
-    }
-    return total;
-}
-
 // The read calls made on some files, by any thread of any process, seen through inotify's
 // access events (one for each read call that returned bytes, a run of them perhaps merged
-// into one; a mapped file's pages touched are none): 0 when no read call was made, at least 1
-// otherwise. Another thread's reads of other files are not seen. Watch only files of the
-// test's own: another process's reads of a shared file would be seen.
+// into one): 0 when no read call was made, at least 1 otherwise. Another thread's reads of
+// other files are not seen. Watch only files of the test's own: another process's reads of a
+// shared file would be seen.
 class FileReads {
 public:
     explicit FileReads(const std::vector<std::string>& paths)

@@ -230,12 +230,11 @@ TEST_F(SystemFontText, TheFallbackIsOpenedAtTheFirstMissingCharacterAndABrokenOn
 }
 
 // The system font draws from the text layer's shared faces: its first Chinese message reads
-// a small part of the collection (the file is mapped: FreeType touches what it draws), and
-// once the faces are open no message, Latin or Chinese, new or drawn again, makes a read
-// call on either face file, whichever thread would; the face it opened stays for the
-// process, the one fonts draw from, with one size of the system font's on it whatever sizes
-// its texts have.
-TEST_F(SystemFontText, TheFirstChineseMessageReadsOnlyWhatItDrawsOfTheSharedCollectionAndAgainNothing) {
+// the collection once, whole, and once the faces are open no message, Latin or Chinese, new
+// or drawn again, makes a read call on either face file, whichever thread would; the face it
+// opened stays for the process, the one fonts draw from, with one size of the system font's
+// on it whatever sizes its texts have.
+TEST_F(SystemFontText, TheFirstChineseMessageReadsTheSharedCollectionOnceAndThenNothing) {
     // Both faces from files of the test's own, whose reads no other process makes.
     const std::string folder = test::scratchDir();
     const std::string collection = folder + Device::kFallbackFontFile;
@@ -247,15 +246,14 @@ TEST_F(SystemFontText, TheFirstChineseMessageReadsOnlyWhatItDrawsOfTheSharedColl
     ASSERT_TRUE(readsOfAFileAreCounted(collection, fileSize));
     freshFacesWith(collection);
     LogCapture log;
+    const auto latinSize = static_cast<size_t>(std::filesystem::file_size(latin));
     ASSERT_FALSE(render("Kolva", font(20)).bytes.isNull());
-    ASSERT_GE(residentBytesMapped(latin), 0) << "the Latin face is the test's copy, mapped";
+    ASSERT_EQ(FontFreeType::faceFileBytesHeld(), latinSize) << "the Latin face is the test's copy";
     const long long read = bytesReadByTheProcess();
     const Bitmap first = render("\u9f98", font(20));
     ASSERT_FALSE(first.bytes.isNull());
-    EXPECT_LT(bytesReadByTheProcess() - read, fileSize / 10) << "of a file of " << fileSize << " bytes";
-    const long long resident = residentBytesMapped(collection);
-    EXPECT_GE(resident, 0) << "the collection is mapped";
-    EXPECT_LT(resident, fileSize / 4) << "of the collection's " << fileSize << " bytes in memory";
+    EXPECT_GE(bytesReadByTheProcess() - read, fileSize) << "the collection read whole";
+    EXPECT_EQ(FontFreeType::faceFileBytesHeld(), latinSize + static_cast<size_t>(fileSize));
 
     FileReads reads({collection, latin});
     ASSERT_TRUE(readCallsAreSeen(reads, collection, folder + "other.txt"));

@@ -3,11 +3,7 @@
 // fallback faces (shared, their sizes, their failures, their thread) and the missing glyph.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +19,7 @@
 
 #include "TextTestSupport.h"
 #include "core/files/FileUtils.h"
+#include "core/files/FilesConfig.h"
 #include "core/util/Utf8.h"
 #include "support/AssertCatcher.h"
 #include "support/ChildRun.h"
@@ -274,13 +271,38 @@ TEST_F(FreeTypeFont, Gb2312OnlyFaceRendersThroughIconv) {
     FontAtlasCache::releaseFontAtlas(atlas);
 }
 
+// A face that cannot be read, opened or used (at the size asked) makes no font, with one log
+// line that says why, and keeps none of its file's bytes.
 TEST_F(FreeTypeFont, MissingOrBrokenFacesFailWithALogLine) {
     writeText(dir + "broken.ttf", "not a font at all");
-    for (const std::string& path : {dir + "broken.ttf", dir + "absent.ttf"}) {
+    // No character map, and no glyph names FreeType could make one from.
+    const std::string noMap = dir + "no_map.ttf";
+    const std::string command = "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" +
+                                gameFont("arlrdbd.ttf") +
+                                "'); del f['cmap']; f['post'].formatType = 3.0; f.save('" + noMap + "')\"";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "making the face without a character map needs python3-fonttools";
+    std::filesystem::copy_file(gameFont("arlrdbd.ttf"), dir + "latin.ttf");
+    const struct {
+        std::string path;
+        float size;
+        const char* told;
+    } cases[] = {
+        {dir + "absent.ttf", 24, "FONT: cannot read"},
+        {dir + "broken.ttf", 24, "is not a face FreeType can open"},
+        {noMap, 24, "has no usable character map"},
+        // FreeType takes no size of 65,536 pixels or more.
+        {dir + "latin.ttf", 70000, "cannot be set to size 70000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const size_t held = FontFreeType::faceFileBytesHeld();
         LogCapture log;
-        EXPECT_EQ(FontFreeType::create(path, 24, GlyphCollection::DYNAMIC, "", false, 0), nullptr) << path;
-        EXPECT_EQ(log.count("FONT:"), 1u) << path;
-        EXPECT_EQ(Label::createWithTTF("a", path, 24), nullptr);
+        EXPECT_EQ(FontFreeType::create(c.path, c.size, GlyphCollection::DYNAMIC, "", false, 0), nullptr);
+        EXPECT_EQ(log.count("FONT:"), 1u);
+        EXPECT_EQ(log.count(c.told), 1u);
+        EXPECT_EQ(FontFreeType::faceFileBytesHeld(), held) << "the bytes of a face that made no font kept";
+        EXPECT_EQ(Label::createWithTTF("a", c.path, c.size), nullptr);
     }
 }
 
@@ -422,13 +444,19 @@ TEST_F(FreeTypeFont, AFallbackThatCannotBeOpenedIsToldOnce) {
     const std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
     writeText(dir + "broken.ttf", "not a font at all");
     writeText(dir + "empty.ttf", "");
+    // Sparse: longer than a face file may be, on no disk.
+    writeText(dir + "huge.ttc", "");
+    std::filesystem::resize_file(dir + "huge.ttc", files::kMostLooseFileBytes + 1);
     const struct {
         std::string path;
-        const char* told;
+        std::string told;
     } cases[] = {
         {dir + "absent.ttf", "FONT: cannot read"},
         {dir + "broken.ttf", "is not a face FreeType can open"},
         {dir + "empty.ttf", "is not a face FreeType can open"},
+        {dir + "huge.ttc", "FONT: cannot read \"" + dir + "huge.ttc\" (it is longer than the " +
+                               std::to_string(files::kMostLooseFileBytes) +
+                               " bytes a face file may be: not read)"},
         {"found_later.ttf", "FONT: cannot read"},
     };
     for (const auto& c : cases) {
@@ -541,54 +569,87 @@ TEST_F(FreeTypeFont, FontsAndSharedFacesStayOnTheThreadThatStartedTheLibrary) {
     FontFreeType::setFallbackFonts(before);
 }
 
+namespace {
+// The descriptors this process has open on `path`.
+int descriptorsOn(const std::string& path) {
+    int descriptors = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        descriptors += std::filesystem::read_symlink(fd.path(), error) == path;
+    }
+    return descriptors;
+}
+}  // namespace
+
 // A fallback face is opened once a process and shared by every font at a size of each's own:
-// the first character that needs it reads a small part of the file, and a font made after
-// the first is gone (a screen closed and opened again) draws from the face already open,
-// even with the file since taken away.
-TEST_F(FreeTypeFont, AFallbackFaceIsOpenedOnceAProcessAndReadInPart) {
+// the first character that needs it reads its file once, whole, keeping no descriptor of it;
+// from then on no character, new or drawn again, makes a read call on it, and a font made
+// after the first is gone (a screen closed and opened again) draws from the face already
+// open, the same glyphs as a face of the untouched file, even with the file since cut short
+// or taken away.
+TEST_F(FreeTypeFont, AFallbackFaceFileIsReadOnceWholeAndThenDrawnFromMemory) {
     const std::string collection = dir + "collection.ttc";
     std::filesystem::copy_file(builtFile("bin/res/system_cjk.ttc"), collection);
     const auto fileSize = static_cast<long long>(std::filesystem::file_size(collection));
     ASSERT_TRUE(readsOfAFileAreCounted(collection, fileSize));
+    FileReads reads({collection});
+    std::ofstream(dir + "other.txt") << "not a face";
+    ASSERT_TRUE(readCallsAreSeen(reads, collection, dir + "other.txt"));
     const std::vector<std::string> before = FontFreeType::getFallbackFonts();
     FontFreeType::setFallbackFonts({collection});
+    // The same characters from a face of its own of the untouched file, at the same size.
+    FontRef untouched(FontFreeType::create(builtFile("bin/res/system_cjk.ttc"), 24, GlyphCollection::DYNAMIC,
+                                           "", false, 0));
+    ASSERT_NE(untouched.font, nullptr);
+    const auto sameAsUntouched = [&](FontFreeType* font, char16_t c) {
+        long w = 0, h = 0, uw = 0, uh = 0;
+        Rect rect;
+        int advance = 0;
+        const unsigned char* image = font->getGlyphBitmap(c, w, h, rect, advance);
+        if (!image) return ::testing::AssertionFailure() << "no image";
+        const std::vector<unsigned char> drawn(image, image + w * h);
+        const unsigned char* expected = untouched.font->getGlyphBitmap(c, uw, uh, rect, advance);
+        if (!expected || uw != w || uh != h || !std::equal(drawn.begin(), drawn.end(), expected))
+            return ::testing::AssertionFailure() << "not the untouched file's glyph";
+        return ::testing::AssertionSuccess();
+    };
+    const std::u16string message =
+        u"\u7b2c\u5341\u4e8c\u6ce2\u5df2\u6e05\u9664\uff0c\u83b7\u5f97\u4e09\u767e";
     LogCapture log;
-    long w = 0, h = 0;
-    Rect rect;
-    int advance = 0;
     {
         FontRef first(
             FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
         ASSERT_NE(first.font, nullptr);
+        const size_t held = FontFreeType::faceFileBytesHeld();
         const long long read = bytesReadByTheProcess();
-        EXPECT_NE(first.font->getGlyphBitmap(u'\u9f8d', w, h, rect, advance), nullptr);
-        EXPECT_LT(bytesReadByTheProcess() - read, fileSize / 10) << "of a file of " << fileSize << " bytes";
-        const long long resident = residentBytesMapped(collection);
-        EXPECT_GE(resident, 0) << "the collection is mapped";
-        EXPECT_LT(resident, fileSize / 4) << "of the collection's " << fileSize << " bytes in memory";
-        // Mapped, the face makes no read call on its file for a message of characters never
-        // drawn, nor for the same message drawn again.
-        FileReads reads({collection});
-        std::ofstream(dir + "other.txt") << "not a face";
-        ASSERT_TRUE(readCallsAreSeen(reads, collection, dir + "other.txt"));
-        const std::u16string message =
-            u"\u7b2c\u5341\u4e8c\u6ce2\u5df2\u6e05\u9664\uff0c\u83b7\u5f97\u4e09\u767e";
+        EXPECT_TRUE(sameAsUntouched(first.font, u'\u9f8d'));
+        EXPECT_GE(bytesReadByTheProcess() - read, fileSize) << "the collection read whole";
+        EXPECT_EQ(FontFreeType::faceFileBytesHeld() - held, static_cast<size_t>(fileSize)) << "and kept";
+        EXPECT_GE(reads.sinceLastLook(), 1);
+        EXPECT_EQ(descriptorsOn(collection), 0) << "a descriptor of the collection left open";
         for (const char* pass : {"new", "again"}) {
-            for (const char16_t c : message)
-                EXPECT_NE(first.font->getGlyphBitmap(c, w, h, rect, advance), nullptr);
+            for (const char16_t c : message) EXPECT_TRUE(sameAsUntouched(first.font, c)) << pass;
             EXPECT_EQ(reads.sinceLastLook(), 0)
                 << "read calls on the collection drawing the message " << pass;
         }
     }
-    std::filesystem::remove(collection);
+    // What was read stays as it was: the characters drawn already and others never drawn.
+    std::filesystem::resize_file(collection, 4096);
     FontRef small(FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
+    ASSERT_NE(small.font, nullptr);
+    for (const char16_t c : message + u"\u6625\u7720\u4e0d\u89c9\u6653")
+        EXPECT_TRUE(sameAsUntouched(small.font, c)) << "with the file cut short";
+    EXPECT_EQ(reads.sinceLastLook(), 0) << "read calls on the collection cut short";
+    std::filesystem::remove(collection);
     FontRef large(
         FontFreeType::create(gameFont("tecuyuanti.ttf"), 48, GlyphCollection::DYNAMIC, "", false, 0));
-    ASSERT_NE(small.font, nullptr);
     ASSERT_NE(large.font, nullptr);
     // In turns on the one face: each font draws at its own size.
     std::vector<long> widths;
     for (FontFreeType* font : {small.font, large.font, small.font}) {
+        long w = 0, h = 0;
+        Rect rect;
+        int advance = 0;
         EXPECT_NE(font->getGlyphBitmap(u'\u9f8d', w, h, rect, advance), nullptr);
         EXPECT_EQ(font->fileForChar(u'\u9f8d'), collection);
         widths.push_back(w);
@@ -599,94 +660,51 @@ TEST_F(FreeTypeFont, AFallbackFaceIsOpenedOnceAProcessAndReadInPart) {
     FontFreeType::setFallbackFonts(before);
 }
 
-// A fallback file cut short while its face is open (mapped) does not end the program with a
-// bus error: from then on the face's characters draw as missing (the font's own box), told
-// once. A bus error on any other mapping still ends the program as it would have. Each case
-// runs in a child process, so that one that ends the program ends only the child.
-namespace {
-// How a child process running `body` ends, its standard error into `said`: "exit N", or
-// "signal N" (SIGALRM: its guard, after `guardSeconds`).
-std::string howAChildEnds(const std::function<int()>& body, const std::string& said, unsigned guardSeconds) {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int to = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (to >= 0) ::dup2(to, 2);
-        ::alarm(guardSeconds);
-        ::_exit(body());
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) return "no child";
-    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-    return "signal " + std::to_string(WTERMSIG(status));
-}
-}  // namespace
-
-TEST_F(FreeTypeFont, AFallbackFileCutShortWhileOpenDoesNotEndTheProgram) {
+// A face file's bytes are held once whatever faces use them (fonts of its own at any size, the
+// shared face of the same file), read once, and freed with the last face made from them: at
+// the last such font's release, or with the shared face at the library's shutdown, which
+// leaves nothing held, a live font's own face's bytes neither.
+TEST_F(FreeTypeFont, AFaceFilesBytesAreHeldOnceAndGoWithTheirLastFace) {
+    FontFreeType::shutdownFreeType();
+    ASSERT_EQ(FontFreeType::faceFileBytesHeld(), 0u);
+    const std::string latin = dir + "latin.ttf";
+    const std::string collection = dir + "collection.ttc";
+    std::filesystem::copy_file(gameFont("arlrdbd.ttf"), latin);
+    std::filesystem::copy_file(builtFile("bin/res/system_cjk.ttc"), collection);
+    const auto latinSize = static_cast<size_t>(std::filesystem::file_size(latin));
+    const auto collectionSize = static_cast<size_t>(std::filesystem::file_size(collection));
+    FileReads reads({latin, collection});
+    std::ofstream(dir + "other.txt") << "not a face";
+    ASSERT_TRUE(readCallsAreSeen(reads, collection, dir + "other.txt"));
     const std::vector<std::string> before = FontFreeType::getFallbackFonts();
-    const std::string collection = dir + "cut.ttc";
-    for (const long long kept : {0LL, 4096LL}) {
-        SCOPED_TRACE(kept);
-        std::filesystem::remove(collection);
-        std::filesystem::copy_file(builtFile("bin/res/system_cjk.ttc"), collection);
-        FontFreeType::setFallbackFonts({collection});
-        const auto [status, said] = runInChild(
-            [&] {
-                LogCapture log;
-                FontFreeType* font =
-                    FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0);
-                if (!font) return 1;
-                long w = 0, h = 0;
-                Rect rect;
-                int advance = 0;
-                if (!font->getGlyphBitmap(u'\u9f8d', w, h, rect, advance) ||
-                    font->fileForChar(u'\u9f8d') != collection)
-                    return 2;
-                std::filesystem::resize_file(collection, static_cast<std::uintmax_t>(kept));
-                // The character drawn already and some never drawn, each twice.
-                for (int pass = 0; pass < 2; ++pass)
-                    for (const char16_t c : std::u16string(u"\u9f8d\u6625\u7720\u4e0d\u89c9\u6653"))
-                        font->getGlyphBitmap(c, w, h, rect, advance);
-                font->release();
-                FontFreeType::shutdownFreeType();
-                return log.count("FONT:") == 1 && log.count("was cut short while in use") == 1 ? 0 : 3;
-            },
-            120);
-        EXPECT_EQ(status, 0) << "1: no font; 2: not drawn from the file; 3: not told once; -1: it ended\n"
-                             << said;
+    FontFreeType::setFallbackFonts({collection});
+    {
+        FontRef a(FontFreeType::create(latin, 20, GlyphCollection::DYNAMIC, "", false, 0));
+        ASSERT_NE(a.font, nullptr);
+        EXPECT_EQ(FontFreeType::faceFileBytesHeld(), latinSize);
+        EXPECT_GE(reads.sinceLastLook(), 1);
+        FontRef b(FontFreeType::create(latin, 30, GlyphCollection::DYNAMIC, "", false, 1));
+        ASSERT_NE(b.font, nullptr);
+        EXPECT_EQ(FontFreeType::faceFileBytesHeld(), latinSize) << "one copy for two fonts of the file";
+        EXPECT_EQ(reads.sinceLastLook(), 0) << "the file read once";
+        ASSERT_NE(b.font->faceForChar(U'\u9f8d'), b.font->getFace()) << "the shared face opened";
+        EXPECT_EQ(FontFreeType::faceFileBytesHeld(), latinSize + collectionSize);
+        EXPECT_GE(reads.sinceLastLook(), 1);
+        FontRef c(FontFreeType::create(collection, 24, GlyphCollection::DYNAMIC, "", false, 0));
+        ASSERT_NE(c.font, nullptr);
+        EXPECT_EQ(FontFreeType::faceFileBytesHeld(), latinSize + collectionSize)
+            << "the collection's own face and its shared face from one copy";
+        EXPECT_EQ(reads.sinceLastLook(), 0);
     }
-    // Another mapping's bus error, with the faces' handler set: the program ends (the
-    // sanitizer's handler, where there is one, reports it and exits).
-    std::filesystem::copy_file(builtFile("bin/res/system_cjk.ttc"), collection,
-                               std::filesystem::copy_options::overwrite_existing);
-    const std::string other = dir + "other.bin";
-    std::ofstream(other) << std::string(16384, 'x');
-    const std::string said = dir + "said.txt";
-    const std::string end = howAChildEnds(
-        [&] {
-            FontFreeType* font =
-                FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0);
-            if (!font || font->fileForChar(u'\u9f8d') != collection) return 11;
-            const int fd = ::open(other.c_str(), O_RDONLY);
-            void* at = ::mmap(nullptr, 16384, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (fd < 0 || at == MAP_FAILED) return 12;
-            if (::truncate(other.c_str(), 0) != 0) return 13;
-            const volatile char* bytes = static_cast<const char*>(at);
-            return bytes[8192] == 'x' ? 14 : 15;
-        },
-        said, 120);
-    // Ended by the bus error itself, or by the sanitizer's exit after its report of it.
-    std::ifstream in(said);
-    const std::string words((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(end == "signal " + std::to_string(SIGBUS) || end == "exit 1")
-        << end << " (exit 11: no font; 12: not mapped; 13: not cut; 14, 15: it went on past the bus error)\n"
-        << words;
+    EXPECT_EQ(FontFreeType::faceFileBytesHeld(), collectionSize)
+        << "the fonts' own faces gone with their bytes, the shared face's kept";
+    FontRef alive(FontFreeType::create(latin, 20, GlyphCollection::DYNAMIC, "", false, 0));
+    ASSERT_NE(alive.font, nullptr);
+    EXPECT_EQ(FontFreeType::faceFileBytesHeld(), latinSize + collectionSize);
+    FontFreeType::shutdownFreeType();
+    EXPECT_EQ(FontFreeType::faceFileBytesHeld(), 0u) << "held past the library's shutdown";
     FontFreeType::setFallbackFonts(before);
 }
-
-}  // namespace ge2d::test
-
-namespace ge2d::test {
 
 TEST_F(FreeTypeFont, FontsOutliveALibraryShutdown) {
     FontFreeType* before =
@@ -705,60 +723,6 @@ TEST_F(FreeTypeFont, FontsOutliveALibraryShutdown) {
     before->release();
     EXPECT_NE(after->getGlyphBitmap('A', w, h, rect, advance), nullptr);
     after->release();
-}
-
-}  // namespace ge2d::test
-
-namespace ge2d::test {
-
-// Each library shutdown gives back a face file's mapping, its descriptor and its guard: a face
-// file opened again after more shutdowns than there are guards is still mapped, never read
-// whole, and a library's every guard is free for its own faces.
-TEST_F(FreeTypeFont, AFaceFileIsMappedAgainAfterEveryLibraryShutdown) {
-    const std::string collection = dir + "collection.ttc";
-    std::filesystem::copy_file(builtFile("bin/res/system_cjk.ttc"), collection);
-    const std::vector<std::string> before = FontFreeType::getFallbackFonts();
-    long w = 0, h = 0;
-    Rect rect;
-    int advance = 0;
-    for (int start = 1; start <= 40; ++start) {
-        SCOPED_TRACE("library start " + std::to_string(start));
-        FontFreeType::setFallbackFonts({collection});
-        {
-            FontRef font(
-                FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
-            ASSERT_NE(font.font, nullptr);
-            ASSERT_NE(font.font->getGlyphBitmap(u'\u9f8d', w, h, rect, advance), nullptr);
-            ASSERT_GE(residentBytesMapped(collection), 0) << "the collection is not mapped";
-        }
-        FontFreeType::shutdownFreeType();
-        // Nothing of it is kept past the shutdown: no mapping, no descriptor.
-        ASSERT_LT(residentBytesMapped(collection), 0) << "still mapped after the shutdown";
-        int descriptors = 0;
-        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-            std::error_code error;
-            descriptors += std::filesystem::read_symlink(fd.path(), error) == collection;
-        }
-        ASSERT_EQ(descriptors, 0) << "a descriptor of the collection left open";
-    }
-    FontFreeType::setFallbackFonts(before);
-    // Then as many fallback faces at once as a library guards, each of a file of its own: a
-    // character none has opens every one, and all are mapped.
-    std::vector<std::string> faces;
-    for (int n = 0; n < 32; ++n) {
-        faces.push_back(dir + "face-" + std::to_string(n) + ".ttf");
-        std::filesystem::copy_file(gameFont("arlrdbd.ttf"), faces.back());
-    }
-    FontFreeType::setFallbackFonts(faces);
-    {
-        FontRef font(
-            FontFreeType::create(gameFont("arlrdbd.ttf"), 24, GlyphCollection::DYNAMIC, "", false, 0));
-        ASSERT_NE(font.font, nullptr);
-        font.font->getGlyphBitmap(u'\u9f8d', w, h, rect, advance);
-        for (size_t n = 0; n < faces.size(); ++n)
-            EXPECT_GE(residentBytesMapped(faces[n]), 0) << "face " << n << " of 32 at once is not mapped";
-    }
-    FontFreeType::setFallbackFonts(before);
 }
 
 }  // namespace ge2d::test
