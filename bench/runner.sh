@@ -283,12 +283,5 @@ bench_counts() {
     }
 }
 
-# Whether the counts can be taken, asked where they begin (by a script that does not ask
-# bench_counts first): valgrind is there, or the run fails with one line.
-bench_has_callgrind() {
-    command -v valgrind > /dev/null ||
-        bench_fail_once "valgrind is missing (scripts/setup installs it): the instruction counts cannot be taken"
-}
-
 # The script's arguments, for its supervisor to start it with (bench_prepare).
 bench_given=("$@")

@@ -32,10 +32,7 @@ cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_args "$@"
 bench_flag TEXT_NO_CALLGRIND
-if [ -z "${TEXT_NO_CALLGRIND:-}" ] && ! command -v valgrind > /dev/null; then
-    echo "bench/text.sh: valgrind is missing (scripts/setup installs it): no instruction count can judge a goal; TEXT_NO_CALLGRIND=1 skips the counts" >&2
-    exit 1
-fi
+bench_counts TEXT_NO_CALLGRIND
 bench_prepare text "$build" assets
 bench_timed 9 "$(bench_names)" run '(/|$)'
 
