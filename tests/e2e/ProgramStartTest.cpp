@@ -949,7 +949,7 @@ TEST(ProgramStart, EveryThreadOfARunIsNamedByItsRole) {
     std::unique_ptr<FILE, int (*)(FILE*)> started(
         popen(("cd " + quoted(dir) +
                " && exec env -u DISPLAY -u WAYLAND_DISPLAY KOLVA_HOME=" + quoted(dir + "/.home") + " " +
-               quoted(program) + " --headless --script long.txt >/dev/null 2>&1 & echo $!")
+               quoted(program) + " --headless --script long.txt >/dev/null 2>err.txt & echo $!")
                   .c_str(),
               "r"),
         pclose);
@@ -976,6 +976,7 @@ TEST(ProgramStart, EveryThreadOfARunIsNamedByItsRole) {
     for (const std::string& role : roles)
         EXPECT_EQ(names.count(role) > 0, true) << role << " in\n" << listing;
     EXPECT_EQ(names.count("kolva"), 1u) << "threads no one named:\n" << listing;
+    if (::testing::Test::HasFailure()) ADD_FAILURE() << "the run said:\n" << readFile(dir + "/err.txt");
 }
 
 // Xvfb on a display number it finds free itself (-displayfd: several tests start one at
