@@ -303,6 +303,34 @@ __attribute__((noinline)) TextBitmap engineTextDraw(const std::string& message, 
     return b;
 }
 
+// The text's colour and alpha, as both FreeType floors composite with it.
+struct Ink {
+    explicit Ink(const FontDefinition& def)
+        : r(def._fontFillColor.r), g(def._fontFillColor.g), b(def._fontFillColor.b), a(def._fontAlpha) {}
+    unsigned r, g, b, a;
+};
+
+// One glyph's coverage (`rows` rows of `width` bytes, `pitch` apart) composited source-over,
+// premultiplied, into the RGBA bitmap with its top left at (x0, y0), clipped to the bitmap.
+inline void blendGlyph(const Ink& ink, const unsigned char* coverage, long rows, long width, long pitch,
+                       long x0, long y0, unsigned char* rgba, const TextBitmap& b) {
+    for (long row = 0; row < rows; ++row) {
+        const long y = y0 + row;
+        if (y < 0 || y >= b.height) continue;
+        for (long col = 0; col < width; ++col) {
+            const long x = x0 + col;
+            const unsigned cover = coverage[row * pitch + col];
+            if (cover == 0 || x < 0 || x >= b.width) continue;
+            const unsigned alpha = ink.a * cover / 255, keep = 255 - alpha;
+            unsigned char* px = rgba + (static_cast<size_t>(y) * b.width + x) * 4;
+            px[0] = static_cast<unsigned char>(ink.r * alpha / 255 + px[0] * keep / 255);
+            px[1] = static_cast<unsigned char>(ink.g * alpha / 255 + px[1] * keep / 255);
+            px[2] = static_cast<unsigned char>(ink.b * alpha / 255 + px[2] * keep / 255);
+            px[3] = static_cast<unsigned char>(alpha + px[3] * keep / 255);
+        }
+    }
+}
+
 // A FreeType user that keeps no glyph between draws drawing the system font's bitmap of a
 // one-line message: the Latin face, else the Chinese collection, each opened as FreeType opens
 // a file (FT_New_Face: the file mapped), each distinct glyph rendered once a draw (so again at
@@ -341,27 +369,12 @@ public:
         b.width = static_cast<int>((pen26 + 63) >> 6);
         b.height = static_cast<int>((metrics.height + 63) >> 6);
         auto* rgba = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(b.width) * b.height, 4));
-        const unsigned r = def._fontFillColor.r, gr = def._fontFillColor.g, bl = def._fontFillColor.b,
-                       a = def._fontAlpha;
+        const Ink ink(def);
         for (const Placed& p : _placed) {
             const Glyph& glyph = _glyphs[p.glyph];
             const long x0 = (p.pen26 >> 6) + glyph.left, y0 = ascender - glyph.top;
-            const unsigned char* coverage = _coverage.data() + glyph.at;
-            for (long row = 0; row < glyph.rows; ++row) {
-                const long y = y0 + row;
-                if (y < 0 || y >= b.height) continue;
-                for (long col = 0; col < glyph.width; ++col) {
-                    const long x = x0 + col;
-                    const unsigned cover = coverage[row * glyph.width + col];
-                    if (cover == 0 || x < 0 || x >= b.width) continue;
-                    const unsigned alpha = a * cover / 255, keep = 255 - alpha;
-                    unsigned char* px = rgba + (static_cast<size_t>(y) * b.width + x) * 4;
-                    px[0] = static_cast<unsigned char>(r * alpha / 255 + px[0] * keep / 255);
-                    px[1] = static_cast<unsigned char>(gr * alpha / 255 + px[1] * keep / 255);
-                    px[2] = static_cast<unsigned char>(bl * alpha / 255 + px[2] * keep / 255);
-                    px[3] = static_cast<unsigned char>(alpha + px[3] * keep / 255);
-                }
-            }
+            blendGlyph(ink, _coverage.data() + glyph.at, glyph.rows, glyph.width, glyph.width, x0, y0, rgba,
+                       b);
         }
         b.bytes.fastSet(rgba, static_cast<int64_t>(b.width) * b.height * 4);
         return b;
@@ -463,28 +476,12 @@ public:
         b.width = static_cast<int>(pen);
         b.height = static_cast<int>(_height);
         auto* rgba = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(b.width) * b.height, 4));
-        const unsigned r = def._fontFillColor.r, gr = def._fontFillColor.g, bl = def._fontFillColor.b,
-                       a = def._fontAlpha;
+        const Ink ink(def);
         for (const Placed& p : _placed) {
             if (!p.sbit || !p.sbit->buffer || p.sbit->format != FT_PIXEL_MODE_GRAY) continue;
             const FTC_SBitRec& glyph = *p.sbit;
             const long x0 = p.pen + glyph.left, y0 = _ascender - glyph.top;
-            for (long row = 0; row < glyph.height; ++row) {
-                const long y = y0 + row;
-                if (y < 0 || y >= b.height) continue;
-                const unsigned char* coverage = glyph.buffer + row * glyph.pitch;
-                for (long col = 0; col < glyph.width; ++col) {
-                    const long x = x0 + col;
-                    const unsigned cover = coverage[col];
-                    if (cover == 0 || x < 0 || x >= b.width) continue;
-                    const unsigned alpha = a * cover / 255, keep = 255 - alpha;
-                    unsigned char* px = rgba + (static_cast<size_t>(y) * b.width + x) * 4;
-                    px[0] = static_cast<unsigned char>(r * alpha / 255 + px[0] * keep / 255);
-                    px[1] = static_cast<unsigned char>(gr * alpha / 255 + px[1] * keep / 255);
-                    px[2] = static_cast<unsigned char>(bl * alpha / 255 + px[2] * keep / 255);
-                    px[3] = static_cast<unsigned char>(alpha + px[3] * keep / 255);
-                }
-            }
+            blendGlyph(ink, glyph.buffer, glyph.height, glyph.width, glyph.pitch, x0, y0, rgba, b);
         }
         b.bytes.fastSet(rgba, static_cast<int64_t>(b.width) * b.height * 4);
         return b;

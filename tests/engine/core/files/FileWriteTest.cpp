@@ -32,6 +32,15 @@
 namespace ge2d::test {
 namespace {
 
+// "new" written through an OutputFile at `path` with `mode` and committed.
+bool commitNew(const std::string& path, mode_t mode) {
+    files::OutputFile file;
+    std::string why;
+    if (!file.open(path, mode, &why)) return false;
+    std::fputs("new", file.stream());
+    return file.commit(&why);
+}
+
 // The names in a folder other than those given: what a write left behind.
 std::vector<std::string> namesBesides(const std::string& folder, const std::vector<std::string>& known) {
     std::vector<std::string> left;
@@ -164,13 +173,7 @@ TEST(FileWrite, ANameTakenWhileTheFileIsWrittenIsLeftAsItWas) {
 // folder after the link that keeps the damaged bytes, before its mend replaces them. A power
 // cut at any moment then finds the old bytes or the new ones, never an empty file.
 TEST(FileWrite, EachWriterSyncsItsFileBeforeTheRenameAndTheFolderAfter) {
-    const auto commit = [](const std::string& path) {
-        files::OutputFile file;
-        std::string why;
-        if (!file.open(path, 0644, &why)) return false;
-        std::fputs("new", file.stream());
-        return file.commit(&why);
-    };
+    const auto commit = [](const std::string& path) { return commitNew(path, 0644); };
     const auto mend = [](const std::string& path) {
         ::testing::internal::CaptureStderr();
         const files::Mend mended =
@@ -235,13 +238,7 @@ std::vector<mode_t> temporaryModes(const std::string& folder) {
 // start's clean-up removes (one of mode 0444 it keeps): a whole file, one written in pieces, a
 // mend, and a copy standing in for a link (which takes the damaged file's mode).
 TEST(FileWrite, ATemporaryIsOwnerOnlyUntilItIsPlaced) {
-    const auto commit = [](const std::string& path) {
-        files::OutputFile file;
-        std::string why;
-        if (!file.open(path, 0444, &why)) return false;
-        std::fputs("new", file.stream());
-        return file.commit(&why);
-    };
+    const auto commit = [](const std::string& path) { return commitNew(path, 0444); };
     const struct {
         const char* what;
         std::function<bool(const std::string&)> write;
