@@ -126,14 +126,16 @@ bool makeOrFind(const std::string& path, std::string* why) {
 }
 
 bool cannotSetAside(const std::string& path, const std::string& state, int error) {
-    ge2d::logMessage("WQSDK: database \"%s\" %s and cannot be set aside (%s)", path.c_str(), state.c_str(),
-                     std::strerror(error));
+    ge2d::logMessage(
+        "WQSDK: database \"%s\" %s and cannot be set aside (%s)", path.c_str(), state.c_str(),
+        error == EALREADY ? "another run of the program is setting it aside" : std::strerror(error));
     return false;
 }
 
-// How the SDK tells of a database it kept: in its log alone.
-ge2d::files::TellKept logKept(const std::string& path, const std::string& state) {
-    return [path, state](const std::string& aside) {
+// How the SDK tells of a database it kept, with its journals: in its log alone. It is told
+// once the whole set is under its number, so a fresh file starts at its name.
+ge2d::files::TellKept logKept(const std::string& path) {
+    return [path](const std::string& state, const std::string& aside) {
         ge2d::logMessage("WQSDK: database \"%s\" %s; kept as \"%s\", starting afresh", path.c_str(),
                          state.c_str(), aside.c_str());
     };
@@ -337,14 +339,22 @@ void WQDatabase::checkpoint() {
 
 bool WQDatabase::setAside(const std::string& path, const std::string& why) {
     const std::string state = "is damaged (" + why + ")";
-    return ge2d::files::setAside(path, journals(), "WQSDK", logKept(path, state)) ||
-           cannotSetAside(path, state, errno);
+    switch (ge2d::files::setAside(path, journals(), "WQSDK", state, logKept(path))) {
+        case ge2d::files::Aside::Kept:
+            return true;
+        case ge2d::files::Aside::Unfinished:
+            // Said by the file layer: a journal left at its name would pair with a fresh file.
+            ge2d::logMessage("WQSDK: database \"%s\" is not used this run; nothing is kept", path.c_str());
+            return false;
+        case ge2d::files::Aside::NotKept:
+            break;
+    }
+    return cannotSetAside(path, state, errno);
 }
 
 void WQDatabase::finishSetAside(const std::string& path) {
-    const std::string state = "was being set aside when the program stopped";
-    if (!ge2d::files::finishSetAside(path, journals(), "WQSDK", logKept(path, state)))
-        cannotSetAside(path, state, errno);  // the next start tries again
+    // What was not ended is logged by the file layer; the next start tries again.
+    ge2d::files::finishSetAside(path, journals(), "WQSDK", logKept(path));
 }
 
 sqlite3_stmt* WQDatabase::prepare(const std::string& sql, const WQSqlArgs& args) {

@@ -138,8 +138,9 @@ void GameData::LoadAll() {
     m_saveFolder = folder;
     // A save that is the player's link to a file elsewhere is read and written there, all run;
     // one that leads to a file another of the player's files is, is left alone (told).
+    m_profileName = folder + kProfileName;
     const ge2d::files::OwnFile profile =
-        m_ownFiles.claim(folder + kProfileName, "GAMEDATA", ge2d::files::kSavesNotKept);
+        m_ownFiles.claim(m_profileName, "GAMEDATA", ge2d::files::kSavesNotKept);
     m_profilePath = profile.at;
     m_profileShared = profile.shared;
     m_snapshotName = folder + kSnapshotName;

@@ -283,6 +283,7 @@ private:
     RunStateCallback m_runCallback;
     TextTable m_texts;
     uint8_t m_profile[gamedefaults::kProfileSize] = {};
+    std::string m_profileName;  // the name it is known by
     std::string m_profilePath;
     std::string m_saveFolder;
     GameStage* m_stage = nullptr;

@@ -39,6 +39,19 @@ bool NothingAt(const std::string& path) {
     return ::lstat(path.c_str(), &st) != 0;
 }
 
+// A read that found no save: nothing at the path, or a link to nothing, which is no save of
+// the player's and no damaged one either (a save refuses to write through it, and says so).
+bool NoSaveRead(const FileRead& read, const std::string& path) {
+    if (read.end == ReadEnd::Missing) return true;
+    return read.end != ReadEnd::Whole && read.end != ReadEnd::Longer && NothingAt(path);
+}
+
+// The player's link that leads to a save's file elsewhere, or nothing when the save is at its
+// own name: it goes with the file when the file leaves its target.
+std::string PlayersLink(const std::string& name, const std::string& path) {
+    return name != path ? name : std::string();
+}
+
 // What is wrong with a save that stands at its path but was not read whole (`most` bytes at
 // most), or nothing when it was. Our writes go through a temporary file, so an empty save is a
 // damaged one; only a run's snapshot is judged longer than its bound, which is the largest run.
@@ -94,7 +107,7 @@ void GameData::LoadProfile() {
     // The layout's size: the read asks one byte more, which tells a longer file.
     std::string data;
     const FileRead read = m_services.readSave(m_profilePath, sizeof(m_profile), &data);
-    if (read.end != ReadEnd::Whole && read.end != ReadEnd::Longer && NothingAt(m_profilePath)) {
+    if (NoSaveRead(read, m_profilePath)) {
         ge2d::logMessage(
             "GAMEDATA: no profile saved yet (coins, tickets, levels, upgrades); a new one starts in \"%s\"",
             m_profilePath.c_str());
@@ -110,8 +123,11 @@ void GameData::LoadProfile() {
         const std::string fault = UnreadSaveFault(read, sizeof(m_profile), data);
         if (!fault.empty()) {
             // A damaged profile goes aside before the next save replaces it; the player is told.
+            // The player's link to it goes too: the new one is saved at its own name.
             m_profileHeld = !ge2d::files::setAsideDamaged(
-                m_profilePath, "GAMEDATA", fault + "; play starts from a new profile", kSavesNotKept);
+                m_profilePath, "GAMEDATA", fault + "; play starts from a new profile", kSavesNotKept,
+                PlayersLink(m_profileName, m_profilePath));
+            m_profilePath = ge2d::files::ownFileAt(m_profileName);
             return;
         }
     }
@@ -227,7 +243,7 @@ bool GameData::ReadRunSnapshot(RunSnapshot& s) {
     std::string data;
     const FileRead read = m_services.readSave(m_snapshotPath, snapshot::kMostBytes, &data);
     m_snapshotKnown = true;
-    if (read.end != ReadEnd::Whole && read.end != ReadEnd::Longer && NothingAt(m_snapshotPath)) return false;
+    if (NoSaveRead(read, m_snapshotPath)) return false;
     std::string fault = UnreadSaveFault(read, snapshot::kMostBytes, data);
     if (read.end == ReadEnd::Failed) {
         TellUnreadable(m_snapshotPath, "GAMEDATA", fault, kSnapshotUnread);
@@ -236,10 +252,12 @@ bool GameData::ReadRunSnapshot(RunSnapshot& s) {
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
     if (fault.empty() && decodeRunSnapshot(bytes, data.size(), dailyMapCount, s, &fault)) return true;
-    // A damaged run is the player's still: kept aside, never resumed nor deleted.
+    // A damaged run is the player's still: kept aside, never resumed nor deleted. It leaves its
+    // target as a finished run does: the player's link to it first.
     if (!ge2d::files::setAsideDamaged(m_snapshotPath, "GAMEDATA", fault + "; the saved run is not resumed",
-                                      kSavesNotKept))
+                                      kSavesNotKept, PlayersLink(m_snapshotName, m_snapshotPath)))
         m_snapshotHeld = true;
+    m_snapshotPath = ge2d::files::ownFileAt(m_snapshotName);
     return false;
 }
 
@@ -275,16 +293,14 @@ void GameData::RemoveRunSnapshot() {
     struct stat st {};
     if (::lstat(m_snapshotPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     // The player's link to it goes first, and is gone on the disk before the file: a link to
-    // nothing would be no save, and read as a damaged one. A stop between the two leaves only
-    // the finished run's file where the link led. The next saved run is a file of its own at
-    // the name.
-    if (m_snapshotName != m_snapshotPath && ge2d::files::ownFileAt(m_snapshotName) == m_snapshotPath) {
-        if (::unlink(m_snapshotName.c_str()) != 0) {
-            ge2d::logMessage("GAMEDATA: cannot remove \"%s\" (%s)", m_snapshotName.c_str(),
-                             std::strerror(errno));
+    // nothing would be no save. A stop between the two leaves only the finished run's file where
+    // the link led. The next saved run is a file of its own at the name.
+    const std::string link = PlayersLink(m_snapshotName, m_snapshotPath);
+    if (ge2d::files::linkLeadsTo(link, m_snapshotPath)) {
+        if (!ge2d::files::removePlayersLink(link)) {
+            ge2d::logMessage("GAMEDATA: cannot remove \"%s\" (%s)", link.c_str(), std::strerror(errno));
             return;
         }
-        ge2d::files::syncFolder(m_snapshotName);
         const std::string target = m_snapshotPath;
         m_snapshotPath = m_snapshotName;
         if (::unlink(target.c_str()) != 0)

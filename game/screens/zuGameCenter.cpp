@@ -65,17 +65,32 @@ bool isHeld(const std::string& path, const std::string& held) {
     return !held.empty() && held == path;
 }
 
-// A journal that is no regular file, or longer than is read, goes aside so a new one starts.
-// One that cannot go aside stays as it is and takes no records: the line that tells either
-// names only what was found, since a new journal starts only in the first case.
-void setAside(const std::string& path, const ge2d::files::FileRead& read, std::string& held) {
+// Where the journal is this run: its own name, where that leads (the player's link to a
+// journal elsewhere is followed), and `held`, the journal that stays the player's.
+struct JournalAt {
+    const std::string& name;
+    std::string& path;
+    std::string& held;
+};
+
+// A journal that is no regular file, or longer than is read, goes aside so a new one starts,
+// at its own name: the player's link to it goes with it. One that cannot go aside stays as it
+// is and takes no records: the line that tells either names only what was found, since a new
+// journal starts only in the first case.
+void setAside(JournalAt journal, const ge2d::files::FileRead& read) {
     const std::string state = ge2d::files::describeRead(read, kMostJournal);
-    if (!ge2d::files::setAsideUnusable(path, "GAMECENTER", state, kRecordsNotKept)) held = path;
+    const std::string link = journal.name != journal.path ? journal.name : std::string();
+    if (!ge2d::files::setAsideUnusable(journal.path, "GAMECENTER", state, kRecordsNotKept, link)) {
+        journal.held = journal.path;
+        return;
+    }
+    journal.path = ge2d::files::ownFileAt(journal.name);
 }
 
 // The journal's text; empty when there is none yet, or none that can be used.
-std::string readJournal(const std::string& path, std::string& held) {
-    if (isHeld(path, held)) return std::string();  // said when it was found
+std::string readJournal(JournalAt journal) {
+    const std::string path = journal.path;
+    if (isHeld(path, journal.held)) return std::string();  // said when it was found
     std::vector<unsigned char> bytes;
     const ge2d::files::FileRead read = ge2d::files::readFileBounded(path, kMostJournal, &bytes);
     switch (read.end) {
@@ -85,7 +100,7 @@ std::string readJournal(const std::string& path, std::string& held) {
             break;
         case ge2d::files::ReadEnd::NotRegular:
         case ge2d::files::ReadEnd::Longer:
-            setAside(path, read, held);
+            setAside(journal, read);
             break;
         case ge2d::files::ReadEnd::Failed:
             // The player's as it is (its permissions, a failing disk): left, and told.
@@ -103,17 +118,20 @@ struct Appending {
     bool made = false;      // it was not there
 };
 
-enum class Opened { Done, NotRegular, Failed };
+enum class Opened { Done, NotRegular, LinkToNothing, Failed };
 
 // Opens the journal to append to, made when it is not there: without blocking, and only as a
 // regular file (looked at before it is opened, and again once open; a symbolic link is not
-// followed: the player's link to a regular file was resolved to it by journalPath, and any
-// other is kept aside). Read as well where its permissions allow.
+// followed: the player's link to a regular file was resolved to it by journalPath, a link to
+// nothing is refused, and any other is kept aside). Read as well where its permissions allow.
 // Failed leaves errno set.
 Opened openToAppend(const std::string& path, Appending* journal) {
     struct stat st {};
     const bool there = ::lstat(path.c_str(), &st) == 0;
     if (!there && errno != ENOENT) return Opened::Failed;
+    struct stat target {};
+    if (there && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &target) != 0 && errno == ENOENT)
+        return Opened::LinkToNothing;
     if (there && !S_ISREG(st.st_mode)) return Opened::NotRegular;
     const int flags = O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = ::open(path.c_str(), O_RDWR | flags, 0600);
@@ -137,9 +155,16 @@ Opened openToAppend(const std::string& path, Appending* journal) {
 
 // The journal open for appending; a damaged one (no regular file, longer than is read) is
 // first set aside and a new one made. False (logged, and told once) when it cannot be.
-bool openJournal(const std::string& path, Appending* journal, std::string& held) {
+bool openJournal(JournalAt at, Appending* journal) {
     for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::string path = at.path;
         const Opened opened = openToAppend(path, journal);
+        // Not the player's journal, nor a damaged one: no record goes through it.
+        if (opened == Opened::LinkToNothing) {
+            logMessage("GAMECENTER: cannot write \"%s\" (it is a link to nothing)", path.c_str());
+            ge2d::tellNotKept(path, "it is a link to nothing", kRecordsNotKept);
+            return false;
+        }
         if (opened == Opened::Failed) {
             const int error = errno;
             logMessage("GAMECENTER: cannot write \"%s\" (%s)", path.c_str(), std::strerror(error));
@@ -150,13 +175,12 @@ bool openJournal(const std::string& path, Appending* journal, std::string& held)
         if (opened == Opened::Done) ::close(journal->fd);
         if (attempt > 0) break;
         // A longer one was judged by its size alone.
-        setAside(path,
-                 opened == Opened::NotRegular ? ge2d::files::FileRead{ge2d::files::ReadEnd::NotRegular}
-                                              : ge2d::files::FileRead{ge2d::files::ReadEnd::Longer, 0, true},
-                 held);
-        if (isHeld(path, held)) return false;
+        setAside(at, opened == Opened::NotRegular
+                         ? ge2d::files::FileRead{ge2d::files::ReadEnd::NotRegular}
+                         : ge2d::files::FileRead{ge2d::files::ReadEnd::Longer, 0, true});
+        if (isHeld(path, at.held)) return false;
     }
-    logMessage("GAMECENTER: cannot write \"%s\" (another damaged file took its place)", path.c_str());
+    logMessage("GAMECENTER: cannot write \"%s\" (another damaged file took its place)", at.path.c_str());
     return false;
 }
 
@@ -172,9 +196,10 @@ bool endsInLineEnd(const Appending& journal) {
 // that could not be read keeps its bytes. A write that fails part way is cut back to the
 // journal's old length, so no half record stays; a record that would take the journal past
 // what is read of it is not written.
-bool appendRecord(const std::string& path, const std::string& record, std::string& held) {
+bool appendRecord(JournalAt at, const std::string& record) {
     Appending journal;
-    if (!openJournal(path, &journal, held)) return false;
+    if (!openJournal(at, &journal)) return false;
+    const std::string& path = at.path;
     const std::string text = (endsInLineEnd(journal) ? "" : "\n") + record;
     int error = 0;
     if (static_cast<uint64_t>(journal.size) + text.size() > kMostJournal) {
@@ -282,12 +307,12 @@ void zuGameCenter::authenticateLocalUser() {
     logMessage("GAMECENTER: Authenticate success");
 }
 
-std::string zuGameCenter::journalPath() const {
+std::string& zuGameCenter::journalPath() const {
     const std::string name = !_journalPath.empty() ? _journalPath
                                                    : FileUtils::getInstance()->getWritablePath() +
                                                          gamedefaults::kGameCenterJournal;
-    // Decided once: a journal of the player's elsewhere that this run set aside is started
-    // again there.
+    // Decided once a name: a journal of the player's elsewhere is read and written there, and
+    // one this run set aside is started again at its own name.
     if (_journalTargetOf != name) {
         _journalTargetOf = name;
         const ge2d::files::OwnFile own = _ownFiles.claim(name, "GAMECENTER", kRecordsNotKept);
@@ -299,9 +324,9 @@ std::string zuGameCenter::journalPath() const {
 }
 
 bool zuGameCenter::appendLine(const std::string& line) {
-    const std::string path = journalPath();
+    std::string& path = journalPath();
     if (isHeld(path, _heldPath)) return false;  // a damaged journal that could not be kept aside
-    return appendRecord(path, oneLine(line) + "\n", _heldPath);
+    return appendRecord({_journalTargetOf, path, _heldPath}, oneLine(line) + "\n");
 }
 
 void zuGameCenter::present(const GameCenterView& view) {
@@ -344,7 +369,8 @@ void zuGameCenter::showChallenge(const std::string& leaderboard, int64_t score, 
     if (!_authenticated) return;  // no local player
     // The friends loaded (the journal read), the composer opens even with nobody to pick:
     // the player sees why no challenge can go out.
-    const std::vector<std::string> friends = ParseFriends(readJournal(journalPath(), _heldPath));
+    std::string& path = journalPath();
+    const std::vector<std::string> friends = ParseFriends(readJournal({_journalTargetOf, path, _heldPath}));
     if (friends.empty()) logMessage("GAMECENTER: no friends to challenge");
     GameCenterView view;
     view.kind = GameCenterView::Challenge;
@@ -431,5 +457,6 @@ std::vector<std::pair<std::string, double>> zuGameCenter::ParseAchievements(cons
 }
 
 std::string zuGameCenter::ReadJournal() const {
-    return readJournal(journalPath(), _heldPath);
+    std::string& path = journalPath();
+    return readJournal({_journalTargetOf, path, _heldPath});
 }

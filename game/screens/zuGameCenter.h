@@ -88,15 +88,16 @@ private:
     zuGameCenter(const zuGameCenter&) = delete;
     zuGameCenter& operator=(const zuGameCenter&) = delete;
 
-    std::string journalPath() const;
+    // Where the journal is read and written this run (_journalTarget).
+    std::string& journalPath() const;
     bool appendLine(const std::string& line);
     void present(const GameCenterView& view);
 
     ge2d::files::OwnFiles& _ownFiles;
     const std::string _journalPath;  // as made; empty: in the writable folder
     // Where the journal named _journalTargetOf is read and written this run (files::ownFileAt):
-    // decided once a name, so a journal of the player's elsewhere that this run set aside is
-    // started again there.
+    // decided once a name; a journal of the player's elsewhere that this run set aside took the
+    // player's link with it, and is started again at its own name.
     mutable std::string _journalTargetOf;
     mutable std::string _journalTarget;
     // A damaged journal that could not be kept aside, or one another of the player's files

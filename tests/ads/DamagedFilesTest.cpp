@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +16,10 @@
 #include "ads/WQCounter.h"
 #include "ads/core/WQDatabase.h"
 #include "ads/core/WQRetryQueue.h"
+#include "core/files/AsideRecord.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/KeptCopies.h"
+#include "support/ChildRun.h"
 #include "support/SystemCallTrace.h"
 
 namespace wqtest {
@@ -380,116 +383,107 @@ TEST_F(WQSDKDamagedFiles, ADamagedDatabaseTakesAFreeNumberForItselfAndItsJournal
 }
 
 // A set-aside claims its number by a hard link of the database to its copy name (by a copy of
-// its bytes and time where the file system takes no link), moves the journals there and then
-// removes the database's own name. A start after a stop at any of those steps ends it under
-// that number, names the copy on one line, and starts afresh. A set kept before (journals
-// alone, or a database another name reaches) is left as it is, an older kept database beside
-// it too.
+// its bytes and time where the file system takes no link, by a rename for a database no copy
+// takes), moves the journals there and then removes the database's own name, its record on the
+// disk first. A start after a kill before any of those steps ends it under the number the
+// record names, the copy named on one line by one run or the other, and starts afresh; one
+// killed before its claim leaves the set as it was, and the start sets it aside anew. An older
+// kept database under the number before stays alone.
 TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart) {
     const std::string damaged = "no database, only words\n";
-    for (size_t round = 0; round <= 2 * std::size(kJournals) + 1; ++round) {
-        const size_t moved = round % (std::size(kJournals) + 1);
-        const bool copied = round > std::size(kJournals);
-        SCOPED_TRACE(std::to_string(moved) + " journals moved when it stopped, the number claimed by " +
-                     (copied ? "a copy" : "a link"));
-        const std::string path = dir + "cut" + std::to_string(round) + ".db";
-        const std::string aside = path + ".bad";
-        writeFile(path, damaged);
-        for (const char* journal : kJournals) writeFile(path + journal, journal);
-        if (copied) {
-            writeFile(aside, damaged);
-            struct stat st {};
-            ASSERT_EQ(::stat(path.c_str(), &st), 0);
-            const timespec times[2] = {st.st_mtim, st.st_mtim};
-            ASSERT_EQ(::utimensat(AT_FDCWD, aside.c_str(), times, 0), 0);
-        } else {
-            ASSERT_EQ(::link(path.c_str(), aside.c_str()), 0);
+    const struct {
+        const char* what;
+        bool noLinks;
+        bool huge;  // past what a copy takes: renamed
+    } settings[] = {{"claimed by a link", false, false},
+                    {"claimed by a copy", true, false},
+                    {"claimed by a rename", true, true}};
+    int sets = 0;
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.what);
+        size_t steps = 0;  // of a whole set-aside, learnt by the first run
+        for (size_t step = 0; step == 0 || step <= steps; ++step) {
+            SCOPED_TRACE("killed before step " + std::to_string(step));
+            const std::string folder = dir + "cut" + std::to_string(++sets) + "/";
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            const std::string path = folder + "q.db";
+            writeFile(path + ".bad", "an older kept database");
+            writeFile(path, damaged);
+            if (setting.huge) {
+                ASSERT_EQ(::truncate(path.c_str(), off_t(ge2d::files::kMostCopiedBytes) + 1), 0);
+            }
+            for (const char* journal : kJournals) writeFile(path + journal, journal);
+            const auto [status, said] = ge2d::test::runInChild([&] {
+                ::dup2(2, 1);  // the log, where the copy is named
+                ge2d::test::SystemCallTrace trace(folder);
+                if (setting.noLinks) trace.refuseEvery("link", EPERM);
+                if (step > 0) trace.beforeStep(step, [] { ::raise(SIGKILL); });
+                const bool kept = WQDatabase::setAside(path, "not a database");
+                std::fprintf(stderr, "steps %zu\n", trace.steps().size());
+                return kept ? 0 : 1;
+            });
+            const std::string named = "kept as \"" + path + ".bad.2\"";
+            if (step == 0) {
+                ASSERT_EQ(status, 0) << said;
+                steps = std::stoul(said.substr(said.find("steps ") + 6));
+                continue;
+            }
+            ASSERT_EQ(status, -1) << "not killed: " << said;
+            clearLog();
+            {
+                std::optional<ge2d::test::SystemCallTrace> noLinks;
+                if (setting.noLinks) noLinks.emplace(folder).refuseEvery("link", EPERM);
+                WQRetryQueue queue(path, {"content"}, 10);
+                ASSERT_TRUE(queue.available());
+                EXPECT_EQ(queue.count(), 0u);
+            }
+            const size_t toldByTheKilled = said.find(named) != std::string::npos ? 1 : 0;
+            EXPECT_EQ(toldByTheKilled + size_t(logHas(named)), 1u) << "the copy not named once:\n" << said;
+            std::vector<std::string> kept = databaseFiles(path + ".bad.2");
+            if (setting.huge) {
+                struct stat st {};
+                EXPECT_EQ(::stat((path + ".bad.2").c_str(), &st), 0);
+                EXPECT_EQ(uint64_t(st.st_size), ge2d::files::kMostCopiedBytes + 1);
+                kept[0] = damaged;
+            }
+            EXPECT_EQ(kept, (std::vector<std::string>{damaged, "-wal", "-shm", "-journal"}));
+            EXPECT_EQ(databaseFiles(path + ".bad"),
+                      (std::vector<std::string>{"an older kept database", "", "", ""}));
+            EXPECT_EQ(readFile(path).rfind("SQLite format 3", 0), 0u) << "no fresh database at its name";
+            EXPECT_EQ(kindAt(path + ".bad.3"), 0u) << "a second number taken";
+            EXPECT_EQ(kindAt(ge2d::files::asideRecordName(path)), 0u) << "a record left";
         }
-        for (size_t j = 0; j < moved; ++j)
-            ASSERT_EQ(::rename((path + kJournals[j]).c_str(), (aside + kJournals[j]).c_str()), 0);
-        clearLog();
-        {
-            // A claim by a copy is one only where the file system takes no link.
-            std::optional<ge2d::test::SystemCallTrace> noLinks;
-            if (copied) noLinks.emplace(dir).refuseEvery("link", EPERM);
-            WQRetryQueue queue(path, {"content"}, 10);
-            ASSERT_TRUE(queue.available());
-            EXPECT_EQ(queue.count(), 0u);
-        }
-        EXPECT_EQ(readFile(aside), damaged);
-        for (const char* journal : kJournals) {
-            EXPECT_EQ(readFile(aside + journal), journal) << "not kept beside its database";
-            EXPECT_NE(readFile(path + journal), journal) << "left at its name";
-        }
-        EXPECT_EQ(readFile(path).rfind("SQLite format 3", 0), 0u) << "no fresh database at its name";
-        EXPECT_EQ(kindAt(path + ".bad.2"), 0u) << "the number it began with is the one used";
-        EXPECT_EQ(linesAbout(log(), path), 1u);
-        EXPECT_TRUE(logHas("\"" + path + "\" was being set aside when the program stopped; kept as \"" +
-                           aside + "\""));
-    }
-    // A renamed set (a database no copy takes, where no link is taken) cut short: the database
-    // under its number, the journals before a point after it, the rest at their names. The next
-    // start sends them after it under that number, names the copy and starts afresh; an older
-    // kept database under the number before stays alone.
-    for (size_t moved = 0; moved < std::size(kJournals); ++moved) {
-        SCOPED_TRACE(std::to_string(moved) + " journals after the renamed database when it stopped");
-        const std::string path = dir + "renamed" + std::to_string(moved) + ".db";
-        const std::string aside = path + ".bad.2";
-        writeFile(path + ".bad", "an older kept database");
-        writeFile(aside, damaged);
-        for (size_t j = 0; j < std::size(kJournals); ++j)
-            writeFile((j < moved ? aside : path) + kJournals[j], kJournals[j]);
-        clearLog();
-        {
-            WQRetryQueue queue(path, {"content"}, 10);
-            ASSERT_TRUE(queue.available());
-            EXPECT_EQ(queue.count(), 0u);
-        }
-        EXPECT_EQ(databaseFiles(aside), (std::vector<std::string>{damaged, "-wal", "-shm", "-journal"}));
-        EXPECT_EQ(databaseFiles(path + ".bad"),
-                  (std::vector<std::string>{"an older kept database", "", "", ""}));
-        EXPECT_EQ(readFile(path).rfind("SQLite format 3", 0), 0u) << "no fresh database at its name";
-        EXPECT_EQ(kindAt(path + ".bad.3"), 0u);
-        EXPECT_EQ(linesAbout(log(), path), 1u);
-        EXPECT_TRUE(logHas("\"" + path + "\" was being set aside when the program stopped; kept as \"" +
-                           aside + "\""));
     }
     // A set-aside found cut short that cannot be ended (a journal's move failing) is said, and
-    // stays for the next try, which ends it under the same number.
+    // stays for the next try: the start's check of the database, which finds it damaged still
+    // at its name, ends it under the same number, its claim used again.
     {
         const std::string path = dir + "unfinished.db";
         writeFile(path, damaged);
         writeFile(path + "-wal", "-wal");
-        ASSERT_EQ(::link(path.c_str(), (path + ".bad").c_str()), 0);
+        const auto [status, said] = ge2d::test::runInChild([&] {
+            ge2d::test::SystemCallTrace trace(dir);
+            trace.at("rename unfinished.db-wal unfinished.db.bad-wal unless taken", [] { ::raise(SIGKILL); });
+            return WQDatabase::setAside(path, "not a database") ? 0 : 1;
+        });
+        ASSERT_EQ(status, -1) << said;
         clearLog();
         {
             ge2d::test::SystemCallTrace trace(dir);
             trace.failAt("rename unfinished.db-wal unfinished.db.bad-wal unless taken", EIO);
             WQRetryQueue queue(path, {"content"}, 10);
+            EXPECT_TRUE(queue.available());
             EXPECT_TRUE(trace.unmet().empty());
         }
-        EXPECT_TRUE(logHas("\"" + path +
-                           "\" was being set aside when the program stopped and cannot be set " + "aside (" +
-                           std::strerror(EIO) + ")"));
+        EXPECT_TRUE(logHas("\"" + path + "-wal\" cannot follow its file to \"" + path + ".bad\" (" +
+                           std::strerror(EIO) + "); the next start ends the set-aside"));
         EXPECT_EQ(databaseFiles(path + ".bad"), (std::vector<std::string>{damaged, "-wal", "", ""}));
+        EXPECT_EQ(linesAbout(log(), "kept as \"" + path + ".bad\""), 1u);
         EXPECT_EQ(kindAt(path + ".bad.2"), 0u);
+        EXPECT_EQ(kindAt(ge2d::files::asideRecordName(path)), 0u);
     }
-    // A claim by a link is found under any number, one below it freed since (the player
-    // removed an older copy) or not.
-    {
-        const std::string path = dir + "gap.db";
-        writeFile(path, damaged);
-        writeFile(path + "-wal", "-wal");
-        ASSERT_EQ(::link(path.c_str(), (path + ".bad.2").c_str()), 0);
-        {
-            WQRetryQueue queue(path, {"content"}, 10);
-            ASSERT_TRUE(queue.available());
-        }
-        EXPECT_EQ(databaseFiles(path + ".bad.2"), (std::vector<std::string>{damaged, "-wal", "", ""}));
-        EXPECT_EQ(kindAt(path + ".bad"), 0u);
-    }
-    // Where the file system takes links, a copy of the same bytes and time is no claim (a
-    // claim there is a link): it is another file, and the damaged set takes the next number.
+    // Where the file system takes links, a copy of the same bytes and time is no claim: it is
+    // another file, and the damaged set takes the next number.
     {
         const std::string path = dir + "twin.db";
         writeFile(path, damaged);
@@ -562,27 +556,38 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
     EXPECT_EQ(kindAt(path + ".bad-wal"), mode_t(S_IFLNK));
 }
 
-// A set-aside's steps, each on the disk before what relies on it: the number claimed (a link,
-// or a copy synced before it takes its name) and the folder synced, so no journal moves under a
-// number whose claim a power cut could undo; the journals moved under it (the -shm index is
-// not there: its move finds nothing), the folder synced, and only then the database's own
-// name removed, the folder synced again.
+// A set-aside's steps, each on the disk before what relies on it: its record (which says the
+// number and the file that claims it) made whole and synced; the number claimed (a link, or a
+// copy synced before it takes its name) and the folder synced, so no journal moves under a
+// number whose claim a power cut could undo; the journals moved under it (the -shm index is not
+// there: its move finds nothing), the folder synced; the record marked told, and only then the
+// database's own name removed, the folder synced again, and the record last.
 TEST_F(WQSDKDamagedFiles, ASetAsideTakesItsStepsInAnOrderThatLastsAPowerCut) {
+    const std::vector<std::string> record = {"sync .tmp-1", "rename .tmp-1 q.db.aside unless taken",
+                                             "sync ."};
+    const std::vector<std::string> journals = {"rename q.db-wal q.db.bad-wal unless taken",
+                                               "rename q.db-shm q.db.bad-shm unless taken",
+                                               "rename q.db-journal q.db.bad-journal unless taken",
+                                               "sync .",
+                                               "sync q.db.aside",
+                                               "unlink q.db",
+                                               "sync .",
+                                               "unlink q.db.aside",
+                                               "sync ."};
+    const auto steps = [&](std::vector<std::string> claim) {
+        std::vector<std::string> all = record;
+        all.insert(all.end(), claim.begin(), claim.end());
+        all.insert(all.end(), journals.begin(), journals.end());
+        return all;
+    };
     const struct {
         const char* what;
         bool noLinks;
         std::vector<std::string> steps;
     } cases[] = {
-        {"with links",
-         false,
-         {"link q.db q.db.bad", "sync .", "rename q.db-wal q.db.bad-wal unless taken",
-          "rename q.db-shm q.db.bad-shm unless taken", "rename q.db-journal q.db.bad-journal unless taken",
-          "sync .", "unlink q.db", "sync ."}},
-        {"where the file system takes no link",
-         true,
-         {"link q.db q.db.bad", "sync .tmp-1", "rename .tmp-1 q.db.bad unless taken", "sync .",
-          "rename q.db-wal q.db.bad-wal unless taken", "rename q.db-shm q.db.bad-shm unless taken",
-          "rename q.db-journal q.db.bad-journal unless taken", "sync .", "unlink q.db", "sync ."}},
+        {"with links", false, steps({"link q.db q.db.bad", "sync ."})},
+        {"where the file system takes no link", true,
+         steps({"link q.db q.db.bad", "sync .tmp-2", "rename .tmp-2 q.db.bad unless taken", "sync ."})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -603,9 +608,8 @@ TEST_F(WQSDKDamagedFiles, ASetAsideTakesItsStepsInAnOrderThatLastsAPowerCut) {
 }
 
 // Where no link is taken, a database longer than a copy takes is set aside by a rename: the
-// database first, its rename the claim, on the disk before anything else moves; the copy is
-// named then, while its journals still have their names, and they follow it. A journal is
-// never left at its name with no database under that number for a start to send it after.
+// database first, its rename the claim, on the disk (after the record) before anything else
+// moves; its journals follow it, and the copy is named then, as a linked one is.
 TEST_F(WQSDKDamagedFiles, ADatabaseNoCopyTakesIsRenamedAsideWhereNoLinkIsTaken) {
     const std::string folder = dir + "huge/";
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
@@ -617,16 +621,18 @@ TEST_F(WQSDKDamagedFiles, ADatabaseNoCopyTakesIsRenamedAsideWhereNoLinkIsTaken) 
     clearLog();
     ge2d::test::SystemCallTrace trace(folder);
     trace.refuseEvery("link", EPERM);
-    bool namedFirst = false;
+    bool namedFirst = true;
     trace.at("rename q.db-wal q.db.bad-wal unless taken",
              [&] { namedFirst = logHas("kept as \"" + path + ".bad\""); });
     ASSERT_TRUE(WQDatabase::setAside(path, "not a database"));
-    EXPECT_EQ(trace.steps(),
-              (std::vector<std::string>{"link q.db q.db.bad", "rename q.db q.db.bad unless taken", "sync .",
-                                        "rename q.db-wal q.db.bad-wal unless taken",
-                                        "rename q.db-shm q.db.bad-shm unless taken",
-                                        "rename q.db-journal q.db.bad-journal unless taken", "sync ."}));
-    EXPECT_TRUE(namedFirst) << "the copy named only once its journals had followed it";
+    EXPECT_EQ(
+        trace.steps(),
+        (std::vector<std::string>{
+            "sync .tmp-1", "rename .tmp-1 q.db.aside unless taken", "sync .", "link q.db q.db.bad",
+            "rename q.db q.db.bad unless taken", "sync .", "rename q.db-wal q.db.bad-wal unless taken",
+            "rename q.db-shm q.db.bad-shm unless taken", "rename q.db-journal q.db.bad-journal unless taken",
+            "sync .", "sync q.db.aside", "unlink q.db.aside", "sync ."}));
+    EXPECT_FALSE(namedFirst) << "the copy named before its journals had followed it";
     EXPECT_EQ(linesAbout(log(), path), 1u);
     struct stat st {};
     ASSERT_EQ(::stat((path + ".bad").c_str(), &st), 0);

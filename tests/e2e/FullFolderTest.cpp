@@ -1,8 +1,8 @@
 // A save folder with no space left, as a real file system has it: the program runs in a mount
 // namespace of its own (unshare, as an ordinary user may) over a small tmpfs filled to the last
 // page, where a file can still be made but no byte written to it. The start says that saves
-// will not be kept, a damaged profile is kept and its mend's failure told, and nothing of the
-// player's is lost or written over.
+// will not be kept, and that a damaged profile stays as it is (not even the record of its
+// set-aside can be written), and nothing of the player's is lost or written over.
 
 #include <sys/stat.h>
 
@@ -68,13 +68,14 @@ TEST_F(FullFolder, TheStartSaysSavesWillNotBeKeptAndADamagedProfileStaysKept) {
         "kolva: saves will not be kept: \"" + data + "\" is not a writable folder (No space left on device)",
         "kolva: \"" + data +
             "kolva.data\" is damaged (out of reach: ticket cap 61; it is set back, the rest "
-            "kept); kept as \"" +
-            data +
-            "kolva.data.bad\"; its mend cannot be written (No space left on device): saves will not be kept",
+            "kept) and cannot be kept aside (No space left on device); it stays as it is: saves will not be "
+            "kept",
     };
     EXPECT_EQ(told, expected) << run.output;
     EXPECT_EQ(readFile(after + "kolva.data"), damaged) << "written over";
-    EXPECT_EQ(readFile(after + "kolva.data.bad"), damaged);
+    struct stat st {};
+    EXPECT_NE(::lstat((after + "kolva.data.bad").c_str(), &st), 0) << "said to stay, but kept";
+    EXPECT_NE(::lstat((after + "kolva.data.aside").c_str(), &st), 0) << "a record of no set-aside left";
 }
 
 // A run that saves as it goes over a full folder says it once, at the start, and never writes

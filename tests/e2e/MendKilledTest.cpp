@@ -35,12 +35,6 @@ namespace {
 
 const std::string kArgs = "--frames 5 --play 1 --ads none";
 
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 // Every occurrence of `what` in `text` as `with`.
 std::string replaced(std::string text, const std::string& what, const std::string& with) {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
@@ -247,14 +241,16 @@ protected:
         EXPECT_EQ(readFile(start.folder + "/" + kept[0]), d.bytes);
         EXPECT_TRUE(filesStartingWith(start.folder, ge2d::files::kTemporaryPrefix).empty())
             << "an unfinished mend left";
+        EXPECT_FALSE(fileExists(start.path + ".aside")) << "the record of a finished set-aside left";
     }
 
     // Each step of a keep is on the disk before the next relies on it: a mend's temporary is
-    // synced before the damaged file is linked to its copy name, the folder after that link and
-    // before the player is told, and again after the mend is renamed into place; a set-aside's
-    // folder is synced after the link and after the file leaves its name, each before anything
-    // else changes in the folder. Answers how many of `steps` it takes to see them all so, or 0
-    // when they are not all there.
+    // synced, and the set-aside's record placed and synced, before the damaged file is linked
+    // to its copy name, the folder after that link and before the player is told, the record's
+    // told mark synced, and the folder again after the mend is renamed into place; a
+    // set-aside's folder is synced after the link and after the file leaves its name, each
+    // before anything else changes in the folder; the record goes last. Answers how many of
+    // `steps` it takes to see them all so, or 0 when they are not all there.
     size_t keepDoneBy(const Damaged& d, const Start& start, const std::vector<std::string>& steps) {
         const std::string temp = start.folder + "/" + ge2d::files::kTemporaryPrefix;
         const auto is = [](const std::string& call, const std::string& first) {
@@ -289,26 +285,24 @@ protected:
             std::function<bool(const std::string&)> matches;
             bool beforeAnyChange;
         };
+        // The set-aside's record first: its temporary synced, named, the folder synced; marked
+        // told (synced) once the player is told; removed last, the folder synced.
+        const std::string record = start.path + ".aside";
         std::vector<Next> order;
-        if (d.noLinks && d.isMend)
-            order = {{syncOf(temp), false}, {syncOf(temp), false},      {copied, true},    {folderSync, true},
-                     {tell, true},          {is("rename", temp), true}, {folderSync, true}};
-        else if (d.noLinks)
-            order = {{syncOf(temp), false},
-                     {copied, true},
-                     {folderSync, true},
-                     {tell, true},
-                     {is("unlink", start.path), true},
-                     {folderSync, true}};
-        else if (d.isMend)
-            order = {{syncOf(temp), false}, {is("link", start.path), true}, {folderSync, true},
-                     {tell, true},          {is("rename", temp), true},     {folderSync, true}};
+        if (d.isMend) order.push_back({syncOf(temp), false});
+        for (const Next& next :
+             std::vector<Next>{{syncOf(temp), false}, {is("rename", temp), true}, {folderSync, true}})
+            order.push_back(next);
+        if (d.noLinks)
+            order.insert(order.end(), {{syncOf(temp), false}, {copied, true}, {folderSync, true}});
         else
-            order = {{is("link", start.path), false},
-                     {folderSync, true},
-                     {tell, true},
-                     {is("unlink", start.path), true},
-                     {folderSync, true}};
+            order.insert(order.end(), {{is("link", start.path), true}, {folderSync, true}});
+        order.insert(order.end(), {{tell, true}, {syncOf(record), true}});
+        if (d.isMend)
+            order.insert(order.end(), {{is("rename", temp), true}, {folderSync, true}});
+        else
+            order.insert(order.end(), {{is("unlink", start.path), true}, {folderSync, true}});
+        order.insert(order.end(), {{is("unlink", record), true}, {folderSync, true}});
         size_t at = 0;
         for (const Next& next : order) {
             while (at < steps.size() && !next.matches(steps[at])) {

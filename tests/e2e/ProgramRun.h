@@ -78,6 +78,13 @@ inline bool pixelOf(const std::string& path, int x, int y, uint8_t rgba[4], int*
     return true;
 }
 
+// How many times `what` is in `text`.
+inline size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 inline bool fileExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;

@@ -178,7 +178,8 @@ protected:
     }
 
     // After the next start: a fresh database, the damaged one and each journal under the first
-    // number as one set, no copy left unfinished, the copy named by a line of one run or the other.
+    // number as one set, no copy left unfinished nor its record, the copy named by one line of one
+    // run or the other.
     void expectDone(const Start& s, const StoppedRun& killed, const RunResult& next, const Setting& setting) {
         ASSERT_EQ(next.status, 0) << next.output;
         EXPECT_EQ(readFile(s.path).rfind("SQLite format 3", 0), 0u) << "no fresh database at its name";
@@ -195,8 +196,10 @@ protected:
         }
         EXPECT_TRUE(filesStartingWith(s.cache, ge2d::files::kTemporaryPrefix).empty())
             << "a copy left unfinished";
-        EXPECT_NE((killed.output + next.output).find("kept as \"" + s.path + ".bad\""), std::string::npos)
-            << "the kept copy is named by no line, killed " << killed.step << ":\n"
+        struct stat st {};
+        EXPECT_NE(::lstat((s.path + ".aside").c_str(), &st), 0) << "the record of a finished set-aside left";
+        EXPECT_EQ(count(killed.output + next.output, "kept as \"" + s.path + ".bad\""), 1u)
+            << "the kept copy is not named by one line, killed " << killed.step << ":\n"
             << killed.output << next.output;
     }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ads/core/WQRetryQueue.h"
+#include "core/files/AsideRecord.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/PreferenceStore.h"
 #include "core/files/PropertyList.h"
@@ -200,6 +201,24 @@ void preferenceSeeds() {
     // A version 1 file, as earlier builds wrote them: no closing line.
     writeSeed("prefs", "preferences-v1",
               "kolva-preferences 1\nb sound 1\ni level -42\ns name%20with%20spaces Ann\n");
+}
+
+// --- the record of a set-aside ------------------------------------------------------------
+void asideRecordSeeds() {
+    ge2d::files::AsideRecord record;
+    record.number = 1;
+    record.device = 2049;
+    record.inode = 131075;
+    record.state = "is damaged (not a database)";
+    writeSeed("aside_record", "freed", ge2d::files::encodeAsideRecord(record));
+    record.number = 12;
+    record.by = "-wal";
+    record.told = true;
+    writeSeed("aside_record", "companion-told", ge2d::files::encodeAsideRecord(record));
+    record.by.clear();
+    record.stays = true;
+    record.state = "is damaged (out of reach: \x1b \\ ticket cap 61)";
+    writeSeed("aside_record", "stays", ge2d::files::encodeAsideRecord(record));
 }
 
 void legacySeeds() {
@@ -575,6 +594,7 @@ int main(int argc, char** argv) {
     profileSeeds();
     snapshotSeeds();
     preferenceSeeds();
+    asideRecordSeeds();
     legacySeeds();
     scriptSeeds();
     sdkAnswerSeeds();

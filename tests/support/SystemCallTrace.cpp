@@ -82,6 +82,12 @@ void SystemCallTrace::at(const std::string& step, std::function<void()> before, 
     _actions.push_back({step, std::move(before), error});
 }
 
+void SystemCallTrace::beforeStep(size_t n, std::function<void()> before) {
+    std::lock_guard<std::mutex> lock(traceMutex());
+    _stepAt = n;
+    _beforeStep = std::move(before);
+}
+
 void SystemCallTrace::watchFolders() {
     std::lock_guard<std::mutex> lock(traceMutex());
     _watchingFolders = true;
@@ -126,12 +132,13 @@ int SystemCallTrace::seen(const char* call, const std::string& from, const std::
         if (!to.empty()) text += " " + second;
         if (note) text += std::string(" ") + note;
         current->_steps.push_back(text);
+        if (current->_steps.size() == current->_stepAt) before = current->_beforeStep;
         for (const auto& [refused, refusal] : current->_refused)
             if (refused == call) error = refusal;
         for (Action& action : current->_actions) {
             if (action.done || action.step != text) continue;
             action.done = true;
-            before = action.before;
+            if (action.before) before = action.before;
             if (action.error != 0) error = action.error;
             break;
         }

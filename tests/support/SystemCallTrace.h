@@ -35,6 +35,9 @@ public:
     // (unless 0) instead of handing it on.
     void at(const std::string& step, std::function<void()> before, int error = 0);
     void failAt(const std::string& step, int error) { at(step, nullptr, error); }
+    // Before the nth step seen (counting from 1), whatever it is: runs `before` (a kill there
+    // stops the program between two steps), then hands the call on.
+    void beforeStep(size_t n, std::function<void()> before);
     // Sees the folders made too (mkdir), which are left out otherwise: the writers' steps stay
     // as they are.
     void watchFolders();
@@ -70,6 +73,8 @@ private:
     std::vector<std::string> _steps;
     std::vector<std::string> _temporaries;
     std::vector<Action> _actions;
+    size_t _stepAt = 0;
+    std::function<void()> _beforeStep;
     std::vector<std::pair<std::string, int>> _refused;
     bool _watchingFolders = false;
 };

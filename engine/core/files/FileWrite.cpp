@@ -91,12 +91,11 @@ bool isAt(int fd, const std::string& path) {
            open.st_ino == named.st_ino;
 }
 
-// Where flock cannot be had at all, no clean-up can take the file either.
+}  // namespace
+
 bool noLocksHere(int error) {
     return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
 }
-
-}  // namespace
 
 bool Temporary::makeBeside(const std::string& path) {
     discard();
@@ -132,6 +131,13 @@ void Temporary::placed() {
     if (_fd >= 0) ::close(_fd);
     _fd = -1;
     _path.clear();
+}
+
+int Temporary::placedStillLocked() {
+    const int fd = _fd;
+    _fd = -1;
+    _path.clear();
+    return fd;
 }
 
 void Temporary::discard() {
@@ -216,6 +222,20 @@ std::string ownFileAt(const std::string& path) {
         at = target[0] == '/' ? target : folderOf(at) + target;
     }
     return path;
+}
+
+bool linkLeadsTo(const std::string& link, const std::string& path) {
+    struct stat st {};
+    return !link.empty() && ::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ownFileAt(link) == path;
+}
+
+bool removePlayersLink(const std::string& link) {
+    struct stat st {};
+    if (::lstat(link.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISLNK(st.st_mode)) return true;
+    if (::unlink(link.c_str()) != 0) return false;
+    syncFolder(link);
+    return true;
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,

@@ -29,6 +29,14 @@ namespace ge2d::files {
 // refused or kept aside as any other. A target is named through its folder's real path.
 std::string ownFileAt(const std::string& path);
 
+// Whether `link` is a symbolic link (or a chain of them) that leads to the player's file at
+// `path`, as ownFileAt names it.
+bool linkLeadsTo(const std::string& link, const std::string& path);
+// Removes the player's symbolic link `link` and syncs its folder: the first step of the
+// player's file leaving the target it leads to (removed, or kept aside), as a link to nothing
+// would be no save. What is no symbolic link (any more) stays. False with errno set.
+bool removePlayersLink(const std::string& link);
+
 // A file's name through its folder's real path (no ".." nor link in it), its own name as it is:
 // how the player is told of a file, and how two names of one file compare. The path as given
 // when its folder cannot be resolved.
@@ -41,6 +49,10 @@ bool mayWriteAt(const std::string& path, std::string* why);
 // mayWriteAt, and the folder the name goes in is there: for a name a run writes at its end,
 // checked at its start. A missing folder says strerror's words ("No such file or directory").
 bool mayCreateAt(const std::string& path, std::string* why);
+
+// Whether a failed flock says the file system gives no locks at all (ENOLCK, EOPNOTSUPP, ENOSYS,
+// EINVAL): no clean-up can then take a file for a dead one's either, and writes go on unlocked.
+bool noLocksHere(int error);
 
 // Writes the bytes to a temporary file beside the path, flushes and syncs it, then renames
 // it over the path and syncs the folder. True only when every step succeeded; on failure the
@@ -74,6 +86,9 @@ public:
     bool giveMode(unsigned mode);
     // It was renamed or linked to its own name: closed (its lock goes with it), nothing removed.
     void placed();
+    // It was renamed to its own name, and stays open and locked: its descriptor is the caller's
+    // to close (a record its run holds while it lasts).
+    int placedStillLocked();
     // Closes and removes it, if any.
     void discard();
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/base/Log.h"
+#include "core/files/AsideRecord.h"
 #include "core/files/FileRead.h"
 #include "core/files/FileWrite.h"
 #include "core/files/FilesConfig.h"
@@ -113,7 +114,9 @@ bool copyUnlessTaken(const std::string& from, const std::string& to) {
     // Its time marks the copy as this file's, for a start after a kill to find it again.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (temp.makeBeside(to) && temp.fill(bytes.data(), bytes.size(), times) &&
-        temp.giveMode(st.st_mode & 07777) && renameUnlessTaken(temp.path(), to)) {
+        renameUnlessTaken(temp.path(), to)) {
+        // Owner-only until placed: a kill before leaves a temporary the clean-up may remove.
+        temp.giveMode(st.st_mode & 07777);
         temp.placed();
         return true;
     }
@@ -151,41 +154,6 @@ bool isCopyOf(const std::string& kept, const std::string& path) {
 
 namespace {
 
-// Links a file of the program's own beside `path` to a free name of the temporaries' pattern
-// and removes that name again: an unnamed file (O_TMPFILE, locked: no clean-up of another run
-// takes its name meanwhile), whose one name a stop between the two leaves for a start to remove,
-// or, where the folder makes none, a Temporary. True when linked; false with errno set (EAGAIN
-// when nothing could be tried).
-bool linkOwnFile(const std::string& path) {
-    const int unnamed = ::open(folderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    Temporary named;
-    Temporary name;  // made for its free name alone
-    if ((unnamed < 0 && !named.makeBeside(path)) || !name.makeBeside(path)) {
-        if (unnamed >= 0) ::close(unnamed);
-        errno = EAGAIN;
-        return false;
-    }
-    if (unnamed >= 0) ::flock(unnamed, LOCK_EX);
-    const std::string from = unnamed >= 0 ? "/proc/self/fd/" + std::to_string(unnamed) : named.path();
-    const std::string probe = name.path();
-    name.discard();
-    const bool linked =
-        ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, probe.c_str(), unnamed >= 0 ? AT_SYMLINK_FOLLOW : 0) == 0;
-    const int error = errno;
-    if (linked) ::unlink(probe.c_str());
-    if (unnamed >= 0) ::close(unnamed);
-    errno = error;
-    return linked;
-}
-
-}  // namespace
-
-bool takesLinks(const std::string& path) {
-    return linkOwnFile(path) || !cannotLinkError(errno);
-}
-
-namespace {
-
 // The set's first file at its name (the file's own, else the first companion's): its suffix
 // and what lstat says of it. False when nothing of the set is there.
 bool firstThere(const std::string& path, const std::vector<std::string>& companions, std::string* by,
@@ -208,79 +176,29 @@ std::vector<std::string> setOrder(const std::vector<std::string>& companions) {
     return order;
 }
 
-// What a number holds of a set whose first `before` files (in its order) have left their names.
-enum class Holds { Nothing, EarlierOnly, More };
-
-Holds heldUnder(const std::string& aside, const std::vector<std::string>& order, size_t before,
-                std::string* first) {
-    Holds holds = Holds::Nothing;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (!isThere(aside + order[i])) continue;
-        if (i >= before) return Holds::More;
-        if (holds == Holds::Nothing) *first = order[i];
-        holds = Holds::EarlierOnly;
-    }
-    return holds;
+// Whether the file a record names is at `name`.
+bool holdsRecorded(const std::string& name, const AsideRecord& record) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0 && uint64_t(st.st_dev) == record.device &&
+           uint64_t(st.st_ino) == record.inode;
 }
 
-// What the numbers hold for the set's first file, looked at no further than a claim can be.
-struct Look {
-    std::string by;         // the first file's suffix
-    int linked = 0;         // the number a hard link of it is under
-    int copied = 0;         // the first number before the first free one holding a copy of it
-    int renamed = 0;        // the last number before the first free one holding only files that
-                            // come before it: a renamed set a stop cut short
-    std::string renamedBy;  // the first of those
-    int firstFree = 0;      // 0: every number is taken
+// What a recorded claim has come to, as the disk shows it.
+struct ClaimSeen {
+    bool made = false;    // under its number: a link of the file, a copy of it, or the file renamed
+    bool atName = false;  // the claimed file is still at its name
 };
 
-bool look(const std::string& path, const std::vector<std::string>& companions, Look* found) {
-    struct stat named {};
-    if (!firstThere(path, companions, &found->by, &named)) return false;
-    const std::string file = path + found->by;
-    const std::vector<std::string> order = setOrder(companions);
-    const size_t before = size_t(std::find(order.begin(), order.end(), found->by) - order.begin());
-    // A folder's link count counts its subfolders: no hard link of it can be made.
-    const bool manyLinks = !S_ISDIR(named.st_mode) && named.st_nlink > 1;
-    for (int n = 1; n <= kMaxDamagedCopies; ++n) {
-        const std::string aside = damagedCopyName(path, n) + found->by;
-        if (found->firstFree == 0) {
-            std::string first;
-            const Holds holds = heldUnder(damagedCopyName(path, n), order, before, &first);
-            if (holds == Holds::Nothing) {
-                found->firstFree = n;
-                if (!manyLinks) return true;
-            } else if (holds == Holds::EarlierOnly) {
-                found->renamed = n;
-                found->renamedBy = first;
-            }
-        }
-        struct stat kept {};
-        if (manyLinks) {
-            if (::lstat(aside.c_str(), &kept) == 0 && kept.st_dev == named.st_dev &&
-                kept.st_ino == named.st_ino) {
-                found->linked = n;
-                return true;
-            }
-        } else if (found->copied == 0 && isCopyOf(aside, file)) {
-            found->copied = n;
-        }
-    }
-    return true;
-}
-
-// The claim a look found: a hard link, a copy where links are refused, or a rename.
-bool foundClaim(const std::string& path, const Look& found, Claim* claim) {
-    const int n = found.linked != 0                                   ? found.linked
-                  : found.copied != 0 && !takesLinks(path + found.by) ? found.copied
-                                                                      : 0;
-    if (n != 0) {
-        *claim = {damagedCopyName(path, n), found.by, true, false};
-        return true;
-    }
-    if (found.renamed == 0) return false;
-    *claim = {damagedCopyName(path, found.renamed), found.renamedBy, true, true};
-    return true;
+ClaimSeen seeClaim(const std::string& path, const AsideRecord& record) {
+    const std::string file = path + record.by;
+    const std::string aside = damagedCopyName(path, record.number) + record.by;
+    ClaimSeen seen;
+    seen.atName = holdsRecorded(file, record);
+    // Once the file has left its name its copy cannot be compared with it: what the number holds
+    // is then the copy, as the number was free when recorded and a name taken before the claim
+    // sends the claim on under a new record.
+    seen.made = holdsRecorded(aside, record) || (isThere(aside) && (!seen.atName || isCopyOf(aside, file)));
+    return seen;
 }
 
 // A link of the name itself: a symbolic link is kept as the link it is, never followed.
@@ -288,122 +206,170 @@ bool linkUnlessTaken(const std::string& from, const std::string& to) {
     return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0;
 }
 
-}  // namespace
-
-bool findClaim(const std::string& path, const std::vector<std::string>& companions, Claim* claim) {
-    Look found;
-    return look(path, companions, &found) && foundClaim(path, found, claim);
+// The claim at one name: a link; a copy where that link is refused; for a set that leaves its
+// name, a rename of what can be neither linked nor copied. False with errno set.
+bool claimAt(const std::string& from, const std::string& to, bool stays) {
+    if (linkUnlessTaken(from, to)) return true;
+    if (!cannotLinkError(errno)) return false;
+    const int linkError = errno;
+    if (copyUnlessTaken(from, to)) return true;
+    // What is no regular file cannot be copied either: the link's refusal says why.
+    if (errno == EINVAL || errno == ELOOP) errno = linkError;
+    if (stays || (errno != EFBIG && !cannotLinkError(errno))) return false;
+    return renameUnlessTaken(from, to);
 }
 
-bool claimFreeNumber(const std::string& path, const std::vector<std::string>& companions, Claim* claim) {
-    Look found;
-    if (!look(path, companions, &found)) return false;
-    if (!foundClaim(path, found, claim)) {
-        *claim = {std::string(), found.by, false, false};
-        const std::string file = path + found.by;
-        TakeName take = linkUnlessTaken;
-        int linkError = 0;
-        int n = found.firstFree;
-        for (; n != 0 && n <= kMaxDamagedCopies; ++n) {
-            claim->aside = damagedCopyName(path, n);
-            if (n > found.firstFree && numberTaken(claim->aside, companions)) continue;
-            if (take(file, claim->aside + found.by)) break;
-            if (take == linkUnlessTaken && cannotLinkError(errno)) {
-                linkError = errno;
-                take = copyUnlessTaken;
-                if (take(file, claim->aside + found.by)) break;
-            }
-            if (errno == EEXIST) continue;  // made meanwhile by another writer
-            // What is no regular file cannot be copied either: the link's refusal says why.
-            if (linkError != 0 && (errno == EINVAL || errno == ELOOP)) errno = linkError;
-            return false;
-        }
-        if (n == 0 || n > kMaxDamagedCopies) {
-            errno = EEXIST;
-            return false;
-        }
-    }
-    syncFolder(path);
-    return true;
-}
-
-bool moveCompanions(const std::string& path, const std::vector<std::string>& companions, const Claim& claim) {
-    if (companions.empty()) return true;
-    for (const std::string& suffix : setOrder(companions)) {
-        if (suffix == claim.by) continue;
-        if (!renameUnlessTaken(path + suffix, claim.aside + suffix) && errno != ENOENT) return false;
-    }
-    syncFolder(path);
-    return true;
-}
-
-namespace {
-
-// The claim of what can be neither linked nor copied: the set's first file renamed to the first
-// number free for the whole set, the folder synced. False with errno set.
-bool claimByRename(const std::string& path, const std::vector<std::string>& companions, Claim* claim) {
-    std::string by;
+// Steps 1 and 2 anew: the record, then the claim under the first number free for the whole
+// set. False with errno set, no record left.
+bool claimNew(const std::string& path, const std::vector<std::string>& companions, bool stays,
+              const std::string& state, HeldAside* held) {
+    AsideRecord record;
     struct stat st {};
-    if (!firstThere(path, companions, &by, &st)) return false;
+    if (!firstThere(path, companions, &record.by, &st)) return false;
+    record.device = uint64_t(st.st_dev);
+    record.inode = uint64_t(st.st_ino);
+    record.stays = stays;
+    record.state = state;
+    int error = EEXIST;  // every number taken
     for (int n = 1; n <= kMaxDamagedCopies; ++n) {
         const std::string aside = damagedCopyName(path, n);
         if (numberTaken(aside, companions)) continue;
-        if (renameUnlessTaken(path + by, aside + by)) {
-            *claim = {aside, by, false, true};
+        record.number = n;
+        if (held->held() ? !held->rewrite(record) : !held->place(path, record)) {
+            // A record put there since it was looked for: another run is at the same file.
+            error = errno == EEXIST && !held->held() ? EALREADY : errno;
+            break;
+        }
+        if (claimAt(path + record.by, aside + record.by, stays)) {
             syncFolder(path);
             return true;
         }
-        if (errno != EEXIST) return false;  // else made meanwhile by another writer
+        if (errno != EEXIST) {
+            error = errno;
+            break;
+        }
+        // Taken meanwhile by another writer: the next number.
     }
-    errno = EEXIST;
+    held->remove();
+    errno = error;
     return false;
 }
 
-// Step 4: the companions under the claim's number, told, the first file's name freed. A renamed
-// set has left its name: told before its companions move, while they still have theirs.
-bool endSetAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
-                 const Claim& claim, const TellKept& tell) {
-    if (claim.renamed) {
-        tell(claim.aside);
-        return moveCompanions(path, companions, claim);
+void tellOnce(const std::string& path, const TellKept& tell, HeldAside* held) {
+    if (held->record().told) return;
+    tell(held->record().state, damagedCopyName(path, held->record().number));
+    held->markTold();
+}
+
+// Step 3: each file of the set but the claim's goes under the claimed number (one not there is
+// no matter), the folder synced. False with errno set and *stuck naming the one that could not.
+bool moveCompanions(const std::string& path, const std::vector<std::string>& companions,
+                    const AsideRecord& record, std::string* stuck) {
+    if (companions.empty()) return true;
+    const std::string aside = damagedCopyName(path, record.number);
+    for (const std::string& suffix : setOrder(companions)) {
+        if (suffix == record.by) continue;
+        if (!renameUnlessTaken(path + suffix, aside + suffix) && errno != ENOENT) {
+            *stuck = path + suffix;
+            return false;
+        }
     }
-    if (!moveCompanions(path, companions, claim)) return false;
-    // Told while the first file is still at its name: a kill from here on is told again by the
-    // next start, which finds the claim.
-    tell(claim.aside);
-    if (::unlink((path + claim.by).c_str()) != 0)
-        logMessage("%s: cannot remove \"%s\" (%s); its copy stays", module, (path + claim.by).c_str(),
-                   std::strerror(errno));
     syncFolder(path);
     return true;
 }
 
-}  // namespace
-
-bool setAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
-              const TellKept& tell) {
-    Claim claim;
-    // What can be neither linked nor copied is renamed, its rename the claim.
-    if (!claimFreeNumber(path, companions, &claim) &&
-        ((errno != EFBIG && !cannotLinkError(errno)) || !claimByRename(path, companions, &claim)))
+// Step 5: the player's link first (a link to nothing would be no save), then the file's name,
+// freed only while it holds the claimed file. False (logged) when one could not be: the record
+// then stays for the next start.
+bool leaveName(const std::string& path, const char* module, const std::string& link,
+               const AsideRecord& record) {
+    const std::string file = path + record.by;
+    if (!link.empty() && !removePlayersLink(link)) {
+        logMessage("%s: cannot remove \"%s\" (%s); \"%s\" stays beside its copy", module, link.c_str(),
+                   std::strerror(errno), file.c_str());
         return false;
-    return endSetAside(path, companions, module, claim, tell);
-}
-
-bool finishSetAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
-                    const TellKept& tell) {
-    Claim claim;
-    return !findClaim(path, companions, &claim) || endSetAside(path, companions, module, claim, tell);
-}
-
-namespace {
-
-// The file under a copy name as well as its own (claimFreeNumber without companions).
-bool linkCopy(const std::string& path, std::string* aside) {
-    Claim claim;
-    if (!claimFreeNumber(path, {}, &claim)) return false;
-    *aside = claim.aside;
+    }
+    if (!holdsRecorded(file, record)) return true;  // renamed there, or another file took the name since
+    if (::unlink(file.c_str()) != 0) {
+        logMessage("%s: cannot remove \"%s\" (%s); its copy stays", module, file.c_str(),
+                   std::strerror(errno));
+        return false;
+    }
+    syncFolder(path);
     return true;
+}
+
+// Steps 3 to 6 of a set that leaves its name, its claim made: the companions (unless the player
+// was told, which comes after them), told, the link and the name freed, the record removed.
+Aside endLeaving(const std::string& path, const std::vector<std::string>& companions, const char* module,
+                 const TellKept& tell, const std::string& link, HeldAside* held) {
+    const AsideRecord record = held->record();
+    std::string stuck;
+    if (!record.told && !moveCompanions(path, companions, record, &stuck)) {
+        const int error = errno;
+        logMessage("%s: \"%s\" cannot follow its file to \"%s\" (%s); the next start ends the set-aside",
+                   module, stuck.c_str(), damagedCopyName(path, record.number).c_str(), std::strerror(error));
+        held->release();
+        errno = error;
+        return Aside::Unfinished;
+    }
+    tellOnce(path, tell, held);
+    if (!leaveName(path, module, link, record)) {
+        held->release();
+        return Aside::Kept;
+    }
+    held->remove();
+    return Aside::Kept;
+}
+
+// Ends a stopped run's set-aside, held: what its record says it did, then the rest. A claim
+// never made leaves nothing to end; a copy kept of a file still at its name is its owner's to
+// use again (let go). False with errno set when the set could not be ended.
+bool endStopped(const std::string& path, const std::vector<std::string>& companions, const char* module,
+                const TellKept& tell, const std::string& link, HeldAside* held) {
+    const ClaimSeen seen = seeClaim(path, held->record());
+    if (!seen.made) {
+        held->remove();
+        return true;
+    }
+    if (held->record().stays) {
+        if (seen.atName) {
+            held->release();
+            return true;
+        }
+        tellOnce(path, tell, held);
+        held->remove();
+        return true;
+    }
+    return endLeaving(path, companions, module, tell, link, held) != Aside::Unfinished;
+}
+
+// Steps 1 and 2: a stopped run's claim of this same file, still at its name, used again (the
+// record rewritten for this set-aside); any other stopped one ended first; then a new claim.
+bool claim(const std::string& path, const std::vector<std::string>& companions, bool stays,
+           const std::string& state, const char* module, const TellKept& tell, HeldAside* held) {
+    switch (held->take(path, companions)) {
+        case HeldAside::Found::Live:
+            errno = EALREADY;
+            return false;
+        case HeldAside::Found::Foreign:
+            return false;
+        case HeldAside::Found::None:
+            break;
+        case HeldAside::Found::Stopped: {
+            const ClaimSeen seen = seeClaim(path, held->record());
+            if (seen.made && seen.atName) {
+                AsideRecord record = held->record();
+                record.stays = stays;
+                record.state = state;
+                record.told = false;
+                return held->rewrite(record);
+            }
+            if (!endStopped(path, companions, module, tell, std::string(), held)) return false;
+            break;
+        }
+    }
+    return claimNew(path, companions, stays, state, held);
 }
 
 void tellLine(const char* module, const std::string& text) {
@@ -416,11 +382,22 @@ void tellKept(const std::string& path, const char* module, const std::string& st
     tellLine(module, quotedEscaped(path) + " " + state + "; kept as " + quotedEscaped(aside) + after);
 }
 
+TellKept tellPlayer(const std::string& path, const char* module) {
+    return [path, module](const std::string& state, const std::string& aside) {
+        tellKept(path, module, state, aside);
+    };
+}
+
+// Why nothing could be kept, in the player's words.
+std::string whyNotKept(int error) {
+    return error == EALREADY ? "another run of the program is keeping it aside" : std::strerror(error);
+}
+
 void tellHeld(const std::string& path, const char* module, const std::string& state, int error,
               const char* whenHeld) {
     markTold(whenHeld);
-    tellLine(module, quotedEscaped(path) + " " + state + " and cannot be kept aside (" +
-                         std::strerror(error) + "); it stays as it is: " + whenHeld);
+    tellLine(module, quotedEscaped(path) + " " + state + " and cannot be kept aside (" + whyNotKept(error) +
+                         "); it stays as it is: " + whenHeld);
 }
 
 std::string damagedState(const std::string& what) {
@@ -428,6 +405,36 @@ std::string damagedState(const std::string& what) {
 }
 
 }  // namespace
+
+Aside setAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
+               const std::string& state, const TellKept& tell, const std::string& link) {
+    // Asked before the claim: a file renamed there leaves the link leading nowhere.
+    const std::string leading = linkLeadsTo(link, path) ? link : std::string();
+    HeldAside held;
+    if (!claim(path, companions, false, state, module, tell, &held)) return Aside::NotKept;
+    return endLeaving(path, companions, module, tell, leading, &held);
+}
+
+bool finishSetAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
+                    const TellKept& tell, const std::string& link) {
+    HeldAside held;
+    switch (held.take(path, companions)) {
+        case HeldAside::Found::None:
+        case HeldAside::Found::Live:
+            return true;
+        case HeldAside::Found::Foreign:
+            logMessage("%s: \"%s\" is no record of a set-aside of this program's (%s); it is left as it is",
+                       module, asideRecordName(path).c_str(), std::strerror(errno));
+            return true;
+        case HeldAside::Found::Stopped:
+            break;
+    }
+    return endStopped(path, companions, module, tell, linkLeadsTo(link, path) ? link : std::string(), &held);
+}
+
+bool finishKeptAside(const std::string& path, const char* module, const std::string& link) {
+    return finishSetAside(path, {}, module, tellPlayer(path, module), link);
+}
 
 bool keepAside(const std::string& path, const char* module, const char* why) {
     std::string aside;
@@ -448,31 +455,33 @@ bool keepAside(const std::string& path, const char* module, const char* why) {
 }
 
 bool keepCopy(const std::string& path, const char* module, const std::string& state, const char* whenHeld) {
-    std::string aside;
-    if (!linkCopy(path, &aside)) {
+    const TellKept tell = tellPlayer(path, module);
+    HeldAside held;
+    if (!claim(path, {}, true, state, module, tell, &held)) {
         tellHeld(path, module, state, errno, whenHeld);
         return false;
     }
-    tellKept(path, module, state, aside);
+    tellOnce(path, tell, &held);
+    // The record stays while the file does: a later keep uses its claim again.
     return true;
 }
 
 bool setAsideUnusable(const std::string& path, const char* module, const std::string& state,
-                      const char* whenHeld) {
-    if (setAside(path, {}, module, [&](const std::string& aside) { tellKept(path, module, state, aside); }))
-        return true;
+                      const char* whenHeld, const std::string& link) {
+    if (setAside(path, {}, module, state, tellPlayer(path, module), link) != Aside::NotKept) return true;
     tellHeld(path, module, state, errno, whenHeld);
     return false;
 }
 
 bool setAsideDamaged(const std::string& path, const char* module, const std::string& what,
-                     const char* whenHeld) {
-    return setAsideUnusable(path, module, damagedState(what), whenHeld);
+                     const char* whenHeld, const std::string& link) {
+    return setAsideUnusable(path, module, damagedState(what), whenHeld, link);
 }
 
 Mend mendDamaged(const std::string& path, const char* module, const std::string& what, const void* mend,
                  size_t size, unsigned mode, const char* whenHeld) {
     const std::string state = damagedState(what);
+    const TellKept tell = tellPlayer(path, module);
     // 1. The mend, whole on the disk before anything else changes.
     Temporary temp;
     const bool written = temp.makeBeside(path) && temp.fill(mend, size);
@@ -483,20 +492,25 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
         temp.discard();
     }
     // 2. The damaged file under its kept name as well as its own.
-    std::string aside;
-    if (!linkCopy(path, &aside)) {
+    HeldAside held;
+    if (!claim(path, {}, true, state, module, tell, &held)) {
         tellHeld(path, module, state, errno, whenHeld);
         return Mend::Held;
     }
     // 3. Told before the mend replaces it: a kill after this finds the file or its mend.
     if (!written) {
         markTold(whenHeld);
-        tellKept(
-            path, module, state, aside,
-            std::string("; its mend cannot be written (") + std::strerror(writeError) + "): " + whenHeld);
+        tellOnce(
+            path,
+            [&](const std::string& said, const std::string& aside) {
+                tellKept(path, module, said, aside,
+                         std::string("; its mend cannot be written (") + std::strerror(writeError) +
+                             "): " + whenHeld);
+            },
+            &held);
         return Mend::KeptAside;
     }
-    tellKept(path, module, state, aside);
+    tellOnce(path, tell, &held);
     // 4. The mend in its place.
     if (!temp.giveMode(mode) || ::rename(temp.path().c_str(), path.c_str()) != 0) {
         const int error = errno;
@@ -507,6 +521,8 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
     }
     temp.placed();
     syncFolder(path);
+    // 5. The file has left its name: the record goes.
+    held.remove();
     return Mend::Done;
 }
 

@@ -24,98 +24,83 @@ using TakeName = bool (*)(const std::string& from, const std::string& to);
 
 // Where the file system takes no hard link of a file, a copy stands in: the bytes of the
 // regular file `from` go to a temporary beside `to`, made new, with `from`'s modification time,
-// synced, given `from`'s mode, and the temporary then takes `to` unless it is taken (errno
-// EEXIST), so the name holds the whole copy or nothing. False with errno set: EFBIG for a file
-// longer than kMostCopiedBytes, EINVAL for one that is no regular file; no temporary stays.
+// synced, and the temporary then takes `to` unless it is taken (errno EEXIST), so the name holds
+// the whole copy or nothing; only once there is it given `from`'s mode (a kill before leaves a
+// copy its owner alone reads and writes, as every temporary of the program's is, which the
+// clean-up removes). False with errno set: EFBIG for a file longer than kMostCopiedBytes, EINVAL
+// for one that is no regular file; no temporary stays.
 bool copyUnlessTaken(const std::string& from, const std::string& to);
 
 // Whether two names are one file (a hard link, or the name itself).
 bool isSameFile(const std::string& a, const std::string& b);
 // Whether `kept` is a copy copyUnlessTaken made of the file at `path`: another file of the same
-// size, modification time and bytes. Only where the file system takes no link does that tell a
-// copy a keep made (elsewhere, two files may match by chance: a keep there leaves a link).
+// size, modification time and bytes.
 bool isCopyOf(const std::string& kept, const std::string& path);
 // The errors of a link the file system refuses for the file: a folder, or a file system without
-// hard links (EPERM, ENOTSUP, EMLINK).
+// hard links (EPERM, ENOTSUP, EMLINK), or a file the kernel will not link for this user
+// (fs.protected_hardlinks: EPERM).
 bool cannotLinkError(int error);
-// Whether the folder of `path` takes hard links: a file of the program's own, made there
-// unnamed (O_TMPFILE), is linked to a name of the temporaries' pattern and removed again, so
-// nothing of the player's ever gets a second name, and what a stop leaves between the two (one
-// link, no lock) is a start's to remove. Where no unnamed file can be made there, a Temporary
-// stands in (a stop then leaves two names of it). True when it cannot be tried.
-bool takesLinks(const std::string& path);
 
 // ---- Keeping a file under a free number --------------------------------------------------
 // A file is kept with its companions: the files named after it by a suffix that go wherever
 // it goes (a database's journals: "-wal", ...; the game's files have none). The set takes one
-// number, in four steps, each on the disk before the step that relies on it:
-//   1. pick: the first number whose copy name and every companion's are free (a companion
-//      left beside an older copy would pair with this one);
-//   2. claim: a hard link of the set's first file at its name (the file's own, else the first
-//      companion's) to its copy name, or, where links are refused, a copy of it
-//      (copyUnlessTaken); a name taken meanwhile sends the claim to the next number; the
-//      folder synced. The first file stays at its name: the claim tells the next start.
-//      What can be neither linked nor copied (a folder; a file longer than a copy takes where
-//      links are refused) is renamed instead, the set's first file first: its rename is the
-//      claim, and it has left its name;
-//   3. find: before it picks, and at a start, the claim an interrupted keep left is looked
-//      for, and used again;
-//   4. end: the companions move under the number by renames (moveCompanions), the folder
-//      synced; the caller tells, and only then does the first file leave its name (removed,
-//      or a mend renamed over it). A renamed set is told right after its claim, before its
-//      companions move, so that while one of them still has its name a kill leaves the next
-//      start a part to find. A kill at any moment leaves each file's bytes at its name or kept,
-//      never a companion at its name that the next start would not send after its file.
-// The rules, stated here once:
-//  - links are refused where a link of the file fails with cannotLinkError: the claim learns
-//    it from its own link, and a copy is taken for a claim only where the folder takes no link
-//    (takesLinks), asked only when such a copy is found;
-//  - a claim by a hard link is looked for only where the file has more than one link, under
-//    any number (one below it may have been freed since); a claim by a copy (the same size,
-//    time and bytes: isCopyOf) only before the first number free for the whole set, where it
-//    was made. The look stops there when the file has one link;
-//  - a claim by a rename is a number holding part of the set while the rest of it is at its
-//    names, every part under the number coming before every part at its name in the set's
-//    order (the file, then its companions as given): the last such number before the first
-//    one free for the whole set, where it was made. The set is ended there.
+// number, each step on the disk before the step that relies on it:
+//   1. record: the number picked (the first whose copy name and every companion's are free: a
+//      companion left beside an older copy would pair with this one), the set's first file at
+//      its name (the file's own, else the first companion's) and what the player is told go to
+//      the set-aside's record (AsideRecord.h), made whole and synced, locked by this run;
+//   2. claim: a hard link of that first file at its copy name, or, where that link is refused
+//      (cannotLinkError), a copy (copyUnlessTaken); a name taken meanwhile sends the claim to
+//      the next free number, the record rewritten first; the folder synced. The file stays at
+//      its name. What can be neither linked nor copied (a folder; a file longer than a copy
+//      takes where links are refused) is renamed there instead: its rename is the claim;
+//   3. companions: each goes under the number by a rename, the folder synced;
+//   4. told, in the caller's words, and the record marked told;
+//   5. the player's link to the file, when it has one, removed (a link to nothing would be no
+//      save), then the file's name freed, only while it still holds the file claimed;
+//   6. the record removed, the folder synced.
+// A renamed set has left its name at step 2: it is told then, before its companions move.
+// A kill at any moment leaves each file's bytes at its name or kept, and the record says what
+// the stopped run did: a start ends that set-aside under its number (finishSetAside), told
+// once, whatever else lies under other numbers; one cut short before its claim leaves nothing
+// to end, and its record goes. A record a live run holds is that run's: nothing of it is
+// touched. Where the file system gives no locks, every record found is taken for a stopped
+// run's, as no live one can be told from it.
+// A copy kept while the file stays at its name (keepCopy, mendDamaged) keeps its record as
+// long as the file does: a later keep or mend of that file uses its claim again, and the start
+// after the file has left its name removes the record.
 
-// A number claimed for a set.
-struct Claim {
-    std::string aside;     // the number's copy name (damagedCopyName)
-    std::string by;        // the suffix of the file whose link, copy or rename claims it: "" for the file
-    bool found = false;    // left by an interrupted keep, found again
-    bool renamed = false;  // claimed by a rename: the set's first file has left its name
+// What a set-aside came to.
+enum class Aside {
+    Kept,        // kept and told; the name freed (or, where it could not be, that logged)
+    Unfinished,  // claimed under its number, but a companion could not follow: the record stays
+                 // for the next start to end the set-aside (told already when renamed); write
+                 // nothing at the file's names this run
+    NotKept,     // nothing kept, nothing told: errno says why (EALREADY: a live run of the
+                 // program is setting the file aside; EEXIST: every number taken, or a file
+                 // this program did not write at the record's name)
 };
 
-// Step 3 alone, for a start: true with *claim when an interrupted keep left a claim.
-bool findClaim(const std::string& path, const std::vector<std::string>& companions, Claim* claim);
-// Steps 3, 1 and 2 but the rename: the claim found, or a new one on the first free number, the
-// folder synced. False with errno set: EEXIST when every number is taken, ENOENT when nothing
-// of the set is there, EFBIG for a file longer than a copy takes where links are refused, the
-// link's refusal (EPERM, ...) for what can be neither linked nor copied (a folder, a symbolic
-// link where links are refused); any other error ends the search as it is.
-bool claimFreeNumber(const std::string& path, const std::vector<std::string>& companions, Claim* claim);
-// The first half of step 4: each file of the set but the claim's goes under the claimed number
-// (one not there is no matter), the folder synced. False with errno set when one cannot: the
-// claim stays, for the next start to end.
-bool moveCompanions(const std::string& path, const std::vector<std::string>& companions, const Claim& claim);
+// Tells of a set kept under its copy name `aside`, in the caller's words (a line to the player
+// or a log line), given the state the set-aside was made with (kept in its record, so that a
+// start ending it says what the stopped run would have).
+using TellKept = std::function<void(const std::string& state, const std::string& aside)>;
 
-// Tells of a set kept under its copy name `aside`, in the caller's words: a line to the player
-// or a log line.
-using TellKept = std::function<void(const std::string& aside)>;
-
-// The one set-aside of a file and its companions, every step above: the claim (found again, or
-// new; renamed where the file can be neither linked nor copied), the companions, `tell`, and
-// the file's name freed. True once the set is kept and told (a name that cannot be freed then
-// is logged, tagged `module`: its copy stays). False with errno set when it could not be kept
-// (nothing told), or when a companion could not follow a renamed claim (told: the next start
-// ends it).
-bool setAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
-              const TellKept& tell);
-// For a start: ends the set-aside an interrupted one left (findClaim), told again. True when
-// there was none, or it was ended; false with errno set when it could not be (the claim stays).
+// The one set-aside of a file and its companions, every step above. `state` is what the player
+// is told of the file; `link`, when not empty, is the player's link that leads to `path`: it
+// goes before the name is freed. A set-aside a stopped run left of the same file is ended
+// first, or, when its claim still holds the file at its name, its claim used again.
+Aside setAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
+               const std::string& state, const TellKept& tell, const std::string& link = std::string());
+// For a start, before the file is read: ends the set-aside a stopped run left (told with its
+// recorded state, unless that run told it). One whose file stays at its name is left for its
+// owner's next keep or mend. True when there was none, one a live run holds, or it was ended or
+// left; false with errno set when it could not be ended (logged, tagged `module`: the record
+// stays for the next start).
 bool finishSetAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
-                    const TellKept& tell);
+                    const TellKept& tell, const std::string& link = std::string());
+// finishSetAside for a file of the player's without companions, told as setAsideUnusable tells.
+bool finishKeptAside(const std::string& path, const char* module, const std::string& link = std::string());
 
 // Moves a file to the first free copy name through `take` (a rename, renameUnlessTaken, for a
 // cache's file that need not stay at its name). A name taken by another writer meanwhile sends
@@ -132,11 +117,13 @@ bool keepAside(const std::string& path, const char* module, const char* why = nu
 // the player told: one line on standard error, "<program>: "<path>" <state>; kept as
 // "<aside>"", besides the module's log line (paths quoted by escapeUnprintable). <state> is
 // "is damaged (<what>)" unless the caller words it. No copy kept before is replaced: <aside> is
-// the first free copy name (damagedCopyName). The copy is the claim of claimFreeNumber (a
-// hard link, or a copy where links are refused; no companions), made before anything else
+// the first free copy name (damagedCopyName). The copy is the claim of a set-aside (a hard
+// link, or a copy where the link is refused; no companions), made before anything else
 // changes, and the player is told before the file leaves its name, so a kill at any moment
-// leaves the bytes at their name or kept and told: the next keep finds the claim an
-// interrupted one made, uses it again and tells again.
+// leaves the bytes at their name or kept and told: the next start ends it from its record, or
+// the next keep of the file uses its claim again and tells again.
+// When another run of the program is setting the same file aside, this one keeps nothing and
+// changes nothing (the line says so: "another run of the program is keeping it aside").
 //
 // When no copy can be kept (every name taken, or the file system refuses), the file stays as
 // it is and the line says so, ending with `whenHeld` ("saves will not be kept"): the caller
@@ -151,12 +138,12 @@ bool keepCopy(const std::string& path, const char* module, const std::string& st
 // values: the path holds the file or nothing. True when it was kept. The set-aside of a file
 // without companions (setAside): what can be neither linked nor copied (a folder at the name, a
 // file longer than a copy takes where links are refused) is renamed to its copy name instead,
-// and told after.
+// and told after. `link`: the player's link that leads to `path`, which goes with it.
 bool setAsideDamaged(const std::string& path, const char* module, const std::string& what,
-                     const char* whenHeld);
+                     const char* whenHeld, const std::string& link = std::string());
 // The same with the state worded by the caller ("was written by a newer version (...)").
 bool setAsideUnusable(const std::string& path, const char* module, const std::string& state,
-                      const char* whenHeld);
+                      const char* whenHeld, const std::string& link = std::string());
 
 // What became of a damaged file given its mend.
 enum class Mend {
@@ -171,11 +158,13 @@ enum class Mend {
 // damaged file or its mend, and a kill between any two steps loses neither:
 //   1. the mend goes to a temporary file beside the path (removeDeadTemporaries takes one a
 //      kill left behind), flushed and synced;
-//   2. the damaged file gets its free name by a hard link, or a copy where the file system
-//      takes no link, either refusing a name taken (a copy an interrupted mend already made is
-//      found and used again), and the folder is synced;
+//   2. the damaged file gets its free name by a hard link, or a copy where the link is refused,
+//      either refusing a name taken, after its record (the claim an interrupted mend made is
+//      used again), and the folder is synced;
 //   3. the player is told (and, when the mend could not be written, why, and `whenHeld`);
-//   4. the temporary is given `mode` and renamed over the path, and the folder synced.
+//   4. the temporary is given `mode` and renamed over the path, and the folder synced;
+//   5. the record removed. One whose mend could not be written keeps its record while the
+//      damaged file stays at its name: the next mend uses its claim again.
 Mend mendDamaged(const std::string& path, const char* module, const std::string& what, const void* mend,
                  size_t size, unsigned mode, const char* whenHeld);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/base/Log.h"
+#include "core/files/KeptCopies.h"
 #include "core/util/Utils.h"
 
 namespace ge2d::files {
@@ -71,6 +72,8 @@ OwnFile OwnFiles::claim(const std::string& path, const char* module, const char*
     if (keeper.empty()) {
         // A link's target lies in the player's folder, shared with other programs.
         clearFolder(folderOf(own.at), module, own.at == path ? FolderOf::program : FolderOf::player);
+        // What a stopped run was keeping aside of it is ended before it is read.
+        finishKeptAside(own.at, module, own.at == path ? std::string() : path);
         return own;
     }
     own.shared = true;

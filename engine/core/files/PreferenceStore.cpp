@@ -305,7 +305,10 @@ void PreferenceStore::load() {
         _file->held = true;
         return;
     }
-    const std::string& path = _file->target;
+    const std::string path = _file->target;
+    // A file set aside leaves its target: the player's link to it goes too (files::setAside), and
+    // what is saved next goes to the store's own name.
+    const std::string link = _file->path != path ? _file->path : std::string();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         // No file, or a folder that cannot hold one (the start says so): nothing is damaged.
@@ -321,7 +324,8 @@ void PreferenceStore::load() {
         // The next save would replace it: keep the player's file aside first, saying why it
         // could not be read ("it cannot be read (Permission denied)").
         const std::string why = "it " + files::describeRead(read, files::kMostPreferenceBytes);
-        holdUnless(files::setAsideDamaged(path, "USERDEFAULT", why + "; starting empty", kWhenHeld));
+        keptAsideUnless(
+            files::setAsideDamaged(path, "USERDEFAULT", why + "; starting empty", kWhenHeld, link));
         return;
     }
     Ending ending = Ending::Whole;
@@ -336,14 +340,15 @@ void PreferenceStore::load() {
         return;
     }
     if (bad == kNewerVersion) {
-        holdUnless(files::setAsideUnusable(
+        keptAsideUnless(files::setAsideUnusable(
             path, "USERDEFAULT",
             "was written by a newer version (" + text.substr(0, text.find('\n')) + "); starting empty",
-            kWhenHeld));
+            kWhenHeld, link));
     } else if (bad < 0) {
-        holdUnless(files::setAsideDamaged(
+        keptAsideUnless(files::setAsideDamaged(
             path, "USERDEFAULT",
-            bytes.empty() ? "empty; starting empty" : "not a preference file; starting empty", kWhenHeld));
+            bytes.empty() ? "empty; starting empty" : "not a preference file; starting empty", kWhenHeld,
+            link));
     } else if (bad > 0 || ending != Ending::Whole) {
         // What could be read stays: it replaces the damaged file at once, so it is on disk
         // whether or not anything changes before the program ends.
@@ -358,6 +363,11 @@ void PreferenceStore::load() {
         }
         holdUnless(mend != files::Mend::Held);
     }
+}
+
+void PreferenceStore::keptAsideUnless(bool keptAside) {
+    _file->target = files::ownFileAt(_file->path);
+    holdUnless(keptAside);
 }
 
 void PreferenceStore::holdUnless(bool keptAside) {

@@ -118,6 +118,9 @@ public:
 private:
     Snapshot take();
     void holdUnless(bool keptAside);
+    // The same after a set-aside, which took the player's link with the file: the store is
+    // written where its name leads now.
+    void keptAsideUnless(bool keptAside);
 
     std::shared_ptr<File> _file;
     files::OwnFiles& _ownFiles;

@@ -126,6 +126,7 @@ UserDefault::~UserDefault() {
 tinyxml2::XMLDocument* UserDefault::legacyDocument() {
     if (_legacyRead) return _legacyDoc.get();
     _legacyRead = true;
+    files::finishKeptAside(_legacyPath, "USERDEFAULT");
     // Nothing there, or a folder that cannot hold it (the start says so): nothing to migrate.
     struct stat st {};
     if (::stat(_legacyPath.c_str(), &st) != 0) return nullptr;

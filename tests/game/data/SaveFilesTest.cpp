@@ -1098,9 +1098,8 @@ TEST_F(GameDataTest, DamagedSavesAreKeptAsideAndToldOnce) {
     writeLE32(&monster12[164 + 4], 12);
     enum Read { Load, Probe, Restore };  // LoadAll, HasRunSnapshot, LoadRunSnapshot
     // What is in the file's place: a file of the bytes, a folder, a named pipe without a writer
-    // (a read that waits for one never ends), a link to an endless device, a link to nothing
-    // (which a save would replace).
-    enum Made { File, Folder, Pipe, EndlessLink, LinkToNothing };
+    // (a read that waits for one never ends), a link to an endless device.
+    enum Made { File, Folder, Pipe, EndlessLink };
     struct Case {
         const char* what;
         const char* name;
@@ -1116,8 +1115,6 @@ TEST_F(GameDataTest, DamagedSavesAreKeptAsideAndToldOnce) {
         {"a folder in the profile's place", "kolva.data", "", Load, notRegular, Folder},
         {"a named pipe in the profile's place", "kolva.data", "", Load, notRegular, Pipe},
         {"a link to /dev/zero in the profile's place", "kolva.data", "", Load, notRegular, EndlessLink},
-        {"a link to nothing in the profile's place", "kolva.data", "", Load,
-         "(cannot be read (No such file or directory); play starts from a new profile)", LinkToNothing},
         {"an empty run", "kolva4.data", "", Probe, "(empty; the saved run is not resumed)"},
         {"a run cut short", "kolva4.data", std::string(cut.begin(), cut.end()), Probe,
          "(length does not match its counts; the saved run is not resumed)"},
@@ -1142,9 +1139,6 @@ TEST_F(GameDataTest, DamagedSavesAreKeptAsideAndToldOnce) {
                 break;
             case EndlessLink:
                 ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
-                break;
-            case LinkToNothing:
-                ASSERT_EQ(::symlink((folder + "nowhere").c_str(), path.c_str()), 0);
                 break;
         }
         GameData::DestroyInstance();
@@ -1180,9 +1174,8 @@ TEST_F(GameDataTest, DamagedSavesAreKeptAsideAndToldOnce) {
             case Pipe:
                 EXPECT_TRUE(S_ISFIFO(kept.st_mode));
                 break;
-            case EndlessLink:
-            case LinkToNothing: {
-                const std::string to = c.made == EndlessLink ? "/dev/zero" : folder + "nowhere";
+            case EndlessLink: {
+                const std::string to = "/dev/zero";
                 char target[512] = {};
                 EXPECT_TRUE(S_ISLNK(kept.st_mode));
                 EXPECT_EQ(::readlink((path + ".bad").c_str(), target, sizeof target - 1), ssize_t(to.size()));
@@ -1361,4 +1354,91 @@ TEST_F(GameDataTest, ASavedRunBehindALinkGoesWithItsLinkWhenTheRunIsOver) {
         }
         data->SetCurrentStage(nullptr, nullptr);
     }
+}
+
+// A damaged save behind the player's link is kept aside at its target and told once; it leaves
+// its target as a finished run does, its link first, so the next start finds no save there and
+// says nothing, and what is saved next is a file at the save's own name.
+TEST_F(GameDataTest, ADamagedSaveBehindALinkLeavesWithItsLinkAndIsToldOnce) {
+    ASSERT_EQ(::mkdir((folder + "synced").c_str(), 0700), 0);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string fault;
+    } cases[] = {
+        {"kolva.data", "", "empty; play starts from a new profile"},
+        {"kolva4.data", std::string(259, '\xff'), "monster count out of range; the saved run is not resumed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = folder + c.name;
+        const std::string target = folder + "synced/" + c.name;
+        writeDisk(target, c.bytes);
+        ASSERT_EQ(::symlink((std::string("synced/") + c.name).c_str(), name.c_str()), 0);
+        FakeStage stage;
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            GameData::DestroyInstance();
+            data = GameData::CreateInstance(newRun());
+            data->SetServices(services());
+            data->SetCurrentStage(nullptr, &stage);
+            data->SetCurrentMapId(4);
+            ::testing::internal::CaptureStderr();
+            data->LoadAll();
+            EXPECT_FALSE(data->HasRunSnapshot());
+            const std::string told = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(told, start == 1
+                                ? std::string(program_invocation_short_name) + ": \"" + target +
+                                      "\" is damaged (" + c.fault + "); kept as \"" + target + ".bad\"\n"
+                                : std::string());
+            EXPECT_EQ(entryAt(name).st_nlink, 0u) << "a link to nothing left";
+            EXPECT_EQ(entryAt(target).st_nlink, 0u) << "the damaged file is still at its target";
+            EXPECT_EQ(readDisk(target + ".bad"), c.bytes);
+            EXPECT_FALSE(fileExists(name + ".bad"));
+        }
+        // What is saved next is the save's own, at its name.
+        data->ResetRun();
+        data->GetRunState().lives = 3;
+        data->SaveRunSnapshot();
+        EXPECT_TRUE(data->SaveProfile());
+        EXPECT_TRUE(S_ISREG(entryAt(name).st_mode)) << "not saved at the name";
+        data->SetCurrentStage(nullptr, nullptr);
+        for (const std::string& left : {name, target + ".bad", folder + "kolva.data", folder + "kolva4.data"})
+            std::remove(left.c_str());
+    }
+}
+
+// A link to nothing at a save's name (the player's, or another program's) is no save: neither
+// called damaged nor kept aside, and it stays as it is; the program never writes through it,
+// and says so once.
+TEST_F(GameDataTest, ALinkToNothingIsNoSaveNeverADamagedOne) {
+    const std::string profile = folder + "kolva.data", run = folder + "kolva4.data";
+    for (const std::string& name : {profile, run})
+        ASSERT_EQ(::symlink((folder + "nowhere").c_str(), name.c_str()), 0);
+    FakeStage stage;
+    GameData::DestroyInstance();
+    data = GameData::CreateInstance(newRun());
+    data->SetServices(services());
+    data->SetCurrentStage(nullptr, &stage);
+    data->SetCurrentMapId(4);
+    ::testing::internal::CaptureStderr();
+    data->LoadAll();
+    EXPECT_FALSE(data->HasRunSnapshot());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(data->GetTickets(), 5) << "not the start values";
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(data->SaveProfile());
+    data->ResetRun();
+    data->SaveRunSnapshot();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_NE(told.find("cannot write \"" + profile + "\" (it is a symbolic link): saves will not be kept"),
+              std::string::npos)
+        << told;
+    for (const std::string& name : {profile, run}) {
+        EXPECT_TRUE(S_ISLNK(entryAt(name).st_mode)) << name << " is no longer the link";
+        EXPECT_FALSE(fileExists(name + ".bad")) << name;
+    }
+    EXPECT_FALSE(fileExists(folder + "nowhere")) << "written through the link";
+    data->SetCurrentStage(nullptr, nullptr);
 }

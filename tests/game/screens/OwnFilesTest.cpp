@@ -186,8 +186,10 @@ protected:
     }
 
     // `before` in another folder, a link to it at the file's name; a start over it. The link
-    // is left as it was, and no copy or temporary is made beside it.
-    Outcome behindALink(const OwnFile& file, const std::string& before, int value) {
+    // is left as it was, and no copy or temporary is made beside it; unless the file `leaves`
+    // its target (kept aside whole): then the link goes with it, and what the start saves is a
+    // file at its own name (the bytes answered are those).
+    Outcome behindALink(const OwnFile& file, const std::string& before, int value, bool leaves = false) {
         const std::string root = ge2d::test::scratchDir() + file.name + "-linked/";
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root + "saves");
@@ -205,17 +207,25 @@ protected:
         EXPECT_EQ(::mkdir((prefix + "Stale2").c_str(), 0700), 0);
         const std::string others = root + "synced/" + ge2d::files::kEarlierTemporaryPrefix + "AbC123";
         writeDisk(others, "another program's");
-        const Outcome outcome = run(file, target, value);
+        Outcome outcome = run(file, target, value);
         struct stat left {};
         EXPECT_EQ(::lstat((prefix + "Stale2").c_str(), &left), 0) << "not a temporary of ours";
         ::rmdir((prefix + "Stale2").c_str());
         EXPECT_TRUE(std::filesystem::exists(others)) << "another program's temporary was removed";
         ::unlink(others.c_str());
-        EXPECT_EQ(linkAt(folder + file.name), linkText) << "the link is not left as it was";
         EXPECT_EQ(entries(folder), std::vector<std::string>{file.name}) << "beside the link";
         struct stat st {};
-        EXPECT_EQ(::lstat(target.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISREG(st.st_mode)) << "the target is no longer a regular file";
+        if (leaves) {
+            EXPECT_EQ(::lstat((folder + file.name).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode))
+                << "the link did not go with the file, or nothing was saved at its name";
+            EXPECT_NE(::lstat(target.c_str(), &st), 0) << "the file kept aside is still at its target";
+            outcome.bytes = regularBytes(folder + file.name);
+        } else {
+            EXPECT_EQ(linkAt(folder + file.name), linkText) << "the link is not left as it was";
+            EXPECT_EQ(::lstat(target.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << "the target is no longer a regular file";
+        }
         if (::lstat((target + ".bad").c_str(), &st) == 0) {
             EXPECT_TRUE(S_ISREG(st.st_mode)) << "the kept copy is no copy of the bytes";
         }
@@ -241,7 +251,9 @@ protected:
 
 // A link to a regular file is the player's arrangement: reading and saving there does what
 // it does to a file at the name, told alike, the link untouched; a damaged file behind it is
-// kept byte for byte beside its target, never as a second name of what its mend rewrites.
+// kept byte for byte beside its target, never as a second name of what its mend rewrites. One
+// kept aside whole leaves its target, and the link goes with it (first: a link to nothing would
+// be no file of the player's): what the start saves then is a file at its own name.
 TEST_F(OwnFiles, ALinkToARegularFileIsReadAndSavedAtItsTarget) {
     for (const OwnFile& file : ownFiles()) {
         SCOPED_TRACE(file.name);
@@ -256,7 +268,10 @@ TEST_F(OwnFiles, ALinkToARegularFileIsReadAndSavedAtItsTarget) {
         const Outcome plainDamaged = atItsName(file, bad, 2);
         EXPECT_NE(plainDamaged.told.find("kept as \"<FILE>.bad\""), std::string::npos) << plainDamaged.told;
         EXPECT_EQ(plainDamaged.kept, bad);
-        const Outcome linkedDamaged = behindALink(file, bad, 2);
+        // The profile and the preferences are mended in place; the saved run and the journal go aside whole.
+        const std::string name = file.name;
+        const bool leaves = name == "kolva4.data" || name == "gamecenter.txt";
+        const Outcome linkedDamaged = behindALink(file, bad, 2, leaves);
         EXPECT_EQ(linkedDamaged.told, plainDamaged.told);
         EXPECT_EQ(linkedDamaged.kept, bad) << "the damaged bytes are lost";
         EXPECT_EQ(linkedDamaged.bytes, plainDamaged.bytes);

@@ -20,6 +20,7 @@
 
 #include "FilesTestSupport.h"
 #include "core/files/FileRead.h"
+#include "core/files/AsideRecord.h"
 #include "core/files/FileWrite.h"
 #include "core/files/KeptCopies.h"
 #include "core/files/FilesConfig.h"
@@ -54,6 +55,23 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(scratch))
             if (files::isTemporaryName(entry.path().filename().c_str())) return true;
         return false;
+    }
+    // What a run stopped by a kill said.
+    struct KilledRun {
+        bool killed = false;  // the kill came; else the body ran to its end
+        std::string said;     // its standard error
+    };
+    // Runs `body` in a child process traced on the scratch folder and killed just before its
+    // first step `step` (SystemCallTrace's words), links refused when asked.
+    KilledRun killedAt(const std::string& step, const std::function<void()>& body, bool noLinks = false) {
+        const auto [status, said] = runInChild([&] {
+            SystemCallTrace trace(scratch);
+            if (noLinks) trace.refuseEvery("link", EPERM);
+            trace.at(step, [] { ::raise(SIGKILL); });
+            body();
+            return 0;
+        });
+        return {status == -1, said};
     }
     static std::string toldKeptAs(const std::string& path, const std::string& aside) {
         return std::string(program_invocation_short_name) + ": \"" + path +
@@ -115,21 +133,27 @@ TEST_F(FileIOSetAside, TheLastNameIsUsedAndWithEveryNameTakenTheFileStays) {
     EXPECT_FALSE(existsOnDisk(path + ".bad." + std::to_string(files::kMaxDamagedCopies + 1)));
 }
 
-// A set-aside killed after it linked the file to its kept name, before the file left its
-// name (and maybe before the player was told): the next one finds that link, keeps no second
-// copy, tells again and finishes.
-TEST_F(FileIOSetAside, ASetAsideAfterAKilledOneUsesItsLinkAndTellsAgain) {
+// A set-aside killed after it linked the file to its kept name and told, before the file left
+// its name: the next one uses that claim from its record (no second copy), tells again and
+// finishes, whatever else lies under the other numbers.
+TEST_F(FileIOSetAside, ASetAsideAfterAKilledOneUsesItsClaimAndTellsAgain) {
     const std::string path = scratch + "kolva4.data";
     writeFile(path + ".bad", "an older copy");
     writeFile(path, "damaged run");
-    ASSERT_EQ(::link(path.c_str(), (path + ".bad.2").c_str()), 0);
+    const KilledRun killed = killedAt("unlink kolva4.data",
+                                      [&] { files::setAsideDamaged(path, "TEST", "what was wrong", kHeld); });
+    ASSERT_TRUE(killed.killed) << killed.said;
+    EXPECT_EQ(killed.said, toldKeptAs(path, path + ".bad.2"));
+    writeFile(path + ".bad.3", "a stranger at a later number");
     bool kept = false;
     EXPECT_EQ(setAside(path, &kept), toldKeptAs(path, path + ".bad.2"));
     EXPECT_TRUE(kept);
     EXPECT_FALSE(existsOnDisk(path));
     EXPECT_EQ(readDisk(path + ".bad.2"), bytesOf("damaged run"));
     EXPECT_EQ(readDisk(path + ".bad"), bytesOf("an older copy"));
-    EXPECT_FALSE(existsOnDisk(path + ".bad.3"));
+    EXPECT_EQ(readDisk(path + ".bad.3"), bytesOf("a stranger at a later number"));
+    EXPECT_FALSE(existsOnDisk(path + ".bad.4"));
+    EXPECT_FALSE(existsOnDisk(files::asideRecordName(path)));
 }
 
 // A file kept while it stays in use (a newer version's, read in part): its bytes stay at their
@@ -196,19 +220,30 @@ TEST_F(FileIOSetAside, AMendTakesThePlaceOnceTheDamagedBytesAreKept) {
     EXPECT_FALSE(temporaryLeft());
 }
 
-// A mend killed after it linked the damaged file to its kept name leaves that file in place
-// under both; the next mend keeps it under the same name instead of a second copy.
+// A mend killed after it linked the damaged file to its kept name, before the mend took its
+// place, leaves that file in place under both; the next mend keeps it under the same name (its
+// record says which) instead of a second copy.
 TEST_F(FileIOSetAside, AMendAfterAKilledOneUsesTheNameItAlreadyKeptTheBytesUnder) {
     const std::string path = scratch + "prefs";
     writeFile(path + ".bad", "an older copy");
     writeFile(path, "damaged");
-    ASSERT_EQ(::link(path.c_str(), (path + ".bad.2").c_str()), 0);
+    const KilledRun killed = killedAt("rename .tmp-1 prefs", [&] {
+        files::mendDamaged(path, "TEST", "what was wrong", "mended", 6, 0600, kHeld);
+    });
+    ASSERT_TRUE(killed.killed) << killed.said;
+    EXPECT_TRUE(files::isSameFile(path, path + ".bad.2"));
+    // A start's clean-up and its look for a stopped set-aside leave the file to its owner.
+    files::removeDeadTemporaries(scratch, "TEST", files::FolderOf::program);
+    EXPECT_TRUE(files::finishKeptAside(path, "TEST"));
+    EXPECT_TRUE(files::isSameFile(path, path + ".bad.2"));
     files::Mend result{};
     EXPECT_EQ(mendWith(path, "mended", &result), toldKeptAs(path, path + ".bad.2"));
     EXPECT_EQ(result, files::Mend::Done);
     EXPECT_EQ(readDisk(path), bytesOf("mended"));
     EXPECT_EQ(readDisk(path + ".bad.2"), bytesOf("damaged"));
     EXPECT_FALSE(existsOnDisk(path + ".bad.3"));
+    EXPECT_FALSE(existsOnDisk(files::asideRecordName(path)));
+    EXPECT_FALSE(temporaryLeft());
 }
 
 // With every name taken a mend changes nothing: the damaged file stays, no temporary is left,
@@ -225,27 +260,41 @@ TEST_F(FileIOSetAside, AMendWithEveryNameTakenLeavesTheFileAsItIs) {
     EXPECT_FALSE(temporaryLeft());
 }
 
-// A mend that cannot be written (here: a file size limit of one byte) still keeps the damaged
-// bytes, and the line says that the mend could not be written and what follows; the damaged
-// file stays in place for a later save to replace.
+// A mend that cannot be written (here: a file size limit past the set-aside's record, short of
+// the mend) still keeps the damaged bytes, and the line says that the mend could not be written
+// and what follows; the damaged file stays in place for a later save to replace. Where not even
+// the record can be written (a limit of one byte), nothing is kept and the file stays as it is.
 TEST_F(FileIOSetAside, AMendThatCannotBeWrittenStillKeepsTheDamagedBytesAndSaysSo) {
     const std::string path = scratch + "save";
-    writeFile(path, "damaged");
-    const auto [status, said] = withWritesLimitedTo(1, [&] {
-        const std::string mend = "mended";
-        const files::Mend result =
-            files::mendDamaged(path, "TEST", "what was wrong", mend.data(), mend.size(), 0600, kHeld);
-        // What follows is said once: a later save failing the same way adds nothing.
-        tellNotKept(path, EFBIG, kHeld);
-        return result == files::Mend::KeptAside ? 0 : 1;
-    });
-    EXPECT_EQ(status, 0) << "not kept aside alone";
-    EXPECT_EQ(said, std::string(program_invocation_short_name) + ": \"" + path +
-                        "\" is damaged (what was wrong); kept as \"" + path +
-                        ".bad\"; its mend cannot be written (File too large): saves will not be kept\n");
-    EXPECT_EQ(readDisk(path), bytesOf("damaged"));
-    EXPECT_EQ(readDisk(path + ".bad"), bytesOf("damaged"));
-    EXPECT_FALSE(temporaryLeft());
+    const struct {
+        rlim_t limit;
+        files::Mend result;
+        std::string said;
+    } cases[] = {
+        {1024, files::Mend::KeptAside,
+         std::string(program_invocation_short_name) + ": \"" + path +
+             "\" is damaged (what was wrong); kept as \"" + path +
+             ".bad\"; its mend cannot be written (File too large): saves will not be kept\n"},
+        {1, files::Mend::Held, toldHeld(path, "File too large")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("writes limited to " + std::to_string(c.limit) + " bytes");
+        std::remove((path + ".bad").c_str());
+        writeFile(path, "damaged");
+        const auto [status, said] = withWritesLimitedTo(c.limit, [&] {
+            const std::string mend(4096, 'm');
+            const files::Mend result =
+                files::mendDamaged(path, "TEST", "what was wrong", mend.data(), mend.size(), 0600, kHeld);
+            // What follows is said once: a later save failing the same way adds nothing.
+            tellNotKept(path, EFBIG, kHeld);
+            return result == c.result ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << "another answer";
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(readDisk(path), bytesOf("damaged"));
+        EXPECT_EQ(existsOnDisk(path + ".bad"), c.result == files::Mend::KeptAside);
+        EXPECT_FALSE(temporaryLeft());
+    }
 }
 
 // The start's probe writes a block, so a folder that takes no more bytes is found, where an
@@ -264,9 +313,9 @@ TEST_F(FileIOSetAside, TheProbeFindsAFolderThatTakesNoBytes) {
 
 // Where the file system takes no hard link (FAT, exFAT), the damaged bytes are copied to their
 // free name, whole or not at all, and the file is then mended or leaves its name as with a link.
-// The copy keeps the file's time: a keep after a killed one finds the copy it made (the same
-// size, time and bytes) and keeps no second; a copy that differs in its time or its bytes is
-// another file's, and stays as it is.
+// The copy keeps the file's time and, once placed, its mode. A keep after a killed one uses the
+// copy that one's record names and keeps no second; any other file under a number, even one of
+// the same size, time and bytes, is another's and stays as it is.
 TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKill) {
     const std::string path = scratch + "save";
     const auto timeOf = [](const std::string& at) {
@@ -278,14 +327,15 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
         const timespec times[2] = {when, when};
         ASSERT_EQ(::utimensat(AT_FDCWD, at.c_str(), times, 0), 0) << at;
     };
-    enum Before { None, ItsCopy, AnotherTime, OtherBytes };
+    enum Before { None, Killed, SameBytesAndTime, AnotherTime, OtherBytes };
     const struct {
         const char* what;
         Before before;
         const char* keptAs;  // where the damaged bytes are kept
     } cases[] = {
         {"no copy made before", None, ".bad.2"},
-        {"its copy, made by a keep a kill cut short", ItsCopy, ".bad.2"},
+        {"its copy, made by a keep a kill cut short", Killed, ".bad.2"},
+        {"the same bytes at the same time, made by another", SameBytesAndTime, ".bad.3"},
         {"the same bytes at another time", AnotherTime, ".bad.3"},
         {"other bytes at the same time", OtherBytes, ".bad.3"},
     };
@@ -299,11 +349,22 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
             writeFile(path, "damaged!");
             ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
             const timespec time = timeOf(path);
-            if (c.before != None) {
+            if (c.before == Killed) {
+                const KilledRun killed = killedAt(
+                    mend ? "rename .tmp-1 save" : "unlink save",
+                    [&] {
+                        if (mend)
+                            files::mendDamaged(path, "TEST", "what was wrong", "mended", 6, 0600, kHeld);
+                        else
+                            files::setAsideDamaged(path, "TEST", "what was wrong", kHeld);
+                    },
+                    true);
+                ASSERT_TRUE(killed.killed) << killed.said;
+                ASSERT_EQ(readDisk(path + ".bad.2"), bytesOf("damaged!"));
+                files::removeDeadTemporaries(scratch, "TEST", files::FolderOf::program);
+            } else if (c.before != None) {
                 writeFile(path + ".bad.2", c.before == OtherBytes ? "Damaged!" : "damaged!");
-                if (c.before == ItsCopy) {
-                    ASSERT_EQ(::chmod((path + ".bad.2").c_str(), 0640), 0);
-                }
+                ASSERT_EQ(::chmod((path + ".bad.2").c_str(), 0640), 0);
                 setTime(path + ".bad.2", c.before == AnotherTime ? timespec{time.tv_sec - 100, 0} : time);
             }
             SystemCallTrace trace(scratch);
@@ -314,7 +375,7 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
             EXPECT_EQ(readDisk(path + c.keptAs), bytesOf("damaged!"));
             const timespec kept = timeOf(path + c.keptAs);
             EXPECT_TRUE(kept.tv_sec == time.tv_sec && kept.tv_nsec == time.tv_nsec)
-                << "the copy does not keep the file's time, by which a later keep finds it";
+                << "the copy does not keep the file's time";
             struct stat copy {};
             ASSERT_EQ(::stat((path + c.keptAs).c_str(), &copy), 0);
             EXPECT_EQ(copy.st_mode & 07777, 0640u) << "the copy does not keep the file's mode";
@@ -325,85 +386,18 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
                 EXPECT_FALSE(existsOnDisk(path));
             }
             EXPECT_EQ(readDisk(path + ".bad"), bytesOf("an older copy"));
-            if (c.before != None && c.before != ItsCopy) {
+            if (c.before != None && c.before != Killed) {
                 EXPECT_EQ(readDisk(path + ".bad.2"),
                           bytesOf(c.before == OtherBytes ? "Damaged!" : "damaged!"));
             }
             EXPECT_FALSE(existsOnDisk(path + (c.keptAs == std::string(".bad.2") ? ".bad.3" : ".bad.4")));
+            EXPECT_FALSE(existsOnDisk(files::asideRecordName(path)));
             EXPECT_FALSE(temporaryLeft());
         }
     }
 }
 
 size_t openDescriptors();
-
-// The program's temporaries in a folder, each with its link count.
-std::vector<std::pair<std::string, nlink_t>> temporariesIn(const std::string& folder) {
-    std::vector<std::pair<std::string, nlink_t>> found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (files::isTemporaryName(entry.path().filename().c_str()))
-            found.emplace_back(entry.path(), entryAt(entry.path()).st_nlink);
-    return found;
-}
-
-// Whether a folder takes links is learnt from a file of the program's own, never the player's:
-// the player's file keeps its one name, and what a stop between the probe's link and its
-// removal leaves is one name of the program's pattern with one link, which a start's clean-up
-// removes (here the removal fails, as a stop there would leave it). Where links are refused,
-// the answer says so.
-TEST_F(FileIOSetAside, WhetherLinksAreTakenIsLearntFromAFileOfTheProgramsOwn) {
-    const std::string folder = scratch + "probe/";
-    const std::string path = folder + "kolva.data";
-    writeFile(path, "the player's");
-    for (const bool refused : {false, true}) {
-        SCOPED_TRACE(refused ? "links refused" : "links taken");
-        std::vector<std::string> steps;
-        std::vector<std::pair<std::string, nlink_t>> linked;  // the probe's files, once linked
-        nlink_t playersLinks = 0;
-        int removedWhileLive = -1;
-        {
-            SystemCallTrace trace(folder);
-            if (refused) trace.refuseEvery("link", EPERM);
-            // The probe's name is freed before its link, and removed after it: that removal fails.
-            trace.at("unlink .tmp-1", nullptr);
-            trace.at(
-                "unlink .tmp-1",
-                [&] {
-                    linked = temporariesIn(folder);
-                    playersLinks = entryAt(path).st_nlink;
-                    // Another run's clean-up meanwhile: the live probe is locked.
-                    removedWhileLive = files::removeDeadTemporaries(folder, "TEST", files::FolderOf::player);
-                },
-                refused ? 0 : EIO);
-            const size_t descriptors = openDescriptors();
-            EXPECT_EQ(files::takesLinks(path), !refused);
-            EXPECT_EQ(openDescriptors(), descriptors) << "the probe left a file open";
-            steps = trace.steps();
-        }
-        if (!refused) {
-            ASSERT_EQ(linked.size(), 1u) << "the probe's names once linked";
-            EXPECT_EQ(linked[0].second, 1u) << "a stop here leaves a file of two names";
-            EXPECT_EQ(playersLinks, 1u) << "the player's file has another name";
-            EXPECT_EQ(removedWhileLive, 0) << "a clean-up took the live probe";
-        }
-        const auto link = std::find_if(steps.begin(), steps.end(),
-                                       [](const std::string& step) { return step.rfind("link ", 0) == 0; });
-        ASSERT_NE(link, steps.end()) << "no link tried";
-        EXPECT_EQ(link->find(" kolva.data"), std::string::npos) << *link;
-        EXPECT_EQ(link->substr(link->rfind(' ')), " .tmp-1") << *link;
-        EXPECT_EQ(entryAt(path).st_nlink, 1u) << "the player's file has another name";
-        std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (files::isTemporaryName(entry.path().filename().c_str())) left.push_back(entry.path());
-        ASSERT_EQ(left.size(), refused ? 0u : 1u) << "what the stop left";
-        if (refused) continue;
-        EXPECT_EQ(entryAt(left[0]).st_nlink, 1u) << left[0];
-        EXPECT_EQ(files::removeDeadTemporaries(folder, "TEST", files::FolderOf::player), 1);
-    }
-    EXPECT_EQ(readDisk(path), bytesOf("the player's"));
-    // Where nothing can be tried (no folder to make a file in), links are taken for all it knows.
-    EXPECT_TRUE(files::takesLinks(folder + "gone/kolva.data"));
-}
 
 // A copy is found again only when every byte matches, however long the file: two files of the
 // same size and time that differ anywhere (the first block, the second, the last byte) are two
@@ -438,9 +432,8 @@ TEST_F(FileIOSetAside, ACopyIsFoundAgainOnlyWhenEveryByteMatches) {
 
 // A keep killed after it took the last copy name is found there by the next keep, which keeps
 // no second copy: by its link, or, where no link is taken, by its copy (every other name taken
-// by other files: none is left for a new one). A copy is a claim only before the first number
-// free: one past a number freed since (the player removed an older copy) is no claim, and the
-// keep takes that number.
+// by other files: none is left for a new one). Its record says where: a number freed before it
+// since (the player removed an older copy) changes nothing.
 TEST_F(FileIOSetAside, AKeepKilledAtTheLastNameIsFoundThere) {
     const std::string path = scratch + "kolva.data";
     const std::string last = files::damagedCopyName(path, files::kMaxDamagedCopies);
@@ -449,11 +442,10 @@ TEST_F(FileIOSetAside, AKeepKilledAtTheLastNameIsFoundThere) {
         const char* what;
         bool linked;
         bool numberFreed;  // a number before the last freed since
-        std::string keptAs;
     } cases[] = {
-        {"its link", true, true, last},
-        {"its copy, where no link is taken", false, false, last},
-        {"its copy past a number freed since", false, true, freed},
+        {"its link", true, true},
+        {"its copy, where no link is taken", false, false},
+        {"its copy past a number freed since", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -461,11 +453,11 @@ TEST_F(FileIOSetAside, AKeepKilledAtTheLastNameIsFoundThere) {
             std::remove(files::damagedCopyName(path, n).c_str());
         for (int n = 1; n < files::kMaxDamagedCopies; ++n) writeFile(files::damagedCopyName(path, n), "");
         writeFile(path, "a longer profile");
-        if (c.linked) {
-            ASSERT_EQ(::link(path.c_str(), last.c_str()), 0);
-        } else {
-            ASSERT_TRUE(files::copyUnlessTaken(path, last));
-        }
+        // Killed once it has its claim and has told, at the sync of its record's mark.
+        const KilledRun killed = killedAt(
+            "sync kolva.data.aside", [&] { files::keepCopy(path, "TEST", "is longer", kHeld); }, !c.linked);
+        ASSERT_TRUE(killed.killed) << killed.said;
+        ASSERT_EQ(readDisk(last), bytesOf("a longer profile"));
         if (c.numberFreed) {
             ASSERT_EQ(std::remove(freed.c_str()), 0);
         }
@@ -475,10 +467,9 @@ TEST_F(FileIOSetAside, AKeepKilledAtTheLastNameIsFoundThere) {
         EXPECT_TRUE(files::keepCopy(path, "TEST", "is longer", kHeld));
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(program_invocation_short_name) +
                                                                 ": \"" + path + "\" is longer; kept as \"" +
-                                                                c.keptAs + "\"\n");
-        EXPECT_EQ(readDisk(c.keptAs), bytesOf("a longer profile"));
+                                                                last + "\"\n");
         EXPECT_EQ(readDisk(last), bytesOf("a longer profile"));
-        if (c.numberFreed && c.keptAs == last) {
+        if (c.numberFreed) {
             EXPECT_FALSE(existsOnDisk(freed)) << "a second copy kept";
         }
         EXPECT_FALSE(temporaryLeft());
@@ -537,20 +528,28 @@ TEST_F(FileIOSetAside, AnErrorOtherThanANameTakenIsToldAsItIs) {
 
 // Once the copy is kept and told, a name that cannot be freed (its removal failing) is logged
 // and is no failure: the copy stays, and so does the file at its name, for a later save to
-// replace.
+// replace; the record stays too, and the next start frees the name, saying nothing again.
 TEST_F(FileIOSetAside, ANameThatCannotBeFreedOnceTheCopyIsToldIsLoggedNotFailed) {
     const std::string path = scratch + "save";
     writeFile(path, "damaged");
-    SystemCallTrace trace(scratch);
-    trace.failAt("unlink save", EIO);
-    bool kept = false;
-    EXPECT_EQ(setAside(path, &kept), toldKeptAs(path, path + ".bad"));
-    EXPECT_TRUE(kept);
-    EXPECT_TRUE(trace.unmet().empty());
+    {
+        SystemCallTrace trace(scratch);
+        trace.failAt("unlink save", EIO);
+        bool kept = false;
+        EXPECT_EQ(setAside(path, &kept), toldKeptAs(path, path + ".bad"));
+        EXPECT_TRUE(kept);
+        EXPECT_TRUE(trace.unmet().empty());
+    }
     EXPECT_EQ(LogCapture::count("TEST: cannot remove \"" + path + "\" (Input/output error); its copy stays"),
               1u);
     EXPECT_EQ(readDisk(path + ".bad"), bytesOf("damaged"));
     EXPECT_EQ(readDisk(path), bytesOf("damaged"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(files::finishKeptAside(path, "TEST"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(existsOnDisk(path));
+    EXPECT_EQ(readDisk(path + ".bad"), bytesOf("damaged"));
+    EXPECT_FALSE(existsOnDisk(files::asideRecordName(path)));
 }
 
 // A cache's file that cannot be used goes aside the same way, without a word on standard
@@ -569,20 +568,27 @@ TEST_F(FileIOSetAside, ACachesFileKeptAsideNeverReplacesAnOlderCopy) {
 
 // A file with companions (a database's journals) takes the first number free for it and all of
 // them: a companion left beside an older copy keeps that number taken. The companions that
-// are there go with the file under its number, after its claim by a hard link; one that is
-// missing is no matter, nor is the file when only companions were there. Without companions
-// only the file's own name counts, as for every file of the engine's. Each set is told once,
-// under its number.
+// are there go with the file under its number, after its claim by a hard link and before the
+// set is told; the file leaves its name only once it is told. One that is missing is no
+// matter, nor is the file when only companions were there. Without companions only the file's
+// own name counts, as for every file of the engine's. Each set is told once, under its number,
+// in the words it was given.
 TEST_F(FileIOSetAside, AFileAndItsCompanionsTakeTheFirstNumberFreeForAllOfThem) {
     const std::string path = scratch + "queue.db";
     const std::vector<std::string> companions = {"-wal", "-shm"};
     std::vector<std::string> told;
-    const files::TellKept tell = [&told](const std::string& aside) { told.push_back(aside); };
+    const files::TellKept tell = [&told](const std::string& state, const std::string& aside) {
+        EXPECT_EQ(state, "is no database");
+        told.push_back(aside);
+    };
+    const auto setAsideOf = [&](const std::string& at, const std::vector<std::string>& with) {
+        return files::setAside(at, with, "TEST", "is no database", tell);
+    };
     writeFile(path + ".bad-shm", "a companion whose file is gone");
     writeFile(path + ".bad.2", "an older copy");
     writeFile(path, "database");
     writeFile(path + "-wal", "its log");
-    ASSERT_TRUE(files::setAside(path, companions, "TEST", tell));
+    ASSERT_EQ(setAsideOf(path, companions), files::Aside::Kept);
     EXPECT_EQ(told, std::vector<std::string>{path + ".bad.3"});
     EXPECT_EQ(readDisk(path + ".bad.3"), bytesOf("database"));
     EXPECT_EQ(readDisk(path + ".bad.3-wal"), bytesOf("its log"));
@@ -592,53 +598,55 @@ TEST_F(FileIOSetAside, AFileAndItsCompanionsTakeTheFirstNumberFreeForAllOfThem) 
     EXPECT_EQ(readDisk(path + ".bad-shm"), bytesOf("a companion whose file is gone"));
     EXPECT_EQ(readDisk(path + ".bad.2"), bytesOf("an older copy"));
 
-    // A companion alone, where no number holds files that come before it.
+    // A companion alone.
     const std::string alone = scratch + "alone.db";
     writeFile(alone + ".bad-shm", "an older index");
     writeFile(alone + "-shm", "an index alone");
-    ASSERT_TRUE(files::setAside(alone, companions, "TEST", tell));
+    ASSERT_EQ(setAsideOf(alone, companions), files::Aside::Kept);
     EXPECT_EQ(told.back(), alone + ".bad.2");
     EXPECT_EQ(readDisk(alone + ".bad.2-shm"), bytesOf("an index alone"));
     EXPECT_EQ(readDisk(alone + ".bad-shm"), bytesOf("an older index"));
     EXPECT_FALSE(existsOnDisk(alone + "-shm"));
 
-    // Claimed by a hard link of the file, which stays at its name; its companions follow.
+    // Claimed by a hard link of the file, which stays at its name until the set is told.
     writeFile(path, "linked");
     writeFile(path + "-wal", "its linked log");
-    files::Claim claim;
-    ASSERT_TRUE(files::claimFreeNumber(path, companions, &claim));
-    EXPECT_EQ(claim.aside, path + ".bad.4");
-    EXPECT_EQ(claim.by, "");
-    EXPECT_FALSE(claim.found);
-    EXPECT_FALSE(claim.renamed);
-    EXPECT_TRUE(files::isSameFile(path, path + ".bad.4"));
-    EXPECT_EQ(readDisk(path + "-wal"), bytesOf("its linked log")) << "moved before the claim";
-    ASSERT_TRUE(files::moveCompanions(path, companions, claim));
-    EXPECT_EQ(readDisk(path + ".bad.4-wal"), bytesOf("its linked log"));
-    EXPECT_FALSE(existsOnDisk(path + "-wal"));
-    EXPECT_EQ(readDisk(path), bytesOf("linked")) << "the file leaves its name only after the line";
-
-    ASSERT_EQ(::unlink(path.c_str()), 0);
+    {
+        SystemCallTrace trace(scratch);
+        trace.at("unlink queue.db", [&] {
+            EXPECT_TRUE(files::isSameFile(path, path + ".bad.4")) << "not claimed by a link";
+            EXPECT_EQ(readDisk(path + ".bad.4-wal"), bytesOf("its linked log"));
+            EXPECT_FALSE(existsOnDisk(path + "-wal"));
+            EXPECT_EQ(told.back(), path + ".bad.4") << "the name is freed before the set is told";
+        });
+        ASSERT_EQ(setAsideOf(path, companions), files::Aside::Kept);
+        EXPECT_TRUE(trace.unmet().empty());
+        const std::vector<std::string> steps = trace.steps();
+        const auto link = std::find(steps.begin(), steps.end(), "link queue.db queue.db.bad.4");
+        const auto log =
+            std::find(steps.begin(), steps.end(), "rename queue.db-wal queue.db.bad.4-wal unless taken");
+        EXPECT_TRUE(link < log && log != steps.end()) << "the log moved before the claim";
+    }
+    EXPECT_FALSE(existsOnDisk(path));
 
     writeFile(path, "without companions");
-    ASSERT_TRUE(files::setAside(path, {}, "TEST", tell));
+    ASSERT_EQ(setAsideOf(path, {}), files::Aside::Kept);
     EXPECT_EQ(told.back(), path + ".bad") << "without companions, only the file's own name counts";
     EXPECT_EQ(readDisk(path + ".bad"), bytesOf("without companions"));
     EXPECT_FALSE(existsOnDisk(path));
 
     errno = 0;
-    EXPECT_FALSE(files::setAside(path, companions, "TEST", tell));
+    EXPECT_EQ(setAsideOf(path, companions), files::Aside::NotKept);
     EXPECT_EQ(errno, ENOENT) << "nothing there to keep";
-    EXPECT_FALSE(files::claimFreeNumber(path, companions, &claim));
-    EXPECT_EQ(errno, ENOENT) << "nothing there to claim";
-    EXPECT_EQ(told.size(), 3u) << "a set told more than once, or one not kept told";
+    EXPECT_EQ(told.size(), 4u) << "a set told more than once, or one not kept told";
+    for (const std::string& at : {path, alone}) EXPECT_FALSE(existsOnDisk(files::asideRecordName(at))) << at;
 }
 
 // What can be neither linked nor copied (a folder; a file longer than a copy takes where the
 // file system takes no link) is renamed to the first number free for the whole set, the file
-// first: that rename is its claim, on the disk before anything else moves. The set is told
-// then, while its companions still have their names (a kill from there on leaves the next
-// start a part to find), and they follow it under the same number.
+// first: that rename is its claim, on the disk (after the set-aside's record) before anything
+// else moves. Its companions follow it under the same number, and the set is told then, as a
+// linked one is.
 TEST_F(FileIOSetAside, WhatCanBeNeitherLinkedNorCopiedIsRenamedTheFileFirst) {
     const struct {
         const char* what;
@@ -666,16 +674,20 @@ TEST_F(FileIOSetAside, WhatCanBeNeitherLinkedNorCopiedIsRenamedTheFileFirst) {
         if (!c.folder) trace.refuseEvery("link", EPERM);
         std::vector<std::string> toldBeforeCompanions;
         trace.at("rename q.db-wal q.db.bad.2-wal unless taken", [&] { toldBeforeCompanions = told; });
-        ASSERT_TRUE(files::setAside(path, {"-wal", "-shm", "-journal"}, "TEST",
-                                    [&told](const std::string& aside) { told.push_back(aside); }));
-        EXPECT_EQ(trace.steps(), (std::vector<std::string>{
-                                     "link q.db q.db.bad.2", "rename q.db q.db.bad.2 unless taken", "sync .",
-                                     "rename q.db-wal q.db.bad.2-wal unless taken",
-                                     "rename q.db-shm q.db.bad.2-shm unless taken",
-                                     "rename q.db-journal q.db.bad.2-journal unless taken", "sync ."}));
+        ASSERT_EQ(
+            files::setAside(path, {"-wal", "-shm", "-journal"}, "TEST", "is no database",
+                            [&told](const std::string&, const std::string& aside) { told.push_back(aside); }),
+            files::Aside::Kept);
+        EXPECT_EQ(trace.steps(),
+                  (std::vector<std::string>{"sync .tmp-1", "rename .tmp-1 q.db.aside unless taken", "sync .",
+                                            "link q.db q.db.bad.2", "rename q.db q.db.bad.2 unless taken",
+                                            "sync .", "rename q.db-wal q.db.bad.2-wal unless taken",
+                                            "rename q.db-shm q.db.bad.2-shm unless taken",
+                                            "rename q.db-journal q.db.bad.2-journal unless taken", "sync .",
+                                            "sync q.db.aside", "unlink q.db.aside", "sync ."}));
         EXPECT_TRUE(trace.unmet().empty());
         EXPECT_EQ(told, std::vector<std::string>{path + ".bad.2"});
-        EXPECT_EQ(toldBeforeCompanions, told) << "told only once its companions had left their names";
+        EXPECT_TRUE(toldBeforeCompanions.empty()) << "told before its companions had followed it";
         struct stat kept {};
         ASSERT_EQ(::lstat((path + ".bad.2").c_str(), &kept), 0);
         EXPECT_TRUE(kept.st_ino == before.st_ino && kept.st_dev == before.st_dev) << "not the file kept";
@@ -685,59 +697,6 @@ TEST_F(FileIOSetAside, WhatCanBeNeitherLinkedNorCopiedIsRenamedTheFileFirst) {
         for (const char* suffix : {"", "-wal", "-journal", ".bad"})
             EXPECT_FALSE(existsOnDisk(path + suffix)) << suffix;
         EXPECT_FALSE(temporaryLeft());
-    }
-}
-
-// A renamed set a kill cut short (its first files under a number, the rest at their names) is
-// ended by the next start under that number, and told: the last number before the first free
-// one that holds only files coming before every one still at its name. Anything else under a
-// number is a set kept before, and nothing of what is at the names joins it.
-TEST_F(FileIOSetAside, ARenamedSetAKillCutShortIsEndedUnderItsNumber) {
-    const std::vector<std::string> companions = {"-wal", "-shm"};
-    const struct {
-        const char* what;
-        std::vector<std::string> under;   // names under copy names, each holding its own name
-        std::vector<std::string> atName;  // suffixes at their names
-        const char* endsAt;               // the number it is ended under; "" for none
-        const char* by = "";              // the first of the set under it
-    } cases[] = {
-        {"the file renamed, its companions at their names", {".bad"}, {"-wal", "-shm"}, ".bad"},
-        {"the file and its log renamed, its index at its name", {".bad", ".bad-wal"}, {"-shm"}, ".bad"},
-        {"a log renamed without a file, the index at its name", {".bad-wal"}, {"-shm"}, ".bad", "-wal"},
-        {"after an older file kept alone", {".bad", ".bad.2"}, {"-wal"}, ".bad.2"},
-        {"the file at its name: kept before", {".bad-wal"}, {"", "-wal"}, ""},
-        {"a companion under the number whose own name holds one", {".bad", ".bad-wal"}, {"-wal"}, ""},
-        {"a later companion under the number than one at its name", {".bad", ".bad-shm"}, {"-wal"}, ""},
-    };
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string folder = scratch + "cut" + std::to_string(++n) + "/";
-        const std::string path = folder + "q.db";
-        for (const std::string& name : c.under) writeFile(path + name, "kept " + name);
-        for (const std::string& suffix : c.atName) writeFile(path + suffix, "at " + suffix);
-        files::Claim claim;
-        EXPECT_EQ(files::findClaim(path, companions, &claim), *c.endsAt != '\0');
-        if (*c.endsAt != '\0') {
-            EXPECT_EQ(claim.aside, path + c.endsAt);
-            EXPECT_EQ(claim.by, c.by) << "not the first file of the set under its number";
-            EXPECT_TRUE(claim.found && claim.renamed);
-        }
-        std::vector<std::string> told;
-        EXPECT_TRUE(files::finishSetAside(path, companions, "TEST",
-                                          [&told](const std::string& aside) { told.push_back(aside); }));
-        if (*c.endsAt == '\0') {
-            EXPECT_TRUE(told.empty());
-            for (const std::string& suffix : c.atName)
-                EXPECT_EQ(readDisk(path + suffix), bytesOf("at " + suffix)) << "moved from its name";
-        } else {
-            EXPECT_EQ(told, std::vector<std::string>{path + c.endsAt});
-            for (const std::string& suffix : c.atName) {
-                EXPECT_EQ(readDisk(path + c.endsAt + suffix), bytesOf("at " + suffix)) << suffix;
-                EXPECT_FALSE(existsOnDisk(path + suffix)) << suffix;
-            }
-        }
-        for (const std::string& name : c.under) EXPECT_EQ(readDisk(path + name), bytesOf("kept " + name));
     }
 }
 
@@ -755,8 +714,9 @@ bool takeAfterAnotherWriter(const std::string& from, const std::string& to) {
 
 // A copy name another writer takes between the look and the move sends the file to the next
 // number, with every companion: a cache's file moved aside whole, or a set's renamed claim. One
-// taken after the claim, where a companion was to follow, is never replaced: the set-aside
-// fails, and nothing of the set is lost.
+// taken after the claim, where a companion was to follow, is never replaced: the set-aside is
+// left unfinished, untold, its record kept, and nothing of the set is lost; the next start ends
+// it under its number once the name is free.
 TEST_F(FileIOSetAside, ANameTakenMeanwhileSendsTheFileAndItsCompanionsToTheNextNumber) {
     {
         SCOPED_TRACE("a cache's file");
@@ -775,7 +735,7 @@ TEST_F(FileIOSetAside, ANameTakenMeanwhileSendsTheFileAndItsCompanionsToTheNextN
         const char* what;
         std::vector<std::string> companions;
         std::string taken;  // the copy name another writer makes
-        bool kept;          // else the set-aside fails with EEXIST
+        bool kept;          // else the set-aside is left unfinished (EEXIST)
     } cases[] = {
         {"the file's own copy name, with companions", {"-wal", "-shm"}, ".bad", true},
         {"the file's own copy name, without companions", {}, ".bad", true},
@@ -788,23 +748,34 @@ TEST_F(FileIOSetAside, ANameTakenMeanwhileSendsTheFileAndItsCompanionsToTheNextN
         const std::string path = folder + "queue.db";
         writeFile(path + "/inside", "the folder's");  // renamed: neither linked nor copied
         for (const std::string& companion : c.companions) writeFile(path + companion, "its " + companion);
-        SystemCallTrace trace(folder);
-        const std::string step = "rename queue.db" + (c.taken == ".bad" ? std::string() : c.taken.substr(4)) +
-                                 " queue.db" + c.taken + " unless taken";
-        trace.at(step, [&] { writeFile(path + c.taken, "another writer's"); });
         std::vector<std::string> told;
-        errno = 0;
-        EXPECT_EQ(files::setAside(path, c.companions, "TEST",
-                                  [&told](const std::string& aside) { told.push_back(aside); }),
-                  c.kept);
-        EXPECT_TRUE(trace.unmet().empty()) << "the other writer never came";
+        const files::TellKept tell = [&told](const std::string&, const std::string& aside) {
+            told.push_back(aside);
+        };
+        {
+            SystemCallTrace trace(folder);
+            const std::string step = "rename queue.db" +
+                                     (c.taken == ".bad" ? std::string() : c.taken.substr(4)) + " queue.db" +
+                                     c.taken + " unless taken";
+            trace.at(step, [&] { writeFile(path + c.taken, "another writer's"); });
+            errno = 0;
+            EXPECT_EQ(files::setAside(path, c.companions, "TEST", "is no database", tell),
+                      c.kept ? files::Aside::Kept : files::Aside::Unfinished);
+            EXPECT_TRUE(trace.unmet().empty()) << "the other writer never came";
+        }
         EXPECT_EQ(readDisk(path + c.taken), bytesOf("another writer's"));
         if (!c.kept) {
             EXPECT_EQ(errno, EEXIST);
-            EXPECT_EQ(told, std::vector<std::string>{path + ".bad"});
+            EXPECT_TRUE(told.empty()) << "told while a companion is still at its name";
             EXPECT_EQ(readDisk(path + ".bad/inside"), bytesOf("the folder's"));
             for (const std::string& companion : c.companions)
                 EXPECT_EQ(readDisk(path + companion), bytesOf("its " + companion)) << companion;
+            ASSERT_EQ(std::rename((path + c.taken).c_str(), (folder + "moved away").c_str()), 0);
+            EXPECT_TRUE(files::finishSetAside(path, c.companions, "TEST", tell));
+            EXPECT_EQ(told, std::vector<std::string>{path + ".bad"});
+            for (const std::string& companion : c.companions)
+                EXPECT_EQ(readDisk(path + ".bad" + companion), bytesOf("its " + companion)) << companion;
+            EXPECT_FALSE(existsOnDisk(files::asideRecordName(path)));
             continue;
         }
         EXPECT_EQ(told, std::vector<std::string>{path + ".bad.2"});
@@ -815,6 +786,7 @@ TEST_F(FileIOSetAside, ANameTakenMeanwhileSendsTheFileAndItsCompanionsToTheNextN
             EXPECT_FALSE(existsOnDisk(path + companion)) << companion;
             EXPECT_FALSE(existsOnDisk(path + ".bad" + companion)) << companion;
         }
+        EXPECT_FALSE(existsOnDisk(files::asideRecordName(path)));
     }
 }
 

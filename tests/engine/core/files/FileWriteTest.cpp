@@ -199,17 +199,22 @@ TEST(FileWrite, EachWriterSyncsItsFileBeforeTheRenameAndTheFolderAfter) {
          overOldFile},
         {"OutputFile::commit to a free name", false, commit, toFreeName},
         {"OutputFile::commit over a file", true, commit, overOldFile},
+        // The set-aside's record (.tmp-2) is on the disk before the claim, its mark that the
+        // player was told before the mend takes the name, and it goes last.
         {"mendDamaged",
          true,
          mend,
-         {"sync .tmp-1", "link save.data save.data.bad", "sync .", "rename .tmp-1 save.data", "sync ."}},
+         {"sync .tmp-1", "sync .tmp-2", "rename .tmp-2 save.data.aside unless taken", "sync .",
+          "link save.data save.data.bad", "sync .", "sync save.data.aside", "rename .tmp-1 save.data",
+          "sync .", "unlink save.data.aside", "sync ."}},
         // A copy of the damaged bytes stands in for the link: on the disk whole before it
         // takes its name, and that name on the disk before the mend replaces the file.
         {"mendDamaged where the file system takes no link",
          true,
          mend,
-         {"sync .tmp-1", "link save.data save.data.bad", "sync .tmp-2",
-          "rename .tmp-2 save.data.bad unless taken", "sync .", "rename .tmp-1 save.data", "sync ."},
+         {"sync .tmp-1", "sync .tmp-2", "rename .tmp-2 save.data.aside unless taken", "sync .",
+          "link save.data save.data.bad", "sync .tmp-3", "rename .tmp-3 save.data.bad unless taken", "sync .",
+          "sync save.data.aside", "rename .tmp-1 save.data", "sync .", "unlink save.data.aside", "sync ."},
          true},
     };
     for (const auto& c : cases) {
@@ -304,8 +309,19 @@ TEST(FileWrite, ATemporaryIsOwnerOnlyUntilItIsPlaced) {
 // than a copy takes where no second name is taken, which can be neither linked nor copied,
 // moves by a rename.
 TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
-    const std::vector<std::string> renamed = {"link save.data save.data.bad",
-                                              "rename save.data save.data.bad unless taken", "sync ."};
+    // The set-aside's record is on the disk before the claim; it goes last.
+    const std::vector<std::string> record = {"sync .tmp-1", "rename .tmp-1 save.data.aside unless taken",
+                                             "sync ."};
+    const std::vector<std::string> recordGone = {"unlink save.data.aside", "sync ."};
+    const auto steps = [&](std::vector<std::string> between) {
+        std::vector<std::string> all = record;
+        all.insert(all.end(), between.begin(), between.end());
+        all.insert(all.end(), recordGone.begin(), recordGone.end());
+        return all;
+    };
+    const std::vector<std::string> renamed =
+        steps({"link save.data save.data.bad", "rename save.data save.data.bad unless taken", "sync .",
+               "sync save.data.aside"});
     const struct {
         const char* what;
         bool folder;
@@ -313,12 +329,12 @@ TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
         std::vector<std::string> steps;
         off_t size = 0;  // the file's, when longer than its bytes
     } cases[] = {
-        {"a file", false, false, {"link save.data save.data.bad", "sync .", "unlink save.data", "sync ."}},
-        {"a file where the file system takes no link",
-         false,
-         true,
-         {"link save.data save.data.bad", "sync .tmp-1", "rename .tmp-1 save.data.bad unless taken", "sync .",
-          "unlink save.data", "sync ."}},
+        {"a file", false, false,
+         steps({"link save.data save.data.bad", "sync .", "sync save.data.aside", "unlink save.data",
+                "sync ."})},
+        {"a file where the file system takes no link", false, true,
+         steps({"link save.data save.data.bad", "sync .tmp-2", "rename .tmp-2 save.data.bad unless taken",
+                "sync .", "sync save.data.aside", "unlink save.data", "sync ."})},
         {"a folder", true, false, renamed},
         {"a file too long to copy where the file system takes no link", false, true, renamed,
          off_t(files::kMostCopiedBytes) + 1},

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "FilesTestSupport.h"
+#include "support/SystemCallTrace.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/PreferenceStore.h"
 
@@ -297,24 +298,28 @@ TEST_F(PreferenceStoreFile, AWriteThatFailsDuringARunIsToldOnce) {
     EXPECT_EQ(text(readDisk(path())), before);
 }
 
-// A mend that cannot be written is told with what follows, and is not taken for written: the
-// next save writes what the load kept.
+// A mend that cannot be written (the disk full when it is synced) is told with what follows,
+// and is not taken for written: the next save writes what the load kept.
 TEST_F(PreferenceStoreFile, AMendThatCannotBeWrittenIsWrittenByTheNextSave) {
     const std::string damaged = "kolva-preferences 2\ni fine 7\ni good 5\n";
     writeFile(path(), damaged);
-    const auto [status, said] = withWritesLimitedTo(8, [&] {
-        PreferenceStore store(path(), newRun());
+    PreferenceStore store(path(), newRun());
+    ::testing::internal::CaptureStderr();
+    {
+        SystemCallTrace trace(files::folderOf(path()));
+        trace.failAt("sync .tmp-1", ENOSPC);
         store.load();
-        if (text(readDisk(path())) != damaged) return 1;
-        liftWriteLimit();
-        if (!store.save()) return 2;
-        return text(readDisk(path())) == "kolva-preferences 2\ni fine 7\ni good 5\nend 2\n" ? 0 : 3;
-    });
-    EXPECT_EQ(status, 0) << "1: written over; 2: the save failed; 3: the save wrote nothing";
+        EXPECT_TRUE(trace.unmet().empty()) << "the mend's sync never came";
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text(readDisk(path())), damaged) << "written over";
+    EXPECT_TRUE(store.save());
+    EXPECT_EQ(text(readDisk(path())), "kolva-preferences 2\ni fine 7\ni good 5\nend 2\n");
     EXPECT_EQ(said,
               std::string(program_invocation_short_name) + ": \"" + path() +
                   "\" is damaged (its end missing; 2 values read); kept as \"" + path() +
-                  ".bad\"; its mend cannot be written (File too large): preferences will not be kept\n");
+                  ".bad\"; its mend cannot be written (No space left on device): preferences will not be "
+                  "kept\n");
     EXPECT_EQ(text(readDisk(path() + ".bad")), damaged);
 }
 

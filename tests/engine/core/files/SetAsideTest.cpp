@@ -1,0 +1,395 @@
+// A set-aside belongs to its run: a start ends one a kill cut short from what the stopped run
+// recorded (its number, its claim), told once, whatever else lies under other numbers, and
+// leaves alone one that a live run holds; a name is freed only while it holds the file that was
+// claimed. The record's text, and a reader that takes nothing else for one.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <utility>
+
+#include "FilesTestSupport.h"
+#include "core/files/AsideRecord.h"
+#include "core/files/FileWrite.h"
+#include "core/files/KeptCopies.h"
+#include "support/SystemCallTrace.h"
+
+namespace ge2d::test {
+namespace {
+
+const std::vector<std::string> kCompanions = {"-wal", "-journal"};
+
+// What a file of the set holds, by suffix: each its own bytes.
+std::string bytesOfPart(const std::string& suffix) {
+    return suffix.empty() ? "no database, only words" : "the journal " + suffix;
+}
+
+// The told lines a run wrote ("told <aside>"), in order.
+std::vector<std::string> toldIn(const std::string& said) {
+    std::vector<std::string> told;
+    for (size_t at = 0; (at = said.find("told ", at)) != std::string::npos;) {
+        const size_t end = said.find('\n', at);
+        told.push_back(said.substr(at + 5, end - at - 5));
+        at = end;
+    }
+    return told;
+}
+
+class SetAsideKilled : public FilesTest {
+protected:
+    // Where the set lies, and what a run does to it.
+    struct Setting {
+        const char* what;
+        std::vector<std::string> companions;
+        bool noLinks = false;        // the killed run takes no link
+        bool noLinksAfter = false;   // nor does the start after it
+        std::string refusedLink;     // the one link the killed run is refused (EPERM)
+        bool tooLongToCopy = false;  // the file, sparse past what a copy takes: renamed
+        bool strangers = false;      // other files under later numbers
+    };
+
+    std::string folder, path;
+    int sets = 0;  // made so far: each in a folder of its own
+
+    void makeSet(const Setting& s) {
+        folder = scratch + "set" + std::to_string(++sets) + "/";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        path = folder + "q.db";
+        writeFile(path, bytesOfPart(""));
+        if (s.tooLongToCopy) {
+            ASSERT_EQ(::truncate(path.c_str(), off_t(files::kMostCopiedBytes) + 1), 0);
+        }
+        for (const std::string& c : s.companions) writeFile(path + c, bytesOfPart(c));
+        if (!s.strangers) return;
+        // Other files under the numbers after the first: a file, a folder, a link to nothing, a
+        // journal alone. None is of this set, and each stays.
+        writeFile(path + ".bad.2", "a file of another's");
+        ASSERT_EQ(::mkdir((path + ".bad.3").c_str(), 0755), 0);
+        ASSERT_EQ(::symlink("nowhere", (path + ".bad.4").c_str()), 0);
+        writeFile(path + ".bad.5-wal", "a journal alone");
+    }
+
+    void expectStrangersStay() {
+        EXPECT_EQ(readDisk(path + ".bad.2"), bytesOf("a file of another's"));
+        EXPECT_TRUE(S_ISDIR(entryAt(path + ".bad.3").st_mode));
+        EXPECT_TRUE(S_ISLNK(entryAt(path + ".bad.4").st_mode));
+        EXPECT_EQ(readDisk(path + ".bad.5-wal"), bytesOf("a journal alone"));
+    }
+
+    // Whether a part of the set is at `name` as it was made.
+    bool partAt(const std::string& name, const std::string& suffix, const Setting& s) const {
+        if (suffix.empty() && s.tooLongToCopy)
+            return S_ISREG(entryAt(name).st_mode) &&
+                   uint64_t(entryAt(name).st_size) == files::kMostCopiedBytes + 1;
+        return readDisk(name) == bytesOf(bytesOfPart(suffix));
+    }
+
+    // The set-aside in a child process, traced on the set's folder, killed just before its nth
+    // step (never when 0); answers whether it was killed, what it told, and its steps.
+    struct Run {
+        bool killed = false;
+        std::vector<std::string> told;
+        size_t steps = 0;
+    };
+    Run setAsideKilledAt(size_t n, const Setting& s) {
+        const auto [status, said] = runInChild([&] {
+            SystemCallTrace trace(folder);
+            if (s.noLinks) trace.refuseEvery("link", EPERM);
+            if (!s.refusedLink.empty()) trace.failAt(s.refusedLink, EPERM);
+            if (n > 0) trace.beforeStep(n, [] { ::raise(SIGKILL); });
+            const files::Aside result = files::setAside(path, s.companions, "TEST", "is damaged",
+                                                        [](const std::string&, const std::string& aside) {
+                                                            std::fprintf(stderr, "told %s\n", aside.c_str());
+                                                        });
+            std::fprintf(stderr, "steps %zu\n", trace.steps().size());
+            return result == files::Aside::Kept ? 0 : 1;
+        });
+        Run run;
+        run.killed = status == -1;
+        run.told = toldIn(said);
+        const size_t at = said.find("steps ");
+        if (at != std::string::npos) run.steps = std::stoul(said.substr(at + 6));
+        EXPECT_TRUE(run.killed || status == 0) << said;
+        return run;
+    }
+
+    // A start over what the stopped run left: the clean-up of dead temporaries, then the end of
+    // its set-aside. Answers what it told.
+    std::vector<std::string> start(const Setting& s) {
+        std::vector<std::string> told;
+        SystemCallTrace trace(folder);
+        if (s.noLinksAfter) trace.refuseEvery("link", EPERM);
+        files::removeDeadTemporaries(folder, "TEST", files::FolderOf::program);
+        EXPECT_TRUE(files::finishSetAside(path, s.companions, "TEST",
+                                          [&told](const std::string& state, const std::string& aside) {
+                                              EXPECT_EQ(state, "is damaged");
+                                              told.push_back(aside);
+                                          }));
+        return told;
+    }
+
+    // Kills the set-aside before each of its steps in turn, one fresh set a kill, and starts
+    // again over what it left: the set ends whole under the first number (or, killed before its
+    // claim, stays whole at its names for a set-aside anew), told once by one run or the other;
+    // no record, no temporary left; nothing under another number touched.
+    void killAtEachStep(const Setting& s) {
+        makeSet(s);
+        const Run whole = setAsideKilledAt(0, s);
+        ASSERT_FALSE(whole.killed);
+        ASSERT_EQ(whole.told, std::vector<std::string>{path + ".bad"});
+        ASSERT_GT(whole.steps, 3u);
+        size_t claimedBy = 0;  // the first kill after which the set is claimed
+        for (size_t step = 1; step <= whole.steps; ++step) {
+            SCOPED_TRACE("killed before step " + std::to_string(step));
+            makeSet(s);
+            const Run killed = setAsideKilledAt(step, s);
+            ASSERT_TRUE(killed.killed);
+            const std::vector<std::string> toldAtStart = start(s);
+            std::vector<std::string> told = killed.told;
+            told.insert(told.end(), toldAtStart.begin(), toldAtStart.end());
+            const std::vector<std::string> order = [&] {
+                std::vector<std::string> o = {""};
+                o.insert(o.end(), s.companions.begin(), s.companions.end());
+                return o;
+            }();
+            const bool kept = !told.empty();
+            EXPECT_TRUE(kept || claimedBy == 0) << "claimed when killed before an earlier step, not now";
+            if (kept && claimedBy == 0) claimedBy = step;
+            for (const std::string& suffix : order) {
+                const std::string at = kept ? path + ".bad" + suffix : path + suffix;
+                EXPECT_TRUE(partAt(at, suffix, s)) << "q.db" << suffix << " is not whole at " << at;
+                EXPECT_EQ(entryAt(kept ? path + suffix : path + ".bad" + suffix).st_nlink, 0u)
+                    << "q.db" << suffix << " is also at another name";
+            }
+            EXPECT_EQ(told, kept ? std::vector<std::string>{path + ".bad"} : std::vector<std::string>{})
+                << "not told once";
+            EXPECT_FALSE(existsOnDisk(files::asideRecordName(path))) << "a record left";
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                EXPECT_FALSE(files::isTemporaryName(entry.path().filename().c_str())) << entry.path();
+            if (s.strangers) expectStrangersStay();
+        }
+        EXPECT_NE(claimedBy, 0u) << "no kill came after the claim";
+    }
+};
+
+TEST_F(SetAsideKilled, AtEachStepEndsUnderItsOwnNumberToldOnce) {
+    // What, companions, links refused in the killed run and in the start after it, the one link
+    // refused, too long to copy, other files under later numbers.
+    const Setting settings[] = {
+        {"a database and its journals, links taken", kCompanions, false, false, "", false, false},
+        {"where no link is taken", kCompanions, true, true, "", false, false},
+        {"a copy made where no link was taken, the start after it taking links", kCompanions, true, false, "",
+         false, false},
+        {"the database's own link refused (a file of another user's), links taken after", kCompanions, false,
+         false, "link q.db q.db.bad", false, false},
+        {"a database no copy takes, renamed where no link is taken", kCompanions, true, true, "", true,
+         false},
+        {"other files under the later numbers", kCompanions, false, false, "", false, true},
+        {"renamed, other files under the later numbers", kCompanions, true, true, "", true, true},
+        {"a file without companions, copied, the start after it taking links",
+         {},
+         true,
+         false,
+         "",
+         false,
+         false},
+    };
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(s.what);
+        killAtEachStep(s);
+    }
+}
+
+// A name is freed only while it holds the file that was claimed: a run killed once it had told,
+// before the name was freed, then another file put at the name (a fresh database of another
+// run). The start ends the set-aside without a word and leaves that file.
+TEST_F(SetAsideKilled, ANameIsFreedOnlyWhileItHoldsTheFileClaimed) {
+    const Setting s{"links taken", kCompanions, false, false, "", false, false};
+    makeSet(s);
+    const Run killed = [&] {
+        const auto [status, said] = runInChild([&] {
+            SystemCallTrace trace(folder);
+            trace.at("unlink q.db", [] { ::raise(SIGKILL); });
+            files::setAside(path, s.companions, "TEST", "is damaged",
+                            [](const std::string&, const std::string& aside) {
+                                std::fprintf(stderr, "told %s\n", aside.c_str());
+                            });
+            return 0;
+        });
+        return Run{status == -1, toldIn(said), 0};
+    }();
+    ASSERT_TRUE(killed.killed);
+    ASSERT_EQ(killed.told, std::vector<std::string>{path + ".bad"});
+    ASSERT_EQ(std::rename(path.c_str(), (folder + "elsewhere").c_str()), 0);
+    writeFile(path, "another run's fresh database");
+    EXPECT_TRUE(start(s).empty()) << "told twice";
+    EXPECT_EQ(readDisk(path), bytesOf("another run's fresh database"));
+    EXPECT_EQ(readDisk(path + ".bad"), bytesOf(bytesOfPart("")));
+    for (const std::string& c : s.companions) EXPECT_TRUE(partAt(path + ".bad" + c, c, s)) << c;
+    EXPECT_FALSE(existsOnDisk(files::asideRecordName(path)));
+}
+
+// A set-aside a live run holds (here stopped at its last step, the name's removal) is that run's:
+// a start neither ends it nor tells anything of it, a set-aside of the same file by a second run
+// keeps nothing and says why, and once the first goes on, its set is kept under one number.
+TEST_F(SetAsideKilled, ASetAsideALiveRunHoldsIsLeftToIt) {
+    const Setting s{"links taken", kCompanions, false, false, "", false, false};
+    makeSet(s);
+    int held[2], go[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::close(held[0]);
+        ::close(go[1]);
+        SystemCallTrace trace(folder);
+        trace.at("unlink q.db", [&] {
+            char byte = 'h';
+            (void)!::write(held[1], &byte, 1);
+            (void)!::read(go[0], &byte, 1);
+        });
+        const files::Aside result = files::setAside(path, s.companions, "TEST", "is damaged",
+                                                    [](const std::string&, const std::string&) {});
+        ::_exit(result == files::Aside::Kept ? 0 : 1);
+    }
+    ::close(held[1]);
+    ::close(go[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1) << "the first run never reached its last step";
+    const auto names = [&] {
+        std::set<std::pair<std::string, ino_t>> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            found.emplace(entry.path().filename(), entryAt(entry.path()).st_ino);
+        return found;
+    };
+    const auto before = names();
+    std::vector<std::string> told;
+    const files::TellKept tell = [&told](const std::string&, const std::string& aside) {
+        told.push_back(aside);
+    };
+    EXPECT_TRUE(files::finishSetAside(path, s.companions, "TEST", tell));
+    errno = 0;
+    EXPECT_EQ(files::setAside(path, s.companions, "TEST", "is damaged", tell), files::Aside::NotKept);
+    EXPECT_EQ(errno, EALREADY);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(files::setAsideDamaged(path, "TEST", "what was wrong", "saves will not be kept"));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                  "cannot be kept aside (another run of the program is keeping it aside)"),
+              std::string::npos);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(names(), before) << "a start changed the live run's set-aside";
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = -1;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(held[0]);
+    ::close(go[1]);
+    EXPECT_FALSE(existsOnDisk(path));
+    EXPECT_TRUE(partAt(path + ".bad", "", s));
+    for (const std::string& c : s.companions) EXPECT_TRUE(partAt(path + ".bad" + c, c, s)) << c;
+    EXPECT_FALSE(existsOnDisk(path + ".bad.2"));
+    EXPECT_FALSE(existsOnDisk(files::asideRecordName(path)));
+}
+
+// Where links are refused, a copy that a kill left under its name, half made, is a temporary of
+// the program's own only its owner reads, whatever the damaged file's mode: the start's clean-up
+// removes it. The copy takes the file's mode once it is in place.
+TEST_F(SetAsideKilled, ACopyCutShortIsATemporaryTheStartRemovesWhateverTheFilesMode) {
+    const std::string save = scratch + "kolva.data";
+    writeFile(save, "a read-only damaged profile");
+    ASSERT_EQ(::chmod(save.c_str(), 0444), 0);
+    const auto [status, said] = runInChild([&] {
+        SystemCallTrace trace(scratch);
+        trace.refuseEvery("link", EPERM);
+        trace.at("rename .tmp-2 kolva.data.bad unless taken", [] { ::raise(SIGKILL); });
+        files::setAsideDamaged(save, "TEST", "empty", "saves will not be kept");
+        return 0;
+    });
+    ASSERT_EQ(status, -1) << "not killed at the copy's rename: " << said;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch))
+        if (files::isTemporaryName(entry.path().filename().c_str())) left.push_back(entry.path());
+    ASSERT_EQ(left.size(), 1u) << "the copy's temporary";
+    EXPECT_EQ(entryAt(left[0]).st_mode & 0777, 0600u) << "the temporary took the file's mode";
+    EXPECT_EQ(files::removeDeadTemporaries(scratch, "TEST", files::FolderOf::program), 1);
+    EXPECT_TRUE(files::finishKeptAside(save, "TEST"));
+    EXPECT_EQ(readDisk(save), bytesOf("a read-only damaged profile"));
+    EXPECT_FALSE(existsOnDisk(files::asideRecordName(save)));
+    SystemCallTrace trace(scratch);
+    trace.refuseEvery("link", EPERM);
+    EXPECT_TRUE(files::setAsideDamaged(save, "TEST", "empty", "saves will not be kept"));
+    EXPECT_EQ(entryAt(save + ".bad").st_mode & 0777, 0444u) << "the copy does not keep the file's mode";
+}
+
+// The record's text reads back as written; anything else at its name is no record.
+TEST(AsideRecordText, ReadsBackWhatIsWrittenAndNothingElse) {
+    files::AsideRecord record;
+    record.number = 12;
+    record.by = "-wal";
+    record.device = 2049;
+    record.inode = 18446744073709551615u;
+    record.stays = true;
+    record.state = "is damaged (\x1b[2J\nkey\\x; ok)";
+    const std::string text = files::encodeAsideRecord(record);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    files::AsideRecord read;
+    std::string why;
+    ASSERT_TRUE(files::decodeAsideRecord(text, &read, &why)) << why;
+    EXPECT_EQ(read.number, 12);
+    EXPECT_EQ(read.by, "-wal");
+    EXPECT_EQ(read.device, 2049u);
+    EXPECT_EQ(read.inode, 18446744073709551615u);
+    EXPECT_TRUE(read.stays);
+    EXPECT_EQ(read.state, record.state);
+    EXPECT_FALSE(read.told);
+    ASSERT_TRUE(files::decodeAsideRecord(text + files::kAsideToldLine, &read, &why)) << why;
+    EXPECT_TRUE(read.told);
+    record.by.clear();
+    record.stays = false;
+    record.state = std::string(files::kMostAsideStateBytes + 10, 'x');
+    ASSERT_TRUE(files::decodeAsideRecord(files::encodeAsideRecord(record), &read, &why)) << why;
+    EXPECT_EQ(read.by, "");
+    EXPECT_FALSE(read.stays);
+    EXPECT_EQ(read.state.size(), files::kMostAsideStateBytes) << "the state not kept to its bound";
+
+    const std::string good = "kolva set-aside 1\nnumber 3\nby\nfile 1 2\nends freed\nstate s\n";
+    ASSERT_TRUE(files::decodeAsideRecord(good, &read, &why)) << why;
+    const auto with = [&good](const std::string& from, const std::string& to) {
+        std::string bad = good;
+        bad.replace(bad.find(from), from.size(), to);
+        return bad;
+    };
+    const std::string refused[] = {
+        "",
+        good.substr(0, good.size() - 1),
+        with("kolva set-aside 1", "kolva set-aside 2"),
+        with("number 3", "number 0"),
+        with("number 3", "number 1001"),
+        with("number 3", "number 03"),
+        with("number 3", "number -3"),
+        with("number 3", "number 99999999999999999999999"),
+        with("by\n", "by \n"),
+        with("by\n", "by -wal\\x4\n"),
+        with("by\n", "by -w\\x61l\n"),
+        with("file 1 2", "file 1"),
+        with("file 1 2", "file 1 18446744073709551616"),
+        with("ends freed", "ends never"),
+        with("state s", "state s\x01"),
+        with("state s", "stat s"),
+        good + "told\ntold\n",
+        good + "more\n",
+    };
+    for (const std::string& text : refused)
+        EXPECT_FALSE(files::decodeAsideRecord(text, &read, &why)) << ::testing::PrintToString(text);
+}
+
+}  // namespace
+}  // namespace ge2d::test
