@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -554,6 +556,73 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
     EXPECT_EQ(linesAbout(log(), path), 0u);
     EXPECT_EQ(readFile(path + ".bad"), "an older kept database");
     EXPECT_EQ(kindAt(path + ".bad-wal"), mode_t(S_IFLNK));
+}
+
+// A set-aside belongs to its run while it lasts. A first run, held at the removal of its
+// damaged database's name (told, its journals moved), and a second run started meanwhile and
+// run whole on the same queue: the second neither ends nor tells the first's set-aside, keeps
+// nothing of its own over it (the queue unused that run, said so), and removes nothing; once the
+// first goes on, its set is under one number and its fresh queue stays at the name.
+TEST_F(WQSDKDamagedFiles, ASetAsideALiveRunHoldsIsNeverEndedByAnother) {
+    const std::string folder = dir + "two-runs/";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string path = folder + "q.db";
+    const std::string damaged = "no database, only words\n";
+    writeFile(path, damaged);
+    for (const char* journal : kJournals) writeFile(path + journal, journal);
+    int held[2], go[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::close(held[0]);
+        ::close(go[1]);
+        bool available = false;
+        {
+            ge2d::test::SystemCallTrace trace(folder);
+            trace.at("unlink q.db", [&] {
+                char byte = 'h';
+                (void)!::write(held[1], &byte, 1);
+                (void)!::read(go[0], &byte, 1);
+            });
+            WQRetryQueue queue(path, {"content"}, 10);
+            available = queue.available() && queue.push({"the first run's"}) >= 0;
+        }
+        ::_exit(available ? 0 : 1);
+    }
+    ::close(held[1]);
+    ::close(go[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1) << "the first run never came to its database's removal";
+    const auto names = [&] {
+        std::vector<std::pair<std::string, ino_t>> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            found.emplace_back(entry.path().filename(), ge2d::test::entryAt(entry.path()).st_ino);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto before = names();
+    clearLog();
+    {
+        WQRetryQueue queue(path, {"content"}, 10);
+        EXPECT_FALSE(queue.available()) << "the second run used a database the first is setting aside";
+    }
+    EXPECT_FALSE(logHas("kept as")) << "the second run told of the first's set-aside";
+    EXPECT_TRUE(logHas("another run of the program is setting it aside"));
+    EXPECT_EQ(names(), before) << "the second run changed the first's set-aside";
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = -1;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first run's queue was lost";
+    ::close(held[0]);
+    ::close(go[1]);
+    EXPECT_EQ(databaseFiles(path + ".bad"), (std::vector<std::string>{damaged, "-wal", "-shm", "-journal"}));
+    EXPECT_EQ(kindAt(path + ".bad.2"), 0u);
+    EXPECT_EQ(kindAt(ge2d::files::asideRecordName(path)), 0u);
+    WQRetryQueue queue(path, {"content"}, 10);
+    ASSERT_TRUE(queue.available());
+    EXPECT_EQ(queue.count(), 1u) << "the first run's fresh queue is not the one at the name";
 }
 
 // A set-aside's steps, each on the disk before what relies on it: its record (which says the

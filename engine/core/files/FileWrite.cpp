@@ -279,7 +279,7 @@ bool OutputFile::open(const std::string& path, unsigned mode, std::string* why) 
     return true;
 }
 
-bool OutputFile::commit(std::string* why) {
+bool OutputFile::finish(std::string* why) {
     if (!_stream) {
         *why = "it was not opened";
         return false;
@@ -296,8 +296,18 @@ bool OutputFile::commit(std::string* why) {
         ok = false;
         error = errno;
     }
-    if (!ok) *why = std::strerror(error != 0 ? error : EIO);
-    if (ok && placeTemporary(_temp.path(), _path, why)) {
+    if (ok) return true;
+    *why = std::strerror(error != 0 ? error : EIO);
+    abandon();
+    return false;
+}
+
+bool OutputFile::place(std::string* why) {
+    if (_temp.path().empty()) {
+        *why = "it was not finished";
+        return false;
+    }
+    if (placeTemporary(_temp.path(), _path, why)) {
         _temp.placed();
         syncFolder(_path);
         return true;
@@ -306,22 +316,27 @@ bool OutputFile::commit(std::string* why) {
     return false;
 }
 
+bool OutputFile::commit(std::string* why) {
+    return finish(why) && place(why);
+}
+
 bool writeFilesTogether(const std::vector<std::pair<std::string, std::string>>& files, unsigned mode,
                         std::string* failed, std::string* why) {
     std::vector<std::unique_ptr<OutputFile>> outputs;
+    // Each whole on the disk (synced once) before the first takes its name.
     for (const auto& [path, bytes] : files) {
         outputs.push_back(std::make_unique<OutputFile>());
         std::FILE* stream = outputs.back()->open(path, mode, why) ? outputs.back()->stream() : nullptr;
         errno = 0;
         if (stream && std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() &&
-            std::fflush(stream) == 0 && ::fsync(::fileno(stream)) == 0)
+            outputs.back()->finish(why))
             continue;
-        if (stream) *why = std::strerror(errno != 0 ? errno : EIO);
+        if (stream && outputs.back()->stream()) *why = std::strerror(errno != 0 ? errno : EIO);
         *failed = path;
         return false;
     }
     for (size_t i = 0; i < outputs.size(); ++i) {
-        if (!outputs[i]->commit(why)) {
+        if (!outputs[i]->place(why)) {
             *failed = files[i].first;
             return false;
         }

@@ -114,8 +114,15 @@ public:
     // temporary cannot be made.
     bool open(const std::string& path, unsigned mode, std::string* why);
     std::FILE* stream() const { return _stream; }
-    // True when the whole file is in place; false with *why, the temporary removed.
+    // True when the whole file is in place; false with *why, the temporary removed: finish()
+    // then place().
     bool commit(std::string* why);
+    // Flushes, syncs and closes the temporary and gives it its mode: the whole file on the disk,
+    // not yet at its name. False with *why, the temporary removed.
+    bool finish(std::string* why);
+    // Puts a finished file in place, the name checked again. False with *why, the temporary
+    // removed.
+    bool place(std::string* why);
     // Removes the temporary, if any.
     void abandon();
 
@@ -127,8 +134,8 @@ private:
 };
 
 // Writes the files of one piece of work, all or none (a tool's outputs that belong together):
-// each goes whole to a temporary beside its name first (a full folder refuses the bytes
-// there), and only once all are written are they put in place. A failure leaves none of them
+// each goes whole to a temporary beside its name first, synced once (a full folder refuses the
+// bytes there), and only once all are written are they put in place. A failure leaves none of them
 // but those already put in place when a later one's renaming failed, and no temporary. False
 // with the file's path in *failed and why in *why.
 bool writeFilesTogether(const std::vector<std::pair<std::string, std::string>>& files, unsigned mode,

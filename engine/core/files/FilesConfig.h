@@ -72,8 +72,9 @@ constexpr int kMaxDamagedCopies = GE_MAX_DAMAGED_COPIES;
 
 // The most of a file copied to its kept name where the file system takes no second name (no
 // hard links: FAT, exFAT, some network shares): past the largest file the program keeps (a
-// database the ad SDK checks, 16 MiB with each of its journals). A longer one cannot be kept
-// there: it stays as it is.
+// database the ad SDK checks, 16 MiB with each of its journals). A longer one set aside whole is
+// renamed to its kept name instead; one that is mended, or stays at its name in use, cannot be
+// kept there: it stays as it is.
 #ifndef GE_MOST_COPIED_BYTES
 #define GE_MOST_COPIED_BYTES (64 * 1024 * 1024)
 #endif

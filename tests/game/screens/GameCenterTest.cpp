@@ -417,12 +417,14 @@ TEST_F(GameCenterTest, ADamagedJournalThatCannotBeKeptAsideIsToldOnceAndTakesNoR
 }
 
 // The journal grows to what is read of it and no further: a record that fits is written, one
-// that would take it a byte past is not, and the player is told once.
+// that would take it a byte past is not, and the player is told once. A journal exactly at its
+// bound is whole, not damaged: it stays, and takes no more.
 TEST_F(GameCenterTest, AJournalFullToItsBoundTakesNoMoreRecords) {
     const std::string record = "score score 1234 " + localDay(now) + "\n";
     const size_t most = gamedefaults::kMostJournalBytes;
-    for (const size_t room : {record.size(), record.size() - 1}) {
+    for (const size_t room : {record.size(), record.size() - 1, size_t(0)}) {
         SCOPED_TRACE(std::to_string(room) + " bytes of room");
+        ge2d::resetTold();
         const std::string full = std::string(most - room - 1, 'x') + "\n";
         WriteJournal(full);
         ::testing::internal::CaptureStderr();

@@ -58,6 +58,36 @@ TEST(FilesTogether, ASyncThatFailsLeavesNoneOfTheFiles) {
     }
 }
 
+// Each file is synced once, all before the first takes its name; a placing that fails is a
+// failure, named: the files placed before it stay (whole), the rest keep what they held, and
+// no temporary is left.
+TEST(FilesTogether, EachIsSyncedOnceBeforeAnyIsPlacedAndAFailedPlacingIsAFailure) {
+    const std::string folder = scratchDir();
+    writeFile(folder + "a.fnt", "an earlier list");
+    std::string failed, why;
+    {
+        SystemCallTrace trace(folder);
+        ASSERT_TRUE(files::writeFilesTogether({{folder + "a.png", "picture"}, {folder + "a.fnt", "list"}},
+                                              0644, &failed, &why))
+            << why;
+        EXPECT_EQ(trace.steps(),
+                  (std::vector<std::string>{"sync .tmp-1", "sync .tmp-2", "rename .tmp-1 a.png unless taken",
+                                            "sync .", "rename .tmp-2 a.fnt", "sync ."}));
+    }
+    {
+        SystemCallTrace trace(folder);
+        trace.failAt("rename .tmp-2 a.fnt", EIO);
+        EXPECT_FALSE(files::writeFilesTogether(
+            {{folder + "a.png", "picture 2"}, {folder + "a.fnt", "list 2"}}, 0644, &failed, &why));
+        EXPECT_EQ(trace.unmet(), std::vector<std::string>{});
+    }
+    EXPECT_EQ(failed, folder + "a.fnt");
+    EXPECT_EQ(why, std::strerror(EIO));
+    EXPECT_EQ(readText(folder + "a.png"), "picture 2");
+    EXPECT_EQ(readText(folder + "a.fnt"), "list");
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.fnt", "a.png"})) << "a temporary was left";
+}
+
 mode_t folderMode(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? (st.st_mode & 07777) : 0;

@@ -298,6 +298,32 @@ TEST_F(PreferenceStoreFile, AWriteThatFailsDuringARunIsToldOnce) {
     EXPECT_EQ(text(readDisk(path())), before);
 }
 
+// What a killed write left in the preferences' own folder goes at the load, the preferences
+// being a link to a file elsewhere (written there since) or not; so does what it left beside
+// that file.
+TEST_F(PreferenceStoreFile, WhatAKilledWriteLeftBesideThePreferencesGoesAtTheLoad) {
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked to a file elsewhere" : "at its name");
+        const std::string folder = scratch + (linked ? "linked/" : "plain/");
+        const std::string synced = scratch + "synced/";
+        ::mkdir(folder.c_str(), 0700);
+        ::mkdir(synced.c_str(), 0700);
+        const std::string name = folder + "preferences";
+        const std::string at = linked ? synced + "preferences" : name;
+        writeFile(at, "kolva-preferences 2\ni kept 7\nend 1\n");
+        if (linked) {
+            ASSERT_EQ(::symlink(at.c_str(), name.c_str()), 0);
+        }
+        std::vector<std::string> dead = {folder + files::kTemporaryPrefix + "Dead01"};
+        if (linked) dead.push_back(synced + files::kTemporaryPrefix + "Dead02");
+        for (const std::string& left : dead) writeFile(left, "a write a kill cut short");
+        PreferenceStore store(name, newRun());
+        store.load();
+        EXPECT_TRUE(store.find("kept")) << "not read";
+        for (const std::string& left : dead) EXPECT_FALSE(existsOnDisk(left)) << left << " stays";
+    }
+}
+
 // A mend that cannot be written (the disk full when it is synced) is told with what follows,
 // and is not taken for written: the next save writes what the load kept.
 TEST_F(PreferenceStoreFile, AMendThatCannotBeWrittenIsWrittenByTheNextSave) {
