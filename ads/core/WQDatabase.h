@@ -103,14 +103,17 @@ public:
     // the file layer free for all of them ("<path>.bad", "<path>.bad.2-wal", ...), so no copy
     // kept before is replaced or paired with another's journal: the file layer's set-aside
     // (files::setAside), the journals its companions (its steps, its one fallback for what can
-    // be neither linked nor copied, and what a kill at each step leaves, are stated there). The
-    // line that names the copy is logged before the database leaves its name, or, renamed,
-    // before its journals follow it. One log line that says why; false (nothing moved over
-    // anything) when no number could be taken. The database must be closed.
+    // be neither linked nor copied, its record, and what a kill at each step leaves, are stated
+    // there). The line that names the copy is logged once its journals have followed it, before
+    // the database leaves its name. True when a fresh file may start at the name; false (logged,
+    // nothing moved over anything) when no number could be taken, another run is setting the
+    // same database aside, or a journal could not follow (the next start ends that set-aside).
+    // The database must be closed.
     static bool setAside(const std::string& path, const std::string& why);
-    // Ends a set-aside that a stop cut short (files::finishSetAside) under its number, the copy
-    // named on one log line (or, when a step fails, the claim stays for the next start, logged).
-    // A start calls this before its check.
+    // Ends a set-aside that a stop cut short (files::finishSetAside) under its number, from its
+    // record, the copy named on one log line unless the stopped run named it (or, when a step
+    // fails, the set-aside stays for the next start, logged). One a live run holds is left to
+    // it. A start calls this before its check.
     static void finishSetAside(const std::string& path);
 
     // Database calls made so far on threads while they drained the SDK's executor.
