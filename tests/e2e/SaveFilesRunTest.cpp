@@ -130,6 +130,33 @@ TEST_F(SaveFilesRun, ALinkToAnEndlessDeviceAtTheProfileStartsAndEndsTheProgram) 
     EXPECT_STREQ(target, "/dev/zero");
 }
 
+// A damaged saved run behind the player's link (259 bytes of 0xff in a synced folder), played
+// from twice: the first start tells it once, keeps it beside its target and takes the link with
+// it; the second finds no saved run and says nothing, and no link to nothing was ever left.
+TEST_F(SaveFilesRun, ADamagedRunBehindALinkIsToldOnceAndTheNextStartIsQuiet) {
+    const std::string synced = dir + "sync/";
+    ASSERT_EQ(::mkdir(synced.c_str(), 0700), 0);
+    const std::string run = home + "/data/kolva4.data";
+    std::ofstream(synced + "kolva4.data", std::ios::binary) << std::string(259, '\xff');
+    ASSERT_EQ(::symlink((synced + "kolva4.data").c_str(), run.c_str()), 0);
+    const std::string args = kShortRun + " --play 4";
+    const RunResult first = runProgram(args, home);
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(told(first), "kolva: \"" + synced +
+                               "kolva4.data\" is damaged (monster count out of range; the saved run is not "
+                               "resumed); kept as \"" +
+                               synced + "kolva4.data.bad\"\n")
+        << first.output;
+    EXPECT_EQ(readFile(synced + "kolva4.data.bad"), std::string(259, '\xff'));
+    struct stat st {};
+    EXPECT_NE(::lstat(run.c_str(), &st), 0) << "the link to the damaged run stays";
+    const RunResult second = runProgram(args, home);
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(told(second), "") << second.output;
+    EXPECT_NE(::lstat((run + ".bad").c_str(), &st), 0) << "something kept aside at the run's own name";
+    EXPECT_NE(::lstat((synced + "kolva4.data.bad.2").c_str(), &st), 0) << "kept twice";
+}
+
 // A sparse gigabyte whose first 259 bytes are a profile: those are played, and the very file is
 // kept, none of its length lost.
 TEST_F(SaveFilesRun, ASparseGigabyteAtTheProfileIsPlayedFromItsFirstBytesAndKept) {
