@@ -5,6 +5,7 @@
 // kill left in the saves' folder goes whichever of its owners clears it first.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -34,6 +35,8 @@
 #include "game/screens/ShellServices.h"
 #include "game/screens/zuGameCenter.h"
 #include "support/LogCapture.h"
+#include "support/SystemCallTrace.h"
+#include "support/ChildRun.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -495,6 +498,41 @@ TEST_F(OwnFiles, ALinkToAnythingElseIsNeverFollowedToWrite) {
                     break;
             }
         }
+    }
+}
+
+// A folder at a file's name can be neither linked nor copied: it is renamed aside, its rename
+// the claim. A start killed right after that rename, before it told the player, leaves the
+// folder under its copy name and the record of the set-aside: whichever of the four files it
+// was, the next start that claims it tells it, once, and reads no folder as its file.
+TEST_F(OwnFiles, AFolderRenamedAsideByAStartKilledBeforeItToldIsToldByTheNext) {
+    for (const OwnFile& file : ownFiles()) {
+        SCOPED_TRACE(file.name);
+        folder = ge2d::test::scratchDir() + file.name + "-renamed/";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder + file.name);
+        const std::string at = folder + file.name;
+        const auto [status, said] = ge2d::test::runInChild([&] {
+            ge2d::test::SystemCallTrace trace(folder);
+            const std::string name = file.name;
+            trace.at("rename " + name + " " + name + ".bad unless taken", [&] {
+                ::rename(at.c_str(), (at + ".bad").c_str());
+                ::raise(SIGKILL);
+            });
+            startRun();
+            file.use(this, 3);
+            return 0;
+        });
+        ASSERT_EQ(status, -1) << "not killed at the rename:\n" << said;
+        EXPECT_EQ(said.find("kept as"), std::string::npos) << said;
+        const Outcome next = run(file, at, 4);
+        EXPECT_EQ(std::count(next.told.begin(), next.told.end(), '\n'), 1) << next.told;
+        EXPECT_NE(next.told.find("\"<FILE>\" "), std::string::npos) << next.told;
+        EXPECT_NE(next.told.find("; kept as \"<FILE>.bad\""), std::string::npos) << next.told;
+        EXPECT_TRUE(std::filesystem::is_directory(at + ".bad")) << "the folder is not kept";
+        EXPECT_NE(next.bytes, "") << "nothing saved at the name";
+        EXPECT_FALSE(std::filesystem::exists(at + ".aside")) << "the record stays";
+        EXPECT_EQ(run(file, at, 5).told, "") << "told again";
     }
 }
 
