@@ -309,16 +309,12 @@ Aside endLeaving(const std::string& path, const std::vector<std::string>& compan
         const int error = errno;
         logMessage("%s: \"%s\" cannot follow its file to \"%s\" (%s); the next start ends the set-aside",
                    module, stuck.c_str(), damagedCopyName(path, record.number).c_str(), std::strerror(error));
-        held->release();
         errno = error;
-        return Aside::Unfinished;
+        return Aside::Unfinished;  // the record stays for the next start
     }
     tellOnce(path, tell, held);
-    if (!leaveName(path, module, link, record)) {
-        held->release();
-        return Aside::Kept;
-    }
-    held->remove();
+    // A name that could not be freed keeps its record for the next start.
+    if (leaveName(path, module, link, record)) held->remove();
     return Aside::Kept;
 }
 
@@ -333,10 +329,7 @@ bool endStopped(const std::string& path, const std::vector<std::string>& compani
         return true;
     }
     if (held->record().stays) {
-        if (seen.atName) {
-            held->release();
-            return true;
-        }
+        if (seen.atName) return true;  // its owner's next keep or mend uses it again
         tellOnce(path, tell, held);
         held->remove();
         return true;
@@ -415,25 +408,25 @@ Aside setAside(const std::string& path, const std::vector<std::string>& companio
     return endLeaving(path, companions, module, tell, leading, &held);
 }
 
-bool finishSetAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
+void finishSetAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
                     const TellKept& tell, const std::string& link) {
     HeldAside held;
     switch (held.take(path, companions)) {
         case HeldAside::Found::None:
         case HeldAside::Found::Live:
-            return true;
+            return;
         case HeldAside::Found::Foreign:
             logMessage("%s: \"%s\" is no record of a set-aside of this program's (%s); it is left as it is",
                        module, asideRecordName(path).c_str(), std::strerror(errno));
-            return true;
+            return;
         case HeldAside::Found::Stopped:
-            break;
+            endStopped(path, companions, module, tell, linkLeadsTo(link, path) ? link : std::string(), &held);
+            return;
     }
-    return endStopped(path, companions, module, tell, linkLeadsTo(link, path) ? link : std::string(), &held);
 }
 
-bool finishKeptAside(const std::string& path, const char* module, const std::string& link) {
-    return finishSetAside(path, {}, module, tellPlayer(path, module), link);
+void finishKeptAside(const std::string& path, const char* module, const std::string& link) {
+    finishSetAside(path, {}, module, tellPlayer(path, module), link);
 }
 
 bool keepAside(const std::string& path, const char* module, const char* why) {

@@ -94,13 +94,13 @@ Aside setAside(const std::string& path, const std::vector<std::string>& companio
                const std::string& state, const TellKept& tell, const std::string& link = std::string());
 // For a start, before the file is read: ends the set-aside a stopped run left (told with its
 // recorded state, unless that run told it). One whose file stays at its name is left for its
-// owner's next keep or mend. True when there was none, one a live run holds, or it was ended or
-// left; false with errno set when it could not be ended (logged, tagged `module`: the record
-// stays for the next start).
-bool finishSetAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
+// owner's next keep or mend, one a live run holds to that run. A step that fails is logged,
+// tagged `module`, and the record stays for the next start; so is a file at the record's name
+// that is no record of the program's, which stays as it is.
+void finishSetAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
                     const TellKept& tell, const std::string& link = std::string());
 // finishSetAside for a file of the player's without companions, told as setAsideUnusable tells.
-bool finishKeptAside(const std::string& path, const char* module, const std::string& link = std::string());
+void finishKeptAside(const std::string& path, const char* module, const std::string& link = std::string());
 
 // Moves a file to the first free copy name through `take` (a rename, renameUnlessTaken, for a
 // cache's file that need not stay at its name). A name taken by another writer meanwhile sends

@@ -234,7 +234,7 @@ TEST_F(FileIOSetAside, AMendAfterAKilledOneUsesTheNameItAlreadyKeptTheBytesUnder
     EXPECT_TRUE(files::isSameFile(path, path + ".bad.2"));
     // A start's clean-up and its look for a stopped set-aside leave the file to its owner.
     files::removeDeadTemporaries(scratch, "TEST", files::FolderOf::program);
-    EXPECT_TRUE(files::finishKeptAside(path, "TEST"));
+    files::finishKeptAside(path, "TEST");
     EXPECT_TRUE(files::isSameFile(path, path + ".bad.2"));
     files::Mend result{};
     EXPECT_EQ(mendWith(path, "mended", &result), toldKeptAs(path, path + ".bad.2"));
@@ -545,7 +545,7 @@ TEST_F(FileIOSetAside, ANameThatCannotBeFreedOnceTheCopyIsToldIsLoggedNotFailed)
     EXPECT_EQ(readDisk(path + ".bad"), bytesOf("damaged"));
     EXPECT_EQ(readDisk(path), bytesOf("damaged"));
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(files::finishKeptAside(path, "TEST"));
+    files::finishKeptAside(path, "TEST");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(existsOnDisk(path));
     EXPECT_EQ(readDisk(path + ".bad"), bytesOf("damaged"));
@@ -771,7 +771,7 @@ TEST_F(FileIOSetAside, ANameTakenMeanwhileSendsTheFileAndItsCompanionsToTheNextN
             for (const std::string& companion : c.companions)
                 EXPECT_EQ(readDisk(path + companion), bytesOf("its " + companion)) << companion;
             ASSERT_EQ(std::rename((path + c.taken).c_str(), (folder + "moved away").c_str()), 0);
-            EXPECT_TRUE(files::finishSetAside(path, c.companions, "TEST", tell));
+            files::finishSetAside(path, c.companions, "TEST", tell);
             EXPECT_EQ(told, std::vector<std::string>{path + ".bad"});
             for (const std::string& companion : c.companions)
                 EXPECT_EQ(readDisk(path + ".bad" + companion), bytesOf("its " + companion)) << companion;

@@ -56,6 +56,40 @@ TEST(OwnFileAt, FollowsLinksOnlyToARegularFile) {
     }
 }
 
+// The player's link that leads to a file is the one that goes with it: a link (or a chain) that
+// ends at that very file; the removal takes a symbolic link only, and finds nothing to do where
+// nothing is left at the name.
+TEST(OwnFileAt, OnlyALinkThatLeadsToTheFileGoesWithIt) {
+    const std::string dir = ge2d::test::scratchDir();
+    std::ofstream(dir + "file") << "bytes";
+    std::ofstream(dir + "other") << "bytes";
+    std::ofstream(dir + "plain") << "bytes";
+    ASSERT_EQ(::symlink("file", (dir + "link").c_str()), 0);
+    ASSERT_EQ(::symlink("link", (dir + "chain").c_str()), 0);
+    ASSERT_EQ(::symlink("other", (dir + "elsewhere").c_str()), 0);
+    ASSERT_EQ(::symlink("none", (dir + "toNothing").c_str()), 0);
+    const std::string file = ge2d::files::ownFileAt(dir + "link");
+    const struct {
+        const char* name;
+        bool leads;
+        bool stays;  // after removePlayersLink
+    } cases[] = {
+        // The chain first: it leads through "link".
+        {"chain", true, false},      {"link", true, false},  {"elsewhere", false, false},
+        {"toNothing", false, false}, {"plain", false, true}, {"missing", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = dir + c.name;
+        EXPECT_EQ(ge2d::files::linkLeadsTo(name, file), c.leads);
+        EXPECT_TRUE(ge2d::files::removePlayersLink(name));
+        struct stat st {};
+        EXPECT_EQ(::lstat(name.c_str(), &st) == 0, c.stays);
+    }
+    EXPECT_FALSE(ge2d::files::linkLeadsTo("", file));
+    EXPECT_TRUE(std::ifstream(dir + "file").good()) << "what the link led to was removed";
+}
+
 // A claim refused because its file is another of the player's is said once, with what follows,
 // and that is then told: a later failure of the same kind adds no second line.
 TEST(OwnFileAt, AClaimOfAnotherOwnersFileIsSaidOnceWithWhatFollows) {

@@ -127,11 +127,11 @@ protected:
         SystemCallTrace trace(folder);
         if (s.noLinksAfter) trace.refuseEvery("link", EPERM);
         files::removeDeadTemporaries(folder, "TEST", files::FolderOf::program);
-        EXPECT_TRUE(files::finishSetAside(path, s.companions, "TEST",
-                                          [&told](const std::string& state, const std::string& aside) {
-                                              EXPECT_EQ(state, "is damaged");
-                                              told.push_back(aside);
-                                          }));
+        files::finishSetAside(path, s.companions, "TEST",
+                              [&told](const std::string& state, const std::string& aside) {
+                                  EXPECT_EQ(state, "is damaged");
+                                  told.push_back(aside);
+                              });
         return told;
     }
 
@@ -275,7 +275,7 @@ TEST_F(SetAsideKilled, ASetAsideALiveRunHoldsIsLeftToIt) {
     const files::TellKept tell = [&told](const std::string&, const std::string& aside) {
         told.push_back(aside);
     };
-    EXPECT_TRUE(files::finishSetAside(path, s.companions, "TEST", tell));
+    files::finishSetAside(path, s.companions, "TEST", tell);
     errno = 0;
     EXPECT_EQ(files::setAside(path, s.companions, "TEST", "is damaged", tell), files::Aside::NotKept);
     EXPECT_EQ(errno, EALREADY);
@@ -320,13 +320,84 @@ TEST_F(SetAsideKilled, ACopyCutShortIsATemporaryTheStartRemovesWhateverTheFilesM
     ASSERT_EQ(left.size(), 1u) << "the copy's temporary";
     EXPECT_EQ(entryAt(left[0]).st_mode & 0777, 0600u) << "the temporary took the file's mode";
     EXPECT_EQ(files::removeDeadTemporaries(scratch, "TEST", files::FolderOf::program), 1);
-    EXPECT_TRUE(files::finishKeptAside(save, "TEST"));
+    files::finishKeptAside(save, "TEST");
     EXPECT_EQ(readDisk(save), bytesOf("a read-only damaged profile"));
     EXPECT_FALSE(existsOnDisk(files::asideRecordName(save)));
     SystemCallTrace trace(scratch);
     trace.refuseEvery("link", EPERM);
     EXPECT_TRUE(files::setAsideDamaged(save, "TEST", "empty", "saves will not be kept"));
     EXPECT_EQ(entryAt(save + ".bad").st_mode & 0777, 0444u) << "the copy does not keep the file's mode";
+}
+
+// A copy kept of a file that stays in use keeps its record while the file does; once a save has
+// taken the file's place, the next start removes the record without a word.
+TEST_F(SetAsideKilled, ACopyKeptOfAFileInUseKeepsItsRecordUntilTheFileHasLeft) {
+    const std::string save = scratch + "kolva.data";
+    writeFile(save, "a newer version's profile");
+    ASSERT_TRUE(files::keepCopy(save, "TEST", "is longer", "saves will not be kept"));
+    ASSERT_TRUE(existsOnDisk(files::asideRecordName(save)));
+    files::finishKeptAside(save, "TEST");
+    EXPECT_TRUE(existsOnDisk(files::asideRecordName(save))) << "gone while its file is in use";
+    ASSERT_TRUE(files::writeFileAtomically(save, "this version's", "TEST"));
+    ::testing::internal::CaptureStderr();
+    files::finishKeptAside(save, "TEST");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(existsOnDisk(files::asideRecordName(save)));
+    EXPECT_EQ(readDisk(save + ".bad"), bytesOf("a newer version's profile"));
+}
+
+// A record another run put at the name between the look for one and the placing of this one's:
+// that run is at the same file, and this set-aside keeps nothing and changes nothing.
+TEST_F(SetAsideKilled, ARecordPutThereMeanwhileKeepsNothing) {
+    const std::string save = scratch + "kolva.data";
+    writeFile(save, "damaged");
+    SystemCallTrace trace(scratch);
+    trace.at("rename .tmp-1 kolva.data.aside unless taken",
+             [&] { writeFile(files::asideRecordName(save), "another run's record"); });
+    errno = 0;
+    EXPECT_EQ(files::setAside(save, {}, "TEST", "is damaged", [](const std::string&, const std::string&) {}),
+              files::Aside::NotKept);
+    EXPECT_EQ(errno, EALREADY);
+    EXPECT_TRUE(trace.unmet().empty());
+    EXPECT_EQ(readDisk(save), bytesOf("damaged"));
+    EXPECT_FALSE(existsOnDisk(save + ".bad"));
+    EXPECT_EQ(readDisk(files::asideRecordName(save)), bytesOf("another run's record"));
+}
+
+// A stopped run's claim of the same file, used again by a set-aside of another kind and other
+// words: a kill before this one tells leaves the next start its kind and its words to end it by.
+TEST_F(SetAsideKilled, AClaimUsedAgainIsEndedAsItsLastSetAsideSaid) {
+    const std::string save = scratch + "kolva.data";
+    writeFile(save, "a profile");
+    const auto killedAt = [&](const std::string& step, const std::function<void()>& body) {
+        return runInChild([&] {
+                   SystemCallTrace trace(scratch);
+                   trace.at(step, [] { ::raise(SIGKILL); });
+                   body();
+                   return 0;
+               })
+            .first;
+    };
+    // A keep killed once it has its claim, as it marks the player told.
+    ASSERT_EQ(killedAt("sync kolva.data.aside",
+                       [&] { files::keepCopy(save, "TEST", "is longer", "saves will not be kept"); }),
+              -1);
+    // A set-aside of it, killed as it is about to tell (the record rewritten for it is synced).
+    ASSERT_EQ(killedAt("sync .",
+                       [&] {
+                           files::setAside(save, {}, "TEST", "is damaged",
+                                           [](const std::string&, const std::string&) {});
+                       }),
+              -1);
+    std::vector<std::string> told;
+    files::finishSetAside(save, {}, "TEST", [&told](const std::string& state, const std::string& aside) {
+        told.push_back(state + " " + aside);
+    });
+    EXPECT_EQ(told, std::vector<std::string>{"is damaged " + save + ".bad"});
+    EXPECT_FALSE(existsOnDisk(save)) << "its name not freed";
+    EXPECT_EQ(readDisk(save + ".bad"), bytesOf("a profile"));
+    EXPECT_FALSE(existsOnDisk(save + ".bad.2"));
+    EXPECT_FALSE(existsOnDisk(files::asideRecordName(save)));
 }
 
 // The record's text reads back as written; anything else at its name is no record.
