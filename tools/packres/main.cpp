@@ -32,16 +32,15 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     const toolcommand::Tool tool("packres", kUsage);
     toolcommand::Parsed args;
-    const int parsed = tool.parse(argc, argv, 1, {}, &args);
+    const int parsed = tool.parse(argc, argv, 1, {}, {"SOURCE_DIR", "PACK_FILE"}, &args);
     if (parsed != toolcommand::kGoOn) return parsed;
-    if (args.words.size() < 2)
-        return tool.usageError(args.words.empty() ? "SOURCE_DIR is missing" : "PACK_FILE is missing");
-    if (args.words.size() > 2)
-        return tool.usageError("unexpected word " + ge2d::quotedEscaped(args.words[2]));
     const std::string source = args.words[0];
     const std::string packPath = args.words[1];
     ge2d::ResourcePackBuilder builder;
     if (!builder.addFolder(source, packPath)) return tool.fail(builder.firstRefusal() + "; no pack written");
+    // An empty pack would stand in for the game's resources without a word.
+    if (builder.fileCount() == 0)
+        return tool.fail(ge2d::quotedEscaped(source) + " holds no file to pack; no pack written");
     const std::vector<unsigned char> bytes = builder.encode();
     if (bytes.empty())
         return tool.fail("the files of " + ge2d::quotedEscaped(source) +

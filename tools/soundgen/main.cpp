@@ -40,7 +40,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,9 +139,14 @@ bool parseVoice(const std::vector<std::string>& w, const std::string& file, int 
     return true;
 }
 
+// A description: far smaller than this.
+constexpr size_t kMostDescriptionBytes = 16 << 20;
+
 bool parseDescription(const std::string& file, std::vector<Sound>* sounds) {
-    std::ifstream in(file);
-    if (!in) return tool().cannotRead(file, std::strerror(errno)), false;
+    std::string text, why;
+    if (!toolcommand::readFile(file, kMostDescriptionBytes, &text, &why))
+        return tool().cannotRead(file, why), false;
+    std::istringstream in(text);
     std::string raw;
     for (int line = 1; std::getline(in, raw); ++line) {
         std::vector<std::string> w = words(raw.substr(0, raw.find('#')));
@@ -178,6 +182,8 @@ bool parseDescription(const std::string& file, std::vector<Sound>* sounds) {
     for (const Sound& s : *sounds) {
         if (s.parts.empty()) return fail(file, s.line, s.name + " has no layer or voice");
     }
+    // A description cut short, or one of comments only, is not a build without sounds.
+    if (sounds->empty()) return tool().fail(ge2d::quotedEscaped(file) + " holds no sound"), false;
     return true;
 }
 
@@ -396,10 +402,8 @@ int main(int argc, char** argv) {
     const toolcommand::Tool& soundgen = tool();
     toolcommand::Parsed args;
     const int parsed = soundgen.parse(
-        argc, argv, 1, {{"--description", "FILE"}, {"--work", "DIR"}, {"--out", "DIR"}}, &args);
+        argc, argv, 1, {{"--description", "FILE"}, {"--work", "DIR"}, {"--out", "DIR"}}, {}, &args);
     if (parsed != toolcommand::kGoOn) return parsed;
-    if (!args.words.empty())
-        return soundgen.usageError("unexpected word " + ge2d::quotedEscaped(args.words[0]));
     for (const char* option : {"--description", "--work", "--out"})
         if (!args.has(option)) return soundgen.usageError(std::string(option) + " is missing");
     const std::string description = args.get("--description");
