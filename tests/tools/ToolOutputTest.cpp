@@ -628,4 +628,48 @@ TEST(ToolOutput, AnInputNotThereOrEmptyFailsNamingItAndItsCause) {
     expectAnswers(dir, cases);
 }
 
+// The data check names each file of a data set it cannot read and why (it said "cfg.csv:
+// missing or out of range" of a folder that is not there, and took any other file missing or
+// empty for a table without rows): a generated data set passes, and with one of its files
+// taken away or emptied fails naming that file alone.
+TEST(GameDataCheck, AFileMissingOrEmptyIsNamedWithItsCause) {
+    const std::string dir = ge2d::test::scratchDir();
+    const std::string source = GE_SOURCE_DIR;
+    ::mkdir((dir + "run").c_str(), 0755);
+    ::mkdir((dir + "data").c_str(), 0755);
+    const ToolAnswer made =
+        runTool(dir, "gamedata", "generate --assets " + source + "/assets/gamedata --out ../data");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const struct {
+        const char* file;
+        const char* text;  // what it holds instead; nullptr: taken away
+        const char* said;  // after "gamedata: "; empty: cannot read it, for its cause
+        const char* cause;
+    } cases[] = {
+        {"cfg.csv", "", "", "it is empty"},
+        {"cfg.csv", "0,1\n", "cfg.csv: the counts are out of range", ""},
+        {"tower.csv", nullptr, "", "No such file or directory"},
+        {"upgrade.csv", "", "", "it is empty"},
+        {"map1.csv", nullptr, "", "No such file or directory"},
+        {"wave1.csv", nullptr, "", "No such file or directory"},
+        {"chinese_cnt.csv", "", "", "it is empty"},
+    };
+    std::vector<Expected> answers = {
+        {"gamedata", "check ../data", 0, "gamedata: \"../data\" is a complete data set"}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string folder = "data" + std::to_string(i);
+        std::filesystem::copy(dir + "data", dir + folder);
+        const std::string path = dir + folder + "/" + cases[i].file;
+        if (cases[i].text)
+            std::ofstream(path) << cases[i].text;
+        else
+            std::filesystem::remove(path);
+        const std::string said = *cases[i].said ? cases[i].said
+                                                : "cannot read \"../" + folder + "/" + cases[i].file +
+                                                      "\" (" + cases[i].cause + ")";
+        answers.push_back({"gamedata", "check ../" + folder, 1, "gamedata: " + said + "\n"});
+    }
+    expectAnswers(dir, answers);
+}
+
 }  // namespace
