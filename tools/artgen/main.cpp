@@ -20,8 +20,11 @@
 // leaves nothing behind, and a run that fails leaves them empty: all its images or none
 // (words.txt, the report of the words it read, stays for a failed check to be read). What
 // the tool writes itself (the SVG files, words.txt, the loose copies) is written whole or not
-// at all. Exit status: 0 drawn, 1 failed, 2 bad usage (one line naming the word at fault);
-// -h or --help prints the usage. --jobs is from 1 to 1024, every core when not given.
+// at all. An input it cannot read (the manifest, the words, the fontconfig file, a face:
+// missing, empty or a folder) or a manifest without an image to draw fails it before the
+// output folders are touched. Exit status: 0 drawn, 1 failed, 2 bad usage (one line naming
+// the word at fault); -h or --help prints the usage. --jobs is from 1 to 1024, every core when
+// not given.
 
 #include <unistd.h>
 

@@ -410,8 +410,10 @@ int main(int argc, char** argv) {
          makeGrid},
         {"check", {{"--font", "F.ttf"}, {"--table", "FILE.csv"}}, checkTable},
     };
+    std::vector<const char*> names;
+    for (const auto& c : commands) names.push_back(c.name);
     size_t which = 0;
-    int status = bmfont.command(argc, argv, {"fnt", "grid", "check"}, &which);
+    int status = bmfont.command(argc, argv, names, &which);
     if (status != toolcommand::kGoOn) return status;
     Args args;
     status = bmfont.parse(argc, argv, 2, commands[which].options, {}, &args);

@@ -21,7 +21,8 @@
 //                                 rest; each note fades in and out inside its own length, so
 //                                 notes join without clicks
 // A sound's layers and voices are mixed; the voices of one sound must be equally long (a
-// loop of music then repeats in time). Errors name the line and stop the tool.
+// loop of music then repeats in time). Errors name the line and stop the tool; a description
+// without a sound (empty, or comments only) fails it too.
 //
 // Every step stays within full scale: the synth runs at the output rate (no resampling),
 // each layer and note is made with headroom before its effects, and the mix is scaled so
