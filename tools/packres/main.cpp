@@ -6,10 +6,10 @@
 // nothing written): a SOURCE_DIR with no file to pack, two files with one base name, two base
 // names with one CRC-32, the save-file names kolva.data and kolva4.data, a .png without its
 // signature. Sounds (*.mp3, *.ogg, *.wav) stay out: the audio layer opens them by path. Hidden
-// files stay out, and so
-// does PACK_FILE itself when it lies inside SOURCE_DIR. The pack is written atomically. A
-// failure is one line on standard error naming the file and its cause; -h or --help prints the
-// usage; a command line it cannot run is one line naming the word at fault, status 2.
+// files stay out, and so does PACK_FILE itself when it lies inside SOURCE_DIR. The pack is
+// written atomically. A failure is one line on standard error naming the file and its cause;
+// -h or --help prints the usage; a command line it cannot run is one line naming the word at
+// fault, status 2.
 
 #include <cstdio>
 #include <string>
