@@ -289,8 +289,9 @@ struct FileMask {
 };
 
 // Every file a tool's run makes is 0644, whatever it was written through: the game and the
-// next step of the build read them, and only their owner writes them.
-TEST(ToolOutput, EveryOutputIsReadableByAllAndWritableByItsOwner) {
+// next step of the build read them, and only their owner writes them. A suite of its own, so
+// ctest runs it beside the others.
+TEST(ToolOutputModes, EveryOutputIsReadableByAllAndWritableByItsOwner) {
     const std::string dir = ge2d::test::scratchDir();
     const std::string latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     const std::string chinese = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
