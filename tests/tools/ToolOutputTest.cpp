@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ namespace {
 
 // Fewer bytes than any of the outputs below.
 constexpr int kFileSizeLimit = 64;
+
+// The art tool's fontconfig file, which sees only the project's faces (the build makes it).
+constexpr const char* kFontsConf = GE_BINARY_DIR "/art/fonts.conf";
 
 struct ToolRun {
     int status = -1;
@@ -105,6 +109,8 @@ TEST(ToolOutput, AWriteThatFailsLeavesWhatWasThereAndSaysOneLine) {
     const std::string chinese = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
     for (const std::string& face : {latin, chinese})
         ASSERT_EQ(::access(face.c_str(), R_OK), 0) << face << " is missing (scripts/setup installs it)";
+    const std::string fontsConf = kFontsConf;
+    ASSERT_EQ(::access(fontsConf.c_str(), R_OK), 0) << fontsConf << " is missing: configure the build";
     const std::string source = GE_SOURCE_DIR;
     makeArtFolder(dir + "art");
     ASSERT_TRUE(makeFrameFolder(dir)) << "uiimages made no pictures: build its target";
@@ -122,8 +128,8 @@ TEST(ToolOutput, AWriteThatFailsLeavesWhatWasThereAndSaysOneLine) {
         {"bmfont", "fnt --font " + latin + " --size 24 --chars AB --out out/font", "out/font.png",
          "font.png"},
         {"artgen",
-         "--art art --out out --fonts-conf fonts.conf --latin-face " + latin + " --chinese-face " + chinese +
-             " --jobs 1",
+         "--art art --out out --fonts-conf " + fontsConf + " --latin-face " + latin + " --chinese-face " +
+             chinese + " --jobs 1",
          "out/svg/loose/plate.png.svg", ""},
         {"sheetpack", "frames out/sheet", "out/sheet.png", "sheet.png"},
         {"packres", "res out/game.data", "out/game.data", "game.data"},
@@ -164,6 +170,15 @@ TEST(ToolOutput, AWriteThatFailsLeavesWhatWasThereAndSaysOneLine) {
 long long sizeOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// What a list of files (filesIn) holds beside these names.
+std::string besides(std::string files, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const size_t at = files.find(name + "\n");
+        if (at != std::string::npos) files.erase(at, name.size() + 1);
+    }
+    return files;
 }
 
 // A tool of several outputs, whose first fits the limit and whose last does not: bmfont wrote
@@ -224,15 +239,116 @@ TEST(ToolOutput, AFailedRunLeavesNoneOfItsOutputs) {
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(run.err,
                   std::string(c.tool) + ": cannot write \"out/" + c.outputs.back() + "\" (File too large)\n");
-        std::string found = filesIn(dir + "out");
         for (const std::string& output : c.outputs) {
             EXPECT_EQ(ge2d::test::readText(dir + "out/" + output), "an earlier run's " + output + "\n");
-            const size_t at = found.find(output + "\n");
-            if (at != std::string::npos) found.erase(at, output.size() + 1);
         }
-        EXPECT_EQ(found, "") << "left beside the outputs";
+        EXPECT_EQ(besides(filesIn(dir + "out"), c.outputs), "") << "left beside the outputs";
+
+        // Each output refused in turn, a folder standing at its name: the limit above fails
+        // only the last, so an output written on its own before it went unseen.
+        for (const std::string& refused : c.outputs) {
+            SCOPED_TRACE("a folder at " + refused);
+            std::filesystem::remove_all(dir + "out");
+            ::mkdir((dir + "out").c_str(), 0755);
+            for (const std::string& output : c.outputs) {
+                if (output == refused)
+                    ::mkdir((dir + "out/" + output).c_str(), 0755);
+                else
+                    std::ofstream(dir + "out/" + output) << "an earlier run's " << output << "\n";
+            }
+            const ToolRun run = runLimited(dir, c.tool, c.args, 1 << 30);
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_EQ(run.err,
+                      std::string(c.tool) + ": cannot write \"out/" + refused + "\" (it is a folder)\n");
+            for (const std::string& output : c.outputs) {
+                if (output != refused) {
+                    EXPECT_EQ(ge2d::test::readText(dir + "out/" + output),
+                              "an earlier run's " + output + "\n");
+                }
+            }
+            EXPECT_EQ(besides(filesIn(dir + "out"), c.outputs), "") << "left beside the outputs";
+        }
     }
     std::signal(SIGXFSZ, fileSizeSignal);
+}
+
+// The permission bits of a file in octal ("644"); "none" when it cannot be read.
+std::string modeOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "none";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(st.st_mode & 07777));
+    return mode;
+}
+
+// Sets the process's file mode mask for as long as it lives; the tools it starts inherit it.
+struct FileMask {
+    explicit FileMask(mode_t mask) : before(::umask(mask)) {}
+    ~FileMask() { ::umask(before); }
+    const mode_t before;
+};
+
+// Every file a tool's run makes is 0644, whatever it was written through: the game and the
+// next step of the build read them, and only their owner writes them. A suite of its own, so
+// ctest runs it beside the others.
+TEST(ToolOutputModes, EveryOutputIsReadableByAllAndWritableByItsOwner) {
+    const std::string dir = ge2d::test::scratchDir();
+    const std::string latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    const std::string chinese = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    for (const std::string& face : {latin, chinese})
+        ASSERT_EQ(::access(face.c_str(), R_OK), 0) << face << " is missing (scripts/setup installs it)";
+    const std::string fontsConf = kFontsConf;
+    ASSERT_EQ(::access(fontsConf.c_str(), R_OK), 0) << fontsConf << " is missing: configure the build";
+    const std::string source = GE_SOURCE_DIR;
+    makeArtFolder(dir + "art");
+    ASSERT_TRUE(makeFrameFolder(dir)) << "uiimages made no pictures: build its target";
+    ::mkdir((dir + "res").c_str(), 0755);
+    std::ofstream(dir + "res/blob.bin", std::ios::binary) << noise(256);
+    std::ofstream(dir + "sounds.txt")
+        << "sound a.mp3\nlayer 0.05 sine 440\nsound b.mp3\nlayer 0.05 sine 660\n";
+    const struct {
+        const char* tool;
+        std::string args;
+        std::vector<std::string> outputs;  // under dir/out: at least these
+    } cases[] = {
+        {"uiimages",
+         "--source out/ScrollBarImages.cpp --png-dir out",
+         {"scroll_bar_cap.png", "scroll_bar_body.png", "ScrollBarImages.cpp"}},
+        {"bmfont", "fnt --font " + latin + " --size 12 --chars AB --out out/font", {"font.png", "font.fnt"}},
+        {"bmfont",
+         "grid --font " + latin +
+             " --size 19 --cell 12x32 --first 46 --image 60x40 --out out/digits.png --source out/Digits.cpp",
+         {"digits.png", "Digits.cpp"}},
+        {"artgen",
+         "--art art --out out --fonts-conf " + fontsConf + " --latin-face " + latin + " --chinese-face " +
+             chinese + " --jobs 1",
+         {"loose/plate.png", "svg/loose/plate.png.svg", "words.txt"}},
+        {"sheetpack", "frames out/sheet", {"sheet.png", "sheet.plist"}},
+        {"packres", "res out/game.data", {"game.data"}},
+        {"promolist",
+         source + "/assets/settings/settings.csv " + source +
+             "/assets/ads/lvpromo.plist.in out/lvpromo.plist",
+         {"lvpromo.plist"}},
+        {"gamedata", "generate --assets " + source + "/assets/gamedata --out out", {"cfg.csv", "map1.csv"}},
+        {"soundgen", "--description sounds.txt --work work --out out", {"a.mp3", "b.mp3"}},
+    };
+    // A mask that takes nothing from 0644, so the mode seen is the one the tool gave.
+    const FileMask mask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        std::filesystem::remove_all(dir + "out");
+        ::mkdir((dir + "out").c_str(), 0755);
+        const ToolRun run = runLimited(dir, c.tool, c.args, 1 << 30);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string files = filesIn(dir + "out");
+        for (const std::string& output : c.outputs) {
+            EXPECT_NE(files.find(output + "\n"), std::string::npos) << output << " not made: " << files;
+        }
+        std::istringstream lines(files);
+        for (std::string file; std::getline(lines, file);) {
+            EXPECT_EQ(modeOf(dir + "out/" + file), "644") << file;
+        }
+    }
 }
 
 // runTool: the tool's status and what it wrote on each stream.
@@ -253,6 +369,40 @@ ToolAnswer runTool(const std::string& dir, const std::string& tool, const std::s
     return answer;
 }
 
+// What a tool is to answer a command line with: its status, and the start of standard output
+// for status 0, of the one line on standard error otherwise.
+struct Expected {
+    const char* tool;
+    std::string args;
+    int status;
+    std::string said;
+};
+
+// Runs each case in dir/run and checks its answer; none of them may write anything there.
+void expectAnswers(const std::string& dir, const std::vector<Expected>& cases) {
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+        const ToolAnswer answer = runTool(dir, c.tool, c.args);
+        ASSERT_NE(answer.status, 127) << c.tool << " is missing: build its target";
+        EXPECT_EQ(answer.status, c.status) << answer.err;
+        if (c.status == 0) {
+            EXPECT_EQ(answer.out.rfind(c.said, 0), 0u) << answer.out;
+            EXPECT_EQ(answer.err, "");
+        } else {
+            EXPECT_EQ(answer.err.rfind(c.said, 0), 0u) << answer.err;
+            EXPECT_EQ(std::count(answer.err.begin(), answer.err.end(), '\n'), 1) << answer.err;
+            // A failed run's log may say more there; a usage error says nothing else.
+            if (c.status == 2) {
+                EXPECT_EQ(answer.out, "");
+            }
+        }
+    }
+    EXPECT_EQ(filesIn(dir + "run"), "") << "a usage error or a failed run wrote something";
+}
+
+const char* const kTools[] = {"bmfont",   "uiimages", "artgen",    "sheetpack",
+                              "soundgen", "packres",  "promolist", "gamedata"};
+
 // --help (and -h) answers with the usage on standard output (bmfont took it for an unknown
 // command, the others said their usage on standard error with status 2); a command line the
 // tool cannot run is one line naming the word at fault and status 2, writing nothing: an
@@ -260,20 +410,17 @@ ToolAnswer runTool(const std::string& dir, const std::string& tool, const std::s
 // (not the word after it: "--size=24" named the next word as an option without a value), a
 // value it cannot use (a size of 0, negative or a word, an empty character set, an image too
 // large to allocate: bmfont aborted or took them, artgen took "--jobs 0" or a word for every
-// core). A failed run names what it could not use, quoted and escaped as typed.
+// core), --help given a value (every tool called it an unknown option "--help"), an empty word
+// (packres and sheetpack took "" for a folder or a name: sheetpack wrote ".png" and ".plist").
+// The ends of each range are taken: such a run goes on to the missing input it names. A failed
+// run names what it could not use, quoted and escaped as typed.
 TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
     const std::string dir = ge2d::test::scratchDir();
     ::mkdir((dir + "run").c_str(), 0755);
     const std::string fnt = "fnt --font f.ttf --chars AB --out out/a ";
     const std::string grid = "grid --font f.ttf --size 19 --cell 12x32 --first 46 --out g.png ";
     const std::string art = "--art a --out o --fonts-conf f --latin-face l --chinese-face c ";
-    const struct {
-        const char* tool;
-        std::string args;
-        int status;
-        std::string said;  // the start of standard output for status 0, of the one line on
-                           // standard error otherwise
-    } cases[] = {
+    std::vector<Expected> cases = {
         {"bmfont", "--help", 0, "usage: bmfont fnt "},
         {"bmfont", "-h", 0, "usage: bmfont fnt "},
         {"bmfont", "", 2, "bmfont: no command; bmfont --help"},
@@ -339,7 +486,7 @@ TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
         {"gamedata", "generate --assets a --out o --bogus 1", 2, "gamedata: unknown option \"--bogus\""},
         {"gamedata", "generate --out o --assets", 2, "gamedata: --assets needs a value (DIR)"},
         {"gamedata", "generate --out o", 2, "gamedata: generate needs --assets"},
-        {"gamedata", "check", 2, "gamedata: check needs DIR"},
+        {"gamedata", "check", 2, "gamedata: DIR is missing"},
         // What a run cannot use, named as typed but escaped.
         {"packres", "'in\x1b[31m' out", 1,
          "packres: cannot walk \"in\\x1b[31m\" (No such file or directory); no pack written"},
@@ -349,36 +496,181 @@ TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
          "gamedata: cannot read \"nosuch/lang/english.csv\" (No such file or directory)"},
         {"bmfont", "fnt --font nosuch.ttf --size 12 --chars A --out a", 1,
          "bmfont: cannot read \"nosuch.ttf\" (No such file or directory)"},
-        // A data folder that is not a data set: what it lacks.
-        {"gamedata", "check ../empty", 1, "gamedata: cfg.csv: missing or out of range"},
         // A work folder it cannot make: the cause, not three lines of sox failing in it.
         {"soundgen", "--description ../sounds.txt --work /proc/version/work --out out", 1,
          "soundgen: cannot make \"/proc/version/work/\" (Not a directory)"},
         // A step that fails for another cause: its line, and what sox said of it (not its usage).
         {"soundgen", "--description ../bad.txt --work ../work --out ../out", 1,
          "soundgen: \"../bad.txt\" line 2: cannot make this layer of a.mp3 (sox: sox FAIL "},
+        // An empty word, or one too many.
+        {"bmfont", "''", 2, "bmfont: unknown command \"\""},
+        {"packres", "'' p.pack", 2, "packres: SOURCE_DIR is an empty word"},
+        {"packres", "in ''", 2, "packres: PACK_FILE is an empty word"},
+        {"sheetpack", "'' out", 2, "sheetpack: INPUT_DIR is an empty word"},
+        {"sheetpack", "frames ''", 2, "sheetpack: OUTPUT_BASE is an empty word"},
+        {"promolist", "s '' out", 2, "promolist: TEMPLATE is an empty word"},
+        {"promolist", "a b c d", 2, "promolist: unexpected word \"d\""},
+        {"gamedata", "check ''", 2, "gamedata: DIR is an empty word"},
+        {"gamedata", "check a b", 2, "gamedata: unexpected word \"b\""},
+        {"bmfont", fnt + "--size 12 more", 2, "bmfont: unexpected word \"more\""},
+        // Each end of a range, and one past it; a side of an image alone.
+        {"bmfont", "fnt --font nosuch.ttf --chars A --out a --size 1024", 1,
+         "bmfont: cannot read \"nosuch.ttf\" (No such file or directory)"},
+        {"bmfont", "fnt --font nosuch.ttf --chars A --out a --size 1", 1,
+         "bmfont: cannot read \"nosuch.ttf\" (No such file or directory)"},
+        {"bmfont", fnt + "--size 1025", 2,
+         "bmfont: --size needs a whole number from 1 to 1024, got \"1025\""},
+        {"bmfont",
+         "grid --font nosuch.ttf --size 1024 --cell 4096x4096 --first 1114111 --image 4096x4096 --out g.png",
+         1, "bmfont: cannot read \"nosuch.ttf\" (No such file or directory)"},
+        {"bmfont", "grid --font nosuch.ttf --size 1 --cell 1x1 --first 0 --image 1x1 --out g.png", 1,
+         "bmfont: cannot read \"nosuch.ttf\" (No such file or directory)"},
+        {"bmfont", grid + "--image 10x99999", 2,
+         "bmfont: --image needs WIDTHxHEIGHT, each from 1 to 4096, got \"10x99999\""},
+        {"bmfont", grid + "--image 4097x40", 2,
+         "bmfont: --image needs WIDTHxHEIGHT, each from 1 to 4096, got \"4097x40\""},
+        {"bmfont", grid + "--image 60x0", 2,
+         "bmfont: --image needs WIDTHxHEIGHT, each from 1 to 4096, got \"60x0\""},
+        {"bmfont", "grid --font f.ttf --size 19 --cell 12x32 --image 60x40 --out g.png --first 1114112", 2,
+         "bmfont: --first needs a whole number from 0 to 1114111, got \"1114112\""},
+        {"artgen", art + "--jobs 1024", 1,
+         "artgen: cannot read \"a/manifest.txt\" (No such file or directory)"},
+        {"artgen", art + "--jobs 1", 1, "artgen: cannot read \"a/manifest.txt\" (No such file or directory)"},
+        {"artgen", art + "--jobs 1025", 2,
+         "artgen: --jobs needs a whole number from 1 to 1024, got \"1025\""},
+        {"sheetpack", "--padding 64 --max-size 16384 nosuch out", 1, "sheetpack: no folder \"nosuch\""},
+        {"sheetpack", "--padding 0 --max-size 1 nosuch out", 1, "sheetpack: no folder \"nosuch\""},
+        {"sheetpack", "--max-size 16385 in out", 2,
+         "sheetpack: --max-size needs a whole number from 1 to 16384, got \"16385\""},
     };
-    std::ofstream(dir + "sounds.txt") << "sound a.mp3\nlayer 0.1 sine 440\n";
-    ::mkdir((dir + "empty").c_str(), 0755);
-    std::ofstream(dir + "bad.txt") << "sound a.mp3\nlayer 0.1 sine 440 | nosucheffect 3\n";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.tool) + " " + c.args);
-        const ToolAnswer answer = runTool(dir, c.tool, c.args);
-        ASSERT_NE(answer.status, 127) << c.tool << " is missing: build its target";
-        EXPECT_EQ(answer.status, c.status) << answer.err;
-        if (c.status == 0) {
-            EXPECT_EQ(answer.out.rfind(c.said, 0), 0u) << answer.out;
-            EXPECT_EQ(answer.err, "");
-        } else {
-            EXPECT_EQ(answer.err.rfind(c.said, 0), 0u) << answer.err;
-            EXPECT_EQ(std::count(answer.err.begin(), answer.err.end(), '\n'), 1) << answer.err;
-            // A failed run's log may say more there; a usage error says nothing else.
-            if (c.status == 2) {
-                EXPECT_EQ(answer.out, "");
-            }
+    // --help and -h are flags: a value given to them is refused, before or after a command.
+    for (const char* tool : kTools) {
+        for (const char* help : {"--help=", "--help=1", "-h=x"}) {
+            const std::string name = std::string(help).substr(0, std::string(help).find('='));
+            cases.push_back({tool, help, 2, std::string(tool) + ": " + name + " takes no value; "});
         }
     }
-    EXPECT_EQ(filesIn(dir + "run"), "") << "a usage error or a failed run wrote something";
+    cases.push_back({"bmfont", "grid --help=1", 2, "bmfont: --help takes no value; "});
+    cases.push_back({"gamedata", "check --help=", 2, "gamedata: --help takes no value; "});
+    std::ofstream(dir + "sounds.txt") << "sound a.mp3\nlayer 0.1 sine 440\n";
+    std::ofstream(dir + "bad.txt") << "sound a.mp3\nlayer 0.1 sine 440 | nosucheffect 3\n";
+    expectAnswers(dir, cases);
+}
+
+// An input named and not there, empty, a folder where a file belongs (or a file where a folder
+// does), or holding nothing to make is a failed run: one line naming it and its cause, status
+// 1, nothing written. artgen took a fonts.conf that is not there (fontconfig's errors, then the
+// words drawn in whatever faces the machine has) and a manifest that draws nothing; soundgen a
+// description without a sound; packres a folder without a file; bmfont checked an empty table;
+// the faces were "no face FreeType can read" or "cannot open the face" without a cause, the
+// data check "cfg.csv: missing or out of range" for a folder that is not there.
+TEST(ToolOutput, AnInputNotThereOrEmptyFailsNamingItAndItsCause) {
+    const std::string dir = ge2d::test::scratchDir();
+    const std::string latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    const std::string chinese = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    for (const std::string& face : {latin, chinese})
+        ASSERT_EQ(::access(face.c_str(), R_OK), 0) << face << " is missing (scripts/setup installs it)";
+    const std::string fontsConf = kFontsConf;
+    ASSERT_EQ(::access(fontsConf.c_str(), R_OK), 0) << fontsConf << " is missing: configure the build";
+    ::mkdir((dir + "run").c_str(), 0755);
+    ::mkdir((dir + "empty").c_str(), 0755);
+    std::ofstream(dir + "empty.txt").flush();
+    // The start of the game's description, cut inside its comments.
+    std::ofstream(dir + "header.txt") << "# The game's sounds, made at build time by tools/soundgen\n# Form";
+    makeArtFolder(dir + "art");
+    ::mkdir((dir + "noart").c_str(), 0755);
+    std::ofstream(dir + "noart/manifest.txt") << "# nothing drawn here\n@review-url https://kolva.example/\n";
+    std::ofstream(dir + "noart/words.txt") << "go|GO|go|go\n";
+    const std::string faces = " --latin-face " + latin + " --chinese-face " + chinese;
+    const std::string art = "--art ../art --out o --fonts-conf " + fontsConf;
+    const std::string artFaces =
+        "--art ../art --out o --fonts-conf " + fontsConf + " --chinese-face " + chinese;
+    const std::vector<Expected> cases = {
+        {"artgen", "--art ../art --out o --fonts-conf /nonexist.conf" + faces, 1,
+         "artgen: cannot read \"/nonexist.conf\" (No such file or directory)"},
+        {"artgen", "--art ../art --out o --fonts-conf ../empty.txt" + faces, 1,
+         "artgen: cannot read \"../empty.txt\" (it is empty)"},
+        {"artgen", "--art ../art --out o --fonts-conf ../empty" + faces, 1,
+         "artgen: cannot read \"../empty\" (it is a folder)"},
+        {"artgen", artFaces + " --latin-face bad.ttf", 1,
+         "artgen: cannot read \"bad.ttf\" (No such file or directory)"},
+        {"artgen", artFaces + " --latin-face ../empty", 1,
+         "artgen: cannot read \"../empty\" (it is a folder)"},
+        {"artgen", artFaces + " --latin-face ../header.txt", 1,
+         "artgen: \"../header.txt\" is no face FreeType can read"},
+        {"artgen", art + " --latin-face " + latin + " --chinese-face ../empty.txt", 1,
+         "artgen: cannot read \"../empty.txt\" (it is empty)"},
+        {"artgen", "--art ../noart --out o --fonts-conf " + fontsConf + faces, 1,
+         "artgen: \"../noart/manifest.txt\" lists no image to draw"},
+        {"bmfont", "fnt --font .. --size 12 --chars A --out a", 1,
+         "bmfont: cannot read \"..\" (it is a folder)"},
+        {"bmfont", "grid --font ../empty.txt --size 19 --cell 12x32 --first 46 --image 60x40 --out g.png", 1,
+         "bmfont: cannot read \"../empty.txt\" (it is empty)"},
+        {"bmfont", "check --font ../header.txt --table ../header.txt", 1,
+         "bmfont: \"../header.txt\" is no face FreeType can read"},
+        {"bmfont", "check --font " + latin + " --table ../empty.txt", 1,
+         "bmfont: cannot read \"../empty.txt\" (it is empty)"},
+        {"soundgen", "--description ../empty.txt --work w --out o", 1,
+         "soundgen: cannot read \"../empty.txt\" (it is empty)"},
+        {"soundgen", "--description ../header.txt --work w --out o", 1,
+         "soundgen: \"../header.txt\" holds no sound"},
+        {"soundgen", "--description nosuch.txt --work w --out o", 1,
+         "soundgen: cannot read \"nosuch.txt\" (No such file or directory)"},
+        {"soundgen", "--description /dev/null --work w --out o", 1,
+         "soundgen: cannot read \"/dev/null\" (it is not a regular file)"},
+        {"packres", "../empty p.pack", 1, "packres: \"../empty\" holds no file to pack; no pack written"},
+        {"promolist", "../empty.txt t o", 1, "promolist: cannot read \"../empty.txt\" (it is empty)"},
+        {"gamedata", "check nodir", 1, "gamedata: cannot read \"nodir\" (No such file or directory)"},
+        {"gamedata", "check ../empty.txt", 1, "gamedata: cannot read \"../empty.txt\" (it is not a folder)"},
+        // A folder that is not a data set: the first file it lacks, and why.
+        {"gamedata", "check ../empty", 1,
+         "gamedata: cannot read \"../empty/cfg.csv\" (No such file or directory)"},
+    };
+    expectAnswers(dir, cases);
+}
+
+// The data check names each file of a data set it cannot read and why (it said "cfg.csv:
+// missing or out of range" of a folder that is not there, and took any other file missing or
+// empty for a table without rows): a generated data set passes, and with one of its files
+// taken away or emptied fails naming that file alone.
+TEST(GameDataCheck, AFileMissingOrEmptyIsNamedWithItsCause) {
+    const std::string dir = ge2d::test::scratchDir();
+    const std::string source = GE_SOURCE_DIR;
+    ::mkdir((dir + "run").c_str(), 0755);
+    ::mkdir((dir + "data").c_str(), 0755);
+    const ToolAnswer made =
+        runTool(dir, "gamedata", "generate --assets " + source + "/assets/gamedata --out ../data");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const struct {
+        const char* file;
+        const char* text;  // what it holds instead; nullptr: taken away
+        const char* said;  // after "gamedata: "; empty: cannot read it, for its cause
+        const char* cause;
+    } cases[] = {
+        {"cfg.csv", "", "", "it is empty"},
+        {"cfg.csv", "0,1\n", "cfg.csv: the counts are out of range", ""},
+        {"tower.csv", nullptr, "", "No such file or directory"},
+        {"upgrade.csv", "", "", "it is empty"},
+        {"map1.csv", nullptr, "", "No such file or directory"},
+        {"wave1.csv", nullptr, "", "No such file or directory"},
+        {"chinese_cnt.csv", "", "", "it is empty"},
+    };
+    std::vector<Expected> answers = {
+        {"gamedata", "check ../data", 0, "gamedata: \"../data\" is a complete data set"}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string folder = "data" + std::to_string(i);
+        std::filesystem::copy(dir + "data", dir + folder);
+        const std::string path = dir + folder + "/" + cases[i].file;
+        if (cases[i].text)
+            std::ofstream(path) << cases[i].text;
+        else
+            std::filesystem::remove(path);
+        const std::string said = *cases[i].said ? cases[i].said
+                                                : "cannot read \"../" + folder + "/" + cases[i].file +
+                                                      "\" (" + cases[i].cause + ")";
+        answers.push_back({"gamedata", "check ../" + folder, 1, "gamedata: " + said + "\n"});
+    }
+    expectAnswers(dir, answers);
 }
 
 }  // namespace

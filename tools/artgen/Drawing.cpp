@@ -14,7 +14,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "ToolCommand.h"
 #include "Words.h"
+#include "core/util/Utils.h"
 
 namespace artgen {
 
@@ -24,6 +26,8 @@ struct TextMeasure::Faces {
     FT_Library library = nullptr;
     FT_Face latin = nullptr;
     FT_Face chinese = nullptr;
+    // The face files, read whole: FreeType reads each face from its bytes while it lives.
+    std::string latinBytes, chineseBytes;
 };
 
 TextMeasure::TextMeasure() : _faces(new Faces) {}
@@ -34,20 +38,36 @@ TextMeasure::~TextMeasure() {
     if (_faces->library) FT_Done_FreeType(_faces->library);
 }
 
+namespace {
+
+// A face file: the largest collection Debian ships is a few tens of megabytes.
+constexpr size_t kMostFaceBytes = 128 << 20;
+
+// Reads the face file at `path` into *bytes and face 0 of it into *face; false with the
+// file's own refusal (missing, a folder, empty) or that FreeType reads no face in it.
+bool openFace(FT_Library library, const std::string& path, std::string* bytes, FT_Face* face,
+              std::string* error) {
+    std::string why;
+    if (!toolcommand::readFile(path, kMostFaceBytes, bytes, &why)) {
+        *error = "cannot read " + ge2d::quotedEscaped(path) + " (" + why + ")";
+        return false;
+    }
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes->data()),
+                           static_cast<FT_Long>(bytes->size()), 0, face) == 0)
+        return true;
+    *error = ge2d::quotedEscaped(path) + " is no face FreeType can read";
+    return false;
+}
+
+}  // namespace
+
 bool TextMeasure::open(const std::string& latinFace, const std::string& chineseFace, std::string* error) {
     if (FT_Init_FreeType(&_faces->library) != 0) {
         *error = "cannot start FreeType";
         return false;
     }
-    if (FT_New_Face(_faces->library, latinFace.c_str(), 0, &_faces->latin) != 0) {
-        *error = "cannot open the face \"" + latinFace + "\"";
-        return false;
-    }
-    if (FT_New_Face(_faces->library, chineseFace.c_str(), 0, &_faces->chinese) != 0) {
-        *error = "cannot open the face \"" + chineseFace + "\"";
-        return false;
-    }
-    return true;
+    return openFace(_faces->library, latinFace, &_faces->latinBytes, &_faces->latin, error) &&
+           openFace(_faces->library, chineseFace, &_faces->chineseBytes, &_faces->chinese, error);
 }
 
 namespace {

@@ -43,7 +43,7 @@ public:
     TextMeasure(const TextMeasure&) = delete;
     TextMeasure& operator=(const TextMeasure&) = delete;
 
-    // False with the reason when a face cannot be opened.
+    // False with the line that names the face's file and its cause when a face cannot be read.
     bool open(const std::string& latinFace, const std::string& chineseFace, std::string* error);
     // Width in points of one line at the size; -1 when no face serves the language.
     double width(const std::string& utf8, const std::string& language, double size) const;

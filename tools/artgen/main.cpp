@@ -20,8 +20,11 @@
 // leaves nothing behind, and a run that fails leaves them empty: all its images or none
 // (words.txt, the report of the words it read, stays for a failed check to be read). What
 // the tool writes itself (the SVG files, words.txt, the loose copies) is written whole or not
-// at all. Exit status: 0 drawn, 1 failed, 2 bad usage (one line naming the word at fault);
-// -h or --help prints the usage. --jobs is from 1 to 1024, every core when not given.
+// at all. An input it cannot read (the manifest, the words, the fontconfig file, a face:
+// missing, empty or a folder) or a manifest without an image to draw fails it before the
+// output folders are touched. Exit status: 0 drawn, 1 failed, 2 bad usage (one line naming
+// the word at fault); -h or --help prints the usage. --jobs is from 1 to 1024, every core when
+// not given.
 
 #include <unistd.h>
 
@@ -116,9 +119,8 @@ int parseOptions(const toolcommand::Tool& tool, int argc, char** argv, Options* 
                              {"--latin-face", "FILE"},
                              {"--chinese-face", "FILE"},
                              {"--jobs", "N"}},
-                            &args);
+                            {}, &args);
     if (status != toolcommand::kGoOn) return status;
-    if (!args.words.empty()) return tool.usageError("unexpected word " + ge2d::quotedEscaped(args.words[0]));
     for (const char* option : {"--art", "--out", "--fonts-conf", "--latin-face", "--chinese-face"})
         if (!args.has(option)) return tool.usageError(std::string(option) + " is missing");
     long jobs = 0;
@@ -154,6 +156,13 @@ bool listImages(const artgen::Manifest& manifest, std::vector<Image>* out, std::
         }
     }
     return true;
+}
+
+// A manifest that lists nothing to draw makes no art, which is no success.
+bool anyImage(const std::vector<Image>& images, const std::string& art, std::string* error) {
+    if (!images.empty()) return true;
+    *error = ge2d::quotedEscaped(art + "/manifest.txt") + " lists no image to draw";
+    return false;
 }
 
 std::vector<std::string> classesOf(const Image& image) {
@@ -507,9 +516,11 @@ int failed(const std::string& error) {
 }
 
 int run(const Options& o) {
-    std::string manifestText, wordsText, error;
+    std::string manifestText, wordsText, fontsConf, error;
+    // Fontconfig only warns of a configuration it cannot read, and rsvg-convert then sets the
+    // words in whatever faces the machine has.
     if (!readText(o.art + "/manifest.txt", &manifestText, &error) ||
-        !readText(o.art + "/words.txt", &wordsText, &error))
+        !readText(o.art + "/words.txt", &wordsText, &error) || !readText(o.fontsConf, &fontsConf, &error))
         return failed(error);
     artgen::Manifest manifest;
     artgen::Words words;
@@ -517,7 +528,8 @@ int run(const Options& o) {
     std::vector<Image> images;
     bool ok = artgen::parseManifest(manifestText, &manifest, &error) &&
               artgen::parseWords(wordsText, &words, &error) &&
-              measure.open(o.latinFace, o.chineseFace, &error) && listImages(manifest, &images, &error);
+              measure.open(o.latinFace, o.chineseFace, &error) && listImages(manifest, &images, &error) &&
+              anyImage(images, o.art, &error);
     // Nothing of the output folder is touched before the inputs are read.
     const bool prepared = ok && prepareFolders(o.out, &error);
     Generator generator(o, manifest, words, measure);

@@ -19,10 +19,7 @@
 #include FT_FREETYPE_H
 #include <png.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -120,23 +117,31 @@ bool pngFor(const std::string& path, const std::vector<unsigned char>& rgba, int
     return false;
 }
 
+// A face file: the largest collection Debian ships is a few tens of megabytes.
+constexpr size_t kMostFaceBytes = 128 << 20;
+
 struct Face {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    std::string bytes;  // the file, read whole: FreeType reads the face from them while it lives
     ~Face() {
         if (face) FT_Done_Face(face);
         if (library) FT_Done_FreeType(library);
     }
+    // False after one line: the file's own refusal (missing, a folder, empty), or that FreeType
+    // reads no face in it.
     bool open(const std::string& path) {
-        return FT_Init_FreeType(&library) == 0 && FT_New_Face(library, path.c_str(), 0, &face) == 0;
+        std::string why;
+        if (!toolcommand::readFile(path, kMostFaceBytes, &bytes, &why))
+            return tool().cannotRead(path, why), false;
+        if (FT_Init_FreeType(&library) == 0 &&
+            FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                               static_cast<FT_Long>(bytes.size()), 0, &face) == 0)
+            return true;
+        tool().fail(ge2d::quotedEscaped(path) + " is no face FreeType can read");
+        return false;
     }
 };
-
-// A face that could not be opened: the file's own refusal, or that FreeType reads no face there.
-int openFailed(const std::string& path) {
-    if (::access(path.c_str(), R_OK) != 0) return tool().cannotRead(path, std::strerror(errno));
-    return tool().fail(ge2d::quotedEscaped(path) + " is no face FreeType can read");
-}
 
 // Copies the rendered glyph into the RGBA image at (x, y), white with alpha = coverage, within
 // the columns [left, right) and rows [top, bottom).
@@ -180,7 +185,7 @@ int makeFnt(const Args& args) {
     if (ordered.empty()) return tool().fail(ge2d::quotedEscaped(charsFile) + " holds no printable character");
 
     Face f;
-    if (!f.open(fontPath)) return openFailed(fontPath);
+    if (!f.open(fontPath)) return toolcommand::kFailed;
     FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(size));
     const int lineHeight = static_cast<int>(f.face->size->metrics.height >> 6);
     const int base = static_cast<int>(f.face->size->metrics.ascender >> 6);
@@ -300,7 +305,7 @@ int makeGrid(const Args& args) {
     const std::string fontPath = args.get("--font"), out = args.get("--out");
     const int first = static_cast<int>(firstCode);
     Face f;
-    if (!f.open(fontPath)) return openFailed(fontPath);
+    if (!f.open(fontPath)) return toolcommand::kFailed;
     FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(size));
     const int ascender = static_cast<int>(f.face->size->metrics.ascender >> 6);
     const int descender = static_cast<int>(-(f.face->size->metrics.descender >> 6));
@@ -348,7 +353,7 @@ int checkTable(const Args& args) {
     constexpr size_t kMostTableBytes = 16 << 20;
     if (!toolcommand::readFile(table, kMostTableBytes, &text, &why)) return tool().cannotRead(table, why);
     Face f;
-    if (!f.open(fontPath)) return openFailed(fontPath);
+    if (!f.open(fontPath)) return toolcommand::kFailed;
     std::set<uint32_t> missing;
     std::istringstream lines(text);
     std::string line;
@@ -381,12 +386,6 @@ int checkTable(const Args& args) {
 
 int main(int argc, char** argv) {
     const toolcommand::Tool& bmfont = tool();
-    if (argc < 2) return bmfont.usageError("no command");
-    const std::string command = argv[1];
-    if (command == "-h" || command == "--help") {
-        std::fputs(kUsage, stdout);
-        return toolcommand::kDone;
-    }
     const struct {
         const char* name;
         std::vector<toolcommand::Option> options;
@@ -411,14 +410,12 @@ int main(int argc, char** argv) {
          makeGrid},
         {"check", {{"--font", "F.ttf"}, {"--table", "FILE.csv"}}, checkTable},
     };
-    for (const auto& c : commands) {
-        if (command != c.name) continue;
-        Args args;
-        const int parsed = bmfont.parse(argc, argv, 2, c.options, &args);
-        if (parsed != toolcommand::kGoOn) return parsed;
-        if (!args.words.empty())
-            return bmfont.usageError("unexpected word " + ge2d::quotedEscaped(args.words[0]));
-        return c.run(args);
-    }
-    return bmfont.usageError("unknown command " + ge2d::quotedEscaped(command));
+    std::vector<const char*> names;
+    for (const auto& c : commands) names.push_back(c.name);
+    size_t which = 0;
+    int status = bmfont.command(argc, argv, names, &which);
+    if (status != toolcommand::kGoOn) return status;
+    Args args;
+    status = bmfont.parse(argc, argv, 2, commands[which].options, {}, &args);
+    return status != toolcommand::kGoOn ? status : commands[which].run(args);
 }

@@ -1,5 +1,7 @@
 #include "ToolCommand.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,11 @@ bool parseWhole(const std::string& text, long* out) {
     return true;
 }
 
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 std::string Parsed::get(const std::string& option, const std::string& fallback) const {
@@ -42,19 +49,20 @@ Tool::Tool(const char* name, const char* usage) : _name(name), _usage(usage) {
 }
 
 int Tool::parse(int argc, const char* const* argv, int first, const std::vector<Option>& options,
-                Parsed* out) const {
+                const std::vector<const char*>& words, Parsed* out) const {
     for (int i = first; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word == "-h" || word == "--help") {
-            std::fputs(_usage, stdout);
-            return kDone;
-        }
         if (word.size() < 2 || word[0] != '-') {
             out->words.push_back(word);
             continue;
         }
         const size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
+        if (name == "-h" || name == "--help") {
+            if (equals != std::string::npos) return usageError(name + " takes no value");
+            std::fputs(_usage, stdout);
+            return kDone;
+        }
         const Option* option = find(options, name);
         if (!option) return usageError("unknown option " + ge2d::quotedEscaped(name));
         if (out->has(name)) return usageError(name + " is given twice");
@@ -74,7 +82,31 @@ int Tool::parse(int argc, const char* const* argv, int first, const std::vector<
         if (value.empty()) return usageError(name + " needs a value (" + option->value + "), got \"\"");
         out->values[name] = value;
     }
+    for (size_t i = 0; i < out->words.size(); ++i) {
+        if (i >= words.size()) return usageError("unexpected word " + ge2d::quotedEscaped(out->words[i]));
+        if (out->words[i].empty()) return usageError(std::string(words[i]) + " is an empty word");
+    }
+    if (out->words.size() < words.size())
+        return usageError(std::string(words[out->words.size()]) + " is missing");
     return kGoOn;
+}
+
+int Tool::command(int argc, const char* const* argv, const std::vector<const char*>& names,
+                  size_t* which) const {
+    if (argc < 2) return usageError("no command");
+    const std::string word = argv[1];
+    // --help, or an option where the command belongs: the parser answers it, as it answers
+    // one after the command.
+    if (word.size() >= 2 && word[0] == '-') {
+        Parsed none;
+        return parse(2, argv, 1, {}, {}, &none);
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (word != names[i]) continue;
+        *which = i;
+        return kGoOn;
+    }
+    return usageError("unknown command " + ge2d::quotedEscaped(word));
 }
 
 int Tool::usageError(const std::string& message) const {
@@ -129,13 +161,17 @@ bool readFile(const std::string& path, size_t most, std::string* out, std::strin
     const ge2d::files::FileRead read = ge2d::files::readWholeBounded(path, most, &bytes);
     switch (read.end) {
         case ge2d::files::ReadEnd::Whole:
+            if (bytes.empty()) {
+                *why = "it is empty";
+                return false;
+            }
             out->assign(bytes.begin(), bytes.end());
             return true;
         case ge2d::files::ReadEnd::Missing:
             *why = std::strerror(ENOENT);
             return false;
         case ge2d::files::ReadEnd::NotRegular:
-            *why = "it is not a regular file";
+            *why = isFolder(path) ? "it is a folder" : "it is not a regular file";
             return false;
         case ge2d::files::ReadEnd::Longer:
             *why = "it is larger than " + std::to_string(most) + " bytes";

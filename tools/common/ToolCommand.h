@@ -1,9 +1,10 @@
 #pragma once
 // The command line of every build tool, read one way: "--opt VALUE" or "--opt=VALUE", flags
-// alone, -h or --help answered with the usage on standard output (status 0); a usage error is
-// one line on standard error that names the word at fault (status 2), a failed run one line
-// that names the file and its cause (status 1). Every line is headed "<tool>: " and quotes
-// outside text as the engine does elsewhere (quotedEscaped).
+// alone, the words the tool names in their order, -h or --help answered with the usage on
+// standard output (status 0); a usage error is one line on standard error that names the word
+// at fault (status 2), a failed run one line that names the file and its cause (status 1).
+// Every line is headed "<tool>: " and quotes outside text as the engine does elsewhere
+// (quotedEscaped).
 
 #include <map>
 #include <string>
@@ -38,11 +39,18 @@ public:
     // Sets the name that heads every line it says (the engine's tellUser).
     Tool(const char* name, const char* usage);
 
-    // Reads argv[first...]: answers kGoOn, or the status to end with once --help is answered
-    // (kDone) or a usage error said (kUsage): an unknown option, one given twice, an option
-    // without its value (or with an empty one), a flag given a value.
+    // Reads argv[first...], whose words are those `words` names ("INPUT_DIR"), each once, in
+    // order: answers kGoOn, or the status to end with once --help is answered (kDone) or a
+    // usage error said (kUsage): an unknown option, one given twice, an option without its
+    // value (or with an empty one), a flag given a value (--help=1 too), a word missing, one
+    // too many or an empty one.
     int parse(int argc, const char* const* argv, int first, const std::vector<Option>& options,
-              Parsed* out) const;
+              const std::vector<const char*>& words, Parsed* out) const;
+    // Reads the command of a tool of several (argv[1]): kGoOn with its index in `names` in
+    // *which, or the status to end with: --help answered, or a usage error said (no command,
+    // an unknown one, an option in its place).
+    int command(int argc, const char* const* argv, const std::vector<const char*>& names,
+                size_t* which) const;
 
     // "<tool>: <message>; <tool> --help lists the options", kUsage.
     int usageError(const std::string& message) const;
@@ -65,8 +73,9 @@ private:
     const char* _usage;
 };
 
-// Reads a whole file of at most `most` bytes; false with strerror's words (or "it is larger
-// than N bytes", "it is not a regular file") in *why.
+// Reads a whole file of at most `most` bytes: an input, so an empty one is refused too. False
+// with strerror's words (or "it is empty", "it is larger than N bytes", "it is a folder", "it
+// is not a regular file") in *why.
 bool readFile(const std::string& path, size_t most, std::string* out, std::string* why);
 
 // Writes the files of one run all or none (files::writeFilesTogether); false after one line

@@ -1,10 +1,8 @@
 // Checks of the data set: what the tutorials need of their maps, the language keys the
 // game looks up, and a whole written data folder.
 
-#include <fstream>
-#include <set>
-#include <sstream>
-
+#include "ToolCommand.h"
+#include "core/util/Utils.h"
 #include "tools/gamedata/DataSet.h"
 
 using namespace gamedefaults;
@@ -80,19 +78,31 @@ void checkTutorialNeeds(const MapDesign& d, std::vector<std::string>& p) {
 
 namespace {
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+// A data file: the largest is a language table of a few hundred kilobytes.
+constexpr size_t kMostDataBytes = 16 << 20;
+
+// The rows of a data file; false after the problem that names the file and why it cannot be
+// read (a missing or empty file is that, not a table without rows).
+bool readRows(const std::string& path, char separator, CsvRows* rows, std::vector<std::string>& p) {
+    std::string text, why;
+    if (!toolcommand::readFile(path, kMostDataBytes, &text, &why)) {
+        p.push_back("cannot read " + ge2d::quotedEscaped(path) + " (" + why + ")");
+        return false;
+    }
+    *rows = splitCsv(text, separator);
+    return true;
 }
 
 void checkTables(const std::string& folder, std::vector<std::string>& p) {
-    TowerTable towers;
-    parseTowerTable(splitCsv(readText(folder + "tower.csv"), ','), towers);
-    if (towers.size() != 27 || !isTowerTableComplete(towers)) p.push_back("tower.csv: not the 27 towers");
+    CsvRows rows;
+    if (readRows(folder + "tower.csv", ',', &rows, p)) {
+        TowerTable towers;
+        parseTowerTable(rows, towers);
+        if (towers.size() != 27 || !isTowerTableComplete(towers)) p.push_back("tower.csv: not the 27 towers");
+    }
+    if (!readRows(folder + "upgrade.csv", ',', &rows, p)) return;
     UpgradeTable upgrades;
-    parseUpgradeTable(splitCsv(readText(folder + "upgrade.csv"), ','), upgrades);
+    parseUpgradeTable(rows, upgrades);
     for (int kind = 1; kind <= 3; ++kind) {
         int last = 0;
         for (int step = 1; step <= kUpgradeSteps; ++step) {
@@ -122,7 +132,9 @@ void checkMapFiles(const std::string& folder, int id, std::vector<std::string>& 
     MapDesign d;
     d.id = id;
     std::string why;
-    if (!parseMap(splitCsv(readText(folder + mapName), ','), d.map, &why)) {
+    CsvRows rows;
+    if (!readRows(folder + mapName, ',', &rows, p)) return;
+    if (!parseMap(rows, d.map, &why)) {
         p.push_back(mapName + ": " + why);
         return;
     }
@@ -131,14 +143,17 @@ void checkMapFiles(const std::string& folder, int id, std::vector<std::string>& 
     checkTutorialNeeds(d, problems);
     for (const std::string& s : problems) p.push_back(mapName + ": " + s);
     const std::string waveName = "wave" + std::to_string(id) + ".csv";
-    parseWaves(splitCsv(readText(folder + waveName), ','), d.waves);
+    if (!readRows(folder + waveName, ',', &rows, p)) return;
+    parseWaves(rows, d.waves);
     checkWaves(waveName, d.waves, p);
 }
 
 void checkLanguage(const std::string& folder, const char* name, int levels, int daily,
                    std::vector<std::string>& p) {
     TextTable texts;
-    parseTextTable(splitCsv(readText(folder + name), '|'), texts);
+    CsvRows rows;
+    if (!readRows(folder + name, '|', &rows, p)) return;
+    parseTextTable(rows, texts);
     for (const std::string& key : gameTextKeys(levels, daily)) {
         const auto it = texts.find(key);
         if (it == texts.end() || it->second.empty())
@@ -156,8 +171,10 @@ void checkLanguage(const std::string& folder, const char* name, int levels, int 
 bool checkDataFolder(const std::string& folder, std::vector<std::string>& problems) {
     const size_t before = problems.size();
     int levels = 0, daily = 0;
-    if (!parseCfg(splitCsv(readText(folder + "cfg.csv"), ','), levels, daily)) {
-        problems.push_back("cfg.csv: missing or out of range");
+    CsvRows rows;
+    if (!readRows(folder + "cfg.csv", ',', &rows, problems)) return false;
+    if (!parseCfg(rows, levels, daily)) {
+        problems.push_back("cfg.csv: the counts are out of range");
         return false;
     }
     checkTables(folder, problems);

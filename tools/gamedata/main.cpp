@@ -10,7 +10,11 @@
 // on standard error naming the file and its cause. -h or --help prints the usage; a command
 // line it cannot run is one line naming the word at fault, status 2.
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,9 +128,13 @@ int generate(const std::string& assets, const std::string& out) {
     return toolcommand::writeOutputs(tool(), outputs) ? toolcommand::kDone : toolcommand::kFailed;
 }
 
+// Checks the data folder named `folder`; one that is not there is named as given.
 int check(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return tool().cannotRead(folder, std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) return tool().cannotRead(folder, "it is not a folder");
     std::vector<std::string> problems;
-    const bool ok = checkDataFolder(folder, problems);
+    const bool ok = checkDataFolder(withSlash(folder), problems);
     for (const std::string& p : problems) tool().fail(p);
     if (ok) std::printf("gamedata: %s is a complete data set\n", ge2d::quotedEscaped(folder).c_str());
     return ok ? toolcommand::kDone : toolcommand::kFailed;
@@ -136,27 +144,17 @@ int check(const std::string& folder) {
 
 int main(int argc, char** argv) {
     const toolcommand::Tool& gamedata = tool();
-    if (argc < 2) return gamedata.usageError("no command");
-    const std::string command = argv[1];
-    if (command == "-h" || command == "--help") {
-        std::fputs(kUsage, stdout);
-        return toolcommand::kDone;
-    }
-    if (command != "generate" && command != "check")
-        return gamedata.usageError("unknown command " + ge2d::quotedEscaped(command));
+    enum { kGenerate, kCheck };
+    size_t command = kGenerate;
+    int status = gamedata.command(argc, argv, {"generate", "check"}, &command);
+    if (status != toolcommand::kGoOn) return status;
     toolcommand::Parsed args;
-    const std::vector<toolcommand::Option> options =
-        command == "generate" ? std::vector<toolcommand::Option>{{"--assets", "DIR"}, {"--out", "DIR"}}
-                              : std::vector<toolcommand::Option>{};
-    const int parsed = gamedata.parse(argc, argv, 2, options, &args);
-    if (parsed != toolcommand::kGoOn) return parsed;
-    const size_t words = command == "check" ? 1 : 0;
-    if (args.words.size() > words)
-        return gamedata.usageError("unexpected word " + ge2d::quotedEscaped(args.words[words]));
-    if (command == "check") {
-        if (args.words.empty()) return gamedata.usageError("check needs DIR");
-        return check(withSlash(args.words[0]));
+    if (command == kCheck) {
+        status = gamedata.parse(argc, argv, 2, {}, {"DIR"}, &args);
+        return status != toolcommand::kGoOn ? status : check(args.words[0]);
     }
+    status = gamedata.parse(argc, argv, 2, {{"--assets", "DIR"}, {"--out", "DIR"}}, {}, &args);
+    if (status != toolcommand::kGoOn) return status;
     for (const char* option : {"--assets", "--out"})
         if (!args.has(option)) return gamedata.usageError(std::string("generate needs ") + option);
     const std::string out = withSlash(args.get("--out"));

@@ -3,12 +3,13 @@
 //   packres SOURCE_DIR PACK_FILE        e.g. packres build/res build/res/game.data
 //
 // Every regular file under SOURCE_DIR goes in, keyed by its base name. Refused (exit 1,
-// nothing written): two files with one base name, two base names with one CRC-32, the
-// save-file names kolva.data and kolva4.data, a .png without its signature. Sounds (*.mp3,
-// *.ogg, *.wav) stay out: the audio layer opens them by path. Hidden files stay out, and so
-// does PACK_FILE itself when it lies inside SOURCE_DIR. The pack is written atomically. A
-// failure is one line on standard error naming the file and its cause; -h or --help prints the
-// usage; a command line it cannot run is one line naming the word at fault, status 2.
+// nothing written): a SOURCE_DIR with no file to pack, two files with one base name, two base
+// names with one CRC-32, the save-file names kolva.data and kolva4.data, a .png without its
+// signature. Sounds (*.mp3, *.ogg, *.wav) stay out: the audio layer opens them by path. Hidden
+// files stay out, and so does PACK_FILE itself when it lies inside SOURCE_DIR. The pack is
+// written atomically. A failure is one line on standard error naming the file and its cause;
+// -h or --help prints the usage; a command line it cannot run is one line naming the word at
+// fault, status 2.
 
 #include <cstdio>
 #include <string>
@@ -32,16 +33,15 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     const toolcommand::Tool tool("packres", kUsage);
     toolcommand::Parsed args;
-    const int parsed = tool.parse(argc, argv, 1, {}, &args);
+    const int parsed = tool.parse(argc, argv, 1, {}, {"SOURCE_DIR", "PACK_FILE"}, &args);
     if (parsed != toolcommand::kGoOn) return parsed;
-    if (args.words.size() < 2)
-        return tool.usageError(args.words.empty() ? "SOURCE_DIR is missing" : "PACK_FILE is missing");
-    if (args.words.size() > 2)
-        return tool.usageError("unexpected word " + ge2d::quotedEscaped(args.words[2]));
     const std::string source = args.words[0];
     const std::string packPath = args.words[1];
     ge2d::ResourcePackBuilder builder;
     if (!builder.addFolder(source, packPath)) return tool.fail(builder.firstRefusal() + "; no pack written");
+    // An empty pack would stand in for the game's resources without a word.
+    if (builder.fileCount() == 0)
+        return tool.fail(ge2d::quotedEscaped(source) + " holds no file to pack; no pack written");
     const std::vector<unsigned char> bytes = builder.encode();
     if (bytes.empty())
         return tool.fail("the files of " + ge2d::quotedEscaped(source) +

@@ -36,12 +36,8 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     const toolcommand::Tool tool("promolist", kUsage);
     toolcommand::Parsed args;
-    const int parsed = tool.parse(argc, argv, 1, {}, &args);
+    const int parsed = tool.parse(argc, argv, 1, {}, {"SETTINGS", "TEMPLATE", "OUT"}, &args);
     if (parsed != toolcommand::kGoOn) return parsed;
-    const char* const kWords[] = {"SETTINGS", "TEMPLATE", "OUT"};
-    if (args.words.size() < 3) return tool.usageError(std::string(kWords[args.words.size()]) + " is missing");
-    if (args.words.size() > 3)
-        return tool.usageError("unexpected word " + ge2d::quotedEscaped(args.words[3]));
     const std::string settingsPath = args.words[0], templatePath = args.words[1], outPath = args.words[2];
     const std::string settingsName = ge2d::quotedEscaped(settingsPath),
                       templateName = ge2d::quotedEscaped(templatePath);

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
                              {"--npot", nullptr},
                              {"--padding", "N"},
                              {"--max-size", "N"}},
-                            &args);
+                            {"INPUT_DIR", "OUTPUT_BASE"}, &args);
     if (status != toolcommand::kGoOn) return status;
     sheetpack::Options options;
     options.trim = !args.has("--no-trim");
@@ -45,10 +45,6 @@ int main(int argc, char** argv) {
         return status;
     options.padding = static_cast<int>(padding);
     options.maxSize = static_cast<int>(maxSize);
-    if (args.words.size() < 2)
-        return tool.usageError(args.words.empty() ? "INPUT_DIR is missing" : "OUTPUT_BASE is missing");
-    if (args.words.size() > 2)
-        return tool.usageError("unexpected word " + ge2d::quotedEscaped(args.words[2]));
     const std::string input = args.words[0], output = args.words[1];
 
     sheetpack::Sheet sheet;

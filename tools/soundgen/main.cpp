@@ -21,7 +21,8 @@
 //                                 rest; each note fades in and out inside its own length, so
 //                                 notes join without clicks
 // A sound's layers and voices are mixed; the voices of one sound must be equally long (a
-// loop of music then repeats in time). Errors name the line and stop the tool.
+// loop of music then repeats in time). Errors name the line and stop the tool; a description
+// without a sound (empty, or comments only) fails it too.
 //
 // Every step stays within full scale: the synth runs at the output rate (no resampling),
 // each layer and note is made with headroom before its effects, and the mix is scaled so
@@ -40,7 +41,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,9 +140,14 @@ bool parseVoice(const std::vector<std::string>& w, const std::string& file, int 
     return true;
 }
 
+// A description: far smaller than this.
+constexpr size_t kMostDescriptionBytes = 16 << 20;
+
 bool parseDescription(const std::string& file, std::vector<Sound>* sounds) {
-    std::ifstream in(file);
-    if (!in) return tool().cannotRead(file, std::strerror(errno)), false;
+    std::string text, why;
+    if (!toolcommand::readFile(file, kMostDescriptionBytes, &text, &why))
+        return tool().cannotRead(file, why), false;
+    std::istringstream in(text);
     std::string raw;
     for (int line = 1; std::getline(in, raw); ++line) {
         std::vector<std::string> w = words(raw.substr(0, raw.find('#')));
@@ -178,6 +183,8 @@ bool parseDescription(const std::string& file, std::vector<Sound>* sounds) {
     for (const Sound& s : *sounds) {
         if (s.parts.empty()) return fail(file, s.line, s.name + " has no layer or voice");
     }
+    // A description cut short, or one of comments only, is not a build without sounds.
+    if (sounds->empty()) return tool().fail(ge2d::quotedEscaped(file) + " holds no sound"), false;
     return true;
 }
 
@@ -396,10 +403,8 @@ int main(int argc, char** argv) {
     const toolcommand::Tool& soundgen = tool();
     toolcommand::Parsed args;
     const int parsed = soundgen.parse(
-        argc, argv, 1, {{"--description", "FILE"}, {"--work", "DIR"}, {"--out", "DIR"}}, &args);
+        argc, argv, 1, {{"--description", "FILE"}, {"--work", "DIR"}, {"--out", "DIR"}}, {}, &args);
     if (parsed != toolcommand::kGoOn) return parsed;
-    if (!args.words.empty())
-        return soundgen.usageError("unexpected word " + ge2d::quotedEscaped(args.words[0]));
     for (const char* option : {"--description", "--work", "--out"})
         if (!args.has(option)) return soundgen.usageError(std::string(option) + " is missing");
     const std::string description = args.get("--description");
