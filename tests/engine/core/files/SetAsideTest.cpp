@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -460,6 +462,29 @@ TEST(AsideRecordText, ReadsBackWhatIsWrittenAndNothingElse) {
     };
     for (const std::string& text : refused)
         EXPECT_FALSE(files::decodeAsideRecord(text, &read, &why)) << ::testing::PrintToString(text);
+}
+
+// A record is its holder's while it holds it, whatever it asks again; let go, it is a stopped
+// run's to the next taker; removed, there is none.
+TEST_F(SetAsideKilled, ARecordIsItsHoldersUntilLetGo) {
+    makeSet(Setting{"a file", {}, false, false, "", false, false});
+    files::AsideRecord record;
+    record.number = 1;
+    record.device = 1;
+    record.inode = 2;
+    record.state = "is damaged";
+    using Found = files::HeldAside::Found;
+    files::HeldAside placer, other, third;
+    ASSERT_TRUE(placer.place(path, record)) << std::strerror(errno);
+    EXPECT_EQ(other.take(path, {}), Found::Live);
+    placer.release();
+    EXPECT_EQ(other.take(path, {}), Found::Stopped);
+    EXPECT_EQ(other.take(path, {}), Found::Stopped) << "its own earlier hold taken for a live run's";
+    EXPECT_EQ(other.record().state, "is damaged");
+    EXPECT_EQ(third.take(path, {}), Found::Live);
+    other.remove();
+    EXPECT_EQ(third.take(path, {}), Found::None);
+    EXPECT_FALSE(existsOnDisk(files::asideRecordName(path)));
 }
 
 }  // namespace
