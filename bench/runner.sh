@@ -174,6 +174,11 @@ bench_late_signal() {
 # SIGKILL, which ends every process of the group; what still holds the mark three seconds
 # later left the group (setsid, a daemon), where no signal of the group reaches it: said, and
 # the run failed, not waited for.
+#
+# The loop starts no program (a tenth of a second is waited for by read): a program the
+# supervisor starts runs in its caller's process group, where timeout(1)'s second signal lands,
+# and takes the signals the supervisor traps as they were before, not ignored (a killed sleep
+# or rm left the folder). rm starts once the signals are ignored, which it inherits.
 bench_end_run() {
     local round=0
     [ -z "${BENCH_CLEANUP_SIGNAL:-}" ] || kill -s "$BENCH_CLEANUP_SIGNAL" $$ || true
@@ -185,8 +190,10 @@ bench_end_run() {
         fi
         if [ "$round" -lt 50 ]; then kill -TERM -- "-$child"; else kill -KILL -- "-$child"; fi 2>/dev/null || true
         round=$((round + 1))
-        sleep 0.1
+        # Ends early once the mark reads as ended (or a signal comes).
+        read -r -t 0.1 -u "$ended" || true
     done
+    trap '' INT TERM HUP
     rm -rf "$BENCH_WORK"
 }
 
