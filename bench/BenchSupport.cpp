@@ -198,6 +198,10 @@ double threadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
+int iterations(int n, int brief) {
+    return std::getenv("BENCH_BRIEF") ? std::min(n, brief) : n;
+}
+
 double median(std::vector<double> values) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());

@@ -98,6 +98,10 @@ ChildRun runChild(const std::vector<std::string>& args, const std::string& home,
 double threadCpuMs();
 // The middle value (the upper one of an even count); 0 for none.
 double median(std::vector<double> values);
+// The iterations of a case that fixes its own: `n`, or `brief` when BENCH_BRIEF is set, as the
+// suite's run of every case once sets it (tests/bench/run-once). `brief` is as many as the case
+// needs to still meet what it measures.
+int iterations(int n, int brief = 1);
 // The drawn frame of the current context, `width` x `height` pixels, as a PNG file: for
 // looking at what a benchmark draws.
 void writeShot(const char* path, int width, int height);

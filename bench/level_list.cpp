@@ -162,6 +162,9 @@ void BM_Frame(benchmark::State& state) {
     state.counters["misses"] = static_cast<double>(missJournal().size());
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
-BENCHMARK(BM_Frame)->Name("LevelList/200")->Iterations(1800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)
+    ->Name("LevelList/200")
+    ->Iterations(bench::iterations(1800, 10))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

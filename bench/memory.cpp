@@ -11,18 +11,29 @@
 //      game: bin/kolva --headless --play 4 with a script of play (towers built and merged, the
 //            waves called early, then left to run) for MEMORY_FRAMES frames (default 7200).
 //    Counters: bare_mb, game_mb, and own_mb = game_mb - bare_mb (goal 80).
+//  - Memory/ChineseFaces/Friends13 and /NoFriends: the peak resident set of a Chinese run of
+//    the daily map, KOLVA_LANGUAGE=zh_CN bin/kolva --headless --play daily --ads none with
+//    the input script bench/chinese-play.txt (its last wait set so that the run lasts
+//    MEMORY_FRAMES), with the screen tour's thirteen friends in the game centre's journal
+//    (names in Chinese the game's faces lack among them) and with none. The whole Chinese
+//    collection (system_cjk.ttc) is read from the first character the game's faces lack: the
+//    case checks that the run opened it (Friends13) or never did (NoFriends), on a copy of
+//    the resources of its own that no other program opens. Counter: game_mb.
 //
 // `bench_memory --print-script` prints the play script, so the heap profile replays the same run.
 
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +156,102 @@ void BM_PlayTwoMinutes(benchmark::State& state) {
     state.counters["own_mb"] = game - bare;
 }
 BENCHMARK(BM_PlayTwoMinutes)->Name("Memory/PlayTwoMinutes")->Iterations(1)->Unit(benchmark::kSecond);
+
+// The screen tour's thirteen friends (tests/e2e/ScreenLayoutRunTest.cpp).
+const char* const kTourFriends =
+    "friend 陳小龍\nfriend Zoë\nfriend Ana 李\n"
+    "friend Bartholomew_the_Unstoppable_Destroyer_of_Worlds\n"
+    "friend 欧阳诸葛司马上官慕容长孙宇文令狐皇甫东方西门\n"
+    "friend Renée 龍 Ångström-Wiśniewska-Kowalczyk 陳\n"
+    "friend Maximiliana von Hohenzollern\nfriend Bo\nfriend 林\n"
+    "friend Krzysztof Brzęczyszczykiewicz\nfriend Ólafur\nfriend 王小明\nfriend Last Friend\n";
+
+// bench/chinese-play.txt with its last wait set so that its waits come to `total` frames;
+// empty when it cannot be read, or is not a script that ends in a wait.
+std::string chineseScript(int total) {
+    std::ifstream in(std::string(GE_BENCH_SOURCE_DIR) + "/chinese-play.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.empty() || lines.back().rfind("wait ", 0) != 0) return std::string();
+    lines.pop_back();
+    int used = 0;
+    std::string script;
+    for (const std::string& line : lines) {
+        if (line.rfind("wait ", 0) == 0) used += std::atoi(line.c_str() + 5);
+        script += line + "\n";
+    }
+    if (total > used) script += "wait " + std::to_string(total - used) + "\n";
+    return script;
+}
+
+// Whether the file at `path` was opened while `run` ran.
+template <typename Run>
+bool openedDuring(const std::string& path, const Run& run, bool* watched) {
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    *watched = fd >= 0 && inotify_add_watch(fd, path.c_str(), IN_OPEN) >= 0;
+    run();
+    alignas(inotify_event) char events[4096];
+    const bool opened = *watched && read(fd, events, sizeof events) > 0;
+    if (fd >= 0) close(fd);
+    return opened;
+}
+
+void BM_ChineseFaces(benchmark::State& state, bool friends) {
+    namespace fs = std::filesystem;
+    const bench::ScratchFolder scratch("bench_memory_");
+    const std::string script = chineseScript(frames());
+    if (scratch.path().empty() || script.empty()) {
+        state.SkipWithError(scratch.path().empty()
+                                ? "no scratch folder"
+                                : "cannot read bench/chinese-play.txt, a script ending in a wait");
+        return;
+    }
+    const std::string dir = scratch.path(), home = dir + "home", res = dir + "res";
+    std::error_code failed;
+    fs::create_directories(home + "/data", failed);
+    if (!failed)
+        fs::copy(std::string(GE_BENCH_BINARY_DIR) + "/bin/res", res, fs::copy_options::recursive, failed);
+    if (failed) {
+        state.SkipWithError(("cannot copy the resources: " + failed.message()).c_str());
+        return;
+    }
+    std::ofstream(dir + "play.txt") << script;
+    if (friends) std::ofstream(home + "/data/gamecenter.txt") << kTourFriends;
+    double game = -1;
+    bool watched = false, opened = false;
+    setenv("KOLVA_LANGUAGE", "zh_CN", 1);
+    for (auto _ : state) {
+        opened = openedDuring(
+            res + "/system_cjk.ttc",
+            [&] {
+                game = peakMb({std::string(GE_BENCH_BINARY_DIR) + "/bin/kolva", "--headless", "--play",
+                               "daily", "--ads", "none", "--res", res, "--script", dir + "play.txt"},
+                              home);
+            },
+            &watched);
+    }
+    unsetenv("KOLVA_LANGUAGE");
+    if (game < 0 || !watched) {
+        state.SkipWithError(game < 0 ? "the game's run failed"
+                                     : "cannot watch the collection's copy (inotify)");
+        return;
+    }
+    if (opened != friends) {
+        state.SkipWithError(friends
+                                ? "the run never opened the Chinese collection: no friend's name was shown"
+                                : "the run opened the Chinese collection with no friend to show");
+        return;
+    }
+    state.counters["game_mb"] = game;
+}
+BENCHMARK_CAPTURE(BM_ChineseFaces, Friends13, true)
+    ->Name("Memory/ChineseFaces/Friends13")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ChineseFaces, NoFriends, false)
+    ->Name("Memory/ChineseFaces/NoFriends")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

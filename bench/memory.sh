@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
 # Runs the memory benchmark and a heap profile of the same run of play; writes
 # bench/results/memory.csv (peak resident sets: the game, a bare GL program, the game's own
-# share) and bench/results/memory-heap.txt (the heap at its peak and its biggest holders).
+# share; a Chinese run of the daily map with the screen tour's friends and with none) and
+# bench/results/memory-heap.txt (the heap at its peak and its biggest holders).
 #
 #   bench/memory.sh [BUILD_DIR]        BUILD_DIR: a Release build (default build/release)
 #   bench/memory.sh -h | --help        this text; nothing is built
 #
 #   MEMORY_FRAMES=n        frames of play (default 7200: two minutes at 60 a second)
+#   MEMORY_REPETITIONS=n   processes per benchmark (default 5), in random order with the
+#                          others'
 #   MEMORY_NO_HEAPTRACK=1  skip the heap profile
 #   Checked before anything is built: a count (n) that is not a whole number from 1 or a
 #   flag set to other than 1 is one line and status 2.
+#
+# A peak moves between runs of the same build (the bare program's read 95.7 and 90.8 MB), by
+# more than the goal's margin can be: each row gives the median of its runs with the lowest
+# and the highest. The game's own share is the game's median less the bare program's, and
+# its verdict is judged on the spread of both sides: "met" when the highest game less the
+# lowest bare is within 80 MB, "missed" when the lowest game less the highest bare is over
+# it, and "within noise" between the two, judged neither way. The Chinese runs (input script
+# bench/chinese-play.txt) have no goal.
 #
 # Headless on llvmpipe with LP_NUM_THREADS=2; the load average before and after goes beside
 # the row (peak memory does not move with load, but the run's length does not matter either).
@@ -17,7 +28,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
 bench_args "$@"
-bench_count MEMORY_FRAMES
+bench_count MEMORY_FRAMES MEMORY_REPETITIONS
 bench_flag MEMORY_NO_HEAPTRACK
 if [ -z "${MEMORY_NO_HEAPTRACK:-}" ] && ! command -v heaptrack > /dev/null; then
     echo "bench/memory.sh: heaptrack is missing (scripts/setup installs it); MEMORY_NO_HEAPTRACK=1 skips the heap profile" >&2
@@ -27,7 +38,7 @@ bench_prepare memory "$build" kolva assets
 [ -x "$build/bin/kolva" ] || cmake --build "$build" --target kolva assets
 [ -x "$build/bin/kolva" ] || { echo "bench/memory.sh: no $build/bin/kolva after the build" >&2; exit 1; }
 
-bench_timed 1 "$(bench_names)" run '(/|$)'
+bench_timed "${MEMORY_REPETITIONS:-5}" "$(bench_names)" run '(/|$)'
 
 # Both files are written in $work and put in place together at the end: a run that fails
 # leaves the last results as they were.
@@ -73,20 +84,33 @@ PY
       sed -n '/^PEAK MEMORY CONSUMERS/,/^total runtime/p' "$work/peaks.txt"; } > "$work/memory-heap.txt"
 fi
 
-python3 - "$work/run.1.json" "$work/memory.csv" "$load_before" "$load_after" <<'PY'
-import csv, json, os, sys
-src, out_path, load_before, load_after = sys.argv[1:5]
-data = json.load(open(src))
-cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown")
+python3 - "$work" "$work/memory.csv" "$load_before" "$load_after" <<'PY'
+import csv, os, statistics, sys
+sys.path.insert(0, "bench")
+from summary import cpu_model, load_runs
+work, out_path, load_before, load_after = sys.argv[1:5]
+runs, date = load_runs(work, "run")
+GOAL = 80
+def spread(values):
+    return ["%.1f" % statistics.median(values), "%.1f" % min(values), "%.1f" % max(values)] if values else ["", "", ""]
 with open(out_path, "w", newline="") as out:
     w = csv.writer(out)
-    w.writerow(["benchmark", "game_mb", "bare_mb", "own_mb", "goal_own_mb", "verdict", "frames", "cpu_model",
+    w.writerow(["benchmark", "game_mb", "game_lowest", "game_highest", "bare_mb", "bare_lowest", "bare_highest",
+                "own_mb", "own_lowest", "own_highest", "goal_own_mb", "verdict", "runs", "frames", "cpu_model",
                 "lp_num_threads", "load_before", "load_after", "date"])
-    for b in data["benchmarks"]:
-        own = b["own_mb"]
-        w.writerow([b["name"], "%.1f" % b["game_mb"], "%.1f" % b["bare_mb"], "%.1f" % own, 80,
-                    "met" if own <= 80 else "missed", os.environ.get("MEMORY_FRAMES", "7200"), cpu,
-                    os.environ.get("LP_NUM_THREADS", ""), load_before, load_after, data["context"]["date"]])
+    for name, reps in sorted(runs.items()):
+        game = [r["game_mb"] for r in reps]
+        bare = [r["bare_mb"] for r in reps if "bare_mb" in r]
+        own = ["", "", ""]
+        goal = verdict = ""
+        if bare:
+            # Each side's runs spread: the share's lowest and highest pair the sides' ends.
+            low, high = min(game) - max(bare), max(game) - min(bare)
+            own = ["%.1f" % (statistics.median(game) - statistics.median(bare)), "%.1f" % low, "%.1f" % high]
+            goal, verdict = GOAL, "met" if high <= GOAL else "missed" if low > GOAL else "within noise"
+        w.writerow([name] + spread(game) + spread(bare) + own +
+                   [goal, verdict, len(reps), os.environ.get("MEMORY_FRAMES", "7200"), cpu_model(),
+                    os.environ.get("LP_NUM_THREADS", ""), load_before, load_after, date])
 print(open(out_path).read())
 PY
 mkdir -p bench/results

@@ -310,18 +310,18 @@ void BM_Streaks(benchmark::State& state) {
 
 void registerAll() {
     benchmark::RegisterBenchmark("Emitters/10x1000", BM_Emitters)
-        ->Iterations(200)
+        ->Iterations(bench::iterations(200))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     for (int n : {1000, 10000}) {
         benchmark::RegisterBenchmark("UpdatePerParticle", BM_UpdatePerParticle)
             ->Arg(n)
-            ->Iterations(2000)
+            ->Iterations(bench::iterations(2000))
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime();
     }
     benchmark::RegisterBenchmark("Streaks/100x32", BM_Streaks)
-        ->Iterations(300)
+        ->Iterations(bench::iterations(300, 40))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }

@@ -103,8 +103,11 @@ bench_scratch() {
 # the whole group, and the second one, landing in the clean-up, left the folder now and then.
 # The supervisor only waits: it traps the signals (a trapped signal never ends it) and hands
 # each on to the script's process group (its own, as a terminal's Ctrl-C reaches a whole job);
-# once the script has ended, it ignores them, ends what the run left running and removes the
-# folder. Its status is the script's.
+# once the script has ended, it notes them, ends what the run left running and removes the
+# folder. Its status is the script's, or that of the first signal it was sent: a program
+# interrupted may end with a status of its own (Python stopped as it starts says "Fatal
+# Python error" and ends with 1), and the run was interrupted all the same. A signal before
+# the script is started keeps it from starting; one while it starts is handed on once it has.
 #
 # What the run left is told by a mark every process of the run holds: the writing end of a
 # pipe, opened before the script starts, that each process inherits. The supervisor holds the
@@ -112,45 +115,85 @@ bench_scratch() {
 # ended, reaped or not, holds nothing), so nothing scans the system's processes. What is left is
 # ended through the script's process group, which every process of the run stays in.
 bench_supervise() {
-    local status both child= held ended
+    local status=0 both child= held ended signal= late= sig
+    for sig in INT TERM HUP; do trap "bench_signalled $sig" "$sig"; done
     BENCH_WORK=$(mktemp -d)
-    trap 'kill -INT -- "-$child" 2>/dev/null || true' INT
-    trap 'kill -TERM -- "-$child" 2>/dev/null || true' TERM
-    trap 'kill -HUP -- "-$child" 2>/dev/null || true' HUP
     mkfifo "$BENCH_WORK/running"
     # Opened both ways first, so that neither end's own open waits for the other.
     exec {both}<>"$BENCH_WORK/running" {held}>"$BENCH_WORK/running" {ended}<"$BENCH_WORK/running" {both}>&-
+    # A test names a signal in BENCH_START_SIGNAL to have it sent to the supervisor before the
+    # script is started.
+    [ -z "${BENCH_START_SIGNAL:-}" ] || kill -s "$BENCH_START_SIGNAL" $$ || true
     # A group of its own (job control on while it starts), where SIGINT is not ignored as in a
     # background job.
     set -m
-    BENCH_WORK=$BENCH_WORK "$BASH" "$PWD/bench/${0##*/}" ${bench_given[@]+"${bench_given[@]}"} {ended}<&- &
-    child=$!
+    if [ -z "$signal" ]; then
+        BENCH_WORK=$BENCH_WORK "$BASH" "$PWD/bench/${0##*/}" ${bench_given[@]+"${bench_given[@]}"} {ended}<&- &
+        child=$!
+    fi
     set +m
     exec {held}>&-
+    [ -z "$signal" ] || [ -z "$child" ] || kill -s "$signal" -- "-$child" 2>/dev/null || true
     # A trapped signal ends the wait early: wait again until the script is gone.
-    while :; do
+    while [ -n "$child" ]; do
         status=0
         wait "$child" || status=$?
         kill -0 "$child" 2>/dev/null || break
     done
-    trap '' INT TERM HUP
+    for sig in INT TERM HUP; do trap "bench_late_signal $sig" "$sig"; done
     bench_end_run
+    if [ -n "$signal" ]; then
+        # Ended by the signal, as the caller's shell expects of an interrupted job; where the
+        # caller left it ignored, by its status.
+        trap - "$signal"
+        kill -s "$signal" $$
+        exit $((128 + $(kill -l "$signal")))
+    fi
     exit "$status"
+}
+
+# The supervisor's trap while the script runs: the signal noted and handed on to the script's
+# group, once there is one.
+bench_signalled() {
+    signal=${signal:-$1}
+    [ -z "$child" ] || kill -s "$1" -- "-$child" 2>/dev/null || true
+}
+
+# The supervisor's trap in the clean-up: the signal noted (the run ends as interrupted) and
+# the clean-up finished first, said once.
+bench_late_signal() {
+    signal=${signal:-$1}
+    [ -n "$late" ] || echo "bench/${0##*/}: SIG$1 during the clean-up: the scratch folder is removed first" >&2
+    late=1
 }
 
 # Ends what the run still has going, then removes its folder: a program the signal did not
 # reach, a count in the background; so that nothing writes into the folder as it goes. A test
 # names a signal in BENCH_CLEANUP_SIGNAL to have it sent to the supervisor here, where the
-# second signal of timeout(1) can land.
+# second signal of timeout(1) can land. The wait is bounded: SIGTERM for five seconds, then
+# SIGKILL, which ends every process of the group; what still holds the mark three seconds
+# later left the group (setsid, a daemon), where no signal of the group reaches it: said, and
+# the run failed, not waited for.
+#
+# The loop starts no program (a tenth of a second is waited for by read): a program the
+# supervisor starts runs in its caller's process group, where timeout(1)'s second signal lands,
+# and takes the signals the supervisor traps as they were before, not ignored (a killed sleep
+# or rm left the folder). rm starts once the signals are ignored, which it inherits.
 bench_end_run() {
     local round=0
     [ -z "${BENCH_CLEANUP_SIGNAL:-}" ] || kill -s "$BENCH_CLEANUP_SIGNAL" $$ || true
     until read -r -t 0 -u "$ended"; do
-        # One that will not end on TERM is killed after five seconds.
+        if [ "$round" -ge 80 ]; then
+            echo "bench/${0##*/}: a process of the run left its process group and still runs; not waited for" >&2
+            [ "$status" != 0 ] || status=1
+            break
+        fi
         if [ "$round" -lt 50 ]; then kill -TERM -- "-$child"; else kill -KILL -- "-$child"; fi 2>/dev/null || true
         round=$((round + 1))
-        sleep 0.1
+        # Ends early once the mark reads as ended (or a signal comes).
+        read -r -t 0.1 -u "$ended" || true
     done
+    trap '' INT TERM HUP
     rm -rf "$BENCH_WORK"
 }
 

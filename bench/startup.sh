@@ -55,8 +55,13 @@ export MESA_SHADER_CACHE_DIR=$work/shader-cache
 # The draw code a shader cache holds: the file of each entry, with its size (nothing when the
 # driver made no cache folder).
 cache_entries() { { find "$MESA_SHADER_CACHE_DIR" -type f ! -name index -printf '%P %s\n' 2>/dev/null || true; } | sort; }
+# A warm-up start; one that fails shows what the program said to a user (its standard error,
+# the last lines: a damaged pack's, say) above the line that names it. Its log, on standard
+# output, is dropped.
 warm_start() {
-    KOLVA_HOME=$work/warm-home "$@" > /dev/null 2>&1 || { echo "bench/startup.sh: the warm-up start ($*) failed" >&2; exit 1; }
+    local status=0
+    KOLVA_HOME=$work/warm-home "$@" > /dev/null 2> "$work/warm.err" || status=$?
+    [ "$status" = 0 ] || { tail -n 20 "$work/warm.err" >&2; bench_fail_once "the warm-up start ($*) failed (status $status)"; }
 }
 warm_all() {
     warm_start "$bench" --bare-frame

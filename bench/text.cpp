@@ -11,14 +11,17 @@
 //    in FreeType's own cache (FTC_Manager, FTC_SBitCache), so that a glyph drawn before is
 //    rendered no more. Three messages (goal: at most 1.3 times each floor): a 40-character
 //    line of Latin with two Chinese characters, a Chinese message of 17 characters drawn
-//    again, and 100 distinct Chinese messages of 12 characters (1,200 characters in all)
-//    drawn in turn. A system-font case that makes a read call while it draws, on any side,
+//    again, and 100 distinct Chinese messages of 12 characters (1,200 characters in all),
+//    each drawn once in turn: new text, every glyph new to the cache (the case runs one pass
+//    of them unless TEXT_ITERATIONS says otherwise; a second pass would only hit the cache,
+//    and measure text drawn again). A system-font case that makes a read call while it draws, on any side,
 //    fails the run (the engine holds its face files in memory: text drawn again, or new text,
 //    reads nothing). Under valgrind the read calls are not counted (valgrind's own calls would
 //    be counted with them), and the case says so in its label; bench/text.sh takes the count
 //    from the timed runs, outside valgrind;
 //  - laying out again a label of 100 characters the atlas already holds (goal: at most
-//    1 % of a 16.7 ms frame, 167 us).
+//    500,000 instructions, 1 % of a 16.7 ms frame, 167 us, at three instructions a
+//    nanosecond, the rate of the tower build's two goals in bench/game_frame.cpp).
 // TEXT_ITERATIONS=n runs each benchmark for n iterations exactly (bench/text.sh counts the
 // instructions of two such runs). Results and the ratios: bench/results/text.csv.
 
@@ -30,6 +33,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_CACHE_H
+#include FT_MODULE_H
 #include <valgrind/valgrind.h>
 
 #include <cstdio>
@@ -85,10 +89,19 @@ bool prepareContext() {
 }
 
 // TEXT_ITERATIONS, when set, fixes every benchmark's iterations.
-void fixedIterations(benchmark::internal::Benchmark* b) {
+long long givenIterations() {
     const char* text = std::getenv("TEXT_ITERATIONS");
     const long long n = text ? std::atoll(text) : 0;
-    if (n > 0) b->Iterations(n);
+    return n > 0 ? n : 0;
+}
+
+void fixedIterations(benchmark::internal::Benchmark* b) {
+    if (givenIterations() > 0) b->Iterations(givenIterations());
+}
+
+// The 100 messages are drawn once each, new text, unless TEXT_ITERATIONS says otherwise.
+void onePass(benchmark::internal::Benchmark* b) {
+    b->Iterations(givenIterations() > 0 ? givenIterations() : kDistinctMessages);
 }
 
 // The first `count` characters of GB2312's common level (0xB0A1 on), from the `skip`th.
@@ -435,15 +448,28 @@ __attribute__((noinline)) TextBitmap floorTextDraw(CarefulFreeType& freetype, co
 // an FTC_CMapCache and their images through an FTC_SBitCache, so that a glyph drawn before is
 // rendered no more; the cache has room for every glyph a case draws (1,200 Chinese ones at
 // 24 px take well under a megabyte), so none is dropped and rendered again.
+//
+// The library's memory is this class's own: FreeType 2.12's FTC_Manager_New takes the manager
+// unzeroed (FT_QNEW) and leaves its count of the cache's weight as it found the block. Where
+// the block held an earlier user's bytes (as under callgrind after another case had freed its
+// memory), the count started past the cache's bound: every new node flushed the cache, glyphs
+// a draw had placed among them, and the bitmap was not the engine's. The blocks FreeType takes
+// while the manager and its caches are made are handed out zeroed; later ones as malloc gives
+// them, as FreeType by itself does.
 class CachedFreeType {
 public:
     bool open(const std::string& latin, const std::string& chinese) {
         _paths[0] = latin;
         _paths[1] = chinese;
-        if (FT_Init_FreeType(&_library) != 0 ||
-            FTC_Manager_New(_library, 2, 2, kCacheBytes, requestFace, nullptr, &_manager) != 0 ||
-            FTC_CMapCache_New(_manager, &_cmaps) != 0 || FTC_SBitCache_New(_manager, &_sbits) != 0)
-            return false;
+        if (FT_New_Library(&_memory, &_library) != 0) return false;
+        FT_Add_Default_Modules(_library);
+        FT_Set_Default_Properties(_library);
+        _zeroed = true;
+        const bool made =
+            FTC_Manager_New(_library, 2, 2, kCacheBytes, requestFace, nullptr, &_manager) == 0 &&
+            FTC_CMapCache_New(_manager, &_cmaps) == 0 && FTC_SBitCache_New(_manager, &_sbits) == 0;
+        _zeroed = false;
+        if (!made) return false;
         FTC_ScalerRec scaler{faceId(0), kPixels, kPixels, 1, 0, 0};
         FT_Size size = nullptr;
         if (FTC_Manager_LookupSize(_manager, &scaler, &size) != 0) return false;
@@ -453,8 +479,11 @@ public:
     }
     ~CachedFreeType() {
         if (_manager) FTC_Manager_Done(_manager);
-        if (_library) FT_Done_FreeType(_library);
+        if (_library) FT_Done_Library(_library);  // not FT_Done_FreeType: the memory is ours
     }
+    CachedFreeType() = default;
+    CachedFreeType(const CachedFreeType&) = delete;
+    CachedFreeType& operator=(const CachedFreeType&) = delete;
 
     TextBitmap draw(const std::u32string& text, const FontDefinition& def) {
         _placed.clear();
@@ -499,6 +528,17 @@ private:
     }
     FTC_FaceID faceId(int face) { return &_paths[face]; }
 
+    static void* allocate(FT_Memory memory, long size) {
+        const bool zeroed = *static_cast<const bool*>(memory->user);
+        return zeroed ? std::calloc(1, static_cast<size_t>(size)) : std::malloc(static_cast<size_t>(size));
+    }
+    static void* reallocate(FT_Memory, long, long size, void* block) {
+        return std::realloc(block, static_cast<size_t>(size));
+    }
+    static void release(FT_Memory, void* block) { std::free(block); }
+
+    bool _zeroed = false;
+    FT_MemoryRec_ _memory{&_zeroed, allocate, release, reallocate};
     std::string _paths[2];
     FT_Library _library = nullptr;
     FTC_Manager _manager = nullptr;
@@ -620,6 +660,12 @@ void BM_SystemText_Engine(benchmark::State& state, Messages which) {
     state.counters["messages"] = static_cast<double>(texts.size());
 }
 
+// Out of line, so that callgrind can count it alone (--toggle-collect).
+__attribute__((noinline)) void relayout(Label* label, const std::string& text) {
+    label->setString(text);
+    benchmark::DoNotOptimize(label->getContentSize());
+}
+
 void BM_Relayout_100Known(benchmark::State& state) {
     if (!prepareContext()) {
         state.SkipWithError("no GL context");
@@ -640,9 +686,8 @@ void BM_Relayout_100Known(benchmark::State& state) {
     label->getContentSize();  // every character rendered once
     bool flip = false;
     for (auto _ : state) {
-        label->setString(flip ? a : b);
+        relayout(label, flip ? a : b);
         flip = !flip;
-        benchmark::DoNotOptimize(label->getContentSize());
     }
     label->release();
 }
@@ -671,11 +716,11 @@ BENCHMARK_CAPTURE(BM_SystemText_Engine, chinese_again, Messages::ChineseAgain)
     ->Apply(fixedIterations);
 BENCHMARK_CAPTURE(BM_SystemText_FreeType, chinese_100, Messages::Chinese100)
     ->Unit(benchmark::kMicrosecond)
-    ->Apply(fixedIterations);
+    ->Apply(onePass);
 BENCHMARK_CAPTURE(BM_SystemText_CachedFreeType, chinese_100, Messages::Chinese100)
     ->Unit(benchmark::kMicrosecond)
-    ->Apply(fixedIterations);
+    ->Apply(onePass);
 BENCHMARK_CAPTURE(BM_SystemText_Engine, chinese_100, Messages::Chinese100)
     ->Unit(benchmark::kMicrosecond)
-    ->Apply(fixedIterations);
+    ->Apply(onePass);
 BENCHMARK(BM_Relayout_100Known)->Unit(benchmark::kMicrosecond)->Apply(fixedIterations);

@@ -2,14 +2,16 @@
 # Runs bench_text (Release) and writes bench/results/text.csv: for each comparison of the
 # engine with FreeType used by hand (an atlas fill against FT_Load_Char; the system font's
 # bitmap of a 40-character Latin line, of a 17-character Chinese message drawn again and of
-# 100 distinct Chinese messages drawn in turn, each against two floors: FreeType rendering each
-# glyph again at every draw, and FreeType's own cache, FTC_SBitCache, rendering a glyph once),
-# the median time of nine processes of each side, the (repetition, benchmark) pairs in random
-# order so that a busy machine weighs on both sides alike, and the instructions of one
-# iteration of each side, which judge its goal (at most 1.3 x the floor's): the time of the
-# same work moves with the machine's load (the atlas fill read "missed" at 2.11 x and "met" at
-# 0.82 x in two runs in a row), so the time ratio is shown, unjudged. The relayout of a label,
-# whose goal is a share of a frame, is judged by its time. A system-font case that made a read
+# 100 distinct Chinese messages each drawn once in turn, new text whose every glyph is new,
+# each against two floors: FreeType rendering each glyph again at every draw, and FreeType's
+# own cache, FTC_SBitCache, rendering a glyph once), the median time of nine processes of each
+# side, the (repetition, benchmark) pairs in random order so that a busy machine weighs on
+# both sides alike, and the instructions of one iteration of each side, which judge its goal
+# (at most 1.3 x the floor's): the time of the same work moves with the machine's load (the
+# atlas fill read "missed" at 2.11 x and "met" at 0.82 x in two runs in a row), so the time
+# ratio is shown, unjudged. The relayout of a label, whose goal is a share of a frame (167 us,
+# 500,000 instructions at three a nanosecond), is judged by its instructions too, its time
+# shown as a share of a frame, unjudged (40 us at a load of 30). A system-font case that made a read
 # call while it drew (on any side), or whose read calls could not be counted, fails the run:
 # the read calls are counted in the timed runs (not under valgrind, whose own calls would count
 # with them), and the column engine_read_calls says the engine's, 0.
@@ -25,8 +27,10 @@
 # The instructions of one iteration: callgrind counts two runs of a fixed number of iterations
 # (TEXT_ITERATIONS), collecting only the function that draws (or fills) once, and the
 # difference is divided by the iterations between them, so that the first draw (the faces
-# opened) stays out; the 100 messages are each counted twice. Headless on llvmpipe with
-# LP_NUM_THREADS=2 (~8 min).
+# opened) stays out. The 100 messages are counted over their first pass, iterations 2 to 100,
+# each a message none of the sides has drawn before (the first, drawn by the floors' check,
+# stays out); their timed runs are one pass each. Headless on llvmpipe with LP_NUM_THREADS=2
+# (~8 min).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh
@@ -64,10 +68,14 @@ if [ -z "${TEXT_NO_CALLGRIND:-}" ]; then
     count_in_turn BM_AtlasFill_FreeType floorAtlasFill 1 3
     count_in_turn BM_AtlasFill_Engine engineAtlasFill 1 3
     for message in latin40 chinese_again chinese_100; do
-        count_in_turn "BM_SystemText_FreeType/$message" floorTextDraw 100 300
-        count_in_turn "BM_SystemText_CachedFreeType/$message" cachedTextDraw 100 300
-        count_in_turn "BM_SystemText_Engine/$message" engineTextDraw 100 300
+        # The 100 messages within their first pass: a second would only hit the floor's cache.
+        iterations="100 300"
+        [ "$message" != chinese_100 ] || iterations="1 100"
+        count_in_turn "BM_SystemText_FreeType/$message" floorTextDraw $iterations
+        count_in_turn "BM_SystemText_CachedFreeType/$message" cachedTextDraw $iterations
+        count_in_turn "BM_SystemText_Engine/$message" engineTextDraw $iterations
     done
+    count_in_turn BM_Relayout_100Known relayout 100 300
     bench_wait "${counting[@]}"
     cat "$work"/iteration.* >> "$work/counted.txt"
 fi
@@ -112,14 +120,26 @@ FLOORS = (("FreeType rendering every glyph again at every draw", "BM_SystemText_
           ("FreeType's cache (FTC_SBitCache)", "BM_SystemText_CachedFreeType"))
 for what, message in (("40 characters (Latin and 2 Chinese)", "latin40"),
                       ("a Chinese message of 17 characters drawn again", "chinese_again"),
-                      ("100 distinct Chinese messages of 12 characters in turn", "chinese_100")):
+                      ("100 distinct Chinese messages of 12 characters each drawn once, every glyph new",
+                       "chinese_100")):
     for floor, floor_case in FLOORS:
         ratio_row(f"system-font bitmap: {what}; against {floor}", "BM_SystemText_Engine/" + message,
                   f"{floor_case}/{message}")
+# The relayout's goal, 0.01 of a 16.7 ms frame (167 us), in instructions at three a nanosecond;
+# its time is shown as a share of a frame, unjudged.
+RELAYOUT_GOAL = 500000
 t, unit = med["BM_Relayout_100Known"]
 us = t * {"ns": 1e-3, "us": 1, "ms": 1e3}[unit]
-rows.append(["relayout: 100 known characters", f"{t:.3f}", unit, "", f"{us / 16700:.4f}", "", "", "",
-             "<= 0.01 of a 16.7 ms frame", "time", "yes" if us <= 167 else "no", ""])
+ri = counted.get("BM_Relayout_100Known")
+if ri:
+    met = "yes" if ri <= RELAYOUT_GOAL else "no"
+elif no_counts:
+    met = "unjudged"
+else:
+    fail("no instruction count of BM_Relayout_100Known")
+rows.append(["relayout: 100 known characters; time as a share of a 16.7 ms frame", f"{t:.3f}", unit, "",
+             f"{us / 16700:.4f}", ri or "", "", "", f"<= {RELAYOUT_GOAL} instructions (0.01 of a frame)",
+             "instructions", met, ""])
 with open(out_path, "w", newline="") as f:
     w = csv.writer(f)
     w.writerow(["benchmark", "engine_median", "unit", "freetype_median", "time_ratio", "engine_instructions",

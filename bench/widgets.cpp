@@ -279,12 +279,12 @@ void BM_NineSliceRebuild(benchmark::State& state) {
 void registerAll() {
     benchmark::RegisterBenchmark("ScrollDrag", BM_ScrollDrag)
         ->Arg(200)
-        ->Iterations(300)
+        ->Iterations(bench::iterations(300))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("NineSliceRebuild", BM_NineSliceRebuild)
         ->Arg(100)
-        ->Iterations(300)
+        ->Iterations(bench::iterations(300))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }
