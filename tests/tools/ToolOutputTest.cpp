@@ -100,23 +100,42 @@ bool makeFrameFolder(const std::string& dir) {
            ::access((dir + "frames/scroll_bar_cap.png").c_str(), R_OK) == 0;
 }
 
+// What every tool of the build reads, made in a scratch folder: the faces and fontconfig file
+// the build uses, an art folder, frames, a folder to pack and a description of `sounds`.
+struct ToolInputs {
+    std::string dir = ge2d::test::scratchDir();
+    std::string latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    std::string chinese = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    std::string fontsConf = kFontsConf;
+    std::string source = GE_SOURCE_DIR;
+};
+
+// The faces and the fontconfig file are there (a missing one fails the test, naming it).
+void expectFaces(const ToolInputs& in) {
+    for (const std::string& face : {in.latin, in.chinese})
+        ASSERT_EQ(::access(face.c_str(), R_OK), 0) << face << " is missing (scripts/setup installs it)";
+    ASSERT_EQ(::access(in.fontsConf.c_str(), R_OK), 0) << in.fontsConf << " is missing: configure the build";
+}
+
+void makeToolInputs(const ToolInputs& in, const std::string& sounds) {
+    expectFaces(in);
+    if (::testing::Test::HasFatalFailure()) return;
+    makeArtFolder(in.dir + "art");
+    ASSERT_TRUE(makeFrameFolder(in.dir)) << "uiimages made no pictures: build its target";
+    ::mkdir((in.dir + "res").c_str(), 0755);
+    std::ofstream(in.dir + "res/blob.bin", std::ios::binary) << noise(256);
+    std::ofstream(in.dir + "sounds.txt") << sounds;
+}
+
 // Each tool whose write fails: one line naming the file and its cause (strerror's words, not a
 // subprocess's), status 1, the earlier output at its name as it was (the art tool empties its
 // folders first) and nothing else left in the output folder.
 TEST(ToolOutput, AWriteThatFailsLeavesWhatWasThereAndSaysOneLine) {
-    const std::string dir = ge2d::test::scratchDir();
-    const std::string latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    const std::string chinese = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-    for (const std::string& face : {latin, chinese})
-        ASSERT_EQ(::access(face.c_str(), R_OK), 0) << face << " is missing (scripts/setup installs it)";
-    const std::string fontsConf = kFontsConf;
-    ASSERT_EQ(::access(fontsConf.c_str(), R_OK), 0) << fontsConf << " is missing: configure the build";
-    const std::string source = GE_SOURCE_DIR;
-    makeArtFolder(dir + "art");
-    ASSERT_TRUE(makeFrameFolder(dir)) << "uiimages made no pictures: build its target";
-    ::mkdir((dir + "res").c_str(), 0755);
-    std::ofstream(dir + "res/blob.bin", std::ios::binary) << noise(256);
-    std::ofstream(dir + "sounds.txt") << "sound a.mp3\nlayer 0.5 sine 440\n";
+    const ToolInputs in;
+    const std::string &dir = in.dir, &latin = in.latin, &chinese = in.chinese, &fontsConf = in.fontsConf,
+                      &source = in.source;
+    makeToolInputs(in, "sound a.mp3\nlayer 0.5 sine 440\n");
+    if (HasFatalFailure()) return;
     const std::string earlier = "an earlier run's output\n";
     const struct {
         const char* tool;
@@ -292,20 +311,11 @@ struct FileMask {
 // next step of the build read them, and only their owner writes them. A suite of its own, so
 // ctest runs it beside the others.
 TEST(ToolOutputModes, EveryOutputIsReadableByAllAndWritableByItsOwner) {
-    const std::string dir = ge2d::test::scratchDir();
-    const std::string latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    const std::string chinese = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-    for (const std::string& face : {latin, chinese})
-        ASSERT_EQ(::access(face.c_str(), R_OK), 0) << face << " is missing (scripts/setup installs it)";
-    const std::string fontsConf = kFontsConf;
-    ASSERT_EQ(::access(fontsConf.c_str(), R_OK), 0) << fontsConf << " is missing: configure the build";
-    const std::string source = GE_SOURCE_DIR;
-    makeArtFolder(dir + "art");
-    ASSERT_TRUE(makeFrameFolder(dir)) << "uiimages made no pictures: build its target";
-    ::mkdir((dir + "res").c_str(), 0755);
-    std::ofstream(dir + "res/blob.bin", std::ios::binary) << noise(256);
-    std::ofstream(dir + "sounds.txt")
-        << "sound a.mp3\nlayer 0.05 sine 440\nsound b.mp3\nlayer 0.05 sine 660\n";
+    const ToolInputs in;
+    const std::string &dir = in.dir, &latin = in.latin, &chinese = in.chinese, &fontsConf = in.fontsConf,
+                      &source = in.source;
+    makeToolInputs(in, "sound a.mp3\nlayer 0.05 sine 440\nsound b.mp3\nlayer 0.05 sine 660\n");
+    if (HasFatalFailure()) return;
     const struct {
         const char* tool;
         std::string args;
@@ -565,13 +575,10 @@ TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
 // the faces were "no face FreeType can read" or "cannot open the face" without a cause, the
 // data check "cfg.csv: missing or out of range" for a folder that is not there.
 TEST(ToolOutput, AnInputNotThereOrEmptyFailsNamingItAndItsCause) {
-    const std::string dir = ge2d::test::scratchDir();
-    const std::string latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    const std::string chinese = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-    for (const std::string& face : {latin, chinese})
-        ASSERT_EQ(::access(face.c_str(), R_OK), 0) << face << " is missing (scripts/setup installs it)";
-    const std::string fontsConf = kFontsConf;
-    ASSERT_EQ(::access(fontsConf.c_str(), R_OK), 0) << fontsConf << " is missing: configure the build";
+    const ToolInputs in;
+    const std::string &dir = in.dir, &latin = in.latin, &chinese = in.chinese, &fontsConf = in.fontsConf;
+    expectFaces(in);
+    if (HasFatalFailure()) return;
     ::mkdir((dir + "run").c_str(), 0755);
     ::mkdir((dir + "empty").c_str(), 0755);
     std::ofstream(dir + "empty.txt").flush();

@@ -1142,8 +1142,7 @@ TEST_F(GameDataTest, DamagedSavesAreKeptAsideAndToldOnce) {
                 break;
         }
         GameData::DestroyInstance();
-        data = GameData::CreateInstance(newRun());
-        data->SetServices(services());
+        restart();
         FakeStage stage;
         data->SetCurrentStage(nullptr, &stage);
         data->SetCurrentMapId(12);
@@ -1237,8 +1236,7 @@ TEST_F(GameDataTest, AFinishedRunLeavesNoLinkToNothingWhereverItStops) {
     FakeStage stage;
     const auto start = [&] {
         GameData::DestroyInstance();
-        data = GameData::CreateInstance(newRun());
-        data->SetServices(services());
+        restart();
         data->SetCurrentStage(nullptr, &stage);
         data->LoadAll();
     };
@@ -1318,8 +1316,7 @@ TEST_F(GameDataTest, ASavedRunBehindALinkGoesWithItsLinkWhenTheRunIsOver) {
         FakeStage stage;
         const auto start = [&] {
             GameData::DestroyInstance();
-            data = GameData::CreateInstance(newRun());
-            data->SetServices(services());
+            restart();
             data->SetCurrentStage(nullptr, &stage);
             data->LoadAll();
         };
@@ -1379,8 +1376,7 @@ TEST_F(GameDataTest, ADamagedSaveBehindALinkLeavesWithItsLinkAndIsToldOnce) {
         for (int start = 1; start <= 2; ++start) {
             SCOPED_TRACE("start " + std::to_string(start));
             GameData::DestroyInstance();
-            data = GameData::CreateInstance(newRun());
-            data->SetServices(services());
+            restart();
             data->SetCurrentStage(nullptr, &stage);
             data->SetCurrentMapId(4);
             ::testing::internal::CaptureStderr();
@@ -1417,8 +1413,7 @@ TEST_F(GameDataTest, ALinkToNothingIsNoSaveNeverADamagedOne) {
         ASSERT_EQ(::symlink((folder + "nowhere").c_str(), name.c_str()), 0);
     FakeStage stage;
     GameData::DestroyInstance();
-    data = GameData::CreateInstance(newRun());
-    data->SetServices(services());
+    restart();
     data->SetCurrentStage(nullptr, &stage);
     data->SetCurrentMapId(4);
     ::testing::internal::CaptureStderr();
