@@ -46,12 +46,6 @@ bool NoSaveRead(const FileRead& read, const std::string& path) {
     return read.end != ReadEnd::Whole && read.end != ReadEnd::Longer && NothingAt(path);
 }
 
-// The player's link that leads to a save's file elsewhere, or nothing when the save is at its
-// own name: it goes with the file when the file leaves its target.
-std::string PlayersLink(const std::string& name, const std::string& path) {
-    return name != path ? name : std::string();
-}
-
 // What is wrong with a save that stands at its path but was not read whole (`most` bytes at
 // most), or nothing when it was. Our writes go through a temporary file, so an empty save is a
 // damaged one; only a run's snapshot is judged longer than its bound, which is the largest run.
@@ -124,9 +118,9 @@ void GameData::LoadProfile() {
         if (!fault.empty()) {
             // A damaged profile goes aside before the next save replaces it; the player is told.
             // The player's link to it goes too: the new one is saved at its own name.
-            m_profileHeld = !ge2d::files::setAsideDamaged(
-                m_profilePath, "GAMEDATA", fault + "; play starts from a new profile", kSavesNotKept,
-                PlayersLink(m_profileName, m_profilePath));
+            m_profileHeld = !ge2d::files::setAsideDamaged(m_profilePath, "GAMEDATA",
+                                                          fault + "; play starts from a new profile",
+                                                          kSavesNotKept, m_profileName);
             m_profilePath = ge2d::files::ownFileAt(m_profileName);
             return;
         }
@@ -255,7 +249,7 @@ bool GameData::ReadRunSnapshot(RunSnapshot& s) {
     // A damaged run is the player's still: kept aside, never resumed nor deleted. It leaves its
     // target as a finished run does: the player's link to it first.
     if (!ge2d::files::setAsideDamaged(m_snapshotPath, "GAMEDATA", fault + "; the saved run is not resumed",
-                                      kSavesNotKept, PlayersLink(m_snapshotName, m_snapshotPath)))
+                                      kSavesNotKept, m_snapshotName))
         m_snapshotHeld = true;
     m_snapshotPath = ge2d::files::ownFileAt(m_snapshotName);
     return false;
@@ -295,10 +289,10 @@ void GameData::RemoveRunSnapshot() {
     // The player's link to it goes first, and is gone on the disk before the file: a link to
     // nothing would be no save. A stop between the two leaves only the finished run's file where
     // the link led. The next saved run is a file of its own at the name.
-    const std::string link = PlayersLink(m_snapshotName, m_snapshotPath);
-    if (ge2d::files::linkLeadsTo(link, m_snapshotPath)) {
-        if (!ge2d::files::removePlayersLink(link)) {
-            ge2d::logMessage("GAMEDATA: cannot remove \"%s\" (%s)", link.c_str(), std::strerror(errno));
+    if (ge2d::files::linkLeadsTo(m_snapshotName, m_snapshotPath)) {
+        if (!ge2d::files::removePlayersLink(m_snapshotName)) {
+            ge2d::logMessage("GAMEDATA: cannot remove \"%s\" (%s)", m_snapshotName.c_str(),
+                             std::strerror(errno));
             return;
         }
         const std::string target = m_snapshotPath;

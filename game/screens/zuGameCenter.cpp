@@ -79,8 +79,7 @@ struct JournalAt {
 // journal starts only in the first case.
 void setAside(JournalAt journal, const ge2d::files::FileRead& read) {
     const std::string state = ge2d::files::describeRead(read, kMostJournal);
-    const std::string link = journal.name != journal.path ? journal.name : std::string();
-    if (!ge2d::files::setAsideUnusable(journal.path, "GAMECENTER", state, kRecordsNotKept, link)) {
+    if (!ge2d::files::setAsideUnusable(journal.path, "GAMECENTER", state, kRecordsNotKept, journal.name)) {
         journal.held = journal.path;
         return;
     }

@@ -225,8 +225,11 @@ std::string ownFileAt(const std::string& path) {
 }
 
 bool linkLeadsTo(const std::string& link, const std::string& path) {
+    // The name itself leads nowhere else, whatever stands there (ownFileAt answers a link to
+    // nothing with its own name).
     struct stat st {};
-    return !link.empty() && ::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ownFileAt(link) == path;
+    return !link.empty() && link != path && ::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+           ownFileAt(link) == path;
 }
 
 bool removePlayersLink(const std::string& link) {

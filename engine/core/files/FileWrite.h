@@ -30,7 +30,7 @@ namespace ge2d::files {
 std::string ownFileAt(const std::string& path);
 
 // Whether `link` is a symbolic link (or a chain of them) that leads to the player's file at
-// `path`, as ownFileAt names it.
+// `path`, as ownFileAt names it, `path` being another name.
 bool linkLeadsTo(const std::string& link, const std::string& path);
 // Removes the player's symbolic link `link` and syncs its folder: the first step of the
 // player's file leaving the target it leads to (removed, or kept aside), as a link to nothing

@@ -87,9 +87,9 @@ enum class Aside {
 using TellKept = std::function<void(const std::string& state, const std::string& aside)>;
 
 // The one set-aside of a file and its companions, every step above. `state` is what the player
-// is told of the file; `link`, when not empty, is the player's link that leads to `path`: it
-// goes before the name is freed. A set-aside a stopped run left of the same file is ended
-// first, or, when its claim still holds the file at its name, its claim used again.
+// is told of the file; `link`, the name the player knows the file by: where it is a symbolic
+// link that leads to `path`, it goes before the name is freed. A set-aside a stopped run left of the same
+// file is ended first, or, when its claim still holds the file at its name, its claim used again.
 Aside setAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
                const std::string& state, const TellKept& tell, const std::string& link = std::string());
 // For a start, before the file is read: ends the set-aside a stopped run left (told with its
@@ -138,7 +138,8 @@ bool keepCopy(const std::string& path, const char* module, const std::string& st
 // values: the path holds the file or nothing. True when it was kept. The set-aside of a file
 // without companions (setAside): what can be neither linked nor copied (a folder at the name, a
 // file longer than a copy takes where links are refused) is renamed to its copy name instead,
-// and told after. `link`: the player's link that leads to `path`, which goes with it.
+// and told after. `link`: the player's name of it, which goes with it where it is a symbolic
+// link that leads to `path`.
 bool setAsideDamaged(const std::string& path, const char* module, const std::string& what,
                      const char* whenHeld, const std::string& link = std::string());
 // The same with the state worded by the caller ("was written by a newer version (...)").

@@ -73,7 +73,7 @@ OwnFile OwnFiles::claim(const std::string& path, const char* module, const char*
         // A link's target lies in the player's folder, shared with other programs.
         clearFolder(folderOf(own.at), module, own.at == path ? FolderOf::program : FolderOf::player);
         // What a stopped run was keeping aside of it is ended before it is read.
-        finishKeptAside(own.at, module, own.at == path ? std::string() : path);
+        finishKeptAside(own.at, module, path);
         return own;
     }
     own.shared = true;

@@ -308,7 +308,7 @@ void PreferenceStore::load() {
     const std::string path = _file->target;
     // A file set aside leaves its target: the player's link to it goes too (files::setAside), and
     // what is saved next goes to the store's own name.
-    const std::string link = _file->path != path ? _file->path : std::string();
+    const std::string link = _file->path;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         // No file, or a folder that cannot hold one (the start says so): nothing is damaged.

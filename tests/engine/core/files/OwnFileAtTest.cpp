@@ -69,6 +69,9 @@ TEST(OwnFileAt, OnlyALinkThatLeadsToTheFileGoesWithIt) {
     ASSERT_EQ(::symlink("other", (dir + "elsewhere").c_str()), 0);
     ASSERT_EQ(::symlink("none", (dir + "toNothing").c_str()), 0);
     const std::string file = ge2d::files::ownFileAt(dir + "link");
+    // A link to nothing is its own file to ownFileAt: it leads to no other, so an owner that asks
+    // of its name where its file is finds no link of the player's to remove there.
+    EXPECT_FALSE(ge2d::files::linkLeadsTo(dir + "toNothing", ge2d::files::ownFileAt(dir + "toNothing")));
     const struct {
         const char* name;
         bool leads;
