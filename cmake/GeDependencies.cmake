@@ -13,6 +13,8 @@ pkg_check_modules(JPEG      REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(SQUISH    REQUIRED IMPORTED_TARGET libsquish)
 pkg_check_modules(FREETYPE  REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(TINYXML2  REQUIRED IMPORTED_TARGET tinyxml2)
+# The art tool loads its fontconfig file itself before rsvg-convert is handed it.
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(MINIZIP   REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(XXHASH    REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(OPENAL    REQUIRED IMPORTED_TARGET openal)

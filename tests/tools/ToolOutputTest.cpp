@@ -421,9 +421,11 @@ const char* const kTools[] = {"bmfont",   "uiimages", "artgen",    "sheetpack",
 // value it cannot use (a size of 0, negative or a word, an empty character set, an image too
 // large to allocate: bmfont aborted or took them, artgen took "--jobs 0" or a word for every
 // core), --help given a value (every tool called it an unknown option "--help"), an empty word
-// (packres and sheetpack took "" for a folder or a name: sheetpack wrote ".png" and ".plist").
-// The ends of each range are taken: such a run goes on to the missing input it names. A failed
-// run names what it could not use, quoted and escaped as typed.
+// (packres and sheetpack took "" for a folder or a name: sheetpack wrote ".png" and ".plist"),
+// an output without a file name (sheetpack wrote "out/a/.png" for "out/a/", bmfont "out/.fnt"
+// for "--out out/"), a --symbol that is no C++ identifier (bmfont wrote a source that did not
+// compile). The ends of each range are taken: such a run goes on to the missing input it
+// names. A failed run names what it could not use, quoted and escaped as typed.
 TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
     const std::string dir = ge2d::test::scratchDir();
     ::mkdir((dir + "run").c_str(), 0755);
@@ -523,6 +525,41 @@ TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
         {"gamedata", "check ''", 2, "gamedata: DIR is an empty word"},
         {"gamedata", "check a b", 2, "gamedata: unexpected word \"b\""},
         {"bmfont", fnt + "--size 12 more", 2, "bmfont: unexpected word \"more\""},
+        // Every output, file or start of names, needs a file name after its last '/'; "." and
+        // ".." name a folder. A folder's option (artgen's --out) is no output of this kind.
+        {"sheetpack", "frames out/a/", 2, "sheetpack: OUTPUT_BASE needs a file name, got \"out/a/\""},
+        {"sheetpack", "frames ..", 2, "sheetpack: OUTPUT_BASE needs a file name, got \"..\""},
+        {"packres", "in out/", 2, "packres: PACK_FILE needs a file name, got \"out/\""},
+        {"promolist", "s t out/.", 2, "promolist: OUT needs a file name, got \"out/.\""},
+        {"bmfont", "fnt --font f.ttf --size 12 --chars AB --out out/", 2,
+         "bmfont: --out needs a file name (DIR/NAME), got \"out/\""},
+        {"bmfont", "fnt --font f.ttf --size 12 --chars AB --out=.", 2,
+         "bmfont: --out needs a file name (DIR/NAME), got \".\""},
+        {"bmfont", "grid --font f.ttf --size 19 --cell 12x32 --first 46 --image 60x40 --out /", 2,
+         "bmfont: --out needs a file name (FILE.png), got \"/\""},
+        {"bmfont", grid + "--image 60x40 --source src/..", 2,
+         "bmfont: --source needs a file name (FILE.cpp), got \"src/..\""},
+        {"uiimages", "--source out/", 2, "uiimages: --source needs a file name (FILE.cpp), got \"out/\""},
+        {"artgen", "--art ../nosuch --out o/ --fonts-conf f --latin-face l --chinese-face c", 1,
+         "artgen: cannot read \"../nosuch/manifest.txt\" (No such file or directory)"},
+        // A symbol the grid's source names its functions after: a C++ identifier, no keyword,
+        // neither name the source uses beside them.
+        {"bmfont", grid + "--image 60x40 --source s.cpp --symbol '1bad name'", 2,
+         "bmfont: --symbol needs a C++ identifier, not a keyword or a name the source uses, got "
+         "\"1bad name\""},
+        {"bmfont", grid + "--image 60x40 --source s.cpp --symbol 1digits", 2,
+         "bmfont: --symbol needs a C++ "},
+        {"bmfont", grid + "--image 60x40 --source s.cpp --symbol digits-font", 2,
+         "bmfont: --symbol needs a C++ "},
+        {"bmfont", grid + "--image 60x40 --source s.cpp --symbol 'digits\xc3\xa9'", 2,
+         "bmfont: --symbol needs a C++ identifier, not a keyword or a name the source uses, got "
+         "\"digits\\xc3\\xa9\""},
+        {"bmfont", grid + "--image 60x40 --source s.cpp --symbol class", 2, "bmfont: --symbol needs a C++ "},
+        {"bmfont", grid + "--image 60x40 --source s.cpp --symbol kBytes", 2, "bmfont: --symbol needs a C++ "},
+        {"bmfont", grid + "--image 60x40 --source s.cpp --symbol _Digits9", 1,
+         "bmfont: cannot read \"f.ttf\" (No such file or directory)"},
+        {"bmfont", grid + "--image 60x40 --source s.cpp --symbol classes", 1,
+         "bmfont: cannot read \"f.ttf\" (No such file or directory)"},
         // Each end of a range, and one past it; a side of an image alone.
         {"bmfont", "fnt --font nosuch.ttf --chars A --out a --size 1024", 1,
          "bmfont: cannot read \"nosuch.ttf\" (No such file or directory)"},
@@ -569,8 +606,10 @@ TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
 
 // An input named and not there, empty, a folder where a file belongs (or a file where a folder
 // does), or holding nothing to make is a failed run: one line naming it and its cause, status
-// 1, nothing written. artgen took a fonts.conf that is not there (fontconfig's errors, then the
-// words drawn in whatever faces the machine has) and a manifest that draws nothing; soundgen a
+// 1, nothing written. artgen took a fonts.conf that is not there, or one fontconfig cannot load
+// or that names no face (fontconfig's errors, then the words drawn in whatever faces the
+// machine has), and a manifest that draws nothing; a fonts.conf named relative to the working
+// folder was looked up in fontconfig's own, the same faults as one not there; soundgen a
 // description without a sound; packres a folder without a file; bmfont checked an empty table;
 // the faces were "no face FreeType can read" or "cannot open the face" without a cause, the
 // data check "cfg.csv: missing or out of range" for a folder that is not there.
@@ -592,6 +631,26 @@ TEST(ToolOutput, AnInputNotThereOrEmptyFailsNamingItAndItsCause) {
     const std::string art = "--art ../art --out o --fonts-conf " + fontsConf;
     const std::string artFaces =
         "--art ../art --out o --fonts-conf " + fontsConf + " --chinese-face " + chinese;
+    // Fontconfig files it cannot draw with: not XML; the build's own cut short after its font
+    // folders (so only the load's result tells); no font folder; a folder without a face.
+    std::ofstream(dir + "notxml.conf") << "not a fontconfig file\n";
+    const std::string whole = ge2d::test::readText(fontsConf);
+    ASSERT_NE(whole.find("<selectfont>"), std::string::npos) << fontsConf << " has changed: mend the fixture";
+    std::ofstream(dir + "cut.conf") << whole.substr(0, whole.find("<selectfont>"));
+    std::ofstream(dir + "nodir.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n</fontconfig>\n";
+    std::ofstream(dir + "noface.conf")
+        << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << dir << "empty</dir></fontconfig>\n";
+    // The build's own beside a drawing with a word, which rsvg-convert sets through it.
+    std::ofstream(dir + "fonts.conf") << whole;
+    ::mkdir((dir + "words").c_str(), 0755);
+    std::ofstream(dir + "words/plate.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="48" viewBox="0 0 160 48">)"
+        << R"(<rect x="0" y="0" width="160" height="48" fill="#6b5b95"/>)"
+        << R"(<text x="80" y="33" text-anchor="middle" font-size="24" data-key="go" fill="#ffffff">GO</text>)"
+        << "</svg>\n";
+    std::ofstream(dir + "words/words.txt") << "go|GO|go|go\n";
+    std::ofstream(dir + "words/manifest.txt") << "word.png lang 160x48 plate.svg\n";
+    const std::string conf = "--art ../art --out o" + faces + " --fonts-conf ";
     const std::vector<Expected> cases = {
         {"artgen", "--art ../art --out o --fonts-conf /nonexist.conf" + faces, 1,
          "artgen: cannot read \"/nonexist.conf\" (No such file or directory)"},
@@ -609,6 +668,20 @@ TEST(ToolOutput, AnInputNotThereOrEmptyFailsNamingItAndItsCause) {
          "artgen: cannot read \"../empty.txt\" (it is empty)"},
         {"artgen", "--art ../noart --out o --fonts-conf " + fontsConf + faces, 1,
          "artgen: \"../noart/manifest.txt\" lists no image to draw"},
+        // Fontconfig's own first error is the cause.
+        {"artgen", conf + "../notxml.conf", 1,
+         "artgen: cannot use \"../notxml.conf\" as a fontconfig file (fontconfig: line 1: "},
+        {"artgen", conf + "../cut.conf", 1,
+         "artgen: cannot use \"../cut.conf\" as a fontconfig file (fontconfig: "},
+        {"artgen", conf + "../nodir.conf", 1,
+         "artgen: cannot use \"../nodir.conf\" as a fontconfig file (it names no font folder)"},
+        {"artgen", conf + "../noface.conf", 1,
+         "artgen: cannot use \"../noface.conf\" as a fontconfig file (its font folders hold no face it "
+         "accepts)"},
+        // The build's own, named relative to the working folder, sets the words without a word
+        // from fontconfig (drawn into a folder beside, as this one stays empty).
+        {"artgen", "--art ../words --out ../drawn --fonts-conf ../fonts.conf" + faces + " --jobs 1", 0,
+         "artgen: 3 images into \"../drawn\""},
         {"bmfont", "fnt --font .. --size 12 --chars A --out a", 1,
          "bmfont: cannot read \"..\" (it is a folder)"},
         {"bmfont", "grid --font ../empty.txt --size 19 --cell 12x32 --first 46 --image 60x40 --out g.png", 1,

@@ -21,8 +21,9 @@
 // (words.txt, the report of the words it read, stays for a failed check to be read). What
 // the tool writes itself (the SVG files, words.txt, the loose copies) is written whole or not
 // at all. An input it cannot read (the manifest, the words, the fontconfig file, a face:
-// missing, empty or a folder) or a manifest without an image to draw fails it before the
-// output folders are touched. Exit status: 0 drawn, 1 failed, 2 bad usage (one line naming
+// missing, empty or a folder), a fontconfig file fontconfig cannot load or that yields no face
+// (FontsConf.h), or a manifest without an image to draw fails it before the output folders
+// are touched. Exit status: 0 drawn, 1 failed, 2 bad usage (one line naming
 // the word at fault); -h or --help prints the usage. --jobs is from 1 to 1024, every core when
 // not given.
 
@@ -41,6 +42,7 @@
 #include <vector>
 
 #include "Drawing.h"
+#include "FontsConf.h"
 #include "Jobs.h"
 #include "Legibility.h"
 #include "Manifest.h"
@@ -58,6 +60,7 @@ namespace {
 struct Options {
     std::string art, out, fontsConf, latinFace, chineseFace;
     int jobs = 0;
+    std::string fontsConfFile;  // fontsConf as rsvg-convert is handed it (loadFontsConf)
 };
 
 // One image to draw.
@@ -304,7 +307,7 @@ private:
     bool run(const std::vector<artgen::Job>& jobs, std::string* error) {
         const int parallel =
             _o.jobs > 0 ? _o.jobs : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
-        return artgen::runJobs(jobs, parallel, {"FONTCONFIG_FILE=" + _o.fontsConf}, error);
+        return artgen::runJobs(jobs, parallel, {"FONTCONFIG_FILE=" + _o.fontsConfFile}, error);
     }
 
     // The SVG that draws a picture of an image (`laid` receives its words).
@@ -515,12 +518,13 @@ int failed(const std::string& error) {
     return toolcommand::kFailed;
 }
 
-int run(const Options& o) {
+int run(Options o) {
     std::string manifestText, wordsText, fontsConf, error;
     // Fontconfig only warns of a configuration it cannot read, and rsvg-convert then sets the
     // words in whatever faces the machine has.
     if (!readText(o.art + "/manifest.txt", &manifestText, &error) ||
-        !readText(o.art + "/words.txt", &wordsText, &error) || !readText(o.fontsConf, &fontsConf, &error))
+        !readText(o.art + "/words.txt", &wordsText, &error) || !readText(o.fontsConf, &fontsConf, &error) ||
+        !artgen::loadFontsConf(o.fontsConf, &o.fontsConfFile, &error))
         return failed(error);
     artgen::Manifest manifest;
     artgen::Words words;

@@ -6,7 +6,8 @@
 //   bmfont grid --font F.ttf --size PX --cell WxH --first CODE --image WxH --out FILE.png
 //               [--source FILE.cpp --symbol NAME]
 //       one row of fixed cells holding consecutive characters from CODE, centred, the
-//       border of the image left transparent; optionally the PNG as a C++ byte array.
+//       border of the image left transparent; optionally the PNG as a C++ byte array behind
+//       NAME() and NAMESize() (NAME a C++ identifier, gridImage when not given).
 //   bmfont check --font F.ttf --table FILE.csv
 //       fails (status 1) listing the characters of the table's texts the face lacks.
 //
@@ -66,6 +67,32 @@ bool given(const Args& args, const char* command, const std::vector<const char*>
         return false;
     }
     return true;
+}
+
+// Whether the name can stand in C++ source as a function's: [A-Za-z_][A-Za-z0-9_]*, no keyword
+// and neither name the grid's source uses beside its functions (kBytes, size_t), which it
+// would hide. The grid's source names its functions after --symbol.
+bool isCppIdentifier(const std::string& name) {
+    static const std::set<std::string> kTaken = {
+        "alignas",     "alignof",   "and",        "and_eq",    "asm",      "auto",         "bitand",
+        "bitor",       "bool",      "break",      "case",      "catch",    "char",         "char16_t",
+        "char32_t",    "char8_t",   "class",      "compl",     "concept",  "const",        "consteval",
+        "constexpr",   "constinit", "const_cast", "continue",  "co_await", "co_return",    "co_yield",
+        "decltype",    "default",   "delete",     "do",        "double",   "dynamic_cast", "else",
+        "enum",        "explicit",  "export",     "extern",    "false",    "float",        "for",
+        "friend",      "goto",      "if",         "inline",    "int",      "long",         "mutable",
+        "namespace",   "new",       "noexcept",   "not",       "not_eq",   "nullptr",      "operator",
+        "or",          "or_eq",     "private",    "protected", "public",   "register",     "reinterpret_cast",
+        "requires",    "return",    "short",      "signed",    "sizeof",   "static",       "static_assert",
+        "static_cast", "struct",    "switch",     "template",  "this",     "thread_local", "throw",
+        "true",        "try",       "typedef",    "typeid",    "typename", "union",        "unsigned",
+        "using",       "virtual",   "void",       "volatile",  "wchar_t",  "while",        "xor",
+        "xor_eq",      "kBytes",    "size_t"};
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (name.empty() || !letter(name[0])) return false;
+    for (char c : name)
+        if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+    return kTaken.count(name) == 0;
 }
 
 // Code points of UTF-8 text; false on a malformed sequence.
@@ -299,6 +326,10 @@ int makeGrid(const Args& args) {
         !tool().wholeNumber(args, "--first", 0, 0x10FFFF, &firstCode, &status))
         return status;
     if (args.has("--symbol") && !args.has("--source")) return tool().usageError("--symbol needs --source");
+    if (args.has("--symbol") && !isCppIdentifier(args.get("--symbol")))
+        return tool().usageError(
+            "--symbol needs a C++ identifier, not a keyword or a name the source uses, got " +
+            ge2d::quotedEscaped(args.get("--symbol")));
     if (cellW > imageW || cellH > imageH)
         return tool().usageError("--cell " + ge2d::quotedEscaped(args.get("--cell")) +
                                  " is larger than --image " + ge2d::quotedEscaped(args.get("--image")));
@@ -396,7 +427,7 @@ int main(int argc, char** argv) {
           {"--size", "PX"},
           {"--chars", "TEXT"},
           {"--chars-file", "FILE"},
-          {"--out", "DIR/NAME"}},
+          {"--out", "DIR/NAME", toolcommand::Kind::Output}},
          makeFnt},
         {"grid",
          {{"--font", "F.ttf"},
@@ -404,8 +435,8 @@ int main(int argc, char** argv) {
           {"--cell", "WxH"},
           {"--first", "CODE"},
           {"--image", "WxH"},
-          {"--out", "FILE.png"},
-          {"--source", "FILE.cpp"},
+          {"--out", "FILE.png", toolcommand::Kind::Output},
+          {"--source", "FILE.cpp", toolcommand::Kind::Output},
           {"--symbol", "NAME"}},
          makeGrid},
         {"check", {{"--font", "F.ttf"}, {"--table", "FILE.csv"}}, checkTable},

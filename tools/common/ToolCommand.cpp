@@ -32,6 +32,12 @@ bool parseWhole(const std::string& text, long* out) {
     return true;
 }
 
+// Whether the last part of a path is a file name: not empty, "." or "..".
+bool namesFile(const std::string& path) {
+    const std::string last = path.substr(path.rfind('/') + 1);
+    return !last.empty() && last != "." && last != "..";
+}
+
 bool isFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -49,7 +55,7 @@ Tool::Tool(const char* name, const char* usage) : _name(name), _usage(usage) {
 }
 
 int Tool::parse(int argc, const char* const* argv, int first, const std::vector<Option>& options,
-                const std::vector<const char*>& words, Parsed* out) const {
+                const std::vector<Word>& words, Parsed* out) const {
     for (int i = first; i < argc; ++i) {
         const std::string word = argv[i];
         if (word.size() < 2 || word[0] != '-') {
@@ -80,14 +86,20 @@ int Tool::parse(int argc, const char* const* argv, int first, const std::vector<
             return usageError(name + " needs a value (" + option->value + ")");
         }
         if (value.empty()) return usageError(name + " needs a value (" + option->value + "), got \"\"");
+        if (option->kind == Kind::Output && !namesFile(value))
+            return usageError(name + " needs a file name (" + option->value + "), got " +
+                              ge2d::quotedEscaped(value));
         out->values[name] = value;
     }
     for (size_t i = 0; i < out->words.size(); ++i) {
         if (i >= words.size()) return usageError("unexpected word " + ge2d::quotedEscaped(out->words[i]));
-        if (out->words[i].empty()) return usageError(std::string(words[i]) + " is an empty word");
+        if (out->words[i].empty()) return usageError(std::string(words[i].name) + " is an empty word");
+        if (words[i].kind == Kind::Output && !namesFile(out->words[i]))
+            return usageError(std::string(words[i].name) + " needs a file name, got " +
+                              ge2d::quotedEscaped(out->words[i]));
     }
     if (out->words.size() < words.size())
-        return usageError(std::string(words[out->words.size()]) + " is missing");
+        return usageError(std::string(words[out->words.size()].name) + " is missing");
     return kGoOn;
 }
 

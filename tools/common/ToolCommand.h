@@ -12,11 +12,28 @@
 
 namespace toolcommand {
 
-// An option the tool takes: its name ("--size") and what its value is ("PX"), or nullptr for
-// a flag that takes none.
+// What a value names, for the check the parser makes of it.
+enum class Kind {
+    Any,
+    // A file the tool writes, or the start of the names of those it writes ("DIR/NAME" makes
+    // NAME.png): its last part must be a file name. An empty one ("out/") wrote "out/.png",
+    // and "." or ".." names a folder.
+    Output,
+};
+
+// An option the tool takes: its name ("--size"), what its value is ("PX"), or nullptr for a
+// flag that takes none, and what the value names.
 struct Option {
     const char* name;
     const char* value;
+    Kind kind = Kind::Any;
+};
+
+// A word the tool takes ("INPUT_DIR") and what it names.
+struct Word {
+    Word(const char* name, Kind kind = Kind::Any) : name(name), kind(kind) {}
+    const char* name;
+    Kind kind;
 };
 
 // What a command line held.
@@ -43,9 +60,9 @@ public:
     // order: answers kGoOn, or the status to end with once --help is answered (kDone) or a
     // usage error said (kUsage): an unknown option, one given twice, an option without its
     // value (or with an empty one), a flag given a value (--help=1 too), a word missing, one
-    // too many or an empty one.
+    // too many or an empty one, an output (Kind::Output) without a file name.
     int parse(int argc, const char* const* argv, int first, const std::vector<Option>& options,
-              const std::vector<const char*>& words, Parsed* out) const;
+              const std::vector<Word>& words, Parsed* out) const;
     // Reads the command of a tool of several (argv[1]): kGoOn with its index in `names` in
     // *which, or the status to end with: --help answered, or a usage error said (no command,
     // an unknown one, an option in its place).

@@ -33,7 +33,8 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     const toolcommand::Tool tool("packres", kUsage);
     toolcommand::Parsed args;
-    const int parsed = tool.parse(argc, argv, 1, {}, {"SOURCE_DIR", "PACK_FILE"}, &args);
+    const int parsed =
+        tool.parse(argc, argv, 1, {}, {"SOURCE_DIR", {"PACK_FILE", toolcommand::Kind::Output}}, &args);
     if (parsed != toolcommand::kGoOn) return parsed;
     const std::string source = args.words[0];
     const std::string packPath = args.words[1];

@@ -36,7 +36,8 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     const toolcommand::Tool tool("promolist", kUsage);
     toolcommand::Parsed args;
-    const int parsed = tool.parse(argc, argv, 1, {}, {"SETTINGS", "TEMPLATE", "OUT"}, &args);
+    const int parsed =
+        tool.parse(argc, argv, 1, {}, {"SETTINGS", "TEMPLATE", {"OUT", toolcommand::Kind::Output}}, &args);
     if (parsed != toolcommand::kGoOn) return parsed;
     const std::string settingsPath = args.words[0], templatePath = args.words[1], outPath = args.words[2];
     const std::string settingsName = ge2d::quotedEscaped(settingsPath),

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
                              {"--npot", nullptr},
                              {"--padding", "N"},
                              {"--max-size", "N"}},
-                            {"INPUT_DIR", "OUTPUT_BASE"}, &args);
+                            {"INPUT_DIR", {"OUTPUT_BASE", toolcommand::Kind::Output}}, &args);
     if (status != toolcommand::kGoOn) return status;
     sheetpack::Options options;
     options.trim = !args.has("--no-trim");

@@ -137,7 +137,9 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     const toolcommand::Tool tool("uiimages", kUsage);
     toolcommand::Parsed args;
-    const int parsed = tool.parse(argc, argv, 1, {{"--source", "FILE.cpp"}, {"--png-dir", "DIR"}}, {}, &args);
+    const int parsed =
+        tool.parse(argc, argv, 1, {{"--source", "FILE.cpp", toolcommand::Kind::Output}, {"--png-dir", "DIR"}},
+                   {}, &args);
     if (parsed != toolcommand::kGoOn) return parsed;
     if (!args.has("--source")) return tool.usageError("--source FILE.cpp is missing");
     const std::string source = args.get("--source"), pngDir = args.get("--png-dir");
