@@ -248,12 +248,17 @@ bool WQDatabase::open() {
 WQDatabase::Health WQDatabase::openAsFound(std::string* why) {
     close();
     noteCall();
+    // What the set's first file is as it is looked at, and, once its bytes are copied, as read.
+    _found = ge2d::files::fileIdAt(_path);
+    for (size_t i = 0; !_found.known() && i < journals().size(); ++i)
+        _found = ge2d::files::fileIdAt(_path + journals()[i]);
     if (Health h = lookAtFiles(_path, why); h != Health::Sound) return h;
     if (Health h = lookAtHeader(_path, why); h != Health::Sound) return h;
     // Not the -shm: an index SQLite rebuilds from the log, which the copies never open.
     _snapshot =
         std::make_unique<WQSnapshotVfs>(std::vector<std::string>{_path, _path + "-wal", _path + "-journal"},
                                         kMostCheckedBytes, kMostCheckMemory);
+    if (const ge2d::files::FileId read = _snapshot->fileOf(_path); read.known()) _found = read;
     if (!_snapshot->refusedPath().empty()) {
         const std::string refused = _snapshot->refusedPath();
         const ge2d::files::FileRead read = _snapshot->refusedRead();
@@ -337,19 +342,24 @@ void WQDatabase::checkpoint() {
     sqlite3_exec(_db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
 }
 
-bool WQDatabase::setAside(const std::string& path, const std::string& why) {
+ge2d::files::Aside WQDatabase::setAside(const std::string& path, const ge2d::files::FileId& found,
+                                        const std::string& why) {
     const std::string state = "is damaged (" + why + ")";
-    switch (ge2d::files::setAside(path, journals(), "WQSDK", state, logKept(path))) {
+    const ge2d::files::Aside aside =
+        ge2d::files::setAside({path, found, path, journals()}, "WQSDK", state, logKept(path));
+    switch (aside) {
         case ge2d::files::Aside::Kept:
-            return true;
+        case ge2d::files::Aside::Changed:
+            break;
         case ge2d::files::Aside::Unfinished:
             // Said by the file layer: a journal left at its name would pair with a fresh file.
             ge2d::logMessage("WQSDK: database \"%s\" is not used this run; nothing is kept", path.c_str());
-            return false;
+            break;
         case ge2d::files::Aside::NotKept:
+            cannotSetAside(path, state, errno);
             break;
     }
-    return cannotSetAside(path, state, errno);
+    return aside;
 }
 
 void WQDatabase::finishSetAside(const std::string& path) {

@@ -18,6 +18,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/files/FileRead.h"
+#include "core/files/KeptCopies.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 class WQSnapshotVfs;
@@ -79,6 +82,9 @@ public:
     // cannot be read; else Sound and open (an empty copy when nothing is there). close() drops
     // the copy.
     Health openAsFound(std::string* why);
+    // The file openAsFound judged: the set's first file at its name (the database's own, else
+    // its first journal's), as it was read. A set-aside of it claims only that file.
+    const ge2d::files::FileId& found() const { return _found; }
     void close();
     bool isOpen() const { return _db != nullptr; }
 
@@ -104,12 +110,15 @@ public:
     // kept before is replaced or paired with another's journal: the file layer's set-aside
     // (files::setAside), the journals its companions (its steps, its one fallback for what can
     // be neither linked nor copied, its record, and what a kill at each step leaves, are stated
-    // there). The line that names the copy is logged once its journals have followed it, before
-    // the database leaves its name. True when a fresh file may start at the name; false (logged,
-    // nothing moved over anything) when no number could be taken, another run is setting the
-    // same database aside, or a journal could not follow (the next start ends that set-aside).
-    // The database must be closed.
-    static bool setAside(const std::string& path, const std::string& why);
+    // there). `found` is the file the check judged (found()): only it is claimed. The line that
+    // names the copy is logged once its journals have followed it, before the database leaves
+    // its name. Kept when a fresh file may start at the name; Changed when the name holds
+    // another file since (another run set it aside and started afresh): nothing moved, check
+    // again; otherwise (logged, nothing moved over anything) no number could be taken, another
+    // run is setting the same database aside, or a journal could not follow (the next start
+    // ends that set-aside). The database must be closed.
+    static ge2d::files::Aside setAside(const std::string& path, const ge2d::files::FileId& found,
+                                       const std::string& why);
     // Ends a set-aside that a stop cut short (files::finishSetAside) under its number, from its
     // record, the copy named on one log line unless the stopped run named it (or, when a step
     // fails, the set-aside stays for the next start, logged). One a live run holds is left to
@@ -137,6 +146,7 @@ private:
     static void noteCall();
 
     std::string _path;
+    ge2d::files::FileId _found;
     sqlite3* _db = nullptr;
     std::unique_ptr<WQSnapshotVfs> _snapshot;  // the copies an openAsFound connection reads
 };

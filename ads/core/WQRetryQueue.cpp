@@ -4,6 +4,7 @@
 #include "ads/core/WQSDKContext.h"
 #include "ads/core/WQSDKUtil.h"
 #include "core/base/Log.h"
+#include "core/files/FilesConfig.h"
 
 namespace {
 
@@ -40,10 +41,13 @@ bool WQRetryQueue::openQueue(const std::string& path) {
     const std::string shape = "SELECT id, " + joined(_columns, "") + " FROM counter_queue LIMIT 0;";
     // One a stop left half set aside goes first: its journals are not the fresh file's.
     WQDatabase::finishSetAside(path);
-    // A damaged file is set aside once; what a fresh file cannot mend is not tried again.
-    for (bool fresh = false;; fresh = true) {
+    // A damaged file is set aside once; what a fresh file cannot mend is not tried again. One that
+    // another run set aside first (the name holds another file since) is checked again.
+    int checks = 0;
+    for (bool fresh = false;;) {
         std::string why;
-        const WQDatabase::Health health = checkAsFound(path, shape, &why);
+        ge2d::files::FileId found;
+        const WQDatabase::Health health = checkAsFound(path, shape, &why, &found);
         if (health == WQDatabase::Health::Sound) {
             if (!_db->open()) return false;                 // logged
             if (!_db->executeUpdate(create)) return false;  // logged: a read-only or full disk
@@ -55,14 +59,26 @@ bool WQRetryQueue::openQueue(const std::string& path) {
                              why.c_str());
             return false;
         }
-        if (!WQDatabase::setAside(path, why)) return false;
+        switch (WQDatabase::setAside(path, found, why)) {
+            case ge2d::files::Aside::Kept:
+                fresh = true;
+                break;
+            case ge2d::files::Aside::Changed:
+                if (++checks < ge2d::files::kMostReadsOfChangedFile) break;
+                ge2d::logMessage("WQSDK: database \"%s\" kept changing while it was checked; nothing is kept",
+                                 path.c_str());
+                return false;
+            default:
+                return false;  // logged
+        }
     }
 }
 
 WQDatabase::Health WQRetryQueue::checkAsFound(const std::string& path, const std::string& shape,
-                                              std::string* why) {
+                                              std::string* why, ge2d::files::FileId* judged) {
     WQDatabase found(path);
     WQDatabase::Health health = found.openAsFound(why);
+    *judged = found.found();
     if (health == WQDatabase::Health::Sound) health = found.health(why);
     // A table of that name with other columns is another program's: this queue's is made when
     // there is none.

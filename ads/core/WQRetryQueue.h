@@ -60,9 +60,10 @@ public:
 private:
     bool openQueue(const std::string& path);
     // The file and its journals as found, checked on a copy in memory (nothing on the disk
-    // changes): a sound database whose counter_queue, if any, has this queue's columns.
+    // changes): a sound database whose counter_queue, if any, has this queue's columns. *judged:
+    // the file judged (WQDatabase::found).
     static WQDatabase::Health checkAsFound(const std::string& path, const std::string& shape,
-                                           std::string* why);
+                                           std::string* why, ge2d::files::FileId* judged);
     bool dropOldest();
     int64_t insert(const std::vector<std::string>& values);
 

@@ -31,6 +31,7 @@ struct WQSnapshotVfs::State {
     std::map<std::string, Copy> copies;  // by path, as SQLite names them
     std::string refusedPath;
     ge2d::files::FileRead refusedRead{ge2d::files::ReadEnd::Whole, 0};
+    std::map<std::string, ge2d::files::FileId> found;  // what each path held when it was read
 };
 
 namespace {
@@ -251,6 +252,7 @@ WQSnapshotVfs::WQSnapshotVfs(const std::vector<std::string>& paths, size_t mostE
         Bytes bytes;
         // A longer file is refused by its size, unread (a huge sparse one costs nothing).
         const ge2d::files::FileRead read = ge2d::files::readWholeBounded(path, mostEach, &bytes);
+        s.found[path] = read.file;
         if (read.end == ge2d::files::ReadEnd::Whole) {
             bytes.shrink_to_fit();
             s.held += bytes.capacity();
@@ -294,6 +296,11 @@ const char* WQSnapshotVfs::name() const {
 
 const std::string& WQSnapshotVfs::refusedPath() const {
     return _state->refusedPath;
+}
+
+ge2d::files::FileId WQSnapshotVfs::fileOf(const std::string& path) const {
+    const auto found = _state->found.find(path);
+    return found == _state->found.end() ? ge2d::files::FileId() : found->second;
 }
 
 const ge2d::files::FileRead& WQSnapshotVfs::refusedRead() const {

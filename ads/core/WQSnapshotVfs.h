@@ -38,6 +38,10 @@ public:
     const std::string& refusedPath() const;
     const ge2d::files::FileRead& refusedRead() const;
 
+    // The file found at one of the paths when it was read (or refused); unknown for one that
+    // was not there.
+    ge2d::files::FileId fileOf(const std::string& path) const;
+
     // Whether a copy was refused room past mostTotal.
     bool outgrew() const;
 

@@ -134,6 +134,8 @@ public:
     // kept stays, and no save of this run writes over it (SaveProfile answers false and tells
     // it). A save that fails is said once a run on standard error besides the message box.
     void LoadProfile();
+    // One read of the profile; true when it must be read again (it changed as it was kept).
+    bool ReadProfile();
     bool SaveProfile();
     // Writes the run of the current stage, or removes the snapshot when there is none to save.
     // A saved run this run has not read (the start's probe has yet to meet it: a trip to the
@@ -250,6 +252,8 @@ private:
     void LoadLanguage();
     // The saved run, decoded; false when there is none, or it is damaged (then kept aside).
     bool ReadRunSnapshot(RunSnapshot& s);
+    // One read of the saved run; *again when it must be read again (it changed as it was kept).
+    bool ReadRunSnapshotOnce(RunSnapshot& s, bool* again);
     // True (and logged) when a file this run has not read stands at the snapshot's name.
     bool IsSnapshotUnread() const;
     void ResetProfile();

@@ -95,9 +95,21 @@ void GameData::ResetProfile() {
 }
 
 void GameData::LoadProfile() {
+    // Read again while keeping it aside finds another file at its name than the one read
+    // (another run kept it and saved anew): this run plays what is there now.
+    for (int read = 0; read < ge2d::files::kMostReadsOfChangedFile; ++read) {
+        if (!ReadProfile()) return;
+        m_profilePath = ge2d::files::ownFileAt(m_profileName);
+    }
+    ge2d::logMessage("GAMEDATA: profile \"%s\" kept changing while it was read; it stays as it is",
+                     m_profilePath.c_str());
+    m_profileHeld = true;
+}
+
+bool GameData::ReadProfile() {
     ResetProfile();
     m_profileHeld = m_profileShared;
-    if (m_profilePath.empty() || m_profileShared) return;
+    if (m_profilePath.empty() || m_profileShared) return false;
     // The layout's size: the read asks one byte more, which tells a longer file.
     std::string data;
     const FileRead read = m_services.readSave(m_profilePath, sizeof(m_profile), &data);
@@ -105,24 +117,27 @@ void GameData::LoadProfile() {
         ge2d::logMessage(
             "GAMEDATA: no profile saved yet (coins, tickets, levels, upgrades); a new one starts in \"%s\"",
             m_profilePath.c_str());
-        return;
+        return false;
     }
     if (read.end == ReadEnd::Failed) {
         TellUnreadable(m_profilePath, "GAMEDATA", UnreadSaveFault(read, sizeof(m_profile), data),
                        kProfileUnread);
         m_profileHeld = true;
-        return;
+        return false;
     }
+    // Only the file read is kept aside; the player's name of it keeps its record.
+    const ge2d::files::KeptFile file{m_profilePath, read.file, m_profileName};
     if (read.end != ReadEnd::Longer) {
         const std::string fault = UnreadSaveFault(read, sizeof(m_profile), data);
         if (!fault.empty()) {
             // A damaged profile goes aside before the next save replaces it; the player is told.
             // The player's link to it goes too: the new one is saved at its own name.
-            m_profileHeld = !ge2d::files::setAsideDamaged(m_profilePath, "GAMEDATA",
-                                                          fault + "; play starts from a new profile",
-                                                          kSavesNotKept, m_profileName);
+            const ge2d::files::Aside aside = ge2d::files::setAsideDamaged(
+                file, "GAMEDATA", fault + "; play starts from a new profile", kSavesNotKept);
+            m_profileHeld = aside == ge2d::files::Aside::NotKept;
+            // Kept aside, it left its target: the new one is saved at the name itself.
             m_profilePath = ge2d::files::ownFileAt(m_profileName);
-            return;
+            return aside == ge2d::files::Aside::Changed;
         }
     }
     // An older, shorter profile replaces only its own length; the start values stay behind it.
@@ -137,17 +152,25 @@ void GameData::LoadProfile() {
     // it; kept now, a kill at any moment later loses none of it. One with values out of reach
     // as well is kept once, by its mend, and told in one line.
     const bool longer = read.end == ReadEnd::Longer;
-    if (longer && mend.fields == 0 &&
-        !ge2d::files::keepCopy(m_profilePath, "GAMEDATA", LongerProfileText(m_profilePath), kSavesNotKept))
-        m_profileHeld = true;
-    if (mend.fields == 0) return;
+    if (longer && mend.fields == 0) {
+        switch (ge2d::files::keepCopy(file, "GAMEDATA", LongerProfileText(m_profilePath), kSavesNotKept)) {
+            case ge2d::files::Aside::Changed:
+                return true;
+            case ge2d::files::Aside::NotKept:
+                m_profileHeld = true;
+                break;
+            default:
+                break;
+        }
+    }
+    if (mend.fields == 0) return false;
     if (mend.noise) ResetProfile();
     const std::string what =
         (longer ? LongerProfileText(m_profilePath) + "; " : std::string()) + MendText(mend);
     // The mend replaces the player's bytes only once they are kept, and is saved at once, so
     // that it outlives a run that saves nothing.
-    switch (ge2d::files::mendDamaged(m_profilePath, "GAMEDATA", what, m_profile, sizeof(m_profile), 0600,
-                                     kSavesNotKept)) {
+    switch (
+        ge2d::files::mendDamaged(file, "GAMEDATA", what, m_profile, sizeof(m_profile), 0600, kSavesNotKept)) {
         case ge2d::files::Mend::Done:
             break;
         case ge2d::files::Mend::KeptAside:
@@ -157,7 +180,10 @@ void GameData::LoadProfile() {
         case ge2d::files::Mend::Held:
             m_profileHeld = true;
             break;
+        case ge2d::files::Mend::Changed:
+            return true;
     }
+    return false;
 }
 
 bool GameData::SaveProfile() {
@@ -230,6 +256,20 @@ bool GameData::IsSnapshotUnread() const {
 }
 
 bool GameData::ReadRunSnapshot(RunSnapshot& s) {
+    // Read again while keeping it aside finds another file at its name than the one read
+    // (another run kept it and saved anew): this run resumes what is there now.
+    for (int read = 0; read < ge2d::files::kMostReadsOfChangedFile; ++read) {
+        bool again = false;
+        const bool found = ReadRunSnapshotOnce(s, &again);
+        if (!again) return found;
+    }
+    ge2d::logMessage("GAMEDATA: saved run \"%s\" kept changing while it was read; it stays as it is",
+                     m_snapshotPath.c_str());
+    m_snapshotHeld = true;
+    return false;
+}
+
+bool GameData::ReadRunSnapshotOnce(RunSnapshot& s, bool* again) {
     // A run no copy of which could be kept, or that could not be read, is not read again: it
     // was told when found.
     if (m_snapshotPath.empty() || m_snapshotHeld) return false;
@@ -248,9 +288,12 @@ bool GameData::ReadRunSnapshot(RunSnapshot& s) {
     if (fault.empty() && decodeRunSnapshot(bytes, data.size(), dailyMapCount, s, &fault)) return true;
     // A damaged run is the player's still: kept aside, never resumed nor deleted. It leaves its
     // target as a finished run does: the player's link to it first.
-    if (!ge2d::files::setAsideDamaged(m_snapshotPath, "GAMEDATA", fault + "; the saved run is not resumed",
-                                      kSavesNotKept, m_snapshotName))
-        m_snapshotHeld = true;
+    const ge2d::files::Aside aside =
+        ge2d::files::setAsideDamaged({m_snapshotPath, read.file, m_snapshotName}, "GAMEDATA",
+                                     fault + "; the saved run is not resumed", kSavesNotKept);
+    m_snapshotHeld = aside == ge2d::files::Aside::NotKept;
+    *again = aside == ge2d::files::Aside::Changed;
+    // Kept aside, it left its target: the next run is saved at the name itself.
     m_snapshotPath = ge2d::files::ownFileAt(m_snapshotName);
     return false;
 }

@@ -26,6 +26,7 @@
 #include "core/files/OwnFiles.h"
 #include "core/files/KeptCopies.h"
 #include "core/files/FileUtils.h"
+#include "core/files/FilesConfig.h"
 #include "core/util/Utf8.h"
 #include "game/data/GameData.h"
 #include "game/rules/GameDefaults.h"
@@ -76,45 +77,55 @@ struct JournalAt {
 // A journal that is no regular file, or longer than is read, goes aside so a new one starts,
 // at its own name: the player's link to it goes with it. One that cannot go aside stays as it
 // is and takes no records: the line that tells either names only what was found, since a new
-// journal starts only in the first case.
-void setAside(JournalAt journal, const ge2d::files::FileRead& read) {
+// journal starts only in the first case. Only the file found is kept aside: true when the name
+// holds another since (another run kept it aside and began anew), to be looked at again.
+bool setAside(JournalAt journal, const ge2d::files::FileRead& read) {
     const std::string state = ge2d::files::describeRead(read, kMostJournal);
-    if (!ge2d::files::setAsideUnusable(journal.path, "GAMECENTER", state, kRecordsNotKept, journal.name)) {
+    const ge2d::files::Aside aside = ge2d::files::setAsideUnusable({journal.path, read.file, journal.name},
+                                                                   "GAMECENTER", state, kRecordsNotKept);
+    if (aside == ge2d::files::Aside::NotKept) {
         journal.held = journal.path;
-        return;
+        return false;
     }
     journal.path = ge2d::files::ownFileAt(journal.name);
+    return aside == ge2d::files::Aside::Changed;
 }
 
 // The journal's text; empty when there is none yet, or none that can be used.
 std::string readJournal(JournalAt journal) {
-    const std::string path = journal.path;
-    if (isHeld(path, journal.held)) return std::string();  // said when it was found
-    std::vector<unsigned char> bytes;
-    const ge2d::files::FileRead read = ge2d::files::readFileBounded(path, kMostJournal, &bytes);
-    switch (read.end) {
-        case ge2d::files::ReadEnd::Whole:
-            return std::string(bytes.begin(), bytes.end());
-        case ge2d::files::ReadEnd::Missing:
-            break;
-        case ge2d::files::ReadEnd::NotRegular:
-        case ge2d::files::ReadEnd::Longer:
-            setAside(journal, read);
-            break;
-        case ge2d::files::ReadEnd::Failed:
-            // The player's as it is (its permissions, a failing disk): left, and told.
-            TellUnreadable(path, "GAMECENTER", ge2d::files::describeRead(read, kMostJournal), kNothingShown);
-            break;
+    for (int look = 0; look < ge2d::files::kMostReadsOfChangedFile; ++look) {
+        const std::string path = journal.path;
+        if (isHeld(path, journal.held)) return std::string();  // said when it was found
+        std::vector<unsigned char> bytes;
+        const ge2d::files::FileRead read = ge2d::files::readFileBounded(path, kMostJournal, &bytes);
+        switch (read.end) {
+            case ge2d::files::ReadEnd::Whole:
+                return std::string(bytes.begin(), bytes.end());
+            case ge2d::files::ReadEnd::Missing:
+                return std::string();
+            case ge2d::files::ReadEnd::NotRegular:
+            case ge2d::files::ReadEnd::Longer:
+                if (setAside(journal, read)) continue;
+                return std::string();
+            case ge2d::files::ReadEnd::Failed:
+                // The player's as it is (its permissions, a failing disk): left, and told.
+                TellUnreadable(path, "GAMECENTER", ge2d::files::describeRead(read, kMostJournal),
+                               kNothingShown);
+                return std::string();
+        }
     }
+    logMessage("GAMECENTER: \"%s\" kept changing while it was read; nothing of it is shown",
+               journal.path.c_str());
     return std::string();
 }
 
 // The journal open for appending.
 struct Appending {
     int fd = -1;
-    off_t size = 0;         // its length before the record
-    bool readable = false;  // opened for reading too: its last byte can be looked at
-    bool made = false;      // it was not there
+    off_t size = 0;            // its length before the record
+    bool readable = false;     // opened for reading too: its last byte can be looked at
+    bool made = false;         // it was not there
+    ge2d::files::FileId file;  // what was found at the name: the file opened, or what was refused
 };
 
 enum class Opened { Done, NotRegular, LinkToNothing, Failed };
@@ -128,6 +139,7 @@ Opened openToAppend(const std::string& path, Appending* journal) {
     struct stat st {};
     const bool there = ::lstat(path.c_str(), &st) == 0;
     if (!there && errno != ENOENT) return Opened::Failed;
+    if (there) journal->file = ge2d::files::fileIdOf(st);
     struct stat target {};
     if (there && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &target) != 0 && errno == ENOENT)
         return Opened::LinkToNothing;
@@ -137,9 +149,14 @@ Opened openToAppend(const std::string& path, Appending* journal) {
     journal->readable = fd >= 0;
     if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | flags, 0600);
     // A link that took the name after the look.
-    if (fd < 0 && errno == ELOOP) return Opened::NotRegular;
+    if (fd < 0 && errno == ELOOP) {
+        journal->file = ge2d::files::fileIdAt(path);
+        return Opened::NotRegular;
+    }
     if (fd < 0) return Opened::Failed;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool looked = ::fstat(fd, &st) == 0;
+    if (looked) journal->file = ge2d::files::fileIdOf(st);
+    if (!looked || !S_ISREG(st.st_mode)) {
         const int error = errno;
         const bool regular = S_ISREG(st.st_mode);
         ::close(fd);
@@ -155,8 +172,10 @@ Opened openToAppend(const std::string& path, Appending* journal) {
 // The journal open for appending; a damaged one (no regular file, longer than is read) is
 // first set aside and a new one made. False (logged, and told once) when it cannot be.
 bool openJournal(JournalAt at, Appending* journal) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    bool keptOne = false;
+    for (int attempt = 0; attempt < ge2d::files::kMostReadsOfChangedFile; ++attempt) {
         const std::string path = at.path;
+        *journal = Appending();
         const Opened opened = openToAppend(path, journal);
         // Not the player's journal, nor a damaged one: no record goes through it.
         if (opened == Opened::LinkToNothing) {
@@ -172,11 +191,15 @@ bool openJournal(JournalAt at, Appending* journal) {
         }
         if (opened == Opened::Done && static_cast<uint64_t>(journal->size) <= kMostJournal) return true;
         if (opened == Opened::Done) ::close(journal->fd);
-        if (attempt > 0) break;
+        if (keptOne) break;
         // A longer one was judged by its size alone.
-        setAside(at, opened == Opened::NotRegular
-                         ? ge2d::files::FileRead{ge2d::files::ReadEnd::NotRegular}
-                         : ge2d::files::FileRead{ge2d::files::ReadEnd::Longer, 0, true});
+        ge2d::files::FileRead found = opened == Opened::NotRegular
+                                          ? ge2d::files::FileRead{ge2d::files::ReadEnd::NotRegular}
+                                          : ge2d::files::FileRead{ge2d::files::ReadEnd::Longer, 0, true};
+        found.file = journal->file;
+        // Kept aside, a new one begins at the name; where another run did so first, its journal
+        // is the one opened.
+        keptOne = !setAside(at, found);
         if (isHeld(path, at.held)) return false;
     }
     logMessage("GAMECENTER: cannot write \"%s\" (another damaged file took its place)", at.path.c_str());

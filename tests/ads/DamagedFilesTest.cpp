@@ -40,6 +40,15 @@ bool exists(const std::string& path) {
 
 constexpr const char* kJournals[] = {"-wal", "-shm", "-journal"};
 
+// Sets aside the database as a check that judged it damaged just now would: the set's first
+// file at its name is the one judged. True when kept.
+bool setAsideAsFound(const std::string& path) {
+    ge2d::files::FileId found = ge2d::files::fileIdAt(path);
+    for (const std::string& journal : WQDatabase::journals())
+        if (!found.known()) found = ge2d::files::fileIdAt(path + journal);
+    return WQDatabase::setAside(path, found, "not a database") == ge2d::files::Aside::Kept;
+}
+
 // Runs SQL on a connection of the test's own.
 void run(sqlite3* db, const std::string& sql) {
     char* error = nullptr;
@@ -367,7 +376,7 @@ TEST_F(WQSDKDamagedFiles, ADamagedDatabaseTakesAFreeNumberForItselfAndItsJournal
         for (const char* journal : kJournals)
             if (rounds[round].wal || std::string(journal) == "-journal")
                 writeFile(path + journal, journal + tag);
-        ASSERT_TRUE(WQDatabase::setAside(path, "not a database"));
+        ASSERT_TRUE(setAsideAsFound(path));
         EXPECT_EQ(kindAt(path), 0u);
         for (int r = 0; r <= round; ++r) {
             const std::string aside = ge2d::files::damagedCopyName(path, rounds[r].copy);
@@ -403,8 +412,8 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
     int sets = 0;
     for (const auto& setting : settings) {
         SCOPED_TRACE(setting.what);
-        size_t steps = 0;  // of a whole set-aside, learnt by the first run
-        for (size_t step = 0; step == 0 || step <= steps; ++step) {
+        std::vector<std::string> steps;  // of a whole set-aside, learnt by the first run
+        for (size_t step = 0; step == 0 || step <= steps.size(); ++step) {
             SCOPED_TRACE("killed before step " + std::to_string(step));
             const std::string folder = dir + "cut" + std::to_string(++sets) + "/";
             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
@@ -420,14 +429,18 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
                 ge2d::test::SystemCallTrace trace(folder);
                 if (setting.noLinks) trace.refuseEvery("link", EPERM);
                 if (step > 0) trace.beforeStep(step, [] { ::raise(SIGKILL); });
-                const bool kept = WQDatabase::setAside(path, "not a database");
-                std::fprintf(stderr, "steps %zu\n", trace.steps().size());
+                const bool kept = setAsideAsFound(path);
+                for (const std::string& s : trace.steps()) std::fprintf(stderr, "step %s\n", s.c_str());
                 return kept ? 0 : 1;
             });
             const std::string named = "kept as \"" + path + ".bad.2\"";
             if (step == 0) {
                 ASSERT_EQ(status, 0) << said;
-                steps = std::stoul(said.substr(said.find("steps ") + 6));
+                for (size_t at = 0; (at = said.find("step ", at)) != std::string::npos;) {
+                    const size_t end = said.find('\n', at);
+                    steps.push_back(said.substr(at + 5, end - at - 5));
+                    at = end;
+                }
                 continue;
             }
             ASSERT_EQ(status, -1) << "not killed: " << said;
@@ -439,8 +452,16 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
                 ASSERT_TRUE(queue.available());
                 EXPECT_EQ(queue.count(), 0u);
             }
+            // Named once by one run or the other; twice only when killed between the naming and
+            // the one rename that marks the record told.
+            const std::string& killedBefore = steps[step - 1];
+            const bool beforeToldMark = killedBefore.rfind("rename .tmp-", 0) == 0 &&
+                                        killedBefore.find(" .kolva.aside-q.db") != std::string::npos &&
+                                        killedBefore.find("unless taken") == std::string::npos;
             const size_t toldByTheKilled = said.find(named) != std::string::npos ? 1 : 0;
-            EXPECT_EQ(toldByTheKilled + size_t(logHas(named)), 1u) << "the copy not named once:\n" << said;
+            const size_t times = toldByTheKilled + size_t(logHas(named));
+            EXPECT_TRUE(times == 1u || (times == 2u && beforeToldMark)) << "the copy not named once:\n"
+                                                                        << said;
             std::vector<std::string> kept = databaseFiles(path + ".bad.2");
             if (setting.huge) {
                 struct stat st {};
@@ -466,7 +487,7 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
         const auto [status, said] = ge2d::test::runInChild([&] {
             ge2d::test::SystemCallTrace trace(dir);
             trace.at("rename unfinished.db-wal unfinished.db.bad-wal unless taken", [] { ::raise(SIGKILL); });
-            return WQDatabase::setAside(path, "not a database") ? 0 : 1;
+            return setAsideAsFound(path) ? 0 : 1;
         });
         ASSERT_EQ(status, -1) << said;
         clearLog();
@@ -632,21 +653,27 @@ TEST_F(WQSDKDamagedFiles, ASetAsideALiveRunHoldsIsNeverEndedByAnother) {
 // there: its move finds nothing), the folder synced; the record marked told, and only then the
 // database's own name removed, the folder synced again, and the record last.
 TEST_F(WQSDKDamagedFiles, ASetAsideTakesItsStepsInAnOrderThatLastsAPowerCut) {
-    const std::vector<std::string> record = {"sync .tmp-1", "rename .tmp-1 q.db.aside unless taken",
+    const std::vector<std::string> record = {"sync .tmp-1", "rename .tmp-1 .kolva.aside-q.db unless taken",
                                              "sync ."};
-    const std::vector<std::string> journals = {"rename q.db-wal q.db.bad-wal unless taken",
-                                               "rename q.db-shm q.db.bad-shm unless taken",
-                                               "rename q.db-journal q.db.bad-journal unless taken",
-                                               "sync .",
-                                               "sync q.db.aside",
-                                               "unlink q.db",
-                                               "sync .",
-                                               "unlink q.db.aside",
-                                               "sync ."};
-    const auto steps = [&](std::vector<std::string> claim) {
+    // The told record is the record's next temporary: after the copy's where no link is taken.
+    const auto journals = [](const std::string& toldRecord) {
+        return std::vector<std::string>{"rename q.db-wal q.db.bad-wal unless taken",
+                                        "rename q.db-shm q.db.bad-shm unless taken",
+                                        "rename q.db-journal q.db.bad-journal unless taken",
+                                        "sync .",
+                                        "sync " + toldRecord,
+                                        "rename " + toldRecord + " .kolva.aside-q.db",
+                                        "sync .",
+                                        "unlink q.db",
+                                        "sync .",
+                                        "unlink .kolva.aside-q.db",
+                                        "sync ."};
+    };
+    const auto steps = [&](std::vector<std::string> claim, const std::string& toldRecord) {
         std::vector<std::string> all = record;
         all.insert(all.end(), claim.begin(), claim.end());
-        all.insert(all.end(), journals.begin(), journals.end());
+        const std::vector<std::string> rest = journals(toldRecord);
+        all.insert(all.end(), rest.begin(), rest.end());
         return all;
     };
     const struct {
@@ -654,9 +681,10 @@ TEST_F(WQSDKDamagedFiles, ASetAsideTakesItsStepsInAnOrderThatLastsAPowerCut) {
         bool noLinks;
         std::vector<std::string> steps;
     } cases[] = {
-        {"with links", false, steps({"link q.db q.db.bad", "sync ."})},
+        {"with links", false, steps({"link q.db q.db.bad", "sync ."}, ".tmp-2")},
         {"where the file system takes no link", true,
-         steps({"link q.db q.db.bad", "sync .tmp-2", "rename .tmp-2 q.db.bad unless taken", "sync ."})},
+         steps({"link q.db q.db.bad", "sync .tmp-2", "rename .tmp-2 q.db.bad unless taken", "sync ."},
+               ".tmp-3")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -668,7 +696,7 @@ TEST_F(WQSDKDamagedFiles, ASetAsideTakesItsStepsInAnOrderThatLastsAPowerCut) {
         writeFile(path + "-journal", "its journal");
         ge2d::test::SystemCallTrace trace(folder);
         if (c.noLinks) trace.refuseEvery("link", EPERM);
-        ASSERT_TRUE(WQDatabase::setAside(path, "not a database"));
+        ASSERT_TRUE(setAsideAsFound(path));
         EXPECT_EQ(trace.steps(), c.steps);
         EXPECT_EQ(databaseFiles(path + ".bad"),
                   (std::vector<std::string>{"no database", "its log", "", "its journal"}));
@@ -693,14 +721,14 @@ TEST_F(WQSDKDamagedFiles, ADatabaseNoCopyTakesIsRenamedAsideWhereNoLinkIsTaken) 
     bool namedFirst = true;
     trace.at("rename q.db-wal q.db.bad-wal unless taken",
              [&] { namedFirst = logHas("kept as \"" + path + ".bad\""); });
-    ASSERT_TRUE(WQDatabase::setAside(path, "not a database"));
-    EXPECT_EQ(
-        trace.steps(),
-        (std::vector<std::string>{
-            "sync .tmp-1", "rename .tmp-1 q.db.aside unless taken", "sync .", "link q.db q.db.bad",
-            "rename q.db q.db.bad unless taken", "sync .", "rename q.db-wal q.db.bad-wal unless taken",
-            "rename q.db-shm q.db.bad-shm unless taken", "rename q.db-journal q.db.bad-journal unless taken",
-            "sync .", "sync q.db.aside", "unlink q.db.aside", "sync ."}));
+    ASSERT_TRUE(setAsideAsFound(path));
+    EXPECT_EQ(trace.steps(),
+              (std::vector<std::string>{
+                  "sync .tmp-1", "rename .tmp-1 .kolva.aside-q.db unless taken", "sync .",
+                  "link q.db q.db.bad", "rename q.db q.db.bad unless taken", "sync .",
+                  "rename q.db-wal q.db.bad-wal unless taken", "rename q.db-shm q.db.bad-shm unless taken",
+                  "rename q.db-journal q.db.bad-journal unless taken", "sync .", "sync .tmp-2",
+                  "rename .tmp-2 .kolva.aside-q.db", "sync .", "unlink .kolva.aside-q.db", "sync ."}));
     EXPECT_FALSE(namedFirst) << "the copy named before its journals had followed it";
     EXPECT_EQ(linesAbout(log(), path), 1u);
     struct stat st {};

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "core/files/AsideRecord.h"
 #include "e2e/ProgramRun.h"
 #include "game/data/ProfileLayout.h"
 
@@ -75,7 +76,8 @@ TEST_F(FullFolder, TheStartSaysSavesWillNotBeKeptAndADamagedProfileStaysKept) {
     EXPECT_EQ(readFile(after + "kolva.data"), damaged) << "written over";
     struct stat st {};
     EXPECT_NE(::lstat((after + "kolva.data.bad").c_str(), &st), 0) << "said to stay, but kept";
-    EXPECT_NE(::lstat((after + "kolva.data.aside").c_str(), &st), 0) << "a record of no set-aside left";
+    EXPECT_NE(::lstat(ge2d::files::asideRecordName(after + "kolva.data").c_str(), &st), 0)
+        << "a record of no set-aside left";
 }
 
 // A run that saves as it goes over a full folder says it once, at the start, and never writes

@@ -24,6 +24,7 @@
 #include <ostream>
 #include <vector>
 
+#include "core/files/AsideRecord.h"
 #include "core/files/FileWrite.h"
 #include "core/files/PreferenceStore.h"
 #include "e2e/ProgramRun.h"
@@ -174,7 +175,10 @@ protected:
         s.folder = s.home + "/" + d.folder;
         s.path = s.folder + "/" + d.name;
         s.told = "kolva: \"" + s.path + "\" " + d.told;
-        s.watched = Watched{s.folder, {s.path, s.folder + "/" + ge2d::files::kTemporaryPrefix}, d.noLinks};
+        s.watched = Watched{
+            s.folder,
+            {s.path, s.folder + "/" + ge2d::files::kTemporaryPrefix, ge2d::files::asideRecordName(s.path)},
+            d.noLinks};
         ::mkdir(s.home.c_str(), 0700);
         for (const char* f : {"data", "config", "cache"}) ::mkdir((s.home + "/" + f).c_str(), 0700);
         std::ofstream(s.path, std::ios::binary) << d.bytes;
@@ -241,13 +245,15 @@ protected:
         EXPECT_EQ(readFile(start.folder + "/" + kept[0]), d.bytes);
         EXPECT_TRUE(filesStartingWith(start.folder, ge2d::files::kTemporaryPrefix).empty())
             << "an unfinished mend left";
-        EXPECT_FALSE(fileExists(start.path + ".aside")) << "the record of a finished set-aside left";
+        EXPECT_FALSE(fileExists(ge2d::files::asideRecordName(start.path)))
+            << "the record of a finished set-aside left";
     }
 
     // Each step of a keep is on the disk before the next relies on it: a mend's temporary is
     // synced, and the set-aside's record placed and synced, before the damaged file is linked
-    // to its copy name, the folder after that link and before the player is told, the record's
-    // told mark synced, and the folder again after the mend is renamed into place; a
+    // to its copy name, the folder after that link and before the player is told, the record
+    // made whole again told (synced before the player is told, named after), and the folder
+    // again after the mend is renamed into place; a
     // set-aside's folder is synced after the link and after the file leaves its name, each
     // before anything else changes in the folder; the record goes last. Answers how many of
     // `steps` it takes to see them all so, or 0 when they are not all there.
@@ -285,9 +291,14 @@ protected:
             std::function<bool(const std::string&)> matches;
             bool beforeAnyChange;
         };
-        // The set-aside's record first: its temporary synced, named, the folder synced; marked
-        // told (synced) once the player is told; removed last, the folder synced.
-        const std::string record = start.path + ".aside";
+        // The set-aside's record first: its temporary synced, named, the folder synced; made
+        // again told (its temporary synced before the player is told, named after, the folder
+        // synced); removed last, the folder synced.
+        const std::string record = ge2d::files::asideRecordName(start.path);
+        const auto toldRecord = [record](const std::string& step) {
+            return step.rfind("rename", 0) == 0 && step.size() > record.size() &&
+                   step.compare(step.size() - record.size() - 1, std::string::npos, " " + record) == 0;
+        };
         std::vector<Next> order;
         if (d.isMend) order.push_back({syncOf(temp), false});
         for (const Next& next :
@@ -297,7 +308,8 @@ protected:
             order.insert(order.end(), {{syncOf(temp), false}, {copied, true}, {folderSync, true}});
         else
             order.insert(order.end(), {{is("link", start.path), true}, {folderSync, true}});
-        order.insert(order.end(), {{tell, true}, {syncOf(record), true}});
+        order.insert(order.end(),
+                     {{syncOf(temp), false}, {tell, true}, {toldRecord, true}, {folderSync, true}});
         if (d.isMend)
             order.insert(order.end(), {{is("rename", temp), true}, {folderSync, true}});
         else

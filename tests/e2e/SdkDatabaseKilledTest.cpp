@@ -21,6 +21,7 @@
 #include <set>
 #include <utility>
 
+#include "core/files/AsideRecord.h"
 #include "core/files/FileWrite.h"
 #include "core/files/FilesConfig.h"
 #include "e2e/ProgramRun.h"
@@ -135,8 +136,10 @@ protected:
         struct stat st {};
         EXPECT_EQ(::lstat(s.path.c_str(), &st), 0);
         s.database = st.st_ino;
-        s.watched =
-            Watched{s.cache, {s.path, s.cache + "/" + ge2d::files::kTemporaryPrefix}, setting.noLinks};
+        s.watched = Watched{
+            s.cache,
+            {s.path, s.cache + "/" + ge2d::files::kTemporaryPrefix, ge2d::files::asideRecordName(s.path)},
+            setting.noLinks};
         return s;
     }
 
@@ -197,7 +200,8 @@ protected:
         EXPECT_TRUE(filesStartingWith(s.cache, ge2d::files::kTemporaryPrefix).empty())
             << "a copy left unfinished";
         struct stat st {};
-        EXPECT_NE(::lstat((s.path + ".aside").c_str(), &st), 0) << "the record of a finished set-aside left";
+        EXPECT_NE(::lstat(ge2d::files::asideRecordName(s.path).c_str(), &st), 0)
+            << "the record of a finished set-aside left";
         EXPECT_EQ(count(killed.output + next.output, "kept as \"" + s.path + ".bad\""), 1u)
             << "the kept copy is not named by one line, killed " << killed.step << ":\n"
             << killed.output << next.output;

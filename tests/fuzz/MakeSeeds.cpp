@@ -207,8 +207,10 @@ void preferenceSeeds() {
 void asideRecordSeeds() {
     ge2d::files::AsideRecord record;
     record.number = 1;
-    record.device = 2049;
-    record.inode = 131075;
+    record.file = {2049, 131075};
+    record.size = 4096;
+    record.seconds = 1700000000;
+    record.nanoseconds = 123456789;
     record.state = "is damaged (not a database)";
     writeSeed("aside_record", "freed", ge2d::files::encodeAsideRecord(record));
     record.number = 12;
@@ -219,6 +221,11 @@ void asideRecordSeeds() {
     record.stays = true;
     record.state = "is damaged (out of reach: \x1b \\ ticket cap 61)";
     writeSeed("aside_record", "stays", ge2d::files::encodeAsideRecord(record));
+    // Behind the player's link: the file where the link leads, the link to go first.
+    record.stays = false;
+    record.at = "/home/player/sync/kolva.data";
+    record.link = true;
+    writeSeed("aside_record", "behind-a-link", ge2d::files::encodeAsideRecord(record));
 }
 
 void legacySeeds() {

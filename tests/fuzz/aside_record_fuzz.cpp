@@ -1,6 +1,7 @@
 // Fuzz target for the record a set-aside leaves beside its file: the bytes are the record. What
 // reads as one writes back the same; and a start that finds it beside a database and its log
 // ends or drops it without losing a byte of either, or touching anything but the set's names.
+// A record that names a place of its file outside the scratch folder is only decoded.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::writeFile(path, "the database", 12);
     fuzz::writeFile(path + "-wal", "its log", 7);
     fuzz::writeFile(folder + "other", "another file", 12);
+    // A record says where its file is: one that names a place outside the scratch folder is not
+    // ended here, so that no input reaches a file of the machine's.
+    if (!record.at.empty() && (record.at.rfind(folder, 0) != 0 || record.at.find("/..") != std::string::npos))
+        return 0;
     fuzz::writeFile(ge2d::files::asideRecordName(path), data, size);
     ge2d::files::finishSetAside(path, {"-wal"}, "FUZZ", [](const std::string&, const std::string&) {});
     if (!heldSomewhere(folder, "the database") || !heldSomewhere(folder, "its log"))

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/files/FileRead.h"
 #include "core/files/FileWrite.h"
@@ -20,7 +21,9 @@ namespace ge2d::files {
 
 namespace {
 
-constexpr const char* kHeading = "kolva set-aside 1";
+// Each version's heading begins so; this version writes and reads only its own.
+constexpr const char* kHeadingStem = "kolva set-aside ";
+constexpr const char* kHeading = "kolva set-aside 2";
 
 std::string escaped(const std::string& text) {
     std::string out;
@@ -91,20 +94,55 @@ bool refuse(std::string* why, const char* what) {
     return false;
 }
 
+// A whole number with an optional minus sign, within int64_t.
+bool signedNumber(const std::string& text, int64_t* value) {
+    const bool negative = !text.empty() && text[0] == '-';
+    uint64_t magnitude = 0;
+    if (!number(negative ? text.substr(1) : text, uint64_t(INT64_MAX), &magnitude)) return false;
+    if (negative && magnitude == 0) return false;  // "-0" is written as "0"
+    *value = negative ? -int64_t(magnitude) : int64_t(magnitude);
+    return true;
+}
+
+// Two numbers split by one space.
+bool pair(const std::string& text, std::string* first, std::string* second) {
+    const size_t space = text.find(' ');
+    if (space == std::string::npos) return false;
+    *first = text.substr(0, space);
+    *second = text.substr(space + 1);
+    return true;
+}
+
+constexpr const char* kPrefix = ".kolva.aside-";
+
 }  // namespace
 
-std::string asideRecordName(const std::string& path) {
-    return path + ".aside";
+std::string asideRecordName(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? kPrefix + name
+                                      : name.substr(0, slash + 1) + kPrefix + name.substr(slash + 1);
+}
+
+bool isAsideRecordName(const char* name) {
+    return std::strncmp(name, kPrefix, std::strlen(kPrefix)) == 0 && name[std::strlen(kPrefix)] != '\0';
+}
+
+bool hasAsideHeading(const std::string& text) {
+    return text.rfind(kHeadingStem, 0) == 0;
 }
 
 std::string encodeAsideRecord(const AsideRecord& record) {
     std::string text = std::string(kHeading) + "\n";
     text += "number " + std::to_string(record.number) + "\n";
     text += record.by.empty() ? std::string("by\n") : "by " + escaped(record.by) + "\n";
-    text += "file " + std::to_string(record.device) + " " + std::to_string(record.inode) + "\n";
+    text += "file " + std::to_string(record.file.device) + " " + std::to_string(record.file.inode) + "\n";
+    text += "copy " + std::to_string(record.size) + " " + std::to_string(record.seconds) + " " +
+            std::to_string(record.nanoseconds) + "\n";
     text += record.stays ? "ends stays\n" : "ends freed\n";
+    if (!record.at.empty()) text += "at " + escaped(record.at.substr(0, kMostAsidePlaceBytes)) + "\n";
+    if (!record.at.empty() && record.link) text += "link\n";
     text += "state " + escaped(record.state.substr(0, kMostAsideStateBytes)) + "\n";
-    if (record.told) text += kAsideToldLine;
+    if (record.told) text += "told\n";
     return text;
 }
 
@@ -114,126 +152,214 @@ bool decodeAsideRecord(const std::string& text, AsideRecord* record, std::string
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text.substr(start, end - start));
     if (start != text.size()) return refuse(why, "its last line is cut short");
-    if (lines.size() < 6 || lines.size() > 7) return refuse(why, "it has not the lines of a record");
+    if (lines.size() < 7 || lines.size() > 10) return refuse(why, "it has not the lines of a record");
     if (lines[0] != kHeading) return refuse(why, "it has another heading");
     AsideRecord r;
-    std::string rest;
+    std::string rest, first, second;
     uint64_t value = 0;
     if (!field(lines[1], "number", &rest) || !number(rest, uint64_t(kMaxDamagedCopies), &value) || value == 0)
         return refuse(why, "its number is out of range");
     r.number = static_cast<int>(value);
     if (lines[2] != "by" && (!field(lines[2], "by", &rest) || rest.empty() || !unescaped(rest, &r.by)))
         return refuse(why, "its suffix is malformed");
-    std::string file;
-    const size_t space = field(lines[3], "file", &file) ? file.find(' ') : std::string::npos;
-    if (space == std::string::npos || !number(file.substr(0, space), UINT64_MAX, &r.device) ||
-        !number(file.substr(space + 1), UINT64_MAX, &r.inode))
+    if (!field(lines[3], "file", &rest) || !pair(rest, &first, &second) ||
+        !number(first, UINT64_MAX, &r.file.device) || !number(second, UINT64_MAX, &r.file.inode))
         return refuse(why, "its file is malformed");
-    if (lines[4] != "ends freed" && lines[4] != "ends stays") return refuse(why, "its ending is malformed");
-    r.stays = lines[4] == "ends stays";
-    if (!field(lines[5], "state", &rest) || !unescaped(rest, &r.state) ||
+    std::string size, time, seconds, nanoseconds;
+    if (!field(lines[4], "copy", &rest) || !pair(rest, &size, &time) || !pair(time, &seconds, &nanoseconds) ||
+        !number(size, UINT64_MAX, &r.size) || !signedNumber(seconds, &r.seconds) ||
+        !number(nanoseconds, 999999999, &value))
+        return refuse(why, "its copy is malformed");
+    r.nanoseconds = static_cast<int64_t>(value);
+    if (lines[5] != "ends freed" && lines[5] != "ends stays") return refuse(why, "its ending is malformed");
+    r.stays = lines[5] == "ends stays";
+    size_t next = 6;
+    if (field(lines[next], "at", &rest)) {
+        if (rest.empty() || !unescaped(rest, &r.at) || r.at.size() > kMostAsidePlaceBytes || r.at[0] != '/')
+            return refuse(why, "its place is malformed");
+        ++next;
+        if (next < lines.size() && lines[next] == "link") {
+            r.link = true;
+            ++next;
+        }
+    }
+    if (next >= lines.size() || !field(lines[next], "state", &rest) || !unescaped(rest, &r.state) ||
         r.state.size() > kMostAsideStateBytes)
         return refuse(why, "its state is malformed");
-    if (lines.size() == 7) {
-        if (lines[6] + "\n" != kAsideToldLine) return refuse(why, "it ends in a line of another shape");
+    ++next;
+    if (next < lines.size() && lines[next] == "told") {
         r.told = true;
+        ++next;
     }
+    if (next != lines.size()) return refuse(why, "it ends in a line of another shape");
     *record = std::move(r);
     return true;
 }
 
-HeldAside::Found HeldAside::take(const std::string& path, const std::vector<std::string>& companions) {
+namespace {
+
+// Only a regular file of our own, of one name, can be a record this program wrote.
+bool mayBeOurs(const struct stat& st, std::string* why) {
+    if (!S_ISREG(st.st_mode)) {
+        *why = S_ISDIR(st.st_mode)    ? "it is a folder"
+               : S_ISFIFO(st.st_mode) ? "it is a named pipe"
+               : S_ISSOCK(st.st_mode) ? "it is a socket"
+               : S_ISLNK(st.st_mode)  ? "it is a symbolic link"
+                                      : "it is a device";
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        *why = "it is another user's";
+        return false;
+    }
+    if (st.st_nlink != 1) {
+        *why = "it has another name too";
+        return false;
+    }
+    return true;
+}
+
+bool isSuffixOf(const std::string& by, const std::vector<std::string>& companions) {
+    return by.empty() || std::find(companions.begin(), companions.end(), by) != companions.end();
+}
+
+}  // namespace
+
+HeldAside::Found HeldAside::take(const std::string& name, const std::vector<std::string>& companions,
+                                 std::string* why) {
     release();
-    const std::string name = asideRecordName(path);
-    // A record its run removed between our open and our lock is gone: looked at again.
+    const std::string recordName = asideRecordName(name);
+    // A record its run replaced or removed between our open and our lock is looked at again.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return errno == ENOENT ? Found::None : Found::Foreign;
         struct stat st {};
-        // Only a file of our own, of one name, can be a record this program wrote.
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
-            ::close(fd);
-            errno = EEXIST;
-            return Found::Foreign;
+        const int fd = ::open(recordName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) return Found::None;
+            const int error = errno;
+            // What the open refused: a link, a socket, a folder, a file this user may not write.
+            if (::lstat(recordName.c_str(), &st) != 0 || mayBeOurs(st, why)) *why = std::strerror(error);
+            errno = error;
+            return Found::Stranger;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && !noLocksHere(errno)) {
-            const bool live = errno == EWOULDBLOCK;
+        if (::fstat(fd, &st) != 0 || !mayBeOurs(st, why)) {
             ::close(fd);
-            if (live) return Found::Live;
-            errno = EEXIST;
-            return Found::Foreign;
+            return Found::Stranger;
+        }
+        std::vector<unsigned char> bytes;
+        const FileRead read = readWholeOpen(fd, kMostAsideRecordBytes, &bytes);
+        const std::string text(bytes.begin(), bytes.end());
+        AsideRecord record;
+        std::string unread;
+        const bool readable = read.end == ReadEnd::Whole && decodeAsideRecord(text, &record, &unread);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && !noLocksHere(errno)) {
+            const int error = errno;
+            ::close(fd);
+            // A run of the program holds its record whole, whatever its version.
+            if (error == EWOULDBLOCK && (readable || hasAsideHeading(text))) return Found::Live;
+            *why = error == EWOULDBLOCK ? "a process that is not the program holds it locked"
+                                        : std::strerror(error);
+            return Found::Stranger;
         }
         struct stat named {};
-        if (::fstat(fd, &st) != 0 || ::lstat(name.c_str(), &named) != 0 || named.st_dev != st.st_dev ||
+        if (::fstat(fd, &st) != 0 || ::lstat(recordName.c_str(), &named) != 0 || named.st_dev != st.st_dev ||
             named.st_ino != st.st_ino) {
             ::close(fd);
             continue;
         }
-        std::vector<unsigned char> bytes;
-        const FileRead read = readWholeOpen(fd, kMostAsideRecordBytes, &bytes);
-        std::string why;
-        AsideRecord record;
-        if (read.end != ReadEnd::Whole ||
-            !decodeAsideRecord(std::string(bytes.begin(), bytes.end()), &record, &why) ||
-            (!record.by.empty() &&
-             std::find(companions.begin(), companions.end(), record.by) == companions.end())) {
+        if (readable && !isSuffixOf(record.by, companions)) {
             ::close(fd);
-            errno = EEXIST;
-            return Found::Foreign;
+            *why = "it is the record of another set of files";
+            return Found::Stranger;
         }
         _fd = fd;
-        _name = name;
+        _name = recordName;
+        if (!readable) {
+            *why = read.end == ReadEnd::Whole ? unread : describeRead(read, kMostAsideRecordBytes);
+            return Found::Unreadable;
+        }
         _record = std::move(record);
         return Found::Stopped;
     }
-    return Found::None;
+    // Another run keeps replacing it: a live one.
+    *why = "it keeps changing";
+    return Found::Live;
 }
 
-bool HeldAside::put(const AsideRecord& record, bool over) {
-    Temporary temp;
+bool HeldAside::write(const AsideRecord& record, Temporary* temp) {
     const std::string text = encodeAsideRecord(record);
-    if (!temp.makeBeside(_name) || !temp.fill(text.data(), text.size())) return false;
-    if (over ? ::rename(temp.path().c_str(), _name.c_str()) != 0 : !renameUnlessTaken(temp.path(), _name)) {
+    return temp->makeBeside(_name) && temp->fill(text.data(), text.size());
+}
+
+bool HeldAside::placeWritten(const AsideRecord& record, Temporary* temp, bool over) {
+    if (over ? ::rename(temp->path().c_str(), _name.c_str()) != 0 : !renameUnlessTaken(temp->path(), _name)) {
         const int error = errno;
-        temp.discard();
+        temp->discard();
         errno = error;
         return false;
     }
     // The old record, now nameless, goes with its descriptor.
     if (_fd >= 0) ::close(_fd);
-    _fd = temp.placedStillLocked();
+    _fd = temp->placedStillLocked();
     _record = record;
     syncFolder(_name);
     return true;
 }
 
-bool HeldAside::place(const std::string& path, const AsideRecord& record) {
+bool HeldAside::put(const AsideRecord& record, bool over) {
+    if (_unrecorded) {
+        _record = record;
+        return true;
+    }
+    Temporary temp;
+    return write(record, &temp) && placeWritten(record, &temp, over);
+}
+
+bool HeldAside::place(const std::string& name, const AsideRecord& record) {
     release();
-    _name = asideRecordName(path);
+    _name = asideRecordName(name);
     return put(record, false);
+}
+
+void HeldAside::goUnrecorded(const AsideRecord& record) {
+    release();
+    _unrecorded = true;
+    _record = record;
 }
 
 bool HeldAside::rewrite(const AsideRecord& record) {
     return put(record, true);
 }
 
-void HeldAside::markTold() {
-    if (_fd < 0 || _record.told) return;
-    _record.told = true;
-    const std::string line = kAsideToldLine;
-    if (::lseek(_fd, 0, SEEK_END) >= 0 && writeAll(_fd, line.data(), line.size())) ::fdatasync(_fd);
+void HeldAside::markTold(const std::function<void()>& tell) {
+    if (!held() || _record.told) return;
+    AsideRecord told = _record;
+    told.told = true;
+    Temporary temp;
+    const bool written = !_unrecorded && write(told, &temp);
+    tell();
+    // Where the told record cannot be placed, the next start tells again: better than a record it
+    // cannot read.
+    if (!written || !placeWritten(told, &temp, true)) _record.told = true;
 }
 
 void HeldAside::remove() {
-    if (_fd < 0) return;
-    ::unlink(_name.c_str());
-    syncFolder(_name);
+    if (_fd >= 0) {
+        // Only while its name still holds this record: never one another run placed since.
+        struct stat mine {};
+        struct stat named {};
+        if (::fstat(_fd, &mine) == 0 && ::lstat(_name.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+            mine.st_ino == named.st_ino) {
+            ::unlink(_name.c_str());
+            syncFolder(_name);
+        }
+    }
     release();
 }
 
 void HeldAside::release() {
     if (_fd >= 0) ::close(_fd);
     _fd = -1;
+    _unrecorded = false;
 }
 
 }  // namespace ge2d::files

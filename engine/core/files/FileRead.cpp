@@ -91,8 +91,31 @@ template <typename Room>
 FileRead readWhole(int fd, size_t most, Room* room) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return {ReadEnd::Failed, errno};
-    if (static_cast<uint64_t>(std::max<off_t>(st.st_size, 0)) > most) return {ReadEnd::Longer, 0, true};
-    return readOpen(fd, most, st.st_size, room);
+    FileRead read{ReadEnd::Longer, 0, true};
+    if (static_cast<uint64_t>(std::max<off_t>(st.st_size, 0)) <= most)
+        read = readOpen(fd, most, st.st_size, room);
+    read.file = fileIdOf(st);
+    return read;
+}
+
+}  // namespace
+
+FileId fileIdOf(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+FileId fileIdAt(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? fileIdOf(st) : FileId();
+}
+
+namespace {
+
+// A refusal, with what stood at the name.
+FileRead refused(const std::string& path, ReadEnd end, int error) {
+    FileRead read{end, error};
+    read.file = fileIdAt(path);
+    return read;
 }
 
 }  // namespace
@@ -102,27 +125,30 @@ int openForReading(const std::string& path, FileRead* why) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         // A loop of links leads to no file at all: what stands at the name is no regular file.
-        *why = errno == ELOOP    ? FileRead{ReadEnd::NotRegular, 0}
+        *why = errno == ELOOP    ? refused(path, ReadEnd::NotRegular, 0)
                : errno == ENOENT ? FileRead{ReadEnd::Missing, errno}
-                                 : FileRead{ReadEnd::Failed, errno};
+                                 : refused(path, ReadEnd::Failed, errno);
         return -1;
     }
     if (!S_ISREG(st.st_mode)) {
-        *why = {ReadEnd::NotRegular, 0};
+        *why = refused(path, ReadEnd::NotRegular, 0);
         return -1;
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        *why = {errno == ENOENT ? ReadEnd::Missing : ReadEnd::Failed, errno};
+        const int error = errno;
+        *why = error == ENOENT ? FileRead{ReadEnd::Missing, error} : refused(path, ReadEnd::Failed, error);
         return -1;
     }
     // And again once open: the name may have been given to something else meanwhile.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         *why = S_ISREG(st.st_mode) ? FileRead{ReadEnd::Failed, errno} : FileRead{ReadEnd::NotRegular, 0};
+        why->file = fileIdOf(st);
         ::close(fd);
         return -1;
     }
     *why = {ReadEnd::Whole, 0};
+    why->file = fileIdOf(st);
     return fd;
 }
 
@@ -133,7 +159,9 @@ FileRead readFileBounded(const std::string& path, size_t most, std::vector<unsig
     if (fd < 0) return read;
     struct stat st {};
     VectorRoom room{out};
+    const FileId file = read.file;
     read = ::fstat(fd, &st) == 0 ? readOpen(fd, most, st.st_size, &room) : FileRead{ReadEnd::Failed, errno};
+    read.file = file;
     ::close(fd);
     if (read.end == ReadEnd::Failed) out->clear();
     return read;

@@ -2,8 +2,10 @@
 // Bounded reads straight from disk (no search, no pack): a whole file, or its first bytes, read
 // without waiting and never past what its reader can use.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,10 +22,26 @@ enum class ReadEnd {
     Failed,      // it could not be opened or read (`error` says why)
 };
 
+// A file by its device and inode: which file a name held, whatever holds the name later.
+struct FileId {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool known() const { return device != 0 || inode != 0; }
+    bool operator==(const FileId& other) const { return device == other.device && inode == other.inode; }
+    bool operator!=(const FileId& other) const { return !(*this == other); }
+};
+FileId fileIdOf(const struct stat& st);
+// What is at a name itself (a link is not followed); unknown when nothing is.
+FileId fileIdAt(const std::string& path);
+
 struct FileRead {
     ReadEnd end = ReadEnd::Failed;
     int error = 0;        // the errno of a failed read
     bool bySize = false;  // Longer by its size alone: refused before a byte of it was read
+    // The file the read judged: the one opened, or, for one refused or not opened, what stood
+    // at the name (a link not followed). Unknown for Missing. An owner that keeps the file aside
+    // hands it on, so that only that file is claimed.
+    FileId file = {};
 };
 
 // Reads at most `most` bytes of a regular file, never waiting: the file is opened without

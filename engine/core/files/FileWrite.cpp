@@ -206,22 +206,45 @@ std::string inItsFolder(const std::string& path) {
     return named;
 }
 
-std::string ownFileAt(const std::string& path) {
+namespace {
+
+// Where a chain of symbolic links from `path` ends: the first name that is no link (a regular
+// file, anything else, or nothing). False when the chain cannot be followed (a loop, a link that
+// cannot be read).
+bool chainEnd(const std::string& path, std::string* end, struct stat* st) {
     // As many links as the system itself follows before it gives up (ELOOP).
     constexpr int kMostLinks = 40;
     std::string at = path;
     for (int hop = 0; hop < kMostLinks; ++hop) {
-        struct stat st {};
-        if (::lstat(at.c_str(), &st) != 0) return path;
-        if (S_ISREG(st.st_mode)) return hop == 0 ? at : inItsFolder(at);
-        if (!S_ISLNK(st.st_mode)) return path;
+        const bool there = ::lstat(at.c_str(), st) == 0;
+        if (!there && errno != ENOENT && errno != ENOTDIR) return false;
+        if (!there || !S_ISLNK(st->st_mode)) {
+            *end = hop == 0 ? at : inItsFolder(at);
+            return true;
+        }
         std::string target(static_cast<size_t>(PATH_MAX), '\0');
         const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return path;
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return false;
         target.resize(static_cast<size_t>(n));
         at = target[0] == '/' ? target : folderOf(at) + target;
     }
-    return path;
+    return false;
+}
+
+}  // namespace
+
+std::string ownFileAt(const std::string& path) {
+    std::string end;
+    struct stat st {};
+    if (!chainEnd(path, &end, &st) || ::lstat(end.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return path;
+    return end;
+}
+
+bool linkNames(const std::string& link, const std::string& path) {
+    std::string end;
+    struct stat st {};
+    return !link.empty() && link != path && ::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+           chainEnd(link, &end, &st) && end == inItsFolder(path);
 }
 
 bool linkLeadsTo(const std::string& link, const std::string& path) {

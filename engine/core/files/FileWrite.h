@@ -32,6 +32,9 @@ std::string ownFileAt(const std::string& path);
 // Whether `link` is a symbolic link (or a chain of them) that leads to the player's file at
 // `path`, as ownFileAt names it, `path` being another name.
 bool linkLeadsTo(const std::string& link, const std::string& path);
+// Whether `link` is a symbolic link (or a chain of them) whose last name is `path`, whether or
+// not anything is there now: the player's link to a file that has left its name.
+bool linkNames(const std::string& link, const std::string& path);
 // Removes the player's symbolic link `link` and syncs its folder: the first step of the
 // player's file leaving the target it leads to (removed, or kept aside), as a link to nothing
 // would be no save. What is no symbolic link (any more) stays. False with errno set.

@@ -80,6 +80,10 @@ constexpr int kMaxDamagedCopies = GE_MAX_DAMAGED_COPIES;
 #endif
 constexpr size_t kMostCopiedBytes = GE_MOST_COPIED_BYTES;
 
+// How often an owner reads its file again when keeping it aside found another file at its
+// name (another run kept it and saved anew): past this, the file is left as it is this run.
+constexpr int kMostReadsOfChangedFile = 4;
+
 // What the player is told will follow when their saves, or their preferences, cannot be
 // written (one line a run for each: tellNotKept).
 constexpr const char* kSavesNotKept = "saves will not be kept";

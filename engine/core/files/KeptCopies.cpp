@@ -69,22 +69,6 @@ bool takeFreeCopyName(const std::string& path, TakeName take, std::string* aside
 
 namespace {
 
-// The same modification time, to the nanosecond.
-bool sameTime(const struct stat& a, const struct stat& b) {
-    return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
-// Whether two open files hold the same bytes, read in chunks to their ends.
-bool sameBytes(int a, int b) {
-    unsigned char left[16 * 1024], right[sizeof left];
-    for (off_t at = 0;; at += static_cast<off_t>(sizeof left)) {
-        const ssize_t n = readAt(a, left, sizeof left, at);
-        const ssize_t m = readAt(b, right, sizeof right, at);
-        if (n < 0 || n != m || std::memcmp(left, right, static_cast<size_t>(n)) != 0) return false;
-        if (n < static_cast<ssize_t>(sizeof left)) return true;
-    }
-}
-
 // A regular file opened to be read without following a link or waiting; -1 otherwise.
 int openRegular(const std::string& path, struct stat* st) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -99,10 +83,15 @@ int openRegular(const std::string& path, struct stat* st) {
 
 }  // namespace
 
-bool copyUnlessTaken(const std::string& from, const std::string& to) {
+bool copyUnlessTaken(const std::string& from, const std::string& to, const FileId& only) {
     struct stat st {};
     const int source = openRegular(from, &st);
     if (source < 0) return false;
+    if (only.known() && fileIdOf(st) != only) {
+        ::close(source);
+        errno = ESTALE;
+        return false;
+    }
     std::vector<unsigned char> bytes;
     const FileRead read = readWholeOpen(source, kMostCopiedBytes, &bytes);
     ::close(source);
@@ -111,7 +100,7 @@ bool copyUnlessTaken(const std::string& from, const std::string& to) {
         return false;
     }
     Temporary temp;
-    // Its time marks the copy as this file's, for a start after a kill to find it again.
+    // Its size and time mark the copy as this file's, for a start after a kill to find it again.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (temp.makeBeside(to) && temp.fill(bytes.data(), bytes.size(), times) &&
         renameUnlessTaken(temp.path(), to)) {
@@ -131,25 +120,8 @@ bool cannotLinkError(int error) {
 }
 
 bool isSameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-bool isCopyOf(const std::string& kept, const std::string& path) {
-    struct stat file {};
-    struct stat copy {};
-    if (::lstat(path.c_str(), &file) != 0 || ::lstat(kept.c_str(), &copy) != 0) return false;
-    if (!S_ISREG(file.st_mode) || !S_ISREG(copy.st_mode) || file.st_size != copy.st_size ||
-        !sameTime(file, copy) || static_cast<uint64_t>(file.st_size) > kMostCopiedBytes)
-        return false;
-    const int left = openRegular(path, &file);
-    const int right = left < 0 ? -1 : openRegular(kept, &copy);
-    const bool same = right >= 0 && sameBytes(left, right);
-    if (left >= 0) ::close(left);
-    if (right >= 0) ::close(right);
-    return same;
+    const FileId first = fileIdAt(a);
+    return first.known() && first == fileIdAt(b);
 }
 
 namespace {
@@ -176,28 +148,50 @@ std::vector<std::string> setOrder(const std::vector<std::string>& companions) {
     return order;
 }
 
+// The name a file's record is kept by: the player's name of it, else its own.
+std::string keyOf(const KeptFile& file) {
+    return file.name.empty() ? file.path : file.name;
+}
+
+// Where a record's file is: at the record's own name, or where it says.
+std::string placeOf(const std::string& key, const AsideRecord& record) {
+    return record.at.empty() ? key : record.at;
+}
+
+// What a record says of where the file is: nothing when at the key itself, else the whole path.
+std::string placeFor(const KeptFile& file) {
+    if (keyOf(file) == file.path) return std::string();
+    return !file.path.empty() && file.path[0] == '/' ? file.path : inItsFolder(file.path);
+}
+
 // Whether the file a record names is at `name`.
 bool holdsRecorded(const std::string& name, const AsideRecord& record) {
+    return fileIdAt(name) == record.file;
+}
+
+// Whether `name` holds the claim of a record: the claimed file itself (linked or renamed
+// there), or a regular file of its size and time, which a copy of it keeps.
+bool holdsClaim(const std::string& name, const AsideRecord& record) {
     struct stat st {};
-    return ::lstat(name.c_str(), &st) == 0 && uint64_t(st.st_dev) == record.device &&
-           uint64_t(st.st_ino) == record.inode;
+    if (::lstat(name.c_str(), &st) != 0) return false;
+    if (fileIdOf(st) == record.file) return true;
+    return S_ISREG(st.st_mode) && uint64_t(st.st_size) == record.size &&
+           int64_t(st.st_mtim.tv_sec) == record.seconds && int64_t(st.st_mtim.tv_nsec) == record.nanoseconds;
 }
 
 // What a recorded claim has come to, as the disk shows it.
 struct ClaimSeen {
     bool made = false;    // under its number: a link of the file, a copy of it, or the file renamed
     bool atName = false;  // the claimed file is still at its name
+    bool other = false;   // another file has taken the claimed file's name
 };
 
 ClaimSeen seeClaim(const std::string& path, const AsideRecord& record) {
     const std::string file = path + record.by;
-    const std::string aside = damagedCopyName(path, record.number) + record.by;
     ClaimSeen seen;
     seen.atName = holdsRecorded(file, record);
-    // Once the file has left its name its copy cannot be compared with it: what the number holds
-    // is then the copy, as the number was free when recorded and a name taken before the claim
-    // sends the claim on under a new record.
-    seen.made = holdsRecorded(aside, record) || (isThere(aside) && (!seen.atName || isCopyOf(aside, file)));
+    seen.other = !seen.atName && fileIdAt(file).known();
+    seen.made = holdsClaim(damagedCopyName(path, record.number) + record.by, record);
     return seen;
 }
 
@@ -206,43 +200,78 @@ bool linkUnlessTaken(const std::string& from, const std::string& to) {
     return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0;
 }
 
-// The claim at one name: a link; a copy where that link is refused; for a set that leaves its
-// name, a rename of what can be neither linked nor copied. False with errno set.
-bool claimAt(const std::string& from, const std::string& to, bool stays) {
-    if (linkUnlessTaken(from, to)) return true;
+// The claim at one name of the file `id` only: a link; a copy where that link is refused; for a
+// set that leaves its name, a rename of what can be neither linked nor copied. A name that
+// holds another file by then is not claimed (ESTALE). False with errno set.
+bool claimAt(const std::string& from, const std::string& to, bool stays, const FileId& id) {
+    if (fileIdAt(from) != id) {
+        errno = ESTALE;
+        return false;
+    }
+    if (linkUnlessTaken(from, to)) {
+        struct stat st {};
+        if (::lstat(to.c_str(), &st) == 0 && fileIdOf(st) == id) return true;
+        // Another file took the name between the look and the link: the link made of it goes
+        // again, never its last name.
+        if (st.st_nlink > 1) ::unlink(to.c_str());
+        errno = ESTALE;
+        return false;
+    }
     if (!cannotLinkError(errno)) return false;
     const int linkError = errno;
-    if (copyUnlessTaken(from, to)) return true;
+    if (copyUnlessTaken(from, to, id)) return true;
+    if (errno == ESTALE) return false;
     // What is no regular file cannot be copied either: the link's refusal says why.
     if (errno == EINVAL || errno == ELOOP) errno = linkError;
     if (stays || (errno != EFBIG && !cannotLinkError(errno))) return false;
-    return renameUnlessTaken(from, to);
+    if (fileIdAt(from) != id) {
+        errno = ESTALE;
+        return false;
+    }
+    if (!renameUnlessTaken(from, to)) return false;
+    if (fileIdAt(to) == id) return true;
+    // Another file took the name just before the rename: it goes back (where it cannot, it is
+    // kept under the copy name, whole).
+    renameUnlessTaken(to, from);
+    errno = ESTALE;
+    return false;
 }
 
-// Steps 1 and 2 anew: the record, then the claim under the first number free for the whole
-// set. False with errno set, no record left.
-bool claimNew(const std::string& path, const std::vector<std::string>& companions, bool stays,
-              const std::string& state, HeldAside* held) {
+// Steps 2 and 3 anew: the record, then the claim of the file read under the first number free
+// for the whole set. Changed when the name no longer holds that file; NotKept with errno set.
+// No record of this claim is left unless it is Kept.
+Aside claimNew(const KeptFile& file, bool stays, const std::string& state, HeldAside* held) {
     AsideRecord record;
     struct stat st {};
-    if (!firstThere(path, companions, &record.by, &st)) return false;
-    record.device = uint64_t(st.st_dev);
-    record.inode = uint64_t(st.st_ino);
+    if (!firstThere(file.path, file.companions, &record.by, &st) || fileIdOf(st) != file.read) {
+        held->release();
+        return Aside::Changed;
+    }
+    record.file = fileIdOf(st);
+    record.size = uint64_t(st.st_size);
+    record.seconds = int64_t(st.st_mtim.tv_sec);
+    record.nanoseconds = int64_t(st.st_mtim.tv_nsec);
     record.stays = stays;
+    record.at = placeFor(file);
+    record.link = !stays && linkLeadsTo(keyOf(file), file.path);
     record.state = state;
     int error = EEXIST;  // every number taken
     for (int n = 1; n <= kMaxDamagedCopies; ++n) {
-        const std::string aside = damagedCopyName(path, n);
-        if (numberTaken(aside, companions)) continue;
+        const std::string aside = damagedCopyName(file.path, n);
+        if (numberTaken(aside, file.companions)) continue;
         record.number = n;
-        if (held->held() ? !held->rewrite(record) : !held->place(path, record)) {
+        if (held->held() ? !held->rewrite(record) : !held->place(keyOf(file), record)) {
             // A record put there since it was looked for: another run is at the same file.
             error = errno == EEXIST && !held->held() ? EALREADY : errno;
             break;
         }
-        if (claimAt(path + record.by, aside + record.by, stays)) {
-            syncFolder(path);
-            return true;
+        if (claimAt(file.path + record.by, aside + record.by, stays, record.file)) {
+            syncFolder(file.path);
+            return Aside::Kept;
+        }
+        if (errno == ESTALE) {
+            held->remove();
+            return Aside::Changed;
         }
         if (errno != EEXIST) {
             error = errno;
@@ -252,16 +281,19 @@ bool claimNew(const std::string& path, const std::vector<std::string>& companion
     }
     held->remove();
     errno = error;
-    return false;
+    return Aside::NotKept;
 }
+
+// Who tells of a kept file, given where it is.
+using TellFor = std::function<TellKept(const std::string& path)>;
 
 void tellOnce(const std::string& path, const TellKept& tell, HeldAside* held) {
     if (held->record().told) return;
-    tell(held->record().state, damagedCopyName(path, held->record().number));
-    held->markTold();
+    const AsideRecord record = held->record();
+    held->markTold([&] { tell(record.state, damagedCopyName(path, record.number)); });
 }
 
-// Step 3: each file of the set but the claim's goes under the claimed number (one not there is
+// Step 4: each file of the set but the claim's goes under the claimed number (one not there is
 // no matter), the folder synced. False with errno set and *stuck naming the one that could not.
 bool moveCompanions(const std::string& path, const std::vector<std::string>& companions,
                     const AsideRecord& record, std::string* stuck) {
@@ -278,18 +310,19 @@ bool moveCompanions(const std::string& path, const std::vector<std::string>& com
     return true;
 }
 
-// Step 5: the player's link first (a link to nothing would be no save), then the file's name,
-// freed only while it holds the claimed file. False (logged) when one could not be: the record
-// then stays for the next start.
-bool leaveName(const std::string& path, const char* module, const std::string& link,
+// Step 6 of a set-aside: the player's link first (a link to nothing would be no save), where the
+// record says it goes and it still names the file's place, then the file's name, freed only
+// while it holds the claimed file. False (logged) when one could not be: the record then stays
+// for the next start.
+bool leaveName(const std::string& key, const std::string& path, const char* module,
                const AsideRecord& record) {
     const std::string file = path + record.by;
-    if (!link.empty() && !removePlayersLink(link)) {
-        logMessage("%s: cannot remove \"%s\" (%s); \"%s\" stays beside its copy", module, link.c_str(),
+    if (record.link && linkNames(key, path) && !removePlayersLink(key)) {
+        logMessage("%s: cannot remove \"%s\" (%s); \"%s\" stays beside its copy", module, key.c_str(),
                    std::strerror(errno), file.c_str());
         return false;
     }
-    if (!holdsRecorded(file, record)) return true;  // renamed there, or another file took the name since
+    if (!holdsRecorded(file, record)) return true;  // renamed there
     if (::unlink(file.c_str()) != 0) {
         logMessage("%s: cannot remove \"%s\" (%s); its copy stays", module, file.c_str(),
                    std::strerror(errno));
@@ -299,11 +332,12 @@ bool leaveName(const std::string& path, const char* module, const std::string& l
     return true;
 }
 
-// Steps 3 to 6 of a set that leaves its name, its claim made: the companions (unless the player
+// Steps 4 to 7 of a set that leaves its name, its claim made: the companions (unless the player
 // was told, which comes after them), told, the link and the name freed, the record removed.
-Aside endLeaving(const std::string& path, const std::vector<std::string>& companions, const char* module,
-                 const TellKept& tell, const std::string& link, HeldAside* held) {
+Aside endLeaving(const std::string& key, const std::vector<std::string>& companions, const char* module,
+                 const TellKept& tell, HeldAside* held) {
     const AsideRecord record = held->record();
+    const std::string path = placeOf(key, record);
     std::string stuck;
     if (!record.told && !moveCompanions(path, companions, record, &stuck)) {
         const int error = errno;
@@ -314,55 +348,80 @@ Aside endLeaving(const std::string& path, const std::vector<std::string>& compan
     }
     tellOnce(path, tell, held);
     // A name that could not be freed keeps its record for the next start.
-    if (leaveName(path, module, link, record)) held->remove();
+    if (leaveName(key, path, module, record)) held->remove();
     return Aside::Kept;
 }
 
-// Ends a stopped run's set-aside, held: what its record says it did, then the rest. A claim
-// never made leaves nothing to end; a copy kept of a file still at its name is its owner's to
-// use again (let go). False with errno set when the set could not be ended.
-bool endStopped(const std::string& path, const std::vector<std::string>& companions, const char* module,
-                const TellKept& tell, const std::string& link, HeldAside* held) {
-    const ClaimSeen seen = seeClaim(path, held->record());
+// Ends a stopped run's set-aside, held, acting only on the files its record shows are its own
+// (the table in KeptCopies.h). False with errno set when the set could not be ended.
+bool endStopped(const std::string& key, const std::vector<std::string>& companions, const char* module,
+                const TellFor& tellFor, HeldAside* held) {
+    const AsideRecord record = held->record();
+    const std::string path = placeOf(key, record);
+    const ClaimSeen seen = seeClaim(path, record);
     if (!seen.made) {
+        logMessage(
+            "%s: the set-aside of \"%s\" that \"%s\" records has no copy of its own under its number; "
+            "the record is removed",
+            module, (path + record.by).c_str(), asideRecordName(key).c_str());
         held->remove();
         return true;
     }
-    if (held->record().stays) {
-        if (seen.atName) return true;  // its owner's next keep or mend uses it again
-        tellOnce(path, tell, held);
+    if (record.stays && seen.atName) return true;  // its owner's next keep or mend uses it again
+    if (record.stays || seen.other) {
+        // The claimed file has left its name (another may have taken it, which is not this
+        // set-aside's, nor are its companions or the link to it): only the copy is told.
+        tellOnce(path, tellFor(path), held);
         held->remove();
         return true;
     }
-    return endLeaving(path, companions, module, tell, link, held) != Aside::Unfinished;
+    return endLeaving(key, companions, module, tellFor(path), held) != Aside::Unfinished;
 }
 
-// Steps 1 and 2: a stopped run's claim of this same file, still at its name, used again (the
-// record rewritten for this set-aside); any other stopped one ended first; then a new claim.
-bool claim(const std::string& path, const std::vector<std::string>& companions, bool stays,
-           const std::string& state, const char* module, const TellKept& tell, HeldAside* held) {
-    switch (held->take(path, companions)) {
+// Steps 2 and 3: a stopped run's claim of this same file, still at its name, used again (the
+// record rewritten for this set-aside); any other stopped one ended first; then a new claim. A
+// record at the name that is not the program's is left as it is and the claim made without
+// one; one of the program's that cannot be read is removed.
+Aside claim(const KeptFile& file, bool stays, const std::string& state, const char* module,
+            const TellFor& tellFor, HeldAside* held) {
+    const std::string key = keyOf(file);
+    std::string why;
+    switch (held->take(key, file.companions, &why)) {
         case HeldAside::Found::Live:
             errno = EALREADY;
-            return false;
-        case HeldAside::Found::Foreign:
-            return false;
+            return Aside::NotKept;
+        case HeldAside::Found::Stranger:
+            logMessage(
+                "%s: \"%s\" is not a record of the program's (%s); it is left as it is, and \"%s\" is "
+                "kept aside without one",
+                module, asideRecordName(key).c_str(), why.c_str(), file.path.c_str());
+            held->goUnrecorded(AsideRecord());
+            break;
+        case HeldAside::Found::Unreadable:
+            logMessage("%s: \"%s\" is a record of the program's that cannot be read (%s); it is removed",
+                       module, asideRecordName(key).c_str(), why.c_str());
+            held->remove();
+            break;
         case HeldAside::Found::None:
             break;
         case HeldAside::Found::Stopped: {
-            const ClaimSeen seen = seeClaim(path, held->record());
-            if (seen.made && seen.atName) {
-                AsideRecord record = held->record();
+            const AsideRecord& stopped = held->record();
+            const std::string path = placeOf(key, stopped);
+            const ClaimSeen seen = seeClaim(path, stopped);
+            if (path == file.path && stopped.file == file.read && seen.made && seen.atName) {
+                AsideRecord record = stopped;
                 record.stays = stays;
+                record.link = !stays && linkLeadsTo(key, file.path);
+                // Told once: again only of another state.
+                record.told = stopped.told && stopped.state == state;
                 record.state = state;
-                record.told = false;
-                return held->rewrite(record);
+                return held->rewrite(record) ? Aside::Kept : Aside::NotKept;
             }
-            if (!endStopped(path, companions, module, tell, std::string(), held)) return false;
+            if (!endStopped(key, file.companions, module, tellFor, held)) return Aside::NotKept;
             break;
         }
     }
-    return claimNew(path, companions, stays, state, held);
+    return claimNew(file, stays, state, held);
 }
 
 void tellLine(const char* module, const std::string& text) {
@@ -381,6 +440,10 @@ TellKept tellPlayer(const std::string& path, const char* module) {
     };
 }
 
+TellFor tellPlayerOf(const char* module) {
+    return [module](const std::string& path) { return tellPlayer(path, module); };
+}
+
 // Why nothing could be kept, in the player's words.
 std::string whyNotKept(int error) {
     return error == EALREADY ? "another run of the program is keeping it aside" : std::strerror(error);
@@ -397,36 +460,47 @@ std::string damagedState(const std::string& what) {
     return "is damaged (" + what + ")";
 }
 
-}  // namespace
-
-Aside setAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
-               const std::string& state, const TellKept& tell, const std::string& link) {
-    // Asked before the claim: a file renamed there leaves the link leading nowhere.
-    const std::string leading = linkLeadsTo(link, path) ? link : std::string();
+Aside setAsideTold(const KeptFile& file, const char* module, const std::string& state,
+                   const TellFor& tellFor) {
     HeldAside held;
-    if (!claim(path, companions, false, state, module, tell, &held)) return Aside::NotKept;
-    return endLeaving(path, companions, module, tell, leading, &held);
+    const Aside claimed = claim(file, false, state, module, tellFor, &held);
+    if (claimed != Aside::Kept) return claimed;
+    return endLeaving(keyOf(file), file.companions, module, tellFor(file.path), &held);
 }
 
-void finishSetAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
-                    const TellKept& tell, const std::string& link) {
+void finishStopped(const std::string& name, const std::vector<std::string>& companions, const char* module,
+                   const TellFor& tellFor) {
     HeldAside held;
-    switch (held.take(path, companions)) {
+    std::string why;
+    switch (held.take(name, companions, &why)) {
         case HeldAside::Found::None:
         case HeldAside::Found::Live:
+        case HeldAside::Found::Stranger:  // not the program's: left as it is
             return;
-        case HeldAside::Found::Foreign:
-            logMessage("%s: \"%s\" is no record of a set-aside of this program's (%s); it is left as it is",
-                       module, asideRecordName(path).c_str(), std::strerror(errno));
+        case HeldAside::Found::Unreadable:
+            logMessage("%s: \"%s\" is a record of the program's that cannot be read (%s); it is removed",
+                       module, asideRecordName(name).c_str(), why.c_str());
+            held.remove();
             return;
         case HeldAside::Found::Stopped:
-            endStopped(path, companions, module, tell, linkLeadsTo(link, path) ? link : std::string(), &held);
+            endStopped(name, companions, module, tellFor, &held);
             return;
     }
 }
 
-void finishKeptAside(const std::string& path, const char* module, const std::string& link) {
-    finishSetAside(path, {}, module, tellPlayer(path, module), link);
+}  // namespace
+
+Aside setAside(const KeptFile& file, const char* module, const std::string& state, const TellKept& tell) {
+    return setAsideTold(file, module, state, [&tell](const std::string&) { return tell; });
+}
+
+void finishSetAside(const std::string& name, const std::vector<std::string>& companions, const char* module,
+                    const TellKept& tell) {
+    finishStopped(name, companions, module, [&tell](const std::string&) { return tell; });
+}
+
+void finishKeptAside(const std::string& name, const char* module) {
+    finishStopped(name, {}, module, tellPlayerOf(module));
 }
 
 bool keepAside(const std::string& path, const char* module, const char* why) {
@@ -447,32 +521,31 @@ bool keepAside(const std::string& path, const char* module, const char* why) {
     return true;
 }
 
-bool keepCopy(const std::string& path, const char* module, const std::string& state, const char* whenHeld) {
-    const TellKept tell = tellPlayer(path, module);
+Aside keepCopy(const KeptFile& file, const char* module, const std::string& state, const char* whenHeld) {
     HeldAside held;
-    if (!claim(path, {}, true, state, module, tell, &held)) {
-        tellHeld(path, module, state, errno, whenHeld);
-        return false;
-    }
-    tellOnce(path, tell, &held);
+    const Aside claimed = claim(file, true, state, module, tellPlayerOf(module), &held);
+    if (claimed == Aside::NotKept) tellHeld(file.path, module, state, errno, whenHeld);
+    if (claimed != Aside::Kept) return claimed;
+    tellOnce(file.path, tellPlayer(file.path, module), &held);
     // The record stays while the file does: a later keep uses its claim again.
-    return true;
+    return Aside::Kept;
 }
 
-bool setAsideUnusable(const std::string& path, const char* module, const std::string& state,
-                      const char* whenHeld, const std::string& link) {
-    if (setAside(path, {}, module, state, tellPlayer(path, module), link) != Aside::NotKept) return true;
-    tellHeld(path, module, state, errno, whenHeld);
-    return false;
+Aside setAsideUnusable(const KeptFile& file, const char* module, const std::string& state,
+                       const char* whenHeld) {
+    const Aside result = setAsideTold(file, module, state, tellPlayerOf(module));
+    if (result == Aside::NotKept) tellHeld(file.path, module, state, errno, whenHeld);
+    return result;
 }
 
-bool setAsideDamaged(const std::string& path, const char* module, const std::string& what,
-                     const char* whenHeld, const std::string& link) {
-    return setAsideUnusable(path, module, damagedState(what), whenHeld, link);
+Aside setAsideDamaged(const KeptFile& file, const char* module, const std::string& what,
+                      const char* whenHeld) {
+    return setAsideUnusable(file, module, damagedState(what), whenHeld);
 }
 
-Mend mendDamaged(const std::string& path, const char* module, const std::string& what, const void* mend,
+Mend mendDamaged(const KeptFile& file, const char* module, const std::string& what, const void* mend,
                  size_t size, unsigned mode, const char* whenHeld) {
+    const std::string& path = file.path;
     const std::string state = damagedState(what);
     const TellKept tell = tellPlayer(path, module);
     // 1. The mend, whole on the disk before anything else changes.
@@ -484,13 +557,19 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
                    std::strerror(writeError));
         temp.discard();
     }
-    // 2. The damaged file under its kept name as well as its own.
+    // 2, 3. The record, and the damaged file under its kept name as well as its own.
     HeldAside held;
-    if (!claim(path, {}, true, state, module, tell, &held)) {
-        tellHeld(path, module, state, errno, whenHeld);
-        return Mend::Held;
+    switch (claim(file, true, state, module, tellPlayerOf(module), &held)) {
+        case Aside::Kept:
+        case Aside::Unfinished:
+            break;
+        case Aside::Changed:
+            return Mend::Changed;
+        case Aside::NotKept:
+            tellHeld(path, module, state, errno, whenHeld);
+            return Mend::Held;
     }
-    // 3. Told before the mend replaces it: a kill after this finds the file or its mend.
+    // 5. Told before the mend replaces it: a kill after this finds the file or its mend.
     if (!written) {
         markTold(whenHeld);
         tellOnce(
@@ -504,7 +583,7 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
         return Mend::KeptAside;
     }
     tellOnce(path, tell, &held);
-    // 4. The mend in its place.
+    // 6. The mend in its place.
     if (!temp.giveMode(mode) || ::rename(temp.path().c_str(), path.c_str()) != 0) {
         const int error = errno;
         logMessage("%s: cannot put the mend of \"%s\" in its place (%s)", module, path.c_str(),
@@ -514,7 +593,7 @@ Mend mendDamaged(const std::string& path, const char* module, const std::string&
     }
     temp.placed();
     syncFolder(path);
-    // 5. The file has left its name: the record goes.
+    // 7. The file has left its name: the record goes.
     held.remove();
     return Mend::Done;
 }

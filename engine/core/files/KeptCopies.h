@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/files/FileRead.h"
+
 namespace ge2d::files {
 
 // The name of the nth kept copy of a file: "<path>.bad" for the first, then "<path>.bad.2",
@@ -27,15 +29,13 @@ using TakeName = bool (*)(const std::string& from, const std::string& to);
 // synced, and the temporary then takes `to` unless it is taken (errno EEXIST), so the name holds
 // the whole copy or nothing; only once there is it given `from`'s mode (a kill before leaves a
 // copy its owner alone reads and writes, as every temporary of the program's is, which the
-// clean-up removes). False with errno set: EFBIG for a file longer than kMostCopiedBytes, EINVAL
-// for one that is no regular file; no temporary stays.
-bool copyUnlessTaken(const std::string& from, const std::string& to);
+// clean-up removes). `only`, when known, is the file `from` must be (ESTALE when the name holds
+// another). False with errno set: EFBIG for a file longer than kMostCopiedBytes, EINVAL for one
+// that is no regular file; no temporary stays.
+bool copyUnlessTaken(const std::string& from, const std::string& to, const FileId& only = FileId());
 
 // Whether two names are one file (a hard link, or the name itself).
 bool isSameFile(const std::string& a, const std::string& b);
-// Whether `kept` is a copy copyUnlessTaken made of the file at `path`: another file of the same
-// size, modification time and bytes.
-bool isCopyOf(const std::string& kept, const std::string& path);
 // The errors of a link the file system refuses for the file: a folder, or a file system without
 // hard links (EPERM, ENOTSUP, EMLINK), or a file the kernel will not link for this user
 // (fs.protected_hardlinks: EPERM).
@@ -43,42 +43,77 @@ bool cannotLinkError(int error);
 
 // ---- Keeping a file under a free number --------------------------------------------------
 // A file is kept with its companions: the files named after it by a suffix that go wherever
-// it goes (a database's journals: "-wal", ...; the game's files have none). The set takes one
-// number, each step on the disk before the step that relies on it:
-//   1. record: the number picked (the first whose copy name and every companion's are free: a
-//      companion left beside an older copy would pair with this one), the set's first file at
-//      its name (the file's own, else the first companion's) and what the player is told go to
-//      the set-aside's record (AsideRecord.h), made whole and synced, locked by this run;
-//   2. claim: a hard link of that first file at its copy name, or, where that link is refused
-//      (cannotLinkError), a copy (copyUnlessTaken); a name taken meanwhile sends the claim to
-//      the next free number, the record rewritten first; the folder synced. The file stays at
-//      its name. What can be neither linked nor copied (a folder; a file longer than a copy
-//      takes where links are refused) is renamed there instead: its rename is the claim;
-//   3. companions: each goes under the number by a rename, the folder synced;
-//   4. told, in the caller's words, and the record marked told;
-//   5. the player's link to the file, when it has one, removed (a link to nothing would be no
-//      save), then the file's name freed, only while it still holds the file claimed;
-//   6. the record removed, the folder synced.
-// A renamed set has left its name at step 2: it is told then, before its companions move.
-// A kill at any moment leaves each file's bytes at its name or kept, and the record says what
-// the stopped run did: a start ends that set-aside under its number (finishSetAside), told
-// once, whatever else lies under other numbers; one cut short before its claim leaves nothing
-// to end, and its record goes. A record a live run holds is that run's: nothing of it is
-// touched. Where the file system gives no locks, every record found is taken for a stopped
-// run's, as no live one can be told from it.
-// A copy kept while the file stays at its name (keepCopy, mendDamaged) keeps its record as
-// long as the file does: a later keep or mend of that file uses its claim again, and the start
-// after the file has left its name removes the record.
+// it goes (a database's journals: "-wal", ...; the game's files have none). Its owner hands on
+// the file it read (KeptFile::read): only that file is claimed, and only while its name still
+// holds it; where the name holds another file since (another run kept it and saved anew), or
+// nothing, nothing is claimed or told (Aside::Changed) and the owner reads what is there now.
+//
+// The steps, shared by the set-aside (setAside), the kept copy (keepCopy) and the mend
+// (mendDamaged), each on the disk before the step that relies on it:
+//   1. mend: the mend of the file is written to a temporary beside it and synced (a mend only);
+//   2. record: the number picked (the first whose copy name and every companion's are free: a
+//      companion left beside an older copy would pair with this one), the claimed file (the
+//      set's first at its name: the file's own, else the first companion's) by its identity,
+//      size and time, where it is, the player's link that goes, and what the player is told go
+//      to the set-aside's record (AsideRecord.h), made whole and synced, locked by this run;
+//   3. claim: a hard link of that file at its copy name, or, where that link is refused
+//      (cannotLinkError), a copy (copyUnlessTaken), only of the file read; a name taken
+//      meanwhile sends the claim to the next free number, the record rewritten first; the
+//      folder synced. The file stays at its name. What can be neither linked nor copied (a
+//      folder; a file longer than a copy takes where links are refused) is renamed there
+//      instead, when the set leaves its name: its rename is the claim;
+//   4. companions: each goes under the number by a rename, the folder synced;
+//   5. told, in the caller's words, and the record marked told (rewritten whole);
+//   6. the file leaves its name: for a set-aside, the player's link to it first, when it has
+//      one (a link to nothing would be no save), then the name freed, only while it still holds
+//      the file claimed; for a mend, the mend's temporary given its mode and renamed over it;
+//   7. the record removed, the folder synced.
+// A kept copy stops after step 5: its record stays while the file does. A kill at any moment
+// leaves each file's bytes at its name or kept, and the record says what the stopped run did.
+//
+// The record is kept beside the name the player knows the file by, so a start finds it
+// whether or not the player's link to the file is still there. A start (finishSetAside) and a
+// later keep of the same file decide from what the record says and what the disk shows, and
+// act only on the files the record shows are its own:
+//
+//   record says          | disk shows                                 | the start does
+//   ---------------------+--------------------------------------------+---------------------------
+//   (no record)          | -                                          | nothing
+//   held by a live run   | -                                          | nothing: it is that run's
+//   not the program's    | a folder, link, pipe, socket, another      | nothing; a set-aside goes
+//   (a stranger)         | user's file, one of two names, another     | on without a record
+//                        | set's, one locked by another process       |
+//   the program's, but   | a file of its own it cannot read (empty,   | removes it, said in the log
+//   unreadable           | cut short, a later version's)              |
+//   claim at number N    | no copy of the claimed file under N (not   | removes the record, said in
+//                        | that file, nor a file of its size and time)| the log; nothing else
+//   a kept copy / a mend | the claimed file still at its name         | leaves it for the owner's
+//                        |                                            | next keep or mend, which
+//                        |                                            | uses the claim again
+//   a kept copy / a mend | the claimed file gone from its name        | tells once; removes the
+//                        |                                            | record
+//   a set-aside          | another file at the claimed file's name    | tells once of the claimed
+//                        |                                            | file; moves, removes and
+//                        |                                            | tells of nothing else (nor
+//                        |                                            | the companions, nor the
+//                        |                                            | link); removes the record
+//   a set-aside          | the claimed file at its name, or nothing   | steps 4 to 7: companions
+//                        |                                            | (unless told), told once,
+//                        |                                            | the link if it still leads
+//                        |                                            | there, the name, the record
+// A step that fails keeps the record for the next start. Where the file system gives no locks,
+// every record found is taken for a stopped run's, as no live one can be told from it.
 
 // What a set-aside came to.
 enum class Aside {
     Kept,        // kept and told; the name freed (or, where it could not be, that logged)
     Unfinished,  // claimed under its number, but a companion could not follow: the record stays
-                 // for the next start to end the set-aside (told already when renamed); write
-                 // nothing at the file's names this run
+                 // for the next start to end the set-aside (nothing told yet); write nothing at
+                 // the file's names this run
     NotKept,     // nothing kept, nothing told: errno says why (EALREADY: a live run of the
-                 // program is setting the file aside; EEXIST: every number taken, or a file
-                 // this program did not write at the record's name)
+                 // program is setting the file aside; EEXIST: every number taken)
+    Changed,     // the name no longer holds the file read: nothing claimed, nothing told; the
+                 // owner reads what is there now
 };
 
 // Tells of a set kept under its copy name `aside`, in the caller's words (a line to the player
@@ -86,21 +121,28 @@ enum class Aside {
 // start ending it says what the stopped run would have).
 using TellKept = std::function<void(const std::string& state, const std::string& aside)>;
 
+// A file to keep: where it is, the file its owner read there, the name the player knows it by.
+struct KeptFile {
+    std::string path;  // where it is read and written this run (ownFileAt's answer)
+    FileId read;       // the file its owner read there (FileRead::file): only it is claimed
+    std::string name;  // the player's name of it, its record's place ("" for `path`): where it
+                       // is a symbolic link that leads to `path`, it goes before the file leaves
+    std::vector<std::string> companions = {};
+};
+
 // The one set-aside of a file and its companions, every step above. `state` is what the player
-// is told of the file; `link`, the name the player knows the file by: where it is a symbolic
-// link that leads to `path`, it goes before the name is freed. A set-aside a stopped run left of the same
-// file is ended first, or, when its claim still holds the file at its name, its claim used again.
-Aside setAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
-               const std::string& state, const TellKept& tell, const std::string& link = std::string());
-// For a start, before the file is read: ends the set-aside a stopped run left (told with its
-// recorded state, unless that run told it). One whose file stays at its name is left for its
-// owner's next keep or mend, one a live run holds to that run. A step that fails is logged,
-// tagged `module`, and the record stays for the next start; so is a file at the record's name
-// that is no record of the program's, which stays as it is.
-void finishSetAside(const std::string& path, const std::vector<std::string>& companions, const char* module,
-                    const TellKept& tell, const std::string& link = std::string());
+// is told of the file. A set-aside a stopped run left of the same file is ended first, or, when
+// its claim still holds the file read at its name, its claim used again (told again only when
+// told with another state).
+Aside setAside(const KeptFile& file, const char* module, const std::string& state, const TellKept& tell);
+// For a start, before the file is read: ends the set-aside a stopped run left of the file the
+// player knows as `name`, from its record, as the table above says (told with its recorded
+// state, unless that run told it). A step that fails is logged, tagged `module`, and the record
+// stays for the next start.
+void finishSetAside(const std::string& name, const std::vector<std::string>& companions, const char* module,
+                    const TellKept& tell);
 // finishSetAside for a file of the player's without companions, told as setAsideUnusable tells.
-void finishKeptAside(const std::string& path, const char* module, const std::string& link = std::string());
+void finishKeptAside(const std::string& name, const char* module);
 
 // Moves a file to the first free copy name through `take` (a rename, renameUnlessTaken, for a
 // cache's file that need not stay at its name). A name taken by another writer meanwhile sends
@@ -121,30 +163,31 @@ bool keepAside(const std::string& path, const char* module, const char* why = nu
 // link, or a copy where the link is refused; no companions), made before anything else
 // changes, and the player is told before the file leaves its name, so a kill at any moment
 // leaves the bytes at their name or kept and told: the next start ends it from its record, or
-// the next keep of the file uses its claim again and tells again.
+// the next keep of the file uses its claim again.
 // When another run of the program is setting the same file aside, this one keeps nothing and
 // changes nothing (the line says so: "another run of the program is keeping it aside").
+// When the name no longer holds the file read (Changed), nothing is done or said: the owner
+// reads what is there now.
 //
 // When no copy can be kept (every name taken, or the file system refuses), the file stays as
 // it is and the line says so, ending with `whenHeld` ("saves will not be kept"): the caller
-// must then write nothing over the file for the rest of the run.
+// must then write nothing over the file for the rest of the run (NotKept).
 
 // Keeps a copy of the file, which stays at its name: one the program goes on reading in part
-// (longer than this version reads: a newer version's), which a later save may replace. False
-// when no copy could be kept.
-bool keepCopy(const std::string& path, const char* module, const std::string& state, const char* whenHeld);
+// (longer than this version reads: a newer version's), which a later save may replace. Kept,
+// NotKept (told) or Changed.
+Aside keepCopy(const KeptFile& file, const char* module, const std::string& state, const char* whenHeld);
 
 // Keeps a copy and removes the file from its name, for a file whose absence reads as its start
-// values: the path holds the file or nothing. True when it was kept. The set-aside of a file
-// without companions (setAside): what can be neither linked nor copied (a folder at the name, a
-// file longer than a copy takes where links are refused) is renamed to its copy name instead,
-// and told after. `link`: the player's name of it, which goes with it where it is a symbolic
-// link that leads to `path`.
-bool setAsideDamaged(const std::string& path, const char* module, const std::string& what,
-                     const char* whenHeld, const std::string& link = std::string());
+// values: the path holds the file or nothing. Kept (or Unfinished), NotKept (told) or Changed.
+// The set-aside of a file without companions (setAside): what can be neither linked nor copied
+// (a folder at the name, a file longer than a copy takes where links are refused) is renamed to
+// its copy name instead, and told after.
+Aside setAsideDamaged(const KeptFile& file, const char* module, const std::string& what,
+                      const char* whenHeld);
 // The same with the state worded by the caller ("was written by a newer version (...)").
-bool setAsideUnusable(const std::string& path, const char* module, const std::string& state,
-                      const char* whenHeld, const std::string& link = std::string());
+Aside setAsideUnusable(const KeptFile& file, const char* module, const std::string& state,
+                       const char* whenHeld);
 
 // What became of a damaged file given its mend.
 enum class Mend {
@@ -153,20 +196,15 @@ enum class Mend {
                 // `whenHeld`): the path still holds the damaged bytes, and a later save may
                 // replace them
     Held,       // no copy could be kept: the file stays as it is; write nothing over it
+    Changed,    // the name no longer holds the file read: nothing done; read it again
 };
 
-// Replaces a damaged file by its mend so that, at every moment, the path holds either the
-// damaged file or its mend, and a kill between any two steps loses neither:
-//   1. the mend goes to a temporary file beside the path (removeDeadTemporaries takes one a
-//      kill left behind), flushed and synced;
-//   2. the damaged file gets its free name by a hard link, or a copy where the link is refused,
-//      either refusing a name taken, after its record (the claim an interrupted mend made is
-//      used again), and the folder is synced;
-//   3. the player is told (and, when the mend could not be written, why, and `whenHeld`);
-//   4. the temporary is given `mode` and renamed over the path, and the folder synced;
-//   5. the record removed. One whose mend could not be written keeps its record while the
-//      damaged file stays at its name: the next mend uses its claim again.
-Mend mendDamaged(const std::string& path, const char* module, const std::string& what, const void* mend,
+// Replaces a damaged file by its mend, steps 1 to 7 above, so that, at every moment, the path
+// holds either the damaged file or its mend, and a kill between any two steps loses neither
+// (removeDeadTemporaries takes a temporary a kill left behind). A mend killed after it told,
+// or one whose mend could not be written, keeps its record while the damaged file stays at its
+// name: the next mend uses its claim again, told once.
+Mend mendDamaged(const KeptFile& file, const char* module, const std::string& what, const void* mend,
                  size_t size, unsigned mode, const char* whenHeld);
 
 }  // namespace ge2d::files

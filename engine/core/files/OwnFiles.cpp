@@ -69,15 +69,18 @@ OwnFile OwnFiles::claim(const std::string& path, const char* module, const char*
         std::lock_guard<std::mutex> lock(_mutex);
         keeper = keeperOf(path, name(inItsFolder(path)));
     }
-    if (keeper.empty()) {
-        // A link's target lies in the player's folder, shared with other programs.
-        clearFolder(folderOf(own.at), module, own.at == path ? FolderOf::program : FolderOf::player);
-        // What a stopped run was keeping aside of it is ended before it is read.
-        finishKeptAside(own.at, module, path);
+    if (!keeper.empty()) {
+        own.shared = true;
+        tellShared(path, keeper, module, whenHeld);
         return own;
     }
-    own.shared = true;
-    tellShared(path, keeper, module, whenHeld);
+    // A link's target lies in the player's folder, shared with other programs.
+    clearFolder(folderOf(own.at), module, own.at == path ? FolderOf::program : FolderOf::player);
+    // What a stopped run was keeping aside of it is ended before it is read: its record is kept
+    // by the player's name, whether or not the link is still there; ending it may remove the
+    // link, so where the file is is asked again after.
+    finishKeptAside(path, module);
+    own.at = ownFileAt(path);
     return own;
 }
 

@@ -305,6 +305,19 @@ void PreferenceStore::load() {
         _file->held = true;
         return;
     }
+    for (int read = 0; read < files::kMostReadsOfChangedFile; ++read) {
+        if (!readTarget()) return;
+        // Read again from nothing: what the file holds now is what the store holds.
+        _items.clear();
+        _snapshotted = ++_change;
+        _file->written.store(_change);
+    }
+    logMessage("USERDEFAULT: \"%s\" kept changing while it was read; it stays as it is",
+               _file->target.c_str());
+    _file->held = true;
+}
+
+bool PreferenceStore::readTarget() {
     const std::string path = _file->target;
     // A file set aside leaves its target: the player's link to it goes too (files::setAside), and
     // what is saved next goes to the store's own name.
@@ -315,18 +328,19 @@ void PreferenceStore::load() {
         if (errno != ENOENT)
             logMessage("USERDEFAULT: cannot read \"%s\" (%s); starting empty", path.c_str(),
                        std::strerror(errno));
-        return;
+        return false;
     }
     std::vector<unsigned char> bytes;
     const files::FileRead read = files::readFileBounded(path, files::kMostPreferenceBytes, &bytes);
-    if (read.end == files::ReadEnd::Missing) return;  // gone since the look above
+    if (read.end == files::ReadEnd::Missing) return false;  // gone since the look above
+    // Only the file read is kept aside; the player's name of it keeps its record.
+    const files::KeptFile file{path, read.file, link};
     if (read.end != files::ReadEnd::Whole && read.end != files::ReadEnd::Longer) {
         // The next save would replace it: keep the player's file aside first, saying why it
         // could not be read ("it cannot be read (Permission denied)").
         const std::string why = "it " + files::describeRead(read, files::kMostPreferenceBytes);
-        keptAsideUnless(
-            files::setAsideDamaged(path, "USERDEFAULT", why + "; starting empty", kWhenHeld, link));
-        return;
+        return keptAsideUnless(
+            files::setAsideDamaged(file, "USERDEFAULT", why + "; starting empty", kWhenHeld));
     }
     Ending ending = Ending::Whole;
     const std::string text(bytes.begin(), bytes.end());
@@ -337,37 +351,42 @@ void PreferenceStore::load() {
     if ((bad != 0 || ending != Ending::Whole) && _ownFiles.giveUp(_file->path, "USERDEFAULT", kWhenHeld)) {
         _items.clear();
         _file->held = true;
-        return;
+        return false;
     }
     if (bad == kNewerVersion) {
-        keptAsideUnless(files::setAsideUnusable(
-            path, "USERDEFAULT",
+        return keptAsideUnless(files::setAsideUnusable(
+            file, "USERDEFAULT",
             "was written by a newer version (" + text.substr(0, text.find('\n')) + "); starting empty",
-            kWhenHeld, link));
-    } else if (bad < 0) {
-        keptAsideUnless(files::setAsideDamaged(
-            path, "USERDEFAULT",
-            bytes.empty() ? "empty; starting empty" : "not a preference file; starting empty", kWhenHeld,
-            link));
-    } else if (bad > 0 || ending != Ending::Whole) {
+            kWhenHeld));
+    }
+    if (bad < 0) {
+        return keptAsideUnless(files::setAsideDamaged(
+            file, "USERDEFAULT",
+            bytes.empty() ? "empty; starting empty" : "not a preference file; starting empty", kWhenHeld));
+    }
+    if (bad > 0 || ending != Ending::Whole) {
         // What could be read stays: it replaces the damaged file at once, so it is on disk
         // whether or not anything changes before the program ends.
         ++_change;
         const std::string mended = encode(_items);
         const files::Mend mend =
-            files::mendDamaged(path, "USERDEFAULT", damageText(bad, ending, _items.size()), mended.data(),
+            files::mendDamaged(file, "USERDEFAULT", damageText(bad, ending, _items.size()), mended.data(),
                                mended.size(), 0600, kWhenHeld);
+        if (mend == files::Mend::Changed) return true;
         if (mend == files::Mend::Done) {
             _snapshotted = _change;
             _file->written.store(_change);
         }
         holdUnless(mend != files::Mend::Held);
     }
+    return false;
 }
 
-void PreferenceStore::keptAsideUnless(bool keptAside) {
+bool PreferenceStore::keptAsideUnless(files::Aside aside) {
+    _items.clear();
     _file->target = files::ownFileAt(_file->path);
-    holdUnless(keptAside);
+    holdUnless(aside != files::Aside::NotKept);
+    return aside == files::Aside::Changed;
 }
 
 void PreferenceStore::holdUnless(bool keptAside) {

@@ -28,6 +28,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/files/KeptCopies.h"
 #include "core/files/OwnFiles.h"
 
 namespace ge2d {
@@ -117,10 +118,14 @@ public:
 
 private:
     Snapshot take();
+    // One read of the file at the store's target; true when it must be read again (keeping it
+    // aside found another file at its name than the one read).
+    bool readTarget();
     void holdUnless(bool keptAside);
-    // The same after a set-aside, which took the player's link with the file: the store is
-    // written where its name leads now.
-    void keptAsideUnless(bool keptAside);
+    // After a set-aside, which took the player's link with the file: the store is written where
+    // its name leads now, and nothing of it where no copy could be kept. True when the file
+    // must be read again.
+    bool keptAsideUnless(files::Aside aside);
 
     std::shared_ptr<File> _file;
     files::OwnFiles& _ownFiles;

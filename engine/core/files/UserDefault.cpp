@@ -127,6 +127,18 @@ tinyxml2::XMLDocument* UserDefault::legacyDocument() {
     if (_legacyRead) return _legacyDoc.get();
     _legacyRead = true;
     files::finishKeptAside(_legacyPath, "USERDEFAULT");
+    // Read again while keeping it aside finds another file at its name than the one read.
+    for (int read = 0; read < files::kMostReadsOfChangedFile; ++read) {
+        bool again = false;
+        _legacyDoc = readLegacy(&again);
+        if (!again) return _legacyDoc.get();
+    }
+    logMessage("USERDEFAULT: \"%s\" kept changing while it was read; nothing is migrated",
+               _legacyPath.c_str());
+    return nullptr;
+}
+
+std::unique_ptr<tinyxml2::XMLDocument> UserDefault::readLegacy(bool* again) {
     // Nothing there, or a folder that cannot hold it (the start says so): nothing to migrate.
     struct stat st {};
     if (::stat(_legacyPath.c_str(), &st) != 0) return nullptr;
@@ -137,11 +149,13 @@ tinyxml2::XMLDocument* UserDefault::legacyDocument() {
     if (read.end == files::ReadEnd::Missing) return nullptr;
     // A file that cannot be migrated is kept aside once, so later starts neither read it
     // nor log it again.
+    const files::KeptFile file{_legacyPath, read.file, _legacyPath};
     if (read.end != files::ReadEnd::Whole || bytes.empty()) {
         const std::string why = read.end == files::ReadEnd::Whole
                                     ? "it is empty"
                                     : "it " + files::describeRead(read, files::kMostLegacySettingsBytes);
-        files::setAsideDamaged(_legacyPath, "USERDEFAULT", "can not read xml file: " + why, kLegacyHeld);
+        *again = files::setAsideDamaged(file, "USERDEFAULT", "can not read xml file: " + why, kLegacyHeld) ==
+                 files::Aside::Changed;
         return nullptr;
     }
     // Text ends at a zero byte, as it always did.
@@ -149,11 +163,11 @@ tinyxml2::XMLDocument* UserDefault::legacyDocument() {
     auto doc = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
     doc->Parse(text.c_str(), text.size());
     if (!doc->RootElement()) {
-        files::setAsideDamaged(_legacyPath, "USERDEFAULT", "read root node error", kLegacyHeld);
+        *again = files::setAsideDamaged(file, "USERDEFAULT", "read root node error", kLegacyHeld) ==
+                 files::Aside::Changed;
         return nullptr;
     }
-    _legacyDoc = std::move(doc);
-    return _legacyDoc.get();
+    return doc;
 }
 
 tinyxml2::XMLElement* UserDefault::findLegacyElement(const char* key) {

@@ -75,6 +75,9 @@ private:
     // The legacy document, read and parsed on first use and kept for the instance's life
     // (a broken file is logged once, not on every getter); null when absent or unusable.
     tinyxml2::XMLDocument* legacyDocument();
+    // One read of the legacy file: its document, or null (*again when it must be read again:
+    // keeping it aside found another file at its name).
+    std::unique_ptr<tinyxml2::XMLDocument> readLegacy(bool* again);
     tinyxml2::XMLElement* findLegacyElement(const char* key);
     // Drops the element from the document and writes the shrunk file.
     void removeLegacyElement(tinyxml2::XMLElement* element);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/base/Log.h"
+#include "core/files/AsideRecord.h"
 #include "core/files/FileWrite.h"
 #include "core/files/OwnFiles.h"
 #include "core/files/PreferenceStore.h"
@@ -531,7 +532,7 @@ TEST_F(OwnFiles, AFolderRenamedAsideByAStartKilledBeforeItToldIsToldByTheNext) {
         EXPECT_NE(next.told.find("; kept as \"<FILE>.bad\""), std::string::npos) << next.told;
         EXPECT_TRUE(std::filesystem::is_directory(at + ".bad")) << "the folder is not kept";
         EXPECT_NE(next.bytes, "") << "nothing saved at the name";
-        EXPECT_FALSE(std::filesystem::exists(at + ".aside")) << "the record stays";
+        EXPECT_FALSE(std::filesystem::exists(ge2d::files::asideRecordName(at))) << "the record stays";
         EXPECT_EQ(run(file, at, 5).told, "") << "told again";
     }
 }

@@ -36,14 +36,16 @@ protected:
     // Sets `path` aside as damaged; answers what was said on standard error.
     std::string setAside(const std::string& path, bool* kept = nullptr) {
         ::testing::internal::CaptureStderr();
-        const bool ok = files::setAsideDamaged(path, "TEST", "what was wrong", kHeld);
+        const bool ok =
+            files::setAsideDamaged(readNow(path), "TEST", "what was wrong", kHeld) == files::Aside::Kept;
         if (kept) *kept = ok;
         return ::testing::internal::GetCapturedStderr();
     }
     // Mends `path` with `mend`; answers what was said on standard error.
     std::string mendWith(const std::string& path, const std::string& mend, files::Mend* result) {
         ::testing::internal::CaptureStderr();
-        *result = files::mendDamaged(path, "TEST", "what was wrong", mend.data(), mend.size(), 0600, kHeld);
+        *result = files::mendDamaged(readNow(path), "TEST", "what was wrong", mend.data(), mend.size(), 0600,
+                                     kHeld);
         return ::testing::internal::GetCapturedStderr();
     }
     static std::string toldHeld(const std::string& path, const char* error) {
@@ -134,19 +136,20 @@ TEST_F(FileIOSetAside, TheLastNameIsUsedAndWithEveryNameTakenTheFileStays) {
 }
 
 // A set-aside killed after it linked the file to its kept name and told, before the file left
-// its name: the next one uses that claim from its record (no second copy), tells again and
-// finishes, whatever else lies under the other numbers.
-TEST_F(FileIOSetAside, ASetAsideAfterAKilledOneUsesItsClaimAndTellsAgain) {
+// its name: the next one uses that claim from its record (no second copy), tells nothing again
+// of the same state and finishes, whatever else lies under the other numbers.
+TEST_F(FileIOSetAside, ASetAsideAfterAKilledOneUsesItsClaimToldOnce) {
     const std::string path = scratch + "kolva4.data";
     writeFile(path + ".bad", "an older copy");
     writeFile(path, "damaged run");
-    const KilledRun killed = killedAt("unlink kolva4.data",
-                                      [&] { files::setAsideDamaged(path, "TEST", "what was wrong", kHeld); });
+    const KilledRun killed = killedAt("unlink kolva4.data", [&] {
+        files::setAsideDamaged(readNow(path), "TEST", "what was wrong", kHeld);
+    });
     ASSERT_TRUE(killed.killed) << killed.said;
     EXPECT_EQ(killed.said, toldKeptAs(path, path + ".bad.2"));
     writeFile(path + ".bad.3", "a stranger at a later number");
     bool kept = false;
-    EXPECT_EQ(setAside(path, &kept), toldKeptAs(path, path + ".bad.2"));
+    EXPECT_EQ(setAside(path, &kept), "");
     EXPECT_TRUE(kept);
     EXPECT_FALSE(existsOnDisk(path));
     EXPECT_EQ(readDisk(path + ".bad.2"), bytesOf("damaged run"));
@@ -157,17 +160,23 @@ TEST_F(FileIOSetAside, ASetAsideAfterAKilledOneUsesItsClaimAndTellsAgain) {
 }
 
 // A file kept while it stays in use (a newer version's, read in part): its bytes stay at their
-// name and under the copy name, and a second keep makes no second copy.
+// name and under the copy name, and a second keep makes no second copy and tells nothing again
+// of the same state; a keep of another state tells it.
 TEST_F(FileIOSetAside, ACopyKeptOfAFileInUseLeavesItInPlaceOnce) {
     const std::string path = scratch + "kolva.data";
     writeFile(path, "a longer profile");
-    for (int round = 0; round < 2; ++round) {
+    const std::string kept = std::string(program_invocation_short_name) + ": \"" + path +
+                             "\" is longer; kept as \"" + path + ".bad\"\n";
+    for (const std::string& said : {kept, std::string(), std::string()}) {
         ::testing::internal::CaptureStderr();
-        EXPECT_TRUE(files::keepCopy(path, "TEST", "is longer", kHeld));
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(program_invocation_short_name) +
-                                                                ": \"" + path + "\" is longer; kept as \"" +
-                                                                path + ".bad\"\n");
+        EXPECT_EQ(files::keepCopy(readNow(path), "TEST", "is longer", kHeld), files::Aside::Kept);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), said);
     }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(files::keepCopy(readNow(path), "TEST", "is longer still", kHeld), files::Aside::Kept);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(program_invocation_short_name) + ": \"" +
+                                                            path + "\" is longer still; kept as \"" + path +
+                                                            ".bad\"\n");
     EXPECT_EQ(readDisk(path), bytesOf("a longer profile"));
     EXPECT_EQ(readDisk(path + ".bad"), bytesOf("a longer profile"));
     EXPECT_FALSE(existsOnDisk(path + ".bad.2"));
@@ -180,7 +189,7 @@ TEST_F(FileIOSetAside, ACopyThatCannotBeKeptIsSaidWithWhatFollows) {
     for (int n = 1; n <= files::kMaxDamagedCopies; ++n) writeFile(files::damagedCopyName(path, n), "");
     writeFile(path, "a longer profile");
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(files::keepCopy(path, "TEST", "is longer", kHeld));
+    EXPECT_EQ(files::keepCopy(readNow(path), "TEST", "is longer", kHeld), files::Aside::NotKept);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               std::string(program_invocation_short_name) + ": \"" + path +
                   "\" is longer and cannot be kept aside (File exists); it stays as it is: saves will not be "
@@ -220,24 +229,25 @@ TEST_F(FileIOSetAside, AMendTakesThePlaceOnceTheDamagedBytesAreKept) {
     EXPECT_FALSE(temporaryLeft());
 }
 
-// A mend killed after it linked the damaged file to its kept name, before the mend took its
-// place, leaves that file in place under both; the next mend keeps it under the same name (its
-// record says which) instead of a second copy.
+// A mend killed after it linked the damaged file to its kept name and told, before the mend
+// took its place, leaves that file in place under both; the next mend keeps it under the same
+// name (its record says which) instead of a second copy, and tells nothing again.
 TEST_F(FileIOSetAside, AMendAfterAKilledOneUsesTheNameItAlreadyKeptTheBytesUnder) {
     const std::string path = scratch + "prefs";
     writeFile(path + ".bad", "an older copy");
     writeFile(path, "damaged");
     const KilledRun killed = killedAt("rename .tmp-1 prefs", [&] {
-        files::mendDamaged(path, "TEST", "what was wrong", "mended", 6, 0600, kHeld);
+        files::mendDamaged(readNow(path), "TEST", "what was wrong", "mended", 6, 0600, kHeld);
     });
     ASSERT_TRUE(killed.killed) << killed.said;
+    EXPECT_EQ(killed.said, toldKeptAs(path, path + ".bad.2"));
     EXPECT_TRUE(files::isSameFile(path, path + ".bad.2"));
     // A start's clean-up and its look for a stopped set-aside leave the file to its owner.
     files::removeDeadTemporaries(scratch, "TEST", files::FolderOf::program);
     files::finishKeptAside(path, "TEST");
     EXPECT_TRUE(files::isSameFile(path, path + ".bad.2"));
     files::Mend result{};
-    EXPECT_EQ(mendWith(path, "mended", &result), toldKeptAs(path, path + ".bad.2"));
+    EXPECT_EQ(mendWith(path, "mended", &result), "");
     EXPECT_EQ(result, files::Mend::Done);
     EXPECT_EQ(readDisk(path), bytesOf("mended"));
     EXPECT_EQ(readDisk(path + ".bad.2"), bytesOf("damaged"));
@@ -283,8 +293,8 @@ TEST_F(FileIOSetAside, AMendThatCannotBeWrittenStillKeepsTheDamagedBytesAndSaysS
         writeFile(path, "damaged");
         const auto [status, said] = withWritesLimitedTo(c.limit, [&] {
             const std::string mend(4096, 'm');
-            const files::Mend result =
-                files::mendDamaged(path, "TEST", "what was wrong", mend.data(), mend.size(), 0600, kHeld);
+            const files::Mend result = files::mendDamaged(readNow(path), "TEST", "what was wrong",
+                                                          mend.data(), mend.size(), 0600, kHeld);
             // What follows is said once: a later save failing the same way adds nothing.
             tellNotKept(path, EFBIG, kHeld);
             return result == c.result ? 0 : 1;
@@ -354,12 +364,14 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
                     mend ? "rename .tmp-1 save" : "unlink save",
                     [&] {
                         if (mend)
-                            files::mendDamaged(path, "TEST", "what was wrong", "mended", 6, 0600, kHeld);
+                            files::mendDamaged(readNow(path), "TEST", "what was wrong", "mended", 6, 0600,
+                                               kHeld);
                         else
-                            files::setAsideDamaged(path, "TEST", "what was wrong", kHeld);
+                            files::setAsideDamaged(readNow(path), "TEST", "what was wrong", kHeld);
                     },
                     true);
                 ASSERT_TRUE(killed.killed) << killed.said;
+                ASSERT_EQ(killed.said, toldKeptAs(path, path + ".bad.2"));
                 ASSERT_EQ(readDisk(path + ".bad.2"), bytesOf("damaged!"));
                 files::removeDeadTemporaries(scratch, "TEST", files::FolderOf::program);
             } else if (c.before != None) {
@@ -371,7 +383,8 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
             trace.refuseEvery("link", EPERM);
             files::Mend result{};
             const std::string told = mend ? mendWith(path, "mended", &result) : setAside(path);
-            EXPECT_EQ(told, toldKeptAs(path, path + c.keptAs));
+            // The killed run told it: a claim used again tells nothing again.
+            EXPECT_EQ(told, c.before == Killed ? std::string() : toldKeptAs(path, path + c.keptAs));
             EXPECT_EQ(readDisk(path + c.keptAs), bytesOf("damaged!"));
             const timespec kept = timeOf(path + c.keptAs);
             EXPECT_TRUE(kept.tv_sec == time.tv_sec && kept.tv_nsec == time.tv_nsec)
@@ -399,37 +412,6 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
 
 size_t openDescriptors();
 
-// A copy is found again only when every byte matches, however long the file: two files of the
-// same size and time that differ anywhere (the first block, the second, the last byte) are two
-// files.
-TEST_F(FileIOSetAside, ACopyIsFoundAgainOnlyWhenEveryByteMatches) {
-    const std::string path = scratch + "save", kept = scratch + "save.bad";
-    constexpr size_t kBlock = 16 * 1024;  // what a compare reads at a time
-    const struct {
-        size_t size;
-        size_t changed;  // the byte that differs; past the end for none
-        bool same;
-    } cases[] = {
-        {40 * 1024, SIZE_MAX, true},         {40 * 1024, 0, false},
-        {40 * 1024, kBlock, false},          {40 * 1024, kBlock + 7, false},
-        {40 * 1024, 40 * 1024 - 1, false},   {2 * kBlock, SIZE_MAX, true},
-        {2 * kBlock, 2 * kBlock - 1, false}, {kBlock - 1, kBlock - 2, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.size) + " bytes, byte " + std::to_string(c.changed) + " changed");
-        Bytes bytes(c.size);
-        for (size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<unsigned char>(i * 31 + 7);
-        writeFile(path, bytes);
-        if (c.changed < c.size) bytes[c.changed] ^= 0x01;
-        writeFile(kept, bytes);
-        struct stat st {};
-        ASSERT_EQ(::stat(path.c_str(), &st), 0);
-        const timespec times[2] = {st.st_atim, st.st_mtim};
-        ASSERT_EQ(::utimensat(AT_FDCWD, kept.c_str(), times, 0), 0);
-        EXPECT_EQ(files::isCopyOf(kept, path), c.same);
-    }
-}
-
 // A keep killed after it took the last copy name is found there by the next keep, which keeps
 // no second copy: by its link, or, where no link is taken, by its copy (every other name taken
 // by other files: none is left for a new one). Its record says where: a number freed before it
@@ -453,18 +435,22 @@ TEST_F(FileIOSetAside, AKeepKilledAtTheLastNameIsFoundThere) {
             std::remove(files::damagedCopyName(path, n).c_str());
         for (int n = 1; n < files::kMaxDamagedCopies; ++n) writeFile(files::damagedCopyName(path, n), "");
         writeFile(path, "a longer profile");
-        // Killed once it has its claim and has told, at the sync of its record's mark.
+        // Killed once it has its claim and has told, before its record is marked told: the
+        // record's, the copy's (where no link is taken) and the told record's temporaries before.
         const KilledRun killed = killedAt(
-            "sync kolva.data.aside", [&] { files::keepCopy(path, "TEST", "is longer", kHeld); }, !c.linked);
+            c.linked ? "rename .tmp-2 .kolva.aside-kolva.data" : "rename .tmp-3 .kolva.aside-kolva.data",
+            [&] { files::keepCopy(readNow(path), "TEST", "is longer", kHeld); }, !c.linked);
         ASSERT_TRUE(killed.killed) << killed.said;
         ASSERT_EQ(readDisk(last), bytesOf("a longer profile"));
         if (c.numberFreed) {
             ASSERT_EQ(std::remove(freed.c_str()), 0);
         }
+        // The told record's temporary the kill left, as a start's clean-up finds it.
+        files::removeDeadTemporaries(scratch, "TEST", files::FolderOf::program);
         SystemCallTrace trace(scratch);
         if (!c.linked) trace.refuseEvery("link", EPERM);
         ::testing::internal::CaptureStderr();
-        EXPECT_TRUE(files::keepCopy(path, "TEST", "is longer", kHeld));
+        EXPECT_EQ(files::keepCopy(readNow(path), "TEST", "is longer", kHeld), files::Aside::Kept);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(program_invocation_short_name) +
                                                                 ": \"" + path + "\" is longer; kept as \"" +
                                                                 last + "\"\n");
@@ -510,14 +496,17 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenAFileTooLongToCopyIsRenamedAndOneNoCopy
     }
 }
 
-// An error other than a name taken ends the search at once and is told as it is.
+// An error other than a name taken ends the search at once and is told as it is. A file gone
+// since it was read is neither kept nor told: its owner reads what is there now.
 TEST_F(FileIOSetAside, AnErrorOtherThanANameTakenIsToldAsItIs) {
     const std::string gone = scratch + "gone", folder = scratch + "folder";
     ::mkdir(folder.c_str(), 0755);
     files::Mend result{};
-    EXPECT_EQ(setAside(gone), toldHeld(gone, "No such file or directory"));
-    EXPECT_EQ(mendWith(gone, "mended", &result), toldHeld(gone, "No such file or directory"));
-    EXPECT_EQ(result, files::Mend::Held);
+    bool kept = true;
+    EXPECT_EQ(setAside(gone, &kept), "");
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(mendWith(gone, "mended", &result), "");
+    EXPECT_EQ(result, files::Mend::Changed);
     // A folder cannot be linked: its mend keeps nothing and changes nothing.
     EXPECT_EQ(mendWith(folder, "mended", &result), toldHeld(folder, "Operation not permitted"));
     EXPECT_EQ(result, files::Mend::Held);
@@ -582,7 +571,7 @@ TEST_F(FileIOSetAside, AFileAndItsCompanionsTakeTheFirstNumberFreeForAllOfThem) 
         told.push_back(aside);
     };
     const auto setAsideOf = [&](const std::string& at, const std::vector<std::string>& with) {
-        return files::setAside(at, with, "TEST", "is no database", tell);
+        return files::setAside(readNow(at, "", with), "TEST", "is no database", tell);
     };
     writeFile(path + ".bad-shm", "a companion whose file is gone");
     writeFile(path + ".bad.2", "an older copy");
@@ -635,9 +624,7 @@ TEST_F(FileIOSetAside, AFileAndItsCompanionsTakeTheFirstNumberFreeForAllOfThem) 
     EXPECT_EQ(readDisk(path + ".bad"), bytesOf("without companions"));
     EXPECT_FALSE(existsOnDisk(path));
 
-    errno = 0;
-    EXPECT_EQ(setAsideOf(path, companions), files::Aside::NotKept);
-    EXPECT_EQ(errno, ENOENT) << "nothing there to keep";
+    EXPECT_EQ(setAsideOf(path, companions), files::Aside::Changed) << "nothing there to keep";
     EXPECT_EQ(told.size(), 4u) << "a set told more than once, or one not kept told";
     for (const std::string& at : {path, alone}) EXPECT_FALSE(existsOnDisk(files::asideRecordName(at))) << at;
 }
@@ -675,16 +662,17 @@ TEST_F(FileIOSetAside, WhatCanBeNeitherLinkedNorCopiedIsRenamedTheFileFirst) {
         std::vector<std::string> toldBeforeCompanions;
         trace.at("rename q.db-wal q.db.bad.2-wal unless taken", [&] { toldBeforeCompanions = told; });
         ASSERT_EQ(
-            files::setAside(path, {"-wal", "-shm", "-journal"}, "TEST", "is no database",
+            files::setAside(readNow(path, "", {"-wal", "-shm", "-journal"}), "TEST", "is no database",
                             [&told](const std::string&, const std::string& aside) { told.push_back(aside); }),
             files::Aside::Kept);
-        EXPECT_EQ(trace.steps(),
-                  (std::vector<std::string>{"sync .tmp-1", "rename .tmp-1 q.db.aside unless taken", "sync .",
-                                            "link q.db q.db.bad.2", "rename q.db q.db.bad.2 unless taken",
-                                            "sync .", "rename q.db-wal q.db.bad.2-wal unless taken",
-                                            "rename q.db-shm q.db.bad.2-shm unless taken",
-                                            "rename q.db-journal q.db.bad.2-journal unless taken", "sync .",
-                                            "sync q.db.aside", "unlink q.db.aside", "sync ."}));
+        EXPECT_EQ(
+            trace.steps(),
+            (std::vector<std::string>{
+                "sync .tmp-1", "rename .tmp-1 .kolva.aside-q.db unless taken", "sync .",
+                "link q.db q.db.bad.2", "rename q.db q.db.bad.2 unless taken", "sync .",
+                "rename q.db-wal q.db.bad.2-wal unless taken", "rename q.db-shm q.db.bad.2-shm unless taken",
+                "rename q.db-journal q.db.bad.2-journal unless taken", "sync .", "sync .tmp-2",
+                "rename .tmp-2 .kolva.aside-q.db", "sync .", "unlink .kolva.aside-q.db", "sync ."}));
         EXPECT_TRUE(trace.unmet().empty());
         EXPECT_EQ(told, std::vector<std::string>{path + ".bad.2"});
         EXPECT_TRUE(toldBeforeCompanions.empty()) << "told before its companions had followed it";
@@ -759,7 +747,7 @@ TEST_F(FileIOSetAside, ANameTakenMeanwhileSendsTheFileAndItsCompanionsToTheNextN
                                      c.taken + " unless taken";
             trace.at(step, [&] { writeFile(path + c.taken, "another writer's"); });
             errno = 0;
-            EXPECT_EQ(files::setAside(path, c.companions, "TEST", "is no database", tell),
+            EXPECT_EQ(files::setAside(readNow(path, "", c.companions), "TEST", "is no database", tell),
                       c.kept ? files::Aside::Kept : files::Aside::Unfinished);
             EXPECT_TRUE(trace.unmet().empty()) << "the other writer never came";
         }

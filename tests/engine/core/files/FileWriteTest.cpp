@@ -177,7 +177,7 @@ TEST(FileWrite, EachWriterSyncsItsFileBeforeTheRenameAndTheFolderAfter) {
     const auto mend = [](const std::string& path) {
         ::testing::internal::CaptureStderr();
         const files::Mend mended =
-            files::mendDamaged(path, "TEST", "what was wrong", "new", 3, 0600, "not kept");
+            files::mendDamaged(readNow(path), "TEST", "what was wrong", "new", 3, 0600, "not kept");
         const std::string told = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(told.find("kept as \"" + path + ".bad\""), std::string::npos) << told;
         return mended == files::Mend::Done;
@@ -200,21 +200,23 @@ TEST(FileWrite, EachWriterSyncsItsFileBeforeTheRenameAndTheFolderAfter) {
         {"OutputFile::commit to a free name", false, commit, toFreeName},
         {"OutputFile::commit over a file", true, commit, overOldFile},
         // The set-aside's record (.tmp-2) is on the disk before the claim, its mark that the
-        // player was told before the mend takes the name, and it goes last.
+        // player was told (the record made whole again, .tmp-3) before the mend takes the name,
+        // and it goes last.
         {"mendDamaged",
          true,
          mend,
-         {"sync .tmp-1", "sync .tmp-2", "rename .tmp-2 save.data.aside unless taken", "sync .",
-          "link save.data save.data.bad", "sync .", "sync save.data.aside", "rename .tmp-1 save.data",
-          "sync .", "unlink save.data.aside", "sync ."}},
+         {"sync .tmp-1", "sync .tmp-2", "rename .tmp-2 .kolva.aside-save.data unless taken", "sync .",
+          "link save.data save.data.bad", "sync .", "sync .tmp-3", "rename .tmp-3 .kolva.aside-save.data",
+          "sync .", "rename .tmp-1 save.data", "sync .", "unlink .kolva.aside-save.data", "sync ."}},
         // A copy of the damaged bytes stands in for the link: on the disk whole before it
         // takes its name, and that name on the disk before the mend replaces the file.
         {"mendDamaged where the file system takes no link",
          true,
          mend,
-         {"sync .tmp-1", "sync .tmp-2", "rename .tmp-2 save.data.aside unless taken", "sync .",
+         {"sync .tmp-1", "sync .tmp-2", "rename .tmp-2 .kolva.aside-save.data unless taken", "sync .",
           "link save.data save.data.bad", "sync .tmp-3", "rename .tmp-3 save.data.bad unless taken", "sync .",
-          "sync save.data.aside", "rename .tmp-1 save.data", "sync .", "unlink save.data.aside", "sync ."},
+          "sync .tmp-4", "rename .tmp-4 .kolva.aside-save.data", "sync .", "rename .tmp-1 save.data",
+          "sync .", "unlink .kolva.aside-save.data", "sync ."},
          true},
     };
     for (const auto& c : cases) {
@@ -256,13 +258,14 @@ TEST(FileWrite, ATemporaryIsOwnerOnlyUntilItIsPlaced) {
         {"OutputFile::commit", commit, "save.data"},
         {"mendDamaged",
          [](const std::string& p) {
-             return files::mendDamaged(p, "TEST", "what was wrong", "new", 3, 0444, "not kept") ==
+             return files::mendDamaged(readNow(p), "TEST", "what was wrong", "new", 3, 0444, "not kept") ==
                     files::Mend::Done;
          },
          "save.data"},
         {"a copy for a link the file system refuses",
          [](const std::string& p) {
-             return files::setAsideUnusable(p, "TEST", "cannot be used", "not kept");
+             return files::setAsideUnusable(readNow(p), "TEST", "cannot be used", "not kept") ==
+                    files::Aside::Kept;
          },
          "save.data.bad", true},
     };
@@ -309,10 +312,11 @@ TEST(FileWrite, ATemporaryIsOwnerOnlyUntilItIsPlaced) {
 // than a copy takes where no second name is taken, which can be neither linked nor copied,
 // moves by a rename.
 TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
-    // The set-aside's record is on the disk before the claim; it goes last.
-    const std::vector<std::string> record = {"sync .tmp-1", "rename .tmp-1 save.data.aside unless taken",
-                                             "sync ."};
-    const std::vector<std::string> recordGone = {"unlink save.data.aside", "sync ."};
+    // The set-aside's record is on the disk before the claim, made whole again told before the
+    // name is freed; it goes last.
+    const std::vector<std::string> record = {"sync .tmp-1",
+                                             "rename .tmp-1 .kolva.aside-save.data unless taken", "sync ."};
+    const std::vector<std::string> recordGone = {"unlink .kolva.aside-save.data", "sync ."};
     const auto steps = [&](std::vector<std::string> between) {
         std::vector<std::string> all = record;
         all.insert(all.end(), between.begin(), between.end());
@@ -321,7 +325,7 @@ TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
     };
     const std::vector<std::string> renamed =
         steps({"link save.data save.data.bad", "rename save.data save.data.bad unless taken", "sync .",
-               "sync save.data.aside"});
+               "sync .tmp-2", "rename .tmp-2 .kolva.aside-save.data", "sync ."});
     const struct {
         const char* what;
         bool folder;
@@ -330,11 +334,12 @@ TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
         off_t size = 0;  // the file's, when longer than its bytes
     } cases[] = {
         {"a file", false, false,
-         steps({"link save.data save.data.bad", "sync .", "sync save.data.aside", "unlink save.data",
-                "sync ."})},
+         steps({"link save.data save.data.bad", "sync .", "sync .tmp-2",
+                "rename .tmp-2 .kolva.aside-save.data", "sync .", "unlink save.data", "sync ."})},
         {"a file where the file system takes no link", false, true,
          steps({"link save.data save.data.bad", "sync .tmp-2", "rename .tmp-2 save.data.bad unless taken",
-                "sync .", "sync save.data.aside", "unlink save.data", "sync ."})},
+                "sync .", "sync .tmp-3", "rename .tmp-3 .kolva.aside-save.data", "sync .", "unlink save.data",
+                "sync ."})},
         {"a folder", true, false, renamed},
         {"a file too long to copy where the file system takes no link", false, true, renamed,
          off_t(files::kMostCopiedBytes) + 1},
@@ -354,7 +359,8 @@ TEST(FileWrite, ASetAsideSyncsTheFolderOnceTheNameIsFree) {
         SystemCallTrace trace(folder);
         if (c.noLinks) trace.refuseEvery("link", EPERM);
         ::testing::internal::CaptureStderr();
-        const bool kept = files::setAsideUnusable(path, "TEST", "cannot be used", "not kept");
+        const bool kept = files::setAsideUnusable(readNow(path), "TEST", "cannot be used", "not kept") ==
+                          files::Aside::Kept;
         const std::string told = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(kept) << told;
         EXPECT_EQ(trace.steps(), c.steps);
@@ -679,7 +685,7 @@ TEST(FileWrite, AModeOrALockTheFileSystemCannotHoldIsNoFailedWrite) {
         ASSERT_TRUE(out.open(folder + "picture.png", 0644, &why)) << why;
         std::fputs("a picture", out.stream());
         EXPECT_TRUE(out.commit(&why)) << why;
-        EXPECT_EQ(files::mendDamaged(folder + "damaged.data", "TEST", "cut short", "mended", 6, 0600,
+        EXPECT_EQ(files::mendDamaged(readNow(folder + "damaged.data"), "TEST", "cut short", "mended", 6, 0600,
                                      files::kSavesNotKept),
                   files::Mend::Done);
         std::string failed;

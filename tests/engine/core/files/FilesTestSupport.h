@@ -25,6 +25,7 @@
 #include "core/files/FileUtils.h"
 #include "core/files/FileUtilsLinux.h"
 #include "core/files/FilesConfig.h"
+#include "core/files/KeptCopies.h"
 #include "core/files/UserDefault.h"
 
 namespace ge2d::test {
@@ -56,6 +57,16 @@ inline Bytes readDisk(const std::string& path) {
 inline bool existsOnDisk(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// The file at `path` (or the first of its companions there) as an owner that has just read it
+// hands it on to be kept aside; `name`, the player's name of it.
+inline files::KeptFile readNow(const std::string& path, const std::string& name = std::string(),
+                               const std::vector<std::string>& companions = {}) {
+    files::KeptFile file{path, files::fileIdAt(path), name, companions};
+    for (size_t i = 0; !file.read.known() && i < companions.size(); ++i)
+        file.read = files::fileIdAt(path + companions[i]);
+    return file;
 }
 
 inline Bytes toBytes(const ByteBuffer& b) {

@@ -98,7 +98,7 @@ protected:
     struct Run {
         bool killed = false;
         std::vector<std::string> told;
-        size_t steps = 0;
+        std::vector<std::string> steps;  // of a run not killed
     };
     Run setAsideKilledAt(size_t n, const Setting& s) {
         const auto [status, said] = runInChild([&] {
@@ -106,18 +106,21 @@ protected:
             if (s.noLinks) trace.refuseEvery("link", EPERM);
             if (!s.refusedLink.empty()) trace.failAt(s.refusedLink, EPERM);
             if (n > 0) trace.beforeStep(n, [] { ::raise(SIGKILL); });
-            const files::Aside result = files::setAside(path, s.companions, "TEST", "is damaged",
+            const files::Aside result = files::setAside(readNow(path, "", s.companions), "TEST", "is damaged",
                                                         [](const std::string&, const std::string& aside) {
                                                             std::fprintf(stderr, "told %s\n", aside.c_str());
                                                         });
-            std::fprintf(stderr, "steps %zu\n", trace.steps().size());
+            for (const std::string& step : trace.steps()) std::fprintf(stderr, "step %s\n", step.c_str());
             return result == files::Aside::Kept ? 0 : 1;
         });
         Run run;
         run.killed = status == -1;
         run.told = toldIn(said);
-        const size_t at = said.find("steps ");
-        if (at != std::string::npos) run.steps = std::stoul(said.substr(at + 6));
+        for (size_t at = 0; (at = said.find("step ", at)) != std::string::npos;) {
+            const size_t end = said.find('\n', at);
+            run.steps.push_back(said.substr(at + 5, end - at - 5));
+            at = end;
+        }
         EXPECT_TRUE(run.killed || status == 0) << said;
         return run;
     }
@@ -139,16 +142,17 @@ protected:
 
     // Kills the set-aside before each of its steps in turn, one fresh set a kill, and starts
     // again over what it left: the set ends whole under the first number (or, killed before its
-    // claim, stays whole at its names for a set-aside anew), told once by one run or the other;
-    // no record, no temporary left; nothing under another number touched.
+    // claim, stays whole at its names for a set-aside anew), told once by one run or the other
+    // (twice only when killed between the telling and the one rename that marks its record
+    // told); no record, no temporary left; nothing under another number touched.
     void killAtEachStep(const Setting& s) {
         makeSet(s);
         const Run whole = setAsideKilledAt(0, s);
         ASSERT_FALSE(whole.killed);
         ASSERT_EQ(whole.told, std::vector<std::string>{path + ".bad"});
-        ASSERT_GT(whole.steps, 3u);
+        ASSERT_GT(whole.steps.size(), 3u);
         size_t claimedBy = 0;  // the first kill after which the set is claimed
-        for (size_t step = 1; step <= whole.steps; ++step) {
+        for (size_t step = 1; step <= whole.steps.size(); ++step) {
             SCOPED_TRACE("killed before step " + std::to_string(step));
             makeSet(s);
             const Run killed = setAsideKilledAt(step, s);
@@ -170,8 +174,15 @@ protected:
                 EXPECT_EQ(entryAt(kept ? path + suffix : path + ".bad" + suffix).st_nlink, 0u)
                     << "q.db" << suffix << " is also at another name";
             }
-            EXPECT_EQ(told, kept ? std::vector<std::string>{path + ".bad"} : std::vector<std::string>{})
-                << "not told once";
+            const std::string& killedBefore = whole.steps[step - 1];
+            const std::string record = " .kolva.aside-q.db";
+            const bool beforeToldMark =
+                killedBefore.rfind("rename .tmp-", 0) == 0 && killedBefore.size() > record.size() &&
+                killedBefore.compare(killedBefore.size() - record.size(), record.size(), record) == 0;
+            std::vector<std::string> once = {path + ".bad"};
+            if (!kept) once.clear();
+            if (beforeToldMark && told.size() == 2) once.push_back(path + ".bad");
+            EXPECT_EQ(told, once) << "not told once";
             EXPECT_FALSE(existsOnDisk(files::asideRecordName(path))) << "a record left";
             for (const auto& entry : std::filesystem::directory_iterator(folder))
                 EXPECT_FALSE(files::isTemporaryName(entry.path().filename().c_str())) << entry.path();
@@ -219,13 +230,13 @@ TEST_F(SetAsideKilled, ANameIsFreedOnlyWhileItHoldsTheFileClaimed) {
         const auto [status, said] = runInChild([&] {
             SystemCallTrace trace(folder);
             trace.at("unlink q.db", [] { ::raise(SIGKILL); });
-            files::setAside(path, s.companions, "TEST", "is damaged",
+            files::setAside(readNow(path, "", s.companions), "TEST", "is damaged",
                             [](const std::string&, const std::string& aside) {
                                 std::fprintf(stderr, "told %s\n", aside.c_str());
                             });
             return 0;
         });
-        return Run{status == -1, toldIn(said), 0};
+        return Run{status == -1, toldIn(said), {}};
     }();
     ASSERT_TRUE(killed.killed);
     ASSERT_EQ(killed.told, std::vector<std::string>{path + ".bad"});
@@ -258,7 +269,7 @@ TEST_F(SetAsideKilled, ASetAsideALiveRunHoldsIsLeftToIt) {
             (void)!::write(held[1], &byte, 1);
             (void)!::read(go[0], &byte, 1);
         });
-        const files::Aside result = files::setAside(path, s.companions, "TEST", "is damaged",
+        const files::Aside result = files::setAside(readNow(path, "", s.companions), "TEST", "is damaged",
                                                     [](const std::string&, const std::string&) {});
         ::_exit(result == files::Aside::Kept ? 0 : 1);
     }
@@ -279,10 +290,12 @@ TEST_F(SetAsideKilled, ASetAsideALiveRunHoldsIsLeftToIt) {
     };
     files::finishSetAside(path, s.companions, "TEST", tell);
     errno = 0;
-    EXPECT_EQ(files::setAside(path, s.companions, "TEST", "is damaged", tell), files::Aside::NotKept);
+    EXPECT_EQ(files::setAside(readNow(path, "", s.companions), "TEST", "is damaged", tell),
+              files::Aside::NotKept);
     EXPECT_EQ(errno, EALREADY);
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(files::setAsideDamaged(path, "TEST", "what was wrong", "saves will not be kept"));
+    EXPECT_EQ(files::setAsideDamaged(readNow(path), "TEST", "what was wrong", "saves will not be kept"),
+              files::Aside::NotKept);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find(
                   "cannot be kept aside (another run of the program is keeping it aside)"),
               std::string::npos);
@@ -312,7 +325,7 @@ TEST_F(SetAsideKilled, ACopyCutShortIsATemporaryTheStartRemovesWhateverTheFilesM
         SystemCallTrace trace(scratch);
         trace.refuseEvery("link", EPERM);
         trace.at("rename .tmp-2 kolva.data.bad unless taken", [] { ::raise(SIGKILL); });
-        files::setAsideDamaged(save, "TEST", "empty", "saves will not be kept");
+        files::setAsideDamaged(readNow(save), "TEST", "empty", "saves will not be kept");
         return 0;
     });
     ASSERT_EQ(status, -1) << "not killed at the copy's rename: " << said;
@@ -327,7 +340,8 @@ TEST_F(SetAsideKilled, ACopyCutShortIsATemporaryTheStartRemovesWhateverTheFilesM
     EXPECT_FALSE(existsOnDisk(files::asideRecordName(save)));
     SystemCallTrace trace(scratch);
     trace.refuseEvery("link", EPERM);
-    EXPECT_TRUE(files::setAsideDamaged(save, "TEST", "empty", "saves will not be kept"));
+    EXPECT_EQ(files::setAsideDamaged(readNow(save), "TEST", "empty", "saves will not be kept"),
+              files::Aside::Kept);
     EXPECT_EQ(entryAt(save + ".bad").st_mode & 0777, 0444u) << "the copy does not keep the file's mode";
 }
 
@@ -336,7 +350,8 @@ TEST_F(SetAsideKilled, ACopyCutShortIsATemporaryTheStartRemovesWhateverTheFilesM
 TEST_F(SetAsideKilled, ACopyKeptOfAFileInUseKeepsItsRecordUntilTheFileHasLeft) {
     const std::string save = scratch + "kolva.data";
     writeFile(save, "a newer version's profile");
-    ASSERT_TRUE(files::keepCopy(save, "TEST", "is longer", "saves will not be kept"));
+    ASSERT_EQ(files::keepCopy(readNow(save), "TEST", "is longer", "saves will not be kept"),
+              files::Aside::Kept);
     ASSERT_TRUE(existsOnDisk(files::asideRecordName(save)));
     files::finishKeptAside(save, "TEST");
     EXPECT_TRUE(existsOnDisk(files::asideRecordName(save))) << "gone while its file is in use";
@@ -354,11 +369,12 @@ TEST_F(SetAsideKilled, ARecordPutThereMeanwhileKeepsNothing) {
     const std::string save = scratch + "kolva.data";
     writeFile(save, "damaged");
     SystemCallTrace trace(scratch);
-    trace.at("rename .tmp-1 kolva.data.aside unless taken",
+    trace.at("rename .tmp-1 .kolva.aside-kolva.data unless taken",
              [&] { writeFile(files::asideRecordName(save), "another run's record"); });
     errno = 0;
-    EXPECT_EQ(files::setAside(save, {}, "TEST", "is damaged", [](const std::string&, const std::string&) {}),
-              files::Aside::NotKept);
+    EXPECT_EQ(
+        files::setAside(readNow(save), "TEST", "is damaged", [](const std::string&, const std::string&) {}),
+        files::Aside::NotKept);
     EXPECT_EQ(errno, EALREADY);
     EXPECT_TRUE(trace.unmet().empty());
     EXPECT_EQ(readDisk(save), bytesOf("damaged"));
@@ -381,13 +397,14 @@ TEST_F(SetAsideKilled, AClaimUsedAgainIsEndedAsItsLastSetAsideSaid) {
             .first;
     };
     // A keep killed once it has its claim, as it marks the player told.
-    ASSERT_EQ(killedAt("sync kolva.data.aside",
-                       [&] { files::keepCopy(save, "TEST", "is longer", "saves will not be kept"); }),
-              -1);
+    ASSERT_EQ(
+        killedAt("rename .tmp-2 .kolva.aside-kolva.data",
+                 [&] { files::keepCopy(readNow(save), "TEST", "is longer", "saves will not be kept"); }),
+        -1);
     // A set-aside of it, killed as it is about to tell (the record rewritten for it is synced).
     ASSERT_EQ(killedAt("sync .",
                        [&] {
-                           files::setAside(save, {}, "TEST", "is damaged",
+                           files::setAside(readNow(save), "TEST", "is damaged",
                                            [](const std::string&, const std::string&) {});
                        }),
               -1);
@@ -407,9 +424,13 @@ TEST(AsideRecordText, ReadsBackWhatIsWrittenAndNothingElse) {
     files::AsideRecord record;
     record.number = 12;
     record.by = "-wal";
-    record.device = 2049;
-    record.inode = 18446744073709551615u;
+    record.file = {2049, 18446744073709551615u};
+    record.size = 259;
+    record.seconds = -5;
+    record.nanoseconds = 999999999;
     record.stays = true;
+    record.at = "/sync/\x1b[2J kolva.data";
+    record.link = true;
     record.state = "is damaged (\x1b[2J\nkey\\x; ok)";
     const std::string text = files::encodeAsideRecord(record);
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
@@ -418,22 +439,31 @@ TEST(AsideRecordText, ReadsBackWhatIsWrittenAndNothingElse) {
     ASSERT_TRUE(files::decodeAsideRecord(text, &read, &why)) << why;
     EXPECT_EQ(read.number, 12);
     EXPECT_EQ(read.by, "-wal");
-    EXPECT_EQ(read.device, 2049u);
-    EXPECT_EQ(read.inode, 18446744073709551615u);
+    EXPECT_EQ(read.file, record.file);
+    EXPECT_EQ(read.size, 259u);
+    EXPECT_EQ(read.seconds, -5);
+    EXPECT_EQ(read.nanoseconds, 999999999);
     EXPECT_TRUE(read.stays);
+    EXPECT_EQ(read.at, record.at);
+    EXPECT_TRUE(read.link);
     EXPECT_EQ(read.state, record.state);
     EXPECT_FALSE(read.told);
-    ASSERT_TRUE(files::decodeAsideRecord(text + files::kAsideToldLine, &read, &why)) << why;
+    record.told = true;
+    ASSERT_TRUE(files::decodeAsideRecord(files::encodeAsideRecord(record), &read, &why)) << why;
     EXPECT_TRUE(read.told);
-    record.by.clear();
-    record.stays = false;
+    record = files::AsideRecord();
+    record.number = 1;
     record.state = std::string(files::kMostAsideStateBytes + 10, 'x');
     ASSERT_TRUE(files::decodeAsideRecord(files::encodeAsideRecord(record), &read, &why)) << why;
     EXPECT_EQ(read.by, "");
     EXPECT_FALSE(read.stays);
+    EXPECT_EQ(read.at, "");
+    EXPECT_FALSE(read.link);
     EXPECT_EQ(read.state.size(), files::kMostAsideStateBytes) << "the state not kept to its bound";
 
-    const std::string good = "kolva set-aside 1\nnumber 3\nby\nfile 1 2\nends freed\nstate s\n";
+    const std::string good =
+        "kolva set-aside 2\nnumber 3\nby\nfile 1 2\ncopy 7 8 9\nends freed\nat /a\nlink\n"
+        "state s\ntold\n";
     ASSERT_TRUE(files::decodeAsideRecord(good, &read, &why)) << why;
     const auto with = [&good](const std::string& from, const std::string& to) {
         std::string bad = good;
@@ -443,7 +473,8 @@ TEST(AsideRecordText, ReadsBackWhatIsWrittenAndNothingElse) {
     const std::string refused[] = {
         "",
         good.substr(0, good.size() - 1),
-        with("kolva set-aside 1", "kolva set-aside 2"),
+        with("kolva set-aside 2", "kolva set-aside 1"),
+        with("kolva set-aside 2", "kolva set-aside 3"),
         with("number 3", "number 0"),
         with("number 3", "number 1001"),
         with("number 3", "number 03"),
@@ -454,10 +485,18 @@ TEST(AsideRecordText, ReadsBackWhatIsWrittenAndNothingElse) {
         with("by\n", "by -w\\x61l\n"),
         with("file 1 2", "file 1"),
         with("file 1 2", "file 1 18446744073709551616"),
+        with("copy 7 8 9", "copy 7 8"),
+        with("copy 7 8 9", "copy 7 8 1000000000"),
+        with("copy 7 8 9", "copy 7 -0 9"),
+        with("copy 7 8 9", "copy -7 8 9"),
         with("ends freed", "ends never"),
+        with("at /a", "at a"),
+        with("at /a", "at "),
+        with("at /a\n", ""),
+        with("link\n", "link\nlink\n"),
         with("state s", "state s\x01"),
         with("state s", "stat s"),
-        good + "told\ntold\n",
+        good + "told\n",
         good + "more\n",
     };
     for (const std::string& text : refused)
@@ -470,20 +509,20 @@ TEST_F(SetAsideKilled, ARecordIsItsHoldersUntilLetGo) {
     makeSet(Setting{"a file", {}, false, false, "", false, false});
     files::AsideRecord record;
     record.number = 1;
-    record.device = 1;
-    record.inode = 2;
+    record.file = {1, 2};
     record.state = "is damaged";
     using Found = files::HeldAside::Found;
     files::HeldAside placer, other, third;
+    std::string why;
     ASSERT_TRUE(placer.place(path, record)) << std::strerror(errno);
-    EXPECT_EQ(other.take(path, {}), Found::Live);
+    EXPECT_EQ(other.take(path, {}, &why), Found::Live);
     placer.release();
-    EXPECT_EQ(other.take(path, {}), Found::Stopped);
-    EXPECT_EQ(other.take(path, {}), Found::Stopped) << "its own earlier hold taken for a live run's";
+    EXPECT_EQ(other.take(path, {}, &why), Found::Stopped);
+    EXPECT_EQ(other.take(path, {}, &why), Found::Stopped) << "its own earlier hold taken for a live run's";
     EXPECT_EQ(other.record().state, "is damaged");
-    EXPECT_EQ(third.take(path, {}), Found::Live);
+    EXPECT_EQ(third.take(path, {}, &why), Found::Live);
     other.remove();
-    EXPECT_EQ(third.take(path, {}), Found::None);
+    EXPECT_EQ(third.take(path, {}, &why), Found::None);
     EXPECT_FALSE(existsOnDisk(files::asideRecordName(path)));
 }
 
