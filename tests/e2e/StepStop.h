@@ -44,7 +44,7 @@
 namespace ge2d::test::e2e {
 
 struct StoppedRun {
-    bool stopped = false;            // killed at the step; false: the run ended before reaching it
+    bool stopped = false;            // killed (or held) at the step; false: the run ended before reaching it
     int status = -1;                 // the exit status of a run that ended
     std::string output;              // standard output and error, interleaved
     std::string step;                // the moment it was stopped at, e.g. "after link /.../kolva.data"
@@ -59,6 +59,8 @@ struct Watched {
     bool refuseLinks = false;           // every link and linkat fails with EPERM, the call never made
     bool logLines = false;              // each write to standard output is a step, "log ..." (many
                                         // more moments: for a run killed at one chosen line)
+    bool opens = false;                 // each open of a watched path that makes nothing is a step,
+                                        // "open PATH": the moment a reader has the file it reads
 };
 
 namespace detail {
@@ -180,6 +182,10 @@ inline std::string stepOf(pid_t tid, uint64_t nr, const uint64_t* a, const Watch
         return false;
     };
     std::string name;
+    if (watched.opens && nr == SYS_openat && (a[2] & O_CREAT) == 0) {
+        const std::string opened = tracedString(tid, a[1]);
+        if (inWatched(opened)) return "open " + opened;
+    }
     const std::vector<std::string> paths = changedPaths(tid, nr, a, &name);
     for (const std::string& path : paths) {
         if (!inWatched(path)) continue;
@@ -344,10 +350,13 @@ inline RunResult runStarted(const Started& run, const std::string& home, bool re
 
 // Runs the program (its saves in `home`) and kills it at the first of its moments, the entry
 // ("before STEP") and then the exit ("after STEP") of each step in the order they come, for
-// which `stopHere` answers true; it is given the moment and its number (from 1). It waits only
-// for its own child's threads, found by the child's process group.
+// which `stopHere` answers true; it is given the moment and its number (from 1). With
+// `whileHeld`, the program is not killed there but held: the thread at that moment stays stopped
+// while `whileHeld` runs (another run on the same home, say), and then goes on to its end. It
+// waits only for its own child's threads, found by the child's process group.
 inline StoppedRun runStoppedWhen(const Started& run, const std::string& home, const Watched& watched,
-                                 const std::function<bool(const std::string& moment, int n)>& stopHere) {
+                                 const std::function<bool(const std::string& moment, int n)>& stopHere,
+                                 const std::function<void()>& whileHeld = nullptr) {
     StoppedRun result;
     const std::string outputPath = home + "/stopped-run.out";
     const pid_t child = detail::startChild(run, home, outputPath, true, watched.refuseLinks, &result.error);
@@ -365,10 +374,15 @@ inline StoppedRun runStoppedWhen(const Started& run, const std::string& home, co
     bool killed = false;
     std::map<pid_t, std::string> inStep;  // the step each thread is in, between its entry and exit
     const auto reach = [&](const std::string& moment) {
-        if (!stopHere(moment, ++seen)) return;
+        if (result.stopped || !stopHere(moment, ++seen)) return;
         result.step = moment;
+        result.stopped = true;
+        if (whileHeld) {
+            whileHeld();
+            return;
+        }
         ::kill(child, SIGKILL);
-        killed = result.stopped = true;
+        killed = true;
     };
     for (;;) {
         const pid_t tid = ::waitpid(-child, &status, __WALL);
