@@ -1,0 +1,562 @@
+// What a set-aside may touch: only the file its owner read, while the name still holds it; of
+// a stopped run's record, only the files the record shows are its own; and nothing at the
+// record's name that is not the program's, which never stops the set-aside either.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FilesTestSupport.h"
+#include "core/files/AsideRecord.h"
+#include "core/files/FileWrite.h"
+#include "core/files/KeptCopies.h"
+#include "core/files/OwnFiles.h"
+#include "support/SystemCallTrace.h"
+
+namespace ge2d::test {
+namespace {
+
+constexpr const char* kHeld = "saves will not be kept";
+
+// The names a folder holds, the program's temporaries among them.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Puts a new file at `path` as another run's save does (a new file renamed over the name).
+void saveAnew(const std::string& path, const std::string& bytes) {
+    ASSERT_TRUE(files::writeFileAtomically(path, bytes, "TEST")) << path;
+}
+
+class SetAsideClaim : public FilesTest {
+protected:
+    // What each kind of keeping does with a file read as damaged; answers Changed, Kept or
+    // NotKept in the set-aside's words, and what it said on standard error.
+    enum class Keep { SetAside, KeptCopy, Mend };
+    std::pair<files::Aside, std::string> keep(Keep kind, const files::KeptFile& file) {
+        ::testing::internal::CaptureStderr();
+        files::Aside result = files::Aside::NotKept;
+        switch (kind) {
+            case Keep::SetAside:
+                result = files::setAsideDamaged(file, "TEST", "what was wrong", kHeld);
+                break;
+            case Keep::KeptCopy:
+                result = files::keepCopy(file, "TEST", "is longer", kHeld);
+                break;
+            case Keep::Mend: {
+                const files::Mend mend =
+                    files::mendDamaged(file, "TEST", "what was wrong", "mended", 6, 0600, kHeld);
+                result = mend == files::Mend::Changed ? files::Aside::Changed
+                         : mend == files::Mend::Done  ? files::Aside::Kept
+                                                      : files::Aside::NotKept;
+                break;
+            }
+        }
+        return {result, ::testing::internal::GetCapturedStderr()};
+    }
+};
+
+// A set-aside, a kept copy and a mend claim only the file their owner read, and only while its
+// name holds it: where another run kept it and saved anew before the claim (or between the
+// record's placing and the claim, or the link of the claim itself), or the name holds nothing,
+// nothing is claimed or told, no record stays, and the other run's file is left as it is. The
+// same where the file system takes no link (the copy of another file is never made) and for
+// what is renamed to its number (a folder).
+TEST_F(SetAsideClaim, OnlyTheFileReadIsClaimed) {
+    const struct {
+        const char* when;
+        const char* step;  // the step before which the other run saved anew; none: before it began
+        bool noLinks;
+    } moments[] = {
+        {"before the set-aside", nullptr, false},
+        {"before its record is placed", "rename .tmp-N .kolva.aside-save unless taken", false},
+        {"before the claim's link", "link save save.bad", false},
+        {"before the claim's link, refused", "link save save.bad", true},
+    };
+    int n = 0;
+    for (const Keep kind : {Keep::SetAside, Keep::KeptCopy, Keep::Mend}) {
+        for (const auto& m : moments) {
+            SCOPED_TRACE(std::string(m.when) + (kind == Keep::SetAside   ? ", set aside"
+                                                : kind == Keep::KeptCopy ? ", a kept copy"
+                                                                         : ", mended"));
+            const std::string folder = scratch + "case" + std::to_string(++n) + "/";
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+            const std::string path = folder + "save";
+            writeFile(path, "damaged");
+            const files::KeptFile read = readNow(path);
+            std::string step = m.step ? m.step : "";
+            // The record's temporary comes after the mend's.
+            if (!step.empty() && step.find(".tmp-N") != std::string::npos)
+                step.replace(step.find(".tmp-N"), 6, kind == Keep::Mend ? ".tmp-2" : ".tmp-1");
+            std::pair<files::Aside, std::string> kept;
+            {
+                SystemCallTrace trace(folder);
+                if (m.noLinks) trace.refuseEvery("link", EPERM);
+                if (step.empty())
+                    saveAnew(path, "the other run's");
+                else
+                    trace.at(step, [&] { saveAnew(path, "the other run's"); });
+                kept = keep(kind, read);
+                EXPECT_TRUE(trace.unmet().empty()) << "the other run never came";
+            }
+            EXPECT_EQ(kept.first, files::Aside::Changed);
+            EXPECT_EQ(kept.second, "") << "told of a file it never read";
+            EXPECT_EQ(readDisk(path), bytesOf("the other run's"));
+            EXPECT_EQ(entryAt(path).st_nlink, 1u) << "the other run's file claimed";
+            EXPECT_EQ(namesIn(folder), std::vector<std::string>{"save"})
+                << "a copy, record or temporary left";
+        }
+    }
+    // Nothing at the name: it left since it was read.
+    const std::string gone = scratch + "gone";
+    writeFile(gone, "damaged");
+    const files::KeptFile read = readNow(gone);
+    ASSERT_EQ(std::remove(gone.c_str()), 0);
+    for (const Keep kind : {Keep::SetAside, Keep::KeptCopy, Keep::Mend})
+        EXPECT_EQ(keep(kind, read), std::make_pair(files::Aside::Changed, std::string()));
+    EXPECT_FALSE(existsOnDisk(gone + ".bad"));
+}
+
+// What is renamed to its number (a folder, which can be neither linked nor copied) is claimed
+// only while it is the one read: a folder another run put there just before the rename goes
+// back to its name, whole.
+TEST_F(SetAsideClaim, ARenamedClaimOfAnotherFolderGoesBack) {
+    const std::string path = scratch + "q.db";
+    writeFile(path + "/inside", "the damaged folder's");
+    const files::KeptFile read = readNow(path);
+    SystemCallTrace trace(scratch);
+    trace.at("rename q.db q.db.bad unless taken", [&] {
+        ASSERT_EQ(std::rename(path.c_str(), (scratch + "moved away").c_str()), 0);
+        writeFile(path + "/inside", "another run's folder");
+    });
+    std::vector<std::string> told;
+    EXPECT_EQ(
+        files::setAside(read, "TEST", "is damaged",
+                        [&told](const std::string&, const std::string& aside) { told.push_back(aside); }),
+        files::Aside::Changed);
+    EXPECT_TRUE(trace.unmet().empty());
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(readDisk(path + "/inside"), bytesOf("another run's folder"));
+    EXPECT_FALSE(existsOnDisk(path + ".bad"));
+    EXPECT_FALSE(existsOnDisk(files::asideRecordName(path)));
+}
+
+// ---- A stopped run's record -------------------------------------------------------------
+
+class StoppedRecord : public FilesTest {
+protected:
+    // A record as a stopped run leaves it for the file known as `name`: number 1, told, of the
+    // file `claimed` (its size and time as they are now), `at` where the file is.
+    void leaveRecord(const std::string& name, const files::FileId& claimed, const std::string& at, bool link,
+                     bool stays = false, bool told = true, const std::string& by = "") {
+        files::AsideRecord record;
+        record.number = 1;
+        record.by = by;
+        record.file = claimed;
+        const std::string file = (at.empty() ? name : at) + by;
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0) {
+            record.size = uint64_t(st.st_size);
+            record.seconds = st.st_mtim.tv_sec;
+            record.nanoseconds = st.st_mtim.tv_nsec;
+        }
+        record.at = at;
+        record.link = link;
+        record.stays = stays;
+        record.told = told;
+        record.state = "is damaged (what was wrong)";
+        files::HeldAside held;
+        ASSERT_TRUE(held.place(name, record)) << std::strerror(errno);
+    }
+    // A start of the file known as `name`, as a run's own files make it; what it said.
+    std::string start(const std::string& name) {
+        ::testing::internal::CaptureStderr();
+        newRun().claim(name, "TEST", kHeld);
+        return ::testing::internal::GetCapturedStderr();
+    }
+};
+
+// A record that names another file than the one under its number, beside a sound file of the
+// player's (behind the player's link into a synced folder, or at the name itself; or a
+// database in use with its live log): the start moves, removes and tells of nothing, leaves the
+// player's link, and removes the record, said in the log. So does one whose copy is no copy of
+// the file it names (another size), and one whose claim was never made.
+TEST_F(StoppedRecord, ARecordActsOnlyOnTheFilesItRecorded) {
+    const std::string data = scratch + "data/", sync = scratch + "sync/";
+    ASSERT_EQ(::mkdir(data.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(sync.c_str(), 0755), 0);
+    const struct {
+        const char* what;
+        bool linked;           // the player's name a link into sync/
+        const char* copy;      // what stands under the number, if anything
+        bool sameSizeAndTime;  // the copy keeps the size and time the record says (else another's)
+    } cases[] = {
+        {"another file under the number, behind the player's link", true, "a stranger's", false},
+        {"another file under the number", false, "a stranger's", false},
+        {"nothing under the number: the claim was never made", true, nullptr, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = data + "kolva" + std::to_string(++n) + ".data";
+        const std::string at = c.linked ? sync + "kolva" + std::to_string(n) + ".data" : name;
+        writeFile(at, "a sound profile");
+        if (c.linked) {
+            ASSERT_EQ(::symlink(at.c_str(), name.c_str()), 0);
+        }
+        if (c.copy) writeFile(at + ".bad", c.copy);
+        const files::FileId sound = files::fileIdAt(at);
+        // The record of a set-aside of another file, cut short elsewhere and carried here.
+        leaveRecord(name, {sound.device, sound.inode + 1000003}, c.linked ? at : "", c.linked);
+        log->clear();
+        EXPECT_EQ(start(name), "");
+        EXPECT_EQ(readDisk(name), bytesOf("a sound profile")) << "the player's file or link moved";
+        EXPECT_EQ(files::fileIdAt(at), sound);
+        if (c.linked) {
+            EXPECT_TRUE(S_ISLNK(entryAt(name).st_mode)) << "the player's link removed";
+        }
+        if (c.copy) {
+            EXPECT_EQ(readDisk(at + ".bad"), bytesOf(c.copy));
+        }
+        EXPECT_FALSE(existsOnDisk(files::asideRecordName(name))) << "the record stays";
+        EXPECT_TRUE(
+            LogCapture::has("records has no copy of its own under its number; the record is removed"));
+        EXPECT_EQ(start(name), "") << "the next start";
+    }
+
+    // A database in use, its live log beside it, and such a record and a copy under the number:
+    // the log stays with its database.
+    const std::string db = scratch + "q.db";
+    writeFile(db, "a database in use");
+    writeFile(db + "-wal", "its live log");
+    writeFile(db + ".bad", "an older copy of another's");
+    const files::FileId live = files::fileIdAt(db);
+    leaveRecord(db, {live.device, live.inode + 1000003}, "", false);
+    std::vector<std::string> told;
+    files::finishSetAside(db, {"-wal", "-shm"}, "TEST",
+                          [&told](const std::string&, const std::string& aside) { told.push_back(aside); });
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(readDisk(db + "-wal"), bytesOf("its live log"));
+    EXPECT_FALSE(existsOnDisk(db + ".bad-wal"));
+    EXPECT_EQ(files::fileIdAt(db), live);
+    EXPECT_FALSE(existsOnDisk(files::asideRecordName(db)));
+}
+
+// The claim is shown by its copy: the claimed file itself under the number (its link, or
+// renamed there), or a file of the size and time the record says, which a copy keeps. A file
+// under the number of another size or time is another's. A claim shown, whose file has left
+// its name for another's, is told once (untold) of its copy and ends there: the other file, its
+// companions and the player's link to it are not the record's.
+TEST_F(StoppedRecord, AClaimIsShownByItsCopyAndEndsWhereAnotherFileTookTheName) {
+    const struct {
+        const char* what;
+        bool link;     // the copy a link of the claimed file (else a copy of its bytes and time)
+        int sizeOff;   // the copy's size past the record's
+        long timeOff;  // its time past the record's, in nanoseconds
+        bool shown;
+    } cases[] = {
+        {"its link", true, 0, 0, true},
+        {"a copy of its size and time", false, 0, 0, true},
+        {"a file of another size", false, 1, 0, false},
+        {"a file of another time", false, 0, 1, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = scratch + "q" + std::to_string(++n) + ".db";
+        writeFile(path, "damaged");
+        struct stat st = entryAt(path);
+        if (c.link) {
+            ASSERT_EQ(::link(path.c_str(), (path + ".bad").c_str()), 0);
+        } else {
+            writeFile(path + ".bad", std::string("damaged") + std::string(size_t(c.sizeOff), '!'));
+            timespec times[2] = {st.st_atim, st.st_mtim};
+            times[1].tv_nsec = (times[1].tv_nsec + c.timeOff) % 1000000000;
+            ASSERT_EQ(::utimensat(AT_FDCWD, (path + ".bad").c_str(), times, 0), 0);
+        }
+        leaveRecord(path, files::fileIdOf(st), "", false, false, /*told=*/false);
+        // The claimed file left its name; another run's database took it, with its log.
+        ASSERT_EQ(std::rename(path.c_str(), (scratch + "elsewhere" + std::to_string(n)).c_str()), 0);
+        writeFile(path, "another run's database");
+        writeFile(path + "-wal", "its log");
+        std::vector<std::string> told;
+        files::finishSetAside(path, {"-wal"}, "TEST", [&told](const std::string&, const std::string& aside) {
+            told.push_back(aside);
+        });
+        EXPECT_EQ(told, c.shown ? std::vector<std::string>{path + ".bad"} : std::vector<std::string>{});
+        EXPECT_EQ(readDisk(path), bytesOf("another run's database"));
+        EXPECT_EQ(readDisk(path + "-wal"), bytesOf("its log")) << "another's log moved";
+        EXPECT_FALSE(existsOnDisk(path + ".bad-wal"));
+        EXPECT_TRUE(existsOnDisk(path + ".bad"));
+        EXPECT_FALSE(existsOnDisk(files::asideRecordName(path)));
+    }
+}
+
+// A kept copy whose file has left its name is told once at the next start, if it was not; a
+// claim whose file has left is never used again for another file read there: that one is kept
+// under a number of its own.
+TEST_F(StoppedRecord, AClaimWhoseFileLeftIsToldOnceAndNeverUsedForAnother) {
+    const std::string path = scratch + "kolva.data";
+    writeFile(path, "a newer version's profile");
+    const files::FileId first = files::fileIdAt(path);
+    ASSERT_EQ(::link(path.c_str(), (path + ".bad").c_str()), 0);
+    leaveRecord(path, first, "", false, /*stays=*/true, /*told=*/false);
+    // Replaced since by a save, damaged in its turn.
+    saveAnew(path, "a damaged profile");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(files::setAsideDamaged(readNow(path), "TEST", "what was wrong", kHeld), files::Aside::Kept);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("\"" + path + "\" is damaged (what was wrong); kept as \"" + path + ".bad\""),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("\"" + path + "\" is damaged (what was wrong); kept as \"" + path + ".bad.2\""),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(readDisk(path + ".bad"), bytesOf("a newer version's profile"));
+    EXPECT_EQ(readDisk(path + ".bad.2"), bytesOf("a damaged profile"));
+    EXPECT_FALSE(existsOnDisk(path));
+    EXPECT_FALSE(existsOnDisk(files::asideRecordName(path)));
+
+    // An owner that read the claimed file, which another's took the place of since: the claim
+    // is not used for that one, and nothing of it is claimed.
+    const std::string other = scratch + "prefs";
+    writeFile(other, "a damaged preference file");
+    const files::KeptFile read = readNow(other);
+    ASSERT_EQ(::link(other.c_str(), (other + ".bad").c_str()), 0);
+    leaveRecord(other, read.read, "", false, /*stays=*/true, /*told=*/true);
+    saveAnew(other, "another run's preferences");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(files::setAsideDamaged(read, "TEST", "what was wrong", kHeld), files::Aside::Changed);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(readDisk(other), bytesOf("another run's preferences"));
+    EXPECT_EQ(entryAt(other).st_nlink, 1u);
+    EXPECT_FALSE(existsOnDisk(other + ".bad.2"));
+    EXPECT_FALSE(existsOnDisk(files::asideRecordName(other)));
+}
+
+// ---- What stands at a record's name -------------------------------------------------------
+
+// A socket bound at a path, closed at its end (the name stays). Bound through its folder's
+// descriptor, as a socket's address holds no more than 107 bytes of a path.
+class BoundSocket {
+public:
+    explicit BoundSocket(const std::string& path) {
+        const size_t slash = path.rfind('/');
+        _folder = ::open(path.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY);
+        _fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string at = "/proc/self/fd/" + std::to_string(_folder) + "/" + path.substr(slash + 1);
+        EXPECT_LT(at.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, at.c_str(), at.size() + 1);
+        EXPECT_EQ(::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+            << std::strerror(errno);
+    }
+    ~BoundSocket() {
+        ::close(_fd);
+        ::close(_folder);
+    }
+
+private:
+    int _folder = -1;
+    int _fd = -1;
+};
+
+// What the program did not write at a record's name is left as it is and never stops a
+// set-aside: the file is kept once, told once, a save may follow, and the next start says
+// nothing; a file of the program's own there that it cannot read (empty, cut short, a later
+// version's) is its own damaged record, removed and said in the log. Another run of the program
+// is named only when one holds a record there.
+TEST_F(StoppedRecord, NothingAtTheRecordsNameStopsASetAside) {
+    enum Kind {
+        Empty,
+        CutShort,
+        LaterVersion,
+        Folder,
+        Link,
+        Pipe,
+        Socket,
+        TwoNames,
+        OtherSet,
+        LockedByAnother
+    };
+    const struct {
+        const char* what;
+        Kind kind;
+        bool ours;  // the program's own damaged record: removed
+        const char* logged;
+    } cases[] = {
+        {"an empty record", Empty, true, "is a record of the program's that cannot be read"},
+        {"a record cut short", CutShort, true, "is a record of the program's that cannot be read"},
+        {"a later version's record", LaterVersion, true, "is a record of the program's that cannot be read"},
+        {"a folder", Folder, false, "(it is a folder)"},
+        {"a symbolic link", Link, false, "(it is a symbolic link)"},
+        {"a named pipe", Pipe, false, "(it is a named pipe)"},
+        {"a socket", Socket, false, "(it is a socket)"},
+        {"a record with a second name", TwoNames, false, "(it has another name too)"},
+        {"the record of another set of files", OtherSet, false, "(it is the record of another set of files)"},
+        {"a file a process that is not the program holds locked", LockedByAnother, false,
+         "(a process that is not the program holds it locked)"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = scratch + "case" + std::to_string(++n) + "/";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        const std::string path = folder + "kolva.data";
+        const std::string record = files::asideRecordName(path);
+        writeFile(path, "damaged");
+        files::AsideRecord other;
+        other.number = 2;
+        other.by = "-wal";
+        other.state = "is damaged";
+        other.told = true;
+        const std::string whole = files::encodeAsideRecord(other);
+        std::unique_ptr<BoundSocket> socket;
+        int locker = -1;
+        switch (c.kind) {
+            case Empty:
+                writeFile(record, "");
+                break;
+            case CutShort:
+                // In its last line: what comes before it would read as a whole record.
+                writeFile(record, whole.substr(0, whole.size() - 2));
+                break;
+            case LaterVersion:
+                writeFile(record, "kolva set-aside 3\nnumber 1\nsomething new\n");
+                break;
+            case Folder:
+                ASSERT_EQ(::mkdir(record.c_str(), 0755), 0);
+                break;
+            case Link:
+                ASSERT_EQ(::symlink("nowhere", record.c_str()), 0);
+                break;
+            case Pipe:
+                ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+                break;
+            case Socket:
+                socket = std::make_unique<BoundSocket>(record);
+                break;
+            case TwoNames:
+                writeFile(record, whole);
+                ASSERT_EQ(::link(record.c_str(), (folder + "its other name").c_str()), 0);
+                break;
+            case OtherSet:
+                writeFile(record, whole);
+                break;
+            case LockedByAnother:
+                writeFile(record, "x\n");
+                locker = ::open(record.c_str(), O_RDONLY);
+                ASSERT_EQ(::flock(locker, LOCK_EX), 0);
+                break;
+        }
+        const struct stat before = entryAt(record);
+        log->clear();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(files::setAsideDamaged(readNow(path), "TEST", "what was wrong", kHeld), files::Aside::Kept);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string(program_invocation_short_name) + ": \"" + path +
+                      "\" is damaged (what was wrong); kept as \"" + path + ".bad\"\n");
+        EXPECT_TRUE(LogCapture::has(c.logged)) << "the log does not say what stands at the record's name";
+        EXPECT_EQ(readDisk(path + ".bad"), bytesOf("damaged"));
+        EXPECT_FALSE(existsOnDisk(path));
+        // A save may follow.
+        EXPECT_TRUE(files::writeFileAtomically(path, std::string("saved"), "TEST"));
+        if (c.ours) {
+            EXPECT_FALSE(existsOnDisk(record)) << "its own damaged record stays";
+        } else {
+            const struct stat after = entryAt(record);
+            EXPECT_TRUE(after.st_ino == before.st_ino && after.st_mode == before.st_mode &&
+                        after.st_size == before.st_size && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec)
+                << "the stranger was touched";
+        }
+        ::testing::internal::CaptureStderr();
+        newRun().claim(path, "TEST", kHeld);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the next start";
+        EXPECT_EQ(readDisk(path), bytesOf("saved"));
+        EXPECT_FALSE(existsOnDisk(path + ".bad.2"));
+        if (locker >= 0) ::close(locker);
+    }
+}
+
+// Another run of the program is named only where one holds a whole record of the program's
+// there: a set-aside then keeps nothing and says so.
+TEST_F(StoppedRecord, AnotherRunIsNamedOnlyWhereOneHoldsTheRecord) {
+    const std::string path = scratch + "kolva.data";
+    writeFile(path, "damaged");
+    files::AsideRecord record;
+    record.number = 1;
+    record.file = files::fileIdAt(path);
+    record.state = "is damaged";
+    files::HeldAside live;
+    ASSERT_TRUE(live.place(path, record));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(files::setAsideDamaged(readNow(path), "TEST", "what was wrong", kHeld), files::Aside::NotKept);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                  "cannot be kept aside (another run of the program is keeping it aside)"),
+              std::string::npos);
+    EXPECT_EQ(readDisk(path), bytesOf("damaged"));
+    EXPECT_FALSE(existsOnDisk(path + ".bad"));
+}
+
+// Where the file system gives no locks, a run removes only its own record: one another run put
+// at the name since stays. And a record that keeps changing under every look is a live run's,
+// never "no record".
+TEST_F(StoppedRecord, ARunRemovesOnlyItsOwnRecordAndLostRacesAreNoAbsence) {
+    const std::string path = scratch + "kolva.data";
+    files::AsideRecord mine;
+    mine.number = 1;
+    mine.state = "mine";
+    files::AsideRecord theirs = mine;
+    theirs.state = "theirs";
+    using Found = files::HeldAside::Found;
+    std::string why;
+    {
+        SystemCallTrace trace(scratch);
+        trace.refuseEvery("lock", ENOLCK);
+        files::HeldAside first, second;
+        ASSERT_TRUE(first.place(path, mine));
+        // With no locks, the second takes the first's record for a stopped one, ends it, and
+        // places its own.
+        ASSERT_EQ(second.take(path, {}, &why), Found::Stopped);
+        second.remove();
+        ASSERT_TRUE(second.place(path, theirs));
+        first.remove();
+        files::HeldAside look;
+        ASSERT_EQ(look.take(path, {}, &why), Found::Stopped) << "the first run removed the second's record";
+        EXPECT_EQ(look.record().state, "theirs");
+        look.remove();
+    }
+    // Replaced under each of the eight looks a take makes.
+    files::HeldAside placer;
+    ASSERT_TRUE(placer.place(path, mine));
+    placer.release();
+    SystemCallTrace trace(scratch);
+    for (int look = 0; look < 8; ++look)
+        trace.at("lock .kolva.aside-kolva.data", [&] {
+            const std::string text = files::encodeAsideRecord(theirs);
+            writeFile(scratch + "next", text);
+            ASSERT_EQ(std::rename((scratch + "next").c_str(), files::asideRecordName(path).c_str()), 0);
+        });
+    files::HeldAside taker;
+    EXPECT_EQ(taker.take(path, {}, &why), Found::Live);
+    EXPECT_EQ(why, "it keeps changing");
+}
+
+}  // namespace
+}  // namespace ge2d::test
