@@ -74,8 +74,10 @@ OwnFile OwnFiles::claim(const std::string& path, const char* module, const char*
         tellShared(path, keeper, module, whenHeld);
         return own;
     }
-    // A link's target lies in the player's folder, shared with other programs.
+    // A link's target lies in the player's folder, shared with other programs; the link itself,
+    // and the record of a set-aside of its file, in the program's.
     clearFolder(folderOf(own.at), module, own.at == path ? FolderOf::program : FolderOf::player);
+    if (own.at != path) clearFolder(folderOf(path), module, FolderOf::program);
     // What a stopped run was keeping aside of it is ended before it is read: its record is kept
     // by the player's name, whether or not the link is still there; ending it may remove the
     // link, so where the file is is asked again after.

@@ -49,8 +49,9 @@ public:
     // `shared`, told in one line ("<path>" leads to the same file as "<other>": it is left as
     // it is: <whenHeld>, the module's log line besides). The folder `at` lies in is cleared
     // (clearFolder: the player's folder where `at` is a link's target, the program's own
-    // otherwise), and a set-aside of the file that a stopped run left is ended
-    // (finishKeptAside), so the owner reads what is at `at` now.
+    // otherwise; the link's own folder as the program's too), and a set-aside of the file that
+    // a stopped run left is ended (finishKeptAside: its record is kept beside `path`, whether or
+    // not the link is still there), so the owner reads what is at `at` now, asked after that.
     OwnFile claim(const std::string& path, const char* module, const char* whenHeld);
 
     // For the owner that kept a file another of the player's files is as well and cannot read

@@ -220,6 +220,127 @@ TEST_F(SetAsideKilled, AtEachStepEndsUnderItsOwnNumberToldOnce) {
     }
 }
 
+// The names a folder holds, in order.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// How many times `text` holds `what`.
+size_t timesIn(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// A damaged file of the player's behind the player's link into a synced folder (the file where
+// the link leads, its record beside the player's name), set aside as its owner does and killed
+// before each step in turn, then started twice as a run's own files start (the folders
+// cleared, the stopped set-aside ended from the record beside the player's name, where the file
+// is asked again): the file ends whole under its number in the synced folder, told once by one
+// run or another (twice only when killed between the telling and the one rename that marks its
+// record told), the player's link gone with it, nothing else left in either folder; or, killed
+// before its claim, the file whole behind its link. The second start says nothing.
+TEST_F(SetAsideKilled, BehindThePlayersLinkEveryStepIsFinishedByTheNextStart) {
+    const struct {
+        const char* what;
+        bool noLinks;
+        bool tooLongToCopy;  // renamed: links refused and longer than a copy takes
+    } settings[] = {
+        {"links taken", false, false},
+        {"links refused: copied", true, false},
+        {"links refused, too long to copy: renamed", true, true},
+    };
+    for (const auto& s : settings) {
+        SCOPED_TRACE(s.what);
+        std::string base, data, sync, name, target;
+        const auto makeSet = [&] {
+            base = scratch + "linked" + std::to_string(++sets) + "/";
+            data = base + "data/";
+            sync = base + "sync/";
+            name = data + "kolva.data";
+            target = sync + "kolva.data";
+            ASSERT_EQ(::mkdir(base.c_str(), 0755), 0);
+            ASSERT_EQ(::mkdir(data.c_str(), 0755), 0);
+            ASSERT_EQ(::mkdir(sync.c_str(), 0755), 0);
+            writeFile(target, "a damaged profile");
+            if (s.tooLongToCopy) {
+                ASSERT_EQ(::truncate(target.c_str(), off_t(files::kMostCopiedBytes) + 1), 0);
+            }
+            ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+        };
+        const auto damagedAt = [&](const std::string& at) {
+            return S_ISREG(entryAt(at).st_mode) && entryAt(at).st_nlink == 1 &&
+                   (s.tooLongToCopy ? uint64_t(entryAt(at).st_size) == files::kMostCopiedBytes + 1
+                                    : readDisk(at) == bytesOf("a damaged profile"));
+        };
+        // The set-aside as the profile's owner makes it, killed before step n (never when 0).
+        const auto setAsideKilledAt = [&](size_t n) {
+            return runInChild([&] {
+                SystemCallTrace trace(base);
+                if (s.noLinks) trace.refuseEvery("link", EPERM);
+                if (n > 0) trace.beforeStep(n, [] { ::raise(SIGKILL); });
+                files::setAsideDamaged({target, files::fileIdAt(target), name}, "TEST", "empty",
+                                       "saves will not be kept");
+                for (const std::string& step : trace.steps()) std::fprintf(stderr, "step %s\n", step.c_str());
+                return 0;
+            });
+        };
+        const auto start = [&] {
+            SystemCallTrace trace(base);
+            if (s.noLinks) trace.refuseEvery("link", EPERM);
+            ::testing::internal::CaptureStderr();
+            newRun().claim(name, "TEST", "saves will not be kept");
+            return ::testing::internal::GetCapturedStderr();
+        };
+        // The line that tells of the copy, in the set's folder.
+        const auto told = [&] { return "kept as \"" + target + ".bad\""; };
+        makeSet();
+        const auto [status, said] = setAsideKilledAt(0);
+        ASSERT_EQ(status, 0) << said;
+        ASSERT_EQ(timesIn(said, told()), 1u) << said;
+        std::vector<std::string> steps;
+        for (size_t at = 0; (at = said.find("step ", at)) != std::string::npos;) {
+            const size_t end = said.find('\n', at);
+            steps.push_back(said.substr(at + 5, end - at - 5));
+            at = end;
+        }
+        ASSERT_GT(steps.size(), 4u);
+        bool claimedOnce = false;
+        for (size_t step = 1; step <= steps.size(); ++step) {
+            SCOPED_TRACE("killed before " + steps[step - 1]);
+            makeSet();
+            const auto [killedStatus, killedSaid] = setAsideKilledAt(step);
+            ASSERT_EQ(killedStatus, -1) << "not killed";
+            const std::string first = start();
+            EXPECT_EQ(start(), "") << "the second start said something";
+            const size_t times = timesIn(killedSaid + first, told());
+            const bool kept = times > 0;
+            claimedOnce = claimedOnce || kept;
+            const std::string& killedBefore = steps[step - 1];
+            const std::string record = " data/.kolva.aside-kolva.data";
+            const bool beforeToldMark =
+                killedBefore.rfind("rename ", 0) == 0 && killedBefore.size() > record.size() &&
+                killedBefore.compare(killedBefore.size() - record.size(), record.size(), record) == 0;
+            EXPECT_TRUE(times <= 1 || (times == 2 && beforeToldMark)) << "told " << times << " times";
+            if (kept) {
+                EXPECT_EQ(namesIn(sync), std::vector<std::string>{"kolva.data.bad"});
+                EXPECT_TRUE(damagedAt(target + ".bad")) << "the damaged file not whole under its number";
+                EXPECT_EQ(namesIn(data), std::vector<std::string>{}) << "the link or the record left";
+            } else {
+                EXPECT_EQ(namesIn(sync), std::vector<std::string>{"kolva.data"});
+                EXPECT_TRUE(damagedAt(target)) << "the damaged file not whole at its name";
+                EXPECT_EQ(namesIn(data), std::vector<std::string>{"kolva.data"});
+                EXPECT_TRUE(S_ISLNK(entryAt(name).st_mode)) << "the player's link";
+            }
+        }
+        EXPECT_TRUE(claimedOnce) << "no kill came after the claim";
+    }
+}
+
 // A name is freed only while it holds the file that was claimed: a run killed once it had told,
 // before the name was freed, then another file put at the name (a fresh database of another
 // run). The start ends the set-aside without a word and leaves that file.
