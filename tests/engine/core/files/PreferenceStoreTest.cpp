@@ -224,6 +224,39 @@ TEST_F(PreferenceStoreFile, AFileItCannotUseIsToldForWhatItIsAndKeptAside) {
     }
 }
 
+// Behind the player's link into a synced folder, a file the store cannot use leaves it whole
+// (a newer version's, kept as it is; a damaged one), the player's link with it; the store then
+// writes its own name, and nothing more in the synced folder.
+TEST_F(PreferenceStoreFile, AFileBehindALinkItCannotUseLeavesWithTheLinkAndTheStoreWritesItsOwnName) {
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {{"a newer version", "kolva-preferences 3\ni a 1\nend 1\n"},
+                 {"not a preference file", "[x]\n"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = scratch + "case" + std::to_string(++n) + "/";
+        const std::string synced = folder + "synced/";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(synced.c_str(), 0700), 0);
+        const std::string name = folder + "preferences";
+        writeFile(synced + "preferences", c.text);
+        ASSERT_EQ(::symlink((synced + "preferences").c_str(), name.c_str()), 0);
+        PreferenceStore store(name, newRun());
+        ::testing::internal::CaptureStderr();
+        store.load();
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find("; kept as \"" + synced + "preferences.bad\""), std::string::npos) << told;
+        store.set("a", int32_t{2});
+        ASSERT_TRUE(store.save());
+        EXPECT_TRUE(S_ISREG(entryAt(name).st_mode)) << "not written at the store's own name";
+        EXPECT_EQ(text(readDisk(name)), PreferenceStore::encode({{"a", int32_t{2}}}));
+        EXPECT_EQ(text(readDisk(synced + "preferences.bad")), c.text);
+        EXPECT_FALSE(existsOnDisk(synced + "preferences")) << "written where the link led";
+    }
+}
+
 // What is not a regular file at the store's name (a named pipe nobody writes to, a link to an
 // endless device) is kept aside unread, and the store starts empty.
 TEST_F(PreferenceStoreFile, APipeOrADeviceAtItsNameIsKeptAsideUnread) {
