@@ -505,6 +505,26 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
         EXPECT_EQ(kindAt(path + ".bad.2"), 0u);
         EXPECT_EQ(kindAt(ge2d::files::asideRecordName(path)), 0u);
     }
+    // A set-aside this start leaves unfinished (a journal's move failing) starts no fresh
+    // database beside the journal that could not follow: the queue is not used this run, and the
+    // names keep what they held.
+    {
+        const std::string path = dir + "stuck.db";
+        writeFile(path, damaged);
+        writeFile(path + "-wal", "its log");
+        clearLog();
+        {
+            ge2d::test::SystemCallTrace trace(dir);
+            trace.failAt("rename stuck.db-wal stuck.db.bad-wal unless taken", EIO);
+            WQRetryQueue queue(path, {"content"}, 10);
+            EXPECT_FALSE(queue.available());
+            EXPECT_TRUE(trace.unmet().empty());
+        }
+        EXPECT_EQ(readFile(path), damaged) << "a fresh database beside the log that could not follow";
+        EXPECT_EQ(readFile(path + "-wal"), "its log");
+        EXPECT_TRUE(logHas("database \"" + path + "\" is not used this run; nothing is kept"));
+        EXPECT_FALSE(logHas("kept as \"" + path + ".bad\""));
+    }
     // Where the file system takes links, a copy of the same bytes and time is no claim: it is
     // another file, and the damaged set takes the next number.
     {
