@@ -505,23 +505,27 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
         EXPECT_EQ(kindAt(path + ".bad.2"), 0u);
         EXPECT_EQ(kindAt(ge2d::files::asideRecordName(path)), 0u);
     }
-    // A set-aside this start leaves unfinished (a journal's move failing) starts no fresh
-    // database beside the journal that could not follow: the queue is not used this run, and the
-    // names keep what they held.
+    // A set-aside this start leaves unfinished (a journal's move failing, after the database was
+    // renamed to its number: links refused and too long to copy) starts no fresh database beside
+    // the journal that could not follow: the queue is not used this run, and the log stays at its
+    // name for the next start to send after its database.
     {
         const std::string path = dir + "stuck.db";
         writeFile(path, damaged);
+        ASSERT_EQ(::truncate(path.c_str(), off_t(ge2d::files::kMostCopiedBytes) + 1), 0);
         writeFile(path + "-wal", "its log");
         clearLog();
         {
             ge2d::test::SystemCallTrace trace(dir);
+            trace.refuseEvery("link", EPERM);
             trace.failAt("rename stuck.db-wal stuck.db.bad-wal unless taken", EIO);
             WQRetryQueue queue(path, {"content"}, 10);
             EXPECT_FALSE(queue.available());
             EXPECT_TRUE(trace.unmet().empty());
         }
-        EXPECT_EQ(readFile(path), damaged) << "a fresh database beside the log that could not follow";
+        EXPECT_EQ(kindAt(path), 0u) << "a fresh database beside the log that could not follow";
         EXPECT_EQ(readFile(path + "-wal"), "its log");
+        EXPECT_EQ(kindAt(path + ".bad"), unsigned(S_IFREG));
         EXPECT_TRUE(logHas("database \"" + path + "\" is not used this run; nothing is kept"));
         EXPECT_FALSE(logHas("kept as \"" + path + ".bad\""));
     }
