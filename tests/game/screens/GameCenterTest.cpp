@@ -376,6 +376,26 @@ TEST_F(GameCenterTest, ARecordGoesToThePlayersJournalBehindALink) {
     EXPECT_NE(::lstat((journal + ".bad").c_str(), &st), 0) << "something kept aside";
 }
 
+// A link at the journal's name to nothing is neither the player's journal nor a damaged one: a
+// record is refused, told once, and the link stays as it is; no journal begins at the name.
+TEST_F(GameCenterTest, ARecordIsRefusedThroughALinkToNothing) {
+    const std::string gone = ge2d::test::scratchDir() + "gone.txt";
+    ASSERT_EQ(::symlink(gone.c_str(), journal.c_str()), 0);
+    zuGameCenter* centre = zuGameCenter::GetInstance();
+    centre->authenticateLocalUser();
+    ::testing::internal::CaptureStderr();
+    centre->reportScore(1234, "score");
+    centre->reportScore(99, "score");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string(program_invocation_short_name) + ": cannot write \"" + journal +
+                  "\" (it is a link to nothing): game centre records will not be kept\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(journal.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is not left as it was";
+    EXPECT_NE(::lstat(gone.c_str(), &st), 0) << "a journal begun where the link leads";
+    EXPECT_NE(::lstat((journal + ".bad").c_str(), &st), 0) << "the link kept aside";
+}
+
 // A damaged journal no copy of which can be kept (every copy name taken) stays as it is and
 // takes no records: the player is told once, in words that say so, however often a view reads
 // it or a record would go to it, whichever finds it first; nothing is written over it, nor
