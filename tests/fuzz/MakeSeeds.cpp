@@ -224,7 +224,6 @@ void asideRecordSeeds() {
     // Behind the player's link: the file where the link leads, the link to go first.
     record.stays = false;
     record.at = "/home/player/sync/kolva.data";
-    record.link = true;
     writeSeed("aside_record", "behind-a-link", ge2d::files::encodeAsideRecord(record));
 }
 

@@ -140,7 +140,6 @@ std::string encodeAsideRecord(const AsideRecord& record) {
             std::to_string(record.nanoseconds) + "\n";
     text += record.stays ? "ends stays\n" : "ends freed\n";
     if (!record.at.empty()) text += "at " + escaped(record.at.substr(0, kMostAsidePlaceBytes)) + "\n";
-    if (!record.at.empty() && record.link) text += "link\n";
     text += "state " + escaped(record.state.substr(0, kMostAsideStateBytes)) + "\n";
     if (record.told) text += "told\n";
     return text;
@@ -152,7 +151,7 @@ bool decodeAsideRecord(const std::string& text, AsideRecord* record, std::string
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text.substr(start, end - start));
     if (start != text.size()) return refuse(why, "its last line is cut short");
-    if (lines.size() < 7 || lines.size() > 10) return refuse(why, "it has not the lines of a record");
+    if (lines.size() < 7 || lines.size() > 9) return refuse(why, "it has not the lines of a record");
     if (lines[0] != kHeading) return refuse(why, "it has another heading");
     AsideRecord r;
     std::string rest, first, second;
@@ -178,10 +177,6 @@ bool decodeAsideRecord(const std::string& text, AsideRecord* record, std::string
         if (rest.empty() || !unescaped(rest, &r.at) || r.at.size() > kMostAsidePlaceBytes || r.at[0] != '/')
             return refuse(why, "its place is malformed");
         ++next;
-        if (next < lines.size() && lines[next] == "link") {
-            r.link = true;
-            ++next;
-        }
     }
     if (next >= lines.size() || !field(lines[next], "state", &rest) || !unescaped(rest, &r.state) ||
         r.state.size() > kMostAsideStateBytes)

@@ -28,9 +28,8 @@ struct AsideRecord {
     int64_t seconds = 0;
     int64_t nanoseconds = 0;
     bool stays = false;  // the file stays at its name: a copy kept of a file in use, or a mend
-    std::string at;      // where the file is, when not at the record's own name (a link's target)
-    bool link = false;   // the record's own name is the player's link to `at`, which goes before
-                         // the file leaves it
+    std::string at;      // where the file is, when not at the record's own name: where the player's
+                         // link leads (the link goes before the file leaves its name there)
     std::string state;   // what the player is told of the file ("is damaged (...)")
     bool told = false;   // the player was told
 };

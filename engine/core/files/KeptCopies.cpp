@@ -253,7 +253,6 @@ Aside claimNew(const KeptFile& file, bool stays, const std::string& state, HeldA
     record.nanoseconds = int64_t(st.st_mtim.tv_nsec);
     record.stays = stays;
     record.at = placeFor(file);
-    record.link = !stays && linkLeadsTo(keyOf(file), file.path);
     record.state = state;
     int error = EEXIST;  // every number taken
     for (int n = 1; n <= kMaxDamagedCopies; ++n) {
@@ -311,13 +310,13 @@ bool moveCompanions(const std::string& path, const std::vector<std::string>& com
 }
 
 // Step 6 of a set-aside: the player's link first (a link to nothing would be no save), where the
-// record says it goes and it still names the file's place, then the file's name, freed only
-// while it holds the claimed file. False (logged) when one could not be: the record then stays
-// for the next start.
+// file is elsewhere than the record's own name and that name is a link that still names the
+// file's place, then the file's name, freed only while it holds the claimed file. False (logged)
+// when one could not be: the record then stays for the next start.
 bool leaveName(const std::string& key, const std::string& path, const char* module,
                const AsideRecord& record) {
     const std::string file = path + record.by;
-    if (record.link && linkNames(key, path) && !removePlayersLink(key)) {
+    if (!record.at.empty() && linkNames(key, path) && !removePlayersLink(key)) {
         logMessage("%s: cannot remove \"%s\" (%s); \"%s\" stays beside its copy", module, key.c_str(),
                    std::strerror(errno), file.c_str());
         return false;
@@ -411,7 +410,6 @@ Aside claim(const KeptFile& file, bool stays, const std::string& state, const ch
             if (path == file.path && stopped.file == file.read && seen.made && seen.atName) {
                 AsideRecord record = stopped;
                 record.stays = stays;
-                record.link = !stays && linkLeadsTo(key, file.path);
                 // Told once: again only of another state.
                 record.told = stopped.told && stopped.state == state;
                 record.state = state;

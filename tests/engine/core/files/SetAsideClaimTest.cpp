@@ -156,13 +156,44 @@ TEST_F(SetAsideClaim, ARenamedClaimOfAnotherFolderGoesBack) {
     EXPECT_FALSE(existsOnDisk(files::asideRecordName(path)));
 }
 
+// The player's name goes with the file only where it is a link that leads to the file: not
+// where it leads to another file, nor where it is the file itself.
+TEST_F(SetAsideClaim, ThePlayersLinkGoesOnlyWhereItLeadsToTheFile) {
+    const std::string file = scratch + "sync/kolva.data", other = scratch + "sync/other.data";
+    writeFile(file, "damaged");
+    writeFile(other, "another file");
+    const struct {
+        const char* what;
+        std::string leadsTo;  // what the player's name is a link to; "" for the file itself
+        bool goes;
+    } cases[] = {{"a link to the file", file, true}, {"a link to another file", other, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(file, "damaged");
+        std::remove((file + ".bad").c_str());
+        const std::string name = scratch + "kolva.data";
+        std::remove(name.c_str());
+        ASSERT_EQ(::symlink(c.leadsTo.c_str(), name.c_str()), 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(files::setAsideDamaged(readNow(file, name), "TEST", "what was wrong", kHeld),
+                  files::Aside::Kept);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readDisk(file + ".bad"), bytesOf("damaged"));
+        EXPECT_FALSE(existsOnDisk(file));
+        struct stat st {};
+        EXPECT_EQ(::lstat(name.c_str(), &st) != 0, c.goes) << "the player's name";
+        EXPECT_EQ(readDisk(other), bytesOf("another file"));
+        EXPECT_FALSE(existsOnDisk(files::asideRecordName(name)));
+    }
+}
+
 // ---- A stopped run's record -------------------------------------------------------------
 
 class StoppedRecord : public FilesTest {
 protected:
     // A record as a stopped run leaves it for the file known as `name`: number 1, told, of the
     // file `claimed` (its size and time as they are now), `at` where the file is.
-    void leaveRecord(const std::string& name, const files::FileId& claimed, const std::string& at, bool link,
+    void leaveRecord(const std::string& name, const files::FileId& claimed, const std::string& at,
                      bool stays = false, bool told = true, const std::string& by = "") {
         files::AsideRecord record;
         record.number = 1;
@@ -176,7 +207,6 @@ protected:
             record.nanoseconds = st.st_mtim.tv_nsec;
         }
         record.at = at;
-        record.link = link;
         record.stays = stays;
         record.told = told;
         record.state = "is damaged (what was wrong)";
@@ -222,7 +252,7 @@ TEST_F(StoppedRecord, ARecordActsOnlyOnTheFilesItRecorded) {
         if (c.copy) writeFile(at + ".bad", c.copy);
         const files::FileId sound = files::fileIdAt(at);
         // The record of a set-aside of another file, cut short elsewhere and carried here.
-        leaveRecord(name, {sound.device, sound.inode + 1000003}, c.linked ? at : "", c.linked);
+        leaveRecord(name, {sound.device, sound.inode + 1000003}, c.linked ? at : "");
         log->clear();
         EXPECT_EQ(start(name), "");
         EXPECT_EQ(readDisk(name), bytesOf("a sound profile")) << "the player's file or link moved";
@@ -246,7 +276,7 @@ TEST_F(StoppedRecord, ARecordActsOnlyOnTheFilesItRecorded) {
     writeFile(db + "-wal", "its live log");
     writeFile(db + ".bad", "an older copy of another's");
     const files::FileId live = files::fileIdAt(db);
-    leaveRecord(db, {live.device, live.inode + 1000003}, "", false);
+    leaveRecord(db, {live.device, live.inode + 1000003}, "");
     std::vector<std::string> told;
     files::finishSetAside(db, {"-wal", "-shm"}, "TEST",
                           [&told](const std::string&, const std::string& aside) { told.push_back(aside); });
@@ -289,7 +319,7 @@ TEST_F(StoppedRecord, AClaimIsShownByItsCopyAndEndsWhereAnotherFileTookTheName) 
             times[1].tv_nsec = (times[1].tv_nsec + c.timeOff) % 1000000000;
             ASSERT_EQ(::utimensat(AT_FDCWD, (path + ".bad").c_str(), times, 0), 0);
         }
-        leaveRecord(path, files::fileIdOf(st), "", false, false, /*told=*/false);
+        leaveRecord(path, files::fileIdOf(st), "", false, /*told=*/false);
         // The claimed file left its name; another run's database took it, with its log.
         ASSERT_EQ(std::rename(path.c_str(), (scratch + "elsewhere" + std::to_string(n)).c_str()), 0);
         writeFile(path, "another run's database");
@@ -315,7 +345,7 @@ TEST_F(StoppedRecord, AClaimWhoseFileLeftIsToldOnceAndNeverUsedForAnother) {
     writeFile(path, "a newer version's profile");
     const files::FileId first = files::fileIdAt(path);
     ASSERT_EQ(::link(path.c_str(), (path + ".bad").c_str()), 0);
-    leaveRecord(path, first, "", false, /*stays=*/true, /*told=*/false);
+    leaveRecord(path, first, "", /*stays=*/true, /*told=*/false);
     // Replaced since by a save, damaged in its turn.
     saveAnew(path, "a damaged profile");
     ::testing::internal::CaptureStderr();
@@ -338,7 +368,7 @@ TEST_F(StoppedRecord, AClaimWhoseFileLeftIsToldOnceAndNeverUsedForAnother) {
     writeFile(other, "a damaged preference file");
     const files::KeptFile read = readNow(other);
     ASSERT_EQ(::link(other.c_str(), (other + ".bad").c_str()), 0);
-    leaveRecord(other, read.read, "", false, /*stays=*/true, /*told=*/true);
+    leaveRecord(other, read.read, "", /*stays=*/true, /*told=*/true);
     saveAnew(other, "another run's preferences");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(files::setAsideDamaged(read, "TEST", "what was wrong", kHeld), files::Aside::Changed);

@@ -551,7 +551,6 @@ TEST(AsideRecordText, ReadsBackWhatIsWrittenAndNothingElse) {
     record.nanoseconds = 999999999;
     record.stays = true;
     record.at = "/sync/\x1b[2J kolva.data";
-    record.link = true;
     record.state = "is damaged (\x1b[2J\nkey\\x; ok)";
     const std::string text = files::encodeAsideRecord(record);
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
@@ -566,7 +565,6 @@ TEST(AsideRecordText, ReadsBackWhatIsWrittenAndNothingElse) {
     EXPECT_EQ(read.nanoseconds, 999999999);
     EXPECT_TRUE(read.stays);
     EXPECT_EQ(read.at, record.at);
-    EXPECT_TRUE(read.link);
     EXPECT_EQ(read.state, record.state);
     EXPECT_FALSE(read.told);
     record.told = true;
@@ -579,11 +577,10 @@ TEST(AsideRecordText, ReadsBackWhatIsWrittenAndNothingElse) {
     EXPECT_EQ(read.by, "");
     EXPECT_FALSE(read.stays);
     EXPECT_EQ(read.at, "");
-    EXPECT_FALSE(read.link);
     EXPECT_EQ(read.state.size(), files::kMostAsideStateBytes) << "the state not kept to its bound";
 
     const std::string good =
-        "kolva set-aside 2\nnumber 3\nby\nfile 1 2\ncopy 7 8 9\nends freed\nat /a\nlink\n"
+        "kolva set-aside 2\nnumber 3\nby\nfile 1 2\ncopy 7 8 9\nends freed\nat /a\n"
         "state s\ntold\n";
     ASSERT_TRUE(files::decodeAsideRecord(good, &read, &why)) << why;
     const auto with = [&good](const std::string& from, const std::string& to) {
@@ -613,8 +610,7 @@ TEST(AsideRecordText, ReadsBackWhatIsWrittenAndNothingElse) {
         with("ends freed", "ends never"),
         with("at /a", "at a"),
         with("at /a", "at "),
-        with("at /a\n", ""),
-        with("link\n", "link\nlink\n"),
+        with("at /a\n", "at /a\nat /b\n"),
         with("state s", "state s\x01"),
         with("state s", "stat s"),
         good + "told\n",
