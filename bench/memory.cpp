@@ -17,8 +17,9 @@
 //    MEMORY_FRAMES), with the screen tour's thirteen friends in the game centre's journal
 //    (names in Chinese the game's faces lack among them) and with none. The whole Chinese
 //    collection (system_cjk.ttc) is read from the first character the game's faces lack: the
-//    case checks that the run opened it (Friends13) or never did (NoFriends), on a copy of
-//    the resources of its own that no other program opens. Counter: game_mb.
+//    case checks that the run played in simplified Chinese (its log) and opened the
+//    collection (Friends13) or never did (NoFriends), on a copy of the resources of its own
+//    that no other program opens. Counter: game_mb.
 //
 // `bench_memory --print-script` prints the play script, so the heap profile replays the same run.
 
@@ -122,9 +123,11 @@ int bareGL(int count) {
     return 0;
 }
 
-// The child's peak resident set in MB, or a negative number when it did not end well.
-double peakMb(const std::vector<std::string>& args, const std::string& home) {
-    const bench::ChildRun run = bench::runChild(args, home);
+// The child's peak resident set in MB, or a negative number when it did not end well. Its
+// output goes to `output` + ".out" and ".err" when given (bench::runChild).
+double peakMb(const std::vector<std::string>& args, const std::string& home,
+              const std::string& output = std::string()) {
+    const bench::ChildRun run = bench::runChild(args, home, 0, output);
     return run.ended ? run.peakMb : -1;
 }
 
@@ -219,6 +222,8 @@ void BM_ChineseFaces(benchmark::State& state, bool friends) {
     if (friends) std::ofstream(home + "/data/gamecenter.txt") << kTourFriends;
     double game = -1;
     bool watched = false, opened = false;
+    // One run an iteration (Iterations(1)): its log is a new file.
+    const std::string log = dir + "game";
     setenv("KOLVA_LANGUAGE", "zh_CN", 1);
     for (auto _ : state) {
         opened = openedDuring(
@@ -226,7 +231,7 @@ void BM_ChineseFaces(benchmark::State& state, bool friends) {
             [&] {
                 game = peakMb({std::string(GE_BENCH_BINARY_DIR) + "/bin/kolva", "--headless", "--play",
                                "daily", "--ads", "none", "--res", res, "--script", dir + "play.txt"},
-                              home);
+                              home, log);
             },
             &watched);
     }
@@ -234,6 +239,12 @@ void BM_ChineseFaces(benchmark::State& state, bool friends) {
     if (game < 0 || !watched) {
         state.SkipWithError(game < 0 ? "the game's run failed"
                                      : "cannot watch the collection's copy (inotify)");
+        return;
+    }
+    // The friends' names open the collection in any language: the run's own log says it
+    // played in simplified Chinese, the one language whose community service the game starts.
+    if (("\n" + bench::readFile(log + ".out")).find("\nCOMMUNITY: start\n") == std::string::npos) {
+        state.SkipWithError("the run did not play in simplified Chinese: no \"COMMUNITY: start\" in its log");
         return;
     }
     if (opened != friends) {

@@ -23,7 +23,8 @@
 # bench/chinese-play.txt) have no goal.
 #
 # Headless on llvmpipe with LP_NUM_THREADS=2; the load average before and after goes beside
-# the row (peak memory does not move with load, but the run's length does not matter either).
+# the row (peak memory does not move with load, but the run's length does not matter either)
+# (~20 min).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/runner.sh

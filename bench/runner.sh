@@ -178,9 +178,11 @@ bench_late_signal() {
 # The loop starts no program (a tenth of a second is waited for by read): a program the
 # supervisor starts runs in its caller's process group, where timeout(1)'s second signal lands,
 # and takes the signals the supervisor traps as they were before, not ignored (a killed sleep
-# or rm left the folder). rm starts once the signals are ignored, which it inherits.
+# or rm left the folder). rm starts once the signals are ignored, which it inherits. A test
+# names a file in BENCH_CLEANUP_ROUNDS to have the signal of each round written there, a line a
+# round: the bound is then told by a count, not by the time it took.
 bench_end_run() {
-    local round=0
+    local round=0 sig
     [ -z "${BENCH_CLEANUP_SIGNAL:-}" ] || kill -s "$BENCH_CLEANUP_SIGNAL" $$ || true
     until read -r -t 0 -u "$ended"; do
         if [ "$round" -ge 80 ]; then
@@ -188,7 +190,9 @@ bench_end_run() {
             [ "$status" != 0 ] || status=1
             break
         fi
-        if [ "$round" -lt 50 ]; then kill -TERM -- "-$child"; else kill -KILL -- "-$child"; fi 2>/dev/null || true
+        if [ "$round" -lt 50 ]; then sig=TERM; else sig=KILL; fi
+        kill -s "$sig" -- "-$child" 2>/dev/null || true
+        [ -z "${BENCH_CLEANUP_ROUNDS:-}" ] || echo "$sig" >> "$BENCH_CLEANUP_ROUNDS"
         round=$((round + 1))
         # Ends early once the mark reads as ended (or a signal comes).
         read -r -t 0.1 -u "$ended" || true
