@@ -119,11 +119,6 @@ bool cannotLinkError(int error) {
     return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
 }
 
-bool isSameFile(const std::string& a, const std::string& b) {
-    const FileId first = fileIdAt(a);
-    return first.known() && first == fileIdAt(b);
-}
-
 namespace {
 
 // The set's first file at its name (the file's own, else the first companion's): its suffix

@@ -34,8 +34,6 @@ using TakeName = bool (*)(const std::string& from, const std::string& to);
 // that is no regular file; no temporary stays.
 bool copyUnlessTaken(const std::string& from, const std::string& to, const FileId& only = FileId());
 
-// Whether two names are one file (a hard link, or the name itself).
-bool isSameFile(const std::string& a, const std::string& b);
 // The errors of a link the file system refuses for the file: a folder, or a file system without
 // hard links (EPERM, ENOTSUP, EMLINK), or a file the kernel will not link for this user
 // (fs.protected_hardlinks: EPERM).

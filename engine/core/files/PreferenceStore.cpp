@@ -307,9 +307,9 @@ void PreferenceStore::load() {
     }
     for (int read = 0; read < files::kMostReadsOfChangedFile; ++read) {
         if (!readTarget()) return;
-        // Read again from nothing: what the file holds now is what the store holds.
+        // Read again from nothing: what the file holds now is what the store holds (a mend of the
+        // file that was not there is not the store's to write).
         _items.clear();
-        _snapshotted = ++_change;
         _file->written.store(_change);
     }
     logMessage("USERDEFAULT: \"%s\" kept changing while it was read; it stays as it is",

@@ -1437,3 +1437,93 @@ TEST_F(GameDataTest, ALinkToNothingIsNoSaveNeverADamagedOne) {
     EXPECT_FALSE(fileExists(folder + "nowhere")) << "written through the link";
     data->SetCurrentStage(nullptr, nullptr);
 }
+
+// A save another run kept aside and saved anew between this run's read and its keeping (the
+// name holds another file by then): this run keeps nothing, says nothing, and plays what is
+// there now, for every way a save is kept (set aside, mended, kept as a newer version's). One
+// that keeps changing under every read is left as it is this run: nothing is saved over it.
+TEST_F(GameDataTest, ASaveAnotherRunReplacedSinceItWasReadIsReadAgain) {
+    std::string capped = playedProfile();
+    capped[profile::kTicketCap] = 61;  // out of reach: mended
+    const struct {
+        const char* what;
+        std::string damaged;
+    } profiles[] = {{"an empty profile, set aside", ""},
+                    {"values out of reach, mended", capped},
+                    {"a newer version's, kept", playedProfile() + "and more"}};
+    const auto soundWithCoins = [](int32_t coins) {
+        std::string bytes = playedProfile();
+        writeLE32(reinterpret_cast<uint8_t*>(&bytes[profile::kCoins]), coins);
+        return bytes;
+    };
+    for (const auto& p : profiles) {
+        for (const bool everyRead : {false, true}) {
+            SCOPED_TRACE(std::string(p.what) + (everyRead ? ", replaced at every read" : ""));
+            GameData::DestroyInstance();
+            ge2d::resetTold();
+            const std::string path = folder + gamedefaults::kProfileName;
+            for (const char* left : {"", ".bad", ".bad.2"}) std::remove((path + left).c_str());
+            writeDisk(path, p.damaged);
+            int reads = 0;
+            GameDataServices replacing = services();
+            replacing.readSave = [&](const std::string& at, size_t most, std::string* bytes) {
+                std::vector<unsigned char> read;
+                const ge2d::files::FileRead end = ge2d::files::readFileBounded(at, most, &read);
+                bytes->assign(read.begin(), read.end());
+                // Another run keeps it aside and saves anew: the read file is not at the name.
+                if (at == path && (reads++ == 0 || everyRead)) {
+                    EXPECT_TRUE(ge2d::files::writeFileAtomically(
+                        at, everyRead ? p.damaged : soundWithCoins(777), "TEST"));
+                }
+                return end;
+            };
+            data = GameData::CreateInstance(newRun());
+            data->SetServices(replacing);
+            ge2d::test::LogCapture log;
+            ::testing::internal::CaptureStderr();
+            data->LoadAll();
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "told of a file it never read";
+            EXPECT_FALSE(fileExists(path + ".bad")) << "the other run's file kept";
+            const struct stat before = entryAt(path);
+            if (everyRead) {
+                EXPECT_EQ(reads, ge2d::files::kMostReadsOfChangedFile);
+                EXPECT_TRUE(
+                    ge2d::test::LogCapture::has("kept changing while it was read; it stays as it is"));
+                EXPECT_FALSE(data->SaveProfile());
+                EXPECT_EQ(readDisk(path), p.damaged) << "saved over";
+            } else {
+                EXPECT_EQ(reads, 2);
+                EXPECT_EQ(data->GetCoins(), 777) << "not the profile at the name now";
+                EXPECT_EQ(readDisk(path), soundWithCoins(777));
+            }
+            const struct stat after = entryAt(path);
+            EXPECT_TRUE(everyRead || (after.st_ino == before.st_ino)) << "the other run's file replaced";
+        }
+    }
+
+    // The saved run the same way: the run at the name now is the one resumed.
+    GameData::DestroyInstance();
+    std::remove((folder + gamedefaults::kProfileName).c_str());
+    const std::string run = folder + gamedefaults::kSnapshotName;
+    writeDisk(run, "not a saved run");
+    bool replaced = false;
+    GameDataServices replacing = services();
+    replacing.readSave = [&](const std::string& at, size_t most, std::string* bytes) {
+        std::vector<unsigned char> read;
+        const ge2d::files::FileRead end = ge2d::files::readFileBounded(at, most, &read);
+        bytes->assign(read.begin(), read.end());
+        if (at == run && !replaced) {
+            const std::vector<uint8_t> sound = encodeRunSnapshot(sampleSnapshot(12, 2, 3));
+            EXPECT_TRUE(ge2d::files::writeFileAtomically(at, sound.data(), sound.size(), "TEST"));
+            replaced = true;
+        }
+        return end;
+    };
+    data = GameData::CreateInstance(newRun());
+    data->SetServices(replacing);
+    ::testing::internal::CaptureStderr();
+    data->LoadAll();
+    EXPECT_TRUE(data->HasRunSnapshot()) << "the run at the name now is not resumed";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(fileExists(run + ".bad"));
+}

@@ -20,6 +20,7 @@
 #include "core/base/Log.h"
 #include "core/base/NotificationCenter.h"
 #include "core/files/KeptCopies.h"
+#include "core/files/FileWrite.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/OwnFiles.h"
 #include "game/data/GameData.h"
@@ -374,6 +375,40 @@ TEST_F(GameCenterTest, ARecordGoesToThePlayersJournalBehindALink) {
     ASSERT_EQ(::lstat(journal.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is not left as it was";
     EXPECT_NE(::lstat((journal + ".bad").c_str(), &st), 0) << "something kept aside";
+}
+
+// A journal another run kept aside and began anew between this run's read and its keeping (the
+// name holds another journal by then): this run keeps nothing, says nothing, and reads the
+// journal at the name now, for a view and for a record.
+TEST_F(GameCenterTest, AJournalAnotherRunReplacedSinceItWasReadIsReadAgain) {
+    const std::string longer = "friend Ana\n" + std::string(gamedefaults::kMostJournalBytes, 'x');
+    for (const bool writes : {false, true}) {
+        SCOPED_TRACE(writes ? "a score" : "a challenge");
+        zuGameCenter::End();
+        for (const char* left : {"", ".bad", ".bad.2"}) std::remove((journal + left).c_str());
+        std::ofstream(journal) << longer;
+        zuGameCenter* centre = start(journal);
+        centre->authenticateLocalUser();
+        const size_t slash = journal.rfind('/');
+        ge2d::test::SystemCallTrace trace(journal.substr(0, slash + 1));
+        trace.at("rename .tmp-1 .kolva.aside-" + journal.substr(slash + 1) + " unless taken", [&] {
+            ASSERT_TRUE(ge2d::files::writeFileAtomically(journal, std::string("friend Bo\n"), "TEST"));
+        });
+        ::testing::internal::CaptureStderr();
+        if (writes)
+            centre->reportScore(1234, "score");
+        else
+            centre->showChallenge("score", 77, "beat me");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "told of a journal it never read";
+        EXPECT_TRUE(trace.unmet().empty()) << "the other run never came";
+        EXPECT_FALSE(std::ifstream(journal + ".bad").good()) << "the other run's journal kept aside";
+        if (writes) {
+            EXPECT_EQ(Journal(), "friend Bo\nscore score 1234 " + localDay(now) + "\n");
+        } else {
+            ASSERT_NE(centre->GetShownView(), nullptr);
+            EXPECT_EQ(centre->GetShownView()->players, std::vector<std::string>{"Bo"});
+        }
+    }
 }
 
 // A link at the journal's name to nothing is neither the player's journal nor a damaged one: a

@@ -31,6 +31,12 @@ namespace {
 
 constexpr const char* kHeld = "saves will not be kept";
 
+// Whether two names are one file (a hard link, or the name itself).
+bool sameFile(const std::string& a, const std::string& b) {
+    const files::FileId first = files::fileIdAt(a);
+    return first.known() && first == files::fileIdAt(b);
+}
+
 class FileIOSetAside : public FilesTest {
 protected:
     // Sets `path` aside as damaged; answers what was said on standard error.
@@ -241,11 +247,11 @@ TEST_F(FileIOSetAside, AMendAfterAKilledOneUsesTheNameItAlreadyKeptTheBytesUnder
     });
     ASSERT_TRUE(killed.killed) << killed.said;
     EXPECT_EQ(killed.said, toldKeptAs(path, path + ".bad.2"));
-    EXPECT_TRUE(files::isSameFile(path, path + ".bad.2"));
+    EXPECT_TRUE(sameFile(path, path + ".bad.2"));
     // A start's clean-up and its look for a stopped set-aside leave the file to its owner.
     files::removeDeadTemporaries(scratch, "TEST", files::FolderOf::program);
     files::finishKeptAside(path, "TEST");
-    EXPECT_TRUE(files::isSameFile(path, path + ".bad.2"));
+    EXPECT_TRUE(sameFile(path, path + ".bad.2"));
     files::Mend result{};
     EXPECT_EQ(mendWith(path, "mended", &result), "");
     EXPECT_EQ(result, files::Mend::Done);
@@ -603,7 +609,7 @@ TEST_F(FileIOSetAside, AFileAndItsCompanionsTakeTheFirstNumberFreeForAllOfThem) 
     {
         SystemCallTrace trace(scratch);
         trace.at("unlink queue.db", [&] {
-            EXPECT_TRUE(files::isSameFile(path, path + ".bad.4")) << "not claimed by a link";
+            EXPECT_TRUE(sameFile(path, path + ".bad.4")) << "not claimed by a link";
             EXPECT_EQ(readDisk(path + ".bad.4-wal"), bytesOf("its linked log"));
             EXPECT_FALSE(existsOnDisk(path + "-wal"));
             EXPECT_EQ(told.back(), path + ".bad.4") << "the name is freed before the set is told";

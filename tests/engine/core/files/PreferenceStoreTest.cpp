@@ -257,6 +257,45 @@ TEST_F(PreferenceStoreFile, AFileBehindALinkItCannotUseLeavesWithTheLinkAndTheSt
     }
 }
 
+// A preference file another run kept aside and saved anew between this run's read and its
+// keeping (the name holds another file by then): the store keeps nothing, says nothing, and
+// holds what is at the name now. One that keeps changing under every read is left as it is:
+// nothing of the store is written over it this run.
+TEST_F(PreferenceStoreFile, AFileAnotherRunReplacedSinceItWasReadIsReadAgain) {
+    for (const bool everyRead : {false, true}) {
+        SCOPED_TRACE(everyRead ? "replaced at every read" : "replaced once");
+        for (const char* left : {"", ".bad", ".bad.2"}) std::remove((path() + left).c_str());
+        // Cut short: a mend is made of what it holds.
+        writeFile(path(), "kolva-preferences 2\ni a 1\n");
+        const std::string sound = PreferenceStore::encode({{"b", int32_t{2}}});
+        SystemCallTrace trace(scratch);
+        for (int read = 1; read <= (everyRead ? files::kMostReadsOfChangedFile : 1); ++read)
+            trace.at(
+                "rename .tmp-" + std::to_string(2 * read) + " .kolva.aside-preferences unless taken", [&] {
+                    ASSERT_TRUE(files::writeFileAtomically(
+                        path(), everyRead ? std::string("kolva-preferences 2\ni c 3\n") : sound, "TEST"));
+                });
+        std::string told;
+        auto store = load(&told);
+        EXPECT_EQ(told, "") << "told of a file it never read";
+        EXPECT_TRUE(trace.unmet().empty()) << "the other run never came";
+        EXPECT_FALSE(existsOnDisk(path() + ".bad")) << "the other run's file kept aside";
+        if (everyRead) {
+            EXPECT_TRUE(LogCapture::has("kept changing while it was read; it stays as it is"));
+            store->set("a", int32_t{1});
+            EXPECT_FALSE(store->save());
+            EXPECT_EQ(text(readDisk(path())), "kolva-preferences 2\ni c 3\n") << "written over";
+        } else {
+            ASSERT_NE(store->find("b"), nullptr) << "not the file at the name now";
+            EXPECT_EQ(store->find("a"), nullptr) << "the mend of the file read is held";
+            const struct stat read = entryAt(path());
+            EXPECT_TRUE(store->save());
+            EXPECT_EQ(entryAt(path()).st_ino, read.st_ino) << "what was read written back";
+            EXPECT_EQ(text(readDisk(path())), sound);
+        }
+    }
+}
+
 // What is not a regular file at the store's name (a named pipe nobody writes to, a link to an
 // endless device) is kept aside unread, and the store starts empty.
 TEST_F(PreferenceStoreFile, APipeOrADeviceAtItsNameIsKeptAsideUnread) {

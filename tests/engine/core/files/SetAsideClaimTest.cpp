@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,12 @@ std::vector<std::string> namesIn(const std::string& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The descriptors this process holds open.
+size_t openDescriptors() {
+    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                std::filesystem::directory_iterator()));
 }
 
 // Puts a new file at `path` as another run's save does (a new file renamed over the name).
@@ -98,6 +106,8 @@ TEST_F(SetAsideClaim, OnlyTheFileReadIsClaimed) {
             ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
             const std::string path = folder + "save";
             writeFile(path, "damaged");
+            // A damaged record of the program's own there goes all the same.
+            writeFile(files::asideRecordName(path), "");
             const files::KeptFile read = readNow(path);
             std::string step = m.step ? m.step : "";
             // The record's temporary comes after the mend's.
@@ -111,7 +121,9 @@ TEST_F(SetAsideClaim, OnlyTheFileReadIsClaimed) {
                     saveAnew(path, "the other run's");
                 else
                     trace.at(step, [&] { saveAnew(path, "the other run's"); });
+                const size_t open = openDescriptors();
                 kept = keep(kind, read);
+                EXPECT_EQ(openDescriptors(), open) << "a descriptor left open";
                 EXPECT_TRUE(trace.unmet().empty()) << "the other run never came";
             }
             EXPECT_EQ(kept.first, files::Aside::Changed);
