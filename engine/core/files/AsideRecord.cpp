@@ -123,10 +123,6 @@ std::string asideRecordName(const std::string& name) {
                                       : name.substr(0, slash + 1) + kPrefix + name.substr(slash + 1);
 }
 
-bool isAsideRecordName(const char* name) {
-    return std::strncmp(name, kPrefix, std::strlen(kPrefix)) == 0 && name[std::strlen(kPrefix)] != '\0';
-}
-
 bool hasAsideHeading(const std::string& text) {
     return text.rfind(kHeadingStem, 0) == 0;
 }
@@ -226,16 +222,21 @@ HeldAside::Found HeldAside::take(const std::string& name, const std::vector<std:
     const std::string recordName = asideRecordName(name);
     // A record its run replaced or removed between our open and our lock is looked at again.
     for (int attempt = 0; attempt < 8; ++attempt) {
+        // Looked at before it is opened: opening a device or a pipe may do something of its own.
         struct stat st {};
-        const int fd = ::open(recordName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
+        if (::lstat(recordName.c_str(), &st) != 0) {
             if (errno == ENOENT) return Found::None;
-            const int error = errno;
-            // What the open refused: a link, a socket, a folder, a file this user may not write.
-            if (::lstat(recordName.c_str(), &st) != 0 || mayBeOurs(st, why)) *why = std::strerror(error);
-            errno = error;
+            *why = std::strerror(errno);
             return Found::Stranger;
         }
+        if (!mayBeOurs(st, why)) return Found::Stranger;
+        const int fd = ::open(recordName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) continue;  // removed since the look
+        if (fd < 0) {
+            *why = std::strerror(errno);
+            return Found::Stranger;
+        }
+        // And again once open: the name may have been given to something else meanwhile.
         if (::fstat(fd, &st) != 0 || !mayBeOurs(st, why)) {
             ::close(fd);
             return Found::Stranger;
@@ -332,9 +333,10 @@ void HeldAside::markTold(const std::function<void()>& tell) {
     Temporary temp;
     const bool written = !_unrecorded && write(told, &temp);
     tell();
+    _record.told = true;
     // Where the told record cannot be placed, the next start tells again: better than a record it
     // cannot read.
-    if (!written || !placeWritten(told, &temp, true)) _record.told = true;
+    if (written) placeWritten(told, &temp, true);
 }
 
 void HeldAside::remove() {

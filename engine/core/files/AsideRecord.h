@@ -36,8 +36,6 @@ struct AsideRecord {
 
 // The record of the file the player knows as `name`: ".kolva.aside-<its last part>" beside it.
 std::string asideRecordName(const std::string& name);
-// Whether a file's name (its last part) is a record's.
-bool isAsideRecordName(const char* name);
 
 // The record's text: a heading line, then one line a field; the state's and the place's bytes
 // outside printable ASCII as \xNN, so each stays one line. The state is kept to its first
