@@ -52,8 +52,9 @@ bool cannotLinkError(int error);
 //   2. record: the number picked (the first whose copy name and every companion's are free: a
 //      companion left beside an older copy would pair with this one), the claimed file (the
 //      set's first at its name: the file's own, else the first companion's) by its identity,
-//      size and time, where it is, the player's link that goes, and what the player is told go
-//      to the set-aside's record (AsideRecord.h), made whole and synced, locked by this run;
+//      size and time, where it is (when the player's name is a link to it), and what the player
+//      is told go to the set-aside's record (AsideRecord.h), beside the player's name, made
+//      whole and synced, locked by this run;
 //   3. claim: a hard link of that file at its copy name, or, where that link is refused
 //      (cannotLinkError), a copy (copyUnlessTaken), only of the file read; a name taken
 //      meanwhile sends the claim to the next free number, the record rewritten first; the
@@ -61,7 +62,8 @@ bool cannotLinkError(int error);
 //      folder; a file longer than a copy takes where links are refused) is renamed there
 //      instead, when the set leaves its name: its rename is the claim;
 //   4. companions: each goes under the number by a rename, the folder synced;
-//   5. told, in the caller's words, and the record marked told (rewritten whole);
+//   5. told, in the caller's words, and the record marked told: made whole beside it before the
+//      telling, renamed over it after, so that only a stop between the two tells again;
 //   6. the file leaves its name: for a set-aside, the player's link to it first, when it has
 //      one (a link to nothing would be no save), then the name freed, only while it still holds
 //      the file claimed; for a mend, the mend's temporary given its mode and renamed over it;
