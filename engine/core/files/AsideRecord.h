@@ -101,7 +101,6 @@ public:
 
     // Whether a set-aside is held: a record on the disk, or one kept in memory.
     bool held() const { return _fd >= 0 || _unrecorded; }
-    bool recorded() const { return _fd >= 0; }
     const AsideRecord& record() const { return _record; }
 
 private:
