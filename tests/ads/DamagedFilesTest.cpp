@@ -430,17 +430,13 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
                 if (setting.noLinks) trace.refuseEvery("link", EPERM);
                 if (step > 0) trace.beforeStep(step, [] { ::raise(SIGKILL); });
                 const bool kept = setAsideAsFound(path);
-                for (const std::string& s : trace.steps()) std::fprintf(stderr, "step %s\n", s.c_str());
+                trace.saySteps();
                 return kept ? 0 : 1;
             });
             const std::string named = "kept as \"" + path + ".bad.2\"";
             if (step == 0) {
                 ASSERT_EQ(status, 0) << said;
-                for (size_t at = 0; (at = said.find("step ", at)) != std::string::npos;) {
-                    const size_t end = said.find('\n', at);
-                    steps.push_back(said.substr(at + 5, end - at - 5));
-                    at = end;
-                }
+                steps = ge2d::test::SystemCallTrace::stepsSaid(said);
                 continue;
             }
             ASSERT_EQ(status, -1) << "not killed: " << said;
@@ -454,10 +450,8 @@ TEST_F(WQSDKDamagedFiles, ASetAsideAStopCutShortEndsUnderItsNumberAtTheNextStart
             }
             // Named once by one run or the other; twice only when killed between the naming and
             // the one rename that marks the record told.
-            const std::string& killedBefore = steps[step - 1];
-            const bool beforeToldMark = killedBefore.rfind("rename .tmp-", 0) == 0 &&
-                                        killedBefore.find(" .kolva.aside-q.db") != std::string::npos &&
-                                        killedBefore.find("unless taken") == std::string::npos;
+            const bool beforeToldMark =
+                ge2d::test::SystemCallTrace::replacesWhole(steps[step - 1], ".kolva.aside-q.db");
             const size_t toldByTheKilled = said.find(named) != std::string::npos ? 1 : 0;
             const size_t times = toldByTheKilled + size_t(logHas(named));
             EXPECT_TRUE(times == 1u || (times == 2u && beforeToldMark)) << "the copy not named once:\n"

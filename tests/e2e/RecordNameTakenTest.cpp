@@ -7,9 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -24,6 +22,7 @@
 #include "e2e/ProgramRun.h"
 #include "e2e/StepStop.h"
 #include "game/rules/GameDefaults.h"
+#include "support/ForeignEntries.h"
 #include "support/TestEnv.h"
 
 namespace ge2d::test::e2e {
@@ -90,7 +89,8 @@ public:
                 made = ::mkfifo(path.c_str(), 0600) == 0;
                 break;
             case Kind::Socket:
-                made = bindSocket(path);
+                _socket = std::make_unique<BoundSocket>(path);
+                made = _socket->bound();
                 break;
             case Kind::TwoNames:
                 std::ofstream(path, std::ios::binary) << whole;
@@ -111,26 +111,12 @@ public:
     }
     ~AtRecord() {
         if (_fd >= 0) ::close(_fd);
-        if (_folder >= 0) ::close(_folder);
     }
     const struct stat& made() const { return _made; }
 
 private:
-    // Bound through its folder's descriptor: a socket's address holds no more than 107 bytes.
-    bool bindSocket(const std::string& path) {
-        const size_t slash = path.rfind('/');
-        _folder = ::open(path.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY);
-        _fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string at = "/proc/self/fd/" + std::to_string(_folder) + "/" + path.substr(slash + 1);
-        if (_folder < 0 || _fd < 0 || at.size() >= sizeof address.sun_path) return false;
-        std::memcpy(address.sun_path, at.c_str(), at.size() + 1);
-        return ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-
+    std::unique_ptr<BoundSocket> _socket;
     int _fd = -1;
-    int _folder = -1;
     struct stat _made {};
 };
 

@@ -4,16 +4,21 @@
 // mode must stay as they were), and a device node of the user's (only where mknod is allowed,
 // as root: a test that must also pass without it takes its kinds from foreignKinds()). Each
 // entry says afterwards whether it, and what a link points at, is still as it was made (and
-// whether anything was written into the pipe), and removes itself at its end.
+// whether anything was written into the pipe), and removes itself at its end. And a socket
+// bound at a name, which only a bound socket can make.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -147,6 +152,38 @@ private:
     Foreign _kind;
     std::string _path;
     int _reader = -1;
+};
+
+// A socket bound at a path while it lives (the name stays after). Bound through its folder's
+// descriptor, as a socket's address holds no more than 107 bytes of a path.
+class BoundSocket {
+public:
+    explicit BoundSocket(const std::string& path) {
+        const size_t slash = path.rfind('/');
+        _folder = ::open(path.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        _fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string at = "/proc/self/fd/" + std::to_string(_folder) + "/" + path.substr(slash + 1);
+        _bound = _folder >= 0 && _fd >= 0 && at.size() < sizeof address.sun_path;
+        if (_bound) {
+            std::memcpy(address.sun_path, at.c_str(), at.size() + 1);
+            _bound = ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        }
+        EXPECT_TRUE(_bound) << "cannot bind a socket at " << path << ": " << std::strerror(errno);
+    }
+    ~BoundSocket() {
+        if (_fd >= 0) ::close(_fd);
+        if (_folder >= 0) ::close(_folder);
+    }
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+    bool bound() const { return _bound; }
+
+private:
+    int _folder = -1;
+    int _fd = -1;
+    bool _bound = false;
 };
 
 }  // namespace ge2d::test

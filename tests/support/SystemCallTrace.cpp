@@ -77,6 +77,26 @@ std::vector<std::string> SystemCallTrace::unmet() const {
     return left;
 }
 
+void SystemCallTrace::saySteps() const {
+    for (const std::string& step : steps()) std::fprintf(stderr, "step %s\n", step.c_str());
+}
+
+std::vector<std::string> SystemCallTrace::stepsSaid(const std::string& said) {
+    std::vector<std::string> steps;
+    for (size_t at = 0; (at = said.find("step ", at)) != std::string::npos;) {
+        const size_t end = said.find('\n', at);
+        steps.push_back(said.substr(at + 5, end - at - 5));
+        at = end;
+    }
+    return steps;
+}
+
+bool SystemCallTrace::replacesWhole(const std::string& step, const std::string& name) {
+    const std::string end = " " + name;
+    return step.rfind("rename ", 0) == 0 && step.size() > end.size() &&
+           step.compare(step.size() - end.size(), end.size(), end) == 0;
+}
+
 void SystemCallTrace::at(const std::string& step, std::function<void()> before, int error) {
     std::lock_guard<std::mutex> lock(traceMutex());
     _actions.push_back({step, std::move(before), error});

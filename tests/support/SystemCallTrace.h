@@ -48,6 +48,15 @@ public:
     // other writer did come.
     std::vector<std::string> unmet() const;
 
+    // The steps seen written to standard error, "step <step>" a line: a child's steps for the
+    // parent that runs it (stepsSaid).
+    void saySteps() const;
+    // The steps a child said so, in order.
+    static std::vector<std::string> stepsSaid(const std::string& said);
+    // Whether `step` renames a temporary over `name` (a file replaced whole, as a set-aside's
+    // record is once it is marked told), not "unless taken".
+    static bool replacesWhole(const std::string& step, const std::string& name);
+
     // Called by the defined system calls (only while a trace lives): records the step of a call
     // on these paths (a descriptor's path for a sync) and answers the errno it must fail with,
     // or 0 to hand it on.

@@ -209,8 +209,8 @@ std::string inItsFolder(const std::string& path) {
 namespace {
 
 // Where a chain of symbolic links from `path` ends: the first name that is no link (a regular
-// file, anything else, or nothing). False when the chain cannot be followed (a loop, a link that
-// cannot be read).
+// file, anything else, or nothing), and what lstat says of it (all zero for nothing). False when
+// the chain cannot be followed (a loop, a link that cannot be read).
 bool chainEnd(const std::string& path, std::string* end, struct stat* st) {
     // As many links as the system itself follows before it gives up (ELOOP).
     constexpr int kMostLinks = 40;
@@ -219,6 +219,7 @@ bool chainEnd(const std::string& path, std::string* end, struct stat* st) {
         const bool there = ::lstat(at.c_str(), st) == 0;
         if (!there && errno != ENOENT && errno != ENOTDIR) return false;
         if (!there || !S_ISLNK(st->st_mode)) {
+            if (!there) *st = {};
             *end = hop == 0 ? at : inItsFolder(at);
             return true;
         }
@@ -236,8 +237,7 @@ bool chainEnd(const std::string& path, std::string* end, struct stat* st) {
 std::string ownFileAt(const std::string& path) {
     std::string end;
     struct stat st {};
-    if (!chainEnd(path, &end, &st) || ::lstat(end.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return path;
-    return end;
+    return chainEnd(path, &end, &st) && S_ISREG(st.st_mode) ? end : path;
 }
 
 bool linkNames(const std::string& link, const std::string& path) {

@@ -416,8 +416,6 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenTheBytesAreCopiedAndFoundAgainAfterAKil
     }
 }
 
-size_t openDescriptors();
-
 // A keep killed after it took the last copy name is found there by the next keep, which keeps
 // no second copy: by its link, or, where no link is taken, by its copy (every other name taken
 // by other files: none is left for a new one). Its record says where: a number freed before it
@@ -782,16 +780,6 @@ TEST_F(FileIOSetAside, ANameTakenMeanwhileSendsTheFileAndItsCompanionsToTheNextN
         }
         EXPECT_FALSE(existsOnDisk(files::asideRecordName(path)));
     }
-}
-
-// The descriptors this process holds open.
-size_t openDescriptors() {
-    size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++n;
-    }
-    return n;
 }
 
 // Bounded reads: what each kind of thing at a path gives, read never waiting and never more

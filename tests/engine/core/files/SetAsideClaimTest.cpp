@@ -4,9 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,27 +22,13 @@
 #include "core/files/FileWrite.h"
 #include "core/files/KeptCopies.h"
 #include "core/files/OwnFiles.h"
+#include "support/ForeignEntries.h"
 #include "support/SystemCallTrace.h"
 
 namespace ge2d::test {
 namespace {
 
 constexpr const char* kHeld = "saves will not be kept";
-
-// The names a folder holds, the program's temporaries among them.
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The descriptors this process holds open.
-size_t openDescriptors() {
-    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                std::filesystem::directory_iterator()));
-}
 
 // Puts a new file at `path` as another run's save does (a new file renamed over the name).
 void saveAnew(const std::string& path, const std::string& bytes) {
@@ -392,32 +376,6 @@ TEST_F(StoppedRecord, AClaimWhoseFileLeftIsToldOnceAndNeverUsedForAnother) {
 }
 
 // ---- What stands at a record's name -------------------------------------------------------
-
-// A socket bound at a path, closed at its end (the name stays). Bound through its folder's
-// descriptor, as a socket's address holds no more than 107 bytes of a path.
-class BoundSocket {
-public:
-    explicit BoundSocket(const std::string& path) {
-        const size_t slash = path.rfind('/');
-        _folder = ::open(path.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY);
-        _fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string at = "/proc/self/fd/" + std::to_string(_folder) + "/" + path.substr(slash + 1);
-        EXPECT_LT(at.size(), sizeof address.sun_path);
-        std::memcpy(address.sun_path, at.c_str(), at.size() + 1);
-        EXPECT_EQ(::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
-            << std::strerror(errno);
-    }
-    ~BoundSocket() {
-        ::close(_fd);
-        ::close(_folder);
-    }
-
-private:
-    int _folder = -1;
-    int _fd = -1;
-};
 
 // What the program did not write at a record's name is left as it is and never stops a
 // set-aside: the file is kept once, told once, a save may follow, and the next start says

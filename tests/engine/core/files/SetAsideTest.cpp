@@ -110,17 +110,13 @@ protected:
                                                         [](const std::string&, const std::string& aside) {
                                                             std::fprintf(stderr, "told %s\n", aside.c_str());
                                                         });
-            for (const std::string& step : trace.steps()) std::fprintf(stderr, "step %s\n", step.c_str());
+            trace.saySteps();
             return result == files::Aside::Kept ? 0 : 1;
         });
         Run run;
         run.killed = status == -1;
         run.told = toldIn(said);
-        for (size_t at = 0; (at = said.find("step ", at)) != std::string::npos;) {
-            const size_t end = said.find('\n', at);
-            run.steps.push_back(said.substr(at + 5, end - at - 5));
-            at = end;
-        }
+        run.steps = SystemCallTrace::stepsSaid(said);
         EXPECT_TRUE(run.killed || status == 0) << said;
         return run;
     }
@@ -174,11 +170,8 @@ protected:
                 EXPECT_EQ(entryAt(kept ? path + suffix : path + ".bad" + suffix).st_nlink, 0u)
                     << "q.db" << suffix << " is also at another name";
             }
-            const std::string& killedBefore = whole.steps[step - 1];
-            const std::string record = " .kolva.aside-q.db";
             const bool beforeToldMark =
-                killedBefore.rfind("rename .tmp-", 0) == 0 && killedBefore.size() > record.size() &&
-                killedBefore.compare(killedBefore.size() - record.size(), record.size(), record) == 0;
+                SystemCallTrace::replacesWhole(whole.steps[step - 1], ".kolva.aside-q.db");
             std::vector<std::string> once = {path + ".bad"};
             if (!kept) once.clear();
             if (beforeToldMark && told.size() == 2) once.push_back(path + ".bad");
@@ -218,15 +211,6 @@ TEST_F(SetAsideKilled, AtEachStepEndsUnderItsOwnNumberToldOnce) {
         SCOPED_TRACE(s.what);
         killAtEachStep(s);
     }
-}
-
-// The names a folder holds, in order.
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // How many times `text` holds `what`.
@@ -285,7 +269,7 @@ TEST_F(SetAsideKilled, BehindThePlayersLinkEveryStepIsFinishedByTheNextStart) {
                 if (n > 0) trace.beforeStep(n, [] { ::raise(SIGKILL); });
                 files::setAsideDamaged({target, files::fileIdAt(target), name}, "TEST", "empty",
                                        "saves will not be kept");
-                for (const std::string& step : trace.steps()) std::fprintf(stderr, "step %s\n", step.c_str());
+                trace.saySteps();
                 return 0;
             });
         };
@@ -302,12 +286,7 @@ TEST_F(SetAsideKilled, BehindThePlayersLinkEveryStepIsFinishedByTheNextStart) {
         const auto [status, said] = setAsideKilledAt(0);
         ASSERT_EQ(status, 0) << said;
         ASSERT_EQ(timesIn(said, told()), 1u) << said;
-        std::vector<std::string> steps;
-        for (size_t at = 0; (at = said.find("step ", at)) != std::string::npos;) {
-            const size_t end = said.find('\n', at);
-            steps.push_back(said.substr(at + 5, end - at - 5));
-            at = end;
-        }
+        const std::vector<std::string> steps = SystemCallTrace::stepsSaid(said);
         ASSERT_GT(steps.size(), 4u);
         bool claimedOnce = false;
         for (size_t step = 1; step <= steps.size(); ++step) {
@@ -320,11 +299,8 @@ TEST_F(SetAsideKilled, BehindThePlayersLinkEveryStepIsFinishedByTheNextStart) {
             const size_t times = timesIn(killedSaid + first, told());
             const bool kept = times > 0;
             claimedOnce = claimedOnce || kept;
-            const std::string& killedBefore = steps[step - 1];
-            const std::string record = " data/.kolva.aside-kolva.data";
             const bool beforeToldMark =
-                killedBefore.rfind("rename ", 0) == 0 && killedBefore.size() > record.size() &&
-                killedBefore.compare(killedBefore.size() - record.size(), record.size(), record) == 0;
+                SystemCallTrace::replacesWhole(steps[step - 1], "data/.kolva.aside-kolva.data");
             EXPECT_TRUE(times <= 1 || (times == 2 && beforeToldMark)) << "told " << times << " times";
             if (kept) {
                 EXPECT_EQ(namesIn(sync), std::vector<std::string>{"kolva.data.bad"});
