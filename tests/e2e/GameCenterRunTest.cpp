@@ -24,9 +24,6 @@ namespace {
 // A run that takes more than four minutes, far past one on a loaded machine, is a hang.
 const std::string kHangGuard = "timeout -k 5 240";
 
-// The daily map's start: today's leaderboard opened from its bottom panel and closed again.
-const std::string kLeaderboard = "wait 200\ntap 180 110\nwait 10\ntap 650 1180\nwait 10\n";
-
 class GameCenterRun : public ProgramRun {
 protected:
     void SetUp() override {

@@ -40,10 +40,6 @@ void PrintTo(const Linked& l, std::ostream* out) {
     *out << l.label;
 }
 
-// The daily map's start: today's leaderboard opened from its bottom panel, which reads the
-// journal, and closed again.
-const std::string kLeaderboard = "wait 200\ntap 180 110\nwait 10\ntap 650 1180\nwait 10\n";
-
 class LinkedSetAsideKilled : public ProgramRun, public ::testing::WithParamInterface<Linked> {
 protected:
     Started game() {

@@ -78,6 +78,10 @@ inline bool pixelOf(const std::string& path, int x, int y, uint8_t rgba[4], int*
     return true;
 }
 
+// The daily map's start: today's leaderboard opened from its bottom panel, which reads the game
+// centre's journal, and closed again.
+inline const std::string kLeaderboard = "wait 200\ntap 180 110\nwait 10\ntap 650 1180\nwait 10\n";
+
 // How many times `what` is in `text`.
 inline size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;

@@ -44,10 +44,6 @@ void PrintTo(const Held& h, std::ostream* out) {
     *out << h.label;
 }
 
-// The daily map's start: today's leaderboard opened from its bottom panel, which reads the
-// journal, and closed again.
-const std::string kLeaderboard = "wait 200\ntap 180 110\nwait 10\ntap 650 1180\nwait 10\n";
-
 class TwoRunsHeld : public ProgramRun, public ::testing::WithParamInterface<Held> {
 protected:
     Started program(const Held& h) {
@@ -56,13 +52,6 @@ protected:
                        shellQuoted(writeScript(kLeaderboard)));
     }
 };
-
-// How many times `text` holds `what`.
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
 
 TEST_P(TwoRunsHeld, TheFirstKeepsNothingOfTheFileTheSecondLeft) {
     const Held& h = GetParam();

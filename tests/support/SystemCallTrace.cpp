@@ -81,14 +81,18 @@ void SystemCallTrace::saySteps() const {
     for (const std::string& step : steps()) std::fprintf(stderr, "step %s\n", step.c_str());
 }
 
-std::vector<std::string> SystemCallTrace::stepsSaid(const std::string& said) {
-    std::vector<std::string> steps;
-    for (size_t at = 0; (at = said.find("step ", at)) != std::string::npos;) {
+std::vector<std::string> SystemCallTrace::linesMarked(const std::string& said, const std::string& mark) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; (at = said.find(mark, at)) != std::string::npos;) {
         const size_t end = said.find('\n', at);
-        steps.push_back(said.substr(at + 5, end - at - 5));
+        lines.push_back(said.substr(at + mark.size(), end - at - mark.size()));
         at = end;
     }
-    return steps;
+    return lines;
+}
+
+std::vector<std::string> SystemCallTrace::stepsSaid(const std::string& said) {
+    return linesMarked(said, "step ");
 }
 
 bool SystemCallTrace::replacesWhole(const std::string& step, const std::string& name) {

@@ -53,6 +53,8 @@ public:
     void saySteps() const;
     // The steps a child said so, in order.
     static std::vector<std::string> stepsSaid(const std::string& said);
+    // What follows `mark` up to the end of its line, each time it is said, in order.
+    static std::vector<std::string> linesMarked(const std::string& said, const std::string& mark);
     // Whether `step` renames a temporary over `name` (a file replaced whole, as a set-aside's
     // record is once it is marked told), not "unless taken".
     static bool replacesWhole(const std::string& step, const std::string& name);

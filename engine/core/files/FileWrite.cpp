@@ -240,19 +240,29 @@ std::string ownFileAt(const std::string& path) {
     return chainEnd(path, &end, &st) && S_ISREG(st.st_mode) ? end : path;
 }
 
+namespace {
+
+// Where the chain of symbolic links `link`, another name than `path`, ends, and what lstat says
+// there; false when `link` is no symbolic link (the name itself leads nowhere else, whatever
+// stands there) or its chain cannot be followed.
+bool linkEnd(const std::string& link, const std::string& path, std::string* end, struct stat* st) {
+    return !link.empty() && link != path && ::lstat(link.c_str(), st) == 0 && S_ISLNK(st->st_mode) &&
+           chainEnd(link, end, st);
+}
+
+}  // namespace
+
 bool linkNames(const std::string& link, const std::string& path) {
     std::string end;
     struct stat st {};
-    return !link.empty() && link != path && ::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-           chainEnd(link, &end, &st) && end == inItsFolder(path);
+    return linkEnd(link, path, &end, &st) && end == inItsFolder(path);
 }
 
 bool linkLeadsTo(const std::string& link, const std::string& path) {
-    // The name itself leads nowhere else, whatever stands there (ownFileAt answers a link to
-    // nothing with its own name).
+    std::string end;
     struct stat st {};
-    return !link.empty() && link != path && ::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-           ownFileAt(link) == path;
+    // As ownFileAt names the file: a regular one at the chain's end.
+    return linkEnd(link, path, &end, &st) && S_ISREG(st.st_mode) && end == path;
 }
 
 bool removePlayersLink(const std::string& link) {

@@ -372,6 +372,14 @@ bool endStopped(const std::string& key, const std::vector<std::string>& companio
     return endLeaving(key, companions, module, tellFor(path), held) != Aside::Unfinished;
 }
 
+// A record of the program's own that it cannot read (HeldAside::Found::Unreadable), held: it
+// stands for no set-aside anyone can end, and goes, said in the log.
+void removeUnreadable(const std::string& key, const std::string& why, const char* module, HeldAside* held) {
+    logMessage("%s: \"%s\" is a record of the program's that cannot be read (%s); it is removed", module,
+               asideRecordName(key).c_str(), why.c_str());
+    held->remove();
+}
+
 // Steps 2 and 3: a stopped run's claim of this same file, still at its name, used again (the
 // record rewritten for this set-aside); any other stopped one ended first; then a new claim. A
 // record at the name that is not the program's is left as it is and the claim made without
@@ -392,9 +400,7 @@ Aside claim(const KeptFile& file, bool stays, const std::string& state, const ch
             held->goUnrecorded(AsideRecord());
             break;
         case HeldAside::Found::Unreadable:
-            logMessage("%s: \"%s\" is a record of the program's that cannot be read (%s); it is removed",
-                       module, asideRecordName(key).c_str(), why.c_str());
-            held->remove();
+            removeUnreadable(key, why, module, held);
             break;
         case HeldAside::Found::None:
             break;
@@ -471,9 +477,7 @@ void finishStopped(const std::string& name, const std::vector<std::string>& comp
         case HeldAside::Found::Stranger:  // not the program's: left as it is
             return;
         case HeldAside::Found::Unreadable:
-            logMessage("%s: \"%s\" is a record of the program's that cannot be read (%s); it is removed",
-                       module, asideRecordName(name).c_str(), why.c_str());
-            held.remove();
+            removeUnreadable(name, why, module, &held);
             return;
         case HeldAside::Found::Stopped:
             endStopped(name, companions, module, tellFor, &held);

@@ -2,8 +2,6 @@
 // a stopped run's record, only the files the record shows are its own; and nothing at the
 // record's name that is not the program's, which never stops the set-aside either.
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +20,7 @@
 #include "core/files/FileWrite.h"
 #include "core/files/KeptCopies.h"
 #include "core/files/OwnFiles.h"
-#include "support/ForeignEntries.h"
+#include "support/AtRecordName.h"
 #include "support/SystemCallTrace.h"
 
 namespace ge2d::test {
@@ -383,34 +381,24 @@ TEST_F(StoppedRecord, AClaimWhoseFileLeftIsToldOnceAndNeverUsedForAnother) {
 // version's) is its own damaged record, removed and said in the log. Another run of the program
 // is named only when one holds a record there.
 TEST_F(StoppedRecord, NothingAtTheRecordsNameStopsASetAside) {
-    enum Kind {
-        Empty,
-        CutShort,
-        LaterVersion,
-        Folder,
-        Link,
-        Pipe,
-        Socket,
-        TwoNames,
-        OtherSet,
-        LockedByAnother
-    };
     const struct {
         const char* what;
-        Kind kind;
+        AtRecord kind;
         bool ours;  // the program's own damaged record: removed
         const char* logged;
     } cases[] = {
-        {"an empty record", Empty, true, "is a record of the program's that cannot be read"},
-        {"a record cut short", CutShort, true, "is a record of the program's that cannot be read"},
-        {"a later version's record", LaterVersion, true, "is a record of the program's that cannot be read"},
-        {"a folder", Folder, false, "(it is a folder)"},
-        {"a symbolic link", Link, false, "(it is a symbolic link)"},
-        {"a named pipe", Pipe, false, "(it is a named pipe)"},
-        {"a socket", Socket, false, "(it is a socket)"},
-        {"a record with a second name", TwoNames, false, "(it has another name too)"},
-        {"the record of another set of files", OtherSet, false, "(it is the record of another set of files)"},
-        {"a file a process that is not the program holds locked", LockedByAnother, false,
+        {"an empty record", AtRecord::Empty, true, "is a record of the program's that cannot be read"},
+        {"a record cut short", AtRecord::CutShort, true, "is a record of the program's that cannot be read"},
+        {"a later version's record", AtRecord::LaterVersion, true,
+         "is a record of the program's that cannot be read"},
+        {"a folder", AtRecord::Folder, false, "(it is a folder)"},
+        {"a symbolic link", AtRecord::Link, false, "(it is a symbolic link)"},
+        {"a named pipe", AtRecord::Pipe, false, "(it is a named pipe)"},
+        {"a socket", AtRecord::Socket, false, "(it is a socket)"},
+        {"a record with a second name", AtRecord::TwoNames, false, "(it has another name too)"},
+        {"the record of another set of files", AtRecord::OtherSet, false,
+         "(it is the record of another set of files)"},
+        {"a file a process that is not the program holds locked", AtRecord::Locked, false,
          "(a process that is not the program holds it locked)"},
     };
     int n = 0;
@@ -421,51 +409,8 @@ TEST_F(StoppedRecord, NothingAtTheRecordsNameStopsASetAside) {
         const std::string path = folder + "kolva.data";
         const std::string record = files::asideRecordName(path);
         writeFile(path, "damaged");
-        files::AsideRecord other;
-        other.number = 2;
-        other.by = "-wal";
-        other.state = "is damaged";
-        other.told = true;
-        const std::string whole = files::encodeAsideRecord(other);
-        std::unique_ptr<BoundSocket> socket;
-        int locker = -1;
-        switch (c.kind) {
-            case Empty:
-                writeFile(record, "");
-                break;
-            case CutShort:
-                // In its last line: what comes before it would read as a whole record.
-                writeFile(record, whole.substr(0, whole.size() - 2));
-                break;
-            case LaterVersion:
-                writeFile(record, "kolva set-aside 3\nnumber 1\nsomething new\n");
-                break;
-            case Folder:
-                ASSERT_EQ(::mkdir(record.c_str(), 0755), 0);
-                break;
-            case Link:
-                ASSERT_EQ(::symlink("nowhere", record.c_str()), 0);
-                break;
-            case Pipe:
-                ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
-                break;
-            case Socket:
-                socket = std::make_unique<BoundSocket>(record);
-                break;
-            case TwoNames:
-                writeFile(record, whole);
-                ASSERT_EQ(::link(record.c_str(), (folder + "its other name").c_str()), 0);
-                break;
-            case OtherSet:
-                writeFile(record, whole);
-                break;
-            case LockedByAnother:
-                writeFile(record, "x\n");
-                locker = ::open(record.c_str(), O_RDONLY);
-                ASSERT_EQ(::flock(locker, LOCK_EX), 0);
-                break;
-        }
-        const struct stat before = entryAt(record);
+        const AtRecordName made(c.kind, record);
+        ASSERT_TRUE(made.ok());
         log->clear();
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(files::setAsideDamaged(readNow(path), "TEST", "what was wrong", kHeld), files::Aside::Kept);
@@ -480,17 +425,13 @@ TEST_F(StoppedRecord, NothingAtTheRecordsNameStopsASetAside) {
         if (c.ours) {
             EXPECT_FALSE(existsOnDisk(record)) << "its own damaged record stays";
         } else {
-            const struct stat after = entryAt(record);
-            EXPECT_TRUE(after.st_ino == before.st_ino && after.st_mode == before.st_mode &&
-                        after.st_size == before.st_size && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec)
-                << "the stranger was touched";
+            EXPECT_TRUE(made.untouched(record)) << "the stranger was touched";
         }
         ::testing::internal::CaptureStderr();
         newRun().claim(path, "TEST", kHeld);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the next start";
         EXPECT_EQ(readDisk(path), bytesOf("saved"));
         EXPECT_FALSE(existsOnDisk(path + ".bad.2"));
-        if (locker >= 0) ::close(locker);
     }
 }
 

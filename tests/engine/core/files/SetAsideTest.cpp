@@ -35,13 +35,7 @@ std::string bytesOfPart(const std::string& suffix) {
 
 // The told lines a run wrote ("told <aside>"), in order.
 std::vector<std::string> toldIn(const std::string& said) {
-    std::vector<std::string> told;
-    for (size_t at = 0; (at = said.find("told ", at)) != std::string::npos;) {
-        const size_t end = said.find('\n', at);
-        told.push_back(said.substr(at + 5, end - at - 5));
-        at = end;
-    }
-    return told;
+    return SystemCallTrace::linesMarked(said, "told ");
 }
 
 class SetAsideKilled : public FilesTest {
