@@ -373,6 +373,38 @@ TEST_F(StoppedRecord, AClaimWhoseFileLeftIsToldOnceAndNeverUsedForAnother) {
     EXPECT_FALSE(existsOnDisk(files::asideRecordName(other)));
 }
 
+// A stopped set-aside that a keep meets, of another file than the one read (the player's link
+// led to another target when it was cut short), is ended first, told once, and the file read is
+// then kept under a number of its own, the player's link to it with it.
+TEST_F(StoppedRecord, AStoppedSetAsideOfAnotherFileIsEndedBeforeTheFileReadIsKept) {
+    const std::string data = scratch + "data/", sync = scratch + "sync/", moved = scratch + "moved/";
+    for (const std::string& folder : {data, sync, moved}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    }
+    const std::string name = data + "kolva.data", before = sync + "kolva.data", now = moved + "kolva.data";
+    // Cut short after its claim: the old target linked under its number, still at its name.
+    writeFile(before, "the old target, damaged");
+    ASSERT_EQ(::link(before.c_str(), (before + ".bad").c_str()), 0);
+    leaveRecord(name, files::fileIdAt(before), before, /*stays=*/false, /*told=*/false);
+    writeFile(now, "the new target, damaged");
+    ASSERT_EQ(::symlink(now.c_str(), name.c_str()), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(files::setAsideDamaged(readNow(now, name), "TEST", "what was wrong", kHeld),
+              files::Aside::Kept);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string(program_invocation_short_name) + ": \"" + before +
+                  "\" is damaged (what was wrong); kept as \"" + before + ".bad\"\n" +
+                  program_invocation_short_name + ": \"" + now +
+                  "\" is damaged (what was wrong); kept as \"" + now + ".bad\"\n");
+    EXPECT_EQ(readDisk(before + ".bad"), bytesOf("the old target, damaged"));
+    EXPECT_EQ(readDisk(now + ".bad"), bytesOf("the new target, damaged"));
+    EXPECT_FALSE(existsOnDisk(before));
+    EXPECT_FALSE(existsOnDisk(now));
+    struct stat st {};
+    EXPECT_NE(::lstat(name.c_str(), &st), 0) << "the player's link to the file kept stays";
+    EXPECT_FALSE(existsOnDisk(files::asideRecordName(name)));
+}
+
 // ---- What stands at a record's name -------------------------------------------------------
 
 // What the program did not write at a record's name is left as it is and never stops a
