@@ -78,9 +78,10 @@ void splitIntList(const std::string& text, char separator, std::vector<int>& out
     if (!item.empty()) out.push_back(parseIntField(item));
 }
 
-bool writeFileAtomic(const std::string& path, const void* bytes, size_t length, std::string* why) {
+bool writeFileAtomic(const std::string& path, const void* bytes, size_t length, std::string* why,
+                     ge2d::files::FileVersion* written) {
     // Save files are the player's alone: owner-only, as the preferences are.
-    return ge2d::files::writeFileAtomically(path, bytes, length, "GAMEDATA", 0600, why);
+    return ge2d::files::writeFileAtomically(path, bytes, length, "GAMEDATA", 0600, why, written);
 }
 
 int32_t getCurrentSeconds() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/FileRead.h"
 #include "game/rules/FloatCompare.h"
 
 using CsvRow = std::vector<std::string>;
@@ -29,9 +30,10 @@ int parseIntField(const std::string& text);
 float parseFloatField(const std::string& text);
 
 // Writes a save file as every file of the program is written (files::writeFileAtomically),
-// owner-only (0600). Answers whether the new contents are in place; on failure the old file
-// is untouched and *why, when given, says why.
-bool writeFileAtomic(const std::string& path, const void* bytes, size_t length, std::string* why = nullptr);
+// owner-only (0600). Answers whether the new contents are in place (the file written in *written,
+// when given); on failure the old file is untouched and *why, when given, says why.
+bool writeFileAtomic(const std::string& path, const void* bytes, size_t length, std::string* why = nullptr,
+                     ge2d::files::FileVersion* written = nullptr);
 
 // Wall-clock seconds since the epoch, as the game's 32-bit counters hold them.
 int32_t getCurrentSeconds();

@@ -148,6 +148,8 @@ void GameData::LoadAll() {
     m_snapshotPath = run.at;
     m_snapshotHeld = run.shared;
     m_snapshotKnown = false;
+    m_snapshotFile = {};
+    m_snapshotLeft = {};
     m_bestShareImage = kBestShareImage;
     m_stageShareImage = kStageShareImage;
     LoadProfile();

@@ -149,6 +149,9 @@ public:
     // Restores the saved run of the current map into the current stage (a damaged one is
     // kept aside as above, one of another map removed).
     bool LoadRunSnapshot();
+    // Removes the saved run this run read or last wrote (the player's link to it first), only
+    // while its name still holds that file: anything else there (another copy's saved run, one
+    // the probe has not met yet) stays, said once in the log.
     void RemoveRunSnapshot();
     // What a save of the run holds now: the stage's part, the map and the run state; false
     // when there is no run to save.
@@ -256,6 +259,9 @@ private:
     bool ReadRunSnapshotOnce(RunSnapshot& s, bool* again);
     // True (and logged) when a file this run has not read stands at the snapshot's name.
     bool IsSnapshotUnread() const;
+    // Says once of each file at the snapshot's name that this run did not read or write that it
+    // stays as it is.
+    void LeaveSnapshot(const std::string& path, const ge2d::files::FileVersion& other);
     void ResetProfile();
     void ReportSaveFailure(const char* what);
     void NotifyRun();
@@ -280,6 +286,10 @@ private:
     bool m_profileShared = false;
     // What stands at the snapshot's name was read or written by this run, or nothing did.
     bool m_snapshotKnown = false;
+    // The saved run this run read or last wrote, the one it may remove; unknown when none.
+    ge2d::files::FileVersion m_snapshotFile;
+    // Another's saved run this run left at the name, said once.
+    ge2d::files::FileVersion m_snapshotLeft;
     TowerTable m_towers;
     UpgradeTable m_upgrades;
     bool m_towersComplete = false;

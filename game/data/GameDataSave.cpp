@@ -238,7 +238,8 @@ void GameData::SaveRunSnapshot() {
     // A damaged run no copy of which could be kept stays the player's; that was told at load.
     if (m_snapshotHeld) {
         ReportSaveFailure("run snapshot");
-    } else if (std::string why; writeFileAtomic(m_snapshotPath, bytes.data(), bytes.size(), &why)) {
+    } else if (std::string why;
+               writeFileAtomic(m_snapshotPath, bytes.data(), bytes.size(), &why, &m_snapshotFile)) {
         m_snapshotKnown = true;
     } else {
         ge2d::tellNotKept(m_snapshotPath, why, kSavesNotKept);
@@ -277,6 +278,7 @@ bool GameData::ReadRunSnapshotOnce(RunSnapshot& s, bool* again) {
     std::string data;
     const FileRead read = m_services.readSave(m_snapshotPath, snapshot::kMostBytes, &data);
     m_snapshotKnown = true;
+    m_snapshotFile = {};
     if (NoSaveRead(read, m_snapshotPath)) return false;
     std::string fault = UnreadSaveFault(read, snapshot::kMostBytes, data);
     if (read.end == ReadEnd::Failed) {
@@ -285,7 +287,10 @@ bool GameData::ReadRunSnapshotOnce(RunSnapshot& s, bool* again) {
         return false;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
-    if (fault.empty() && decodeRunSnapshot(bytes, data.size(), dailyMapCount, s, &fault)) return true;
+    if (fault.empty() && decodeRunSnapshot(bytes, data.size(), dailyMapCount, s, &fault)) {
+        m_snapshotFile = read.version();
+        return true;
+    }
     // A damaged run is the player's still: kept aside, never resumed nor deleted. It leaves its
     // target as a finished run does: the player's link to it first.
     const ge2d::files::Aside aside =
@@ -325,25 +330,45 @@ bool GameData::LoadRunSnapshot() {
 }
 
 void GameData::RemoveRunSnapshot() {
-    if (m_snapshotPath.empty() || m_snapshotHeld || IsSnapshotUnread()) return;
-    // Only the run's own file goes: anything else at its name (a folder, a pipe) is not ours.
-    struct stat st {};
-    if (::lstat(m_snapshotPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (m_snapshotPath.empty() || m_snapshotHeld) return;
+    // Only the saved run this run read or last wrote goes: one that another copy of the game
+    // saved at the name since, or one the start's probe has not met yet, is not this run's to
+    // drop; nor is anything else there (a folder, a pipe).
+    const ge2d::files::FileVersion at = ge2d::files::fileVersionAt(m_snapshotPath);
+    if (!at.known()) return;
+    if (at != m_snapshotFile) {
+        LeaveSnapshot(m_snapshotPath, at);
+        return;
+    }
     // The player's link to it goes first, and is gone on the disk before the file: a link to
     // nothing would be no save. A stop between the two leaves only the finished run's file where
     // the link led. The next saved run is a file of its own at the name.
-    if (ge2d::files::linkLeadsTo(m_snapshotName, m_snapshotPath)) {
+    const std::string target = m_snapshotPath;
+    if (ge2d::files::linkLeadsTo(m_snapshotName, target)) {
         if (!ge2d::files::removePlayersLink(m_snapshotName)) {
             ge2d::logMessage("GAMEDATA: cannot remove \"%s\" (%s)", m_snapshotName.c_str(),
                              std::strerror(errno));
             return;
         }
-        const std::string target = m_snapshotPath;
         m_snapshotPath = m_snapshotName;
-        if (::unlink(target.c_str()) != 0)
-            ge2d::logMessage("GAMEDATA: cannot remove \"%s\" (%s)", target.c_str(), std::strerror(errno));
-        return;
     }
-    if (::unlink(m_snapshotPath.c_str()) != 0)
-        ge2d::logMessage("GAMEDATA: cannot remove \"%s\" (%s)", m_snapshotPath.c_str(), std::strerror(errno));
+    switch (ge2d::files::removeIfStill(target, m_snapshotFile)) {
+        case ge2d::files::Removal::Failed:
+            ge2d::logMessage("GAMEDATA: cannot remove \"%s\" (%s)", target.c_str(), std::strerror(errno));
+            return;
+        case ge2d::files::Removal::Other:
+            LeaveSnapshot(target, ge2d::files::fileVersionAt(target));
+            break;
+        default:
+            break;
+    }
+    m_snapshotFile = {};
+}
+
+// Says once of each saved run at the name that is not this run's that it stays.
+void GameData::LeaveSnapshot(const std::string& path, const ge2d::files::FileVersion& other) {
+    if (other == m_snapshotLeft) return;
+    m_snapshotLeft = other;
+    ge2d::logMessage("GAMEDATA: \"%s\" is not the saved run this run read or wrote; it stays as it is",
+                     path.c_str());
 }

@@ -95,6 +95,8 @@ FileRead readWhole(int fd, size_t most, Room* room) {
     if (static_cast<uint64_t>(std::max<off_t>(st.st_size, 0)) <= most)
         read = readOpen(fd, most, st.st_size, room);
     read.file = fileIdOf(st);
+    read.seconds = int64_t(st.st_mtim.tv_sec);
+    read.nanoseconds = int64_t(st.st_mtim.tv_nsec);
     return read;
 }
 
@@ -107,6 +109,15 @@ FileId fileIdOf(const struct stat& st) {
 FileId fileIdAt(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? fileIdOf(st) : FileId();
+}
+
+FileVersion fileVersionOf(const struct stat& st) {
+    return {fileIdOf(st), int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
+}
+
+FileVersion fileVersionAt(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? fileVersionOf(st) : FileVersion();
 }
 
 namespace {
@@ -149,6 +160,8 @@ int openForReading(const std::string& path, FileRead* why) {
     }
     *why = {ReadEnd::Whole, 0};
     why->file = fileIdOf(st);
+    why->seconds = int64_t(st.st_mtim.tv_sec);
+    why->nanoseconds = int64_t(st.st_mtim.tv_nsec);
     return fd;
 }
 
@@ -159,9 +172,11 @@ FileRead readFileBounded(const std::string& path, size_t most, std::vector<unsig
     if (fd < 0) return read;
     struct stat st {};
     VectorRoom room{out};
-    const FileId file = read.file;
+    const FileRead opened = read;
     read = ::fstat(fd, &st) == 0 ? readOpen(fd, most, st.st_size, &room) : FileRead{ReadEnd::Failed, errno};
-    read.file = file;
+    read.file = opened.file;
+    read.seconds = opened.seconds;
+    read.nanoseconds = opened.nanoseconds;
     ::close(fd);
     if (read.end == ReadEnd::Failed) out->clear();
     return read;

@@ -34,6 +34,23 @@ FileId fileIdOf(const struct stat& st);
 // What is at a name itself (a link is not followed); unknown when nothing is.
 FileId fileIdAt(const std::string& path);
 
+// A file as it was last written: its identity and its modification time. The inode of a removed
+// file is soon given to a new one, so only both together tell that a name still holds the very
+// file an owner read or wrote there.
+struct FileVersion {
+    FileId file;
+    int64_t seconds = 0;  // the modification time
+    int64_t nanoseconds = 0;
+    bool known() const { return file.known(); }
+    bool operator==(const FileVersion& other) const {
+        return file == other.file && seconds == other.seconds && nanoseconds == other.nanoseconds;
+    }
+    bool operator!=(const FileVersion& other) const { return !(*this == other); }
+};
+FileVersion fileVersionOf(const struct stat& st);
+// What is at a name itself (a link is not followed); unknown when nothing is.
+FileVersion fileVersionAt(const std::string& path);
+
 struct FileRead {
     ReadEnd end = ReadEnd::Failed;
     int error = 0;        // the errno of a failed read
@@ -42,6 +59,9 @@ struct FileRead {
     // at the name (a link not followed). Unknown for Missing. An owner that keeps the file aside
     // hands it on, so that only that file is claimed.
     FileId file = {};
+    int64_t seconds = 0;  // the modification time of the file opened
+    int64_t nanoseconds = 0;
+    FileVersion version() const { return {file, seconds, nanoseconds}; }
 };
 
 // Reads at most `most` bytes of a regular file, never waiting: the file is opened without

@@ -119,6 +119,11 @@ bool Temporary::makeBeside(const std::string& path) {
     return false;
 }
 
+FileVersion Temporary::version() const {
+    struct stat st {};
+    return _fd >= 0 && ::fstat(_fd, &st) == 0 ? fileVersionOf(st) : FileVersion();
+}
+
 bool Temporary::fill(const void* data, size_t size, const struct timespec* times) {
     return writeAll(_fd, data, size) && (!times || ::futimens(_fd, times) == 0) && ::fsync(_fd) == 0;
 }
@@ -274,8 +279,18 @@ bool removePlayersLink(const std::string& link) {
     return true;
 }
 
+Removal removeIfStill(const std::string& path, const FileVersion& file) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Removal::Nothing : Removal::Failed;
+    // An owner that knows no file there matches nothing here.
+    if (fileVersionOf(st) != file) return Removal::Other;
+    if (::unlink(path.c_str()) != 0) return errno == ENOENT ? Removal::Nothing : Removal::Failed;
+    syncFolder(path);
+    return Removal::Removed;
+}
+
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
-                         unsigned mode, std::string* why) {
+                         unsigned mode, std::string* why, FileVersion* written) {
     std::string failure;
     int error = EEXIST;
     if (mayWriteAt(path, &failure)) {
@@ -283,9 +298,10 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
         if (!temp.makeBeside(path) || !temp.fill(data, size) || !temp.giveMode(mode)) {
             error = errno;
             failure = std::strerror(error);
-        } else if (placeTemporary(temp.path(), path, &failure)) {
+        } else if (const FileVersion made = temp.version(); placeTemporary(temp.path(), path, &failure)) {
             temp.placed();
             syncFolder(path);
+            if (written) *written = made;
             return true;
         } else {
             error = errno;

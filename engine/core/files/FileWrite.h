@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/files/FileRead.h"
+
 namespace ge2d::files {
 
 // Every file the program writes is a regular file of its own, or nothing, at its name: the
@@ -40,6 +42,20 @@ bool linkNames(const std::string& link, const std::string& path);
 // would be no save. What is no symbolic link (any more) stays. False with errno set.
 bool removePlayersLink(const std::string& link);
 
+// What removeIfStill found at the name.
+enum class Removal {
+    Removed,  // the file its owner knows: removed, the folder synced
+    Other,    // another file (or anything, when the owner knows none): it stays as it is
+    Nothing,  // nothing at all
+    Failed,   // the file its owner knows, which could not be removed: errno says why
+};
+// Removes a file of the player's from its name only while the name still holds `file`, the one
+// its owner read or last wrote there (FileRead::version, writeFileAtomically's `written`): a file
+// another writer put at the name since (a second copy of the program on the same home), or
+// wrote into, is that writer's, and stays. The name itself is looked at: a link there is never
+// followed.
+Removal removeIfStill(const std::string& path, const FileVersion& file);
+
 // A file's name through its folder's real path (no ".." nor link in it), its own name as it is:
 // how the player is told of a file, and how two names of one file compare. The path as given
 // when its folder cannot be resolved.
@@ -58,11 +74,12 @@ bool mayCreateAt(const std::string& path, std::string* why);
 bool noLocksHere(int error);
 
 // Writes the bytes to a temporary file beside the path, flushes and syncs it, then renames
-// it over the path and syncs the folder. True only when every step succeeded; on failure the
-// old file is left as it was, the temporary file is removed, one line is logged, errno says
+// it over the path and syncs the folder. True only when every step succeeded, with the file
+// written in *written when given (what its writer may later remove: removeIfStill); on failure
+// the old file is left as it was, the temporary file is removed, one line is logged, errno says
 // why (EEXIST when mayWriteAt refused the name) and so does *why when given.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, const char* module,
-                         unsigned mode = 0644, std::string* why = nullptr);
+                         unsigned mode = 0644, std::string* why = nullptr, FileVersion* written = nullptr);
 
 // A temporary file of the program's own, beside the file it is to become: made new under a
 // name of the program's pattern (O_EXCL: a link found at the name is never followed), owner-only
@@ -81,6 +98,8 @@ public:
     bool makeBeside(const std::string& path);
     int fd() const { return _fd; }
     const std::string& path() const { return _path; }
+    // The file it is, as written so far (and stays once placed); unknown when none is made.
+    FileVersion version() const;
     // Writes the bytes and, when given, the access and modification times, then syncs it. False
     // with errno set.
     bool fill(const void* data, size_t size, const struct timespec* times = nullptr);
@@ -157,8 +176,9 @@ void syncFolder(const std::string& path);
 bool removeFolderTree(const std::string& path);
 
 inline bool writeFileAtomically(const std::string& path, const std::string& text, const char* module,
-                                unsigned mode = 0644, std::string* why = nullptr) {
-    return writeFileAtomically(path, text.data(), text.size(), module, mode, why);
+                                unsigned mode = 0644, std::string* why = nullptr,
+                                FileVersion* written = nullptr) {
+    return writeFileAtomically(path, text.data(), text.size(), module, mode, why, written);
 }
 
 // The program's temporary files are named this prefix plus six letters or digits: the

@@ -316,14 +316,11 @@ bool leaveName(const std::string& key, const std::string& path, const char* modu
                    std::strerror(errno), file.c_str());
         return false;
     }
-    if (!holdsRecorded(file, record)) return true;  // renamed there
-    if (::unlink(file.c_str()) != 0) {
-        logMessage("%s: cannot remove \"%s\" (%s); its copy stays", module, file.c_str(),
-                   std::strerror(errno));
-        return false;
-    }
-    syncFolder(path);
-    return true;
+    // Renamed there, or another file has the name since: nothing to free.
+    const FileVersion claimed{record.file, record.seconds, record.nanoseconds};
+    if (removeIfStill(file, claimed) != Removal::Failed) return true;
+    logMessage("%s: cannot remove \"%s\" (%s); its copy stays", module, file.c_str(), std::strerror(errno));
+    return false;
 }
 
 // Steps 4 to 7 of a set that leaves its name, its claim made: the companions (unless the player

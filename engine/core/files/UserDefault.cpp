@@ -80,13 +80,19 @@ bool itemAsDouble(const PreferenceStore::Item& item, double* out) {
     }
 }
 
-// Removes the older file once migrated: only a regular file at its name is the one the
-// program wrote; a folder, a pipe, a link put there since is left as it is.
-void removeLegacyFile(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (::unlink(path.c_str()) != 0)
-        logMessage("USERDEFAULT: cannot remove \"%s\" (%s)", path.c_str(), std::strerror(errno));
+// Removes the older file once migrated: only the file this run read or last wrote there; what
+// was put at its name since is left as it is.
+void removeLegacyFile(const std::string& path, const files::FileVersion& file) {
+    switch (files::removeIfStill(path, file)) {
+        case files::Removal::Other:
+            logMessage("USERDEFAULT: \"%s\" is not the file migrated; it stays as it is", path.c_str());
+            break;
+        case files::Removal::Failed:
+            logMessage("USERDEFAULT: cannot remove \"%s\" (%s)", path.c_str(), std::strerror(errno));
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace
@@ -167,6 +173,7 @@ std::unique_ptr<tinyxml2::XMLDocument> UserDefault::readLegacy(bool* again) {
                  files::Aside::Changed;
         return nullptr;
     }
+    _legacyFile = read.version();
     return doc;
 }
 
@@ -175,7 +182,7 @@ tinyxml2::XMLElement* UserDefault::findLegacyElement(const char* key) {
     if (!doc) return nullptr;
     tinyxml2::XMLElement* root = doc->RootElement();
     if (!root->FirstChildElement()) {
-        removeLegacyFile(_legacyPath);  // nothing left to migrate
+        removeLegacyFile(_legacyPath, _legacyFile);  // nothing left to migrate
         _legacyDoc.reset();
         return nullptr;
     }
@@ -192,7 +199,7 @@ void UserDefault::removeLegacyElement(tinyxml2::XMLElement* element) {
     _legacyDoc->Print(&printer);
     // The value is in the store already; a failed save only means it migrates again.
     files::writeFileAtomically(_legacyPath, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1),
-                               "USERDEFAULT", 0600);
+                               "USERDEFAULT", 0600, nullptr, &_legacyFile);
 }
 
 void UserDefault::removeLegacyKey(const char* key) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "core/files/FileRead.h"
 #include "core/files/PreferenceStore.h"
 #include "core/util/ByteBuffer.h"
 
@@ -92,6 +93,7 @@ private:
     std::string _legacyPath;
     PreferenceStore _store;
     std::unique_ptr<tinyxml2::XMLDocument> _legacyDoc;
+    files::FileVersion _legacyFile;  // the legacy file as read or last written: the one removed at the end
     bool _legacyRead = false;
 
     static UserDefault* s_instance;

@@ -2,6 +2,7 @@
 // damaged files treated as absent.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -954,6 +955,105 @@ TEST_F(GameDataTest, ASavedRunThisRunHasNotReadIsNeitherReplacedNorRemoved) {
     stage.canSave = false;
     data->SaveRunSnapshot();
     EXPECT_FALSE(fileExists(data->GetSnapshotPath()));
+}
+
+// Another copy of the game on the same home saves its run at the name while this one plays:
+// this run removes the saved run only while the name holds the file it read or last wrote
+// there, so the other's run stays, to be resumed, said once in the log however often this run
+// comes back to its menu. A file of the same inode written anew is another's too: the inode of
+// a removed file is soon given to a new one.
+TEST_F(GameDataTest, ASavedRunIsRemovedOnlyWhileItsNameHoldsTheFileThisRunReadOrWrote) {
+    const std::vector<uint8_t> ours = encodeRunSnapshot(sampleSnapshot(7, 2, 2));
+    const std::vector<uint8_t> bytes = encodeRunSnapshot(sampleSnapshot(12, 1, 3));
+    const std::string others(bytes.begin(), bytes.end());
+    const std::string name = folder + "kolva4.data";
+    const std::string target = folder + "synced/kolva4.data";
+    ASSERT_EQ(::mkdir((folder + "synced").c_str(), 0700), 0);
+    const auto saveOthers = [&](const std::string& at) {
+        std::string why;
+        ASSERT_TRUE(ge2d::files::writeFileAtomically(at, others, "TEST", 0600, &why)) << why;
+    };
+    const auto startFindingNone = [&](const std::string& at) {
+        data->LoadAll();
+        EXPECT_FALSE(data->HasRunSnapshot());
+        saveOthers(at);
+    };
+    const auto startReadingOurs = [&](const std::string& at) {
+        writeDisk(at, std::string(ours.begin(), ours.end()));
+        data->LoadAll();
+        ASSERT_TRUE(data->HasRunSnapshot());
+        saveOthers(at);
+    };
+    const auto saveOursThenOthers = [&](const std::string& at) {
+        data->LoadAll();
+        EXPECT_FALSE(data->HasRunSnapshot());
+        data->SetCurrentMapId(12);
+        data->SaveRunSnapshot();
+        saveOthers(at);
+    };
+    const auto writtenAnewInPlace = [&](const std::string& at) {
+        data->LoadAll();
+        data->SetCurrentMapId(12);
+        data->SaveRunSnapshot();
+        const ge2d::files::FileId saved = ge2d::files::fileIdAt(at);
+        writeDisk(at, others);
+        const struct timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, at.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        ASSERT_EQ(ge2d::files::fileIdAt(at), saved);
+    };
+    const struct {
+        const char* what;
+        std::function<void(const std::string& at)> play;
+        bool linked;
+    } cases[] = {
+        {"a start that found none", startFindingNone, false},
+        {"a run read at the start", startReadingOurs, false},
+        {"a run this run saved", saveOursThenOthers, false},
+        {"a run this run saved, its inode written anew", writtenAnewInPlace, false},
+        {"a run read behind the player's link", startReadingOurs, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameData::DestroyInstance();
+        restart();
+        FakeStage stage;
+        stage.canSave = false;
+        data->SetCurrentStage(nullptr, &stage);
+        if (c.linked) {
+            ASSERT_EQ(::symlink("synced/kolva4.data", name.c_str()), 0);
+        }
+        const std::string at = c.linked ? target : name;
+        {
+            const ge2d::test::LogCapture capture;
+            stage.canSave = true;
+            ASSERT_NO_FATAL_FAILURE(c.play(at));
+            stage.canSave = false;
+            data->SaveRunSnapshot();  // no run in play: the saved run would go
+            data->RemoveRunSnapshot();
+            data->RemoveRunSnapshot();
+            EXPECT_EQ(readDisk(at), others) << "another's saved run removed";
+            if (c.linked) {
+                EXPECT_TRUE(S_ISLNK(entryAt(name).st_mode)) << "the player's link removed";
+            }
+            EXPECT_EQ(ge2d::test::LogCapture::count(
+                          "GAMEDATA: \"" + at +
+                          "\" is not the saved run this run read or wrote; it stays as it is"),
+                      1u);
+        }
+        data->SetCurrentStage(nullptr, nullptr);
+        // The next start resumes it, and removes it once it is over.
+        GameData::DestroyInstance();
+        restart();
+        data->SetCurrentStage(nullptr, &stage);
+        data->LoadAll();
+        ASSERT_TRUE(data->HasRunSnapshot());
+        EXPECT_EQ(data->GetCurrentMapId(), 12);
+        data->RemoveRunSnapshot();
+        EXPECT_FALSE(fileExists(at));
+        EXPECT_NE(::access(name.c_str(), F_OK), 0);
+        std::remove(name.c_str());
+        data->SetCurrentStage(nullptr, nullptr);
+    }
 }
 
 TEST_F(GameDataTest, DailySnapshotOfAnotherDayIsDiscarded) {

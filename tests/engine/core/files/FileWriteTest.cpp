@@ -501,6 +501,89 @@ TEST(FileWrite, AMoveUnlessTakenNeverReplacesWhatIsAtTheName) {
     }
 }
 
+// A player's file goes from its name only while the name holds the very file its owner read or
+// last wrote there: a file put at the name since, one of the same inode written anew (a removed
+// file's inode is soon another's), or a link is another writer's and stays.
+TEST(FileWrite, APlayersFileIsRemovedOnlyWhileItsNameHoldsTheFileItsOwnerKnows) {
+    using files::Removal;
+    const auto written = [](const std::string& path) {
+        files::FileVersion made;
+        EXPECT_TRUE(files::writeFileAtomically(path, std::string("ours"), "TEST", 0600, nullptr, &made));
+        return made;
+    };
+    const auto read = [&](const std::string& path) {
+        written(path);
+        std::vector<unsigned char> bytes;
+        return files::readWholeBounded(path, 64, &bytes).version();
+    };
+    const auto replaced = [&](const std::string& path) {
+        const files::FileVersion known = written(path);
+        writeFile(path + "-other", "another's");
+        EXPECT_EQ(::rename((path + "-other").c_str(), path.c_str()), 0);
+        return known;
+    };
+    const auto writtenInto = [&](const std::string& path) {
+        const files::FileVersion known = written(path);
+        writeFile(path, "another's");
+        const struct timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        EXPECT_EQ(files::fileIdAt(path), known.file);
+        return known;
+    };
+    const auto linked = [&](const std::string& path) {
+        const files::FileVersion known = written(path + "-target");
+        EXPECT_EQ(::symlink((path + "-target").c_str(), path.c_str()), 0);
+        return known;
+    };
+    const auto none = [&](const std::string& path) {
+        written(path);
+        return files::FileVersion();
+    };
+    const auto removedSince = [&](const std::string& path) {
+        const files::FileVersion known = written(path);
+        EXPECT_EQ(::unlink(path.c_str()), 0);
+        return known;
+    };
+    const struct {
+        const char* what;
+        std::function<files::FileVersion(const std::string& path)> make;
+        Removal removal;
+        int refused;  // the removal's error, when it is made to fail
+    } cases[] = {
+        {"the file written", written, Removal::Removed, 0},
+        {"the file read", read, Removal::Removed, 0},
+        {"another file put at the name since", replaced, Removal::Other, 0},
+        {"the same inode written into since", writtenInto, Removal::Other, 0},
+        {"a link at the name to the file", linked, Removal::Other, 0},
+        {"an owner that knows no file there", none, Removal::Other, 0},
+        {"nothing at the name", removedSince, Removal::Nothing, 0},
+        {"a removal the file system refuses", written, Removal::Failed, EIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = scratchDir();
+        const std::string path = folder + "kolva4.data";
+        const files::FileVersion known = c.make(path);
+        const files::FileVersion before = files::fileVersionAt(path);
+        SystemCallTrace trace(folder);
+        if (c.refused != 0) trace.failAt("unlink kolva4.data", c.refused);
+        errno = 0;
+        EXPECT_EQ(files::removeIfStill(path, known), c.removal);
+        if (c.removal == Removal::Removed) {
+            EXPECT_FALSE(existsOnDisk(path));
+            EXPECT_EQ(trace.steps(), (std::vector<std::string>{"unlink kolva4.data", "sync ."}));
+        } else {
+            EXPECT_EQ(files::fileVersionAt(path), before) << "what is at the name changed";
+        }
+        if (c.removal == Removal::Failed) {
+            EXPECT_EQ(errno, c.refused);
+        }
+        if (c.removal == Removal::Other) {
+            EXPECT_EQ(trace.steps(), std::vector<std::string>{});
+        }
+    }
+}
+
 // The clean-up removes what a killed write of this program left, and nothing else of such a
 // name: not another program's file, a read-only one, one with a second link, one a live writer
 // holds locked, nor a folder, a pipe or a link (another user's: the next case); an earlier

@@ -1,0 +1,75 @@
+// Two copies of the game on one home, as a player who starts the game twice has them: the first
+// goes from its logo to its menu, the second plays a map meanwhile and leaves it mid-wave. The
+// first is held once its start looked for a saved run and found none (its menu shown); the second
+// runs whole meanwhile and saves its run. The first, let go, comes to its menu and ends with no run of its
+// own in play: the second's saved run is not one it read or wrote, so it stays, said once in the
+// first's log, and the next start resumes it.
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "core/files/FileRead.h"
+#include "e2e/ProgramRun.h"
+#include "e2e/StepStop.h"
+#include "game/rules/GameDefaults.h"
+
+namespace ge2d::test::e2e {
+namespace {
+
+class TwoCopies : public ProgramRun {
+protected:
+    std::string script(const std::string& name, const std::string& text) {
+        const std::string path = dir + name;
+        std::ofstream(path) << text;
+        return shellQuoted(path);
+    }
+};
+
+TEST_F(TwoCopies, ARunTheOtherCopySavedOutlivesTheCopyThatNeverReadIt) {
+    const std::string home = dir + "home";
+    for (const char* f : {"", "/data", "/config", "/cache"}) ::mkdir((home + f).c_str(), 0700);
+    const std::string saved = home + "/data/" + gamedefaults::kSnapshotName;
+    // To the menu, and a while there.
+    const Started first =
+        theGame(kHalfSize + kSkipUnread + "--game --ads none --script " + script("first.txt", "wait 400\n"));
+    // A tower built, the wave started, the run left mid-wave.
+    const Started second =
+        theGame(kHalfSize + kSkipUnread + "--play 4 --ads none --script " +
+                script("second.txt", "wait 170\ndrag 120 85 48 446 10\nwait 30\ntap 360 986\nwait 300\n"));
+    Watched watched{home + "/data", {saved}};
+    watched.logLines = true;
+    RunResult played;
+    files::FileId left;  // the second's saved run
+    const StoppedRun held = runStoppedWhen(
+        first, home, watched,
+        [](const std::string& moment, int) {
+            return moment.rfind("after log COMMUNITY: show gamestart", 0) == 0;
+        },
+        [&] {
+            played = runStarted(second, home, false);
+            left = files::fileIdAt(saved);
+        });
+    ASSERT_EQ(held.error, "");
+    ASSERT_TRUE(held.stopped) << "the first copy never showed its menu:\n" << held.output;
+    ASSERT_EQ(played.status, 0) << played.output;
+    ASSERT_TRUE(left.known()) << "the second copy saved no run:\n" << played.output;
+    EXPECT_EQ(held.status, 0) << held.output;
+    EXPECT_EQ(count(held.output, "resuming"), 0u) << "the first copy found a saved run:\n" << held.output;
+
+    EXPECT_EQ(files::fileIdAt(saved), left) << "the first copy removed the second's run:\n" << held.output;
+    EXPECT_EQ(count(held.output, "GAMEDATA: \"" + saved +
+                                     "\" is not the saved run this run read or wrote; it stays as it is\n"),
+              1u)
+        << held.output;
+
+    const RunResult next = runProgram(
+        kHalfSize + kSkipUnread + "--play 4 --ads none --script " + script("next.txt", "wait 10\n"), home);
+    ASSERT_EQ(next.status, 0) << next.output;
+    EXPECT_EQ(linesStartingWith(next.output, "PLAY: resuming the saved run of map 4").size(), 1u)
+        << next.output;
+}
+
+}  // namespace
+}  // namespace ge2d::test::e2e
