@@ -709,10 +709,19 @@ TEST(ToolOutput, AnInputNotThereOrEmptyFailsNamingItAndItsCause) {
     expectAnswers(dir, cases);
 }
 
+// The first line of a file, with its end of line; fails the test when it has no second.
+std::string firstRowOf(const std::string& path) {
+    const std::string text = ge2d::test::readText(path);
+    const size_t end = text.find('\n');
+    EXPECT_LT(end + 1, text.size()) << path << " has one row: the fixture needs more";
+    return text.substr(0, end + 1);
+}
+
 // The data check names each file of a data set it cannot read and why (it said "cfg.csv:
 // missing or out of range" of a folder that is not there, and took any other file missing or
 // empty for a table without rows): a generated data set passes, and with one of its files
-// taken away or emptied fails naming that file alone.
+// taken away or emptied fails naming that file alone. A map file cut to its first row lacks
+// the row its tutorial reads: map 1's crashed the check, writing a tower into a row not there.
 TEST(GameDataCheck, AFileMissingOrEmptyIsNamedWithItsCause) {
     const std::string dir = ge2d::test::scratchDir();
     const std::string source = GE_SOURCE_DIR;
@@ -721,6 +730,8 @@ TEST(GameDataCheck, AFileMissingOrEmptyIsNamedWithItsCause) {
     const ToolAnswer made =
         runTool(dir, "gamedata", "generate --assets " + source + "/assets/gamedata --out ../data");
     ASSERT_EQ(made.status, 0) << made.err;
+    const std::string map1Grid = firstRowOf(dir + "data/map1.csv");
+    const std::string map8Grid = firstRowOf(dir + "data/map8.csv");
     const struct {
         const char* file;
         const char* text;  // what it holds instead; nullptr: taken away
@@ -734,6 +745,9 @@ TEST(GameDataCheck, AFileMissingOrEmptyIsNamedWithItsCause) {
         {"map1.csv", nullptr, "", "No such file or directory"},
         {"wave1.csv", nullptr, "", "No such file or directory"},
         {"chinese_cnt.csv", "", "", "it is empty"},
+        {"map1.csv", map1Grid.c_str(), "map1.csv: no row 2, the pre-placed towers, which the tutorial needs",
+         ""},
+        {"map8.csv", map8Grid.c_str(), "map8.csv: no row 3, the bonus tiles, which the tutorial needs", ""},
     };
     std::vector<Expected> answers = {
         {"gamedata", "check ../data", 0, "gamedata: \"../data\" is a complete data set"}};
@@ -751,6 +765,59 @@ TEST(GameDataCheck, AFileMissingOrEmptyIsNamedWithItsCause) {
         answers.push_back({"gamedata", "check ../" + folder, 1, "gamedata: " + said + "\n"});
     }
     expectAnswers(dir, answers);
+}
+
+// `text` with `from` replaced by `to`; fails the test when `from` is not in it.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << "\"" << from << "\" is not in maps.txt: mend the fixture";
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// A damaged maps.txt fails the generator with one line and leaves its output folder as it was.
+// Cut inside its comments it held no map, so every level was laid out, map 1 without the
+// towers its tutorial needs: all 80 files were written, then their check crashed on map 1. A
+// map cut before its grid was played without cells, a tower off the grid or a stock not a
+// number ended the tool with an exception. A hand-made map 1 without its towers passes the
+// design but not the data check, which ran on the files once written.
+TEST(GameDataGenerate, ADamagedMapsFileFailsWritingNothing) {
+    const std::string dir = ge2d::test::scratchDir();
+    const std::string source = GE_SOURCE_DIR;
+    const std::string maps = ge2d::test::readText(source + "/assets/gamedata/maps.txt");
+    ASSERT_GT(maps.size(), 500u) << "assets/gamedata/maps.txt is missing or short";
+    const size_t map3 = maps.find("\nmap 3\n");
+    ASSERT_NE(map3, std::string::npos) << "maps.txt has no map 3: mend the fixture";
+    const std::string towers = "tower 47 2 1\ntower 39 2 2\ntower 40 2 2\n";
+    const struct {
+        std::string maps;  // what maps.txt holds
+        std::string said;  // after "gamedata: "
+    } cases[] = {
+        {maps.substr(0, 500), "\"../assets0/maps.txt\" holds no map"},
+        {maps.substr(0, maps.find("grid\n", map3)), "\"../assets1/maps.txt\": map 3 has no grid"},
+        {replaced(maps, "tower 47 2 1", "tower 470 2 1"),
+         "\"../assets2/maps.txt\": map 1: bad line \"tower 470 2 1\""},
+        {replaced(maps, "stock 5 10 5", "stock 5 ten 5"),
+         "\"../assets3/maps.txt\": map 8: bad line \"stock 5 ten 5\""},
+        {replaced(maps, towers, ""), "map1.csv: no row 2, the pre-placed towers, which the tutorial needs"},
+    };
+    ::mkdir((dir + "run").c_str(), 0755);
+    std::vector<Expected> answers;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string assets = dir + "assets" + std::to_string(i);
+        std::filesystem::copy(source + "/assets/gamedata", assets, std::filesystem::copy_options::recursive);
+        std::ofstream(assets + "/maps.txt", std::ios::trunc) << cases[i].maps;
+        const std::string out = "out" + std::to_string(i);
+        ::mkdir((dir + out).c_str(), 0755);
+        std::ofstream(dir + out + "/cfg.csv") << "an earlier run's cfg.csv\n";
+        answers.push_back({"gamedata", "generate --assets ../assets" + std::to_string(i) + " --out ../" + out,
+                           1, "gamedata: " + cases[i].said + "\n"});
+    }
+    expectAnswers(dir, answers);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string out = dir + "out" + std::to_string(i);
+        EXPECT_EQ(filesIn(out), "cfg.csv\n") << "case " << i;
+        EXPECT_EQ(ge2d::test::readText(out + "/cfg.csv"), "an earlier run's cfg.csv\n") << "case " << i;
+    }
 }
 
 }  // namespace

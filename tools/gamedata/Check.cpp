@@ -49,10 +49,22 @@ void checkFirstLesson(const MapDesign& d, std::vector<std::string>& p) {
     need(problems.empty(), 1, "a way with towers on 38 and 29", p);
 }
 
+// The row of a map file beyond its first that its tutorial reads, when the file lacks it.
+const char* missingTutorialRow(const MapDesign& d) {
+    if ((d.id == 1 || d.id == 2) && d.map.presetTowers.empty()) return "row 2, the pre-placed towers";
+    if (d.id == 8 && d.map.bonusTags.empty()) return "row 3, the bonus tiles";
+    return nullptr;
+}
+
 }  // namespace
 
 void checkTutorialNeeds(const MapDesign& d, std::vector<std::string>& p) {
     const MapData& m = d.map;
+    // A file without the row is damaged: one line, before anything reads or writes its cells.
+    if (const char* row = missingTutorialRow(d)) {
+        p.push_back(std::string("no ") + row + ", which the tutorial needs");
+        return;
+    }
     int level = 0;
     switch (d.id) {
         case 1:
@@ -83,9 +95,10 @@ constexpr size_t kMostDataBytes = 16 << 20;
 
 // The rows of a data file; false after the problem that names the file and why it cannot be
 // read (a missing or empty file is that, not a table without rows).
-bool readRows(const std::string& path, char separator, CsvRows* rows, std::vector<std::string>& p) {
+bool readRows(const ReadDataFile& read, const std::string& path, char separator, CsvRows* rows,
+              std::vector<std::string>& p) {
     std::string text, why;
-    if (!toolcommand::readFile(path, kMostDataBytes, &text, &why)) {
+    if (!read(path, &text, &why)) {
         p.push_back("cannot read " + ge2d::quotedEscaped(path) + " (" + why + ")");
         return false;
     }
@@ -93,14 +106,14 @@ bool readRows(const std::string& path, char separator, CsvRows* rows, std::vecto
     return true;
 }
 
-void checkTables(const std::string& folder, std::vector<std::string>& p) {
+void checkTables(const ReadDataFile& read, const std::string& folder, std::vector<std::string>& p) {
     CsvRows rows;
-    if (readRows(folder + "tower.csv", ',', &rows, p)) {
+    if (readRows(read, folder + "tower.csv", ',', &rows, p)) {
         TowerTable towers;
         parseTowerTable(rows, towers);
         if (towers.size() != 27 || !isTowerTableComplete(towers)) p.push_back("tower.csv: not the 27 towers");
     }
-    if (!readRows(folder + "upgrade.csv", ',', &rows, p)) return;
+    if (!readRows(read, folder + "upgrade.csv", ',', &rows, p)) return;
     UpgradeTable upgrades;
     parseUpgradeTable(rows, upgrades);
     for (int kind = 1; kind <= 3; ++kind) {
@@ -127,13 +140,13 @@ void checkWaves(const std::string& name, const std::vector<WaveConfig>& waves, s
     }
 }
 
-void checkMapFiles(const std::string& folder, int id, std::vector<std::string>& p) {
+void checkMapFiles(const ReadDataFile& read, const std::string& folder, int id, std::vector<std::string>& p) {
     const std::string mapName = "map" + std::to_string(id) + ".csv";
     MapDesign d;
     d.id = id;
     std::string why;
     CsvRows rows;
-    if (!readRows(folder + mapName, ',', &rows, p)) return;
+    if (!readRows(read, folder + mapName, ',', &rows, p)) return;
     if (!parseMap(rows, d.map, &why)) {
         p.push_back(mapName + ": " + why);
         return;
@@ -143,16 +156,16 @@ void checkMapFiles(const std::string& folder, int id, std::vector<std::string>& 
     checkTutorialNeeds(d, problems);
     for (const std::string& s : problems) p.push_back(mapName + ": " + s);
     const std::string waveName = "wave" + std::to_string(id) + ".csv";
-    if (!readRows(folder + waveName, ',', &rows, p)) return;
+    if (!readRows(read, folder + waveName, ',', &rows, p)) return;
     parseWaves(rows, d.waves);
     checkWaves(waveName, d.waves, p);
 }
 
-void checkLanguage(const std::string& folder, const char* name, int levels, int daily,
-                   std::vector<std::string>& p) {
+void checkLanguage(const ReadDataFile& read, const std::string& folder, const char* name, int levels,
+                   int daily, std::vector<std::string>& p) {
     TextTable texts;
     CsvRows rows;
-    if (!readRows(folder + name, '|', &rows, p)) return;
+    if (!readRows(read, folder + name, '|', &rows, p)) return;
     parseTextTable(rows, texts);
     for (const std::string& key : gameTextKeys(levels, daily)) {
         const auto it = texts.find(key);
@@ -168,22 +181,29 @@ void checkLanguage(const std::string& folder, const char* name, int levels, int 
 
 }  // namespace
 
-bool checkDataFolder(const std::string& folder, std::vector<std::string>& problems) {
+bool checkDataSet(const ReadDataFile& read, const std::string& folder, std::vector<std::string>& problems) {
     const size_t before = problems.size();
     int levels = 0, daily = 0;
     CsvRows rows;
-    if (!readRows(folder + "cfg.csv", ',', &rows, problems)) return false;
+    if (!readRows(read, folder + "cfg.csv", ',', &rows, problems)) return false;
     if (!parseCfg(rows, levels, daily)) {
         problems.push_back("cfg.csv: the counts are out of range");
         return false;
     }
-    checkTables(folder, problems);
-    for (int id = 1; id <= levels; ++id) checkMapFiles(folder, id, problems);
-    for (int i = 0; i < daily; ++i) checkMapFiles(folder, kDailyMapBase + i, problems);
+    checkTables(read, folder, problems);
+    for (int id = 1; id <= levels; ++id) checkMapFiles(read, folder, id, problems);
+    for (int i = 0; i < daily; ++i) checkMapFiles(read, folder, kDailyMapBase + i, problems);
     for (const char* name : {"english.csv", "chinese.csv", "chinese_cnt.csv"}) {
-        checkLanguage(folder, name, levels, daily, problems);
+        checkLanguage(read, folder, name, levels, daily, problems);
     }
     return problems.size() == before;
+}
+
+bool checkDataFolder(const std::string& folder, std::vector<std::string>& problems) {
+    const ReadDataFile fromDisk = [](const std::string& path, std::string* text, std::string* why) {
+        return toolcommand::readFile(path, kMostDataBytes, text, why);
+    };
+    return checkDataSet(fromDisk, folder, problems);
 }
 
 }  // namespace dataset

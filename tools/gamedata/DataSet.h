@@ -5,6 +5,7 @@
 // needs, and a simulated reference defence that must win.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ TowerTable towerTable();
 UpgradeTable upgradeTable();
 
 // --- Maps ---
-// Reads the hand-made maps; false (with a message) on a malformed file.
+// Reads the hand-made maps; false (with a message naming the file) on a malformed one: a map
+// without its grid, a cell off the grid, a file that holds no map.
 bool readHandMaps(const std::string& path, std::vector<MapDesign>& out, std::string& error);
 // Lays out level `id` (or a daily map) from its seed.
 MapData layoutMap(int id, unsigned seed);
@@ -84,9 +86,16 @@ struct ReferenceTower {
 std::vector<ReferenceTower> referenceTowers(const MapDesign& design, const TowerTable& towers);
 // Waves of a daily map the reference defence plays.
 constexpr int kReferenceDailyWaves = 8;
-// What the tutorial scripts of maps 1, 2, 6 and 8 need of their maps.
+// What the tutorial scripts of maps 1, 2, 6 and 8 need of their maps. A map without the row
+// its tutorial reads (the pre-placed towers of maps 1 and 2, the bonus tiles of map 8) is one
+// problem, that row missing.
 void checkTutorialNeeds(const MapDesign& design, std::vector<std::string>& problems);
-// Checks a whole written data folder: files, counts, maps, waves and language keys.
+// Reads the data file at `path` whole: false with why not (strerror's words, "it is empty").
+using ReadDataFile = std::function<bool(const std::string& path, std::string* text, std::string* why)>;
+// Checks a whole data set, each file `folder` + its name read through `read`: files, counts,
+// maps, waves and language keys. The generator checks the files it made before writing any.
+bool checkDataSet(const ReadDataFile& read, const std::string& folder, std::vector<std::string>& problems);
+// The same of a written data folder.
 bool checkDataFolder(const std::string& folder, std::vector<std::string>& problems);
 
 }  // namespace dataset

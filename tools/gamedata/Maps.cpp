@@ -41,8 +41,12 @@ int codeFor(char c) {
     }
 }
 
-int stockValue(const std::string& word) {
-    return word == "-" ? -1 : std::stoi(word);
+// A stock word: "-" for unlimited (-1) or a count; false for anything else.
+bool stockValue(const std::string& word, int* value) {
+    if (word == "-") return *value = -1, true;
+    std::istringstream in(word);
+    char rest = 0;
+    return in >> *value && *value >= 0 && !(in >> rest);
 }
 
 void setLayer(std::vector<int>& layer, int cell, int value) {
@@ -60,17 +64,16 @@ bool readSetting(const std::string& key, std::istringstream& in, MapData& m) {
                                  m.thresholds[2]);
     }
     if (key == "stock") {
-        if (!(in >> s3 >> s2 >> s1)) return false;
-        m.stockKind3 = stockValue(s3);
-        m.stockKind2 = stockValue(s2);
-        m.stockKind1 = stockValue(s1);
-        return true;
+        return in >> s3 >> s2 >> s1 && stockValue(s3, &m.stockKind3) && stockValue(s2, &m.stockKind2) &&
+               stockValue(s1, &m.stockKind1);
     }
-    if (key == "tower" && in >> a >> b >> c) {
+    // A cell off the grid is a bad line, not a layer indexed past its end.
+    const auto onGrid = [&a]() { return a >= 0 && a < kCells; };
+    if (key == "tower" && in >> a >> b >> c && onGrid()) {
         setLayer(m.presetTowers, a, (b == 3 ? 25 : b == 2 ? 35 : 45) + c);
         return true;
     }
-    if (key == "bonus" && in >> a >> b >> c) {
+    if (key == "bonus" && in >> a >> b >> c && onGrid()) {
         setLayer(m.bonusTags, a, 56 + b);
         setLayer(m.bonusRewards, a, 65 + c);
         return true;
@@ -107,26 +110,37 @@ bool readHandMaps(const std::string& path, std::vector<MapDesign>& out, std::str
     if (!in)
         return (error = "cannot read " + ge2d::quotedEscaped(path) + " (" + std::strerror(errno) + ")",
                 false);
-    std::string line;
+    const auto bad = [&path, &error](const std::string& what) {
+        error = ge2d::quotedEscaped(path) + ": " + what;
+        return false;
+    };
+    std::string line, why;
     MapDesign* current = nullptr;
+    // A map ends with its grid: one without (a file cut short after its settings) has no cells
+    // for anything to stand on.
+    const auto gridless = [&current]() { return current && current->map.cellCodes.empty(); };
+    const auto mapName = [&current]() { return "map " + std::to_string(current->id); };
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string key;
         if (!(words >> key) || key[0] == '#') continue;
         if (key == "map") {
+            if (gridless()) return bad(mapName() + " has no grid");
             out.emplace_back();
             current = &out.back();
             words >> current->id;
             current->map.lives = kStartLives;
         } else if (!current) {
-            return (error = "setting before any map: " + line, false);
+            return bad("setting before any map: " + line);
         } else if (key == "grid") {
-            if (!readGrid(in, current->map, error))
-                return (error = "map " + std::to_string(current->id) + ": " + error, false);
+            if (!readGrid(in, current->map, why)) return bad(mapName() + ": " + why);
         } else if (!readSetting(key, words, current->map)) {
-            return (error = "map " + std::to_string(current->id) + ": bad line \"" + line + "\"", false);
+            return bad(mapName() + ": bad line \"" + line + "\"");
         }
     }
+    if (gridless()) return bad(mapName() + " has no grid");
+    // One cut inside its comments holds no map: the generator would lay out every level itself.
+    if (out.empty()) return (error = ge2d::quotedEscaped(path) + " holds no map", false);
     return true;
 }
 

@@ -6,15 +6,16 @@
 // Generating lays out each map, plays it with the reference defence and keeps it only
 // when that defence wins; a hand-made map that fails stops the build. The summary shows the
 // difficulty rising: first and last wave hit points and the lives the defence keeps. The
-// data files are written together, all or none, once every one is made; a failure is one line
-// on standard error naming the file and its cause. -h or --help prints the usage; a command
-// line it cannot run is one line naming the word at fault, status 2.
+// data files are written together, all or none, once every one is made and passes the check;
+// a failure is one line on standard error naming the file and its cause. -h or --help prints the usage; a
+// command line it cannot run is one line naming the word at fault, status 2.
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,13 +119,30 @@ bool generateMaps(const std::string& assets, const std::string& out, Outputs* ou
     return true;
 }
 
+// The made files pass the data check before any is written: written first, a set that failed
+// it stayed in the folder, all of it, however the write itself was all or none.
+bool passesCheck(const std::string& out, const Outputs& outputs) {
+    std::map<std::string, const std::string*> made;
+    for (const auto& [path, text] : outputs) made[path] = &text;
+    const ReadDataFile fromMade = [&made](const std::string& path, std::string* text, std::string* why) {
+        const auto it = made.find(path);
+        if (it == made.end()) return *why = std::strerror(ENOENT), false;
+        if (it->second->empty()) return *why = "it is empty", false;
+        return *text = *it->second, true;
+    };
+    std::vector<std::string> problems;
+    const bool ok = checkDataSet(fromMade, out, problems);
+    for (const std::string& p : problems) tool().fail(p);
+    return ok;
+}
+
 int generate(const std::string& assets, const std::string& out) {
     const std::string cfg = std::to_string(kLevels) + "," + std::to_string(kDailyMaps) + "\n";
     Outputs outputs = {
         {out + "cfg.csv", cfg}, {out + "tower.csv", towerCsv()}, {out + "upgrade.csv", upgradeCsv()}};
     for (const char* lang : {"english.csv", "chinese.csv", "chinese_cnt.csv"})
         if (!copyFile(assets + "lang/" + lang, out + lang, &outputs)) return toolcommand::kFailed;
-    if (!generateMaps(assets, out, &outputs)) return toolcommand::kFailed;
+    if (!generateMaps(assets, out, &outputs) || !passesCheck(out, outputs)) return toolcommand::kFailed;
     return toolcommand::writeOutputs(tool(), outputs) ? toolcommand::kDone : toolcommand::kFailed;
 }
 
