@@ -820,4 +820,17 @@ TEST(GameDataGenerate, ADamagedMapsFileFailsWritingNothing) {
     }
 }
 
+// A sound named twice is one file made twice: soundgen made both, the later replacing the
+// earlier, and said "2 sounds" of the one file left. It fails naming both lines, writing
+// nothing, its work folder neither.
+TEST(SoundGenDescription, ASoundNamedTwiceFailsNamingBothLines) {
+    const std::string dir = ge2d::test::scratchDir();
+    ::mkdir((dir + "run").c_str(), 0755);
+    std::ofstream(dir + "twice.txt") << "sound 201.mp3\nlayer 0.1 sine 440\n# the same name again\n"
+                                        "sound 202.mp3\nlayer 0.1 sine 550\nsound 201.mp3 norm -6\n"
+                                        "layer 0.1 sine 660\n";
+    expectAnswers(dir, {{"soundgen", "--description ../twice.txt --work w --out o", 1,
+                         "soundgen: \"../twice.txt\" line 6: 201.mp3 is given on line 1 too\n"}});
+}
+
 }  // namespace

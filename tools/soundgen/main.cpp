@@ -22,7 +22,7 @@
 //                                 notes join without clicks
 // A sound's layers and voices are mixed; the voices of one sound must be equally long (a
 // loop of music then repeats in time). Errors name the line and stop the tool; a description
-// without a sound (empty, or comments only) fails it too.
+// without a sound (empty, or comments only), or naming a sound twice, fails it too.
 //
 // Every step stays within full scale: the synth runs at the output rate (no resampling),
 // each layer and note is made with headroom before its effects, and the mix is scaled so
@@ -164,6 +164,13 @@ bool parseDescription(const std::string& file, std::vector<Sound>* sounds) {
             }
             if (w.size() == 4 && !parseNumber(w[3], &s.norm))
                 return fail(file, line, "bad norm \"" + w[3] + "\"");
+            // One file a name: the later sound would replace the earlier in the work folder
+            // and in the output.
+            for (const Sound& earlier : *sounds) {
+                if (earlier.name == s.name)
+                    return fail(file, line,
+                                s.name + " is given on line " + std::to_string(earlier.line) + " too");
+            }
             sounds->push_back(s);
             continue;
         }
