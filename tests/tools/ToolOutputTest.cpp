@@ -640,6 +640,17 @@ TEST(ToolOutput, AnInputNotThereOrEmptyFailsNamingItAndItsCause) {
     std::ofstream(dir + "nodir.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n</fontconfig>\n";
     std::ofstream(dir + "noface.conf")
         << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << dir << "empty</dir></fontconfig>\n";
+    // The build's own that fontconfig loads with a warning: an element it does not know, and
+    // another root element.
+    ASSERT_NE(whole.find("<fontconfig>\n"), std::string::npos)
+        << fontsConf << " has changed: mend the fixture";
+    const size_t root = whole.find("<fontconfig>\n");
+    const size_t line = static_cast<size_t>(std::count(whole.begin(), whole.begin() + root, '\n')) + 1;
+    std::ofstream(dir + "unknown.conf") << std::string(whole).insert(root + 12, "<bogus/>");
+    std::string wrongRoot = whole;
+    wrongRoot.replace(wrongRoot.rfind("</fontconfig>"), 13, "</fontconfigs>")
+        .replace(root, 12, "<fontconfigs>");
+    std::ofstream(dir + "root.conf") << wrongRoot;
     // The build's own beside a drawing with a word, which rsvg-convert sets through it.
     std::ofstream(dir + "fonts.conf") << whole;
     ::mkdir((dir + "words").c_str(), 0755);
@@ -678,6 +689,13 @@ TEST(ToolOutput, AnInputNotThereOrEmptyFailsNamingItAndItsCause) {
         {"artgen", conf + "../noface.conf", 1,
          "artgen: cannot use \"../noface.conf\" as a fontconfig file (its font folders hold no face it "
          "accepts)"},
+        // Fontconfig's warning is the cause (it drew, and each rasteriser said the warning).
+        {"artgen", conf + "../unknown.conf", 1,
+         "artgen: cannot use \"../unknown.conf\" as a fontconfig file (fontconfig: line " +
+             std::to_string(line) + ": unknown element \"bogus\")"},
+        {"artgen", conf + "../root.conf", 1,
+         "artgen: cannot use \"../root.conf\" as a fontconfig file (fontconfig: line " +
+             std::to_string(line) + ": unknown element \"fontconfigs\")"},
         // The build's own, named relative to the working folder, sets the words without a word
         // from fontconfig (drawn into a folder beside, as this one stays empty).
         {"artgen", "--art ../words --out ../drawn --fonts-conf ../fonts.conf" + faces + " --jobs 1", 0,
@@ -831,6 +849,65 @@ TEST(SoundGenDescription, ASoundNamedTwiceFailsNamingBothLines) {
                                         "layer 0.1 sine 660\n";
     expectAnswers(dir, {{"soundgen", "--description ../twice.txt --work w --out o", 1,
                          "soundgen: \"../twice.txt\" line 6: 201.mp3 is given on line 1 too\n"}});
+}
+
+// Sets an environment variable for as long as it lives; the tools it starts inherit it.
+struct ScopedEnv {
+    ScopedEnv(const char* name, const std::string& value) : name(name) {
+        const char* was = std::getenv(name);
+        had = was != nullptr;
+        if (had) before = was;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had)
+            ::setenv(name, before.c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    const char* name;
+    bool had = false;
+    std::string before;
+};
+
+// What a rasteriser says on standard error is the tool's to tell: its lines reached the user
+// raw, between the tool's own, and a rasteriser that drew and warned passed with status 0. A
+// stand-in rsvg-convert first on the path says a line, then draws with the real one or fails.
+TEST(ToolOutput, ARasterisersWordsAreToldInTheToolsLines) {
+    const ToolInputs in;
+    expectFaces(in);
+    if (HasFatalFailure()) return;
+    makeArtFolder(in.dir + "art");
+    ::mkdir((in.dir + "run").c_str(), 0755);
+    ::mkdir((in.dir + "bin").c_str(), 0755);
+    const std::string said = "a word of its own";
+    const struct {
+        const char* after;    // what the stand-in does once it has said its line
+        const char* outcome;  // the tool's words for the job
+    } cases[] = {
+        {"PATH=${PATH#*:} exec rsvg-convert \"$@\"", "rsvg-convert said: "},
+        {"exit 3", "rsvg-convert failed: "},
+    };
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        const std::string standIn = in.dir + "bin/rsvg-convert";
+        std::ofstream(standIn, std::ios::trunc) << "#!/bin/sh\necho '" << said << "' >&2\n"
+                                                << c.after << "\n";
+        ASSERT_EQ(::chmod(standIn.c_str(), 0755), 0);
+        ToolAnswer answer;
+        {
+            const ScopedEnv env("PATH", in.dir + "bin:" + path);
+            answer = runTool(in.dir, "artgen",
+                             "--art ../art --out ../out --fonts-conf " + in.fontsConf + " --latin-face " +
+                                 in.latin + " --chinese-face " + in.chinese + " --jobs 1");
+        }
+        EXPECT_EQ(answer.status, 1) << answer.err;
+        EXPECT_EQ(answer.err, "artgen: some images were not drawn:\n  loose/plate.png: " +
+                                  std::string(c.outcome) + said + "\n");
+        EXPECT_EQ(filesIn(in.dir + "out/loose"), "") << "a failed run leaves its image folders empty";
+    }
+    EXPECT_EQ(filesIn(in.dir + "run"), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -52,12 +53,16 @@ private:
     int _saved = -1;
 };
 
-// Fontconfig's first error without its heading and the file's name: "line 1: syntax error".
-std::string firstError(const std::string& said, const std::string& path) {
-    const std::string heading = "Fontconfig error: ";
-    const size_t at = said.find(heading);
-    if (at == std::string::npos) return "fontconfig cannot parse it";
-    std::string line = said.substr(at + heading.size());
+// Fontconfig's first error or warning without its heading and the file's name: "line 1:
+// syntax error"; empty when it said neither.
+std::string firstMessage(const std::string& said, const std::string& path) {
+    size_t at = std::string::npos, headingSize = 0;
+    for (const char* heading : {"Fontconfig error: ", "Fontconfig warning: "}) {
+        const size_t found = said.find(heading);
+        if (found < at) at = found, headingSize = std::strlen(heading);
+    }
+    if (at == std::string::npos) return "";
+    std::string line = said.substr(at + headingSize);
     line = line.substr(0, line.find('\n'));
     const std::string named = "\"" + path + "\", ";
     if (line.compare(0, named.size(), named) == 0) line = line.substr(named.size());
@@ -78,6 +83,25 @@ std::string whyNoFace(FcConfig* config) {
     return "";
 }
 
+// Loads the file into `config` and builds its faces; empty when that went without a word
+// from fontconfig and found a face, why not otherwise. A file loaded with a warning (an
+// element it does not know, a wrong root element) is one it read otherwise than written, and
+// every rasteriser would say the warning again.
+std::string loadedWithoutWord(FcConfig* config, const std::string& path) {
+    std::string said;
+    bool loaded = false;
+    {
+        CapturedErrors errors;
+        loaded = FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue);
+        said = errors.said();
+    }
+    std::string why = firstMessage(said, path);
+    if (!why.empty() || !loaded) return why.empty() ? "fontconfig cannot parse it" : why;
+    CapturedErrors errors;
+    why = whyNoFace(config);
+    return why.empty() ? firstMessage(errors.said(), path) : why;
+}
+
 }  // namespace
 
 bool loadFontsConf(const std::string& path, std::string* handOn, std::string* error) {
@@ -86,11 +110,7 @@ bool loadFontsConf(const std::string& path, std::string* handOn, std::string* er
     FcConfig* config = failed ? nullptr : FcConfigCreate();
     std::string why = failed ? failed.message() : !config ? "fontconfig cannot make a configuration" : "";
     if (config) {
-        CapturedErrors errors;
-        if (FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(absolute.c_str()), FcTrue))
-            why = whyNoFace(config);
-        else
-            why = firstError(errors.said(), absolute);
+        why = loadedWithoutWord(config, absolute);
         FcConfigDestroy(config);
     }
     if (why.empty()) {

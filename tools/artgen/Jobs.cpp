@@ -1,12 +1,16 @@
 #include "Jobs.h"
 
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <map>
+
+#include "core/util/Utils.h"
 
 extern char** environ;
 
@@ -21,6 +25,29 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return out;
 }
 
+// What a job says on standard error goes to a file of memory of its own, read once the job
+// has ended: a pipe would fill, and hold the job up, while the tool waits for another.
+constexpr size_t kMostSaid = 4096;
+
+// The first line of what a job said, its bytes outside printable ASCII escaped; empty when it
+// said nothing.
+std::string firstLineSaid(int said) {
+    std::string text(kMostSaid, '\0');
+    const ssize_t read = said < 0 ? -1 : ::pread(said, text.data(), text.size(), 0);
+    text.resize(read > 0 ? static_cast<size_t>(read) : 0);
+    const size_t start = text.find_first_not_of("\n");
+    if (start == std::string::npos) return "";
+    const size_t end = text.find('\n', start);
+    return ge2d::escapeBytes(
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start),
+        [](unsigned char c) { return c < 0x20 || c >= 0x7f; }, "\\x");
+}
+
+struct Running {
+    size_t job = 0;
+    int said = -1;  // its standard error
+};
+
 }  // namespace
 
 bool runJobs(const std::vector<Job>& jobs, int parallel, const std::vector<std::string>& environment,
@@ -29,20 +56,27 @@ bool runJobs(const std::vector<Job>& jobs, int parallel, const std::vector<std::
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     std::vector<char*> envp = pointers(env);
 
-    std::map<pid_t, size_t> running;
+    std::map<pid_t, Running> running;
     std::string failures;
     size_t next = 0;
     while (next < jobs.size() || !running.empty()) {
         while (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
             std::vector<std::string> args = jobs[next].argv;
             std::vector<char*> argv = pointers(args);
+            const int said = ::memfd_create("said", MFD_CLOEXEC);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            if (said >= 0) posix_spawn_file_actions_adddup2(&actions, said, STDERR_FILENO);
             pid_t pid = 0;
-            const int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data());
+            const int rc =
+                said < 0 ? errno : posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+            posix_spawn_file_actions_destroy(&actions);
             if (rc != 0) {
                 failures += "\n  " + jobs[next].label + ": cannot start " + jobs[next].argv[0] + " (" +
                             std::strerror(rc) + ")";
+                if (said >= 0) ::close(said);
             } else {
-                running[pid] = next;
+                running[pid] = {next, said};
             }
             ++next;
         }
@@ -56,8 +90,16 @@ bool runJobs(const std::vector<Job>& jobs, int parallel, const std::vector<std::
         }
         auto it = running.find(done);
         if (it == running.end()) continue;
+        const Job& job = jobs[it->second.job];
+        // Whatever a job said is told here, in the tool's words: a rasteriser that warns (of
+        // a face, of the drawing) may have drawn something else than asked.
+        const std::string said = firstLineSaid(it->second.said);
+        ::close(it->second.said);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            failures += "\n  " + jobs[it->second].label + ": " + jobs[it->second].argv[0] + " failed";
+            failures +=
+                "\n  " + job.label + ": " + job.argv[0] + " failed" + (said.empty() ? "" : ": " + said);
+        } else if (!said.empty()) {
+            failures += "\n  " + job.label + ": " + job.argv[0] + " said: " + said;
         }
         running.erase(it);
     }

@@ -12,7 +12,9 @@ struct Job {
 };
 
 // Runs every job with at most `parallel` at once; `environment` entries ("NAME=value") are
-// added to the program's own. False with the failed jobs listed in *error.
+// added to the program's own. A job fails when it exits other than with 0 or says anything on
+// standard error, which is kept from the tool's own. False with the failed jobs listed in
+// *error, a line each with the first line the job said.
 bool runJobs(const std::vector<Job>& jobs, int parallel, const std::vector<std::string>& environment,
              std::string* error);
 
