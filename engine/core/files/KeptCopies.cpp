@@ -196,7 +196,8 @@ bool linkUnlessTaken(const std::string& from, const std::string& to) {
 }
 
 // The claim at one name of the file `id` only: a link; a copy where that link is refused; for a
-// set that leaves its name, a rename of what can be neither linked nor copied. A name that
+// set that leaves its name, a rename of what can be neither linked nor copied (nor copied for
+// want of room). A name that
 // holds another file by then is not claimed (ESTALE). False with errno set.
 bool claimAt(const std::string& from, const std::string& to, bool stays, const FileId& id) {
     if (fileIdAt(from) != id) {
@@ -218,7 +219,10 @@ bool claimAt(const std::string& from, const std::string& to, bool stays, const F
     if (errno == ESTALE) return false;
     // What is no regular file cannot be copied either: the link's refusal says why.
     if (errno == EINVAL || errno == ELOOP) errno = linkError;
-    if (stays || (errno != EFBIG && !cannotLinkError(errno))) return false;
+    // A rename needs no room: a file too long to copy, or whose copy finds no room, leaves its
+    // name that way.
+    const bool renamed = errno == EFBIG || errno == ENOSPC || errno == EDQUOT || cannotLinkError(errno);
+    if (stays || !renamed) return false;
     if (fileIdAt(from) != id) {
         errno = ESTALE;
         return false;
@@ -344,9 +348,11 @@ Aside endLeaving(const std::string& key, const std::vector<std::string>& compani
 }
 
 // Ends a stopped run's set-aside, held, acting only on the files its record shows are its own
-// (the table in KeptCopies.h). False with errno set when the set could not be ended.
+// (the table in KeptCopies.h). `replaced`: a claim at another place takes the record's place, so a
+// kept copy whose file is still in use there is ended too, its copy told. False with errno set
+// when the set could not be ended.
 bool endStopped(const std::string& key, const std::vector<std::string>& companions, const char* module,
-                const TellFor& tellFor, HeldAside* held) {
+                const TellFor& tellFor, HeldAside* held, bool replaced = false) {
     const AsideRecord record = held->record();
     const std::string path = placeOf(key, record);
     const ClaimSeen seen = seeClaim(path, record);
@@ -358,7 +364,8 @@ bool endStopped(const std::string& key, const std::vector<std::string>& companio
         held->remove();
         return true;
     }
-    if (record.stays && seen.atName) return true;  // its owner's next keep or mend uses it again
+    // Its owner's next keep or mend uses it again.
+    if (record.stays && seen.atName && !replaced) return true;
     if (record.stays || seen.other) {
         // The claimed file has left its name (another may have taken it, which is not this
         // set-aside's, nor are its companions or the link to it): only the copy is told.
@@ -413,7 +420,10 @@ Aside claim(const KeptFile& file, bool stays, const std::string& state, const ch
                 record.state = state;
                 return held->rewrite(record) ? Aside::Kept : Aside::NotKept;
             }
-            if (!endStopped(key, file.companions, module, tellFor, held)) return Aside::NotKept;
+            // A record of another place (the player's link leads elsewhere now) is ended whole:
+            // the claim made next takes its place.
+            if (!endStopped(key, file.companions, module, tellFor, held, path != file.path))
+                return Aside::NotKept;
             break;
         }
     }

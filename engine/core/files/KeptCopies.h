@@ -59,8 +59,8 @@ bool cannotLinkError(int error);
 //      (cannotLinkError), a copy (copyUnlessTaken), only of the file read; a name taken
 //      meanwhile sends the claim to the next free number, the record rewritten first; the
 //      folder synced. The file stays at its name. What can be neither linked nor copied (a
-//      folder; a file longer than a copy takes where links are refused) is renamed there
-//      instead, when the set leaves its name: its rename is the claim;
+//      folder; a file longer than a copy takes, or whose copy finds no room, where links are
+//      refused) is renamed there instead, when the set leaves its name: its rename is the claim;
 //   4. companions: each goes under the number by a rename, the folder synced;
 //   5. told, in the caller's words, and the record marked told: made whole beside it before the
 //      telling, renamed over it after, so that only a stop between the two tells again;
@@ -90,8 +90,9 @@ bool cannotLinkError(int error);
 //   a kept copy / a mend | the claimed file still at its name         | leaves it for the owner's
 //                        |                                            | next keep or mend, which
 //                        |                                            | uses the claim again
-//   a kept copy / a mend | the claimed file gone from its name        | tells once; removes the
-//                        |                                            | record
+//   a kept copy / a mend | the claimed file gone from its name; or    | tells once; removes the
+//                        | a keep meets it of another place (the      | record
+//                        | player's link leads elsewhere now)         |
 //   a set-aside          | another file at the claimed file's name    | tells once of the claimed
 //                        |                                            | file; moves, removes and
 //                        |                                            | tells of nothing else (nor
@@ -181,8 +182,8 @@ Aside keepCopy(const KeptFile& file, const char* module, const std::string& stat
 // Keeps a copy and removes the file from its name, for a file whose absence reads as its start
 // values: the path holds the file or nothing. Kept (or Unfinished), NotKept (told) or Changed.
 // The set-aside of a file without companions (setAside): what can be neither linked nor copied
-// (a folder at the name, a file longer than a copy takes where links are refused) is renamed to
-// its copy name instead, and told after.
+// (a folder at the name, a file longer than a copy takes, or whose copy finds no room, where
+// links are refused) is renamed to its copy name instead, and told after.
 Aside setAsideDamaged(const KeptFile& file, const char* module, const std::string& what,
                       const char* whenHeld);
 // The same with the state worded by the caller ("was written by a newer version (...)").

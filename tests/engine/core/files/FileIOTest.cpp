@@ -467,17 +467,27 @@ TEST_F(FileIOSetAside, AKeepKilledAtTheLastNameIsFoundThere) {
 }
 
 // Where no link is taken, a file longer than a copy may be is renamed to its copy name, told
-// once it is there; one whose copy fails otherwise (its sync) stays as it is, and the line says
-// why.
+// once it is there, and so is one whose copy finds no room (a full folder, a quota): a rename
+// needs none. One whose copy fails otherwise (its sync), or whose record cannot be written, or a
+// copy of a file that stays at its name in use, stays as it is, and the line says why.
 TEST_F(FileIOSetAside, WhereNoLinkIsTakenAFileTooLongToCopyIsRenamedAndOneNoCopyTakesStays) {
+    // The record's temporary comes first, the copy's second.
+    const char* record = "sync .tmp-1";
+    const char* copy = "sync .tmp-2";
     const struct {
         const char* what;
         off_t size;
-        const char* failedSync;  // the step that fails with EIO, if any
-        const char* error;       // why it stays; none when it is renamed aside
+        const char* failedSync;  // the step that fails with `syncError`, if any
+        int syncError;
+        const char* error;   // why it stays; none when it is renamed aside
+        bool stays = false;  // a kept copy of a file in use: it never leaves its name
     } cases[] = {
-        {"longer than a copy may be", off_t(files::kMostCopiedBytes) + 1, nullptr, nullptr},
-        {"its copy's sync failing", 7, "sync .tmp-1", "Input/output error"},
+        {"longer than a copy may be", off_t(files::kMostCopiedBytes) + 1, nullptr, 0, nullptr},
+        {"its copy finding no room", 7, copy, ENOSPC, nullptr},
+        {"its copy over the quota", 7, copy, EDQUOT, nullptr},
+        {"its copy's sync failing", 7, copy, EIO, "Input/output error"},
+        {"its record's sync failing", 7, record, EIO, "Input/output error"},
+        {"a file in use whose copy finds no room", 7, copy, ENOSPC, "No space left on device", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -486,9 +496,17 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenAFileTooLongToCopyIsRenamedAndOneNoCopy
         ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
         SystemCallTrace trace(scratch);
         trace.refuseEvery("link", EPERM);
-        if (c.failedSync) trace.failAt(c.failedSync, EIO);
+        if (c.failedSync) trace.failAt(c.failedSync, c.syncError);
         bool kept = c.error != nullptr;  // the wrong answer, until it is given
-        EXPECT_EQ(setAside(path, &kept), c.error ? toldHeld(path, c.error) : toldKeptAs(path, path + ".bad"));
+        if (c.stays) {
+            ::testing::internal::CaptureStderr();
+            kept = files::keepCopy(readNow(path), "TEST", "is damaged (what was wrong)", kHeld) ==
+                   files::Aside::Kept;
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), toldHeld(path, c.error));
+        } else {
+            EXPECT_EQ(setAside(path, &kept),
+                      c.error ? toldHeld(path, c.error) : toldKeptAs(path, path + ".bad"));
+        }
         EXPECT_EQ(kept, !c.error);
         EXPECT_TRUE(trace.unmet().empty());
         struct stat st {};
@@ -496,7 +514,10 @@ TEST_F(FileIOSetAside, WhereNoLinkIsTakenAFileTooLongToCopyIsRenamedAndOneNoCopy
         EXPECT_EQ(st.st_size, c.size);
         EXPECT_EQ(existsOnDisk(path + ".bad"), !c.error);
         EXPECT_EQ(existsOnDisk(path), bool(c.error));
+        EXPECT_FALSE(existsOnDisk(files::asideRecordName(path))) << "a record left";
         EXPECT_FALSE(temporaryLeft());
+        std::remove(path.c_str());
+        std::remove((path + ".bad").c_str());
     }
 }
 
