@@ -212,7 +212,10 @@ void asideRecordSeeds() {
     record.seconds = 1700000000;
     record.nanoseconds = 123456789;
     record.state = "is damaged (not a database)";
-    writeSeed("aside_record", "freed", ge2d::files::encodeAsideRecord(record));
+    const std::string freed = ge2d::files::encodeAsideRecord(record);
+    writeSeed("aside_record", "freed", freed);
+    // Six whole lines, cut before the state every record ends in: one line short of a record.
+    writeSeed("aside_record", "six-lines", freed.substr(0, freed.find("state ")));
     record.number = 12;
     record.by = "-wal";
     record.told = true;

@@ -561,6 +561,8 @@ TEST(AsideRecordText, ReadsBackWhatIsWrittenAndNothingElse) {
     const std::string refused[] = {
         "",
         good.substr(0, good.size() - 1),
+        // Six whole lines: it ends after its ending, short of its state.
+        good.substr(0, good.find("at /a\n")),
         with("kolva set-aside 2", "kolva set-aside 1"),
         with("kolva set-aside 2", "kolva set-aside 3"),
         with("number 3", "number 0"),
