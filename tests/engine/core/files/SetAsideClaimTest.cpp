@@ -2,6 +2,8 @@
 // a stopped run's record, only the files the record shows are its own; and nothing at the
 // record's name that is not the program's, which never stops the set-aside either.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +150,55 @@ TEST_F(SetAsideClaim, ARenamedClaimOfAnotherFolderGoesBack) {
     EXPECT_EQ(readDisk(path + "/inside"), bytesOf("another run's folder"));
     EXPECT_FALSE(existsOnDisk(path + ".bad"));
     EXPECT_FALSE(existsOnDisk(files::asideRecordName(path)));
+}
+
+// A claim refused for a reason other than a taken number (what can be neither linked nor copied
+// and stays at its name: a folder; a file longer than a copy takes where no link is taken) keeps
+// nothing and says so once; it leaves no record, copy or temporary, and the next start says
+// nothing of it.
+TEST_F(SetAsideClaim, AClaimRefusedLeavesNoRecordForTheNextStart) {
+    const struct {
+        const char* what;
+        Keep kind;
+        bool folder;  // a folder at the name; else a file too long to copy
+        const char* why;
+    } cases[] = {
+        {"a kept copy of a folder", Keep::KeptCopy, true, "Operation not permitted"},
+        {"a mend of a folder", Keep::Mend, true, "Operation not permitted"},
+        {"a kept copy too long to copy, no link taken", Keep::KeptCopy, false, "File too large"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = scratch + "case" + std::to_string(++n) + "/";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        const std::string path = folder + "save";
+        if (c.folder) {
+            ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        } else {
+            writeFile(path, "a newer version's");
+            ASSERT_EQ(::truncate(path.c_str(), off_t(files::kMostCopiedBytes) + 1), 0);
+        }
+        const struct stat before = entryAt(path);
+        std::pair<files::Aside, std::string> kept;
+        {
+            SystemCallTrace trace(folder);
+            if (!c.folder) trace.refuseEvery("link", EPERM);
+            kept = keep(c.kind, readNow(path));
+        }
+        EXPECT_EQ(kept.first, files::Aside::NotKept);
+        EXPECT_EQ(kept.second, std::string(program_invocation_short_name) + ": \"" + path + "\" " +
+                                   (c.kind == Keep::Mend ? "is damaged (what was wrong)" : "is longer") +
+                                   " and cannot be kept aside (" + c.why + "); it stays as it is: " + kHeld +
+                                   "\n");
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"save"}) << "a record, copy or temporary left";
+        EXPECT_EQ(entryAt(path).st_ino, before.st_ino) << "the file at the name moved";
+        log->clear();
+        ::testing::internal::CaptureStderr();
+        newRun().claim(path, "TEST", kHeld);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the next start";
+        EXPECT_EQ(LogCapture::lines(), std::vector<std::string>{}) << "the next start";
+    }
 }
 
 // The player's name goes with the file only where it is a link that leads to the file: not
@@ -373,6 +424,38 @@ TEST_F(StoppedRecord, AClaimWhoseFileLeftIsToldOnceAndNeverUsedForAnother) {
     EXPECT_FALSE(existsOnDisk(files::asideRecordName(other)));
 }
 
+// A kept copy whose claimed file is gone from its name, nothing there now (behind the player's
+// link, which now leads nowhere, a companion still beside where the file was): the start tells
+// of the copy once and removes the record; the link and the companion are not the copy's, and
+// stay as they are.
+TEST_F(StoppedRecord, AKeptCopyWhoseFileIsGoneIsToldOnceAndNothingElseMoves) {
+    const std::string data = scratch + "data/", sync = scratch + "sync/";
+    ASSERT_EQ(::mkdir(data.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(sync.c_str(), 0755), 0);
+    const std::string name = data + "q.db", target = sync + "q.db";
+    writeFile(target, "a newer version's database");
+    ASSERT_EQ(::link(target.c_str(), (target + ".bad").c_str()), 0);
+    leaveRecord(name, files::fileIdAt(target), target, /*stays=*/true, /*told=*/false);
+    ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+    writeFile(target + "-wal", "a log of its own");
+    ASSERT_EQ(::unlink(target.c_str()), 0);
+    std::vector<std::string> told;
+    const files::TellKept tell = [&told](const std::string& state, const std::string& aside) {
+        told.push_back(state + " " + aside);
+    };
+    files::finishSetAside(name, {"-wal"}, "TEST", tell);
+    EXPECT_EQ(told, std::vector<std::string>{"is damaged (what was wrong) " + target + ".bad"});
+    EXPECT_FALSE(existsOnDisk(files::asideRecordName(name))) << "the record stays";
+    EXPECT_EQ(readDisk(target + "-wal"), bytesOf("a log of its own")) << "the companion moved";
+    EXPECT_FALSE(existsOnDisk(target + ".bad-wal"));
+    std::error_code noLink;
+    EXPECT_EQ(std::filesystem::read_symlink(name, noLink).string(), target) << "the player's link removed";
+    EXPECT_FALSE(existsOnDisk(target)) << "something put at the file's name";
+    EXPECT_EQ(readDisk(target + ".bad"), bytesOf("a newer version's database"));
+    files::finishSetAside(name, {"-wal"}, "TEST", tell);
+    EXPECT_EQ(told.size(), 1u) << "told again";
+}
+
 // A stopped set-aside that a keep meets, of another file than the one read (the player's link
 // led to another target when it was cut short), is ended first, told once, and the file read is
 // then kept under a number of its own, the player's link to it with it.
@@ -467,24 +550,54 @@ TEST_F(StoppedRecord, NothingAtTheRecordsNameStopsASetAside) {
     }
 }
 
-// Another run of the program is named only where one holds a whole record of the program's
-// there: a set-aside then keeps nothing and says so.
+// Another run of the program is named only where one holds a record of the program's there,
+// whatever its version (a run of an earlier or a later build holds its own record whole, though
+// this one cannot read it): a set-aside then keeps nothing, moves nothing, and says so.
 TEST_F(StoppedRecord, AnotherRunIsNamedOnlyWhereOneHoldsTheRecord) {
-    const std::string path = scratch + "kolva.data";
-    writeFile(path, "damaged");
-    files::AsideRecord record;
-    record.number = 1;
-    record.file = files::fileIdAt(path);
-    record.state = "is damaged";
-    files::HeldAside live;
-    ASSERT_TRUE(live.place(path, record));
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(files::setAsideDamaged(readNow(path), "TEST", "what was wrong", kHeld), files::Aside::NotKept);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find(
-                  "cannot be kept aside (another run of the program is keeping it aside)"),
-              std::string::npos);
-    EXPECT_EQ(readDisk(path), bytesOf("damaged"));
-    EXPECT_FALSE(existsOnDisk(path + ".bad"));
+    const struct {
+        const char* what;
+        const char* text;  // the record another run holds; none: one of this version, placed
+    } held[] = {
+        {"a record of this version", nullptr},
+        {"an earlier version's record", "kolva set-aside 1\nnumber 1\n"},
+        {"a later version's record", "kolva set-aside 3\nnumber 1\nsomething new\n"},
+    };
+    int n = 0;
+    for (const auto& h : held) {
+        SCOPED_TRACE(h.what);
+        const std::string folder = scratch + "case" + std::to_string(++n) + "/";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        const std::string path = folder + "kolva.data";
+        const std::string recordName = files::asideRecordName(path);
+        writeFile(path, "damaged");
+        files::HeldAside live;
+        int other = -1;  // the other run's open record, locked
+        if (h.text) {
+            writeFile(recordName, h.text);
+            other = ::open(recordName.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(other, 0) << std::strerror(errno);
+            ASSERT_EQ(::flock(other, LOCK_EX), 0) << std::strerror(errno);
+        } else {
+            files::AsideRecord record;
+            record.number = 1;
+            record.file = files::fileIdAt(path);
+            record.state = "is damaged";
+            ASSERT_TRUE(live.place(path, record)) << std::strerror(errno);
+        }
+        const Bytes recorded = readDisk(recordName);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(files::setAsideDamaged(readNow(path), "TEST", "what was wrong", kHeld),
+                  files::Aside::NotKept);
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                      "cannot be kept aside (another run of the program is keeping it aside)"),
+                  std::string::npos);
+        EXPECT_EQ(readDisk(path), bytesOf("damaged"));
+        EXPECT_EQ(entryAt(path).st_nlink, 1u) << "the file claimed";
+        EXPECT_EQ(readDisk(recordName), recorded) << "the other run's record touched";
+        EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".kolva.aside-kolva.data", "kolva.data"}))
+            << "a copy or a record of this run's left";
+        if (other >= 0) ::close(other);
+    }
 }
 
 // Where the file system gives no locks, a run removes only its own record: one another run put
