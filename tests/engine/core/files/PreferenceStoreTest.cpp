@@ -258,40 +258,57 @@ TEST_F(PreferenceStoreFile, AFileBehindALinkItCannotUseLeavesWithTheLinkAndTheSt
 }
 
 // A preference file another run kept aside and saved anew between this run's read and its
-// keeping (the name holds another file by then): the store keeps nothing, says nothing, and
-// holds what is at the name now. One that keeps changing under every read is left as it is:
-// nothing of the store is written over it this run.
+// keeping (the name holds another file by then), whether this run would have mended it or set
+// it aside whole: the store keeps nothing, says nothing, holds what is at the name now, and
+// saves what changes after. One that keeps changing under every read is left as it is: nothing
+// of the store is written over it this run.
 TEST_F(PreferenceStoreFile, AFileAnotherRunReplacedSinceItWasReadIsReadAgain) {
-    for (const bool everyRead : {false, true}) {
-        SCOPED_TRACE(everyRead ? "replaced at every read" : "replaced once");
-        for (const char* left : {"", ".bad", ".bad.2"}) std::remove((path() + left).c_str());
+    const struct {
+        const char* what;
+        std::string text;  // the file this run reads first
+        int perRead;       // the temporaries a keep of it makes, its record's last (a mend's first)
+        bool everyRead;
+    } cases[] = {
         // Cut short: a mend is made of what it holds.
-        writeFile(path(), "kolva-preferences 2\ni a 1\n");
+        {"cut short, replaced once", "kolva-preferences 2\ni a 1\n", 2, false},
+        {"cut short, replaced at every read", "kolva-preferences 2\ni a 1\n", 2, true},
+        {"not a preference file, set aside whole, replaced once", "[settings]\ni a 1\n", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* left : {"", ".bad", ".bad.2"}) std::remove((path() + left).c_str());
+        writeFile(path(), c.text);
         const std::string sound = PreferenceStore::encode({{"b", int32_t{2}}});
         SystemCallTrace trace(scratch);
-        for (int read = 1; read <= (everyRead ? files::kMostReadsOfChangedFile : 1); ++read)
+        for (int read = 1; read <= (c.everyRead ? files::kMostReadsOfChangedFile : 1); ++read)
             trace.at(
-                "rename .tmp-" + std::to_string(2 * read) + " .kolva.aside-preferences unless taken", [&] {
+                "rename .tmp-" + std::to_string(c.perRead * read) + " .kolva.aside-preferences unless taken",
+                [&] {
                     ASSERT_TRUE(files::writeFileAtomically(
-                        path(), everyRead ? std::string("kolva-preferences 2\ni c 3\n") : sound, "TEST"));
+                        path(), c.everyRead ? std::string("kolva-preferences 2\ni c 3\n") : sound, "TEST"));
                 });
         std::string told;
         auto store = load(&told);
         EXPECT_EQ(told, "") << "told of a file it never read";
         EXPECT_TRUE(trace.unmet().empty()) << "the other run never came";
         EXPECT_FALSE(existsOnDisk(path() + ".bad")) << "the other run's file kept aside";
-        if (everyRead) {
+        if (c.everyRead) {
             EXPECT_TRUE(LogCapture::has("kept changing while it was read; it stays as it is"));
             store->set("a", int32_t{1});
             EXPECT_FALSE(store->save());
             EXPECT_EQ(text(readDisk(path())), "kolva-preferences 2\ni c 3\n") << "written over";
         } else {
             ASSERT_NE(store->find("b"), nullptr) << "not the file at the name now";
-            EXPECT_EQ(store->find("a"), nullptr) << "the mend of the file read is held";
+            EXPECT_EQ(store->find("a"), nullptr) << "what was read of the file replaced is held";
             const struct stat read = entryAt(path());
             EXPECT_TRUE(store->save());
             EXPECT_EQ(entryAt(path()).st_ino, read.st_ino) << "what was read written back";
             EXPECT_EQ(text(readDisk(path())), sound);
+            // What changes after is saved.
+            store->set("c", int32_t{3});
+            EXPECT_TRUE(store->save());
+            EXPECT_EQ(text(readDisk(path())),
+                      PreferenceStore::encode({{"b", int32_t{2}}, {"c", int32_t{3}}}));
         }
     }
 }

@@ -9,6 +9,8 @@
 
 #include "FilesTestSupport.h"
 #include "support/ForeignEntries.h"
+#include "support/SystemCallTrace.h"
+#include "core/files/AsideRecord.h"
 #include "core/files/FileWrite.h"
 #include "core/files/FilesConfig.h"
 
@@ -296,6 +298,52 @@ TEST_F(UserDefaultLegacy, ExhaustedOrBrokenLegacyFiles) {
         EXPECT_EQ(fresh()->getIntegerForKey("any", 4), 4);
         EXPECT_TRUE(LogCapture::lines().empty());
     }
+}
+
+// A broken legacy file another run of the program is keeping aside (it holds the record) is
+// that run's: this one keeps nothing, tells it once, whatever asks, and migrates nothing; the
+// file is not read again as one that keeps changing.
+TEST_F(UserDefaultLegacy, ABrokenLegacyFileAnotherRunIsKeepingAsideIsToldOnce) {
+    writeFile(legacyPath(), "no xml here");
+    files::AsideRecord record;
+    record.number = 1;
+    record.file = files::fileIdAt(legacyPath());
+    record.state = "is damaged (read root node error)";
+    files::HeldAside otherRun;
+    ASSERT_TRUE(otherRun.place(legacyPath(), record)) << std::strerror(errno);
+    UserDefault* ud = fresh();
+    LogCapture::clear();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ud->getIntegerForKey("any", 4), 4);
+    EXPECT_EQ(ud->getStringForKey("other", "d"), "d");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              programHead() + "\"" + legacyPath() +
+                  "\" is damaged (read root node error) and cannot be kept aside (another run of the program "
+                  "is keeping it aside); it stays as it is: its settings are not read\n");
+    EXPECT_EQ(LogCapture::count("kept changing"), 0) << "read again";
+    EXPECT_EQ(readDisk(legacyPath()), bytesOf("no xml here"));
+    EXPECT_FALSE(existsOnDisk(legacyPath() + ".bad"));
+}
+
+// A broken legacy file that another run kept aside and replaced between this run's read and its
+// keeping (the name holds another file by then) is not this run's to keep: nothing is kept or
+// said, and the file at the name now is read and migrated.
+TEST_F(UserDefaultLegacy, ABrokenLegacyFileAnotherRunReplacedSinceItWasReadIsReadAgain) {
+    writeFile(legacyPath(), "no xml here");
+    UserDefault* ud = fresh();
+    SystemCallTrace trace(home + "cache/");
+    trace.at("rename .tmp-1 .kolva.aside-UserDefault.xml unless taken", [&] {
+        ASSERT_TRUE(files::writeFileAtomically(
+            legacyPath(),
+            std::string("<?xml version=\"1.0\"?>\n<userDefaultRoot><score>10</score></userDefaultRoot>\n"),
+            "TEST"));
+    });
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ud->getIntegerForKey("score", 4), 10);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "told of a file it never read";
+    EXPECT_TRUE(trace.unmet().empty()) << "the other run never came";
+    EXPECT_FALSE(existsOnDisk(legacyPath() + ".bad")) << "the other run's file kept aside";
+    EXPECT_EQ(fresh()->getIntegerForKey("score", 4), 10) << "not migrated";
 }
 
 // The older file goes once its last value is migrated, and only as the regular file the
