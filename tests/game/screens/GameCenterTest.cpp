@@ -378,35 +378,64 @@ TEST_F(GameCenterTest, ARecordGoesToThePlayersJournalBehindALink) {
 }
 
 // A journal another run kept aside and began anew between this run's read and its keeping (the
-// name holds another journal by then): this run keeps nothing, says nothing, and reads the
-// journal at the name now, for a view and for a record.
+// name holds another journal by then): this run keeps nothing of the one it read, says nothing
+// of it, and reads the journal at the name now, for a view and for a record; where that one is
+// damaged too (a folder), it is kept aside in its turn, told once, and a new one starts.
 TEST_F(GameCenterTest, AJournalAnotherRunReplacedSinceItWasReadIsReadAgain) {
     const std::string longer = "friend Ana\n" + std::string(gamedefaults::kMostJournalBytes, 'x');
-    for (const bool writes : {false, true}) {
-        SCOPED_TRACE(writes ? "a score" : "a challenge");
+    const struct {
+        const char* what;
+        bool damaged;  // the journal the other run began: a folder (else a sound one)
+        bool writes;   // a record (else a view) finds it
+    } cases[] = {
+        {"a sound journal, a challenge", false, false},
+        {"a sound journal, a score", false, true},
+        {"a folder, a challenge", true, false},
+        {"a folder, a score", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         zuGameCenter::End();
-        for (const char* left : {"", ".bad", ".bad.2"}) std::remove((journal + left).c_str());
+        journal = ge2d::test::scratchDir() + "gamecenter.txt";
         std::ofstream(journal) << longer;
         zuGameCenter* centre = start(journal);
         centre->authenticateLocalUser();
         const size_t slash = journal.rfind('/');
         ge2d::test::SystemCallTrace trace(journal.substr(0, slash + 1));
         trace.at("rename .tmp-1 .kolva.aside-" + journal.substr(slash + 1) + " unless taken", [&] {
-            ASSERT_TRUE(ge2d::files::writeFileAtomically(journal, std::string("friend Bo\n"), "TEST"));
+            if (!c.damaged) {
+                ASSERT_TRUE(ge2d::files::writeFileAtomically(journal, std::string("friend Bo\n"), "TEST"));
+                return;
+            }
+            // The other run kept the journal read as its first copy; the one it began is damaged.
+            ASSERT_EQ(std::rename(journal.c_str(), (journal + ".bad").c_str()), 0);
+            ASSERT_EQ(::mkdir(journal.c_str(), 0700), 0);
         });
         ::testing::internal::CaptureStderr();
-        if (writes)
+        if (c.writes)
             centre->reportScore(1234, "score");
         else
             centre->showChallenge("score", 77, "beat me");
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "told of a journal it never read";
+        const std::string told = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(trace.unmet().empty()) << "the other run never came";
-        EXPECT_FALSE(std::ifstream(journal + ".bad").good()) << "the other run's journal kept aside";
-        if (writes) {
-            EXPECT_EQ(Journal(), "friend Bo\nscore score 1234 " + localDay(now) + "\n");
+        if (c.damaged) {
+            EXPECT_EQ(told, std::string(program_invocation_short_name) + ": \"" + journal +
+                                "\" is not a regular file; kept as \"" + journal + ".bad.2\"\n");
+            EXPECT_EQ(ge2d::test::headOf(journal + ".bad", 11), "friend Ana\n") << "the other run's copy";
+            struct stat kept {};
+            EXPECT_TRUE(::lstat((journal + ".bad.2").c_str(), &kept) == 0 && S_ISDIR(kept.st_mode))
+                << "the damaged journal not kept aside";
+        } else {
+            EXPECT_EQ(told, "") << "told of a journal it never read";
+            EXPECT_FALSE(std::ifstream(journal + ".bad").good()) << "the other run's journal kept aside";
+        }
+        if (c.writes) {
+            EXPECT_EQ(Journal(), std::string(c.damaged ? "" : "friend Bo\n") + "score score 1234 " +
+                                     localDay(now) + "\n");
         } else {
             ASSERT_NE(centre->GetShownView(), nullptr);
-            EXPECT_EQ(centre->GetShownView()->players, std::vector<std::string>{"Bo"});
+            EXPECT_EQ(centre->GetShownView()->players,
+                      c.damaged ? std::vector<std::string>{} : std::vector<std::string>{"Bo"});
         }
     }
 }
