@@ -458,34 +458,69 @@ TEST_F(StoppedRecord, AKeptCopyWhoseFileIsGoneIsToldOnceAndNothingElseMoves) {
 
 // A stopped set-aside that a keep meets, of another file than the one read (the player's link
 // led to another target when it was cut short), is ended first, told once, and the file read is
-// then kept under a number of its own, the player's link to it with it.
+// then kept under a number of its own, the player's link to it with it. So is a stopped kept copy
+// of a file in use there, not yet told: its copy is told once and its record goes (the file
+// stays in use where it is), for the new claim takes the record's place.
 TEST_F(StoppedRecord, AStoppedSetAsideOfAnotherFileIsEndedBeforeTheFileReadIsKept) {
-    const std::string data = scratch + "data/", sync = scratch + "sync/", moved = scratch + "moved/";
-    for (const std::string& folder : {data, sync, moved}) {
-        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    for (const bool stays : {false, true}) {
+        SCOPED_TRACE(stays ? "a kept copy of a file in use" : "a set-aside");
+        const std::string top = scratch + (stays ? "copy/" : "aside/");
+        const std::string data = top + "data/", sync = top + "sync/", moved = top + "moved/";
+        for (const std::string& folder : {top, data, sync, moved}) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        }
+        const std::string name = data + "kolva.data", before = sync + "kolva.data",
+                          now = moved + "kolva.data";
+        // Cut short after its claim: the old target linked under its number, still at its name.
+        writeFile(before, "the old target, damaged");
+        ASSERT_EQ(::link(before.c_str(), (before + ".bad").c_str()), 0);
+        leaveRecord(name, files::fileIdAt(before), before, stays, /*told=*/false);
+        writeFile(now, "the new target, damaged");
+        ASSERT_EQ(::symlink(now.c_str(), name.c_str()), 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(files::setAsideDamaged(readNow(now, name), "TEST", "what was wrong", kHeld),
+                  files::Aside::Kept);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string(program_invocation_short_name) + ": \"" + before +
+                      "\" is damaged (what was wrong); kept as \"" + before + ".bad\"\n" +
+                      program_invocation_short_name + ": \"" + now +
+                      "\" is damaged (what was wrong); kept as \"" + now + ".bad\"\n");
+        EXPECT_EQ(readDisk(before + ".bad"), bytesOf("the old target, damaged"));
+        EXPECT_EQ(readDisk(now + ".bad"), bytesOf("the new target, damaged"));
+        EXPECT_EQ(existsOnDisk(before), stays) << "a file in use moved, or a set-aside left unfinished";
+        EXPECT_FALSE(existsOnDisk(now));
+        struct stat st {};
+        EXPECT_NE(::lstat(name.c_str(), &st), 0) << "the player's link to the file kept stays";
+        EXPECT_FALSE(existsOnDisk(files::asideRecordName(name)));
+        // Nothing is left to tell.
+        EXPECT_EQ(start(name), "");
     }
-    const std::string name = data + "kolva.data", before = sync + "kolva.data", now = moved + "kolva.data";
-    // Cut short after its claim: the old target linked under its number, still at its name.
-    writeFile(before, "the old target, damaged");
-    ASSERT_EQ(::link(before.c_str(), (before + ".bad").c_str()), 0);
-    leaveRecord(name, files::fileIdAt(before), before, /*stays=*/false, /*told=*/false);
-    writeFile(now, "the new target, damaged");
-    ASSERT_EQ(::symlink(now.c_str(), name.c_str()), 0);
+}
+
+// A keep whose owner read another file than the one at the name now (the name took back the
+// file a stopped kept copy claimed) is no keep of that place's file: it changes and tells
+// nothing, the stopped kept copy stays for the owner's read again, whose keep uses its claim and
+// tells it once.
+TEST_F(StoppedRecord, AKeepOfAStaleReadLeavesTheStoppedKeptCopyOfItsPlaceForTheNextRead) {
+    const std::string path = scratch + "kolva.data";
+    writeFile(path, "in use, damaged");
+    ASSERT_EQ(::link(path.c_str(), (path + ".bad").c_str()), 0);
+    leaveRecord(path, files::fileIdAt(path), "", /*stays=*/true, /*told=*/false);
+    writeFile(scratch + "read", "the file the owner read");
+    files::KeptFile stale = readNow(path);
+    stale.read = files::fileIdAt(scratch + "read");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(files::setAsideDamaged(readNow(now, name), "TEST", "what was wrong", kHeld),
+    EXPECT_EQ(files::keepCopy(stale, "TEST", "is damaged (what was wrong)", kHeld), files::Aside::Changed);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(existsOnDisk(files::asideRecordName(path))) << "the stopped kept copy was ended";
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(files::keepCopy(readNow(path), "TEST", "is damaged (what was wrong)", kHeld),
               files::Aside::Kept);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              std::string(program_invocation_short_name) + ": \"" + before +
-                  "\" is damaged (what was wrong); kept as \"" + before + ".bad\"\n" +
-                  program_invocation_short_name + ": \"" + now +
-                  "\" is damaged (what was wrong); kept as \"" + now + ".bad\"\n");
-    EXPECT_EQ(readDisk(before + ".bad"), bytesOf("the old target, damaged"));
-    EXPECT_EQ(readDisk(now + ".bad"), bytesOf("the new target, damaged"));
-    EXPECT_FALSE(existsOnDisk(before));
-    EXPECT_FALSE(existsOnDisk(now));
-    struct stat st {};
-    EXPECT_NE(::lstat(name.c_str(), &st), 0) << "the player's link to the file kept stays";
-    EXPECT_FALSE(existsOnDisk(files::asideRecordName(name)));
+              std::string(program_invocation_short_name) + ": \"" + path +
+                  "\" is damaged (what was wrong); kept as \"" + path + ".bad\"\n");
+    EXPECT_FALSE(existsOnDisk(path + ".bad.2")) << "a second copy kept";
 }
 
 // ---- What stands at a record's name -------------------------------------------------------

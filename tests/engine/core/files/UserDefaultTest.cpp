@@ -346,9 +346,9 @@ TEST_F(UserDefaultLegacy, ABrokenLegacyFileAnotherRunReplacedSinceItWasReadIsRea
     EXPECT_EQ(fresh()->getIntegerForKey("score", 4), 10) << "not migrated";
 }
 
-// The older file goes once its last value is migrated, and only as the regular file the
-// program wrote: anything put at its name since (a folder, a pipe, a link, a device) was
-// removed without a look, an empty folder or the link itself.
+// The older file goes once its last value is migrated, and only as the file the program read or
+// last wrote there: anything put at its name since (a folder, a pipe, a link, a device, another
+// file) stays.
 TEST_F(UserDefaultLegacy, OnlyTheOlderFileItselfIsRemovedOnceMigrated) {
     for (Foreign kind : foreignKinds()) {
         writeLegacy("<score>10</score>");
@@ -368,6 +368,22 @@ TEST_F(UserDefaultLegacy, OnlyTheOlderFileItselfIsRemovedOnceMigrated) {
     EXPECT_EQ(ud->getIntegerForKey("other", 4), 4);
     EXPECT_TRUE(S_ISDIR(entryAt(legacyPath()).st_mode)) << "the empty folder at its name was removed";
     ASSERT_EQ(::rmdir(legacyPath().c_str()), 0);
+    // Nor is another file put at its name since the migration last wrote it (a second copy of
+    // the game's): it stays, said in the log.
+    writeLegacy("<score>10</score>");
+    ud = fresh();
+    EXPECT_EQ(ud->getIntegerForKey("score", 0), 10);
+    writeFile(legacyPath() + ".new",
+              "<?xml version=\"1.0\"?><userDefaultRoot><level>3</level></userDefaultRoot>");
+    ASSERT_EQ(::rename((legacyPath() + ".new").c_str(), legacyPath().c_str()), 0);
+    const Bytes others = readDisk(legacyPath());
+    LogCapture::clear();
+    EXPECT_EQ(ud->getIntegerForKey("other", 4), 4);
+    EXPECT_EQ(readDisk(legacyPath()), others) << "another's file removed";
+    EXPECT_EQ(LogCapture::count("USERDEFAULT: \"" + legacyPath() +
+                                "\" is not the file migrated; it stays as it is"),
+              1);
+    ASSERT_EQ(::unlink(legacyPath().c_str()), 0);
     // The file itself goes.
     writeLegacy("<score>10</score>");
     ud = fresh();
