@@ -797,7 +797,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 // towers its tutorial needs: all 80 files were written, then their check crashed on map 1. A
 // map cut before its grid was played without cells, a tower off the grid or a stock not a
 // number ended the tool with an exception. A hand-made map 1 without its towers passes the
-// design but not the data check, which ran on the files once written.
+// design but not the data check, which ran on the files once written. A map whose id is no
+// number was read as map 0, which no level asks for, and left out unsaid; a map given twice
+// replaced the first unsaid: each is named by its line, counted through grids and comments.
 TEST(GameDataGenerate, ADamagedMapsFileFailsWritingNothing) {
     const std::string dir = ge2d::test::scratchDir();
     const std::string source = GE_SOURCE_DIR;
@@ -805,6 +807,12 @@ TEST(GameDataGenerate, ADamagedMapsFileFailsWritingNothing) {
     ASSERT_GT(maps.size(), 500u) << "assets/gamedata/maps.txt is missing or short";
     const size_t map3 = maps.find("\nmap 3\n");
     ASSERT_NE(map3, std::string::npos) << "maps.txt has no map 3: mend the fixture";
+    const size_t map4 = maps.find("\nmap 4\n");
+    ASSERT_NE(map4, std::string::npos) << "maps.txt has no map 4: mend the fixture";
+    // The number of the line that starts after the end of line at `at`.
+    const auto lineAfter = [&maps](size_t at) {
+        return std::to_string(std::count(maps.begin(), maps.begin() + static_cast<long>(at) + 1, '\n') + 1);
+    };
     const std::string towers = "tower 47 2 1\ntower 39 2 2\ntower 40 2 2\n";
     const struct {
         std::string maps;  // what maps.txt holds
@@ -817,6 +825,13 @@ TEST(GameDataGenerate, ADamagedMapsFileFailsWritingNothing) {
         {replaced(maps, "stock 5 10 5", "stock 5 ten 5"),
          "\"../assets3/maps.txt\": map 8: bad line \"stock 5 ten 5\""},
         {replaced(maps, towers, ""), "map1.csv: no row 2, the pre-placed towers, which the tutorial needs"},
+        {replaced(maps, "\nmap 4\n", "\nmap 3\n"), "\"../assets5/maps.txt\" line " + lineAfter(map4) +
+                                                       ": map 3 is given on line " + lineAfter(map3) +
+                                                       " too"},
+        {replaced(maps, "\nmap 3\n", "\nmap three\n"),
+         "\"../assets6/maps.txt\" line " + lineAfter(map3) + ": bad line \"map three\""},
+        {replaced(maps, "\nmap 3\n", "\nmap 3x\n"),
+         "\"../assets7/maps.txt\" line " + lineAfter(map3) + ": bad line \"map 3x\""},
     };
     ::mkdir((dir + "run").c_str(), 0755);
     std::vector<Expected> answers;

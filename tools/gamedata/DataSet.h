@@ -34,7 +34,8 @@ UpgradeTable upgradeTable();
 
 // --- Maps ---
 // Reads the hand-made maps; false (with a message naming the file) on a malformed one: a map
-// without its grid, a cell off the grid, a file that holds no map.
+// without its grid, a cell off the grid, a file that holds no map, a map whose id is no number
+// or is given twice (named by their lines).
 bool readHandMaps(const std::string& path, std::vector<MapDesign>& out, std::string& error);
 // Lays out level `id` (or a daily map) from its seed.
 MapData layoutMap(int id, unsigned seed);

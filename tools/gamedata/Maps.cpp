@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -114,6 +115,12 @@ bool readHandMaps(const std::string& path, std::vector<MapDesign>& out, std::str
         error = ge2d::quotedEscaped(path) + ": " + what;
         return false;
     };
+    int number = 0;  // of the line read last
+    const auto badLine = [&path, &error, &number](const std::string& what) {
+        error = ge2d::quotedEscaped(path) + " line " + std::to_string(number) + ": " + what;
+        return false;
+    };
+    std::map<int, int> mapLines;  // id -> the line of its "map"
     std::string line, why;
     MapDesign* current = nullptr;
     // A map ends with its grid: one without (a file cut short after its settings) has no cells
@@ -121,19 +128,30 @@ bool readHandMaps(const std::string& path, std::vector<MapDesign>& out, std::str
     const auto gridless = [&current]() { return current && current->map.cellCodes.empty(); };
     const auto mapName = [&current]() { return "map " + std::to_string(current->id); };
     while (std::getline(in, line)) {
+        ++number;
         std::istringstream words(line);
         std::string key;
         if (!(words >> key) || key[0] == '#') continue;
         if (key == "map") {
             if (gridless()) return bad(mapName() + " has no grid");
+            // An id that is no number is a bad line, not a map 0 that no level asks for.
+            int id = 0;
+            char rest = 0;
+            if (!(words >> id) || words >> rest) return badLine("bad line " + ge2d::quotedEscaped(line));
+            // One map an id: the generator would keep the later one unsaid.
+            const auto [first, added] = mapLines.emplace(id, number);
+            if (!added)
+                return badLine("map " + std::to_string(id) + " is given on line " +
+                               std::to_string(first->second) + " too");
             out.emplace_back();
             current = &out.back();
-            words >> current->id;
+            current->id = id;
             current->map.lives = kStartLives;
         } else if (!current) {
             return bad("setting before any map: " + line);
         } else if (key == "grid") {
             if (!readGrid(in, current->map, why)) return bad(mapName() + ": " + why);
+            number += kRows;
         } else if (!readSetting(key, words, current->map)) {
             return bad(mapName() + ": bad line \"" + line + "\"");
         }
