@@ -885,42 +885,59 @@ struct ScopedEnv {
     std::string before;
 };
 
-// What a rasteriser says on standard error is the tool's to tell: its lines reached the user
-// raw, between the tool's own, and a rasteriser that drew and warned passed with status 0. A
-// stand-in rsvg-convert first on the path says a line, then draws with the real one or fails.
-TEST(ToolOutput, ARasterisersWordsAreToldInTheToolsLines) {
+// What a program a tool runs says on standard error is the tool's to tell, escaped, in the
+// tool's own line: its lines reached the user raw, between the tool's own, and a rasteriser
+// that drew and warned passed with status 0, as did soundgen's sox or lame that made its file
+// and warned (every run of the game's sounds says nothing). A stand-in first on the path says
+// a line, then does the work with the real program or fails.
+TEST(ToolOutput, AProgramsWordsAreToldInTheToolsLines) {
     const ToolInputs in;
     expectFaces(in);
     if (HasFatalFailure()) return;
     makeArtFolder(in.dir + "art");
+    std::ofstream(in.dir + "sounds.txt") << "sound a.mp3\nlayer 0.1 sine 440\n";
     ::mkdir((in.dir + "run").c_str(), 0755);
     ::mkdir((in.dir + "bin").c_str(), 0755);
-    const std::string said = "a word of its own";
+    const std::string said = "a word of its own \x1b[1m", told = "a word of its own \\x1b[1m";
+    const std::string artgen = "--art ../art --out ../out --fonts-conf " + in.fontsConf + " --latin-face " +
+                               in.latin + " --chinese-face " + in.chinese + " --jobs 1";
+    const std::string soundgen = "--description ../sounds.txt --work ../work --out ../sounds";
+    const std::string line2 = "soundgen: \"../sounds.txt\" line 2: cannot make this layer of a.mp3 (sox: ";
+    const std::string line1 = "soundgen: \"../sounds.txt\" line 1: cannot encode a.mp3 (lame: ";
+    const std::string notDrawn = "artgen: some images were not drawn:\n  loose/plate.png: rsvg-convert ";
+    const std::string works = "PATH=${PATH#*:} exec \"$(basename \"$0\")\" \"$@\"";
     const struct {
-        const char* after;    // what the stand-in does once it has said its line
-        const char* outcome;  // the tool's words for the job
+        const char* tool;
+        const std::string& args;
+        const char* program;  // the one the stand-in stands for
+        std::string after;    // what the stand-in does once it has said its line
+        std::string err;      // the tool's line
+        const char* outputs;  // the folder the tool leaves empty
     } cases[] = {
-        {"PATH=${PATH#*:} exec rsvg-convert \"$@\"", "rsvg-convert said: "},
-        {"exit 3", "rsvg-convert failed: "},
+        {"artgen", artgen, "rsvg-convert", works, notDrawn + "said: " + told + "\n", "out/loose"},
+        {"artgen", artgen, "rsvg-convert", "exit 3", notDrawn + "failed: " + told + "\n", "out/loose"},
+        {"soundgen", soundgen, "sox", works, line2 + told + ")\n", "sounds"},
+        {"soundgen", soundgen, "sox", "exit 3", line2 + told + ")\n", "sounds"},
+        {"soundgen", soundgen, "lame", works, line1 + told + ")\n", "sounds"},
+        {"soundgen", soundgen, "lame", "exit 3", line1 + told + ")\n", "sounds"},
     };
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.after);
-        const std::string standIn = in.dir + "bin/rsvg-convert";
-        std::ofstream(standIn, std::ios::trunc) << "#!/bin/sh\necho '" << said << "' >&2\n"
+        SCOPED_TRACE(std::string(c.program) + ": " + c.after);
+        const std::string standIn = in.dir + "bin/" + c.program;
+        std::ofstream(standIn, std::ios::trunc) << "#!/bin/sh\nprintf '%s\\n' '" << said << "' >&2\n"
                                                 << c.after << "\n";
         ASSERT_EQ(::chmod(standIn.c_str(), 0755), 0);
         ToolAnswer answer;
         {
             const ScopedEnv env("PATH", in.dir + "bin:" + path);
-            answer = runTool(in.dir, "artgen",
-                             "--art ../art --out ../out --fonts-conf " + in.fontsConf + " --latin-face " +
-                                 in.latin + " --chinese-face " + in.chinese + " --jobs 1");
+            answer = runTool(in.dir, c.tool, c.args);
         }
+        ::unlink(standIn.c_str());
         EXPECT_EQ(answer.status, 1) << answer.err;
-        EXPECT_EQ(answer.err, "artgen: some images were not drawn:\n  loose/plate.png: " +
-                                  std::string(c.outcome) + said + "\n");
-        EXPECT_EQ(filesIn(in.dir + "out/loose"), "") << "a failed run leaves its image folders empty";
+        EXPECT_EQ(answer.err, c.err);
+        EXPECT_EQ(filesIn(in.dir + c.outputs), "") << "a failed run writes none of its outputs";
+        std::filesystem::remove_all(in.dir + c.outputs);
     }
     EXPECT_EQ(filesIn(in.dir + "run"), "");
 }

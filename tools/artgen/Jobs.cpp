@@ -1,7 +1,6 @@
 #include "Jobs.h"
 
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "Said.h"
 #include "core/util/Utils.h"
 
 extern char** environ;
@@ -25,16 +25,10 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return out;
 }
 
-// What a job says on standard error goes to a file of memory of its own, read once the job
-// has ended: a pipe would fill, and hold the job up, while the tool waits for another.
-constexpr size_t kMostSaid = 4096;
-
 // The first line of what a job said, its bytes outside printable ASCII escaped; empty when it
 // said nothing.
 std::string firstLineSaid(int said) {
-    std::string text(kMostSaid, '\0');
-    const ssize_t read = said < 0 ? -1 : ::pread(said, text.data(), text.size(), 0);
-    text.resize(read > 0 ? static_cast<size_t>(read) : 0);
+    const std::string text = toolcommand::readSaid(said);
     const size_t start = text.find_first_not_of("\n");
     if (start == std::string::npos) return "";
     const size_t end = text.find('\n', start);
@@ -63,7 +57,7 @@ bool runJobs(const std::vector<Job>& jobs, int parallel, const std::vector<std::
         while (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
             std::vector<std::string> args = jobs[next].argv;
             std::vector<char*> argv = pointers(args);
-            const int said = ::memfd_create("said", MFD_CLOEXEC);
+            const int said = toolcommand::openSaid();
             posix_spawn_file_actions_t actions;
             posix_spawn_file_actions_init(&actions);
             if (said >= 0) posix_spawn_file_actions_adddup2(&actions, said, STDERR_FILENO);

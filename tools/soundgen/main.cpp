@@ -5,7 +5,9 @@
 // into the output folder together (made then if missing), all or none: a failed run leaves
 // nothing there. A failure is one line on standard error: a file that could not be written is
 // named with the cause (strerror's words, found by writing there once more, as the programs'
-// own words do not say it), a step of a sound with its line of the description.
+// own words do not say it), a step of a sound with its line of the description. What sox and
+// lame say on standard error is never passed on: a word from either fails its step, told in
+// that line.
 //
 //   soundgen --description FILE --work DIR --out DIR
 //   soundgen -h | --help
@@ -45,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "Said.h"
 #include "ToolCommand.h"
 #include "core/files/FileWrite.h"
 #include "core/files/FilesConfig.h"
@@ -232,55 +235,48 @@ struct Outcome {
 };
 
 // Runs a program with these arguments, which writes `output`, and waits: ok when it exits with
-// 0 and, for sox, reported neither a clipped sample nor a failure (sox exits with 0 after a
-// write that failed: "sox FAIL sox: ... error writing output file"); its standard error is
-// passed on then. Otherwise the cause, said by no one yet.
+// 0 and says nothing on standard error. Every sox and lame run of the game's sounds says
+// nothing when it succeeds, so anything said fails the step: sox warns of a clipped sample and
+// exits with 0 even after a write that failed ("sox FAIL sox: ... error writing output file").
+// What it said is never passed on raw; a failure gives back its cause, said by no one yet.
 Outcome run(const std::vector<std::string>& args, const std::string& output) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     Outcome outcome;
-    int errPipe[2];
-    if (pipe(errPipe) != 0) {
-        outcome.why = std::string("cannot make a pipe (") + std::strerror(errno) + ")";
+    const int said = toolcommand::openSaid();
+    if (said < 0) {
+        outcome.why = std::string("cannot keep what ") + args[0] + " says (" + std::strerror(errno) + ")";
         return outcome;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+    posix_spawn_file_actions_adddup2(&actions, said, STDERR_FILENO);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(errPipe[1]);
-    std::string err;
-    char chunk[4096];
-    for (ssize_t n; (n = read(errPipe[0], chunk, sizeof chunk)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        err.append(chunk, static_cast<size_t>(n));
-    }
-    close(errPipe[0]);
     if (spawned != 0) {
+        ::close(said);
         outcome.why =
             "cannot run " + args[0] + " (" + std::strerror(spawned) + "; scripts/setup installs it)";
         return outcome;
     }
     int status = 0;
     const bool exited = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    const bool clipped = err.find("clipped") != std::string::npos;
-    const bool failed = err.find(" FAIL ") != std::string::npos;
-    if (exited && !clipped && !failed) {
-        std::fputs(err.c_str(), stderr);
+    const std::string err = toolcommand::readSaid(said);
+    ::close(said);
+    if (exited && err.empty()) {
         outcome.ok = true;
         return outcome;
     }
+    const bool clipped = err.find("clipped") != std::string::npos;
+    const bool failed = err.find(" FAIL ") != std::string::npos;
     // A full or read-only folder: the program's own words ("Error writing mp3 output") do not
     // say so, a write of ours does.
     outcome.why = writeRefusal(output);
     if (!outcome.why.empty()) {
         outcome.written = false;
-    } else if (exited && !failed) {
+    } else if (exited && clipped && !failed) {
         outcome.why = "clipped samples: lower the level before the effect that clips";
     } else {
         outcome.why = args[0] + ": " + ge2d::escapeUnprintable(causeLine(err));
