@@ -952,6 +952,11 @@ TEST_F(GameDataTest, ASavedRunThisRunHasNotReadIsNeitherReplacedNorRemoved) {
     EXPECT_EQ(data->GetCurrentMapId(), 7);
     data->SaveRunSnapshot();
     EXPECT_NE(readDisk(data->GetSnapshotPath()), saved) << "the run read is not saved over";
+    // Loaded anew, it is a start that has read nothing yet.
+    data->LoadAll();
+    data->RemoveRunSnapshot();
+    EXPECT_TRUE(fileExists(data->GetSnapshotPath())) << "removed before the start read it";
+    ASSERT_TRUE(data->HasRunSnapshot());
     stage.canSave = false;
     data->SaveRunSnapshot();
     EXPECT_FALSE(fileExists(data->GetSnapshotPath()));

@@ -959,6 +959,15 @@ TEST_F(FileIORead, EachKindOfFileGivesWhatItsReaderCanUse) {
         EXPECT_EQ(read.end, c.end);
         EXPECT_EQ(out, bytesOf(c.bytes));
         EXPECT_EQ(files::describeRead(read, 4), c.said);
+        if (c.end == files::ReadEnd::Whole || c.end == files::ReadEnd::Longer) {
+            // Which file was read, and as it was written: what its owner may later remove.
+            const struct timespec times[2] = {{1600000000, 123456789}, {1600000000, 123456789}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (at + c.name).c_str(), times, 0), 0);
+            struct stat st {};
+            ASSERT_EQ(::stat((at + c.name).c_str(), &st), 0);
+            EXPECT_EQ(files::readFileBounded(at + c.name, 4, &out).version(), files::fileVersionOf(st));
+            EXPECT_EQ(files::readWholeBounded(at + c.name, 4, &out).version(), files::fileVersionOf(st));
+        }
         std::vector<unsigned char> whole{'x'};
         EXPECT_EQ(files::readWholeFile(at + c.name, &whole, "TEST", 4), c.end == files::ReadEnd::Whole);
         EXPECT_EQ(whole, c.end == files::ReadEnd::Whole ? bytesOf(c.bytes) : Bytes());
