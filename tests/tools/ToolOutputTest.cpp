@@ -820,8 +820,9 @@ TEST(GameDataGenerate, ADamagedMapsFileFailsWritingNothing) {
     } cases[] = {
         {maps.substr(0, 500), "\"../assets0/maps.txt\" holds no map"},
         {maps.substr(0, maps.find("grid\n", map3)), "\"../assets1/maps.txt\": map 3 has no grid"},
-        {replaced(maps, "tower 47 2 1", "tower 470 2 1"),
-         "\"../assets2/maps.txt\": map 1: bad line \"tower 470 2 1\""},
+        // The first cell past the grid's 81.
+        {replaced(maps, "tower 47 2 1", "tower 81 2 1"),
+         "\"../assets2/maps.txt\": map 1: bad line \"tower 81 2 1\""},
         {replaced(maps, "stock 5 10 5", "stock 5 ten 5"),
          "\"../assets3/maps.txt\": map 8: bad line \"stock 5 ten 5\""},
         {replaced(maps, towers, ""), "map1.csv: no row 2, the pre-placed towers, which the tutorial needs"},

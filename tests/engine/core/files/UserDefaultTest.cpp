@@ -384,6 +384,21 @@ TEST_F(UserDefaultLegacy, OnlyTheOlderFileItselfIsRemovedOnceMigrated) {
                                 "\" is not the file migrated; it stays as it is"),
               1);
     ASSERT_EQ(::unlink(legacyPath().c_str()), 0);
+    // One whose removal is refused stays, said in the log.
+    writeLegacy("<score>10</score>");
+    ud = fresh();
+    EXPECT_EQ(ud->getIntegerForKey("score", 0), 10);
+    {
+        SystemCallTrace trace(home + "cache/");
+        trace.failAt("unlink UserDefault.xml", EIO);
+        LogCapture::clear();
+        EXPECT_EQ(ud->getIntegerForKey("other", 4), 4);
+        EXPECT_EQ(trace.unmet(), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(existsOnDisk(legacyPath()));
+    EXPECT_EQ(LogCapture::count("USERDEFAULT: cannot remove \"" + legacyPath() + "\" (Input/output error)"),
+              1);
+    ASSERT_EQ(::unlink(legacyPath().c_str()), 0);
     // The file itself goes.
     writeLegacy("<score>10</score>");
     ud = fresh();
