@@ -25,16 +25,15 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return out;
 }
 
-// The first line of what a job said, its bytes outside printable ASCII escaped; empty when it
-// said nothing.
+// The first line of what a job said, escaped as a message line quotes outside text; empty when
+// it said nothing.
 std::string firstLineSaid(int said) {
     const std::string text = toolcommand::readSaid(said);
     const size_t start = text.find_first_not_of("\n");
     if (start == std::string::npos) return "";
     const size_t end = text.find('\n', start);
-    return ge2d::escapeBytes(
-        text.substr(start, end == std::string::npos ? std::string::npos : end - start),
-        [](unsigned char c) { return c < 0x20 || c >= 0x7f; }, "\\x");
+    return ge2d::escapeUnprintable(
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start));
 }
 
 struct Running {

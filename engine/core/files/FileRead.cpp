@@ -86,6 +86,13 @@ FileRead readOpen(int fd, size_t most, off_t size, Room* room) {
     }
 }
 
+// Notes which file a read met, as it was when opened.
+void noteVersion(FileRead* read, const FileVersion& version) {
+    read->file = version.file;
+    read->seconds = version.seconds;
+    read->nanoseconds = version.nanoseconds;
+}
+
 // A whole file or nothing: refused by its size first, bounded whatever the size says.
 template <typename Room>
 FileRead readWhole(int fd, size_t most, Room* room) {
@@ -94,9 +101,7 @@ FileRead readWhole(int fd, size_t most, Room* room) {
     FileRead read{ReadEnd::Longer, 0, true};
     if (static_cast<uint64_t>(std::max<off_t>(st.st_size, 0)) <= most)
         read = readOpen(fd, most, st.st_size, room);
-    read.file = fileIdOf(st);
-    read.seconds = int64_t(st.st_mtim.tv_sec);
-    read.nanoseconds = int64_t(st.st_mtim.tv_nsec);
+    noteVersion(&read, fileVersionOf(st));
     return read;
 }
 
@@ -159,9 +164,7 @@ int openForReading(const std::string& path, FileRead* why) {
         return -1;
     }
     *why = {ReadEnd::Whole, 0};
-    why->file = fileIdOf(st);
-    why->seconds = int64_t(st.st_mtim.tv_sec);
-    why->nanoseconds = int64_t(st.st_mtim.tv_nsec);
+    noteVersion(why, fileVersionOf(st));
     return fd;
 }
 
@@ -172,11 +175,9 @@ FileRead readFileBounded(const std::string& path, size_t most, std::vector<unsig
     if (fd < 0) return read;
     struct stat st {};
     VectorRoom room{out};
-    const FileRead opened = read;
+    const FileVersion opened = read.version();
     read = ::fstat(fd, &st) == 0 ? readOpen(fd, most, st.st_size, &room) : FileRead{ReadEnd::Failed, errno};
-    read.file = opened.file;
-    read.seconds = opened.seconds;
-    read.nanoseconds = opened.nanoseconds;
+    noteVersion(&read, opened);
     ::close(fd);
     if (read.end == ReadEnd::Failed) out->clear();
     return read;
