@@ -157,8 +157,8 @@ public:
     // when there is no run to save.
     bool CollectRunSnapshot(RunSnapshot& s) const;
     const uint8_t* GetProfileBlock() const { return m_profile; }
-    // Where each save is read and written this run: its name, or the regular file a link of
-    // the player's there leads to (files::ownFileAt).
+    // Where each save was last read or written: its name, or the regular file a link of the
+    // player's there led to (files::ownFileAt); each write follows the name again.
     const std::string& GetProfilePath() const { return m_profilePath; }
     const std::string& GetSnapshotPath() const { return m_snapshotPath; }
     // The folder of the saves, as LoadAll found it (empty before).
@@ -257,8 +257,9 @@ private:
     bool ReadRunSnapshot(RunSnapshot& s);
     // One read of the saved run; *again when it must be read again (it changed as it was kept).
     bool ReadRunSnapshotOnce(RunSnapshot& s, bool* again);
-    // True (and logged) when a file this run has not read stands at the snapshot's name.
-    bool IsSnapshotUnread() const;
+    // True (and logged) when a file this run has not read stands at `path`, where the run would
+    // be saved.
+    bool IsSnapshotUnread(const std::string& path) const;
     // Says once of each file at the snapshot's name that this run did not read or write that it
     // stays as it is.
     void LeaveSnapshot(const std::string& path, const ge2d::files::FileVersion& other);
@@ -302,7 +303,7 @@ private:
     std::string m_saveFolder;
     GameStage* m_stage = nullptr;
     RunSnapshotStage* m_snapshotStage = nullptr;
-    std::string m_snapshotPath;  // where the run is read and written: a link's target
+    std::string m_snapshotPath;  // where the run was last read or written: a link's target
     std::string m_snapshotName;  // the name it is known by
     std::string m_bestShareImage;
     std::string m_stageShareImage;

@@ -193,6 +193,13 @@ bool GameData::SaveProfile() {
         ReportSaveFailure("profile");
         return false;
     }
+    // Where the player's name leads now: a link moved or removed since the read is followed.
+    const ge2d::files::OwnFile place = m_ownFiles.placeToWrite(m_profileName, "GAMEDATA", kSavesNotKept);
+    if (place.shared) {
+        ReportSaveFailure("profile");
+        return false;
+    }
+    m_profilePath = place.at;
     std::string why;
     if (!writeFileAtomic(m_profilePath, m_profile, sizeof(m_profile), &why)) {
         ge2d::tellNotKept(m_profilePath, why, kSavesNotKept);
@@ -234,25 +241,31 @@ void GameData::SaveRunSnapshot() {
         return;
     }
     const std::vector<uint8_t> bytes = encodeRunSnapshot(s);
-    if (IsSnapshotUnread()) return;
-    // A damaged run no copy of which could be kept stays the player's; that was told at load.
-    if (m_snapshotHeld) {
+    // Where the player's name leads now: a link moved or removed since the read is followed.
+    // A damaged run no copy of which could be kept stays the player's, where it was found.
+    const ge2d::files::OwnFile place =
+        m_snapshotHeld ? ge2d::files::OwnFile{m_snapshotPath}
+                       : m_ownFiles.placeToWrite(m_snapshotName, "GAMEDATA", kSavesNotKept);
+    if (IsSnapshotUnread(place.at)) return;
+    // Held: that was told at load.
+    if (m_snapshotHeld || place.shared) {
         ReportSaveFailure("run snapshot");
     } else if (std::string why;
-               writeFileAtomic(m_snapshotPath, bytes.data(), bytes.size(), &why, &m_snapshotFile)) {
+               writeFileAtomic(place.at, bytes.data(), bytes.size(), &why, &m_snapshotFile)) {
+        // What this run may remove is the file it wrote, where it wrote it.
+        m_snapshotPath = place.at;
         m_snapshotKnown = true;
     } else {
-        ge2d::tellNotKept(m_snapshotPath, why, kSavesNotKept);
+        ge2d::tellNotKept(place.at, why, kSavesNotKept);
         ReportSaveFailure("run snapshot");
     }
 }
 
 // A saved run the start's probe has not met yet is the player's: this run knows nothing of it.
-bool GameData::IsSnapshotUnread() const {
+bool GameData::IsSnapshotUnread(const std::string& path) const {
     struct stat st {};
-    if (m_snapshotKnown || m_snapshotPath.empty() || ::lstat(m_snapshotPath.c_str(), &st) != 0) return false;
-    ge2d::logMessage("GAMEDATA: \"%s\" has not been read by this run; it stays as it is",
-                     m_snapshotPath.c_str());
+    if (m_snapshotKnown || ::lstat(path.c_str(), &st) != 0) return false;
+    ge2d::logMessage("GAMEDATA: \"%s\" has not been read by this run; it stays as it is", path.c_str());
     return true;
 }
 

@@ -333,22 +333,29 @@ std::string& zuGameCenter::journalPath() const {
     const std::string name = !_journalPath.empty() ? _journalPath
                                                    : FileUtils::getInstance()->getWritablePath() +
                                                          gamedefaults::kGameCenterJournal;
-    // Decided once a name: a journal of the player's elsewhere is read and written there, and
-    // one this run set aside is started again at its own name.
-    if (_journalTargetOf != name) {
-        _journalTargetOf = name;
-        const ge2d::files::OwnFile own = _ownFiles.claim(name, "GAMECENTER", kRecordsNotKept);
-        _journalTarget = own.at;
-        // One that leads to a file another of the player's files is, is left alone (told).
-        if (own.shared) _heldPath = own.at;
-    }
+    // Claimed once a name; each use after follows the name again, so a journal of the player's
+    // elsewhere is read and written where the link leads then, and one this run set aside is
+    // started again at its own name.
+    const ge2d::files::OwnFile own = _journalTargetOf != name
+                                         ? _ownFiles.claim(name, "GAMECENTER", kRecordsNotKept)
+                                         : _ownFiles.placeToWrite(name, "GAMECENTER", kRecordsNotKept);
+    _journalTargetOf = name;
+    _journalTarget = own.at;
+    // One that leads to a file another of the player's files is, is left alone (told).
+    _journalShared = own.shared;
     return _journalTarget;
 }
 
 bool zuGameCenter::appendLine(const std::string& line) {
     std::string& path = journalPath();
-    if (isHeld(path, _heldPath)) return false;  // a damaged journal that could not be kept aside
+    // Another's file, or a damaged journal that could not be kept aside.
+    if (_journalShared || isHeld(path, _heldPath)) return false;
     return appendRecord({_journalTargetOf, path, _heldPath}, oneLine(line) + "\n");
+}
+
+std::string zuGameCenter::readJournalNow() const {
+    std::string& path = journalPath();
+    return _journalShared ? std::string() : readJournal({_journalTargetOf, path, _heldPath});
 }
 
 void zuGameCenter::present(const GameCenterView& view) {
@@ -391,8 +398,7 @@ void zuGameCenter::showChallenge(const std::string& leaderboard, int64_t score, 
     if (!_authenticated) return;  // no local player
     // The friends loaded (the journal read), the composer opens even with nobody to pick:
     // the player sees why no challenge can go out.
-    std::string& path = journalPath();
-    const std::vector<std::string> friends = ParseFriends(readJournal({_journalTargetOf, path, _heldPath}));
+    const std::vector<std::string> friends = ParseFriends(readJournalNow());
     if (friends.empty()) logMessage("GAMECENTER: no friends to challenge");
     GameCenterView view;
     view.kind = GameCenterView::Challenge;
@@ -479,6 +485,5 @@ std::vector<std::pair<std::string, double>> zuGameCenter::ParseAchievements(cons
 }
 
 std::string zuGameCenter::ReadJournal() const {
-    std::string& path = journalPath();
-    return readJournal({_journalTargetOf, path, _heldPath});
+    return readJournalNow();
 }

@@ -88,20 +88,24 @@ private:
     zuGameCenter(const zuGameCenter&) = delete;
     zuGameCenter& operator=(const zuGameCenter&) = delete;
 
-    // Where the journal is read and written this run (_journalTarget).
+    // Where the journal is read and written now (_journalTarget), _journalShared set.
     std::string& journalPath() const;
     bool appendLine(const std::string& line);
+    // The journal's text; empty when there is none, or it is another's file.
+    std::string readJournalNow() const;
     void present(const GameCenterView& view);
 
     ge2d::files::OwnFiles& _ownFiles;
     const std::string _journalPath;  // as made; empty: in the writable folder
-    // Where the journal named _journalTargetOf is read and written this run (files::ownFileAt):
-    // decided once a name; a journal of the player's elsewhere that this run set aside took the
-    // player's link with it, and is started again at its own name.
+    // Where the journal named _journalTargetOf is read and written (files::OwnFiles::
+    // placeToWrite): asked again at each use; a journal of the player's elsewhere that this run
+    // set aside took the player's link with it, and is started again at its own name.
     mutable std::string _journalTargetOf;
     mutable std::string _journalTarget;
-    // A damaged journal that could not be kept aside, or one another of the player's files
-    // keeps: it stays the player's, and nothing is written to it for the rest of the run.
+    // It leads to a file another of the player's files keeps: nothing is read or written there.
+    mutable bool _journalShared = false;
+    // A damaged journal that could not be kept aside: it stays the player's, and nothing is
+    // written to it for the rest of the run.
     mutable std::string _heldPath;
     bool gameCenterAvailable = false;
     bool _authenticated = false;

@@ -71,5 +71,68 @@ TEST_F(TwoCopies, ARunTheOtherCopySavedOutlivesTheCopyThatNeverReadIt) {
         << next.output;
 }
 
+// The player's saved run is a link to a synced folder. One copy resumes it and is held there;
+// the other resumes the same run meanwhile, plays it to its end and removes it with its link, as
+// it may (it read that run). The first, let go, saves its run where the player's name leads
+// now: at the name itself. It went on to the synced file its start had found, though no name
+// led there any more, and the next start resumed nothing.
+TEST_F(TwoCopies, ARunSavedAfterTheOtherCopyEndedItGoesWhereThePlayersNameLeads) {
+    const std::string home = dir + "home";
+    for (const char* f : {"", "/data", "/config", "/cache", "/synced"}) ::mkdir((home + f).c_str(), 0700);
+    const std::string name = home + "/data/" + gamedefaults::kSnapshotName;
+    const std::string synced = home + "/synced/" + gamedefaults::kSnapshotName;
+    // A run of map 4 left mid-wave, then moved behind the player's link.
+    const RunResult made = runProgram(
+        kHalfSize + kSkipUnread + "--play 4 --ads none --script " +
+            script("made.txt", "wait 170\ndrag 120 85 48 446 10\nwait 30\ntap 360 986\nwait 300\n"),
+        home);
+    ASSERT_EQ(made.status, 0) << made.output;
+    ASSERT_EQ(::rename(name.c_str(), synced.c_str()), 0) << "no run saved:\n" << made.output;
+    ASSERT_EQ(::symlink("../synced/kolva4.data", name.c_str()), 0);
+
+    const Started first =
+        theGame(kHalfSize + kSkipUnread + "--play 4 --ads none --script " + script("first.txt", "wait 60\n"));
+    // Resumed, its break let go, a tower built, the wave started and played until the run is lost.
+    const Started second = theGame(
+        kHalfSize + kSkipUnread + "--play 4 --ads none --script " +
+        script("second.txt",
+               "wait 60\ntap 360 85\nwait 170\ndrag 120 85 48 446 10\nwait 30\ntap 360 986\nwait 5000\n"));
+    Watched watched{home + "/data", {name}};
+    watched.logLines = true;
+    RunResult played;
+    struct stat st {};
+    bool linkLeft = true, runLeft = true;  // once the second copy ended
+    const StoppedRun held = runStoppedWhen(
+        first, home, watched,
+        [](const std::string& moment, int) { return moment.rfind("after log GAME: resumed paused", 0) == 0; },
+        [&] {
+            played = runStarted(second, home, false);
+            linkLeft = ::lstat(name.c_str(), &st) == 0;
+            runLeft = ::lstat(synced.c_str(), &st) == 0;
+        });
+    ASSERT_EQ(held.error, "");
+    ASSERT_TRUE(held.stopped) << "the first copy resumed no run:\n" << held.output;
+    ASSERT_EQ(played.status, 0) << played.output;
+    ASSERT_EQ(linesStartingWith(played.output, "PLAY: resuming the saved run of map 4").size(), 1u)
+        << played.output;
+    ASSERT_EQ(linesStartingWith(played.output, "GAME: run over: map 4").size(), 1u)
+        << "the second copy did not play the run to its end:\n"
+        << played.output;
+    ASSERT_FALSE(linkLeft) << "the second copy left the player's link:\n" << played.output;
+    ASSERT_FALSE(runLeft) << "the second copy left the run it ended:\n" << played.output;
+    EXPECT_EQ(held.status, 0) << held.output;
+
+    ASSERT_EQ(::lstat(name.c_str(), &st), 0) << "the first copy saved no run at the name:\n" << held.output;
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(::lstat(synced.c_str(), &st), 0) << "saved where no name leads:\n" << held.output;
+    const RunResult next = runProgram(
+        kHalfSize + kSkipUnread + "--play 4 --ads none --script " + script("next.txt", "wait 10\n"), home);
+    ASSERT_EQ(next.status, 0) << next.output;
+    EXPECT_EQ(
+        linesStartingWith(next.output, "PLAY: resuming the saved run of map 4 from \"" + name + "\"").size(),
+        1u)
+        << next.output;
+}
+
 }  // namespace
 }  // namespace ge2d::test::e2e

@@ -68,6 +68,7 @@ OwnFile OwnFiles::claim(const std::string& path, const char* module, const char*
     {
         std::lock_guard<std::mutex> lock(_mutex);
         keeper = keeperOf(path, name(inItsFolder(path)));
+        if (!keeper.empty()) _toldShared.insert(inItsFolder(path));
     }
     if (!keeper.empty()) {
         own.shared = true;
@@ -86,6 +87,23 @@ OwnFile OwnFiles::claim(const std::string& path, const char* module, const char*
     return own;
 }
 
+OwnFile OwnFiles::placeToWrite(const std::string& path, const char* module, const char* whenHeld) {
+    OwnFile own{ownFileAt(path)};
+    const std::string named = inItsFolder(path);
+    std::string keeper;
+    bool tell = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        const auto at = std::find(_named.begin(), _named.end(), named);
+        // One given up to another (giveUp) is no longer named: any other named file keeps it.
+        keeper = keeperOf(path, static_cast<size_t>(at - _named.begin()));
+        if (!keeper.empty()) tell = _toldShared.insert(named).second;
+    }
+    own.shared = !keeper.empty();
+    if (tell) tellShared(path, keeper, module, whenHeld);
+    return own;
+}
+
 bool OwnFiles::giveUp(const std::string& path, const char* module, const char* whenHeld) {
     struct stat mine {};
     if (::stat(path.c_str(), &mine) != 0 || !S_ISREG(mine.st_mode)) return false;
@@ -101,6 +119,7 @@ bool OwnFiles::giveUp(const std::string& path, const char* module, const char* w
         }
         if (other.empty()) return false;
         _named.erase(std::remove(_named.begin(), _named.end(), named), _named.end());
+        _toldShared.insert(named);
     }
     tellShared(path, other, module, whenHeld);
     return true;

@@ -54,6 +54,14 @@ public:
     // not the link is still there), so the owner reads what is at `at` now, asked after that.
     OwnFile claim(const std::string& path, const char* module, const char* whenHeld);
 
+    // Where the owner of the player's file named `path` writes it now: the name followed again
+    // at each write (ownFileAt), never a place found earlier in the run, so a write goes where the
+    // player's link leads at that moment, as a new start would: the same target; the name itself
+    // once the link is gone; a new target through a link moved since. `shared` when it now leads
+    // to a file another named file keeps (claim's rule): nothing is written there, told as claim
+    // tells it, once a name a run. What the owner may replace there stays the owner's to judge.
+    OwnFile placeToWrite(const std::string& path, const char* module, const char* whenHeld);
+
     // For the owner that kept a file another of the player's files is as well and cannot read
     // it as its own: the bytes are likely the other's, not damage. When another named file is
     // that file, it is told as claim tells a refused one, the owner gives the file up to the
@@ -84,6 +92,7 @@ private:
     std::vector<std::string> _named;                      // inItsFolder, in the order named
     std::set<std::pair<std::string, FolderOf>> _cleared;  // folders, by their real paths
     std::set<std::string> _held;                          // as the holder named them
+    std::set<std::string> _toldShared;                    // names told as shared, inItsFolder
 };
 
 }  // namespace ge2d::files

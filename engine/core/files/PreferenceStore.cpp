@@ -202,9 +202,11 @@ std::string damageText(int bad, PreferenceStore::Ending ending, size_t read) {
 }  // namespace
 
 struct PreferenceStore::File {
-    explicit File(std::string p) : path(std::move(p)), target(path) {}
+    File(std::string p, files::OwnFiles& own) : path(std::move(p)), target(path), ownFiles(own) {}
     const std::string path;
-    std::string target;                // where it is read and written: a link's target (guarded by mutex)
+    std::string target;  // where it was last read or written: a link's target (guarded by mutex)
+    // Outlives the store; a snapshot written after the store's end (closed) does not ask it.
+    files::OwnFiles& ownFiles;
     std::mutex mutex;                  // one write at a time
     std::atomic<uint64_t> written{0};  // the newest change the file holds
     bool closed = false;               // the store is gone (guarded by mutex)
@@ -212,7 +214,7 @@ struct PreferenceStore::File {
 };
 
 PreferenceStore::PreferenceStore(std::string path, files::OwnFiles& ownFiles)
-    : _file(std::make_shared<File>(std::move(path))), _ownFiles(ownFiles) {}
+    : _file(std::make_shared<File>(std::move(path), ownFiles)), _ownFiles(ownFiles) {}
 
 PreferenceStore::~PreferenceStore() {
     // A snapshot still on its way would write values its owner has moved past.
@@ -419,6 +421,10 @@ bool PreferenceStore::Snapshot::write() const {
     std::lock_guard<std::mutex> lock(_file->mutex);
     if (_file->closed || _file->held) return false;
     if (_file->written.load() >= _change) return true;
+    // Where the player's name leads now: a link moved or removed since the load is followed.
+    const files::OwnFile place = _file->ownFiles.placeToWrite(_file->path, "USERDEFAULT", kWhenHeld);
+    if (place.shared) return false;
+    _file->target = place.at;
     std::string why;
     if (!files::writeFileAtomically(_file->target, encode(_items), "USERDEFAULT", 0600, &why)) {
         tellNotKept(_file->target, why, kWhenHeld);

@@ -79,8 +79,8 @@ public:
     // damaged file can be kept, it stays as it is and nothing of this store writes over it
     // (save and snapshots answer false) until the next load. Unfinished temporary files of
     // earlier writes in the folder are removed first. A file that is the player's link to a
-    // regular file elsewhere is read there, and written there until the next load
-    // (files::ownFileAt).
+    // regular file elsewhere is read there; each write goes where the link leads when it writes
+    // (files::OwnFiles::placeToWrite).
     void load();
     // Writes the whole store when the file does not hold its values yet (a snapshot still
     // unwritten, or one whose write failed, counts as not written). True when the file now

@@ -64,29 +64,32 @@ protected:
     }
 
     // One of the player's files: its name in the save or preference folder, and a start of the
-    // program that reads it and then saves `value` into it.
+    // program that reads it, calls `between` (when given), and then saves `value` into it.
+    using Between = std::function<void()>;
     struct OwnFile {
         const char* name;
-        std::function<void(OwnFiles*, int value)> use;
+        std::function<void(OwnFiles*, int value, const Between& between)> use;
     };
 
     static std::vector<OwnFile> ownFiles() {
         return {
             {"kolva.data",
-             [](OwnFiles* t, int value) {
+             [](OwnFiles* t, int value, const Between& between) {
                  t->remakeData();
                  t->data->LoadAll();
+                 if (between) between();
                  t->data->AddCoins(value);
                  t->data->SaveProfile();
              }},
             {"kolva4.data",
-             [](OwnFiles* t, int value) {
+             [](OwnFiles* t, int value, const Between& between) {
                  t->remakeData();
                  FixedStage stage;
                  t->data->SetCurrentStage(nullptr, &stage);
                  t->data->LoadAll();
                  t->data->SetCurrentMapId(12);
                  t->data->HasRunSnapshot();
+                 if (between) between();
                  t->data->SetCurrentMapId(12);
                  t->data->ResetRun();
                  t->data->GetRunState().lives = value;
@@ -94,17 +97,19 @@ protected:
                  t->data->SetCurrentStage(nullptr, nullptr);
              }},
             {"preferences",
-             [](OwnFiles* t, int value) {
+             [](OwnFiles* t, int value, const Between& between) {
                  ge2d::PreferenceStore store(t->folder + "preferences", t->runFiles());
                  store.load();
+                 if (between) between();
                  store.set("value", static_cast<int32_t>(value));
                  store.save();
              }},
             {"gamecenter.txt",
-             [](OwnFiles* t, int value) {
+             [](OwnFiles* t, int value, const Between& between) {
                  t->remakeData();
                  zuGameCenter* centre = zuGameCenter::Create(t->runFiles(), t->folder + "gamecenter.txt");
                  centre->ReadJournal();
+                 if (between) between();
                  centre->reportScore(value, "score");
                  zuGameCenter::End();
              }},
@@ -145,7 +150,7 @@ protected:
     Outcome run(const OwnFile& file, const std::string& at, int value) {
         startRun();
         ::testing::internal::CaptureStderr();
-        file.use(this, value);
+        file.use(this, value, {});
         std::string told = ::testing::internal::GetCapturedStderr();
         for (size_t i = told.find(at); i != std::string::npos; i = told.find(at, i))
             told.replace(i, at.size(), "<FILE>");
@@ -390,8 +395,8 @@ TEST_F(OwnFiles, APreferenceFileThatIsTheJournalIsToldAsSharedNotDamaged) {
         // One start: the preferences load first, the journal's records come later.
         startRun();
         ::testing::internal::CaptureStderr();
-        preferences.use(this, 7);
-        journal.use(this, 9);
+        preferences.use(this, 7, {});
+        journal.use(this, 9, {});
         const std::string told = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(told, std::string(program_invocation_short_name) + ": \"" + folder +
                             "preferences\" leads to the same file as \"" + folder +
@@ -408,6 +413,80 @@ TEST_F(OwnFiles, APreferenceFileThatIsTheJournalIsToldAsSharedNotDamaged) {
             struct stat st {};
             ASSERT_EQ(::stat(shared.c_str(), &st), 0);
             EXPECT_EQ(st.st_nlink, 2u) << "the preferences' name no longer leads to the journal";
+        }
+    }
+}
+
+// Each write of a player's file goes where the player's name leads when it writes, never to the
+// place its read found: the link removed since the read, it goes to the name itself; the link
+// moved to another file, through it, as a new start would; the link moved to a file another of
+// the player's files keeps, nowhere, told once. The saved run went on to the place its start had
+// found, though no name led there any more, and the next start resumed nothing.
+TEST_F(OwnFiles, AWriteGoesWhereThePlayersNameLeadsWhenItWrites) {
+    enum Move { Removed, Elsewhere, ToAnother };
+    const struct {
+        Move move;
+        const char* what;
+    } moves[] = {{Removed, "the link removed"},
+                 {Elsewhere, "the link moved to another file"},
+                 {ToAnother, "the link moved to another of the player's files"}};
+    const std::string consequences[] = {"saves will not be kept", "saves will not be kept",
+                                        "preferences will not be kept",
+                                        "game centre records will not be kept"};
+    const std::vector<OwnFile> files = ownFiles();
+    for (size_t f = 0; f < files.size(); ++f) {
+        const OwnFile& file = files[f];
+        const std::string good = written(file, 1);
+        ASSERT_FALSE(good.empty()) << "the program wrote no " << file.name;
+        // What a start over `good` at the name saves; a new journal holds the record alone.
+        const std::string plain = atItsName(file, good, 2).bytes;
+        const bool journal = std::string(file.name) == "gamecenter.txt";
+        ASSERT_EQ(plain.rfind(good, 0) == 0, journal) << "the fixture no longer shows the write";
+        for (const auto& m : moves) {
+            SCOPED_TRACE(std::string(file.name) + ": " + m.what);
+            const std::string root =
+                ge2d::test::scratchDir() + file.name + "-moved-" + std::to_string(m.move) + "/";
+            std::filesystem::remove_all(root);
+            std::filesystem::create_directories(root + "saves");
+            std::filesystem::create_directories(root + "synced");
+            folder = root + "saves/";
+            const std::string name = folder + file.name, read = root + "synced/" + file.name;
+            const std::string second = root + "synced/second";
+            const std::string another = folder + (f == 2 ? "kolva.data" : "preferences");
+            writeDisk(read, good);
+            writeDisk(second, good);
+            writeDisk(another, "another of the player's files");
+            ASSERT_EQ(::symlink(read.c_str(), name.c_str()), 0);
+            startRun();
+            ::testing::internal::CaptureStderr();
+            file.use(this, 2, [&] {
+                ASSERT_EQ(::unlink(name.c_str()), 0);
+                if (m.move == Elsewhere) ASSERT_EQ(::symlink(second.c_str(), name.c_str()), 0);
+                if (m.move == ToAnother) ASSERT_EQ(::symlink(another.c_str(), name.c_str()), 0);
+            });
+            const std::string told = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(readDisk(read), good) << "written where the name no longer leads";
+            EXPECT_EQ(readDisk(another), "another of the player's files");
+            switch (m.move) {
+                case Removed:
+                    EXPECT_EQ(regularBytes(name), journal ? plain.substr(good.size()) : plain)
+                        << "not saved at the name itself";
+                    EXPECT_EQ(readDisk(second), good);
+                    EXPECT_EQ(told, "");
+                    break;
+                case Elsewhere:
+                    EXPECT_EQ(linkAt(name), second);
+                    EXPECT_EQ(readDisk(second), plain) << "not saved where the link leads now";
+                    EXPECT_EQ(told, "");
+                    break;
+                case ToAnother:
+                    EXPECT_EQ(linkAt(name), another);
+                    EXPECT_EQ(readDisk(second), good);
+                    EXPECT_EQ(told, std::string(program_invocation_short_name) + ": \"" + name +
+                                        "\" leads to the same file as \"" + another +
+                                        "\": it is left as it is: " + consequences[f] + "\n");
+                    break;
+            }
         }
     }
 }
@@ -521,7 +600,7 @@ TEST_F(OwnFiles, AFolderRenamedAsideByAStartKilledBeforeItToldIsToldByTheNext) {
                 ::raise(SIGKILL);
             });
             startRun();
-            file.use(this, 3);
+            file.use(this, 3, {});
             return 0;
         });
         ASSERT_EQ(status, -1) << "not killed at the rename:\n" << said;
