@@ -996,6 +996,16 @@ TEST_F(GameDataTest, ASavedRunIsRemovedOnlyWhileItsNameHoldsTheFileThisRunReadOr
         data->SaveRunSnapshot();
         saveOthers(at);
     };
+    const auto readThenWrittenAnewInPlace = [&](const std::string& at) {
+        writeDisk(at, std::string(ours.begin(), ours.end()));
+        data->LoadAll();
+        ASSERT_TRUE(data->HasRunSnapshot());
+        const ge2d::files::FileId read = ge2d::files::fileIdAt(at);
+        writeDisk(at, others);
+        const struct timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, at.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        ASSERT_EQ(ge2d::files::fileIdAt(at), read);
+    };
     const auto writtenAnewInPlace = [&](const std::string& at) {
         data->LoadAll();
         data->SetCurrentMapId(12);
@@ -1016,6 +1026,7 @@ TEST_F(GameDataTest, ASavedRunIsRemovedOnlyWhileItsNameHoldsTheFileThisRunReadOr
         {"a run this run saved", saveOursThenOthers, false},
         {"a run this run saved, its inode written anew", writtenAnewInPlace, false},
         {"a run read behind the player's link", startReadingOurs, true},
+        {"a run read behind the player's link, its inode written anew", readThenWrittenAnewInPlace, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1386,16 +1397,27 @@ TEST_F(GameDataTest, AFinishedRunLeavesNoLinkToNothingWhereverItStops) {
         std::remove(target.c_str());
     }
 
-    // A run at its own name goes without a word.
-    start();
-    data->SetCurrentMapId(12);
-    data->ResetRun();
-    data->SaveRunSnapshot();
-    const ge2d::test::LogCapture capture;
-    data->RemoveRunSnapshot();
-    EXPECT_FALSE(fileExists(name));
-    EXPECT_EQ(ge2d::test::LogCapture::count("cannot remove"), 0u);
-    data->SetCurrentStage(nullptr, nullptr);
+    // A run at its own name goes without a word; one whose removal was refused once is still
+    // this run's to remove when it comes back to its menu.
+    for (const bool refusedOnce : {false, true}) {
+        SCOPED_TRACE(refusedOnce ? "its removal refused once" : "at its own name");
+        start();
+        data->SetCurrentMapId(12);
+        data->ResetRun();
+        data->SaveRunSnapshot();
+        if (refusedOnce) {
+            ge2d::test::SystemCallTrace trace(folder);
+            trace.failAt("unlink kolva4.data", EIO);
+            data->RemoveRunSnapshot();
+            ASSERT_TRUE(fileExists(name));
+        }
+        const ge2d::test::LogCapture capture;
+        data->RemoveRunSnapshot();
+        EXPECT_FALSE(fileExists(name)) << "the finished run stays";
+        EXPECT_EQ(ge2d::test::LogCapture::count("cannot remove"), 0u);
+        EXPECT_EQ(ge2d::test::LogCapture::count("is not the saved run"), 0u);
+        data->SetCurrentStage(nullptr, nullptr);
+    }
 
     // A run known to this start, then a named pipe in its place: the pipe is not the run.
     start();

@@ -544,11 +544,18 @@ TEST(FileWrite, APlayersFileIsRemovedOnlyWhileItsNameHoldsTheFileItsOwnerKnows) 
         EXPECT_EQ(::unlink(path.c_str()), 0);
         return known;
     };
+    // A name the system cannot look at: one under a loop of links.
+    const auto underALoop = [&](const std::string& path) {
+        const std::string loop = path.substr(0, path.rfind('/'));
+        EXPECT_EQ(::symlink("loop", loop.c_str()), 0);
+        return written(loop + "-file");
+    };
     const struct {
         const char* what;
         std::function<files::FileVersion(const std::string& path)> make;
         Removal removal;
-        int refused;  // the removal's error, when it is made to fail
+        int refused;  // the removal's error: a removal is made to fail with it, a look fails on its own
+        const char* name = "kolva4.data";
     } cases[] = {
         {"the file written", written, Removal::Removed, 0},
         {"the file read", read, Removal::Removed, 0},
@@ -558,11 +565,12 @@ TEST(FileWrite, APlayersFileIsRemovedOnlyWhileItsNameHoldsTheFileItsOwnerKnows) 
         {"an owner that knows no file there", none, Removal::Other, 0},
         {"nothing at the name", removedSince, Removal::Nothing, 0},
         {"a removal the file system refuses", written, Removal::Failed, EIO},
+        {"a name under a loop of links", underALoop, Removal::Failed, ELOOP, "loop/kolva4.data"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string folder = scratchDir();
-        const std::string path = folder + "kolva4.data";
+        const std::string path = folder + c.name;
         const files::FileVersion known = c.make(path);
         const files::FileVersion before = files::fileVersionAt(path);
         SystemCallTrace trace(folder);
