@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "core/base/Log.h"
@@ -114,6 +116,68 @@ TEST(OwnFileAt, AClaimOfAnotherOwnersFileIsSaidOnceWithWhatFollows) {
     EXPECT_TRUE(log.has("TEST: \"" + dir + "run\" leads to the same file as \"" + dir +
                         "profile\": it is left as it is: saves will not be kept"));
     EXPECT_FALSE(ownFiles.claim(dir + "profile", "TEST", "saves will not be kept").shared);
+    ge2d::resetTold();
+}
+
+// A write asks where the player's name leads when it writes: the link as the claim found it,
+// gone (the name itself), moved to another file (through it), or moved to another of the
+// player's files (refused, said once a name, not again where the claim or a give-up said it).
+TEST(OwnFileAt, AWriteGoesWhereTheNameLeadsWhenItWrites) {
+    const std::string dir = ge2d::test::scratchDir();
+    ASSERT_EQ(::mkdir((dir + "synced").c_str(), 0700), 0);
+    std::ofstream(dir + "profile") << "bytes";
+    std::ofstream(dir + "synced/run") << "bytes";
+    std::ofstream(dir + "synced/other") << "bytes";
+    const std::string run = dir + "run", prefs = dir + "prefs", journal = dir + "journal";
+    ASSERT_EQ(::symlink("synced/run", run.c_str()), 0);
+    ge2d::resetTold();
+    ge2d::files::OwnFiles ownFiles;
+    ownFiles.declare({dir + "profile", run, prefs, journal});
+    ASSERT_EQ(ownFiles.claim(run, "TEST", "saves will not be kept").at, dir + "synced/run");
+    const auto relink = [&](const char* to) {
+        ASSERT_TRUE(::unlink(run.c_str()) == 0 || errno == ENOENT);
+        if (to) ASSERT_EQ(::symlink(to, run.c_str()), 0);
+    };
+    const auto shared = [&](const std::string& name) {
+        return std::string(program_invocation_short_name) + ": \"" + name +
+               "\" leads to the same file as \"" + dir +
+               "profile\": it is left as it is: saves will not be kept\n";
+    };
+    const struct {
+        const char* what;
+        std::function<void()> move;
+        std::string name;
+        std::string at;
+        bool shared;
+        std::string told;
+    } steps[] = {
+        {"the link as it was", [] {}, run, dir + "synced/run", false, ""},
+        {"the link gone", [&] { relink(nullptr); }, run, run, false, ""},
+        {"the link moved to another file", [&] { relink("synced/other"); }, run, dir + "synced/other", false,
+         ""},
+        {"the link moved to another of the player's files", [&] { relink("profile"); }, run, dir + "profile",
+         true, shared(run)},
+        {"the same, asked again", [] {}, run, dir + "profile", true, ""},
+        {"the file that keeps it", [] {}, dir + "profile", dir + "profile", false, ""},
+        {"one whose claim said it", [&] { ownFiles.claim(prefs, "TEST", "saves will not be kept"); }, prefs,
+         dir + "profile", true, ""},
+        {"one given up to the other",
+         [&] { ASSERT_TRUE(ownFiles.giveUp(journal, "TEST", "saves will not be kept")); }, journal,
+         dir + "profile", true, ""},
+    };
+    ASSERT_EQ(::symlink("profile", prefs.c_str()), 0);
+    ASSERT_EQ(::symlink("profile", journal.c_str()), 0);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ::testing::internal::CaptureStderr();
+        step.move();
+        const std::string claimed = ::testing::internal::GetCapturedStderr();
+        ::testing::internal::CaptureStderr();
+        const ge2d::files::OwnFile place = ownFiles.placeToWrite(step.name, "TEST", "saves will not be kept");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), step.told) << "after: " << claimed;
+        EXPECT_EQ(place.at, step.at);
+        EXPECT_EQ(place.shared, step.shared);
+    }
     ge2d::resetTold();
 }
 
