@@ -25,8 +25,8 @@ namespace ge2d::files {
 // centre's journal): such a file that is a symbolic link, or a chain of them, ending at a
 // regular file is the player's arrangement (a synced folder). It is read, saved, mended and
 // kept aside at that target, through the same rules, the link left as it is. Its owner asks
-// ownFileAt once a run and uses the name it answers for every read and write of that run, so
-// a file it set aside is saved again at the target. A link to anything else (nothing, a
+// where the name leads at its start, and again at each write (OwnFiles::placeToWrite), so a
+// write goes where the player's link leads then. A link to anything else (nothing, a
 // folder, a pipe, a device, a socket) gets no exception: `path` itself is answered, and it is
 // refused or kept aside as any other. A target is named through its folder's real path.
 std::string ownFileAt(const std::string& path);

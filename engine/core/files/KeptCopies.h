@@ -124,7 +124,7 @@ using TellKept = std::function<void(const std::string& state, const std::string&
 
 // A file to keep: where it is, the file its owner read there, the name the player knows it by.
 struct KeptFile {
-    std::string path;  // where it is read and written this run (ownFileAt's answer)
+    std::string path;  // where its owner read it (ownFileAt's answer)
     FileId read;       // the file its owner read there (FileRead::file): only it is claimed
     std::string name;  // the player's name of it, its record's place ("" for `path`): where it
                        // is a symbolic link that leads to `path`, it goes before the file leaves

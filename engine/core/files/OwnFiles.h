@@ -17,7 +17,7 @@ namespace ge2d::files {
 
 // What an owner may do with its file this run.
 struct OwnFile {
-    std::string at;       // where it is read and written this run (ownFileAt's answer)
+    std::string at;       // where it is read, or written now (ownFileAt's answer)
     bool shared = false;  // refused: nothing is read or written at `at` this run
 };
 
