@@ -461,8 +461,10 @@ TEST_F(OwnFiles, AWriteGoesWhereThePlayersNameLeadsWhenItWrites) {
             ::testing::internal::CaptureStderr();
             file.use(this, 2, [&] {
                 ASSERT_EQ(::unlink(name.c_str()), 0);
-                if (m.move == Elsewhere) ASSERT_EQ(::symlink(second.c_str(), name.c_str()), 0);
-                if (m.move == ToAnother) ASSERT_EQ(::symlink(another.c_str(), name.c_str()), 0);
+                const std::string to = m.move == Elsewhere ? second : m.move == ToAnother ? another : "";
+                if (!to.empty()) {
+                    ASSERT_EQ(::symlink(to.c_str(), name.c_str()), 0);
+                }
             });
             const std::string told = ::testing::internal::GetCapturedStderr();
             EXPECT_EQ(readDisk(read), good) << "written where the name no longer leads";

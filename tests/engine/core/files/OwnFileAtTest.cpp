@@ -136,7 +136,9 @@ TEST(OwnFileAt, AWriteGoesWhereTheNameLeadsWhenItWrites) {
     ASSERT_EQ(ownFiles.claim(run, "TEST", "saves will not be kept").at, dir + "synced/run");
     const auto relink = [&](const char* to) {
         ASSERT_TRUE(::unlink(run.c_str()) == 0 || errno == ENOENT);
-        if (to) ASSERT_EQ(::symlink(to, run.c_str()), 0);
+        if (to) {
+            ASSERT_EQ(::symlink(to, run.c_str()), 0);
+        }
     };
     const auto shared = [&](const std::string& name) {
         return std::string(program_invocation_short_name) + ": \"" + name +
