@@ -6,17 +6,23 @@
 // with room around it, open and dark enough, is drawn, in every language (the Chinese word
 // dense, thickened as the tool thickens Chinese). Every word of a drawing with several is
 // read, a word's drop under it as part of its ground. A Chinese word asked lighter in its
-// language is drawn at the face's own weight.
+// language is drawn at the face's own weight. A manifest, word table or drawing it cannot use
+// fails it with one line naming the file (and its line), writing nothing anywhere; a rasteriser
+// run on each image leaves no descriptor of its own behind.
 
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/TestEnv.h"
 
@@ -178,6 +184,160 @@ TEST(ArtGen, EveryWordOfADrawingIsReadAndADropAsItsWordsGround) {
             EXPECT_EQ(count, 1) << language << " " << key << " in:\n" << read;
         }
     }
+}
+
+// The words of a command that starts a program unable to read past a file's permissions, as
+// an ordinary user is: as root, without the two capabilities that read past them.
+std::string asOrdinaryUser() {
+    return ::geteuid() == 0 ? "setpriv --inh-caps=-dac_override,-dac_read_search "
+                              "--bounding-set=-dac_override,-dac_read_search "
+                            : "";
+}
+
+// The files under a folder (links too, not followed), relative to it, one a line, sorted.
+std::string filesUnder(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<std::string> files;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_directory() || it->is_symlink())
+            files.push_back(it->path().lexically_relative(dir).string());
+    }
+    std::sort(files.begin(), files.end());
+    std::string list;
+    for (const std::string& file : files) list += file + "\n";
+    return list;
+}
+
+// The art tool run in `dir` on its folder art/, drawing into a/b/out; its status and streams.
+struct ArtRun {
+    int status = -1;
+    std::string out, err;
+};
+
+ArtRun runArtGenIn(const std::string& dir, const std::string& streams, const std::string& before = "") {
+    const std::string command = "cd '" + dir + "' && " + before + "'" + GE_BINARY_DIR +
+                                "/bin/artgen' --art art --out a/b/out --fonts-conf '" + GE_BINARY_DIR +
+                                "/art/fonts.conf' --latin-face " +
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf --chinese-face " +
+                                "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc --jobs 4 >'" + streams +
+                                "out' 2>'" + streams + "err'";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ge2d::test::readText(streams + "out"),
+            ge2d::test::readText(streams + "err")};
+}
+
+const char* const kPlate =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+    R"(<rect x="0" y="0" width="16" height="16" fill="#6b5b95"/></svg>
+)";
+
+using namespace std::string_literals;
+
+// A manifest, a word table or a drawing the tool cannot use: a name that leads out of the
+// output folders (it wrote "../../escaped.png" two folders above loose/), or names a hidden file,
+// or holds a byte no name should; a file made twice (either drawing was left, jobs running at
+// once) or a setting given twice (the last was kept); a line of more names than memory holds;
+// a word that is not UTF-8 (the rasteriser's raw lines named its own file); a drawing linked to
+// a device (read without end), past its bound or that may not be read (said "file not found").
+struct InputCase {
+    const char* what;
+    std::string manifest;
+    std::string words;
+    std::string said;  // after "artgen: "; empty: drawn
+};
+
+TEST(ArtGenInputs, AnInputItCannotUseFailsNamingItsLineWritingNothing) {
+    const std::string dir = ge2d::test::scratchDir() + "case/", streams = dir + "../";
+    const std::string art = dir + "art/";
+    std::filesystem::create_directories(art);
+    std::ofstream(art + "plate.svg") << kPlate;
+    std::ofstream(art + "locked.svg") << kPlate;
+    ASSERT_EQ(::chmod((art + "locked.svg").c_str(), 0), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (art + "zero.svg").c_str()), 0);
+    std::ofstream(art + "big.svg").flush();
+    std::filesystem::resize_file(art + "big.svg", (16 << 20) + 1);
+    const std::string go = "go|GO|go|go\n", plate = " loose 16x16 plate.svg\n";
+    const std::string manifest = "\"art/manifest.txt\" line ", words = "\"art/words.txt\" line ";
+    const InputCase cases[] = {
+        {"a name out of its folder", "../../../escaped.png" + plate, go,
+         manifest + "1: \"../../../escaped.png\" is no plain file name (it holds a \"/\")"},
+        {"a hidden name", "# .hidden.png\n.hidden.png" + plate, go,
+         manifest + "2: \".hidden.png\" is no plain file name (it starts with \".\")"},
+        {"a NUL byte", "x\0.png"s + plate, go,
+         manifest + "1: \"x\\x00.png\" is no plain file name (it holds a NUL byte)"},
+        {"bytes not UTF-8", "x\xff.png" + plate, go,
+         manifest + "1: \"x\\xff.png\" is no plain file name (it holds bytes that are not UTF-8)"},
+        {"an image named twice",
+         "logo_en.png loose 16x16 plate.svg lang=en\nlogo_en.png loose 16x16 plate.svg lang=zh\n", go,
+         manifest + "2: loose/logo_en.png is given on line 1 too"},
+        {"a loose copy over a loose image",
+         "b_1.png loose 16x16 plate.svg\nb_%d.png common 16x16 plate.svg with=0-2 loose\n", go,
+         manifest + "2: loose/b_1.png is given on line 1 too"},
+        {"a name twice on one line", "x%s.png loose 16x16 plate.svg with=a|a\n", go,
+         manifest + "1: loose/xa.png is made twice by this line"},
+        {"a setting twice",
+         "@review-url https://a.example/\n\n@review-url https://b.example/\n" + ("x.png" + plate), go,
+         manifest + "3: @review-url is given on line 1 too"},
+        {"ranges of a billion names", "x%d_%d_%d.png common 16x16 plate.svg with=0-1000,0-1000,0-1000\n", go,
+         manifest + "1: its with= values make more than 1024 names"},
+        {"a key twice", "x.png" + plate, go + "ok|OK|ok|ok\ngo|GO|go|go\n",
+         words + "3: key \"go\" is given on line 1 too"},
+        {"a word not UTF-8", "x.png" + plate, go + "ok|O\xffK|ok|ok\n",
+         words + "2: it holds bytes that are not UTF-8"},
+        {"a drawing linked to a device", "x.png loose 16x16 zero.svg\n", go,
+         "cannot read \"art/zero.svg\" (it is not a regular file)"},
+        {"a drawing past its bound", "x.png loose 16x16 big.svg\n", go,
+         "cannot read \"art/big.svg\" (it is larger than 16777216 bytes)"},
+        {"a drawing that may not be read", "x.png loose 16x16 locked.svg\n", go,
+         "cannot read \"art/locked.svg\" (Permission denied)"},
+        // What each refusal stands beside: settings once each, a pattern's names and their
+        // loose copies once each, one name in two languages' images.
+        {"all made once",
+         "@review-url https://a.example/\nb_%d.png common 16x16 plate.svg with=0-1 loose\n"
+         "logo_en.png loose 16x16 plate.svg lang=en\nlogo.png loose 16x16 plate.svg lang=zh\n",
+         go, ""},
+    };
+    for (const InputCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(art + "manifest.txt", std::ios::trunc) << c.manifest;
+        std::ofstream(art + "words.txt", std::ios::trunc) << c.words;
+        const std::string inputs = filesUnder(dir);
+        // Held to a memory far past what these take: a line of a billion names ran out of it.
+        const ArtRun run = runArtGenIn(
+            dir, streams, "ASAN_OPTIONS=\"$ASAN_OPTIONS:hard_rss_limit_mb=1024\" " + asOrdinaryUser());
+        ASSERT_NE(run.status, 127) << "the art tool is missing: build target artgen";
+        if (c.said.empty()) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out, "artgen: 4 images into \"a/b/out\"\n");
+            EXPECT_EQ(filesUnder(dir + "a/b/out/loose"), "b_0.png\nb_1.png\nlogo.png\nlogo_en.png\n");
+            std::filesystem::remove_all(dir + "a");
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "artgen: " + c.said + "\n");
+        EXPECT_EQ(run.out, "");
+        // Nothing anywhere, above the output folder too (its empty folders may stay).
+        EXPECT_EQ(filesUnder(dir), inputs);
+    }
+}
+
+// Each job's error file is closed once the job has ended: left open, one a job, they ran the
+// tool out of descriptors once it had drawn as many images as its limit allows (here a limit
+// of its own, half the images it draws), and the next job could not start.
+TEST(ArtGenJobs, EachJobsErrorFileIsClosedOnceItEnds) {
+    const std::string dir = ge2d::test::scratchDir() + "case/";
+    std::filesystem::create_directories(dir + "art");
+    std::ofstream(dir + "art/plate.svg") << kPlate;
+    std::ofstream(dir + "art/words.txt") << "go|GO|go|go\n";
+    constexpr int kDescriptors = 24;
+    std::ofstream(dir + "art/manifest.txt")
+        << "p%d.png loose 16x16 plate.svg with=1-" << 2 * kDescriptors << "\n";
+    const ArtRun run =
+        runArtGenIn(dir, dir + "../", "prlimit --nofile=" + std::to_string(kDescriptors) + " -- ");
+    ASSERT_NE(run.status, 127) << "the art tool is missing: build target artgen";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "artgen: " + std::to_string(2 * kDescriptors) + " images into \"a/b/out\"\n");
 }
 
 }  // namespace

@@ -361,6 +361,52 @@ TEST(ToolOutputModes, EveryOutputIsReadableByAllAndWritableByItsOwner) {
     }
 }
 
+// An output folder that is not there is made, with each missing one on its way, as the build
+// makes its own (readable by all): uiimages, sheetpack, bmfont, packres and promolist failed
+// with "No such file or directory", soundgen made only the last folder of each. A suite of its
+// own, so ctest runs it beside the others.
+TEST(ToolOutputFolders, AMissingOutputFolderIsMadeWithThoseOnItsWay) {
+    const ToolInputs in;
+    const std::string &dir = in.dir, &latin = in.latin, &chinese = in.chinese, &fontsConf = in.fontsConf;
+    makeToolInputs(in, "sound a.mp3\nlayer 0.05 sine 440\n");
+    if (HasFatalFailure()) return;
+    const struct {
+        const char* tool;
+        std::string args;
+        std::vector<std::string> made;  // some of the files it makes, under dir/new
+    } cases[] = {
+        {"uiimages",
+         "--source new/a/b/ScrollBarImages.cpp --png-dir new/c/d",
+         {"a/b/ScrollBarImages.cpp", "c/d/scroll_bar_cap.png"}},
+        {"sheetpack", "frames new/a/b/sheet", {"a/b/sheet.png", "a/b/sheet.plist"}},
+        {"bmfont", "fnt --font " + latin + " --size 12 --chars AB --out new/a/b/font", {"a/b/font.png"}},
+        {"soundgen", "--description sounds.txt --work new/c/d --out new/a/b", {"a/b/a.mp3", "c/d/a.wav"}},
+        {"packres", "res new/a/b/game.data", {"a/b/game.data"}},
+        {"promolist",
+         in.source + "/assets/settings/settings.csv " + in.source +
+             "/assets/ads/lvpromo.plist.in new/a/b/promo.plist",
+         {"a/b/promo.plist"}},
+        {"artgen",
+         "--art art --out new/a/b --fonts-conf " + fontsConf + " --latin-face " + latin + " --chinese-face " +
+             chinese + " --jobs 1",
+         {"a/b/loose/plate.png"}},
+    };
+    const FileMask mask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        std::filesystem::remove_all(dir + "new");
+        const ToolRun run = runLimited(dir, c.tool, c.args, 1 << 30);
+        ASSERT_NE(run.status, 127) << c.tool << " is missing: build its target";
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const std::string& file : c.made) {
+            EXPECT_GT(sizeOf(dir + "new/" + file), 0) << file << " not made";
+            for (size_t slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1))
+                EXPECT_EQ(modeOf(dir + "new/" + file.substr(0, slash)), "755") << file;
+        }
+        EXPECT_EQ(modeOf(dir + "new"), "755");
+    }
+}
+
 // runTool: the tool's status and what it wrote on each stream.
 struct ToolAnswer {
     int status = -1;
@@ -511,6 +557,8 @@ TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
         // A work folder it cannot make: the cause, not three lines of sox failing in it.
         {"soundgen", "--description ../sounds.txt --work /proc/version/work --out out", 1,
          "soundgen: cannot make \"/proc/version/work/\" (Not a directory)"},
+        {"uiimages", "--source /proc/version/src/ScrollBarImages.cpp", 1,
+         "uiimages: cannot make \"/proc/version/src\" (Not a directory)"},
         // A step that fails for another cause: its line, and what sox said of it (not its usage).
         {"soundgen", "--description ../bad.txt --work ../work --out ../out", 1,
          "soundgen: \"../bad.txt\" line 2: cannot make this layer of a.mp3 (sox: sox FAIL "},
@@ -612,7 +660,8 @@ TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
 // folder was looked up in fontconfig's own, the same faults as one not there; soundgen a
 // description without a sound; packres a folder without a file; bmfont checked an empty table;
 // the faces were "no face FreeType can read" or "cannot open the face" without a cause, the
-// data check "cfg.csv: missing or out of range" for a folder that is not there.
+// data check "cfg.csv: missing or out of range" for a folder that is not there; sheetpack said
+// libpng's "Read Error" of a frame cut short and left a frame linked to a device out unsaid.
 TEST(ToolOutput, AnInputNotThereOrEmptyFailsNamingItAndItsCause) {
     const ToolInputs in;
     const std::string &dir = in.dir, &latin = in.latin, &chinese = in.chinese, &fontsConf = in.fontsConf;
@@ -624,6 +673,14 @@ TEST(ToolOutput, AnInputNotThereOrEmptyFailsNamingItAndItsCause) {
     // The start of the game's description, cut inside its comments.
     std::ofstream(dir + "header.txt") << "# The game's sounds, made at build time by tools/soundgen\n# Form";
     makeArtFolder(dir + "art");
+    // Frames the sheet packer cannot use, each alone in its folder: a PNG cut short, a file that
+    // is no PNG, a link to a device.
+    ASSERT_TRUE(makeFrameFolder(dir)) << "uiimages made no pictures: build its target";
+    const std::string png = ge2d::test::readText(dir + "frames/scroll_bar_cap.png");
+    for (const char* frames : {"cut", "notpng", "device"}) ::mkdir((dir + frames).c_str(), 0755);
+    std::ofstream(dir + "cut/a.png") << png.substr(0, png.size() / 2);
+    std::ofstream(dir + "notpng/a.png") << "no picture\n";
+    ASSERT_EQ(::symlink("/dev/zero", (dir + "device/a.png").c_str()), 0);
     ::mkdir((dir + "noart").c_str(), 0755);
     std::ofstream(dir + "noart/manifest.txt") << "# nothing drawn here\n@review-url https://kolva.example/\n";
     std::ofstream(dir + "noart/words.txt") << "go|GO|go|go\n";
@@ -716,6 +773,10 @@ TEST(ToolOutput, AnInputNotThereOrEmptyFailsNamingItAndItsCause) {
          "soundgen: cannot read \"nosuch.txt\" (No such file or directory)"},
         {"soundgen", "--description /dev/null --work w --out o", 1,
          "soundgen: cannot read \"/dev/null\" (it is not a regular file)"},
+        {"sheetpack", "../cut out", 1, "sheetpack: cannot decode \"../cut/a.png\" (it is cut short)"},
+        {"sheetpack", "../notpng out", 1, "sheetpack: cannot decode \"../notpng/a.png\" (it is not a PNG)"},
+        {"sheetpack", "../device out", 1,
+         "sheetpack: cannot read \"../device/a.png\" (it is not a regular file)"},
         {"packres", "../empty p.pack", 1, "packres: \"../empty\" holds no file to pack; no pack written"},
         {"promolist", "../empty.txt t o", 1, "promolist: cannot read \"../empty.txt\" (it is empty)"},
         {"gamedata", "check nodir", 1, "gamedata: cannot read \"nodir\" (No such file or directory)"},
@@ -735,11 +796,21 @@ std::string firstRowOf(const std::string& path) {
     return text.substr(0, end + 1);
 }
 
+// The number of the first line of `text` that starts with `start`; fails the test when none
+// does.
+std::string lineOf(const std::string& text, const std::string& start) {
+    const size_t at = std::min(("\n" + text).find("\n" + start), text.size());
+    EXPECT_LT(at, text.size()) << "no line starts with \"" << start << "\": mend the fixture";
+    return std::to_string(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n') + 1);
+}
+
 // The data check names each file of a data set it cannot read and why (it said "cfg.csv:
 // missing or out of range" of a folder that is not there, and took any other file missing or
 // empty for a table without rows): a generated data set passes, and with one of its files
 // taken away or emptied fails naming that file alone. A map file cut to its first row lacks
 // the row its tutorial reads: map 1's crashed the check, writing a tower into a row not there.
+// A key of a table given again on a later row passed: the game keeps the first, so the later
+// one, an edit, never showed; it is named with both lines.
 TEST(GameDataCheck, AFileMissingOrEmptyIsNamedWithItsCause) {
     const std::string dir = ge2d::test::scratchDir();
     const std::string source = GE_SOURCE_DIR;
@@ -750,10 +821,21 @@ TEST(GameDataCheck, AFileMissingOrEmptyIsNamedWithItsCause) {
     ASSERT_EQ(made.status, 0) << made.err;
     const std::string map1Grid = firstRowOf(dir + "data/map1.csv");
     const std::string map8Grid = firstRowOf(dir + "data/map8.csv");
+    const std::string english = ge2d::test::readText(dir + "data/english.csv") + "level|again\n";
+    const std::string englishTwice = "line " + lineOf(english, "level|again") +
+                                     ": \"level\" is given on line " + lineOf(english, "level|") + " too";
+    const std::string towers = ge2d::test::readText(dir + "data/tower.csv") + "1,0,2,0,0,0,0,0,0\n";
+    const std::string towerTwice = "line " + lineOf(towers, "1,0,2,0,") +
+                                   ": tower 1 level 2 is given on line " + lineOf(towers, "1,0,2,") + " too";
+    const std::string upgrades = ge2d::test::readText(dir + "data/upgrade.csv") + "1,4,0,0,0\n";
+    const std::string upgradeTwice = "line " + lineOf(upgrades, "1,4,0,") +
+                                     ": upgrade 1 step 4 is given on line " + lineOf(upgrades, "1,4,") +
+                                     " too";
     const struct {
         const char* file;
         const char* text;  // what it holds instead; nullptr: taken away
-        const char* said;  // after "gamedata: "; empty: cannot read it, for its cause
+        const char* said;  // after "gamedata: " (after the file's quoted path when it starts "line ");
+                           // empty: cannot read it, for its cause
         const char* cause;
     } cases[] = {
         {"cfg.csv", "", "", "it is empty"},
@@ -766,6 +848,9 @@ TEST(GameDataCheck, AFileMissingOrEmptyIsNamedWithItsCause) {
         {"map1.csv", map1Grid.c_str(), "map1.csv: no row 2, the pre-placed towers, which the tutorial needs",
          ""},
         {"map8.csv", map8Grid.c_str(), "map8.csv: no row 3, the bonus tiles, which the tutorial needs", ""},
+        {"english.csv", english.c_str(), englishTwice.c_str(), ""},
+        {"tower.csv", towers.c_str(), towerTwice.c_str(), ""},
+        {"upgrade.csv", upgrades.c_str(), upgradeTwice.c_str(), ""},
     };
     std::vector<Expected> answers = {
         {"gamedata", "check ../data", 0, "gamedata: \"../data\" is a complete data set"}};
@@ -777,9 +862,11 @@ TEST(GameDataCheck, AFileMissingOrEmptyIsNamedWithItsCause) {
             std::ofstream(path) << cases[i].text;
         else
             std::filesystem::remove(path);
-        const std::string said = *cases[i].said ? cases[i].said
-                                                : "cannot read \"../" + folder + "/" + cases[i].file +
-                                                      "\" (" + cases[i].cause + ")";
+        const std::string file = "\"../" + folder + "/" + cases[i].file + "\"";
+        const std::string given = cases[i].said;
+        const std::string said = given.empty() ? "cannot read " + file + " (" + cases[i].cause + ")"
+                                 : given.rfind("line ", 0) == 0 ? file + " " + given
+                                                                : given;
         answers.push_back({"gamedata", "check ../" + folder, 1, "gamedata: " + said + "\n"});
     }
     expectAnswers(dir, answers);
@@ -792,14 +879,22 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-// A damaged maps.txt fails the generator with one line and leaves its output folder as it was.
-// Cut inside its comments it held no map, so every level was laid out, map 1 without the
-// towers its tutorial needs: all 80 files were written, then their check crashed on map 1. A
-// map cut before its grid was played without cells, a tower off the grid or a stock not a
-// number ended the tool with an exception. A hand-made map 1 without its towers passes the
-// design but not the data check, which ran on the files once written. A map whose id is no
-// number was read as map 0, which no level asks for, and left out unsaid; a map given twice
-// replaced the first unsaid: each is named by its line, counted through grids and comments.
+// A damaged maps.txt, or a damaged table beside it, fails the generator with one line naming
+// the file, the line at fault where there is one, and its cause; it says no summary of maps
+// and leaves its output folder as it was (one not there stays so). Cut inside its comments it
+// held no map, so every level was laid out, map 1 without the towers its tutorial needs: all
+// 80 files were written, then their check crashed on map 1. A map cut before its grid was
+// played without cells, a tower off the grid or a stock not a number ended the tool with an
+// exception. A hand-made map 1 without its towers passes the design but not the data check,
+// which ran on the files once written, after the maps' summary was said. A map whose id is no
+// number was read as map 0, which no level asks for, and left out unsaid, as was a map of an
+// id no level has; a map given twice replaced the first unsaid: each is named by its line,
+// counted through grids and comments. maps.txt was read without a bound (a link to /dev/zero
+// grew to a gigabyte; a folder held no map). A number was read from the start of its word
+// ("1e30" as 1, "12abc" as 12) and taken past the game's range (a tower level of 2147483647
+// overflowed, a bonus level of -50 was written); words after a setting were dropped; a setting,
+// or a tower or bonus on one cell, given twice kept the later unsaid, as a language key given
+// twice kept the first.
 TEST(GameDataGenerate, ADamagedMapsFileFailsWritingNothing) {
     const std::string dir = ge2d::test::scratchDir();
     const std::string source = GE_SOURCE_DIR;
@@ -807,51 +902,186 @@ TEST(GameDataGenerate, ADamagedMapsFileFailsWritingNothing) {
     ASSERT_GT(maps.size(), 500u) << "assets/gamedata/maps.txt is missing or short";
     const size_t map3 = maps.find("\nmap 3\n");
     ASSERT_NE(map3, std::string::npos) << "maps.txt has no map 3: mend the fixture";
-    const size_t map4 = maps.find("\nmap 4\n");
-    ASSERT_NE(map4, std::string::npos) << "maps.txt has no map 4: mend the fixture";
-    // The number of the line that starts after the end of line at `at`.
-    const auto lineAfter = [&maps](size_t at) {
-        return std::to_string(std::count(maps.begin(), maps.begin() + static_cast<long>(at) + 1, '\n') + 1);
-    };
     const std::string towers = "tower 47 2 1\ntower 39 2 2\ntower 40 2 2\n";
+    // Map 3's grid, from its "grid" to the blank line after it.
+    const size_t grid3 = maps.find("grid\n", map3);
+    const std::string map3Grid = maps.substr(grid3, maps.find("\n\n", grid3) + 1 - grid3);
+    // The file without its last line: the last map's grid cut short.
+    const std::string cut = maps.substr(0, maps.rfind('\n', maps.size() - 2) + 1);
+    const std::string lastGrid = std::to_string(
+        std::count(maps.begin(), maps.begin() + static_cast<long>(maps.rfind("\ngrid\n")) + 1, '\n') + 1);
+    const std::string towerTwice = replaced(maps, "tower 47 2 1\n", "tower 47 2 1\ntower 47 3 1\n");
+    const std::string breakTwice = replaced(maps, "break 12\n", "break 12\nbreak 13\n");
+    const std::string english =
+        ge2d::test::readText(source + "/assets/gamedata/lang/english.csv") + "not_enough|again\n";
+    const std::string at = "\"../assets/maps.txt\" line ";
+    const auto line = [&maps](const std::string& start) { return lineOf(maps, start); };
+    const std::string noLevel = " is no level (levels 1 to 30, daily maps 10000 to 10006)";
+    const std::string firstMissing = "map1.csv: no row 2, the pre-placed towers, which the tutorial needs";
+    // What stands at the input's name: its text, a link to /dev/zero or a folder.
+    enum class Stands { text, zeroLink, folder };
     const struct {
-        std::string maps;  // what maps.txt holds
-        std::string said;  // after "gamedata: "
+        std::string text;                // what the input holds
+        std::string said;                // after "gamedata: "
+        const char* input = "maps.txt";  // under the assets folder
+        Stands stands = Stands::text;
+        bool outThere = true;  // the output folder stands, an earlier run's file in it
     } cases[] = {
-        {maps.substr(0, 500), "\"../assets0/maps.txt\" holds no map"},
-        {maps.substr(0, maps.find("grid\n", map3)), "\"../assets1/maps.txt\": map 3 has no grid"},
-        // The first cell past the grid's 81.
+        {maps.substr(0, 500), "\"../assets/maps.txt\" holds no map"},
+        {maps.substr(0, maps.find("grid\n", map3)), at + line("map 3\n") + ": map 3 has no grid"},
+        // A map without a grid between two others.
+        {replaced(maps, map3Grid, ""), at + line("map 3\n") + ": map 3 has no grid"},
+        {cut, at + lastGrid + ": the grid of map 10 is cut short"},
+        {replaced(maps, "\ngrid\n", "\ngrid 9\n"),
+         at + line("grid\n") + ": grid stands alone on its line, got \"grid 9\""},
+        {replaced(maps, "S . . . . . . . E", "S . . . x . . . E"),
+         at + line("S . . . . . . . E") + ": \"x\" is no grid letter"},
+        {replaced(maps, "S . . . . . . . E", "S . . . . . . E"),
+         at + line("S . . . . . . . E") + ": a grid line needs 9 letters, got \"S . . . . . . E\""},
+        {replaced(maps, "S . . . . . . . E", "S . . . . . . . E ."),
+         at + line("S . . . . . . . E") + ": a grid line needs 9 letters, got \"S . . . . . . . E .\""},
+        // Two entrances, then two gates, each beside one of the other.
+        {replaced(maps, "S . . . . . . . E", "S S . . . . . . E"),
+         at + lineOf(maps.substr(0, maps.find("S . . . . . . . E")), "grid\n") +
+             ": the grid of map 1 needs one entrance S and one gate E"},
+        {replaced(maps, "S . . . . . . . E", "S . . . . . . E E"),
+         at + lineOf(maps.substr(0, maps.find("S . . . . . . . E")), "grid\n") +
+             ": the grid of map 1 needs one entrance S and one gate E"},
+        // A cell past each end of the grid.
         {replaced(maps, "tower 47 2 1", "tower 81 2 1"),
-         "\"../assets2/maps.txt\": map 1: bad line \"tower 81 2 1\""},
+         at + line("tower 47 2 1") + ": tower <cell> needs a whole number from 0 to 80, got \"81\""},
+        {replaced(maps, "tower 47 2 1", "tower -1 2 1"),
+         at + line("tower 47 2 1") + ": tower <cell> needs a whole number from 0 to 80, got \"-1\""},
+        {replaced(maps, "bonus 65 1 3", "bonus 81 1 3"),
+         at + line("bonus 65 1 3") + ": bonus <cell> needs a whole number from 0 to 80, got \"81\""},
+        // A number past an end of its range, an overflow of an int among them.
+        {replaced(maps, "tower 47 2 1", "tower 47 2 2147483647"),
+         at + line("tower 47 2 1") + ": tower <level> needs a whole number from 1 to 9, got \"2147483647\""},
+        {replaced(maps, "tower 47 2 1", "tower 47 4 1"),
+         at + line("tower 47 2 1") + ": tower <kind> needs a whole number from 1 to 3, got \"4\""},
+        // A level the game has no tower or tile of: it was written as none.
+        {replaced(maps, "tower 47 2 1", "tower 47 2 10"),
+         at + line("tower 47 2 1") + ": tower <level> needs a whole number from 1 to 9, got \"10\""},
+        {replaced(maps, "bonus 65 1 3", "bonus 65 10 3"),
+         at + line("bonus 65 1 3") + ": bonus <level> needs a whole number from 1 to 9, got \"10\""},
+        {replaced(maps, "bonus 65 1 3", "bonus 65 2147483600 5"),
+         at + line("bonus 65 1 3") + ": bonus <level> needs a whole number from 1 to 9, got \"2147483600\""},
+        {replaced(maps, "bonus 65 1 3", "bonus 65 -50 -60"),
+         at + line("bonus 65 1 3") + ": bonus <level> needs a whole number from 1 to 9, got \"-50\""},
+        {replaced(maps, "bonus 65 1 3", "bonus 65 1 101"),
+         at + line("bonus 65 1 3") + ": bonus <extra> needs a whole number from 1 to 100, got \"101\""},
+        {replaced(maps, "break 12", "break 3601"),
+         at + line("break 12") + ": break <seconds> needs a whole number from 0 to 3600, got \"3601\""},
+        {replaced(maps, "lives 20 stars", "lives 1001 stars"),
+         at + line("lives 20 stars") + ": lives <n> needs a whole number from 1 to 1000, got \"1001\""},
+        {replaced(maps, "lives 20 stars 1", "lives 20 stars 0"),
+         at + line("lives 20 stars") + ": lives stars <1> needs a whole number from 1 to 1000, got \"0\""},
+        {replaced(maps, "stock 5 10 5", "stock 5 1001 5"),
+         at + line("stock 5 10 5") +
+             ": stock <green> needs - or a whole number from 0 to 1000, got \"1001\""},
+        {replaced(maps, "stock 5 10 5", "stock 5 -3 5"),
+         at + line("stock 5 10 5") + ": stock <green> needs - or a whole number from 0 to 1000, got \"-3\""},
+        // A word that is no whole number.
         {replaced(maps, "stock 5 10 5", "stock 5 ten 5"),
-         "\"../assets3/maps.txt\": map 8: bad line \"stock 5 ten 5\""},
-        {replaced(maps, towers, ""), "map1.csv: no row 2, the pre-placed towers, which the tutorial needs"},
-        {replaced(maps, "\nmap 4\n", "\nmap 3\n"), "\"../assets5/maps.txt\" line " + lineAfter(map4) +
-                                                       ": map 3 is given on line " + lineAfter(map3) +
-                                                       " too"},
-        {replaced(maps, "\nmap 3\n", "\nmap three\n"),
-         "\"../assets6/maps.txt\" line " + lineAfter(map3) + ": bad line \"map three\""},
-        {replaced(maps, "\nmap 3\n", "\nmap 3x\n"),
-         "\"../assets7/maps.txt\" line " + lineAfter(map3) + ": bad line \"map 3x\""},
+         at + line("stock 5 10 5") + ": stock <green> needs - or a whole number from 0 to 1000, got \"ten\""},
+        {replaced(maps, "stock 5 10 5", "stock 5 10x 5"),
+         at + line("stock 5 10 5") + ": stock <green> needs - or a whole number from 0 to 1000, got \"10x\""},
+        {replaced(maps, "break 12", "break 1e30"),
+         at + line("break 12") + ": break <seconds> needs a whole number from 0 to 3600, got \"1e30\""},
+        {replaced(maps, "break 12", "break 12abc"),
+         at + line("break 12") + ": break <seconds> needs a whole number from 0 to 3600, got \"12abc\""},
+        // A line not of its setting's form.
+        {replaced(maps, "break 12", "break 12 99"),
+         at + line("break 12") + ": break takes <seconds>, got \"break 12 99\""},
+        {replaced(maps, "tower 47 2 1", "tower 47 2 1 junk"),
+         at + line("tower 47 2 1") + ": tower takes <cell> <kind> <level>, got \"tower 47 2 1 junk\""},
+        {replaced(maps, "lives 20 stars", "lives 20 moons"),
+         at + line("lives 20 stars") + ": lives takes <n> stars <1> <2> <3>, got \"lives 20 moons 1 10 18\""},
+        {replaced(maps, "stock 5 10 5", "stok 5 10 5"),
+         at + line("stock 5 10 5") + ": unknown setting \"stok\""},
+        {"break 12\n" + maps, at + "1: \"break\" comes before any map"},
+        {replaced(maps, "\nmap 2\n", "\nbreak 12\nmap 2\n"),
+         at + line("map 2\n") + ": \"break\" comes after the grid of map 1"},
+        // One thing set twice in a map.
+        {towerTwice, at + lineOf(towerTwice, "tower 47 3 1") + ": tower 47 is given on line " +
+                         line("tower 47 2 1") + " too"},
+        {breakTwice,
+         at + lineOf(breakTwice, "break 13") + ": break is given on line " + line("break 12") + " too"},
+        // A map id given twice, no number or no level's.
+        {replaced(maps, "\nmap 4\n", "\nmap 3\n"),
+         at + line("map 4\n") + ": map 3 is given on line " + line("map 3\n") + " too"},
+        {replaced(maps, "\nmap 3\n", "\nmap three\n"), at + line("map 3\n") + ": bad line \"map three\""},
+        {replaced(maps, "\nmap 3\n", "\nmap 3x\n"), at + line("map 3\n") + ": bad line \"map 3x\""},
+        {replaced(maps, "\nmap 3\n", "\nmap 0\n"), at + line("map 3\n") + ": map 0" + noLevel},
+        {replaced(maps, "\nmap 3\n", "\nmap 31\n"), at + line("map 3\n") + ": map 31" + noLevel},
+        {replaced(maps, "\nmap 3\n", "\nmap 9999\n"), at + line("map 3\n") + ": map 9999" + noLevel},
+        {replaced(maps, "\nmap 3\n", "\nmap 10007\n"), at + line("map 3\n") + ": map 10007" + noLevel},
+        // Fails once every map is made: no summary, and an output folder not there stays so.
+        {replaced(maps, towers, ""), firstMissing},
+        {replaced(maps, towers, ""), firstMissing, "maps.txt", Stands::text, false},
+        {"", "cannot read \"../assets/maps.txt\" (it is not a regular file)", "maps.txt", Stands::zeroLink},
+        {"", "cannot read \"../assets/maps.txt\" (it is a folder)", "maps.txt", Stands::folder},
+        {english,
+         "\"../assets/lang/english.csv\" line " + lineOf(english, "not_enough|again") +
+             ": \"not_enough\" is given on line 1 too",
+         "lang/english.csv"},
     };
     ::mkdir((dir + "run").c_str(), 0755);
-    std::vector<Expected> answers;
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const std::string assets = dir + "assets" + std::to_string(i);
+    const std::string assets = dir + "assets", out = dir + "out";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::filesystem::remove_all(assets);
+        std::filesystem::remove_all(out);
         std::filesystem::copy(source + "/assets/gamedata", assets, std::filesystem::copy_options::recursive);
-        std::ofstream(assets + "/maps.txt", std::ios::trunc) << cases[i].maps;
-        const std::string out = "out" + std::to_string(i);
-        ::mkdir((dir + out).c_str(), 0755);
-        std::ofstream(dir + out + "/cfg.csv") << "an earlier run's cfg.csv\n";
-        answers.push_back({"gamedata", "generate --assets ../assets" + std::to_string(i) + " --out ../" + out,
-                           1, "gamedata: " + cases[i].said + "\n"});
+        const std::string input = assets + "/" + c.input;
+        std::filesystem::remove(input);
+        if (c.stands == Stands::zeroLink)
+            std::filesystem::create_symlink("/dev/zero", input);
+        else if (c.stands == Stands::folder)
+            ::mkdir(input.c_str(), 0755);
+        else
+            std::ofstream(input) << c.text;
+        if (c.outThere) {
+            ::mkdir(out.c_str(), 0755);
+            std::ofstream(out + "/cfg.csv") << "an earlier run's cfg.csv\n";
+        }
+        const ToolAnswer answer = runTool(dir, "gamedata", "generate --assets ../assets --out ../out");
+        ASSERT_NE(answer.status, 127) << "gamedata is missing: build its target";
+        EXPECT_EQ(answer.status, 1) << answer.err;
+        EXPECT_EQ(answer.err, "gamedata: " + c.said + "\n");
+        EXPECT_EQ(answer.out, "") << "a summary of a run that failed";
+        if (c.outThere) {
+            EXPECT_EQ(filesIn(out), "cfg.csv\n");
+            EXPECT_EQ(ge2d::test::readText(out + "/cfg.csv"), "an earlier run's cfg.csv\n");
+        } else {
+            EXPECT_NE(::access(out.c_str(), F_OK), 0) << "a run that failed made its output folder";
+        }
     }
-    expectAnswers(dir, answers);
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const std::string out = dir + "out" + std::to_string(i);
-        EXPECT_EQ(filesIn(out), "cfg.csv\n") << "case " << i;
-        EXPECT_EQ(ge2d::test::readText(out + "/cfg.csv"), "an earlier run's cfg.csv\n") << "case " << i;
-    }
+    EXPECT_EQ(filesIn(dir + "run"), "") << "a failed run wrote something";
+}
+
+// A missing output folder is made, with the folders on its way, as artgen makes its own
+// (gamedata failed: cannot write "../new/data/cfg.csv" (No such file or directory)). The
+// summary of the maps is said once the data set is written and checked, before the line that
+// says so.
+TEST(GameDataGenerate, AMissingOutputFolderIsMadeAndTheSummaryFollowsSuccess) {
+    const std::string dir = ge2d::test::scratchDir();
+    const std::string source = GE_SOURCE_DIR;
+    ::mkdir((dir + "run").c_str(), 0755);
+    const ToolAnswer made =
+        runTool(dir, "gamedata", "generate --assets " + source + "/assets/gamedata --out ../new/data");
+    ASSERT_NE(made.status, 127) << "gamedata is missing: build its target";
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(made.out.rfind("map     1: ", 0), 0u) << made.out;
+    const std::string last = "\nmap 10006: ";
+    ASSERT_NE(made.out.find(last), std::string::npos) << made.out;
+    const std::string end = made.out.substr(made.out.find('\n', made.out.find(last) + 1) + 1);
+    EXPECT_EQ(end, "gamedata: \"../new/data/\" is a complete data set\n");
+    const std::string files = filesIn(dir + "new/data");
+    for (const char* file : {"cfg.csv", "english.csv", "map1.csv", "wave10006.csv"})
+        EXPECT_NE(files.find(std::string(file) + "\n"), std::string::npos) << file << " not made: " << files;
+    EXPECT_EQ(filesIn(dir + "run"), "");
 }
 
 // A sound named twice is one file made twice: soundgen made both, the later replacing the
@@ -890,7 +1120,8 @@ struct ScopedEnv {
 // tool's own line: its lines reached the user raw, between the tool's own, and a rasteriser
 // that drew and warned passed with status 0, as did soundgen's sox or lame that made its file
 // and warned (every run of the game's sounds says nothing). A stand-in first on the path says
-// a line, then does the work with the real program or fails.
+// a line (once after a blank line: words said all the same), then does the work with the
+// real program or fails.
 TEST(ToolOutput, AProgramsWordsAreToldInTheToolsLines) {
     const ToolInputs in;
     expectFaces(in);
@@ -910,13 +1141,17 @@ TEST(ToolOutput, AProgramsWordsAreToldInTheToolsLines) {
     const struct {
         const char* tool;
         const std::string& args;
-        const char* program;  // the one the stand-in stands for
-        std::string after;    // what the stand-in does once it has said its line
-        std::string err;      // the tool's line
-        const char* outputs;  // the folder the tool leaves empty
+        const char* program;      // the one the stand-in stands for
+        std::string after;        // what the stand-in does once it has said its line
+        std::string err;          // the tool's line
+        const char* outputs;      // the folder the tool leaves empty
+        const char* before = "";  // what the stand-in says ahead of its line
     } cases[] = {
         {"artgen", artgen, "rsvg-convert", works, notDrawn + "said: " + told + "\n", "out/loose"},
         {"artgen", artgen, "rsvg-convert", "exit 3", notDrawn + "failed: " + told + "\n", "out/loose"},
+        // Words after a blank line are words said all the same.
+        {"artgen", artgen, "rsvg-convert", works, notDrawn + "said: " + told + "\n", "out/loose",
+         "echo >&2\n"},
         {"soundgen", soundgen, "sox", works, line2 + told + ")\n", "sounds"},
         {"soundgen", soundgen, "sox", "exit 3", line2 + told + ")\n", "sounds"},
         {"soundgen", soundgen, "lame", works, line1 + told + ")\n", "sounds"},
@@ -924,9 +1159,10 @@ TEST(ToolOutput, AProgramsWordsAreToldInTheToolsLines) {
     };
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.program) + ": " + c.after);
+        SCOPED_TRACE(std::string(c.program) + ": " + c.before + c.after);
         const std::string standIn = in.dir + "bin/" + c.program;
-        std::ofstream(standIn, std::ios::trunc) << "#!/bin/sh\nprintf '%s\\n' '" << said << "' >&2\n"
+        std::ofstream(standIn, std::ios::trunc) << "#!/bin/sh\n"
+                                                << c.before << "printf '%s\\n' '" << said << "' >&2\n"
                                                 << c.after << "\n";
         ASSERT_EQ(::chmod(standIn.c_str(), 0755), 0);
         ToolAnswer answer;

@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "ToolCommand.h"
 #include "Words.h"
@@ -243,14 +241,12 @@ std::string base64(const std::string& bytes) {
     return out;
 }
 
-bool readWhole(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    *out = text.str();
-    return true;
-}
+// Drawings and frames are read through the tools' reader, which takes regular files only (a
+// drawing linked to a device was read without end). A drawing: those of assets/art are a few
+// kilobytes.
+constexpr size_t kMostDrawingBytes = 16 << 20;
+// A frame a drawing shows, as the rasteriser drew it.
+constexpr size_t kMostFrameBytes = 64 << 20;
 
 std::string number(double v) {
     char buf[32];
@@ -367,8 +363,9 @@ private:
         const std::string name = image->Attribute("data-frame");
         if (!_r.frames || !_r.frames->count(name)) return fail("shows \"" + name + "\", which is not drawn");
         const std::string& path = _r.frames->at(name);
-        std::string bytes;
-        if (!readWhole(path, &bytes)) return fail("cannot read \"" + path + "\"");
+        std::string bytes, why;
+        if (!toolcommand::readFile(path, kMostFrameBytes, &bytes, &why))
+            return fail("cannot read " + ge2d::quotedEscaped(path) + " (" + why + ")");
         image->SetAttribute("href", ("data:image/png;base64," + base64(bytes)).c_str());
         return true;
     }
@@ -382,8 +379,13 @@ private:
 }  // namespace
 
 bool prepareDrawing(const DrawingRequest& request, std::string* svg, std::string* error, Laid* laid) {
+    std::string text, why;
+    if (!toolcommand::readFile(request.drawingPath, kMostDrawingBytes, &text, &why)) {
+        *error = "cannot read " + ge2d::quotedEscaped(request.drawingPath) + " (" + why + ")";
+        return false;
+    }
     XMLDocument doc;
-    if (doc.LoadFile(request.drawingPath.c_str()) != tinyxml2::XML_SUCCESS) {
+    if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
         *error = request.drawingPath + ": cannot read (" + (doc.ErrorStr() ? doc.ErrorStr() : "?") + ")";
         return false;
     }
@@ -413,13 +415,15 @@ bool prepareDrawing(const DrawingRequest& request, std::string* svg, std::string
 }
 
 bool drawingUsesFrames(const std::string& drawingPath) {
-    std::string text;
-    return readWhole(drawingPath, &text) && text.find("data-frame=") != std::string::npos;
+    std::string text, why;
+    return toolcommand::readFile(drawingPath, kMostDrawingBytes, &text, &why) &&
+           text.find("data-frame=") != std::string::npos;
 }
 
 bool drawingHasWords(const std::string& drawingPath) {
-    std::string text;
-    return readWhole(drawingPath, &text) && text.find("data-key=") != std::string::npos;
+    std::string text, why;
+    return toolcommand::readFile(drawingPath, kMostDrawingBytes, &text, &why) &&
+           text.find("data-key=") != std::string::npos;
 }
 
 }  // namespace artgen

@@ -109,10 +109,11 @@ struct DrawingRequest {
 bool prepareDrawing(const DrawingRequest& request, std::string* svg, std::string* error,
                     Laid* laid = nullptr);
 
-// Whether a drawing shows other images (data-frame), so it must be drawn after them.
+// Whether a drawing shows other images (data-frame), so it must be drawn after them; false for
+// one that cannot be read (prepareDrawing says why).
 bool drawingUsesFrames(const std::string& drawingPath);
 
-// Whether a drawing sets words of the word table (data-key).
+// Whether a drawing sets words of the word table (data-key); false for one that cannot be read.
 bool drawingHasWords(const std::string& drawingPath);
 
 // Family and weight of the face for a language ("" is Latin).

@@ -6,10 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 
+#include "Picture.h"
 #include "Said.h"
+#include "ToolCommand.h"
 #include "core/util/Utils.h"
 
 extern char** environ;
@@ -103,9 +104,9 @@ bool runJobs(const std::vector<Job>& jobs, int parallel, const std::vector<std::
 
 bool pngSize(const std::string& path, int* width, int* height) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    unsigned char head[24];
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+    std::string bytes, why;
+    if (!toolcommand::readFile(path, kMostPictureBytes, &bytes, &why) || bytes.size() < 24) return false;
+    const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
     if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
     auto be32 = [&](int at) {
         return static_cast<int>((uint32_t(head[at]) << 24) | (uint32_t(head[at + 1]) << 16) |

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "ToolCommand.h"
+#include "core/util/Utils.h"
+
 namespace artgen {
 
 namespace {
@@ -78,14 +81,26 @@ bool parseOption(const std::string& token, Entry* entry) {
     return false;
 }
 
+// Whether the values of an entry's arguments, all mixed, make more names than a line may.
+bool tooManyNames(const Entry& entry) {
+    size_t names = 1;
+    for (const std::vector<std::string>& values : entry.with) {
+        if (values.size() > kMostNamesALine / names) return true;
+        names *= values.size();
+    }
+    return false;
+}
+
 }  // namespace
 
-bool parseManifest(const std::string& text, Manifest* out, std::string* error) {
+bool parseManifest(const std::string& text, const std::string& file, Manifest* out, std::string* error) {
     std::istringstream lines(text);
     std::string line;
     int number = 0;
+    std::map<std::string, int> settingLines;
+    out->file = file;
     auto fail = [&](const std::string& why) {
-        *error = "manifest:" + std::to_string(number) + ": " + why;
+        *error = toolcommand::fileLine(file, number) + ": " + why;
         return false;
     };
     while (std::getline(lines, line)) {
@@ -98,6 +113,11 @@ bool parseManifest(const std::string& text, Manifest* out, std::string* error) {
         if (tokens.empty()) continue;
         if (tokens[0][0] == '@') {
             if (tokens.size() != 2) return fail("a setting is \"@name value\"");
+            // One value a setting: the later replaced the earlier unsaid.
+            const auto given = settingLines.emplace(tokens[0], number);
+            if (!given.second)
+                return fail(ge2d::escapeUnprintable(tokens[0]) + " is given on line " +
+                            std::to_string(given.first->second) + " too");
             out->settings[tokens[0].substr(1)] = tokens[1];
             continue;
         }
@@ -114,6 +134,9 @@ bool parseManifest(const std::string& text, Manifest* out, std::string* error) {
         for (size_t i = 4; i < tokens.size(); ++i) {
             if (!parseOption(tokens[i], &entry)) return fail("bad option \"" + tokens[i] + "\"");
         }
+        // Each range is bounded, but three of them made a billion names.
+        if (tooManyNames(entry))
+            return fail("its with= values make more than " + std::to_string(kMostNamesALine) + " names");
         std::vector<Member> members;
         if (!expandEntry(entry, &members, error)) return fail(*error);
         out->entries.push_back(std::move(entry));

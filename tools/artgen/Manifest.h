@@ -24,12 +24,18 @@ struct Entry {
 };
 
 struct Manifest {
+    std::string file;  // as named, for the lines that name it
     std::map<std::string, std::string> settings;
     std::vector<Entry> entries;
 };
 
-// False with "manifest:LINE: reason" in *error.
-bool parseManifest(const std::string& text, Manifest* out, std::string* error);
+// The most names one line stands for, all its values mixed: far more than the game's art.
+constexpr size_t kMostNamesALine = 1024;
+
+// Reads the text of the manifest `file`. False with "\"FILE\" line LINE: reason" in *error; a
+// setting given twice is one (naming both lines), and so is a line that stands for more than
+// kMostNamesALine names.
+bool parseManifest(const std::string& text, const std::string& file, Manifest* out, std::string* error);
 
 // One drawn image: the name after formatting, the argument values used.
 struct Member {

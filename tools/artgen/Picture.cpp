@@ -5,12 +5,16 @@
 #include <cctype>
 #include <cstdio>
 
+#include "ToolCommand.h"
+
 namespace artgen {
 
 bool loadPicture(const std::string& path, Picture* out) {
+    std::string bytes, why;
+    if (!toolcommand::readFile(path, kMostPictureBytes, &bytes, &why)) return false;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
     image.format = PNG_FORMAT_RGBA;
     out->bytes.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, out->bytes.data(), 0, nullptr)) return false;

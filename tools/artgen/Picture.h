@@ -1,6 +1,7 @@
 #pragma once
 // A drawn PNG read whole as RGBA, and the colour arithmetic the word checks share.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +24,11 @@ struct Picture {
     }
 };
 
-// False when the file is missing or not a PNG.
+// What a picture the rasteriser drew may take: far more than the tallest sheet it draws.
+constexpr size_t kMostPictureBytes = 64 << 20;
+
+// Reads a PNG through the tools' reader (a regular file of at most kMostPictureBytes). False
+// when the file cannot be read so or is not a PNG.
 bool loadPicture(const std::string& path, Picture* out);
 
 // "#rrggbb".

@@ -1,7 +1,12 @@
 #include "Words.h"
 
+#include <cstdint>
 #include <sstream>
 #include <vector>
+
+#include "ToolCommand.h"
+#include "core/util/Utf8.h"
+#include "core/util/Utils.h"
 
 namespace artgen {
 
@@ -12,12 +17,20 @@ std::string Words::text(const std::string& key, const std::string& language) con
     return cell == row->second.end() ? "" : cell->second;
 }
 
-bool parseWords(const std::string& text, Words* out, std::string* error) {
+bool parseWords(const std::string& text, const std::string& file, Words* out, std::string* error) {
     std::istringstream lines(text);
     std::string line;
     int number = 0;
+    std::map<std::string, int> keyLines;
+    auto fail = [&](const std::string& why) {
+        *error = toolcommand::fileLine(file, number) + ": " + why;
+        return false;
+    };
     while (std::getline(lines, line)) {
         ++number;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(line.data());
+        if (!ge2d::isLegalUtf8String(&bytes, bytes + line.size()))
+            return fail("it holds bytes that are not UTF-8");
         if (line.empty() || line[0] == '#') continue;
         std::vector<std::string> fields;
         size_t start = 0;
@@ -27,19 +40,13 @@ bool parseWords(const std::string& text, Words* out, std::string* error) {
             if (bar == std::string::npos) break;
             start = bar + 1;
         }
-        if (fields.size() != 4 || fields[0].empty()) {
-            *error = "words:" + std::to_string(number) + ": expected key|english|chinese|traditional";
-            return false;
-        }
-        if (out->texts.count(fields[0])) {
-            *error = "words:" + std::to_string(number) + ": key \"" + fields[0] + "\" given twice";
-            return false;
-        }
+        if (fields.size() != 4 || fields[0].empty()) return fail("expected key|english|chinese|traditional");
+        const auto given = keyLines.emplace(fields[0], number);
+        if (!given.second)
+            return fail("key " + ge2d::quotedEscaped(fields[0]) + " is given on line " +
+                        std::to_string(given.first->second) + " too");
         for (int i = 0; i < 3; ++i) {
-            if (fields[i + 1].empty()) {
-                *error = "words:" + std::to_string(number) + ": a text is missing";
-                return false;
-            }
+            if (fields[i + 1].empty()) return fail("a text is missing");
             out->texts[fields[0]][kLanguages[i]] = fields[i + 1];
         }
     }

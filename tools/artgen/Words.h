@@ -18,7 +18,9 @@ struct Words {
     std::string text(const std::string& key, const std::string& language) const;
 };
 
-// False with "words:LINE: reason" in *error.
-bool parseWords(const std::string& text, Words* out, std::string* error);
+// Reads the text of the word table `file`. False with "\"FILE\" line LINE: reason" in *error: a
+// line that is not UTF-8 is one (its words would reach the rasteriser as they are), and so is a
+// key given twice (naming both lines).
+bool parseWords(const std::string& text, const std::string& file, Words* out, std::string* error);
 
 }  // namespace artgen

@@ -23,9 +23,12 @@
 // at all. An input it cannot read (the manifest, the words, the fontconfig file, a face:
 // missing, empty or a folder), a fontconfig file fontconfig cannot load or that yields no face
 // (FontsConf.h), or a manifest without an image to draw fails it before the output folders
-// are touched. Exit status: 0 drawn, 1 failed, 2 bad usage (one line naming
-// the word at fault); -h or --help prints the usage. --jobs is from 1 to 1024, every core when
-// not given.
+// are touched; so does a name that is no plain file name (toolcommand::isPlainFileName), a file
+// two images would make or a setting given twice (naming both lines), a line of more names than
+// kMostNamesALine, or a line of the word table that is not UTF-8, each named by file and line.
+// Every file it reads goes through the tools' bounded reader (toolcommand::readFile). Exit
+// status: 0 drawn, 1 failed, 2 bad usage (one line naming the word at fault); -h or --help
+// prints the usage. --jobs is from 1 to 1024, every core when not given.
 
 #include <unistd.h>
 
@@ -137,18 +140,52 @@ int parseOptions(const toolcommand::Tool& tool, int argc, char** argv, Options* 
     return toolcommand::kGoOn;
 }
 
-// The images of the manifest, each in its folder.
+// The files an image makes under the output folder: the image, and its loose copy.
+std::vector<std::string> filesOf(const Image& image) {
+    std::vector<std::string> files = {image.path()};
+    if (image.entry->alsoLoose) files.push_back("loose/" + image.member.name);
+    return files;
+}
+
+// Each file made by one image alone: jobs drawing one name at once left either, and a copy
+// replaced another unsaid. False with the line naming both lines (or the one that makes it
+// twice) in *error.
+bool madeOnce(const std::vector<Image>& images, const artgen::Manifest& manifest, std::string* error) {
+    std::map<std::string, int> lines;
+    for (const Image& image : images) {
+        for (const std::string& file : filesOf(image)) {
+            const int line = image.entry->line;
+            const auto made = lines.emplace(file, line);
+            if (made.second) continue;
+            *error = toolcommand::fileLine(manifest.file, line) + ": " + ge2d::escapeUnprintable(file) +
+                     (made.first->second == line
+                          ? " is made twice by this line"
+                          : " is given on line " + std::to_string(made.first->second) + " too");
+            return false;
+        }
+    }
+    return true;
+}
+
+// The images of the manifest, each in its folder, every name a plain file name made once.
 bool listImages(const artgen::Manifest& manifest, std::vector<Image>* out, std::string* error) {
     for (const artgen::Entry& entry : manifest.entries) {
         const bool drawn = entry.place == "common" || entry.place == "lang" || entry.place == "loose";
         if (!drawn) continue;
+        const std::string where = toolcommand::fileLine(manifest.file, entry.line) + ": ";
         if (entry.width == 0) {
-            *error = "manifest:" + std::to_string(entry.line) + ": \"" + entry.name + "\" needs a size";
+            *error = where + "\"" + entry.name + "\" needs a size";
             return false;
         }
         std::vector<artgen::Member> members;
         if (!artgen::expandEntry(entry, &members, error)) return false;
         for (const artgen::Member& m : members) {
+            std::string why;
+            // A name is written under each output folder: one that leads out of it wrote there.
+            if (!toolcommand::isPlainFileName(m.name, &why)) {
+                *error = where + ge2d::quotedEscaped(m.name) + " is no plain file name (" + why + ")";
+                return false;
+            }
             if (entry.place == "lang") {
                 for (const char* language : artgen::kLanguages)
                     out->push_back({&entry, m, sheetFolderFor(language), language});
@@ -158,7 +195,7 @@ bool listImages(const artgen::Manifest& manifest, std::vector<Image>* out, std::
             }
         }
     }
-    return true;
+    return madeOnce(*out, manifest, error);
 }
 
 // A manifest that lists nothing to draw makes no art, which is no success.
@@ -336,7 +373,8 @@ private:
         if (entry.source == "qrencode") {
             auto url = _manifest.settings.find(entry.variant);
             if (url == _manifest.settings.end()) {
-                *error = "manifest:" + std::to_string(entry.line) + ": no setting \"@" + entry.variant + "\"";
+                *error = toolcommand::fileLine(_manifest.file, entry.line) + ": no setting \"@" +
+                         entry.variant + "\"";
                 return false;
             }
             artgen::Job job{{"qrencode"}, image.member.name};
@@ -530,8 +568,8 @@ int run(Options o) {
     artgen::Words words;
     artgen::TextMeasure measure;
     std::vector<Image> images;
-    bool ok = artgen::parseManifest(manifestText, &manifest, &error) &&
-              artgen::parseWords(wordsText, &words, &error) &&
+    bool ok = artgen::parseManifest(manifestText, o.art + "/manifest.txt", &manifest, &error) &&
+              artgen::parseWords(wordsText, o.art + "/words.txt", &words, &error) &&
               measure.open(o.latinFace, o.chineseFace, &error) && listImages(manifest, &images, &error) &&
               anyImage(images, o.art, &error);
     // Nothing of the output folder is touched before the inputs are read.

@@ -2,14 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "core/base/Log.h"
 #include "core/files/FileRead.h"
 #include "core/files/FileWrite.h"
+#include "core/util/Utf8.h"
 #include "core/util/Utils.h"
 
 namespace toolcommand {
@@ -195,8 +199,46 @@ bool readFile(const std::string& path, size_t most, std::string* out, std::strin
     return false;
 }
 
+std::string fileLine(const std::string& file, int line) {
+    return ge2d::quotedEscaped(file) + " line " + std::to_string(line);
+}
+
+bool isPlainFileName(const std::string& name, std::string* why) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+    if (name.empty())
+        *why = "it is empty";
+    else if (name.find('/') != std::string::npos)
+        *why = "it holds a \"/\"";
+    else if (name[0] == '.')
+        *why = "it starts with \".\"";
+    else if (name.find('\0') != std::string::npos)
+        *why = "it holds a NUL byte";
+    else if (!ge2d::isLegalUtf8String(&bytes, bytes + name.size()))
+        *why = "it holds bytes that are not UTF-8";
+    else
+        return true;
+    return false;
+}
+
+bool makeOutputFolder(const std::string& folder, std::string* error) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!ec && !isFolder(folder)) ec = std::make_error_code(std::errc::not_a_directory);
+    if (!ec) return true;
+    *error = "cannot make " + ge2d::quotedEscaped(folder) + " (" + ec.message() + ")";
+    return false;
+}
+
 bool writeOutputs(const Tool& tool, const std::vector<std::pair<std::string, std::string>>& outputs) {
     std::string failed, why;
+    for (const auto& output : outputs) {
+        const size_t slash = output.first.rfind('/');
+        std::string error;
+        // A bare name goes into the working folder, which is there.
+        if (slash != std::string::npos &&
+            !makeOutputFolder(output.first.substr(0, std::max<size_t>(slash, 1)), &error))
+            return tool.fail(error), false;
+    }
     if (ge2d::files::writeFilesTogether(outputs, 0644, &failed, &why)) return true;
     tool.cannotWrite(failed, why);
     return false;

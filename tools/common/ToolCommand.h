@@ -95,8 +95,22 @@ private:
 // is not a regular file") in *why.
 bool readFile(const std::string& path, size_t most, std::string* out, std::string* why);
 
-// Writes the files of one run all or none (files::writeFilesTogether); false after one line
-// naming the file that failed and why.
+// Where a line of an input is, as a failed run's line names it: "\"<file>\" line <n>".
+std::string fileLine(const std::string& file, int line);
+
+// Whether a name an input gives is a plain file name, one that stays in the folder it is written
+// into: not empty, no "/", no leading "." ("." and ".." name folders; a hidden file is no
+// build's output), no NUL byte, UTF-8 throughout. False with why not in *why ("it holds a
+// \"/\"").
+bool isPlainFileName(const std::string& name, std::string* why);
+
+// Makes a folder outputs go into, and each missing one on its way, as the build makes its own;
+// false with the line's words, "cannot make "<folder>" (<why>)", in *error.
+bool makeOutputFolder(const std::string& folder, std::string* error);
+
+// Writes the files of one run all or none (files::writeFilesTogether), into their folders made
+// first where missing (makeOutputFolder); false after one line naming the file or folder that
+// failed and why.
 bool writeOutputs(const Tool& tool, const std::vector<std::pair<std::string, std::string>>& outputs);
 
 }  // namespace toolcommand

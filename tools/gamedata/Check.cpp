@@ -1,6 +1,9 @@
 // Checks of the data set: what the tutorials need of their maps, the language keys the
 // game looks up, and a whole written data folder.
 
+#include <functional>
+#include <map>
+
 #include "ToolCommand.h"
 #include "core/util/Utils.h"
 #include "tools/gamedata/DataSet.h"
@@ -106,14 +109,49 @@ bool readRows(const ReadDataFile& read, const std::string& path, char separator,
     return true;
 }
 
+// What a row of a table gives a value for, as the game's reader takes it ("" for a row it
+// leaves out).
+using RowKey = std::function<std::string(const CsvRow&)>;
+
+// The game keeps the first row of a key, so an edit of a later one never shows: a key given
+// twice is a problem naming both lines (a row is a line: '#' is the only break in a field).
+bool keysOnce(const CsvRows& rows, size_t first, const RowKey& keyOf, const std::string& path,
+              std::vector<std::string>& p) {
+    std::map<std::string, size_t> lines;
+    for (size_t i = first; i < rows.size(); ++i) {
+        const std::string key = keyOf(rows[i]);
+        if (key.empty()) continue;
+        const auto [earlier, added] = lines.emplace(key, i + 1);
+        if (added) continue;
+        p.push_back(ge2d::quotedEscaped(path) + " line " + std::to_string(i + 1) + ": " + key +
+                    " is given on line " + std::to_string(earlier->second) + " too");
+        return false;
+    }
+    return true;
+}
+
+std::string towerRowKey(const CsvRow& r) {
+    const int type = r.size() < 9 ? 0 : parseIntField(r[0]), level = r.size() < 9 ? 0 : parseIntField(r[2]);
+    return isTowerKey(type, level) ? "tower " + std::to_string(type) + " level " + std::to_string(level) : "";
+}
+
+std::string upgradeRowKey(const CsvRow& r) {
+    const int kind = r.size() < 5 ? 0 : parseIntField(r[0]), step = r.size() < 5 ? 0 : parseIntField(r[1]);
+    return isUpgradeKey(kind, step) ? "upgrade " + std::to_string(kind) + " step " + std::to_string(step)
+                                    : "";
+}
+
 void checkTables(const ReadDataFile& read, const std::string& folder, std::vector<std::string>& p) {
     CsvRows rows;
-    if (readRows(read, folder + "tower.csv", ',', &rows, p)) {
+    if (readRows(read, folder + "tower.csv", ',', &rows, p) &&
+        keysOnce(rows, 1, towerRowKey, folder + "tower.csv", p)) {
         TowerTable towers;
         parseTowerTable(rows, towers);
         if (towers.size() != 27 || !isTowerTableComplete(towers)) p.push_back("tower.csv: not the 27 towers");
     }
-    if (!readRows(read, folder + "upgrade.csv", ',', &rows, p)) return;
+    if (!readRows(read, folder + "upgrade.csv", ',', &rows, p) ||
+        !keysOnce(rows, 1, upgradeRowKey, folder + "upgrade.csv", p))
+        return;
     UpgradeTable upgrades;
     parseUpgradeTable(rows, upgrades);
     for (int kind = 1; kind <= 3; ++kind) {
@@ -165,7 +203,7 @@ void checkLanguage(const ReadDataFile& read, const std::string& folder, const ch
                    int daily, std::vector<std::string>& p) {
     TextTable texts;
     CsvRows rows;
-    if (!readRows(read, folder + name, '|', &rows, p)) return;
+    if (!readRows(read, folder + name, '|', &rows, p) || !languageKeysOnce(folder + name, rows, p)) return;
     parseTextTable(rows, texts);
     for (const std::string& key : gameTextKeys(levels, daily)) {
         const auto it = texts.find(key);
@@ -197,6 +235,11 @@ bool checkDataSet(const ReadDataFile& read, const std::string& folder, std::vect
         checkLanguage(read, folder, name, levels, daily, problems);
     }
     return problems.size() == before;
+}
+
+bool languageKeysOnce(const std::string& path, const CsvRows& rows, std::vector<std::string>& problems) {
+    const RowKey key = [](const CsvRow& r) { return r.size() < 2 ? "" : ge2d::quotedEscaped(r[0]); };
+    return keysOnce(rows, 0, key, path, problems);
 }
 
 bool checkDataFolder(const std::string& folder, std::vector<std::string>& problems) {

@@ -20,6 +20,12 @@ constexpr int kLevels = 30;
 constexpr int kDailyMaps = 7;
 constexpr int kDailyWaves = 40;
 
+// Whether the data set holds a map of this id: a level or a daily map.
+inline bool isMapId(int id) {
+    return (id >= 1 && id <= kLevels) ||
+           (id >= gamedefaults::kDailyMapBase && id < gamedefaults::kDailyMapBase + kDailyMaps);
+}
+
 struct MapDesign {
     int id = 0;
     MapData map;
@@ -33,9 +39,12 @@ TowerTable towerTable();
 UpgradeTable upgradeTable();
 
 // --- Maps ---
-// Reads the hand-made maps; false (with a message naming the file) on a malformed one: a map
-// without its grid, a cell off the grid, a file that holds no map, a map whose id is no number
-// or is given twice (named by their lines).
+// Reads the hand-made maps (a file of at most a megabyte); false with a message naming the file,
+// and the line at fault where there is one: a file it cannot read or that holds no map, a map
+// whose id is no number, no level or is given twice, a map without its grid or a grid not of
+// nine lines of nine letters with one entrance and one gate, a line before any map or after a
+// grid, a setting not of its form, a number not a whole word in its range, a setting (or the
+// tower or bonus of a cell) given twice in a map (named by both lines).
 bool readHandMaps(const std::string& path, std::vector<MapDesign>& out, std::string& error);
 // Lays out level `id` (or a daily map) from its seed.
 MapData layoutMap(int id, unsigned seed);
@@ -94,9 +103,14 @@ void checkTutorialNeeds(const MapDesign& design, std::vector<std::string>& probl
 // Reads the data file at `path` whole: false with why not (strerror's words, "it is empty").
 using ReadDataFile = std::function<bool(const std::string& path, std::string* text, std::string* why)>;
 // Checks a whole data set, each file `folder` + its name read through `read`: files, counts,
-// maps, waves and language keys. The generator checks the files it made before writing any.
+// maps, waves and language keys, and keys of the tables given twice (named by both lines: the
+// game keeps the first, so an edit of the later one never shows). The generator checks the
+// files it made before writing any.
 bool checkDataSet(const ReadDataFile& read, const std::string& folder, std::vector<std::string>& problems);
 // The same of a written data folder.
 bool checkDataFolder(const std::string& folder, std::vector<std::string>& problems);
+// Whether no key of a language table, read from `path`, is given twice; false after the problem
+// that names both lines.
+bool languageKeysOnce(const std::string& path, const CsvRows& rows, std::vector<std::string>& problems);
 
 }  // namespace dataset

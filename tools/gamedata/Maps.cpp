@@ -1,13 +1,15 @@
 // Maps of the data set: the hand-made ones read from text, the others laid out from fixed
 // seeds, and the map file writer.
+//
+// Index: the hand-made maps' words, their reader, the laid-out maps, the map file.
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <charconv>
+#include <climits>
 #include <map>
 #include <random>
 #include <sstream>
 
+#include "ToolCommand.h"
 #include "core/util/Utils.h"
 #include "tools/gamedata/DataSet.h"
 
@@ -17,7 +19,12 @@ namespace dataset {
 
 namespace {
 
-// Grid letter -> cell code; start and end lie on plain path tiles.
+// maps.txt is a few kilobytes: a file past this is no map file (a link to a device, say).
+constexpr size_t kMostMapsBytes = 1 << 20;
+// A bonus tile pays <extra> towers up to this; the game reads a larger reward value another way.
+constexpr int kMostBonusExtra = 100;
+
+// Grid letter -> cell code, -1 for no letter of the grid; start and end lie on plain path tiles.
 int codeFor(char c) {
     switch (c) {
         case '.':
@@ -37,17 +44,48 @@ int codeFor(char c) {
         case 'S':
         case 'E':
             return 3;
-        default:
+        case '#':
             return 0;
+        default:
+            return -1;
     }
 }
 
-// A stock word: "-" for unlimited (-1) or a count; false for anything else.
-bool stockValue(const std::string& word, int* value) {
-    if (word == "-") return *value = -1, true;
-    std::istringstream in(word);
-    char rest = 0;
-    return in >> *value && *value >= 0 && !(in >> rest);
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// A whole decimal word from low to high: a minus sign allowed before its digits, nothing else
+// ("12abc", "1e30" and one past the int range are none).
+bool wholeIn(const std::string& word, int low, int high, int* out) {
+    int value = 0;
+    const char* end = word.data() + word.size();
+    const auto [stop, error] = std::from_chars(word.data(), end, value);
+    if (error != std::errc() || stop != end || value < low || value > high) return false;
+    *out = value;
+    return true;
+}
+
+// One number of a setting, `field` as the file's comments name it ("tower <level>"); the
+// ranges are the game's own, so nothing counted with them leaves the int range.
+bool number(const std::string& word, const std::string& field, int low, int high, int* out,
+            std::string* why) {
+    if (wholeIn(word, low, high, out)) return true;
+    *why = field + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+           ", got " + ge2d::quotedEscaped(word);
+    return false;
+}
+
+// A stock word: "-" for unlimited (-1) or a count.
+bool stockValue(const std::string& word, const std::string& field, int* out, std::string* why) {
+    if (word == "-") return *out = -1, true;
+    if (wholeIn(word, 0, kMaxStock, out)) return true;
+    *why = field + " needs - or a whole number from 0 to " + std::to_string(kMaxStock) + ", got " +
+           ge2d::quotedEscaped(word);
+    return false;
 }
 
 void setLayer(std::vector<int>& layer, int cell, int value) {
@@ -55,111 +93,197 @@ void setLayer(std::vector<int>& layer, int cell, int value) {
     layer.at(static_cast<size_t>(cell)) = value;
 }
 
-// One "key values..." line before the grid.
-bool readSetting(const std::string& key, std::istringstream& in, MapData& m) {
-    int a = 0, b = 0, c = 0;
-    std::string s3, s2, s1, word;
-    if (key == "break") return static_cast<bool>(in >> m.breakSeconds);
-    if (key == "lives") {
-        return static_cast<bool>(in >> m.lives >> word >> m.thresholds[0] >> m.thresholds[1] >>
-                                 m.thresholds[2]);
-    }
-    if (key == "stock") {
-        return in >> s3 >> s2 >> s1 && stockValue(s3, &m.stockKind3) && stockValue(s2, &m.stockKind2) &&
-               stockValue(s1, &m.stockKind1);
-    }
-    // A cell off the grid is a bad line, not a layer indexed past its end.
-    const auto onGrid = [&a]() { return a >= 0 && a < kCells; };
-    if (key == "tower" && in >> a >> b >> c && onGrid()) {
-        setLayer(m.presetTowers, a, (b == 3 ? 25 : b == 2 ? 35 : 45) + c);
-        return true;
-    }
-    if (key == "bonus" && in >> a >> b >> c && onGrid()) {
-        setLayer(m.bonusTags, a, 56 + b);
-        setLayer(m.bonusRewards, a, 65 + c);
-        return true;
-    }
-    return false;
+// The settings before a grid, in the words of the file's comments.
+struct SettingForm {
+    const char* key;
+    const char* form;
+    size_t words;  // the key's too
+};
+const SettingForm kSettings[] = {{"break", "<seconds>", 2},
+                                 {"lives", "<n> stars <1> <2> <3>", 6},
+                                 {"stock", "<red> <green> <blue>", 4},
+                                 {"tower", "<cell> <kind> <level>", 4},
+                                 {"bonus", "<cell> <level> <extra>", 4}};
+
+const SettingForm* formOf(const std::string& key) {
+    for (const SettingForm& form : kSettings)
+        if (key == form.key) return &form;
+    return nullptr;
 }
 
-bool readGrid(std::istream& in, MapData& m, std::string& error) {
-    m.cellCodes.assign(kCells, 0);
-    int starts = 0, ends = 0;
-    for (int row = kRows - 1; row >= 0; --row) {
-        std::string line, letters;
-        if (!std::getline(in, line)) return (error = "grid cut short", false);
-        for (char c : line) {
-            if (c != ' ') letters.push_back(c);
-        }
-        if (letters.size() != static_cast<size_t>(kColumns))
-            return (error = "grid line \"" + line + "\"", false);
-        for (int col = 0; col < kColumns; ++col) {
-            const int cell = col + row * kColumns;
-            m.cellCodes[cell] = codeFor(letters[col]);
-            if (letters[col] == 'S') m.startCell = cell, ++starts;
-            if (letters[col] == 'E') m.endCell = cell, ++ends;
-        }
+bool readLives(const std::vector<std::string>& w, MapData& m, std::string* why) {
+    return number(w[1], "lives <n>", 1, kMaxLives, &m.lives, why) &&
+           number(w[3], "lives stars <1>", 1, kMaxLives, &m.thresholds[0], why) &&
+           number(w[4], "lives stars <2>", 1, kMaxLives, &m.thresholds[1], why) &&
+           number(w[5], "lives stars <3>", 1, kMaxLives, &m.thresholds[2], why);
+}
+
+bool readStock(const std::vector<std::string>& w, MapData& m, std::string* why) {
+    return stockValue(w[1], "stock <red>", &m.stockKind3, why) &&
+           stockValue(w[2], "stock <green>", &m.stockKind2, why) &&
+           stockValue(w[3], "stock <blue>", &m.stockKind1, why);
+}
+
+// A tower or a bonus tile on a cell; *given says which ("tower 47").
+bool readCell(const std::vector<std::string>& w, MapData& m, std::string* given, std::string* why) {
+    const std::string& key = w[0];
+    int cell = 0, a = 0, b = 0;
+    // A cell off the grid is a bad line, not a layer indexed past its end.
+    if (!number(w[1], key + " <cell>", 0, kCells - 1, &cell, why)) return false;
+    *given = key + " " + std::to_string(cell);
+    if (key == "tower") {
+        if (!number(w[2], "tower <kind>", 1, kTowerKinds, &a, why) ||
+            !number(w[3], "tower <level>", 1, kTowerLevels, &b, why))
+            return false;
+        setLayer(m.presetTowers, cell, (a == 3 ? 25 : a == 2 ? 35 : 45) + b);
+        return true;
     }
-    if (starts != 1 || ends != 1) return (error = "one entrance and one gate needed", false);
+    if (!number(w[2], "bonus <level>", 1, kTowerLevels, &a, why) ||
+        !number(w[3], "bonus <extra>", 1, kMostBonusExtra, &b, why))
+        return false;
+    setLayer(m.bonusTags, cell, 56 + a);
+    setLayer(m.bonusRewards, cell, 65 + b);
     return true;
 }
+
+// One setting line before the grid, in its words: false with the cause in *why. *given names
+// what it sets ("break", "tower 47"): one thing set twice keeps the later unsaid.
+bool readSetting(const std::string& line, const std::vector<std::string>& w, MapData& m, std::string* given,
+                 std::string* why) {
+    const SettingForm* form = formOf(w[0]);
+    if (!form) return *why = "unknown setting " + ge2d::quotedEscaped(w[0]), false;
+    if (w.size() != form->words || (w[0] == "lives" && w[2] != "stars"))
+        return *why = w[0] + " takes " + form->form + ", got " + ge2d::quotedEscaped(line), false;
+    *given = w[0];
+    if (w[0] == "break") return number(w[1], "break <seconds>", 0, kMaxBreakSeconds, &m.breakSeconds, why);
+    if (w[0] == "lives") return readLives(w, m, why);
+    if (w[0] == "stock") return readStock(w, m, why);
+    return readCell(w, m, given, why);
+}
+
+// Reads the lines of maps.txt; every failure names the file and the line at fault.
+class HandMapsReader {
+public:
+    HandMapsReader(const std::string& path, const std::string& text, std::string& error)
+        : _path(path), _error(error) {
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) _lines.push_back(line);
+    }
+
+    bool read(std::vector<MapDesign>& out) {
+        while (_line < _lines.size()) {
+            const std::vector<std::string> words = wordsOf(_lines[_line++]);
+            if (words.empty() || words[0][0] == '#') continue;
+            if (!readLine(words, out)) return false;
+        }
+        if (gridless()) return fail(_mapLine, mapName() + " has no grid");
+        // One cut inside its comments holds no map: the generator would lay out every level itself.
+        if (out.empty()) return (_error = ge2d::quotedEscaped(_path) + " holds no map", false);
+        return true;
+    }
+
+private:
+    bool fail(size_t line, const std::string& what) {
+        _error = ge2d::quotedEscaped(_path) + " line " + std::to_string(line) + ": " + what;
+        return false;
+    }
+
+    // A map ends with its grid: one without (a file cut short after its settings) has no cells
+    // for anything to stand on.
+    bool gridless() const { return _current && _current->map.cellCodes.empty(); }
+    std::string mapName() const { return "map " + std::to_string(_current->id); }
+
+    bool readLine(const std::vector<std::string>& words, std::vector<MapDesign>& out) {
+        const std::string& key = words[0];
+        if (key == "map")
+            return gridless() ? fail(_mapLine, mapName() + " has no grid") : startMap(words, out);
+        if (!_current) return fail(_line, ge2d::quotedEscaped(key) + " comes before any map");
+        if (!gridless())
+            return fail(_line, ge2d::quotedEscaped(key) + " comes after the grid of " + mapName());
+        if (key == "grid") {
+            if (words.size() != 1)
+                return fail(_line,
+                            "grid stands alone on its line, got " + ge2d::quotedEscaped(_lines[_line - 1]));
+            return readGrid(_current->map);
+        }
+        std::string given, why;
+        if (!readSetting(_lines[_line - 1], words, _current->map, &given, &why)) return fail(_line, why);
+        const auto [first, added] = _settingLines.emplace(given, _line);
+        if (!added) return fail(_line, given + " is given on line " + std::to_string(first->second) + " too");
+        return true;
+    }
+
+    bool startMap(const std::vector<std::string>& words, std::vector<MapDesign>& out) {
+        // An id that is no number is a bad line, not a map 0 that no level asks for.
+        int id = 0;
+        if (words.size() != 2 || !wholeIn(words[1], INT_MIN, INT_MAX, &id))
+            return fail(_line, "bad line " + ge2d::quotedEscaped(_lines[_line - 1]));
+        // The generator writes the levels and the daily maps alone: another would be left out unsaid.
+        if (!isMapId(id))
+            return fail(_line, "map " + std::to_string(id) + " is no level (levels 1 to " +
+                                   std::to_string(kLevels) + ", daily maps " + std::to_string(kDailyMapBase) +
+                                   " to " + std::to_string(kDailyMapBase + kDailyMaps - 1) + ")");
+        // One map an id: the generator would keep the later one unsaid.
+        const auto [first, added] = _mapLines.emplace(id, _line);
+        if (!added)
+            return fail(_line, "map " + std::to_string(id) + " is given on line " +
+                                   std::to_string(first->second) + " too");
+        out.emplace_back();
+        _current = &out.back();
+        _current->id = id;
+        _current->map.lives = kStartLives;
+        _mapLine = _line;
+        _settingLines.clear();
+        return true;
+    }
+
+    // The nine lines after "grid", the top row first.
+    bool readGrid(MapData& m) {
+        const size_t gridLine = _line;
+        std::vector<int> codes(kCells, 0);
+        int starts = 0, ends = 0;
+        for (int row = kRows - 1; row >= 0; --row) {
+            if (_line >= _lines.size()) return fail(gridLine, "the grid of " + mapName() + " is cut short");
+            const std::string& line = _lines[_line++];
+            std::string letters;
+            for (char c : line)
+                if (c != ' ') letters.push_back(c);
+            if (letters.size() != static_cast<size_t>(kColumns))
+                return fail(_line, "a grid line needs " + std::to_string(kColumns) + " letters, got " +
+                                       ge2d::quotedEscaped(line));
+            for (int col = 0; col < kColumns; ++col) {
+                const int cell = col + row * kColumns;
+                codes[cell] = codeFor(letters[col]);
+                if (codes[cell] < 0)
+                    return fail(_line,
+                                ge2d::quotedEscaped(std::string(1, letters[col])) + " is no grid letter");
+                if (letters[col] == 'S') m.startCell = cell, ++starts;
+                if (letters[col] == 'E') m.endCell = cell, ++ends;
+            }
+        }
+        if (starts != 1 || ends != 1)
+            return fail(gridLine, "the grid of " + mapName() + " needs one entrance S and one gate E");
+        m.cellCodes = std::move(codes);
+        return true;
+    }
+
+    const std::string& _path;
+    std::string& _error;
+    std::vector<std::string> _lines;
+    size_t _line = 0;  // the number of the line read last
+    MapDesign* _current = nullptr;
+    size_t _mapLine = 0;                          // the line of its "map"
+    std::map<int, size_t> _mapLines;              // id -> the line of its "map"
+    std::map<std::string, size_t> _settingLines;  // what the current map sets -> its line
+};
 
 }  // namespace
 
 bool readHandMaps(const std::string& path, std::vector<MapDesign>& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in)
-        return (error = "cannot read " + ge2d::quotedEscaped(path) + " (" + std::strerror(errno) + ")",
-                false);
-    const auto bad = [&path, &error](const std::string& what) {
-        error = ge2d::quotedEscaped(path) + ": " + what;
-        return false;
-    };
-    int number = 0;  // of the line read last
-    const auto badLine = [&path, &error, &number](const std::string& what) {
-        error = ge2d::quotedEscaped(path) + " line " + std::to_string(number) + ": " + what;
-        return false;
-    };
-    std::map<int, int> mapLines;  // id -> the line of its "map"
-    std::string line, why;
-    MapDesign* current = nullptr;
-    // A map ends with its grid: one without (a file cut short after its settings) has no cells
-    // for anything to stand on.
-    const auto gridless = [&current]() { return current && current->map.cellCodes.empty(); };
-    const auto mapName = [&current]() { return "map " + std::to_string(current->id); };
-    while (std::getline(in, line)) {
-        ++number;
-        std::istringstream words(line);
-        std::string key;
-        if (!(words >> key) || key[0] == '#') continue;
-        if (key == "map") {
-            if (gridless()) return bad(mapName() + " has no grid");
-            // An id that is no number is a bad line, not a map 0 that no level asks for.
-            int id = 0;
-            char rest = 0;
-            if (!(words >> id) || words >> rest) return badLine("bad line " + ge2d::quotedEscaped(line));
-            // One map an id: the generator would keep the later one unsaid.
-            const auto [first, added] = mapLines.emplace(id, number);
-            if (!added)
-                return badLine("map " + std::to_string(id) + " is given on line " +
-                               std::to_string(first->second) + " too");
-            out.emplace_back();
-            current = &out.back();
-            current->id = id;
-            current->map.lives = kStartLives;
-        } else if (!current) {
-            return bad("setting before any map: " + line);
-        } else if (key == "grid") {
-            if (!readGrid(in, current->map, why)) return bad(mapName() + ": " + why);
-            number += kRows;
-        } else if (!readSetting(key, words, current->map)) {
-            return bad(mapName() + ": bad line \"" + line + "\"");
-        }
-    }
-    if (gridless()) return bad(mapName() + " has no grid");
-    // One cut inside its comments holds no map: the generator would lay out every level itself.
-    if (out.empty()) return (error = ge2d::quotedEscaped(path) + " holds no map", false);
-    return true;
+    std::string text, why;
+    if (!toolcommand::readFile(path, kMostMapsBytes, &text, &why))
+        return (error = "cannot read " + ge2d::quotedEscaped(path) + " (" + why + ")", false);
+    return HandMapsReader(path, text, error).read(out);
 }
 
 namespace {

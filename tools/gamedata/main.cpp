@@ -5,10 +5,12 @@
 //
 // Generating lays out each map, plays it with the reference defence and keeps it only
 // when that defence wins; a hand-made map that fails stops the build. The summary shows the
-// difficulty rising: first and last wave hit points and the lives the defence keeps. The
-// data files are written together, all or none, once every one is made and passes the check;
-// a failure is one line on standard error naming the file and its cause. -h or --help prints the usage; a
-// command line it cannot run is one line naming the word at fault, status 2.
+// difficulty rising: first and last wave hit points and the lives the defence keeps; it is
+// said once the data set is written and checked. The data files are written together, all or
+// none, once every one is made and passes the check (the output folder made then when it is
+// not there); a failure is one line on standard error naming the file and its cause. -h or
+// --help prints the usage; a command line it cannot run is one line naming the word at fault,
+// status 2.
 
 #include <sys/stat.h>
 
@@ -45,10 +47,13 @@ using Outputs = std::vector<std::pair<std::string, std::string>>;
 // A language table of the assets: the largest is a few hundred kilobytes.
 constexpr size_t kMostTableBytes = 16 << 20;
 
-bool copyFile(const std::string& from, const std::string& to, Outputs* outputs) {
+// A language table of the assets, copied once no key of it is given twice.
+bool copyTable(const std::string& from, const std::string& to, Outputs* outputs) {
     std::string bytes, why;
     if (!toolcommand::readFile(from, kMostTableBytes, &bytes, &why))
         return tool().cannotRead(from, why), false;
+    std::vector<std::string> problems;
+    if (!languageKeysOnce(from, splitCsv(bytes, '|'), problems)) return tool().fail(problems.front()), false;
     outputs->emplace_back(to, std::move(bytes));
     return true;
 }
@@ -79,17 +84,21 @@ bool designLevel(int id, const TowerTable& towers, MapDesign& out, BalanceResult
     return false;
 }
 
-void addMap(const std::string& out, const MapDesign& d, const BalanceResult& r, Outputs* outputs) {
+void addMap(const std::string& out, const MapDesign& d, const BalanceResult& r, Outputs* outputs,
+            std::string* summary) {
     const std::string id = std::to_string(d.id);
     const WaveConfig& first = d.waves.front();
     const WaveConfig& last = d.waves.back();
-    std::printf("map %5d: %2zu waves, hp %6d .. %7d, defence %2d x L%d keeps %2d of %d lives\n", d.id,
-                d.waves.size(), first.maxHp, last.maxHp, r.towers, r.towerLevel, r.lives, d.map.lives);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "map %5d: %2zu waves, hp %6d .. %7d, defence %2d x L%d keeps %2d of %d lives\n", d.id,
+                  d.waves.size(), first.maxHp, last.maxHp, r.towers, r.towerLevel, r.lives, d.map.lives);
+    *summary += line;
     outputs->emplace_back(out + "map" + id + ".csv", mapCsv(d.map));
     outputs->emplace_back(out + "wave" + id + ".csv", wavesCsv(d.waves));
 }
 
-bool generateMaps(const std::string& assets, const std::string& out, Outputs* outputs) {
+bool generateMaps(const std::string& assets, const std::string& out, Outputs* outputs, std::string* summary) {
     std::vector<MapDesign> hand;
     std::string error;
     if (!readHandMaps(assets + "maps.txt", hand, error)) return tool().fail(error), false;
@@ -114,7 +123,7 @@ bool generateMaps(const std::string& assets, const std::string& out, Outputs* ou
                    false;
         if (!ok && !designLevel(id, towers, d, r))
             return tool().fail("no winnable layout for map " + std::to_string(id)), false;
-        addMap(out, d, r, outputs);
+        addMap(out, d, r, outputs, summary);
     }
     return true;
 }
@@ -136,25 +145,30 @@ bool passesCheck(const std::string& out, const Outputs& outputs) {
     return ok;
 }
 
-int generate(const std::string& assets, const std::string& out) {
+// Makes the data set into `out` (made by the write when missing), its summary in *summary.
+int generate(const std::string& assets, const std::string& out, std::string* summary) {
     const std::string cfg = std::to_string(kLevels) + "," + std::to_string(kDailyMaps) + "\n";
     Outputs outputs = {
         {out + "cfg.csv", cfg}, {out + "tower.csv", towerCsv()}, {out + "upgrade.csv", upgradeCsv()}};
     for (const char* lang : {"english.csv", "chinese.csv", "chinese_cnt.csv"})
-        if (!copyFile(assets + "lang/" + lang, out + lang, &outputs)) return toolcommand::kFailed;
-    if (!generateMaps(assets, out, &outputs) || !passesCheck(out, outputs)) return toolcommand::kFailed;
+        if (!copyTable(assets + "lang/" + lang, out + lang, &outputs)) return toolcommand::kFailed;
+    if (!generateMaps(assets, out, &outputs, summary) || !passesCheck(out, outputs))
+        return toolcommand::kFailed;
     return toolcommand::writeOutputs(tool(), outputs) ? toolcommand::kDone : toolcommand::kFailed;
 }
 
-// Checks the data folder named `folder`; one that is not there is named as given.
-int check(const std::string& folder) {
+// Checks the data folder named `folder`; one that is not there is named as given. Once it
+// passes, `summary` (what a run made there) is said before the folder's own line.
+int check(const std::string& folder, const std::string& summary = "") {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) return tool().cannotRead(folder, std::strerror(errno));
     if (!S_ISDIR(st.st_mode)) return tool().cannotRead(folder, "it is not a folder");
     std::vector<std::string> problems;
     const bool ok = checkDataFolder(withSlash(folder), problems);
     for (const std::string& p : problems) tool().fail(p);
-    if (ok) std::printf("gamedata: %s is a complete data set\n", ge2d::quotedEscaped(folder).c_str());
+    if (ok)
+        std::printf("%sgamedata: %s is a complete data set\n", summary.c_str(),
+                    ge2d::quotedEscaped(folder).c_str());
     return ok ? toolcommand::kDone : toolcommand::kFailed;
 }
 
@@ -176,6 +190,8 @@ int main(int argc, char** argv) {
     for (const char* option : {"--assets", "--out"})
         if (!args.has(option)) return gamedata.usageError(std::string("generate needs ") + option);
     const std::string out = withSlash(args.get("--out"));
-    if (generate(withSlash(args.get("--assets")), out) != toolcommand::kDone) return toolcommand::kFailed;
-    return check(out);
+    std::string summary;
+    if (generate(withSlash(args.get("--assets")), out, &summary) != toolcommand::kDone)
+        return toolcommand::kFailed;
+    return check(out, summary);
 }

@@ -7,16 +7,15 @@
 // names with one CRC-32, the save-file names kolva.data and kolva4.data, a .png without its
 // signature. Sounds (*.mp3, *.ogg, *.wav) stay out: the audio layer opens them by path. Hidden
 // files stay out, and so does PACK_FILE itself when it lies inside SOURCE_DIR. The pack is
-// written atomically. A failure is one line on standard error naming the file and its cause;
-// -h or --help prints the usage; a command line it cannot run is one line naming the word at
-// fault, status 2.
+// written atomically, its folder made where missing. A failure is one line on standard error
+// naming the file and its cause; -h or --help prints the usage; a command line it cannot run is
+// one line naming the word at fault, status 2.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ToolCommand.h"
-#include "core/files/FileWrite.h"
 #include "core/files/ResourcePackBuilder.h"
 #include "core/util/Utils.h"
 
@@ -47,9 +46,9 @@ int main(int argc, char** argv) {
     if (bytes.empty())
         return tool.fail("the files of " + ge2d::quotedEscaped(source) +
                          " make no pack (over its limits, or they cannot be compressed)");
-    std::string why;
-    if (!ge2d::files::writeFileAtomically(packPath, bytes.data(), bytes.size(), "PACK", 0644, &why))
-        return tool.cannotWrite(packPath, why);
+    // Written as every tool writes its outputs: its folder made where missing, one line told.
+    if (!toolcommand::writeOutputs(tool, {{packPath, std::string(bytes.begin(), bytes.end())}}))
+        return toolcommand::kFailed;
     std::printf("packres: %zu files from %s into %s\n", builder.fileCount(),
                 ge2d::quotedEscaped(source).c_str(), ge2d::quotedEscaped(packPath).c_str());
     return toolcommand::kDone;

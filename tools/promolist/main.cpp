@@ -6,16 +6,15 @@
 // The template is a property list with one "@REWARDED_SCENES@"; it becomes the six placement
 // ids of SETTINGS in slot order, joined by commas (the SDK's rewarded scenes). Refused
 // (exit 1, nothing written): settings the game would refuse, a template without exactly
-// one marker, a result that is not a property-list dictionary. The list is written atomically.
-// A failure is one line on standard error naming the file and its cause; -h or --help prints
-// the usage; a command line it cannot run is one line naming the word at fault, status 2.
+// one marker, a result that is not a property-list dictionary. The list is written atomically, its folder
+// made where missing. A failure is one line on standard error naming the file and its cause; -h or --help
+// prints the usage; a command line it cannot run is one line naming the word at fault, status 2.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ToolCommand.h"
-#include "core/files/FileWrite.h"
 #include "core/files/FilesConfig.h"
 #include "core/files/PropertyList.h"
 #include "core/util/Utils.h"
@@ -58,8 +57,8 @@ int main(int argc, char** argv) {
     if (!ge2d::plist::parse(list.data(), list.size(), &root, &why) ||
         root.getType() != ge2d::Value::Type::MAP)
         return tool.fail(templateName + " does not make a property-list dictionary (" + why + ")");
-    if (!ge2d::files::writeFileAtomically(outPath, list, "promolist", 0644, &why))
-        return tool.cannotWrite(outPath, why);
+    // Written as every tool writes its outputs: its folder made where missing, one line told.
+    if (!toolcommand::writeOutputs(tool, {{outPath, list}})) return toolcommand::kFailed;
     std::printf("promolist: %s with the placements of %s\n", ge2d::quotedEscaped(outPath).c_str(),
                 settingsName.c_str());
     return toolcommand::kDone;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ToolCommand.h"
 #include "core/files/FileWrite.h"
 #include "core/files/PropertyList.h"
 #include "core/util/Value.h"
@@ -23,15 +24,48 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int kMaxSide = 16384;
 constexpr int kSheetFormat = 2;
-}  // namespace
+// A frame's file: those the art tool draws are a few hundred kilobytes at most.
+constexpr size_t kMostPngBytes = 64 << 20;
 
 // --- reading PNGs ------------------------------------------------------------------------------
 
+uint32_t bigEndian32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// Why a file is no whole PNG, said where libpng would say only "Read Error": it lacks the
+// signature, or its chunks (length, type, data, check) run past its end before IEND. Empty
+// when it looks whole.
+std::string notWhole(const std::string& bytes) {
+    static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (bytes.compare(0, 8, kSignature, 8) != 0) return "it is not a PNG";
+    for (size_t at = 8;;) {
+        if (bytes.size() - at < 12 || bigEndian32(bytes, at) > bytes.size() - at - 12)
+            return "it is cut short";
+        if (bytes.compare(at + 4, 4, "IEND") == 0) return "";
+        at += 12 + bigEndian32(bytes, at);
+    }
+}
+
+}  // namespace
+
 bool readPng(const std::string& path, Bitmap* out, std::string* error) {
+    std::string bytes, why;
+    if (!toolcommand::readFile(path, kMostPngBytes, &bytes, &why)) {
+        *error = "cannot read " + ge2d::quotedEscaped(path) + " (" + why + ")";
+        return false;
+    }
+    why = notWhole(bytes);
+    if (!why.empty()) {
+        *error = "cannot decode " + ge2d::quotedEscaped(path) + " (" + why + ")";
+        return false;
+    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         *error = "cannot decode " + ge2d::quotedEscaped(path) + " (" + image.message + ")";
         return false;
     }
@@ -77,9 +111,12 @@ bool listPngs(const std::string& folder, std::vector<std::string>* names, std::s
         return false;
     }
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec) || !hasPngExtension(it->path())) continue;
-        const fs::path relative = fs::relative(it->path(), folder, ec);
-        if (!ec && !isHidden(relative)) names->push_back(relative.generic_string());
+        // Anything else of a PNG's name is read, so a device or a link to nothing is refused by
+        // its own name, not left out unsaid; a link to a folder is not walked.
+        std::error_code type;
+        if (it->is_directory(type) || !hasPngExtension(it->path())) continue;
+        const fs::path relative = it->path().lexically_relative(folder);
+        if (!isHidden(relative)) names->push_back(relative.generic_string());
     }
     if (ec) {
         *error = "cannot list " + ge2d::quotedEscaped(folder) + " (" + ec.message() + ")";
@@ -305,6 +342,10 @@ std::string encodePng(const Bitmap& image) {
 }  // namespace
 
 bool writeSheet(const Sheet& sheet, const std::string& outputBase, std::string* error) {
+    const size_t slash = outputBase.rfind('/');
+    if (slash != std::string::npos &&
+        !toolcommand::makeOutputFolder(outputBase.substr(0, std::max<size_t>(slash, 1)), error))
+        return false;
     const std::string pngPath = outputBase + ".png";
     const std::string plistPath = outputBase + ".plist";
     const std::string textureName = fs::path(pngPath).filename().string();

@@ -46,16 +46,20 @@ struct Sheet {
     std::vector<Frame> frames;
 };
 
-// Reads a PNG as straight RGBA8; false with the reason in *error.
+// Reads a PNG as straight RGBA8, through the tools' reader (a regular file, bounded); false with
+// the reason in *error: what the reader refused, or why it is no PNG (not one, cut short, or
+// libpng's words).
 bool readPng(const std::string& path, Bitmap* out, std::string* error);
 
-// Loads, trims and places every PNG under `folder`; false with the reason in *error
-// (a missing folder, no PNG, an unreadable PNG, or frames that do not fit).
+// Loads, trims and places every PNG under `folder` (anything of a PNG's name but a folder); false
+// with the reason in *error (a missing folder, no PNG, an unreadable PNG, or frames that do not
+// fit).
 bool packFolder(const std::string& folder, const Options& options, Sheet* sheet, std::string* error);
 
-// Writes base + ".png" and base + ".plist", both or neither (files::writeFilesTogether): on
-// failure neither is left, an earlier sheet's as they were. Anything but a regular file at
-// either name (a link, a pipe, a device) is refused before either is written.
+// Writes base + ".png" and base + ".plist" into their folder, made first where missing, both or
+// neither (files::writeFilesTogether): on failure neither is left, an earlier sheet's as they
+// were. Anything but a regular file at either name (a link, a pipe, a device) is refused before
+// either is written.
 bool writeSheet(const Sheet& sheet, const std::string& outputBase, std::string* error);
 
 }  // namespace sheetpack

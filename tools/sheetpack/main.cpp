@@ -3,9 +3,10 @@
 //   sheetpack [--no-trim] [--rotate] [--padding N] [--max-size N] [--npot] INPUT_DIR OUTPUT_BASE
 //
 // Writes OUTPUT_BASE.png and OUTPUT_BASE.plist (frame format 2, texture named beside the
-// list), both or neither. Exit status: 0 written, 1 failed (nothing written, one line naming the
-// file and its cause), 2 bad usage (one line naming the word at fault). -h or --help prints
-// the usage.
+// list), both or neither, into their folder made where missing. Every frame is read through the
+// tools' bounded reader; one cut short or that is no PNG is named with that cause. Exit status:
+// 0 written, 1 failed (nothing written, one line naming the file and its cause), 2 bad usage
+// (one line naming the word at fault). -h or --help prints the usage.
 
 #include <cstdio>
 #include <string>

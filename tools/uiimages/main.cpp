@@ -6,7 +6,8 @@
 //       strip, 12 x 1); with --png-dir also the PNG files, for a look.
 //
 // Coverage of the cap's edge is sampled 4 x 4 per pixel and kept as the palette's alpha. A run
-// writes all its outputs or none (a failed write is one line naming the file and why, status 1).
+// writes all its outputs or none, into their folders made where missing (a failed write is one
+// line naming the file or folder and why, status 1).
 // -h or --help prints the usage; a command line it cannot run is one line naming the word at
 // fault, status 2.
 
