@@ -13,15 +13,18 @@
 //   soundgen -h | --help
 //
 // Description format, one statement a line; '#' starts a comment:
-//   sound NAME [norm DB]          begins a sound (NAME ends in ".mp3"); its peak is normalised
-//                                 to DB dBFS (default -3)
+//   sound NAME [norm DB]          begins a sound (NAME, a plain file name, ends in ".mp3"); its
+//                                 peak is normalised to DB dBFS, from -60 to 0 (default -3)
 //   layer ARGS... [| EFFECTS...]  one sox synth layer: ARGS are the synth effect's arguments
-//                                 (length, type, frequency...), EFFECTS more sox effects
+//                                 (length, type, frequency...; the length first, in seconds
+//                                 from 0.001 to 600), EFFECTS more sox effects; no step may
+//                                 write more than a wave of 600 seconds takes (64 MiB)
 //   voice BEAT TYPE NOTE:BEATS... [| EFFECTS...]
-//                                 a line of notes, one after the other, BEAT seconds a beat;
-//                                 NOTE is a sox note or frequency ("C4", "440") or "-" for a
-//                                 rest; each note fades in and out inside its own length, so
-//                                 notes join without clicks
+//                                 a line of notes, one after the other, BEAT seconds a beat
+//                                 (from 0.04 to 10), BEATS from 0.25 to 64, the whole voice at
+//                                 most 600 seconds; NOTE is a sox note or frequency ("C4",
+//                                 "440") or "-" for a rest; each note fades in and out inside
+//                                 its own length, so notes join without clicks
 // A sound's layers and voices are mixed; the voices of one sound must be equally long (a
 // loop of music then repeats in time). Errors name the line and stop the tool; a description
 // without a sound (empty, or comments only), or naming a sound twice, fails it too.
@@ -32,8 +35,9 @@
 // brought back to afterwards, so any clipping sox reports fails the tool, naming the sound.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,10 +93,36 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-bool parseNumber(const std::string& text, double* out) {
+// A number of the description and the range it must lie in: sox takes far more (a norm of
+// -1e30 had it write a wave without end), but no sound of a game needs it.
+struct Range {
+    double low, high;
+    const char* what;
+};
+constexpr Range kNorm = {-60, 0, "a level from -60 to 0 dBFS"};
+// The shortest note, a quarter of the shortest beat, lasts 0.01 s: its fade in and its fade
+// out, which sox refuses to overlap.
+constexpr Range kBeat = {0.04, 10, "seconds from 0.04 to 10"};
+constexpr Range kBeats = {0.25, 64, "beats from 0.25 to 64"};
+// The game's music, its longest sound, is a loop of 32 seconds.
+constexpr double kMostSoundSeconds = 600;
+constexpr Range kLength = {0.001, kMostSoundSeconds, "seconds from 0.001 to 600"};
+// What one step may write: a wave of the longest sound, 600 s of 16-bit samples at 44.1 kHz,
+// takes some 53 MB. An effect that lengthens a sound (pad, repeat) is sox's own to read, so
+// this bound, not a check of its numbers, keeps one from writing without end.
+constexpr rlim_t kMostStepBytes = rlim_t(64) << 20;
+
+// A number in the range: nan and inf, which strtod reads, lie in none.
+bool parseNumber(const std::string& text, const Range& range, double* out) {
     char* end = nullptr;
     *out = std::strtod(text.c_str(), &end);
-    return end != text.c_str() && *end == '\0';
+    return end != text.c_str() && *end == '\0' && *out >= range.low && *out <= range.high;
+}
+
+std::string fmt(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
 }
 
 // Splits "a b | c d" into the words before and after the bar.
@@ -120,7 +150,7 @@ const toolcommand::Tool& tool() {
 }
 
 bool fail(const std::string& file, int line, const std::string& why) {
-    tool().fail(ge2d::quotedEscaped(file) + " line " + std::to_string(line) + ": " + why);
+    tool().fail(toolcommand::fileLine(file, line) + ": " + why);
     return false;
 }
 
@@ -128,18 +158,25 @@ bool parseVoice(const std::vector<std::string>& w, const std::string& file, int 
     std::vector<std::string> rest;
     splitEffects(w, 1, &rest, &part->effects);
     if (rest.size() < 3) return fail(file, line, "voice needs BEAT TYPE and at least one NOTE:BEATS");
-    if (!parseNumber(rest[0], &part->beat) || part->beat <= 0)
-        return fail(file, line, "bad beat \"" + rest[0] + "\"");
+    if (!parseNumber(rest[0], kBeat, &part->beat))
+        return fail(file, line, "bad beat " + ge2d::quotedEscaped(rest[0]) + " (" + kBeat.what + ")");
     part->voice = true;
     part->type = rest[1];
+    double beats = 0;
     for (size_t i = 2; i < rest.size(); ++i) {
         size_t colon = rest[i].find(':');
-        double beats = 0;
-        if (colon == std::string::npos || !parseNumber(rest[i].substr(colon + 1), &beats) || beats <= 0) {
-            return fail(file, line, "bad note \"" + rest[i] + "\" (NOTE:BEATS)");
+        double noteBeats = 0;
+        if (colon == std::string::npos || !parseNumber(rest[i].substr(colon + 1), kBeats, &noteBeats)) {
+            return fail(file, line,
+                        "bad note " + ge2d::quotedEscaped(rest[i]) + " (NOTE:BEATS, " + kBeats.what + ")");
         }
-        part->notes.emplace_back(rest[i].substr(0, colon), beats);
+        part->notes.emplace_back(rest[i].substr(0, colon), noteBeats);
+        beats += noteBeats;
     }
+    if (beats * part->beat > kMostSoundSeconds)
+        return fail(file, line,
+                    "this voice lasts " + fmt(beats * part->beat) + " s, longer than " +
+                        fmt(kMostSoundSeconds) + " s");
     return true;
 }
 
@@ -161,12 +198,15 @@ bool parseDescription(const std::string& file, std::vector<Sound>* sounds) {
             if (w.size() != 2 && !(w.size() == 4 && w[2] == "norm"))
                 return fail(file, line, "sound NAME [norm DB]");
             s.name = w[1];
-            if (s.name.size() < 5 || s.name.compare(s.name.size() - 4, 4, ".mp3") != 0 ||
-                s.name.find('/') != std::string::npos) {
+            std::string why;
+            // Its work files and its mp3 stay inside their folders.
+            if (!toolcommand::isPlainFileName(s.name, &why))
+                return fail(file, line, ge2d::quotedEscaped(s.name) + " is no plain file name (" + why + ")");
+            if (s.name.size() < 5 || s.name.compare(s.name.size() - 4, 4, ".mp3") != 0) {
                 return fail(file, line, "a sound's name is a plain file name ending in .mp3");
             }
-            if (w.size() == 4 && !parseNumber(w[3], &s.norm))
-                return fail(file, line, "bad norm \"" + w[3] + "\"");
+            if (w.size() == 4 && !parseNumber(w[3], kNorm, &s.norm))
+                return fail(file, line, "bad norm " + ge2d::quotedEscaped(w[3]) + " (" + kNorm.what + ")");
             // One file a name: the later sound would replace the earlier in the work folder
             // and in the output.
             for (const Sound& earlier : *sounds) {
@@ -183,6 +223,11 @@ bool parseDescription(const std::string& file, std::vector<Sound>* sounds) {
         if (w[0] == "layer") {
             splitEffects(w, 1, &part.synth, &part.effects);
             if (part.synth.empty()) return fail(file, line, "layer needs synth arguments");
+            // A length of 0, or none, has sox's synth run as long as its input: without end.
+            double length = 0;
+            if (!parseNumber(part.synth[0], kLength, &length))
+                return fail(file, line,
+                            "bad length " + ge2d::quotedEscaped(part.synth[0]) + " (" + kLength.what + ")");
         } else if (w[0] == "voice") {
             if (!parseVoice(w, file, line, &part)) return false;
         } else {
@@ -253,16 +298,27 @@ Outcome run(const std::vector<std::string>& args, const std::string& output) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, said, STDERR_FILENO);
     pid_t pid = 0;
+    // The program inherits the bound on what it writes; this tool's own writes come later.
+    struct rlimit was {};
+    const bool bounded = ::getrlimit(RLIMIT_FSIZE, &was) == 0;
+    if (bounded) {
+        struct rlimit step = was;
+        step.rlim_cur = std::min(was.rlim_cur, kMostStepBytes);
+        ::setrlimit(RLIMIT_FSIZE, &step);
+    }
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    if (bounded) ::setrlimit(RLIMIT_FSIZE, &was);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         ::close(said);
-        outcome.why =
-            "cannot run " + args[0] + " (" + std::strerror(spawned) + "; scripts/setup installs it)";
+        // Only a program not found is one to install: an argument list too long is not.
+        outcome.why = "cannot run " + args[0] + " (" + std::strerror(spawned) +
+                      (spawned == ENOENT ? "; scripts/setup installs it)" : ")");
         return outcome;
     }
     int status = 0;
-    const bool exited = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool waited = waitpid(pid, &status, 0) == pid;
+    const bool exited = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     const std::string err = toolcommand::readSaid(said);
     ::close(said);
     if (exited && err.empty()) {
@@ -278,6 +334,9 @@ Outcome run(const std::vector<std::string>& args, const std::string& output) {
         outcome.written = false;
     } else if (exited && clipped && !failed) {
         outcome.why = "clipped samples: lower the level before the effect that clips";
+    } else if (waited && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) {
+        outcome.why = args[0] + " wrote past " + std::to_string(kMostStepBytes) +
+                      " bytes, more than a sound of " + fmt(kMostSoundSeconds) + " s takes";
     } else {
         outcome.why = args[0] + ": " + ge2d::escapeUnprintable(causeLine(err));
     }
@@ -298,12 +357,6 @@ std::vector<std::string> soxOut(const std::string& path) {
     // The null input at the output's rate: otherwise it runs at 48 kHz and a resampler,
     // which overshoots on a full-scale wave, joins the chain.
     return {"sox", "-R", "-D", "-r", kRate, "-n", "-r", kRate, "-c", "1", "-b", "16", path};
-}
-
-std::string fmt(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
 }
 
 Outcome renderLayer(const Part& part, const std::string& path, std::string* output) {
@@ -344,11 +397,11 @@ Outcome renderVoice(const Part& part, const std::string& dir, const std::string&
     return run(concat, path);
 }
 
-// Makes a folder unless it is there; false after the line that says why not.
+// Makes a folder and each missing one on its way unless it is there; false after the line that
+// says why not.
 bool madeFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;
-    tool().fail("cannot make " + ge2d::quotedEscaped(path) + " (" + std::strerror(errno) + ")");
-    return false;
+    std::string error;
+    return toolcommand::makeOutputFolder(path, &error) || (tool().fail(error), false);
 }
 
 // Makes a sound's mp3 in the work folder: *mp3 receives its path.
@@ -424,7 +477,7 @@ int main(int argc, char** argv) {
             return soundgen.cannotRead(mp3, why);
         outputs.emplace_back(out + s.name, std::move(bytes));
     }
-    if (!madeFolder(out) || !toolcommand::writeOutputs(soundgen, outputs)) return toolcommand::kFailed;
+    if (!toolcommand::writeOutputs(soundgen, outputs)) return toolcommand::kFailed;
     std::printf("soundgen: %zu sounds in %s\n", sounds.size(), ge2d::quotedEscaped(out).c_str());
     return toolcommand::kDone;
 }
