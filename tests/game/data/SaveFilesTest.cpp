@@ -945,7 +945,13 @@ TEST_F(GameDataTest, ASavedRunThisRunHasNotReadIsNeitherReplacedNorRemoved) {
     EXPECT_EQ(readDisk(data->GetSnapshotPath()), saved) << "removed unread";
     stage.canSave = true;
     data->SetCurrentMapId(12);
-    data->SaveRunSnapshot();
+    {
+        const ge2d::test::LogCapture capture;
+        data->SaveRunSnapshot();
+        EXPECT_EQ(ge2d::test::LogCapture::count("GAMEDATA: \"" + data->GetSnapshotPath() +
+                                                "\" has not been read by this run; it stays as it is"),
+                  1u);
+    }
     EXPECT_EQ(readDisk(data->GetSnapshotPath()), saved) << "replaced unread";
 
     ASSERT_TRUE(data->HasRunSnapshot());

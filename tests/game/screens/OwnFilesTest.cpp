@@ -66,6 +66,9 @@ protected:
     // One of the player's files: its name in the save or preference folder, and a start of the
     // program that reads it, calls `between` (when given), and then saves `value` into it.
     using Between = std::function<void()>;
+    // What the last save that answers said (the profile's, the preferences'); false only when
+    // one answered that it did not save.
+    bool saved = true;
     struct OwnFile {
         const char* name;
         std::function<void(OwnFiles*, int value, const Between& between)> use;
@@ -79,7 +82,7 @@ protected:
                  t->data->LoadAll();
                  if (between) between();
                  t->data->AddCoins(value);
-                 t->data->SaveProfile();
+                 t->saved = t->data->SaveProfile();
              }},
             {"kolva4.data",
              [](OwnFiles* t, int value, const Between& between) {
@@ -102,7 +105,7 @@ protected:
                  store.load();
                  if (between) between();
                  store.set("value", static_cast<int32_t>(value));
-                 store.save();
+                 t->saved = store.save();
              }},
             {"gamecenter.txt",
              [](OwnFiles* t, int value, const Between& between) {
@@ -430,6 +433,10 @@ TEST_F(OwnFiles, AWriteGoesWhereThePlayersNameLeadsWhenItWrites) {
     } moves[] = {{Removed, "the link removed"},
                  {Elsewhere, "the link moved to another file"},
                  {ToAnother, "the link moved to another of the player's files"}};
+    // What the owner logs of a save refused.
+    const std::string failed[] = {"GAMEDATA: the profile was not saved",
+                                  "GAMEDATA: the run snapshot was not saved", "",
+                                  "GAMECENTER: Error in reporting score"};
     const std::string consequences[] = {"saves will not be kept", "saves will not be kept",
                                         "preferences will not be kept",
                                         "game centre records will not be kept"};
@@ -458,6 +465,8 @@ TEST_F(OwnFiles, AWriteGoesWhereThePlayersNameLeadsWhenItWrites) {
             writeDisk(another, "another of the player's files");
             ASSERT_EQ(::symlink(read.c_str(), name.c_str()), 0);
             startRun();
+            saved = true;
+            const ge2d::test::LogCapture log;
             ::testing::internal::CaptureStderr();
             file.use(this, 2, [&] {
                 ASSERT_EQ(::unlink(name.c_str()), 0);
@@ -484,10 +493,27 @@ TEST_F(OwnFiles, AWriteGoesWhereThePlayersNameLeadsWhenItWrites) {
                 case ToAnother:
                     EXPECT_EQ(linkAt(name), another);
                     EXPECT_EQ(readDisk(second), good);
+                    // The save says it failed, as any that fails.
+                    EXPECT_TRUE(!saved || f == 1 || journal) << "a refused save answered that it saved";
+                    if (!failed[f].empty()) {
+                        EXPECT_EQ(log.count(failed[f]), 1u) << failed[f];
+                    }
                     EXPECT_EQ(told, std::string(program_invocation_short_name) + ": \"" + name +
                                         "\" leads to the same file as \"" + another +
                                         "\": it is left as it is: " + consequences[f] + "\n");
                     break;
+            }
+            if (m.move != ToAnother) {
+                EXPECT_TRUE(saved);
+            }
+            if (f == 1 && m.move != ToAnother) {
+                // The run over: what it saved goes from where it saved it, the link with it.
+                data->RemoveRunSnapshot();
+                struct stat st {};
+                EXPECT_NE(::lstat((m.move == Removed ? name : second).c_str(), &st), 0)
+                    << "a finished run stays";
+                EXPECT_NE(::lstat(name.c_str(), &st), 0) << "a link to nothing left";
+                EXPECT_EQ(readDisk(read), good);
             }
         }
     }
