@@ -281,7 +281,8 @@ TEST(ArtGenInputs, AnInputItCannotUseFailsNamingItsLineWritingNothing) {
          manifest + "3: @review-url is given on line 1 too"},
         {"ranges of a billion names", "x%d_%d_%d.png common 16x16 plate.svg with=0-1000,0-1000,0-1000\n", go,
          manifest + "1: its with= values make more than 1024 names"},
-        {"a key twice", "x.png" + plate, go + "ok|OK|ok|ok\ngo|GO|go|go\n",
+        // Two keys may share their words; one key is given once, whatever its words.
+        {"a key twice", "x.png" + plate, go + "ok|GO|go|go\ngo|GONE|gone|gone\n",
          words + "3: key \"go\" is given on line 1 too"},
         {"a word not UTF-8", "x.png" + plate, go + "ok|O\xffK|ok|ok\n",
          words + "2: it holds bytes that are not UTF-8"},

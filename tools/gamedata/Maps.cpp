@@ -231,7 +231,6 @@ private:
         out.emplace_back();
         _current = &out.back();
         _current->id = id;
-        _current->map.lives = kStartLives;
         _mapLine = _line;
         _settingLines.clear();
         return true;
