@@ -16,13 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "support/TestEnv.h"
 
@@ -194,21 +192,6 @@ std::string asOrdinaryUser() {
                             : "";
 }
 
-// The files under a folder (links too, not followed), relative to it, one a line, sorted.
-std::string filesUnder(const std::string& dir) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::vector<std::string> files;
-    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_directory() || it->is_symlink())
-            files.push_back(it->path().lexically_relative(dir).string());
-    }
-    std::sort(files.begin(), files.end());
-    std::string list;
-    for (const std::string& file : files) list += file + "\n";
-    return list;
-}
-
 // The art tool run in `dir` on its folder art/, drawing into a/b/out; its status and streams.
 struct ArtRun {
     int status = -1;
@@ -303,7 +286,7 @@ TEST(ArtGenInputs, AnInputItCannotUseFailsNamingItsLineWritingNothing) {
         SCOPED_TRACE(c.what);
         std::ofstream(art + "manifest.txt", std::ios::trunc) << c.manifest;
         std::ofstream(art + "words.txt", std::ios::trunc) << c.words;
-        const std::string inputs = filesUnder(dir);
+        const std::string inputs = ge2d::test::filesUnder(dir);
         // Held to a memory far past what these take: a line of a billion names ran out of it.
         const ArtRun run = runArtGenIn(
             dir, streams, "ASAN_OPTIONS=\"$ASAN_OPTIONS:hard_rss_limit_mb=1024\" " + asOrdinaryUser());
@@ -311,7 +294,8 @@ TEST(ArtGenInputs, AnInputItCannotUseFailsNamingItsLineWritingNothing) {
         if (c.said.empty()) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.out, "artgen: 4 images into \"a/b/out\"\n");
-            EXPECT_EQ(filesUnder(dir + "a/b/out/loose"), "b_0.png\nb_1.png\nlogo.png\nlogo_en.png\n");
+            EXPECT_EQ(ge2d::test::filesUnder(dir + "a/b/out/loose"),
+                      "b_0.png\nb_1.png\nlogo.png\nlogo_en.png\n");
             std::filesystem::remove_all(dir + "a");
             continue;
         }
@@ -319,7 +303,7 @@ TEST(ArtGenInputs, AnInputItCannotUseFailsNamingItsLineWritingNothing) {
         EXPECT_EQ(run.err, "artgen: " + c.said + "\n");
         EXPECT_EQ(run.out, "");
         // Nothing anywhere, above the output folder too (its empty folders may stay).
-        EXPECT_EQ(filesUnder(dir), inputs);
+        EXPECT_EQ(ge2d::test::filesUnder(dir), inputs);
     }
 }
 

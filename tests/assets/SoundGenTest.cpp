@@ -6,12 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "support/TestEnv.h"
 
@@ -58,20 +56,6 @@ TEST(SoundGen, ClippingOnTheWayFailsTheTool) {
             EXPECT_FALSE(ge2d::test::readText(dir + "out/c.mp3").empty()) << "no sound made";
         }
     }
-}
-
-// The files under a folder, relative to it, one a line, sorted.
-std::string filesUnder(const std::string& dir) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::vector<std::string> files;
-    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_directory()) files.push_back(it->path().lexically_relative(dir).string());
-    }
-    std::sort(files.begin(), files.end());
-    std::string list;
-    for (const std::string& file : files) list += file + "\n";
-    return list;
 }
 
 // A description the tool cannot use: a sound's name of a hidden file (it passed); a level or
@@ -146,7 +130,7 @@ TEST(SoundGenInputs, ADescriptionItCannotUseFailsNamingItsLineWritingNothing) {
                           err = ge2d::test::readText(streams + "err");
         if (c.said.empty()) {
             EXPECT_EQ(WEXITSTATUS(raw), 0) << err;
-            EXPECT_EQ(filesUnder(dir + "o"), "y/a.mp3\ny/b.mp3\n");
+            EXPECT_EQ(ge2d::test::filesUnder(dir + "o"), "y/a.mp3\ny/b.mp3\n");
             std::filesystem::remove_all(dir + "o");
             std::filesystem::remove_all(dir + "w");
             continue;
@@ -155,7 +139,7 @@ TEST(SoundGenInputs, ADescriptionItCannotUseFailsNamingItsLineWritingNothing) {
         EXPECT_EQ(err, "soundgen: " + c.said + "\n");
         EXPECT_EQ(out, "");
         // Its work folder and output folder may be made, but hold nothing.
-        EXPECT_EQ(filesUnder(dir), "sounds.txt\n");
+        EXPECT_EQ(ge2d::test::filesUnder(dir), "sounds.txt\n");
     }
 }
 

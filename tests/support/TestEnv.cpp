@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +42,20 @@ std::string headOf(const std::string& path, size_t most) {
     in.read(&bytes[0], static_cast<std::streamsize>(most));
     bytes.resize(static_cast<size_t>(in.gcount()));
     return bytes;
+}
+
+std::string filesUnder(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<std::string> files;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_directory() || it->is_symlink())
+            files.push_back(it->path().lexically_relative(dir).string());
+    }
+    std::sort(files.begin(), files.end());
+    std::string list;
+    for (const std::string& file : files) list += file + "\n";
+    return list;
 }
 
 struct stat entryAt(const std::string& path) {

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh scratch folder per test, under the build tree, so no test touches a real profile;
-// a whole file, or its first bytes, read into a string; an entry's status; the bytes this
-// process has read; and the word of a case this machine cannot run.
+// a whole file, or its first bytes, read into a string; the files a folder holds; an entry's
+// status; the bytes this process has read; and the word of a case this machine cannot run.
 
 #include <sys/stat.h>
 
@@ -19,6 +19,10 @@ std::string readText(const std::string& path);
 
 // The first `most` bytes of a file (of a huge or endless one too).
 std::string headOf(const std::string& path, size_t most);
+
+// The files under a folder, links among them (none followed), relative to it, one a line,
+// sorted: what a run left there, folders aside.
+std::string filesUnder(const std::string& dir);
 
 // The entry at a path itself (a link is not followed); st_nlink 0 when there is none.
 struct stat entryAt(const std::string& path);

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <map>
 
-#include "Picture.h"
 #include "Said.h"
 #include "ToolCommand.h"
+#include "core/files/FileRead.h"
 #include "core/util/Utils.h"
 
 extern char** environ;
@@ -104,9 +104,13 @@ bool runJobs(const std::vector<Job>& jobs, int parallel, const std::vector<std::
 
 bool pngSize(const std::string& path, int* width, int* height) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::string bytes, why;
-    if (!toolcommand::readFile(path, kMostPictureBytes, &bytes, &why) || bytes.size() < 24) return false;
-    const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
+    // The header alone, through the bounded reader (a regular file, never waiting): the size
+    // is all that is asked of each image drawn.
+    std::vector<unsigned char> bytes;
+    const ge2d::files::ReadEnd end = ge2d::files::readFileBounded(path, 24, &bytes).end;
+    if ((end != ge2d::files::ReadEnd::Whole && end != ge2d::files::ReadEnd::Longer) || bytes.size() < 24)
+        return false;
+    const unsigned char* head = bytes.data();
     if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
     auto be32 = [&](int at) {
         return static_cast<int>((uint32_t(head[at]) << 24) | (uint32_t(head[at + 1]) << 16) |

@@ -18,8 +18,8 @@ struct Job {
 bool runJobs(const std::vector<Job>& jobs, int parallel, const std::vector<std::string>& environment,
              std::string* error);
 
-// The size recorded in a PNG file's header; false when it is not a PNG or cannot be read
-// through the tools' reader.
+// The size recorded in a PNG file's header, read alone; false when it is not a PNG, not a
+// regular file, or cannot be read.
 bool pngSize(const std::string& path, int* width, int* height);
 
 }  // namespace artgen

@@ -229,15 +229,17 @@ bool makeOutputFolder(const std::string& folder, std::string* error) {
     return false;
 }
 
+bool makeFolderOf(const std::string& path, std::string* error) {
+    const size_t slash = path.rfind('/');
+    // A bare name goes into the working folder, which is there; "/name" into the root.
+    return slash == std::string::npos || makeOutputFolder(path.substr(0, std::max<size_t>(slash, 1)), error);
+}
+
 bool writeOutputs(const Tool& tool, const std::vector<std::pair<std::string, std::string>>& outputs) {
     std::string failed, why;
     for (const auto& output : outputs) {
-        const size_t slash = output.first.rfind('/');
         std::string error;
-        // A bare name goes into the working folder, which is there.
-        if (slash != std::string::npos &&
-            !makeOutputFolder(output.first.substr(0, std::max<size_t>(slash, 1)), &error))
-            return tool.fail(error), false;
+        if (!makeFolderOf(output.first, &error)) return tool.fail(error), false;
     }
     if (ge2d::files::writeFilesTogether(outputs, 0644, &failed, &why)) return true;
     tool.cannotWrite(failed, why);

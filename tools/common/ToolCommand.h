@@ -108,8 +108,11 @@ bool isPlainFileName(const std::string& name, std::string* why);
 // false with the line's words, "cannot make "<folder>" (<why>)", in *error.
 bool makeOutputFolder(const std::string& folder, std::string* error);
 
+// Makes the folder the file `path` goes into where missing (makeOutputFolder).
+bool makeFolderOf(const std::string& path, std::string* error);
+
 // Writes the files of one run all or none (files::writeFilesTogether), into their folders made
-// first where missing (makeOutputFolder); false after one line naming the file or folder that
+// first where missing (makeFolderOf); false after one line naming the file or folder that
 // failed and why.
 bool writeOutputs(const Tool& tool, const std::vector<std::pair<std::string, std::string>>& outputs);
 

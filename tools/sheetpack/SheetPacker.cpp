@@ -342,10 +342,7 @@ std::string encodePng(const Bitmap& image) {
 }  // namespace
 
 bool writeSheet(const Sheet& sheet, const std::string& outputBase, std::string* error) {
-    const size_t slash = outputBase.rfind('/');
-    if (slash != std::string::npos &&
-        !toolcommand::makeOutputFolder(outputBase.substr(0, std::max<size_t>(slash, 1)), error))
-        return false;
+    if (!toolcommand::makeFolderOf(outputBase, error)) return false;
     const std::string pngPath = outputBase + ".png";
     const std::string plistPath = outputBase + ".plist";
     const std::string textureName = fs::path(pngPath).filename().string();
