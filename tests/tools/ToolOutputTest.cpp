@@ -777,6 +777,9 @@ TEST(ToolOutput, AnInputNotThereOrEmptyFailsNamingItAndItsCause) {
         {"sheetpack", "../notpng out", 1, "sheetpack: cannot decode \"../notpng/a.png\" (it is not a PNG)"},
         {"sheetpack", "../device out", 1,
          "sheetpack: cannot read \"../device/a.png\" (it is not a regular file)"},
+        // An output folder it cannot make: the cause, and no sheet said made.
+        {"sheetpack", "../frames /proc/version/x/sheet", 1,
+         "sheetpack: cannot make \"/proc/version/x\" (Not a directory)"},
         {"packres", "../empty p.pack", 1, "packres: \"../empty\" holds no file to pack; no pack written"},
         {"promolist", "../empty.txt t o", 1, "promolist: cannot read \"../empty.txt\" (it is empty)"},
         {"gamedata", "check nodir", 1, "gamedata: cannot read \"nodir\" (No such file or directory)"},
