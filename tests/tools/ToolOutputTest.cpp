@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -204,7 +206,7 @@ std::string besides(std::string files, const std::vector<std::string>& names) {
 // the picture and then failed on its control file (or, making a grid, on its source),
 // uiimages the PNGs and then failed on the source, sheetpack kept no texture for a list it
 // could not write. A picture paired with an earlier run's control file was the build's next
-// input.
+// input. (Each output refused in turn: ToolOutputLinks.)
 TEST(ToolOutput, AFailedRunLeavesNoneOfItsOutputs) {
     const std::string dir = ge2d::test::scratchDir();
     const std::string latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -262,33 +264,73 @@ TEST(ToolOutput, AFailedRunLeavesNoneOfItsOutputs) {
             EXPECT_EQ(ge2d::test::readText(dir + "out/" + output), "an earlier run's " + output + "\n");
         }
         EXPECT_EQ(besides(filesIn(dir + "out"), c.outputs), "") << "left beside the outputs";
-
-        // Each output refused in turn, a folder standing at its name: the limit above fails
-        // only the last, so an output written on its own before it went unseen.
-        for (const std::string& refused : c.outputs) {
-            SCOPED_TRACE("a folder at " + refused);
-            std::filesystem::remove_all(dir + "out");
-            ::mkdir((dir + "out").c_str(), 0755);
-            for (const std::string& output : c.outputs) {
-                if (output == refused)
-                    ::mkdir((dir + "out/" + output).c_str(), 0755);
-                else
-                    std::ofstream(dir + "out/" + output) << "an earlier run's " << output << "\n";
-            }
-            const ToolRun run = runLimited(dir, c.tool, c.args, 1 << 30);
-            EXPECT_EQ(run.status, 1) << run.err;
-            EXPECT_EQ(run.err,
-                      std::string(c.tool) + ": cannot write \"out/" + refused + "\" (it is a folder)\n");
-            for (const std::string& output : c.outputs) {
-                if (output != refused) {
-                    EXPECT_EQ(ge2d::test::readText(dir + "out/" + output),
-                              "an earlier run's " + output + "\n");
-                }
-            }
-            EXPECT_EQ(besides(filesIn(dir + "out"), c.outputs), "") << "left beside the outputs";
-        }
     }
     std::signal(SIGXFSZ, fileSizeSignal);
+}
+
+// Nothing is written through a symbolic link, or over a folder, at an output's name: each output
+// of a run in turn has one there (the link to a file outside the output folder), and the run
+// fails naming it before any output is written: the link's file as it was, the other outputs an
+// earlier run's. A limit that fails only the last output left one written on its own before it
+// unseen. A suite of its own, so ctest runs it beside the others.
+TEST(ToolOutputLinks, ALinkOrAFolderAtAnOutputsNameIsRefused) {
+    const ToolInputs in;
+    const std::string &dir = in.dir, &latin = in.latin, &source = in.source;
+    makeToolInputs(in, "sound a.mp3\nlayer 0.05 sine 440\n");
+    if (HasFatalFailure()) return;
+    const struct {
+        const char* tool;
+        std::string args;
+        std::vector<std::string> outputs;  // under dir/out
+    } cases[] = {
+        {"bmfont", "fnt --font " + latin + " --size 12 --chars AB --out out/font", {"font.png", "font.fnt"}},
+        {"bmfont",
+         "grid --font " + latin +
+             " --size 19 --cell 12x32 --first 46 --image 60x40 --out out/digits.png --source out/Digits.cpp",
+         {"digits.png", "Digits.cpp"}},
+        {"uiimages",
+         "--source out/ScrollBarImages.cpp --png-dir out",
+         {"scroll_bar_cap.png", "scroll_bar_body.png", "ScrollBarImages.cpp"}},
+        {"sheetpack", "frames out/sheet", {"sheet.png", "sheet.plist"}},
+        {"packres", "res out/game.data", {"game.data"}},
+        {"promolist",
+         source + "/assets/settings/settings.csv " + source +
+             "/assets/ads/lvpromo.plist.in out/lvpromo.plist",
+         {"lvpromo.plist"}},
+    };
+    const std::string outside = dir + "outside.txt", kept = "a file outside the output folder\n";
+    for (const auto& c : cases) {
+        for (const std::string& refused : c.outputs) {
+            for (const bool link : {false, true}) {
+                SCOPED_TRACE(std::string(c.tool) + (link ? ": a link at " : ": a folder at ") + refused);
+                std::filesystem::remove_all(dir + "out");
+                ::mkdir((dir + "out").c_str(), 0755);
+                std::ofstream(outside, std::ios::trunc) << kept;
+                for (const std::string& output : c.outputs) {
+                    const std::string path = dir + "out/" + output;
+                    if (output != refused)
+                        std::ofstream(path) << "an earlier run's " << output << "\n";
+                    else if (link)
+                        ASSERT_EQ(::symlink(outside.c_str(), path.c_str()), 0);
+                    else
+                        ::mkdir(path.c_str(), 0755);
+                }
+                const ToolRun run = runLimited(dir, c.tool, c.args, 1 << 30);
+                ASSERT_NE(run.status, 127) << c.tool << " is missing: build its target";
+                EXPECT_EQ(run.status, 1) << run.err;
+                EXPECT_EQ(run.err, std::string(c.tool) + ": cannot write \"out/" + refused + "\" (" +
+                                       (link ? "it is a symbolic link" : "it is a folder") + ")\n");
+                EXPECT_EQ(ge2d::test::readText(outside), kept);
+                for (const std::string& output : c.outputs) {
+                    if (output != refused) {
+                        EXPECT_EQ(ge2d::test::readText(dir + "out/" + output),
+                                  "an earlier run's " + output + "\n");
+                    }
+                }
+                EXPECT_EQ(besides(filesIn(dir + "out"), c.outputs), "") << "left beside the outputs";
+            }
+        }
+    }
 }
 
 // The permission bits of a file in octal ("644"); "none" when it cannot be read.
@@ -652,6 +694,57 @@ TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
     expectAnswers(dir, cases);
 }
 
+// A line says at most 1024 bytes after its head, whatever the length of what it names: a word
+// of an input, quoted whole, made a line of its length. A longer one keeps its start and its
+// end, escaped, around a mark of how many bytes were cut (an escape never cut in two).
+TEST(ToolOutput, ALongLineIsCutInItsMiddleAtAMark) {
+    const std::string dir = ge2d::test::scratchDir();
+    ::mkdir((dir + "run").c_str(), 0755);
+    const std::string option(100000, 'o');
+    // A placement id of 60000 bytes that are not UTF-8, each said as \xff.
+    std::ofstream(dir + "long.csv") << "1," << std::string(60000, '\xff') << "\n";
+    std::string escaped;
+    for (int i = 0; i < 60000; ++i) escaped += "\\xff";
+    const struct {
+        const char* tool;
+        std::string args;
+        int status;
+        std::string whole;  // the line, uncut, after its head
+        const char* unit;   // what stands on either side of the mark
+    } cases[] = {
+        {"packres", "--" + option + " in out", 2,
+         "unknown option \"--" + option + "\"; packres --help lists the options", "o"},
+        {"promolist", "../long.csv t o", 1,
+         "\"../long.csv\" line 1: placement id \"" + escaped + "\" is not 19 letters and digits", "\\xff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        const ToolAnswer answer = runTool(dir, c.tool, c.args);
+        ASSERT_NE(answer.status, 127) << c.tool << " is missing: build its target";
+        EXPECT_EQ(answer.status, c.status);
+        const std::string head = std::string(c.tool) + ": ";
+        ASSERT_EQ(answer.err.rfind(head, 0), 0u) << answer.err.substr(0, 200);
+        ASSERT_EQ(answer.err.back(), '\n');
+        const std::string line = answer.err.substr(head.size(), answer.err.size() - head.size() - 1);
+        EXPECT_LE(line.size(), 1024u);
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+        const size_t mark = line.find("[... "), markEnd = line.find(" bytes cut ...]");
+        ASSERT_NE(mark, std::string::npos) << line;
+        ASSERT_NE(markEnd, std::string::npos) << line;
+        const std::string before = line.substr(0, mark), after = line.substr(markEnd + 15);
+        const std::string unit = c.unit;
+        EXPECT_GT(before.size(), 400u) << "not cut in its middle";
+        EXPECT_GT(after.size(), 400u) << "not cut in its middle";
+        EXPECT_EQ(before.substr(before.size() - unit.size()), unit);
+        EXPECT_EQ(after.substr(0, unit.size()), unit);
+        EXPECT_EQ(c.whole.rfind(before, 0), 0u) << "its start is not the line's";
+        EXPECT_EQ(c.whole.substr(c.whole.size() - after.size()), after) << "its end is not the line's";
+        EXPECT_EQ(line.substr(mark + 5, markEnd - mark - 5),
+                  std::to_string(c.whole.size() - before.size() - after.size()));
+    }
+    EXPECT_EQ(filesIn(dir + "run"), "");
+}
+
 // An input named and not there, empty, a folder where a file belongs (or a file where a folder
 // does), or holding nothing to make is a failed run: one line naming it and its cause, status
 // 1, nothing written. artgen took a fonts.conf that is not there, or one fontconfig cannot load
@@ -661,7 +754,10 @@ TEST(ToolOutput, HelpIsAnsweredAndAUsageErrorIsStatusTwo) {
 // description without a sound; packres a folder without a file; bmfont checked an empty table;
 // the faces were "no face FreeType can read" or "cannot open the face" without a cause, the
 // data check "cfg.csv: missing or out of range" for a folder that is not there; sheetpack said
-// libpng's "Read Error" of a frame cut short and left a frame linked to a device out unsaid.
+// libpng's "Read Error" of a frame cut short and left a frame linked to a device out unsaid, and
+// wrote a frame whose file name held a line end or bytes that are not UTF-8 into its list, no
+// XML then. packres ended on an exception (status 134) at a loop of links in its folder;
+// promolist named only the later line of a slot given twice.
 TEST(ToolOutput, AnInputNotThereOrEmptyFailsNamingItAndItsCause) {
     const ToolInputs in;
     const std::string &dir = in.dir, &latin = in.latin, &chinese = in.chinese, &fontsConf = in.fontsConf;
@@ -681,6 +777,16 @@ TEST(ToolOutput, AnInputNotThereOrEmptyFailsNamingItAndItsCause) {
     std::ofstream(dir + "cut/a.png") << png.substr(0, png.size() / 2);
     std::ofstream(dir + "notpng/a.png") << "no picture\n";
     ASSERT_EQ(::symlink("/dev/zero", (dir + "device/a.png").c_str()), 0);
+    // Frames whose names the list cannot hold: a line end, a byte that is not UTF-8.
+    for (const char* frames : {"linefeed", "notutf8"}) ::mkdir((dir + frames).c_str(), 0755);
+    std::ofstream(dir + "linefeed/a\nb.png") << png;
+    std::ofstream(dir + "notutf8/c\xff.png") << png;
+    // A folder to pack holding a link to itself.
+    ::mkdir((dir + "loop").c_str(), 0755);
+    std::ofstream(dir + "loop/a.csv") << "a\n";
+    ASSERT_EQ(::symlink("loop", (dir + "loop/loop").c_str()), 0);
+    std::ofstream(dir + "twice.csv")
+        << "1,Pq4RtmUe7WbNcXs2Lk9\n# the same slot again\n1,Zd6HwEy1ToGfKa8VnRc\n";
     ::mkdir((dir + "noart").c_str(), 0755);
     std::ofstream(dir + "noart/manifest.txt") << "# nothing drawn here\n@review-url https://kolva.example/\n";
     std::ofstream(dir + "noart/words.txt") << "go|GO|go|go\n";
@@ -777,11 +883,18 @@ TEST(ToolOutput, AnInputNotThereOrEmptyFailsNamingItAndItsCause) {
         {"sheetpack", "../notpng out", 1, "sheetpack: cannot decode \"../notpng/a.png\" (it is not a PNG)"},
         {"sheetpack", "../device out", 1,
          "sheetpack: cannot read \"../device/a.png\" (it is not a regular file)"},
+        {"sheetpack", "../linefeed out", 1,
+         "sheetpack: cannot use \"../linefeed/a\\x0ab.png\" as a frame (its name holds a control byte)"},
+        {"sheetpack", "../notutf8 out", 1,
+         "sheetpack: cannot use \"../notutf8/c\\xff.png\" as a frame (its name is not UTF-8)"},
         // An output folder it cannot make: the cause, and no sheet said made.
         {"sheetpack", "../frames /proc/version/x/sheet", 1,
          "sheetpack: cannot make \"/proc/version/x\" (Not a directory)"},
         {"packres", "../empty p.pack", 1, "packres: \"../empty\" holds no file to pack; no pack written"},
+        {"packres", "../loop p.pack", 1, "packres: \"../loop/loop\" is not a regular file; no pack written"},
         {"promolist", "../empty.txt t o", 1, "promolist: cannot read \"../empty.txt\" (it is empty)"},
+        {"promolist", "../twice.csv " + in.source + "/assets/ads/lvpromo.plist.in o", 1,
+         "promolist: \"../twice.csv\" line 3: \"1\" is given on line 1 too\n"},
         {"gamedata", "check nodir", 1, "gamedata: cannot read \"nodir\" (No such file or directory)"},
         {"gamedata", "check ../empty.txt", 1, "gamedata: cannot read \"../empty.txt\" (it is not a folder)"},
         // A folder that is not a data set: the first file it lacks, and why.
@@ -813,7 +926,9 @@ std::string lineOf(const std::string& text, const std::string& start) {
 // taken away or emptied fails naming that file alone. A map file cut to its first row lacks
 // the row its tutorial reads: map 1's crashed the check, writing a tower into a row not there.
 // A key of a table given again on a later row passed: the game keeps the first, so the later
-// one, an edit, never showed; it is named with both lines.
+// one, an edit, never showed; it is named with both lines (the first data row's too). A line of a
+// language table that is not UTF-8 was taken into the table, called complete; cfg.csv's counts
+// out of range named neither value nor range.
 TEST(GameDataCheck, AFileMissingOrEmptyIsNamedWithItsCause) {
     const std::string dir = ge2d::test::scratchDir();
     const std::string source = GE_SOURCE_DIR;
@@ -834,6 +949,16 @@ TEST(GameDataCheck, AFileMissingOrEmptyIsNamedWithItsCause) {
     const std::string upgradeTwice = "line " + lineOf(upgrades, "1,4,0,") +
                                      ": upgrade 1 step 4 is given on line " + lineOf(upgrades, "1,4,") +
                                      " too";
+    // The first data row given again, after the header the keys are counted from.
+    const std::string towersFirst = ge2d::test::readText(dir + "data/tower.csv") + "1,0,1,0,0,0,0,0,0\n";
+    const std::string towerFirstTwice =
+        "line " + lineOf(towersFirst, "1,0,1,0,") + ": tower 1 level 1 is given on line 2 too";
+    const std::string upgradesFirst = ge2d::test::readText(dir + "data/upgrade.csv") + "1,1,0,0,0\n";
+    const std::string upgradeFirstTwice =
+        "line " + lineOf(upgradesFirst, "1,1,0,") + ": upgrade 1 step 1 is given on line 2 too";
+    const std::string chinese = ge2d::test::readText(dir + "data/chinese.csv") + "wave|\xe6\xb3\n";
+    const std::string chineseCut =
+        "line " + lineOf(chinese, "wave|\xe6\xb3\n") + ": the line holds bytes that are not UTF-8";
     const struct {
         const char* file;
         const char* text;  // what it holds instead; nullptr: taken away
@@ -842,18 +967,24 @@ TEST(GameDataCheck, AFileMissingOrEmptyIsNamedWithItsCause) {
         const char* cause;
     } cases[] = {
         {"cfg.csv", "", "", "it is empty"},
-        {"cfg.csv", "0,1\n", "cfg.csv: the counts are out of range", ""},
+        {"cfg.csv", "0,1\n", "line 1: <levels> needs a count from 1 to 200, got \"0\"", ""},
+        {"cfg.csv", "30,1001\n", "line 1: <daily maps> needs a count from 1 to 1000, got \"1001\"", ""},
+        {"cfg.csv", "30\n", "line 1: needs two counts, <levels>,<daily maps>, got \"30\"", ""},
         {"tower.csv", nullptr, "", "No such file or directory"},
         {"upgrade.csv", "", "", "it is empty"},
         {"map1.csv", nullptr, "", "No such file or directory"},
         {"wave1.csv", nullptr, "", "No such file or directory"},
         {"chinese_cnt.csv", "", "", "it is empty"},
-        {"map1.csv", map1Grid.c_str(), "map1.csv: no row 2, the pre-placed towers, which the tutorial needs",
-         ""},
-        {"map8.csv", map8Grid.c_str(), "map8.csv: no row 3, the bonus tiles, which the tutorial needs", ""},
+        {"map1.csv", map1Grid.c_str(),
+         "map1.csv: no pre-placed towers (row 2 of a map file), which the tutorial needs", ""},
+        {"map8.csv", map8Grid.c_str(),
+         "map8.csv: no bonus tiles (row 3 of a map file), which the tutorial needs", ""},
         {"english.csv", english.c_str(), englishTwice.c_str(), ""},
         {"tower.csv", towers.c_str(), towerTwice.c_str(), ""},
         {"upgrade.csv", upgrades.c_str(), upgradeTwice.c_str(), ""},
+        {"tower.csv", towersFirst.c_str(), towerFirstTwice.c_str(), ""},
+        {"upgrade.csv", upgradesFirst.c_str(), upgradeFirstTwice.c_str(), ""},
+        {"chinese.csv", chinese.c_str(), chineseCut.c_str(), ""},
     };
     std::vector<Expected> answers = {
         {"gamedata", "check ../data", 0, "gamedata: \"../data\" is a complete data set"}};
@@ -888,8 +1019,11 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 // held no map, so every level was laid out, map 1 without the towers its tutorial needs: all
 // 80 files were written, then their check crashed on map 1. A map cut before its grid was
 // played without cells, a tower off the grid or a stock not a number ended the tool with an
-// exception. A hand-made map 1 without its towers passes the design but not the data check,
-// which ran on the files once written, after the maps' summary was said. A map whose id is no
+// exception. A hand-made map 1 without its towers, or with star thresholds that do not rise,
+// was named by map1.csv, a file never written, once every map was made: it is named by its
+// line of maps.txt; a map 1 laid out without them still fails the data check before anything
+// is written. A grid row given twice pushed the last row out, read as a comment for its "#": the
+// map's entrance moved. A map whose id is no
 // number was read as map 0, which no level asks for, and left out unsaid, as was a map of an
 // id no level has; a map given twice replaced the first unsaid: each is named by its line,
 // counted through grids and comments. maps.txt was read without a bound (a link to /dev/zero
@@ -897,7 +1031,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 // ("1e30" as 1, "12abc" as 12) and taken past the game's range (a tower level of 2147483647
 // overflowed, a bonus level of -50 was written); words after a setting were dropped; a setting,
 // or a tower or bonus on one cell, given twice kept the later unsaid, as a language key given
-// twice kept the first.
+// twice kept the first, and a language line not UTF-8, with a NUL byte or without "|" was copied.
+// maps.txt is read up to 1 MiB: a file of that size is judged on its lines, one byte more
+// refused.
 TEST(GameDataGenerate, ADamagedMapsFileFailsWritingNothing) {
     const std::string dir = ge2d::test::scratchDir();
     const std::string source = GE_SOURCE_DIR;
@@ -915,12 +1051,26 @@ TEST(GameDataGenerate, ADamagedMapsFileFailsWritingNothing) {
         std::count(maps.begin(), maps.begin() + static_cast<long>(maps.rfind("\ngrid\n")) + 1, '\n') + 1);
     const std::string towerTwice = replaced(maps, "tower 47 2 1\n", "tower 47 2 1\ntower 47 3 1\n");
     const std::string breakTwice = replaced(maps, "break 12\n", "break 12\nbreak 13\n");
-    const std::string english =
-        ge2d::test::readText(source + "/assets/gamedata/lang/english.csv") + "not_enough|again\n";
+    const std::string englishText = ge2d::test::readText(source + "/assets/gamedata/lang/english.csv");
+    const std::string english = englishText + "not_enough|again\n";
+    const std::string englishLast =
+        "\"../assets/lang/english.csv\" line " + lineOf(english, "not_enough|again");
     const std::string at = "\"../assets/maps.txt\" line ";
     const auto line = [&maps](const std::string& start) { return lineOf(maps, start); };
     const std::string noLevel = " is no level (levels 1 to 30, daily maps 10000 to 10006)";
-    const std::string firstMissing = "map1.csv: no row 2, the pre-placed towers, which the tutorial needs";
+    const std::string firstMissing = "pre-placed towers (row 2 of a map file), which the tutorial needs";
+    // Map 1 left out: the generator lays it out, without the towers its tutorial needs.
+    const size_t map1 = maps.find("\nmap 1\n") + 1, map2 = maps.find("\nmap 2\n") + 1;
+    const std::string noMap1 = maps.substr(0, map1) + maps.substr(map2);
+    // Map 1's third row given twice: its last is a row after the ninth.
+    const std::string rowTwice =
+        replaced(maps, ". . . . . . . . .\n", ". . . . . . . . .\n. . . . . . . . .\n");
+    // The file padded by a comment to `size` bytes, a line after the last grid at its end.
+    const std::string after = "break 12\n";
+    const auto padded = [&maps, &after](size_t size) {
+        return maps + "#" + std::string(size - maps.size() - after.size() - 2, ' ') + "\n" + after;
+    };
+    const std::string afterLast = std::to_string(std::count(maps.begin(), maps.end(), '\n') + 2);
     // What stands at the input's name: its text, a link to /dev/zero or a folder.
     enum class Stands { text, zeroLink, folder };
     const struct {
@@ -1015,18 +1165,34 @@ TEST(GameDataGenerate, ADamagedMapsFileFailsWritingNothing) {
          at + line("map 4\n") + ": map 3 is given on line " + line("map 3\n") + " too"},
         {replaced(maps, "\nmap 3\n", "\nmap three\n"), at + line("map 3\n") + ": bad line \"map three\""},
         {replaced(maps, "\nmap 3\n", "\nmap 3x\n"), at + line("map 3\n") + ": bad line \"map 3x\""},
+        {replaced(maps, "\nmap 3\n", "\nmap 3 4\n"), at + line("map 3\n") + ": bad line \"map 3 4\""},
         {replaced(maps, "\nmap 3\n", "\nmap 0\n"), at + line("map 3\n") + ": map 0" + noLevel},
         {replaced(maps, "\nmap 3\n", "\nmap 31\n"), at + line("map 3\n") + ": map 31" + noLevel},
         {replaced(maps, "\nmap 3\n", "\nmap 9999\n"), at + line("map 3\n") + ": map 9999" + noLevel},
         {replaced(maps, "\nmap 3\n", "\nmap 10007\n"), at + line("map 3\n") + ": map 10007" + noLevel},
+        // A grid row outside a grid, a row given twice among them.
+        {rowTwice, at + lineOf(rowTwice, "# # # . . . # # #") +
+                       ": a grid row comes after the ninth row of the grid of map 1"},
+        {replaced(maps, "\ngrid\n", "\n# . . . . . . . #\ngrid\n"),
+         at + line("grid\n") + ": a grid row comes before the grid line of map 1"},
+        // A map the design check or its tutorial refuses, named by its line.
+        {replaced(maps, "lives 20 stars 1 10 18", "lives 20 stars 1 19 18"),
+         at + line("map 1\n") + ": map 1: star thresholds must rise from 1 up to the lives"},
+        {replaced(maps, towers, ""), at + line("map 1\n") + ": map 1: no " + firstMissing},
         // Fails once every map is made: no summary, and an output folder not there stays so.
-        {replaced(maps, towers, ""), firstMissing},
-        {replaced(maps, towers, ""), firstMissing, "maps.txt", Stands::text, false},
+        {noMap1, "map1.csv: no " + firstMissing, "maps.txt", Stands::text, false},
+        // The file at its bound and one byte past it.
+        {padded(1 << 20), at + afterLast + ": \"break\" comes after the grid of map 10"},
+        {padded((1 << 20) + 1), "cannot read \"../assets/maps.txt\" (it is larger than 1048576 bytes)"},
         {"", "cannot read \"../assets/maps.txt\" (it is not a regular file)", "maps.txt", Stands::zeroLink},
         {"", "cannot read \"../assets/maps.txt\" (it is a folder)", "maps.txt", Stands::folder},
-        {english,
-         "\"../assets/lang/english.csv\" line " + lineOf(english, "not_enough|again") +
-             ": \"not_enough\" is given on line 1 too",
+        {english, englishLast + ": \"not_enough\" is given on line 1 too", "lang/english.csv"},
+        // A language line the game would take wrongly or leave out.
+        {englishText + "extra|again\xff\n", englishLast + ": the line holds bytes that are not UTF-8",
+         "lang/english.csv"},
+        {englishText + std::string("extra|again\0\n", 13), englishLast + ": the line holds a NUL byte",
+         "lang/english.csv"},
+        {englishText + "extra again\n", englishLast + ": the line has no \"|\" between a key and its text",
          "lang/english.csv"},
     };
     ::mkdir((dir + "run").c_str(), 0755);
@@ -1085,6 +1251,34 @@ TEST(GameDataGenerate, AMissingOutputFolderIsMadeAndTheSummaryFollowsSuccess) {
     for (const char* file : {"cfg.csv", "english.csv", "map1.csv", "wave10006.csv"})
         EXPECT_NE(files.find(std::string(file) + "\n"), std::string::npos) << file << " not made: " << files;
     EXPECT_EQ(filesIn(dir + "run"), "");
+}
+
+// A run killed while it wrote (SIGTERM, as a cancelled build sends) left its temporaries in the
+// output folder, up to 79, and the next run that succeeded left them there. That run removes
+// those no live writer holds, and says so; one another run holds, and a file it did not make,
+// stay.
+TEST(GameDataKilledRun, TheNextRunRemovesWhatItLeft) {
+    const std::string dir = ge2d::test::scratchDir();
+    const std::string source = GE_SOURCE_DIR;
+    ::mkdir((dir + "run").c_str(), 0755);
+    ::mkdir((dir + "out").c_str(), 0755);
+    for (const char* name : {".kolva.tmp-dead01", ".kolva.tmp-dead02", ".kolva.tmp-held01", "notes.txt"})
+        std::ofstream(dir + "out/" + name) << "a part of a file\n";
+    const int held = ::open((dir + "out/.kolva.tmp-held01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const ToolAnswer answer =
+        runTool(dir, "gamedata", "generate --assets " + source + "/assets/gamedata --out ../out");
+    ::close(held);
+    ASSERT_NE(answer.status, 127) << "gamedata is missing: build its target";
+    ASSERT_EQ(answer.status, 0) << answer.err;
+    EXPECT_EQ(answer.out.rfind("GAMEDATA: removed 2 unfinished temporary files in \"../out/\"\n", 0), 0u)
+        << answer.out;
+    const std::string files = filesIn(dir + "out");
+    EXPECT_EQ(files.find(".kolva.tmp-dead"), std::string::npos) << files;
+    EXPECT_NE(files.find(".kolva.tmp-held01\n"), std::string::npos) << files;
+    EXPECT_NE(files.find("notes.txt\n"), std::string::npos) << files;
+    EXPECT_NE(files.find("map1.csv\n"), std::string::npos) << files;
 }
 
 // A sound named twice is one file made twice: soundgen made both, the later replacing the

@@ -42,6 +42,17 @@ bool namesFile(const std::string& path) {
     return !last.empty() && last != "." && last != "..";
 }
 
+bool isUnprintable(unsigned char c) {
+    return c < 0x20 || c >= 0x7f;
+}
+
+// Where an escape "\xNN" that `at` falls inside starts; `at` itself when it falls in none.
+size_t escapeStartBefore(const std::string& line, size_t at) {
+    for (size_t back = 1; back <= 3 && back <= at; ++back)
+        if (line.compare(at - back, 2, "\\x") == 0) return at - back;
+    return at;
+}
+
 bool isFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -125,14 +136,31 @@ int Tool::command(int argc, const char* const* argv, const std::vector<const cha
     return usageError("unknown command " + ge2d::quotedEscaped(word));
 }
 
+std::string boundedLine(const std::string& message) {
+    const std::string line = ge2d::escapeBytes(message, isUnprintable, "\\x");
+    if (line.size() <= kMostLineBytes) return line;
+    // The mark's own length depends on the count it says: room is kept for the largest.
+    const size_t room = kMostLineBytes - std::string("[...  bytes cut ...]").size() - 20;
+    const size_t head = escapeStartBefore(line, room / 2);
+    size_t tail = line.size() - (room - room / 2);
+    const size_t inside = escapeStartBefore(line, tail);
+    if (inside != tail) tail = inside + 4;
+    return line.substr(0, head) + "[... " + std::to_string(tail - head) + " bytes cut ...]" +
+           line.substr(tail);
+}
+
 int Tool::usageError(const std::string& message) const {
-    ge2d::tellUser(message + "; " + _name + " --help lists the options");
+    ge2d::tellUser(boundedLine(message + "; " + _name + " --help lists the options"));
     return kUsage;
 }
 
 int Tool::fail(const std::string& message) const {
-    ge2d::tellUser(message);
+    ge2d::tellUser(boundedLine(message));
     return kFailed;
+}
+
+void Tool::say(const std::string& message) const {
+    std::printf("%s: %s\n", _name, boundedLine(message).c_str());
 }
 
 int Tool::cannotWrite(const std::string& path, const std::string& why) const {

@@ -4,7 +4,7 @@
 // standard output (status 0); a usage error is one line on standard error that names the word
 // at fault (status 2), a failed run one line that names the file and its cause (status 1).
 // Every line is headed "<tool>: " and quotes outside text as the engine does elsewhere
-// (quotedEscaped).
+// (quotedEscaped); what follows the head is at most kMostLineBytes (boundedLine).
 
 #include <map>
 #include <string>
@@ -51,6 +51,15 @@ constexpr int kUsage = 2;
 // What parse answers when the tool goes on with its work.
 constexpr int kGoOn = -1;
 
+// The most bytes a line says after its head: room for two long paths and a cause, where a word
+// of an input, quoted whole, could make a line of megabytes.
+constexpr size_t kMostLineBytes = 1024;
+
+// What a line says of `message`: every byte outside printable ASCII as \xNN (as the engine's
+// tellUser writes it), and one longer than kMostLineBytes cut in its middle at a mark,
+// "[... N bytes cut ...]", keeping its start (the file, its line) and its end (the cause).
+std::string boundedLine(const std::string& message);
+
 class Tool {
 public:
     // Sets the name that heads every line it says (the engine's tellUser).
@@ -69,6 +78,7 @@ public:
     int command(int argc, const char* const* argv, const std::vector<const char*>& names,
                 size_t* which) const;
 
+    // Every line below is said through boundedLine.
     // "<tool>: <message>; <tool> --help lists the options", kUsage.
     int usageError(const std::string& message) const;
     // "<tool>: <message>", kFailed.
@@ -77,6 +87,8 @@ public:
     int cannotWrite(const std::string& path, const std::string& why) const;
     // "<tool>: cannot read "<path>" (<why>)", kFailed.
     int cannotRead(const std::string& path, const std::string& why) const;
+    // "<tool>: <message>" on standard output: what a run that succeeded made.
+    void say(const std::string& message) const;
 
     // A whole number of `option` from low to high; false after the usage error that names the
     // option and the value (*status = kUsage).

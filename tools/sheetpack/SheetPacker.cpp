@@ -14,6 +14,7 @@
 #include "ToolCommand.h"
 #include "core/files/FileWrite.h"
 #include "core/files/PropertyList.h"
+#include "core/util/Utf8.h"
 #include "core/util/Value.h"
 #include "core/util/Utils.h"
 
@@ -101,6 +102,19 @@ bool isHidden(const fs::path& relative) {
     for (const fs::path& part : relative) {
         if (!part.empty() && part.string()[0] == '.') return true;
     }
+    return false;
+}
+
+// Whether a frame's name can stand in the property list as its key: UTF-8 without a control
+// byte (a line end among them), which XML cannot hold. False with why not in *why.
+bool isFrameName(const std::string& name, std::string* why) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+    if (!ge2d::isLegalUtf8String(&bytes, bytes + name.size()))
+        *why = "its name is not UTF-8";
+    else if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+        *why = "its name holds a control byte";
+    else
+        return true;
     return false;
 }
 
@@ -303,7 +317,13 @@ bool packFolder(const std::string& folder, const Options& options, Sheet* sheet,
     for (const std::string& name : names) {
         Frame frame;
         frame.name = name;
-        if (!readPng((fs::path(folder) / name).string(), &frame.source, error)) return false;
+        const std::string path = (fs::path(folder) / name).string();
+        std::string why;
+        if (!isFrameName(name, &why)) {
+            *error = "cannot use " + ge2d::quotedEscaped(path) + " as a frame (" + why + ")";
+            return false;
+        }
+        if (!readPng(path, &frame.source, error)) return false;
         trimFrame(&frame, options.trim);
         frame.rotated = options.allowRotation && frame.trimHeight > frame.trimWidth;
         sheet->frames.push_back(std::move(frame));

@@ -52,8 +52,9 @@ struct Sheet {
 bool readPng(const std::string& path, Bitmap* out, std::string* error);
 
 // Loads, trims and places every PNG under `folder` (anything of a PNG's name but a folder); false
-// with the reason in *error (a missing folder, no PNG, an unreadable PNG, or frames that do not
-// fit).
+// with the reason in *error (a missing folder, no PNG, a name that is not UTF-8 or holds a
+// control byte, which the property list could not hold, an unreadable PNG, or frames that do
+// not fit).
 bool packFolder(const std::string& folder, const Options& options, Sheet* sheet, std::string* error);
 
 // Writes base + ".png" and base + ".plist" into their folder, made first where missing, both or

@@ -4,11 +4,11 @@
 //
 // Writes OUTPUT_BASE.png and OUTPUT_BASE.plist (frame format 2, texture named beside the
 // list), both or neither, into their folder made where missing. Every frame is read through the
-// tools' bounded reader; one cut short or that is no PNG is named with that cause. Exit status:
+// tools' bounded reader; one cut short or that is no PNG is named with that cause, and so is one
+// whose name is not UTF-8 or holds a control byte, which the list could not hold. Exit status:
 // 0 written, 1 failed (nothing written, one line naming the file and its cause), 2 bad usage
 // (one line naming the word at fault). -h or --help prints the usage.
 
-#include <cstdio>
 #include <string>
 
 #include "SheetPacker.h"
@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
     if (!sheetpack::packFolder(input, options, &sheet, &error) ||
         !sheetpack::writeSheet(sheet, output, &error))
         return tool.fail(error);
-    std::printf("sheetpack: %zu frames from %s into %s (%d x %d)\n", sheet.frames.size(),
-                ge2d::quotedEscaped(input).c_str(), ge2d::quotedEscaped(output + ".png").c_str(),
-                sheet.image.width, sheet.image.height);
+    tool.say(std::to_string(sheet.frames.size()) + " frames from " + ge2d::quotedEscaped(input) + " into " +
+             ge2d::quotedEscaped(output + ".png") + " (" + std::to_string(sheet.image.width) + " x " +
+             std::to_string(sheet.image.height) + ")");
     return toolcommand::kDone;
 }

@@ -139,11 +139,16 @@ bool ResourcePackBuilder::addFolder(const std::string& folder, const std::string
     std::vector<fs::path> paths;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
+        // The entry itself, never what a link leads to: only a folder is walked (the walk never
+        // follows a link to one), and anything else is read as a file, the reader judging what
+        // it leads to.
+        std::error_code looked;
+        const bool isFolder = it->symlink_status(looked).type() == fs::file_type::directory;
         if (name.empty() || name[0] == '.') {
-            if (it->is_directory()) it.disable_recursion_pending();
+            if (isFolder) it.disable_recursion_pending();
             continue;
         }
-        if (it->is_regular_file() && !isKeptOut(name)) paths.push_back(it->path());
+        if (!isFolder && !isKeptOut(name)) paths.push_back(it->path());
     }
     if (ec) {
         refused("cannot walk " + quotedEscaped(folder) + " (" + ec.message() + ")");

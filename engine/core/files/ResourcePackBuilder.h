@@ -25,9 +25,12 @@ class ResourcePackBuilder {
 public:
     // Adds one file's bytes under the base name of `path`. False when a rule refuses it.
     bool addFile(const std::string& path, std::vector<unsigned char> bytes);
-    // Adds every regular file under a folder (recursively, in name order), skipping sounds,
-    // hidden files and the path given as `exclude` (the pack itself when it is written
-    // into the folder it packs). False when any file was refused or unreadable.
+    // Adds every file under a folder (recursively, in name order), skipping sounds, hidden
+    // files and the path given as `exclude` (the pack itself when it is written into the
+    // folder it packs). Only a folder itself is walked; every other entry is read as a file: a
+    // symbolic link to a regular file is packed with its target's bytes, and an entry that
+    // reads as no regular file (a link to nothing, to a folder or in a loop, a pipe, a device)
+    // is refused by its name. False when any file was refused or unreadable.
     bool addFolder(const std::string& folder, const std::string& exclude = "");
 
     // Whether a base name is kept out of packs because it is opened by path.

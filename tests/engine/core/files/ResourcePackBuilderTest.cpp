@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <iterator>
@@ -49,10 +50,12 @@ protected:
     std::string src;
 };
 
+// A symbolic link to a regular file goes in with its target's bytes, as a copy of it would.
 TEST_F(ResourcePackBuilderTest, EveryFileReadsBackByteForByte) {
     struct Case {
         std::string path;
         Bytes bytes;
+        const char* linkTo = nullptr;  // a symbolic link to this, not a file of its own
     } cases[] = {
         {"cfg.csv", bytesOf("a,b,c\n1,2,3\n")},
         {"bin/all.bin", allByteValues()},
@@ -61,8 +64,15 @@ TEST_F(ResourcePackBuilderTest, EveryFileReadsBackByteForByte) {
         {"twin.ttf", Bytes(70000, 0xAB)},  // the same bytes under another name
         {"empty.txt", {}},
         {"empty2.txt", {}},
+        {"linked.csv", bytesOf("a,b,c\n1,2,3\n"), "cfg.csv"},
     };
-    for (const auto& c : cases) writeFile(src + c.path, c.bytes);
+    for (const auto& c : cases) {
+        if (c.linkTo) {
+            ASSERT_EQ(::symlink(c.linkTo, (src + c.path).c_str()), 0) << c.path;
+        } else {
+            writeFile(src + c.path, c.bytes);
+        }
+    }
     writeFile(src + "101.mp3", "ID3 sound");
     writeFile(src + ".hidden", "x");
     writeFile(src + "game.data", "an old pack in the way");  // excluded: it is the output
@@ -73,12 +83,12 @@ TEST_F(ResourcePackBuilderTest, EveryFileReadsBackByteForByte) {
     ASSERT_TRUE(builder.writeTo(src + "game.data"));
     const Bytes pack = readDisk(src + "game.data");
     writeFile(bundle + "res/game.data", pack);
-    // The body (its size is at offset 4) holds the twins' bytes once (and a picture without
-    // its signature).
+    // The body (its size is at offset 4) holds the twins' bytes once, a link's with its
+    // target's (and a picture without its signature).
     ASSERT_GE(pack.size(), 8u);
     const uint32_t bodySize = pack[4] | pack[5] << 8 | pack[6] << 16 | static_cast<uint32_t>(pack[7]) << 24;
     size_t distinct = 0;
-    for (const auto& c : cases) distinct += c.bytes.size();
+    for (const auto& c : cases) distinct += c.linkTo ? 0 : c.bytes.size();
     distinct -= 70000 + sizeof pack::kPngSignature;
     EXPECT_EQ(bodySize, 4 + pack::kEntrySize * std::size(cases) + distinct);
     loadPack();
@@ -124,28 +134,42 @@ TEST_F(ResourcePackBuilderTest, BytesDeflateCanBarelyShrinkAreStoredAsTheyAre) {
     EXPECT_EQ(toBytes(fu->getDataFromFile("c.csv")), bytesOf(text));
 }
 
+// An entry that reads as no regular file is refused by its name: a loop of links ended the
+// walk with an exception, a link to nothing or to a folder was left out unsaid.
 TEST_F(ResourcePackBuilderTest, RefusesWhatTheReaderCouldNotServe) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, Bytes>> files;
+        std::vector<std::pair<std::string, std::string>> links = {};  // a link's name, what it holds
+        const char* said = "PACK: refused";                           // in the one line logged
     } cases[] = {
         {"same base name", {{"a/tile.png", pngBytes()}, {"b/tile.png", pngBytes()}}},
         {"same CRC-32", {{"plumless", bytesOf("1")}, {"buckeroo", bytesOf("2")}}},
         {"profile save name", {{"kolva.data", bytesOf("x")}}},
         {"run save name", {{"sub/kolva4.data", bytesOf("x")}}},
         {"png without signature", {{"fake.png", bytesOf("not a png")}}},
+        {"link in a loop", {{"a.csv", bytesOf("1")}}, {{"loop", "loop"}}, "loop\" is not a regular file"},
+        {"link to nothing", {{"a.csv", bytesOf("1")}}, {{"gone.csv", "nothing"}}, "gone.csv\" is not there"},
+        {"link to a folder",
+         {{"sub/a.csv", bytesOf("1")}},
+         {{"folder", "sub"}},
+         "folder\" is not a regular file"},
     };
     for (const auto& c : cases) {
         const std::string dir = scratch + "case/";
         fu->removeDirectory(dir);
         for (const auto& [path, bytes] : c.files) writeFile(dir + path, bytes);
+        for (const auto& [name, target] : c.links) {
+            ASSERT_EQ(::symlink(target.c_str(), (dir + name).c_str()), 0) << c.what;
+        }
         LogCapture::clear();
         ResourcePackBuilder builder;
         EXPECT_FALSE(builder.addFolder(dir)) << c.what;
         EXPECT_FALSE(builder.ok()) << c.what;
         EXPECT_FALSE(builder.writeTo(scratch + "out.data")) << c.what;
         EXPECT_FALSE(existsOnDisk(scratch + "out.data")) << c.what;
-        EXPECT_EQ(LogCapture::count("PACK: refused"), 1) << c.what;
+        EXPECT_EQ(LogCapture::count("PACK: "), 1) << c.what;
+        EXPECT_EQ(LogCapture::count(c.said), 1) << c.what;
     }
     ResourcePackBuilder direct;
     EXPECT_FALSE(direct.addFile("music/101.MP3", bytesOf("x")));  // sounds are opened by path
