@@ -705,6 +705,13 @@ TEST(ToolOutput, ALongLineIsCutInItsMiddleAtAMark) {
     std::ofstream(dir + "long.csv") << "1," << std::string(60000, '\xff') << "\n";
     std::string escaped;
     for (int i = 0; i < 60000; ++i) escaped += "\\xff";
+    // The data's assets, a word of 600000 bytes before maps.txt's first map.
+    const std::string word(600000, 'w');
+    std::filesystem::copy(std::string(GE_SOURCE_DIR) + "/assets/gamedata", dir + "gd",
+                          std::filesystem::copy_options::recursive);
+    const std::string maps = ge2d::test::readText(dir + "gd/maps.txt");
+    ASSERT_GT(maps.size(), 500u) << "assets/gamedata/maps.txt is missing or short";
+    std::ofstream(dir + "gd/maps.txt", std::ios::trunc) << word << "\n" << maps;
     const struct {
         const char* tool;
         std::string args;
@@ -716,6 +723,8 @@ TEST(ToolOutput, ALongLineIsCutInItsMiddleAtAMark) {
          "unknown option \"--" + option + "\"; packres --help lists the options", "o"},
         {"promolist", "../long.csv t o", 1,
          "\"../long.csv\" line 1: placement id \"" + escaped + "\" is not 19 letters and digits", "\\xff"},
+        {"gamedata", "generate --assets ../gd --out o", 1,
+         "\"../gd/maps.txt\" line 1: \"" + word + "\" comes before any map", "w"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);

@@ -1,10 +1,13 @@
 // Checks of the data set: what the tutorials need of their maps, the language keys the
 // game looks up, and a whole written data folder.
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 
 #include "ToolCommand.h"
+#include "core/util/Utf8.h"
 #include "core/util/Utils.h"
 #include "tools/gamedata/DataSet.h"
 
@@ -22,8 +25,9 @@ int presetAt(const MapData& m, int cell, int& level) {
     return kind;
 }
 
-void need(bool ok, int id, const std::string& what, std::vector<std::string>& problems) {
-    if (!ok) problems.push_back("map " + std::to_string(id) + ": the tutorial needs " + what);
+// The caller names the map (its file, or its line of maps.txt).
+void need(bool ok, const std::string& what, std::vector<std::string>& problems) {
+    if (!ok) problems.push_back("the tutorial needs " + what);
 }
 
 bool freeFor(const MapData& m, int cell, int kind) {
@@ -36,12 +40,12 @@ bool freeFor(const MapData& m, int cell, int kind) {
 void checkFirstLesson(const MapDesign& d, std::vector<std::string>& p) {
     const MapData& m = d.map;
     int level = 0;
-    need(freeFor(m, 38, 2) && freeFor(m, 29, 2), 1, "free green tiles 38 and 29", p);
-    need(presetAt(m, 47, level) == 2 && level == 1, 1, "a green level 1 tower on 47", p);
-    need(presetAt(m, 39, level) == 2 && level == 2, 1, "a green level 2 tower on 39", p);
-    need(presetAt(m, 40, level) == 2 && level == 2, 1, "a green level 2 tower on 40", p);
+    need(freeFor(m, 38, 2) && freeFor(m, 29, 2), "free green tiles 38 and 29", p);
+    need(presetAt(m, 47, level) == 2 && level == 1, "a green level 1 tower on 47", p);
+    need(presetAt(m, 39, level) == 2 && level == 2, "a green level 2 tower on 39", p);
+    need(presetAt(m, 40, level) == 2 && level == 2, "a green level 2 tower on 40", p);
     for (int other : {20, 28, 30, 31, 37, 41, 46, 48, 49, 56}) {
-        need(presetAt(m, other, level) == 0, 1,
+        need(presetAt(m, other, level) == 0,
              "no other tower next to the groups (cell " + std::to_string(other) + ")", p);
     }
     MapData built = m;
@@ -49,13 +53,14 @@ void checkFirstLesson(const MapDesign& d, std::vector<std::string>& p) {
     built.presetTowers[29] = 36;
     std::vector<std::string> problems;
     checkMapDesign(built, problems);
-    need(problems.empty(), 1, "a way with towers on 38 and 29", p);
+    need(problems.empty(), "a way with towers on 38 and 29", p);
 }
 
-// The row of a map file beyond its first that its tutorial reads, when the file lacks it.
+// What a map lacks that its tutorial reads, with the row of a map file that holds it.
 const char* missingTutorialRow(const MapDesign& d) {
-    if ((d.id == 1 || d.id == 2) && d.map.presetTowers.empty()) return "row 2, the pre-placed towers";
-    if (d.id == 8 && d.map.bonusTags.empty()) return "row 3, the bonus tiles";
+    if ((d.id == 1 || d.id == 2) && d.map.presetTowers.empty())
+        return "pre-placed towers (row 2 of a map file)";
+    if (d.id == 8 && d.map.bonusTags.empty()) return "bonus tiles (row 3 of a map file)";
     return nullptr;
 }
 
@@ -75,16 +80,16 @@ void checkTutorialNeeds(const MapDesign& d, std::vector<std::string>& p) {
             break;
         case 2:
             for (int cell : {46, 38, 48})
-                need(presetAt(m, cell, level) != 0, 2, "a tower on cell " + std::to_string(cell), p);
+                need(presetAt(m, cell, level) != 0, "a tower on cell " + std::to_string(cell), p);
             break;
         case 6:
-            need(m.startCell == 65, 6, "the entrance on cell 65", p);
+            need(m.startCell == 65, "the entrance on cell 65", p);
             break;
         case 8:
-            need(m.stockKind3 >= 0, 8, "a limited red stock", p);
+            need(m.stockKind3 >= 0, "a limited red stock", p);
             need(m.bonusTags.size() == static_cast<size_t>(kCells) && m.bonusTags[65] >= 57 &&
                      m.bonusTags[65] <= 65,
-                 8, "a bonus tile on cell 65", p);
+                 "a bonus tile on cell 65", p);
             break;
         default:
             break;
@@ -96,15 +101,21 @@ namespace {
 // A data file: the largest is a language table of a few hundred kilobytes.
 constexpr size_t kMostDataBytes = 16 << 20;
 
-// The rows of a data file; false after the problem that names the file and why it cannot be
-// read (a missing or empty file is that, not a table without rows).
+// A data file's text; false after the problem that names the file and why it cannot be read (a
+// missing or empty file is that, not a table without rows).
+bool readText(const ReadDataFile& read, const std::string& path, std::string* text,
+              std::vector<std::string>& p) {
+    std::string why;
+    if (read(path, text, &why)) return true;
+    p.push_back("cannot read " + ge2d::quotedEscaped(path) + " (" + why + ")");
+    return false;
+}
+
+// The rows of a data file; false after the problem, as readText.
 bool readRows(const ReadDataFile& read, const std::string& path, char separator, CsvRows* rows,
               std::vector<std::string>& p) {
-    std::string text, why;
-    if (!read(path, &text, &why)) {
-        p.push_back("cannot read " + ge2d::quotedEscaped(path) + " (" + why + ")");
-        return false;
-    }
+    std::string text;
+    if (!readText(read, path, &text, p)) return false;
     *rows = splitCsv(text, separator);
     return true;
 }
@@ -201,10 +212,10 @@ void checkMapFiles(const ReadDataFile& read, const std::string& folder, int id, 
 
 void checkLanguage(const ReadDataFile& read, const std::string& folder, const char* name, int levels,
                    int daily, std::vector<std::string>& p) {
+    std::string text;
+    if (!readText(read, folder + name, &text, p) || !languageTableGood(folder + name, text, p)) return;
     TextTable texts;
-    CsvRows rows;
-    if (!readRows(read, folder + name, '|', &rows, p) || !languageKeysOnce(folder + name, rows, p)) return;
-    parseTextTable(rows, texts);
+    parseTextTable(splitCsv(text, '|'), texts);
     for (const std::string& key : gameTextKeys(levels, daily)) {
         const auto it = texts.find(key);
         if (it == texts.end() || it->second.empty())
@@ -217,6 +228,33 @@ void checkLanguage(const ReadDataFile& read, const std::string& folder, const ch
     }
 }
 
+// What the game's reader refuses in cfg.csv's line: the value out of its range, or the line
+// that holds no two counts.
+std::string cfgProblem(const std::string& path, const CsvRows& rows) {
+    const std::string at = toolcommand::fileLine(path, 1) + ": ";
+    const CsvRow row = rows.empty() ? CsvRow() : rows[0];
+    if (row.size() < 2)
+        return at + "needs two counts, <levels>,<daily maps>, got " +
+               ge2d::quotedEscaped(row.empty() ? "" : row[0]);
+    const int levels = parseIntField(row[0]);
+    if (levels < 1 || levels > kMaxLevels)
+        return at + "<levels> needs a count from 1 to " + std::to_string(kMaxLevels) + ", got " +
+               ge2d::quotedEscaped(row[0]);
+    return at + "<daily maps> needs a count from 1 to " + std::to_string(kMaxDailyMaps) + ", got " +
+           ge2d::quotedEscaped(row[1]);
+}
+
+// Why the game's reader would take a line of a language table into its table wrongly, unsaid
+// (cut at a NUL byte, drawn as other characters, or left out with no "|"); "" for none.
+std::string languageLineFault(const std::string& line) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(line.data());
+    if (line.find('\0') != std::string::npos) return "the line holds a NUL byte";
+    if (!ge2d::isLegalUtf8String(&bytes, bytes + line.size()))
+        return "the line holds bytes that are not UTF-8";
+    if (line.find('|') == std::string::npos) return "the line has no \"|\" between a key and its text";
+    return "";
+}
+
 }  // namespace
 
 bool checkDataSet(const ReadDataFile& read, const std::string& folder, std::vector<std::string>& problems) {
@@ -225,7 +263,7 @@ bool checkDataSet(const ReadDataFile& read, const std::string& folder, std::vect
     CsvRows rows;
     if (!readRows(read, folder + "cfg.csv", ',', &rows, problems)) return false;
     if (!parseCfg(rows, levels, daily)) {
-        problems.push_back("cfg.csv: the counts are out of range");
+        problems.push_back(cfgProblem(folder + "cfg.csv", rows));
         return false;
     }
     checkTables(read, folder, problems);
@@ -237,9 +275,19 @@ bool checkDataSet(const ReadDataFile& read, const std::string& folder, std::vect
     return problems.size() == before;
 }
 
-bool languageKeysOnce(const std::string& path, const CsvRows& rows, std::vector<std::string>& problems) {
+bool languageTableGood(const std::string& path, const std::string& text, std::vector<std::string>& problems) {
+    int number = 0;
+    for (size_t start = 0; start < text.size(); ++number) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string fault = languageLineFault(text.substr(start, end - start));
+        if (!fault.empty()) {
+            problems.push_back(toolcommand::fileLine(path, number + 1) + ": " + fault);
+            return false;
+        }
+        start = end + 1;
+    }
     const RowKey key = [](const CsvRow& r) { return r.size() < 2 ? "" : ge2d::quotedEscaped(r[0]); };
-    return keysOnce(rows, 0, key, path, problems);
+    return keysOnce(splitCsv(text, '|'), 0, key, path, problems);
 }
 
 bool checkDataFolder(const std::string& folder, std::vector<std::string>& problems) {

@@ -43,8 +43,10 @@ UpgradeTable upgradeTable();
 // and the line at fault where there is one: a file it cannot read or that holds no map, a map
 // whose id is no number, no level or is given twice, a map without its grid or a grid not of
 // nine lines of nine letters with one entrance and one gate, a line before any map or after a
-// grid, a setting not of its form, a number not a whole word in its range, a setting (or the
-// tower or bonus of a cell) given twice in a map (named by both lines).
+// grid (a line of nine grid letters is a row, never a comment), a setting not of its form, a
+// number not a whole word in its range, a setting (or the tower or bonus of a cell) given twice
+// in a map (named by both lines), a map the game's design check or its tutorial refuses (named by
+// its "map" line).
 bool readHandMaps(const std::string& path, std::vector<MapDesign>& out, std::string& error);
 // Lays out level `id` (or a daily map) from its seed.
 MapData layoutMap(int id, unsigned seed);
@@ -109,8 +111,9 @@ using ReadDataFile = std::function<bool(const std::string& path, std::string* te
 bool checkDataSet(const ReadDataFile& read, const std::string& folder, std::vector<std::string>& problems);
 // The same of a written data folder.
 bool checkDataFolder(const std::string& folder, std::vector<std::string>& problems);
-// Whether no key of a language table, read from `path`, is given twice; false after the problem
-// that names both lines.
-bool languageKeysOnce(const std::string& path, const CsvRows& rows, std::vector<std::string>& problems);
+// Whether every line of a language table, `text` read from `path`, is UTF-8 without a NUL byte
+// and holds a "|" after its key, and no key is given twice; false after the problem that names
+// the line (a key given twice: both lines).
+bool languageTableGood(const std::string& path, const std::string& text, std::vector<std::string>& problems);
 
 }  // namespace dataset

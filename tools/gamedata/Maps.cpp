@@ -3,6 +3,7 @@
 //
 // Index: the hand-made maps' words, their reader, the laid-out maps, the map file.
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <map>
@@ -49,6 +50,22 @@ int codeFor(char c) {
         default:
             return -1;
     }
+}
+
+// A line's letters without its spaces, as a grid line is read.
+std::string lettersOf(const std::string& line) {
+    std::string letters;
+    for (char c : line)
+        if (c != ' ') letters.push_back(c);
+    return letters;
+}
+
+// Whether a line is a grid row: nine grid letters. One that starts with "#" (a blocked cell) is
+// no comment: a row given twice pushed the grid's last one out, read as a comment unsaid.
+bool isGridRow(const std::string& line) {
+    const std::string letters = lettersOf(line);
+    return letters.size() == static_cast<size_t>(kColumns) &&
+           std::all_of(letters.begin(), letters.end(), [](char c) { return codeFor(c) >= 0; });
 }
 
 std::vector<std::string> wordsOf(const std::string& line) {
@@ -172,8 +189,9 @@ public:
 
     bool read(std::vector<MapDesign>& out) {
         while (_line < _lines.size()) {
-            const std::vector<std::string> words = wordsOf(_lines[_line++]);
-            if (words.empty() || words[0][0] == '#') continue;
+            const std::string& line = _lines[_line++];
+            const std::vector<std::string> words = wordsOf(line);
+            if (words.empty() || (words[0][0] == '#' && !isGridRow(line))) continue;
             if (!readLine(words, out)) return false;
         }
         if (gridless()) return fail(_mapLine, mapName() + " has no grid");
@@ -197,14 +215,18 @@ private:
         const std::string& key = words[0];
         if (key == "map")
             return gridless() ? fail(_mapLine, mapName() + " has no grid") : startMap(words, out);
-        if (!_current) return fail(_line, ge2d::quotedEscaped(key) + " comes before any map");
+        const bool row = isGridRow(_lines[_line - 1]);
+        const std::string what = row ? "a grid row" : ge2d::quotedEscaped(key);
+        if (!_current) return fail(_line, what + " comes before any map");
         if (!gridless())
-            return fail(_line, ge2d::quotedEscaped(key) + " comes after the grid of " + mapName());
+            return fail(_line, what + " comes after the " + (row ? "ninth row of the " : "") + "grid of " +
+                                   mapName());
+        if (row) return fail(_line, "a grid row comes before the grid line of " + mapName());
         if (key == "grid") {
             if (words.size() != 1)
                 return fail(_line,
                             "grid stands alone on its line, got " + ge2d::quotedEscaped(_lines[_line - 1]));
-            return readGrid(_current->map);
+            return readGrid(_current->map) && passesDesign(*_current);
         }
         std::string given, why;
         if (!readSetting(_lines[_line - 1], words, _current->map, &given, &why)) return fail(_line, why);
@@ -244,9 +266,7 @@ private:
         for (int row = kRows - 1; row >= 0; --row) {
             if (_line >= _lines.size()) return fail(gridLine, "the grid of " + mapName() + " is cut short");
             const std::string& line = _lines[_line++];
-            std::string letters;
-            for (char c : line)
-                if (c != ' ') letters.push_back(c);
+            const std::string letters = lettersOf(line);
             if (letters.size() != static_cast<size_t>(kColumns))
                 return fail(_line, "a grid line needs " + std::to_string(kColumns) + " letters, got " +
                                        ge2d::quotedEscaped(line));
@@ -264,6 +284,14 @@ private:
             return fail(gridLine, "the grid of " + mapName() + " needs one entrance S and one gate E");
         m.cellCodes = std::move(codes);
         return true;
+    }
+
+    // A whole map passes the game's design check and its tutorial's needs, or fails named by its
+    // "map" line: found by the data check, it was named by its map file, a file never written.
+    bool passesDesign(const MapDesign& design) {
+        std::vector<std::string> problems;
+        if (checkMapDesign(design.map, problems)) checkTutorialNeeds(design, problems);
+        return problems.empty() || fail(_mapLine, mapName() + ": " + problems.front());
     }
 
     const std::string& _path;

@@ -6,9 +6,12 @@
 // Generating lays out each map, plays it with the reference defence and keeps it only
 // when that defence wins; a hand-made map that fails stops the build. The summary shows the
 // difficulty rising: first and last wave hit points and the lives the defence keeps; it is
-// said once the data set is written and checked. The data files are written together, all or
-// none, once every one is made and passes the check (the output folder made then when it is
-// not there); a failure is one line on standard error naming the file and its cause. -h or
+// said once the data set is written and checked. The data files are written together once
+// every one is made and passes the check (the output folder made then when it is not there): a
+// run that fails writes none; one killed while it puts them in place, its last step, can leave
+// some new beside the old, which the next run replaces (a build runs it again: its stamp is made
+// only after success). Before it writes, it removes the temporaries a killed run left in the
+// output folder. A failure is one line on standard error naming the file and its cause. -h or
 // --help prints the usage; a command line it cannot run is one line naming the word at fault,
 // status 2.
 
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "ToolCommand.h"
+#include "core/files/FileWrite.h"
 #include "core/util/Utils.h"
 #include "tools/gamedata/DataSet.h"
 
@@ -34,6 +38,9 @@ constexpr const char* kUsage =
     "usage: gamedata generate --assets DIR --out DIR   writes every data file, then checks them\n"
     "       gamedata check DIR                         checks a data folder\n"
     "       gamedata -h | --help\n"
+    "generate writes the files once all are made and pass the check, first removing the\n"
+    "temporaries a killed run left in --out; a run killed while it puts the files in place can\n"
+    "leave some new beside the old, which the next run replaces.\n"
     "Status 1: a data set not made (nothing written) or not complete; 2: a usage error.\n";
 
 const toolcommand::Tool& tool() {
@@ -47,13 +54,14 @@ using Outputs = std::vector<std::pair<std::string, std::string>>;
 // A language table of the assets: the largest is a few hundred kilobytes.
 constexpr size_t kMostTableBytes = 16 << 20;
 
-// A language table of the assets, copied once no key of it is given twice.
+// A language table of the assets, copied once each line is good and no key of it is given twice:
+// a fault is named by the asset's line, not by the copy's, which the data set's check names.
 bool copyTable(const std::string& from, const std::string& to, Outputs* outputs) {
     std::string bytes, why;
     if (!toolcommand::readFile(from, kMostTableBytes, &bytes, &why))
         return tool().cannotRead(from, why), false;
     std::vector<std::string> problems;
-    if (!languageKeysOnce(from, splitCsv(bytes, '|'), problems)) return tool().fail(problems.front()), false;
+    if (!languageTableGood(from, bytes, problems)) return tool().fail(problems.front()), false;
     outputs->emplace_back(to, std::move(bytes));
     return true;
 }
@@ -154,6 +162,10 @@ int generate(const std::string& assets, const std::string& out, std::string* sum
         if (!copyTable(assets + "lang/" + lang, out + lang, &outputs)) return toolcommand::kFailed;
     if (!generateMaps(assets, out, &outputs, summary) || !passesCheck(out, outputs))
         return toolcommand::kFailed;
+    // A run killed while it wrote (a cancelled build) left its temporaries: only those no live
+    // writer holds go, of the program's pattern, this user's and of one link, as the game's
+    // own folders are cleared.
+    ge2d::files::removeDeadTemporaries(out, "GAMEDATA", ge2d::files::FolderOf::player);
     return toolcommand::writeOutputs(tool(), outputs) ? toolcommand::kDone : toolcommand::kFailed;
 }
 
@@ -166,9 +178,10 @@ int check(const std::string& folder, const std::string& summary = "") {
     std::vector<std::string> problems;
     const bool ok = checkDataFolder(withSlash(folder), problems);
     for (const std::string& p : problems) tool().fail(p);
-    if (ok)
-        std::printf("%sgamedata: %s is a complete data set\n", summary.c_str(),
-                    ge2d::quotedEscaped(folder).c_str());
+    if (ok) {
+        std::fputs(summary.c_str(), stdout);
+        tool().say(ge2d::quotedEscaped(folder) + " is a complete data set");
+    }
     return ok ? toolcommand::kDone : toolcommand::kFailed;
 }
 
