@@ -44,13 +44,29 @@ size_t OwnFiles::name(const std::string& named) {
     return _named.size() - 1;
 }
 
+std::string OwnFiles::placeOf(const std::string& path) {
+    return inItsFolder(ownFileAt(path));
+}
+
+bool OwnFiles::movedOnto(const std::string& named) const {
+    if (!isLinkAt(named)) return false;
+    const auto kept = _kept.find(named);
+    return kept == _kept.end() || kept->second != placeOf(named);
+}
+
 std::string OwnFiles::keeperOf(const std::string& path, size_t place) const {
     struct stat mine {};
     if (::stat(path.c_str(), &mine) != 0 || !S_ISREG(mine.st_mode)) return std::string();
     const bool linked = isLinkAt(path);
+    // A link that leads elsewhere than to the file its owner kept has been moved since: the
+    // file it leads to now is another's, read by no one as its own, and a save of its owner
+    // there would write over it unread; another's link moved onto this file takes nothing.
+    const bool moved = movedOnto(inItsFolder(path));
     for (size_t i = 0; i < _named.size(); ++i) {
         const std::string& other = _named[i];
         if (i == place || !isSameFileAs(other, mine)) continue;
+        if (moved) return other;
+        if (movedOnto(other)) continue;
         const bool otherLinked = isLinkAt(other);
         if ((linked && !otherLinked) || (i < place && linked == otherLinked)) return other;
     }
@@ -59,7 +75,11 @@ std::string OwnFiles::keeperOf(const std::string& path, size_t place) const {
 
 void OwnFiles::declare(const std::vector<std::string>& paths) {
     std::lock_guard<std::mutex> lock(_mutex);
-    for (const std::string& path : paths) name(inItsFolder(path));
+    for (const std::string& path : paths) {
+        const std::string named = inItsFolder(path);
+        name(named);
+        _kept[named] = placeOf(path);
+    }
 }
 
 OwnFile OwnFiles::claim(const std::string& path, const char* module, const char* whenHeld) {
@@ -84,6 +104,8 @@ OwnFile OwnFiles::claim(const std::string& path, const char* module, const char*
     // link, so where the file is is asked again after.
     finishKeptAside(path, module);
     own.at = ownFileAt(path);
+    std::lock_guard<std::mutex> lock(_mutex);
+    _kept[inItsFolder(path)] = inItsFolder(own.at);
     return own;
 }
 
@@ -97,7 +119,12 @@ OwnFile OwnFiles::placeToWrite(const std::string& path, const char* module, cons
         const auto at = std::find(_named.begin(), _named.end(), named);
         // One given up to another (giveUp) is no longer named: any other named file keeps it.
         keeper = keeperOf(path, static_cast<size_t>(at - _named.begin()));
-        if (!keeper.empty()) tell = _toldShared.insert(named).second;
+        if (!keeper.empty()) {
+            tell = _toldShared.insert(named).second;
+        } else if (at != _named.end()) {
+            // Written there now: the file its name keeps, whatever link is moved onto it later.
+            _kept[named] = inItsFolder(own.at);
+        }
     }
     own.shared = !keeper.empty();
     if (tell) tellShared(path, keeper, module, whenHeld);
@@ -119,6 +146,7 @@ bool OwnFiles::giveUp(const std::string& path, const char* module, const char* w
         }
         if (other.empty()) return false;
         _named.erase(std::remove(_named.begin(), _named.end(), named), _named.end());
+        _kept.erase(named);
         _toldShared.insert(named);
     }
     tellShared(path, other, module, whenHeld);

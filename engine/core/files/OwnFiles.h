@@ -5,6 +5,7 @@
 // names earlier versions wrote through, names the files in it before any is read, and hands it
 // to each file's owner as the owner is made; a test makes one for each run it plays.
 
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -40,14 +41,16 @@ public:
     OwnFiles& operator=(const OwnFiles&) = delete;
 
     // Names the player's own files before any is read, in the order that decides between two
-    // links to one file. A name claimed that was not named is named then, last.
+    // links to one file, and notes the file each leads to then. A name claimed that was not
+    // named is named then, last.
     void declare(const std::vector<std::string>& paths);
 
     // ownFileAt for the owner of a player's file. Where the file it leads to is another named
     // file's as well, the one at its own name keeps it (a symbolic link to it is refused), and
     // between two links or two hard links of one file the one named first: the other is
     // `shared`, told in one line ("<path>" leads to the same file as "<other>": it is left as
-    // it is: <whenHeld>, the module's log line besides). The folder `at` lies in is cleared
+    // it is: <whenHeld>, the module's log line besides). A claim later in the run holds a link
+    // moved since its name was noted to the same rule as placeToWrite. The folder `at` lies in is cleared
     // (clearFolder: the player's folder where `at` is a link's target, the program's own
     // otherwise; the link's own folder as the program's too), and a set-aside of the file that
     // a stopped run left is ended (finishKeptAside: its record is kept beside `path`, whether or
@@ -58,8 +61,11 @@ public:
     // at each write (ownFileAt), never a place found earlier in the run, so a write goes where the
     // player's link leads at that moment, as a new start would: the same target; the name itself
     // once the link is gone; a new target through a link moved since. `shared` when it now leads
-    // to a file another named file keeps (claim's rule): nothing is written there, told as claim
-    // tells it, once a name a run. What the owner may replace there stays the owner's to judge.
+    // to a file another named file leads to as well and that this name did not keep (read at its
+    // claim, or written last): a link moved onto another of the player's files writes nothing
+    // there, whichever of the two is named first, and the one that kept it goes on writing it.
+    // Told as claim tells it, once a name a run. What the owner may replace there stays the
+    // owner's to judge.
     OwnFile placeToWrite(const std::string& path, const char* module, const char* whenHeld);
 
     // For the owner that kept a file another of the player's files is as well and cannot read
@@ -83,9 +89,16 @@ public:
 private:
     // The name's place among the named, naming it last when it is not there yet.
     size_t name(const std::string& named);
-    // Another named file that the file at `path` (named `named`, at `place`) is as well, and
-    // that keeps it; "" when none.
+    // Another named file that the file at `path` (the name at `place`) is as well, and that
+    // keeps it; "" when none. A name whose link leads elsewhere than to the file it kept has
+    // been moved: it keeps nothing, whatever the order; between two names that were not, the
+    // start's rule decides (a file at its own name, else the one named first).
     std::string keeperOf(const std::string& path, size_t place) const;
+    // Where a name leads now, as its file's place is kept in _kept.
+    static std::string placeOf(const std::string& path);
+    // Whether the named link leads elsewhere than to the file its name kept (read at its claim,
+    // or last written): moved since, by the player or a sync client, or never kept at all.
+    bool movedOnto(const std::string& named) const;
 
     const std::vector<EarlierNames> _earlier;
     mutable std::mutex _mutex;
@@ -93,6 +106,7 @@ private:
     std::set<std::pair<std::string, FolderOf>> _cleared;  // folders, by their real paths
     std::set<std::string> _held;                          // as the holder named them
     std::set<std::string> _toldShared;                    // names told as shared, inItsFolder
+    std::map<std::string, std::string> _kept;             // name -> the file it kept, both inItsFolder
 };
 
 }  // namespace ge2d::files

@@ -519,6 +519,103 @@ TEST_F(OwnFiles, AWriteGoesWhereThePlayersNameLeadsWhenItWrites) {
     }
 }
 
+// A link moved during play onto the file another of the player's files leads to writes nothing
+// there, whichever of the two is named first and whether the other is a link or a file at its
+// own name: told once, the other's bytes whole, and the other's own saves still kept. The
+// moved one used to keep the file where both were links and it was named first, and save over
+// the other's unread; the other then lost its own saves.
+TEST_F(OwnFiles, ALinkMovedOntoAnotherOfThePlayersFilesWritesNothingThere) {
+    const std::vector<OwnFile> files = ownFiles();
+    const std::string consequences[] = {"saves will not be kept", "saves will not be kept",
+                                        "preferences will not be kept",
+                                        "game centre records will not be kept"};
+    // Each file's start values with 1 saved, and what a start saving 5 over them at the name writes.
+    std::vector<std::string> good, saved5;
+    for (const OwnFile& file : files) {
+        good.push_back(written(file, 1));
+        ASSERT_FALSE(good.back().empty()) << "the program wrote no " << file.name;
+        saved5.push_back(atItsName(file, good.back(), 5).bytes);
+        ASSERT_NE(saved5.back(), good.back()) << "the fixture no longer shows " << file.name << "'s save";
+    }
+    for (size_t moved = 0; moved < files.size(); ++moved) {
+        for (size_t other = 0; other < files.size(); ++other) {
+            for (const bool otherLinked : {true, false}) {
+                if (other == moved) continue;
+                const std::string row = std::string(files[moved].name) + " moved onto " + files[other].name +
+                                        (otherLinked ? " (linked)" : " (at its name)");
+                SCOPED_TRACE(row);
+                const std::string root = ge2d::test::scratchDir() + "moved-onto-" + std::to_string(moved) +
+                                         std::to_string(other) + (otherLinked ? "l" : "p") + "/";
+                std::filesystem::remove_all(root);
+                std::filesystem::create_directories(root + "saves");
+                std::filesystem::create_directories(root + "synced");
+                folder = root + "saves/";
+                const std::string movedName = folder + files[moved].name;
+                const std::string movedFile = root + "synced/" + files[moved].name;
+                const std::string otherFile = (otherLinked ? root + "synced/" : folder) + files[other].name;
+                writeDisk(movedFile, good[moved]);
+                writeDisk(otherFile, good[other]);
+                ASSERT_EQ(::symlink(movedFile.c_str(), movedName.c_str()), 0);
+                if (otherLinked) {
+                    ASSERT_EQ(::symlink(otherFile.c_str(), (folder + files[other].name).c_str()), 0);
+                }
+                // One start of the program: every owner reads its file, as the game's start does.
+                startRun();
+                remakeData();
+                FixedStage stage;
+                data->SetCurrentStage(nullptr, &stage);
+                data->LoadAll();
+                data->SetCurrentMapId(12);
+                data->HasRunSnapshot();
+                ge2d::PreferenceStore store(folder + "preferences", runFiles());
+                store.load();
+                zuGameCenter* centre = zuGameCenter::Create(runFiles(), folder + "gamecenter.txt");
+                centre->ReadJournal();
+                bool answered = true;  // what the profile's or the preferences' save answered
+                const auto save = [&](size_t f, int value) {
+                    switch (f) {
+                        case 0:
+                            data->AddCoins(value);
+                            answered = data->SaveProfile();
+                            break;
+                        case 1:
+                            data->SetCurrentMapId(12);
+                            data->ResetRun();
+                            data->GetRunState().lives = value;
+                            data->SaveRunSnapshot();
+                            break;
+                        case 2:
+                            store.set("value", static_cast<int32_t>(value));
+                            answered = store.save();
+                            break;
+                        default:
+                            centre->reportScore(value, "score");
+                            break;
+                    }
+                };
+                ::testing::internal::CaptureStderr();
+                ASSERT_EQ(::unlink(movedName.c_str()), 0);
+                ASSERT_EQ(::symlink(otherFile.c_str(), movedName.c_str()), 0);
+                save(moved, 7);
+                EXPECT_FALSE(answered && (moved == 0 || moved == 2))
+                    << "a refused save answered that it saved";
+                save(moved, 8);
+                EXPECT_EQ(readDisk(otherFile), good[other]) << "written over the other's file";
+                save(other, 5);
+                const std::string told = ::testing::internal::GetCapturedStderr();
+                zuGameCenter::End();
+                data->SetCurrentStage(nullptr, nullptr);
+                EXPECT_EQ(told, std::string(program_invocation_short_name) + ": \"" + movedName +
+                                    "\" leads to the same file as \"" + folder + files[other].name +
+                                    "\": it is left as it is: " + consequences[moved] + "\n");
+                EXPECT_EQ(readDisk(otherFile), saved5[other]) << "the other's own save was not kept";
+                EXPECT_EQ(readDisk(movedFile), good[moved]) << "written where the name no longer leads";
+                EXPECT_EQ(linkAt(movedName), otherFile);
+            }
+        }
+    }
+}
+
 // A link to anything but a regular file gets no exception: one line, and nothing is written
 // through it, made at its target or taken from it; the link stays at the name or is kept
 // aside as the link it is.

@@ -183,4 +183,50 @@ TEST(OwnFileAt, AWriteGoesWhereTheNameLeadsWhenItWrites) {
     ge2d::resetTold();
 }
 
+// A link moved elsewhere as a sync client moves it (the file renamed, the link made again) keeps
+// the file it leads to once it wrote or read it there: another of the player's links moved onto
+// that file later is refused, and the first goes on writing it, whichever is named first.
+TEST(OwnFileAt, TheFileANameLastWroteOrReadStaysItsWhenAnotherLinkIsMovedOntoIt) {
+    const struct {
+        const char* what;
+        bool read;  // read there again (a reload); else written there
+    } rows[] = {{"written there", false}, {"read there again", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string dir = ge2d::test::scratchDir() + (row.read ? "read/" : "written/");
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((dir + "synced").c_str(), 0700), 0);
+        for (const char* file : {"run", "renamed", "prefs"}) std::ofstream(dir + "synced/" + file) << "bytes";
+        const std::string run = dir + "run", prefs = dir + "prefs";
+        ASSERT_EQ(::symlink("synced/run", run.c_str()), 0);
+        ASSERT_EQ(::symlink("synced/prefs", prefs.c_str()), 0);
+        ge2d::resetTold();
+        ge2d::files::OwnFiles ownFiles;
+        ownFiles.declare({prefs, run});
+        ASSERT_FALSE(ownFiles.claim(prefs, "TEST", "preferences will not be kept").shared);
+        ASSERT_FALSE(ownFiles.claim(run, "TEST", "saves will not be kept").shared);
+        const auto relink = [](const std::string& name, const char* to) {
+            ASSERT_EQ(::unlink(name.c_str()), 0);
+            ASSERT_EQ(::symlink(to, name.c_str()), 0);
+        };
+        relink(run, "synced/renamed");
+        const ge2d::files::OwnFile moved = row.read
+                                               ? ownFiles.claim(run, "TEST", "saves will not be kept")
+                                               : ownFiles.placeToWrite(run, "TEST", "saves will not be kept");
+        EXPECT_EQ(moved.at, dir + "synced/renamed");
+        EXPECT_FALSE(moved.shared);
+        relink(prefs, "synced/renamed");
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(ownFiles.placeToWrite(prefs, "TEST", "preferences will not be kept").shared);
+        const ge2d::files::OwnFile kept = ownFiles.placeToWrite(run, "TEST", "saves will not be kept");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string(program_invocation_short_name) + ": \"" + prefs +
+                      "\" leads to the same file as \"" + run +
+                      "\": it is left as it is: preferences will not be kept\n");
+        EXPECT_FALSE(kept.shared) << "the file the run's name keeps was taken from it";
+        EXPECT_EQ(kept.at, dir + "synced/renamed");
+    }
+    ge2d::resetTold();
+}
+
 }  // namespace
