@@ -377,6 +377,25 @@ TEST_F(GameCenterTest, ARecordGoesToThePlayersJournalBehindALink) {
     EXPECT_NE(::lstat((journal + ".bad").c_str(), &st), 0) << "something kept aside";
 }
 
+// The journal's name leads to the preferences: nothing there is read as the journal's, so a
+// challenge finds no friend in the preferences' lines, and they stay as they are.
+TEST_F(GameCenterTest, AJournalThatLeadsToThePreferencesReadsNothingThere) {
+    const std::string preferences = journal.substr(0, journal.rfind('/') + 1) + "preferences";
+    std::ofstream(preferences) << "friend x\n";
+    ASSERT_EQ(::symlink("preferences", journal.c_str()), 0);
+    ge2d::files::OwnFiles& run = newRun();
+    run.declare({preferences, journal});
+    zuGameCenter* centre = zuGameCenter::Create(run, journal);
+    centre->authenticateLocalUser();
+    ::testing::internal::CaptureStderr();
+    centre->showChallenge("score", 77, "beat me");
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(centre->GetShownView(), nullptr);
+    EXPECT_TRUE(centre->GetShownView()->players.empty()) << "the preferences read as the journal";
+    EXPECT_NE(told.find("leads to the same file as"), std::string::npos) << told;
+    EXPECT_EQ(ge2d::test::readText(preferences), "friend x\n");
+}
+
 // A journal another run kept aside and began anew between this run's read and its keeping (the
 // name holds another journal by then): this run keeps nothing of the one it read, says nothing
 // of it, and reads the journal at the name now, for a view and for a record; where that one is
