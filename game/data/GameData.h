@@ -289,6 +289,9 @@ private:
     bool m_snapshotKnown = false;
     // The saved run this run read or last wrote, the one it may remove; unknown when none.
     ge2d::files::FileVersion m_snapshotFile;
+    // Its bytes, while m_snapshotFile knows it: a run that has not changed since is not saved
+    // again, so an idle copy of the game never writes back over another copy's newer run.
+    std::vector<uint8_t> m_snapshotBytes;
     // Another's saved run this run left at the name, said once.
     ge2d::files::FileVersion m_snapshotLeft;
     TowerTable m_towers;

@@ -240,7 +240,9 @@ void GameData::SaveRunSnapshot() {
         RemoveRunSnapshot();
         return;
     }
-    const std::vector<uint8_t> bytes = encodeRunSnapshot(s);
+    std::vector<uint8_t> bytes = encodeRunSnapshot(s);
+    // Unchanged since this run read or wrote it: whatever is at the name now stays as it is.
+    if (m_snapshotFile.known() && bytes == m_snapshotBytes) return;
     // Where the player's name leads now: a link moved or removed since the read is followed.
     // A damaged run no copy of which could be kept stays the player's, where it was found.
     const ge2d::files::OwnFile place =
@@ -255,6 +257,7 @@ void GameData::SaveRunSnapshot() {
         // What this run may remove is the file it wrote, where it wrote it.
         m_snapshotPath = place.at;
         m_snapshotKnown = true;
+        m_snapshotBytes = std::move(bytes);
     } else {
         ge2d::tellNotKept(place.at, why, kSavesNotKept);
         ReportSaveFailure("run snapshot");
@@ -302,6 +305,7 @@ bool GameData::ReadRunSnapshotOnce(RunSnapshot& s, bool* again) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
     if (fault.empty() && decodeRunSnapshot(bytes, data.size(), dailyMapCount, s, &fault)) {
         m_snapshotFile = read.version();
+        m_snapshotBytes.assign(bytes, bytes + data.size());
         return true;
     }
     // A damaged run is the player's still: kept aside, never resumed nor deleted. It leaves its

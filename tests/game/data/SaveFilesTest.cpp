@@ -968,6 +968,110 @@ TEST_F(GameDataTest, ASavedRunThisRunHasNotReadIsNeitherReplacedNorRemoved) {
     EXPECT_FALSE(fileExists(data->GetSnapshotPath()));
 }
 
+// A run is saved again only when it changed since this run read or last wrote it: an idle copy
+// of the game that resumed a run leaves whatever another copy saved at the name since, or
+// nothing where that copy ended the run, and still knows its own, so a change is saved. A run
+// that read none saves each change.
+TEST_F(GameDataTest, ARunIsSavedAgainOnlyWhenItChanged) {
+    const std::vector<uint8_t> bytes = encodeRunSnapshot(sampleSnapshot(12, 1, 3));
+    const std::string others(bytes.begin(), bytes.end());
+    FakeStage stage;
+    stage.towers = {{1, 2, 10}};
+    data->SetCurrentStage(nullptr, &stage);
+    data->LoadAll();
+    const std::string name = data->GetSnapshotPath();
+    data->SetCurrentMapId(12);
+    data->ResetRun();
+    for (const int lives : {3, 5}) {
+        data->GetRunState().lives = lives;
+        data->SaveRunSnapshot();
+    }
+    const auto livesSaved = [&] {
+        restart();
+        data->SetCurrentStage(nullptr, &stage);
+        data->LoadAll();
+        data->SetCurrentMapId(1);
+        EXPECT_TRUE(data->HasRunSnapshot());
+        EXPECT_TRUE(data->LoadRunSnapshot());
+        return data->GetRunState().lives;
+    };
+    EXPECT_EQ(livesSaved(), 5) << "the later save was skipped";
+
+    // Resumed, unchanged: another copy saves its run, then ends it.
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended ? "the other copy ended it" : "the other copy saved its own");
+        if (ended) {
+            ASSERT_EQ(::unlink(name.c_str()), 0);
+        } else {
+            std::string why;
+            ASSERT_TRUE(ge2d::files::writeFileAtomically(name, others, "TEST", 0600, &why)) << why;
+        }
+        data->SaveRunSnapshot();
+        if (ended) {
+            EXPECT_FALSE(fileExists(name)) << "saved where the other copy ended its run";
+        } else {
+            EXPECT_EQ(readDisk(name), others) << "saved over the other copy's newer run";
+        }
+    }
+    // Changed, it is saved; then unchanged since that save, it is not saved again.
+    data->GetRunState().lives = 6;
+    data->SaveRunSnapshot();
+    EXPECT_TRUE(fileExists(name)) << "a change was not saved";
+    std::string why;
+    ASSERT_TRUE(ge2d::files::writeFileAtomically(name, others, "TEST", 0600, &why)) << why;
+    data->SaveRunSnapshot();
+    EXPECT_EQ(readDisk(name), others) << "saved again unchanged since its last save";
+}
+
+// A run that has not read the saved run asks of the file where the player's name leads when it
+// saves, not of the one its start found there: a saved run it never read stays, and where
+// nothing is, its run is saved.
+TEST_F(GameDataTest, ARunThatReadNoSavedRunAsksWhereItsNameLeadsWhenItSaves) {
+    const std::vector<uint8_t> bytes = encodeRunSnapshot(sampleSnapshot(12, 1, 3));
+    const std::vector<uint8_t> anotherBytes = encodeRunSnapshot(sampleSnapshot(7, 2, 2));
+    const std::string found(bytes.begin(), bytes.end()), another(anotherBytes.begin(), anotherBytes.end());
+    const struct {
+        const char* what;
+        bool movedToAnother;  // else the link removed, the file it led to kept
+    } rows[] = {{"the link moved to another saved run, the one found removed", true},
+                {"the link removed, the file found kept", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        folder = ge2d::test::scratchDir() + (row.movedToAnother ? "moved/" : "removed/");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((folder + "synced").c_str(), 0700), 0);
+        const std::string name = folder + "kolva4.data", first = folder + "synced/first",
+                          second = folder + "synced/second";
+        writeDisk(first, found);
+        writeDisk(second, another);
+        ASSERT_EQ(::symlink(first.c_str(), name.c_str()), 0);
+        restart();
+        FakeStage stage;
+        data->SetCurrentStage(nullptr, &stage);
+        data->LoadAll();
+        ASSERT_EQ(::unlink(name.c_str()), 0);
+        if (row.movedToAnother) {
+            ASSERT_EQ(::unlink(first.c_str()), 0);
+            ASSERT_EQ(::symlink(second.c_str(), name.c_str()), 0);
+        }
+        data->SetCurrentMapId(12);
+        const ge2d::test::LogCapture log;
+        data->SaveRunSnapshot();
+        if (row.movedToAnother) {
+            EXPECT_EQ(readDisk(second), another) << "saved over a run this run never read";
+            EXPECT_EQ(
+                log.count("GAMEDATA: \"" + second + "\" has not been read by this run; it stays as it is"),
+                1u);
+        } else {
+            EXPECT_EQ(readDisk(first), found);
+            struct stat st {};
+            ASSERT_EQ(::lstat(name.c_str(), &st), 0) << "nothing saved at the name";
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+        }
+        data->SetCurrentStage(nullptr, nullptr);
+    }
+}
+
 // Another copy of the game on the same home saves its run at the name while this one plays:
 // this run removes the saved run only while the name holds the file it read or last wrote
 // there, so the other's run stays, to be resumed, said once in the log however often this run
