@@ -16,11 +16,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/TestEnv.h"
 
@@ -29,6 +31,7 @@ namespace {
 // A plum plate with a word; the variant may add a mark near it or change the word's look.
 const char* const kDrawing =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="48" viewBox="0 0 160 48">
+  <!-- "clear": the word alone on its plate -->
   <style>
     .mark { display: none } .v-bar .bar, .v-line .line, .v-sign .sign, .v-patch .patch { display: inline }
     .v-thick .word { stroke: #ffffff; stroke-width: 5px; stroke-linejoin: round }
@@ -223,11 +226,18 @@ using namespace std::string_literals;
 // once) or a setting given twice (the last was kept); a line of more names than memory holds;
 // a word that is not UTF-8 (the rasteriser's raw lines named its own file); a drawing linked to
 // a device (read without end), past its bound or that may not be read (said "file not found").
+// A variant its drawing does not name, or a name cut short, drew a wrong image; an option given
+// twice on a line kept the last; a frame in both kinds of sheet passed. A line quotes what it
+// names escaped (a raw byte reached the terminal) and cut (a key of a megabyte made a line of
+// one), says why a drawing is not XML in its own words with the drawing's line (tinyxml2's
+// words were passed on), names the drawing where rsvg-convert named the SVG file made of it, and
+// names the drawing's line that asks for a word the table lacks.
 struct InputCase {
     const char* what;
     std::string manifest;
     std::string words;
-    std::string said;  // after "artgen: "; empty: drawn
+    std::string said;         // after "artgen: "; empty: drawn
+    bool saidStarts = false;  // `said` is the start of what is said (the rest is rsvg-convert's)
 };
 
 TEST(ArtGenInputs, AnInputItCannotUseFailsNamingItsLineWritingNothing) {
@@ -240,8 +250,23 @@ TEST(ArtGenInputs, AnInputItCannotUseFailsNamingItsLineWritingNothing) {
     ASSERT_EQ(::symlink("/dev/zero", (art + "zero.svg").c_str()), 0);
     std::ofstream(art + "big.svg").flush();
     std::filesystem::resize_file(art + "big.svg", (16 << 20) + 1);
+    // Variants: one of a class, the drawing's own look named in its comment.
+    std::ofstream(art + "marks.svg") << "<!-- \"plain\" the plate alone -->\n"
+                                     << R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
+                                     << "\n<style>.v-tile rect { fill: #f5c542 }</style>\n"
+                                     << R"(<rect x="0" y="0" width="16" height="16" fill="#6b5b95"/></svg>)"
+                                     << "\n";
+    std::ofstream(art + "cut.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\">\n<rect/>\n<!-- never closed\n";
+    // XML that tinyxml2 reads and rsvg-convert does not.
+    std::ofstream(art + "doctype.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\">\n<!DOCTYPE x>\n</svg>\n";
+    std::ofstream(art + "word.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\">\n"
+                                    << R"(<text x="0" y="12" font-size="12" data-key="gone">GONE</text>)"
+                                    << "\n</svg>\n";
     const std::string go = "go|GO|go|go\n", plate = " loose 16x16 plate.svg\n";
     const std::string manifest = "\"art/manifest.txt\" line ", words = "\"art/words.txt\" line ";
+    const std::string megabyte(1 << 20, 'k');
     const InputCase cases[] = {
         {"a name out of its folder", "../../../escaped.png" + plate, go,
          manifest + "1: \"../../../escaped.png\" is no plain file name (it holds a \"/\")"},
@@ -264,6 +289,38 @@ TEST(ArtGenInputs, AnInputItCannotUseFailsNamingItsLineWritingNothing) {
          manifest + "3: @review-url is given on line 1 too"},
         {"ranges of a billion names", "x%d_%d_%d.png common 16x16 plate.svg with=0-1000,0-1000,0-1000\n", go,
          manifest + "1: its with= values make more than 1024 names"},
+        {"a name past 1024", "x.png" + plate + "r%d_%d runtime - game with=1-5,1-205\n", go,
+         manifest + "2: its with= values make more than 1024 names"},
+        {"a variant not drawn", "x.png loose 16x16 marks.svg:nosuch\n", go,
+         manifest + "1: \"marks.svg\" draws no variant \"nosuch\": it names neither a class \"v-nosuch\" nor "
+                    "\"nosuch\" in a comment"},
+        {"a variant cut short", "x.png loose 16x16 marks.svg:ti\n", go,
+         manifest + "1: \"marks.svg\" draws no variant \"ti\": it names neither a class \"v-ti\" nor \"ti\" "
+                    "in a comment"},
+        {"a language twice", "x.png loose 16x16 plate.svg lang=en lang=zh\n", go,
+         manifest + "1: \"lang=\" is given twice on this line"},
+        {"a flag twice", "x.png common 16x16 plate.svg nine nine\n", go,
+         manifest + "1: \"nine\" is given twice on this line"},
+        {"a frame in both kinds of sheet", "x.png lang 16x16 plate.svg\n\nx.png common 16x16 plate.svg\n", go,
+         manifest + "3: x.png is a frame of the common sheet, and of the language sheets on line 1"},
+        {"a byte no terminal shows", "x.png comm\377o\"n 16x16 plate.svg\n", go,
+         manifest + "1: unknown place \"comm\\xffo\\x22n\""},
+        {"a variant left out", "x.png loose 16x16 marks.svg:\n", go,
+         manifest + "1: no variant after the \":\" of \"marks.svg:\""},
+        {"a key of a megabyte", "x.png" + plate, go + megabyte + "|a|b|c\n" + megabyte + "|d|e|f\n",
+         words + "3: key \"" + megabyte.substr(0, 200) + "\"[... " + std::to_string((1 << 20) - 200) +
+             " bytes cut ...] is given on line 2 too"},
+        // Three quotes of it, escaped: a line cut in its middle.
+        {"a variant of control bytes", "x.png loose 16x16 plate.svg:" + std::string(200, '\1') + "\n", go,
+         manifest + "1: \"plate.svg\" draws no variant \"\\x01\\x01", true},
+        {"a drawing that is not XML", "x.png loose 16x16 cut.svg\n", go,
+         "\"art/cut.svg\" line 3: not XML (a comment not closed)"},
+        {"a drawing rsvg-convert refuses", "x.png loose 16x16 doctype.svg\n", go,
+         "some images were not drawn:\n  loose/x.png: rsvg-convert failed: Error reading SVG "
+         "\"art/doctype.svg\": ",
+         true},
+        {"a word the table lacks", "x.png loose 16x16 word.svg lang=en\n", go,
+         "\"art/word.svg\" line 2: no word \"gone\" for en in \"art/words.txt\""},
         // Two keys may share their words; one key is given once, whatever its words.
         {"a key twice", "x.png" + plate, go + "ok|GO|go|go\ngo|GONE|gone|gone\n",
          words + "3: key \"go\" is given on line 1 too"},
@@ -279,7 +336,9 @@ TEST(ArtGenInputs, AnInputItCannotUseFailsNamingItsLineWritingNothing) {
         // loose copies once each, one name in two languages' images.
         {"all made once",
          "@review-url https://a.example/\nb_%d.png common 16x16 plate.svg with=0-1 loose\n"
-         "logo_en.png loose 16x16 plate.svg lang=en\nlogo.png loose 16x16 plate.svg lang=zh\n",
+         "logo_en.png loose 16x16 plate.svg lang=en\nlogo.png loose 16x16 plate.svg lang=zh\n"
+         "r%d_%d runtime - game with=1-32,1-32\nt.png common 16x16 marks.svg:tile nine plain\n"
+         "p.png common 16x16 marks.svg:plain\nq.png lang 16x16 plate.svg\n",
          go, ""},
     };
     for (const InputCase& c : cases) {
@@ -293,17 +352,166 @@ TEST(ArtGenInputs, AnInputItCannotUseFailsNamingItsLineWritingNothing) {
         ASSERT_NE(run.status, 127) << "the art tool is missing: build target artgen";
         if (c.said.empty()) {
             EXPECT_EQ(run.status, 0) << run.err;
-            EXPECT_EQ(run.out, "artgen: 4 images into \"a/b/out\"\n");
+            EXPECT_EQ(run.out, "artgen: 9 images into \"a/b/out\"\n");
             EXPECT_EQ(ge2d::test::filesUnder(dir + "a/b/out/loose"),
                       "b_0.png\nb_1.png\nlogo.png\nlogo_en.png\n");
             std::filesystem::remove_all(dir + "a");
             continue;
         }
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "artgen: " + c.said + "\n");
+        if (c.saidStarts) {
+            EXPECT_EQ(run.err.substr(0, c.said.size() + 8), "artgen: " + c.said) << run.err;
+            EXPECT_EQ(run.err.find('\n', c.said.size() + 8), run.err.size() - 1) << run.err;
+            // Each line at most 1024 bytes after its head.
+            std::istringstream lines(run.err);
+            for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 8u + 1024u) << line;
+        } else {
+            EXPECT_EQ(run.err, "artgen: " + c.said + "\n");
+        }
         EXPECT_EQ(run.out, "");
         // Nothing anywhere, above the output folder too (its empty folders may stay).
         EXPECT_EQ(ge2d::test::filesUnder(dir), inputs);
+    }
+}
+
+// What a run removes and leaves of what it finds in its output folder, after a run that drew
+// old.png, x.png and sign.png (a word, so the word checks' sheets too): it emptied svg/, loose/,
+// frames/* and sheets/ whole, a note and a photo of the user's with them. Now it removes only what
+// it made (old.png and sign.png, taken out of the manifest, go with their sheets), leaves what
+// it did not make in its step folders and says so, refuses by name, before anything is touched,
+// what it did not make in its image folders (the build ships them whole) and a link at an
+// output's name or a folder's, clears a temporary a killed run left, and a run that fails leaves
+// its image folders empty.
+struct OutputCase {
+    const char* what;
+    std::vector<std::string> put;  // files of the user's under the output folder; "@NAME" a link
+    std::string manifest;          // of the second run
+    int status;
+    std::string err;    // all it says on standard error
+    std::string out;    // a line on standard output
+    std::string files;  // under the output folder after it; empty: as before it, with `put`
+};
+
+// The lines of a list of files with more names, sorted.
+std::string withFiles(const std::string& files, const std::vector<std::string>& more) {
+    std::vector<std::string> all = more;
+    std::istringstream lines(files);
+    for (std::string line; std::getline(lines, line);) all.push_back(line);
+    std::sort(all.begin(), all.end());
+    std::string list;
+    for (const std::string& file : all) list += file + "\n";
+    return list;
+}
+
+TEST(ArtGenOutputs, ARunRemovesOnlyWhatItMade) {
+    const std::string root = ge2d::test::scratchDir();
+    const std::string drawn = "x.png loose 16x16 plate.svg\n";
+    const std::string made = "loose/x.png\nmade.txt\nsvg/loose/x.png.svg\nwords.txt\n";
+    const std::string before =
+        "loose/old.png\nloose/sign.png\nloose/x.png\nmade.txt\nsheets/a0-sign-bare.png\n"
+        "sheets/a1-sign-probe.png\nsheets/b0-sign-under.png\nsvg/loose/old.png.svg\nsvg/loose/sign.png.svg\n"
+        "svg/loose/x.png.svg\nsvg/sheets/a0-sign-bare.svg\nsvg/sheets/a1-sign-probe.svg\n"
+        "svg/sheets/b0-sign-under.svg\nwords.txt\n";
+    const std::string notOurs =
+        " was not made by artgen, and its image folders hold only the images it draws\n";
+    const OutputCase cases[] = {
+        {"images taken out of the manifest", {}, drawn, 0, "", "artgen: 1 images into \"a/b/out\"\n", made},
+        {"the user's files in its step folders",
+         {"svg/notes.txt", "svg/mine/photo.jpg", "sheets/keep.png"},
+         drawn,
+         0,
+         "",
+         "artgen: left \"a/b/out/sheets/keep.png\" and 2 more as found: artgen did not make them\n",
+         withFiles(made, {"sheets/keep.png", "svg/mine/photo.jpg", "svg/notes.txt"})},
+        {"a folder of the user's among the loose images",
+         {"loose/sub/photo.jpg"},
+         drawn,
+         1,
+         "artgen: \"a/b/out/loose/sub\"" + notOurs,
+         "",
+         ""},
+        {"a frame of the user's",
+         {"frames/cnt/extra.png"},
+         drawn,
+         1,
+         "artgen: \"a/b/out/frames/cnt/extra.png\"" + notOurs,
+         "",
+         ""},
+        {"a link at an output's name",
+         {"@loose/x.png"},
+         drawn,
+         1,
+         "artgen: cannot write \"a/b/out/loose/x.png\" (it is a symbolic link)\n",
+         "",
+         ""},
+        {"a link where a folder of its own stands",
+         {"@svg/sheets"},
+         drawn,
+         1,
+         "artgen: cannot use \"a/b/out/svg/sheets\" as its folder (it is a symbolic link)\n",
+         "",
+         "loose/old.png\nloose/sign.png\nloose/x.png\nmade.txt\nsheets/a0-sign-bare.png\n"
+         "sheets/a1-sign-probe.png\nsheets/b0-sign-under.png\nsvg/loose/old.png.svg\nsvg/loose/sign.png.svg\n"
+         "svg/loose/x.png.svg\nsvg/sheets\nwords.txt\n"},
+        {"a temporary a killed run left",
+         {"loose/.kolva.tmp-Ab12cd"},
+         drawn,
+         0,
+         "",
+         "artgen: 1 images",
+         made},
+        {"a run that fails",
+         {"svg/notes.txt"},
+         "x.png loose 16x16 word.svg lang=en\n",
+         1,
+         "artgen: \"art/word.svg\" line 2: no word \"gone\" for en in \"art/words.txt\"\n",
+         "artgen: left \"a/b/out/svg/notes.txt\" as found: artgen did not make it\n",
+         "svg/notes.txt\nwords.txt\n"},
+    };
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = root + std::to_string(&c - cases) + "/";
+        const std::string out = dir + "a/b/out/";
+        std::filesystem::create_directories(dir + "art");
+        std::ofstream(dir + "art/plate.svg") << kPlate;
+        std::ofstream(dir + "art/sign.svg") << kDrawing;
+        std::ofstream(dir + "art/word.svg")
+            << "<svg xmlns=\"http://www.w3.org/2000/svg\">\n"
+            << R"(<text x="0" y="12" font-size="12" data-key="gone">GONE</text>)"
+            << "\n</svg>\n";
+        std::ofstream(dir + "art/words.txt") << "go|GO|go|go\n";
+        std::ofstream(dir + "art/manifest.txt")
+            << "old.png loose 16x16 plate.svg\nsign.png loose 160x48 sign.svg lang=en\n"
+            << drawn;
+        const ArtRun first = runArtGenIn(dir, dir);
+        ASSERT_NE(first.status, 127) << "the art tool is missing: build target artgen";
+        ASSERT_EQ(first.status, 0) << first.err;
+        ASSERT_EQ(ge2d::test::filesUnder(out), before);
+        std::ofstream(dir + "target.txt") << "the user's\n";
+        std::vector<std::string> put;
+        for (const std::string& file : c.put) {
+            if (file[0] == '@') {
+                std::filesystem::remove_all(out + file.substr(1));
+                ASSERT_EQ(::symlink("../../../../target.txt", (out + file.substr(1)).c_str()), 0);
+                continue;
+            }
+            std::filesystem::create_directories(std::filesystem::path(out + file).parent_path());
+            std::ofstream(out + file) << "the user's " << file << "\n";
+            ::chmod((out + file).c_str(), 0600);
+            put.push_back(file);
+        }
+        std::ofstream(dir + "art/manifest.txt", std::ios::trunc) << c.manifest;
+        const ArtRun run = runArtGenIn(dir, dir);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        EXPECT_EQ(ge2d::test::filesUnder(out), c.files.empty() ? withFiles(before, put) : c.files);
+        for (const std::string& file : put) {
+            if (file.find(".kolva.tmp-") == std::string::npos) {
+                EXPECT_EQ(ge2d::test::readText(out + file), "the user's " + file + "\n");
+            }
+        }
+        EXPECT_EQ(ge2d::test::readText(dir + "target.txt"), "the user's\n");
     }
 }
 

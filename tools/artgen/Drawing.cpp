@@ -8,13 +8,14 @@
 #include FT_OUTLINE_H
 #include <tinyxml2.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "Quoted.h"
 #include "ToolCommand.h"
 #include "Words.h"
-#include "core/util/Utils.h"
 
 namespace artgen {
 
@@ -47,13 +48,13 @@ bool openFace(FT_Library library, const std::string& path, std::string* bytes, F
               std::string* error) {
     std::string why;
     if (!toolcommand::readFile(path, kMostFaceBytes, bytes, &why)) {
-        *error = "cannot read " + ge2d::quotedEscaped(path) + " (" + why + ")";
+        *error = "cannot read " + inQuotes(path) + " (" + why + ")";
         return false;
     }
     if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes->data()),
                            static_cast<FT_Long>(bytes->size()), 0, face) == 0)
         return true;
-    *error = ge2d::quotedEscaped(path) + " is no face FreeType can read";
+    *error = inQuotes(path) + " is no face FreeType can read";
     return false;
 }
 
@@ -178,7 +179,7 @@ bool TextMeasure::outline(const std::string& utf8, const std::string& language, 
         const uint32_t code = nextCodePoint(utf8, &i);
         const FT_UInt glyph = FT_Get_Char_Index(face, code);
         if (glyph == 0 && code > ' ') {
-            *error = "the face has no \"" + utf8.substr(at, i - at) + "\"";
+            *error = "the face has no " + inQuotes(utf8.substr(at, i - at));
             return false;
         }
         if (previous && glyph && FT_HAS_KERNING(face)) {
@@ -187,14 +188,14 @@ bool TextMeasure::outline(const std::string& utf8, const std::string& language, 
         }
         if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
             face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
-            *error = "cannot load the glyph of \"" + utf8.substr(at, i - at) + "\"";
+            *error = "cannot load the glyph of " + inQuotes(utf8.substr(at, i - at));
             return false;
         }
         FT_Outline* shape = &face->glyph->outline;
         if (strength > 0) FT_Outline_EmboldenXY(shape, strength, strength);
         PathWriter writer{pathData, x + pen / 64.0, y};
         if (shape->n_contours > 0 && FT_Outline_Decompose(shape, &kFuncs, &writer) != 0) {
-            *error = "cannot trace the glyph of \"" + utf8.substr(at, i - at) + "\"";
+            *error = "cannot trace the glyph of " + inQuotes(utf8.substr(at, i - at));
             return false;
         }
         if (writer.open) *pathData += " Z ";
@@ -261,6 +262,7 @@ public:
 
     bool visit(XMLElement* element) {
         const std::string tag = element->Name();
+        _at = element->GetLineNum();
         if (tag == "text" && !setText(element)) return false;
         if (tag == "image" && element->Attribute("data-frame") && !embedFrame(element)) return false;
         for (XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
@@ -270,8 +272,9 @@ public:
     }
 
 private:
+    // The line names the drawing and the line of the element that asked for what failed.
     bool fail(const std::string& why) {
-        *_error = _r.drawingPath + ": " + why;
+        *_error = inQuotes(_r.drawingPath) + " line " + std::to_string(_at) + ": " + why;
         return false;
     }
 
@@ -282,16 +285,17 @@ private:
         double size = text->DoubleAttribute(perLanguage.c_str(), text->DoubleAttribute("font-size", 0));
         std::string word = text->GetText() ? text->GetText() : "";
         if (const char* key = text->Attribute("data-key")) {
-            if (_r.language.empty())
-                return fail(std::string("word \"") + key + "\" in an image without a language");
+            if (_r.language.empty()) return fail("word " + inQuotes(key) + " in an image without a language");
             word = _r.words ? _r.words->text(key, _r.language) : "";
-            if (word.empty()) return fail(std::string("no word \"") + key + "\" for " + _r.language);
+            if (word.empty())
+                return fail("no word " + inQuotes(key) + " for " + _r.language + " in " +
+                            inQuotes(_r.words ? _r.words->file : ""));
             while (text->FirstChild()) text->DeleteChild(text->FirstChild());
             text->SetText(word.c_str());
             if (const char* fit = text->Attribute("data-fit")) {
                 const double limit = std::atof(fit);
                 const double width = _r.measure ? _r.measure->width(word, _r.language, size) : -1;
-                if (size <= 0 || width < 0) return fail(std::string("cannot fit \"") + key + "\"");
+                if (size <= 0 || width < 0) return fail("cannot fit " + inQuotes(key));
                 if (width > limit) size = std::floor(size * limit / width * 10) / 10;
             }
             if (size > 0) style += ";font-size:" + number(size) + "px";
@@ -311,7 +315,7 @@ private:
     // (the face has one weight, and the rasteriser's own emboldening fills dense glyphs in),
     // but for text asked lighter (a font-weight under 400).
     bool trace(XMLElement* text, const std::string& word, double size, const std::string& style) {
-        if (!_r.measure || size <= 0) return fail("cannot draw \"" + word + "\" without its size");
+        if (!_r.measure || size <= 0) return fail("cannot draw " + inQuotes(word) + " without its size");
         const double width = _r.measure->width(word, _r.language, size);
         const std::string anchor = text->Attribute("text-anchor") ? text->Attribute("text-anchor") : "start";
         const double x = text->DoubleAttribute("x", 0) - (anchor == "middle" ? width / 2
@@ -320,7 +324,7 @@ private:
         const double bold = weightOf(style) < 400 ? 0 : kChineseBold * size;
         std::string d, why;
         if (!_r.measure->outline(word, _r.language, size, bold, x, text->DoubleAttribute("y", 0), &d, &why))
-            return fail("cannot draw \"" + word + "\": " + why);
+            return fail("cannot draw " + inQuotes(word) + ": " + why);
         while (text->FirstChild()) text->DeleteChild(text->FirstChild());
         for (const char* gone : {"x", "y", "text-anchor", "font-size", "font-family", "font-weight"})
             text->DeleteAttribute(gone);
@@ -361,11 +365,12 @@ private:
 
     bool embedFrame(XMLElement* image) {
         const std::string name = image->Attribute("data-frame");
-        if (!_r.frames || !_r.frames->count(name)) return fail("shows \"" + name + "\", which is not drawn");
+        if (!_r.frames || !_r.frames->count(name))
+            return fail("shows " + inQuotes(name) + ", which is not drawn");
         const std::string& path = _r.frames->at(name);
         std::string bytes, why;
         if (!toolcommand::readFile(path, kMostFrameBytes, &bytes, &why))
-            return fail("cannot read " + ge2d::quotedEscaped(path) + " (" + why + ")");
+            return fail("cannot read " + inQuotes(path) + " (" + why + ")");
         image->SetAttribute("href", ("data:image/png;base64," + base64(bytes)).c_str());
         return true;
     }
@@ -374,26 +379,66 @@ private:
     std::string* _error;
     Laid* _laid;
     int _keyed = 0;  // keyed texts met so far
+    int _at = 0;     // the line of the element met last
 };
+
+// Why tinyxml2 reads no document, in this tool's words.
+std::string notXml(tinyxml2::XMLError error) {
+    switch (error) {
+        case tinyxml2::XML_ERROR_PARSING_ELEMENT:
+            return "an element it cannot read";
+        case tinyxml2::XML_ERROR_PARSING_ATTRIBUTE:
+            return "an attribute it cannot read, or one given twice";
+        case tinyxml2::XML_ERROR_PARSING_TEXT:
+            return "text where an element belongs";
+        case tinyxml2::XML_ERROR_PARSING_CDATA:
+            return "a CDATA section not closed";
+        case tinyxml2::XML_ERROR_PARSING_COMMENT:
+            return "a comment not closed";
+        case tinyxml2::XML_ERROR_PARSING_DECLARATION:
+            return "a declaration it cannot read";
+        case tinyxml2::XML_ERROR_PARSING_UNKNOWN:
+            return "a \"<!\" it cannot read";
+        case tinyxml2::XML_ERROR_EMPTY_DOCUMENT:
+            return "no element";
+        case tinyxml2::XML_ERROR_MISMATCHED_ELEMENT:
+            return "an element not closed, or closed by another's end tag";
+        case tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED:
+            return "elements nested too deep";
+        default:
+            return "a part it cannot read";
+    }
+}
+
+// Reads and parses a drawing; false with the line that names it (and the line of the fault).
+bool parseDrawing(const std::string& path, XMLDocument* doc, std::string* text, std::string* error) {
+    std::string why;
+    if (!toolcommand::readFile(path, kMostDrawingBytes, text, &why)) {
+        *error = "cannot read " + inQuotes(path) + " (" + why + ")";
+        return false;
+    }
+    if (doc->Parse(text->data(), text->size()) != tinyxml2::XML_SUCCESS) {
+        const int line = doc->ErrorLineNum();
+        *error = inQuotes(path) + (line > 0 ? " line " + std::to_string(line) : "") + ": not XML (" +
+                 notXml(doc->ErrorID()) + ")";
+        return false;
+    }
+    XMLElement* root = doc->RootElement();
+    if (!root || std::string(root->Name()) != "svg") {
+        *error = inQuotes(path) + (root ? " line " + std::to_string(root->GetLineNum()) : "") +
+                 ": not an SVG drawing (its first element is no <svg>)";
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
 bool prepareDrawing(const DrawingRequest& request, std::string* svg, std::string* error, Laid* laid) {
-    std::string text, why;
-    if (!toolcommand::readFile(request.drawingPath, kMostDrawingBytes, &text, &why)) {
-        *error = "cannot read " + ge2d::quotedEscaped(request.drawingPath) + " (" + why + ")";
-        return false;
-    }
+    std::string text;
     XMLDocument doc;
-    if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
-        *error = request.drawingPath + ": cannot read (" + (doc.ErrorStr() ? doc.ErrorStr() : "?") + ")";
-        return false;
-    }
+    if (!parseDrawing(request.drawingPath, &doc, &text, error)) return false;
     XMLElement* root = doc.RootElement();
-    if (!root || std::string(root->Name()) != "svg") {
-        *error = request.drawingPath + ": not an SVG drawing";
-        return false;
-    }
     root->SetAttribute("width", request.width);
     root->SetAttribute("height", request.height);
     root->SetAttribute(
@@ -412,6 +457,35 @@ bool prepareDrawing(const DrawingRequest& request, std::string* svg, std::string
     doc.Print(&printer);
     *svg = printer.CStr();
     return true;
+}
+
+bool checkDrawing(const std::string& drawingPath, std::string* text, std::string* error) {
+    XMLDocument doc;
+    return parseDrawing(drawingPath, &doc, text, error);
+}
+
+bool namesVariant(const std::string& drawingText, const std::string& variant) {
+    const std::string name = "v-" + variant;
+    auto partOfName = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+    };
+    for (size_t at = drawingText.find(name); at != std::string::npos; at = drawingText.find(name, at + 1)) {
+        const size_t end = at + name.size();
+        // A class of its own: ".v-tile" names no variant "ti".
+        if ((at == 0 || !partOfName(drawingText[at - 1])) &&
+            (end == drawingText.size() || !partOfName(drawingText[end])))
+            return true;
+    }
+    // A variant that is the drawing's own look, which no class changes, is named in its comment.
+    const std::string word = "\"" + variant + "\"";
+    for (size_t open = drawingText.find("<!--"); open != std::string::npos;
+         open = drawingText.find("<!--", open + 4)) {
+        const size_t close = drawingText.find("-->", open + 4);
+        const size_t named = drawingText.find(word, open + 4);
+        if (named != std::string::npos && (close == std::string::npos || named < close)) return true;
+        if (close == std::string::npos) break;
+    }
+    return false;
 }
 
 bool drawingUsesFrames(const std::string& drawingPath) {

@@ -6,7 +6,8 @@
 //     classes of the image: "v-VARIANT" (the source's ":VARIANT"), "aN-VALUE" for the N-th
 //     printf argument (so "t%d_%d.png" with 1 and 4 gives "a0-1 a1-4"), and "lang-en",
 //     "lang-zh" or "lang-zht" for words. The drawing's own <style> picks what to show by
-//     these classes, so one drawing serves a whole family.
+//     these classes, so one drawing serves a whole family. A variant the manifest asks for
+//     is one the drawing names (namesVariant): its class, or in a comment its own look.
 //   - Every <text> is set in the project's face for its language (DejaVu Sans Bold for
 //     Latin text, WenQuanYi Micro Hei for Chinese). A <text data-key="KEY"> takes the word
 //     of KEY in the image's language from the word table; its font-size may be overridden
@@ -104,10 +105,21 @@ struct DrawingRequest {
     int word = -1;  // for Show::underWord
 };
 
-// False with the reason (naming the drawing) in *error. `laid`, when given, receives the
-// keyed words with their sizes.
+// False with the reason, naming the drawing and the line of what failed (a word the word table
+// lacks: the <text> that asks for it), in *error. `laid`, when given, receives the keyed words
+// with their sizes.
 bool prepareDrawing(const DrawingRequest& request, std::string* svg, std::string* error,
                     Laid* laid = nullptr);
+
+// Reads a drawing into *text and checks that this tool can read it: XML whose first element is
+// <svg>. False with the line naming the drawing, the line of the fault and its cause in this
+// tool's words (`"art/a.svg" line 3: not XML (a comment not closed)`).
+bool checkDrawing(const std::string& drawingPath, std::string* text, std::string* error);
+
+// Whether a drawing names a variant: the class "v-VARIANT" whole (its style picks what the
+// variant shows by it), or, for a variant that is the drawing's own look, "VARIANT" between
+// double quotes in a comment of it. One it does not name draws what no image asked for.
+bool namesVariant(const std::string& drawingText, const std::string& variant);
 
 // Whether a drawing shows other images (data-frame), so it must be drawn after them; false for
 // one that cannot be read (prepareDrawing says why).

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "Quoted.h"
 #include "Said.h"
 #include "ToolCommand.h"
 #include "core/files/FileRead.h"
@@ -26,15 +27,23 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return out;
 }
 
-// The first line of what a job said, escaped as a message line quotes outside text; empty when
-// it said nothing.
-std::string firstLineSaid(int said) {
+// The first line of what a job said, escaped as a message line quotes outside text, the job's
+// step named as its source, cut past kMostSaidLine bytes; empty when it said nothing.
+std::string firstLineSaid(int said, const Job& job) {
     const std::string text = toolcommand::readSaid(said);
     const size_t start = text.find_first_not_of("\n");
     if (start == std::string::npos) return "";
     const size_t end = text.find('\n', start);
-    return ge2d::escapeUnprintable(
-        text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string told;
+    size_t from = 0;
+    for (size_t at = job.step.empty() ? std::string::npos : line.find(job.step); at != std::string::npos;
+         from = at + job.step.size(), at = line.find(job.step, from))
+        told += ge2d::escapeUnprintable(line.substr(from, at - from)) + inQuotes(job.source);
+    told += ge2d::escapeUnprintable(line.substr(from));
+    if (told.size() <= kMostSaidLine) return told;
+    return told.substr(0, kMostSaidLine) + "[... " + std::to_string(told.size() - kMostSaidLine) +
+           " bytes cut ...]";
 }
 
 struct Running {
@@ -87,7 +96,7 @@ bool runJobs(const std::vector<Job>& jobs, int parallel, const std::vector<std::
         const Job& job = jobs[it->second.job];
         // Whatever a job said is told here, in the tool's words: a rasteriser that warns (of
         // a face, of the drawing) may have drawn something else than asked.
-        const std::string said = firstLineSaid(it->second.said);
+        const std::string said = firstLineSaid(it->second.said, job);
         ::close(it->second.said);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             failures +=

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <set>
+
+#include "Quoted.h"
 #include "ToolCommand.h"
-#include "core/util/Utils.h"
 
 namespace artgen {
 
@@ -81,6 +83,12 @@ bool parseOption(const std::string& token, Entry* entry) {
     return false;
 }
 
+// What names an option on a line: "lang=" for "lang=en", the word itself for a flag.
+std::string optionName(const std::string& token) {
+    const size_t equals = token.find('=');
+    return equals == std::string::npos ? token : token.substr(0, equals + 1);
+}
+
 // Whether the values of an entry's arguments, all mixed, make more names than a line may.
 bool tooManyNames(const Entry& entry) {
     size_t names = 1;
@@ -116,8 +124,8 @@ bool parseManifest(const std::string& text, const std::string& file, Manifest* o
             // One value a setting: the later replaced the earlier unsaid.
             const auto given = settingLines.emplace(tokens[0], number);
             if (!given.second)
-                return fail(ge2d::escapeUnprintable(tokens[0]) + " is given on line " +
-                            std::to_string(given.first->second) + " too");
+                return fail(escaped(tokens[0]) + " is given on line " + std::to_string(given.first->second) +
+                            " too");
             out->settings[tokens[0].substr(1)] = tokens[1];
             continue;
         }
@@ -126,13 +134,21 @@ bool parseManifest(const std::string& text, const std::string& file, Manifest* o
         entry.line = number;
         entry.name = tokens[0];
         entry.place = tokens[1];
-        if (!knownPlace(entry.place)) return fail("unknown place \"" + entry.place + "\"");
-        if (!parseSize(tokens[2], &entry.width, &entry.height)) return fail("bad size \"" + tokens[2] + "\"");
+        if (!knownPlace(entry.place)) return fail("unknown place " + inQuotes(entry.place));
+        if (!parseSize(tokens[2], &entry.width, &entry.height))
+            return fail("bad size " + inQuotes(tokens[2]));
         const size_t colon = tokens[3].find(':');
         entry.source = tokens[3].substr(0, colon);
         if (colon != std::string::npos) entry.variant = tokens[3].substr(colon + 1);
+        // "tiles.svg:" drew the drawing without a variant, all of it hidden.
+        if (colon != std::string::npos && entry.variant.empty())
+            return fail("no variant after the \":\" of " + inQuotes(tokens[3]));
+        std::set<std::string> given;
         for (size_t i = 4; i < tokens.size(); ++i) {
-            if (!parseOption(tokens[i], &entry)) return fail("bad option \"" + tokens[i] + "\"");
+            // One value an option: the later replaced the earlier unsaid.
+            if (!given.insert(optionName(tokens[i])).second)
+                return fail(inQuotes(optionName(tokens[i])) + " is given twice on this line");
+            if (!parseOption(tokens[i], &entry)) return fail("bad option " + inQuotes(tokens[i]));
         }
         // Each range is bounded, but three of them made a billion names.
         if (tooManyNames(entry))
@@ -173,7 +189,7 @@ bool expandEntry(const Entry& entry, std::vector<Member>* out, std::string* erro
         Member member;
         for (size_t a = 0; a < entry.with.size(); ++a) member.args.push_back(entry.with[a][index[a]]);
         if (!formatName(entry.name, member.args, &member.name)) {
-            *error = "\"" + entry.name + "\" does not take " + std::to_string(entry.with.size()) + " values";
+            *error = inQuotes(entry.name) + " does not take " + std::to_string(entry.with.size()) + " values";
             return false;
         }
         out->push_back(std::move(member));

@@ -33,8 +33,9 @@ struct Manifest {
 constexpr size_t kMostNamesALine = 1024;
 
 // Reads the text of the manifest `file`. False with "\"FILE\" line LINE: reason" in *error; a
-// setting given twice is one (naming both lines), and so is a line that stands for more than
-// kMostNamesALine names.
+// setting given twice is one (naming both lines), and so are an option given twice on one line
+// ("lang=en lang=zh", "nine nine": the last was kept), a source with nothing after its ":" and
+// a line that stands for more than kMostNamesALine names.
 bool parseManifest(const std::string& text, const std::string& file, Manifest* out, std::string* error);
 
 // One drawn image: the name after formatting, the argument values used.

@@ -4,9 +4,9 @@
 #include <sstream>
 #include <vector>
 
+#include "Quoted.h"
 #include "ToolCommand.h"
 #include "core/util/Utf8.h"
-#include "core/util/Utils.h"
 
 namespace artgen {
 
@@ -22,6 +22,7 @@ bool parseWords(const std::string& text, const std::string& file, Words* out, st
     std::string line;
     int number = 0;
     std::map<std::string, int> keyLines;
+    out->file = file;
     auto fail = [&](const std::string& why) {
         *error = toolcommand::fileLine(file, number) + ": " + why;
         return false;
@@ -43,7 +44,7 @@ bool parseWords(const std::string& text, const std::string& file, Words* out, st
         if (fields.size() != 4 || fields[0].empty()) return fail("expected key|english|chinese|traditional");
         const auto given = keyLines.emplace(fields[0], number);
         if (!given.second)
-            return fail("key " + ge2d::quotedEscaped(fields[0]) + " is given on line " +
+            return fail("key " + inQuotes(fields[0]) + " is given on line " +
                         std::to_string(given.first->second) + " too");
         for (int i = 0; i < 3; ++i) {
             if (fields[i + 1].empty()) return fail("a text is missing");

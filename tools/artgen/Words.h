@@ -11,6 +11,7 @@ namespace artgen {
 const char* const kLanguages[] = {"en", "zh", "zht"};
 
 struct Words {
+    std::string file;  // as named, for the lines that name it
     // key -> language -> text
     std::map<std::string, std::map<std::string, std::string>> texts;
 

@@ -8,6 +8,7 @@
 //   svg/                                                            what was rasterised
 //   sheets/                          the pictures the word checks compare the images with
 //   words.txt                        each word read in art, with its open share and contrast
+//   made.txt                         the files under the folders above that it made
 // Every image of the manifest that lives in a sheet or as a loose file is drawn from its
 // drawing with rsvg-convert (text through FONTCONFIG_FILE, which sees only the project's
 // faces), or made with qrencode; each result must have the manifest's size. Words set in art
@@ -16,19 +17,26 @@
 // words, with each word alone in a colour of its own (to see which it shows), without the
 // fill of each word it shows and, beside other words, without the word; these are drawn a
 // sheet per drawing and kind (sheets/, Sheet.h). Every failure of these checks is named, and
-// fails the tool. The output folders are emptied first, so a name taken out of the manifest
-// leaves nothing behind, and a run that fails leaves them empty: all its images or none
-// (words.txt, the report of the words it read, stays for a failed check to be read). What
-// the tool writes itself (the SVG files, words.txt, the loose copies) is written whole or not
-// at all. An input it cannot read (the manifest, the words, the fontconfig file, a face:
-// missing, empty or a folder), a fontconfig file fontconfig cannot load or that yields no face
-// (FontsConf.h), or a manifest without an image to draw fails it before the output folders
-// are touched; so does a name that is no plain file name (toolcommand::isPlainFileName), a file
-// two images would make or a setting given twice (naming both lines), a line of more names than
+// fails the tool. It removes only the files it can tell it made (Outputs.h): first those of
+// this run's names and of its earlier runs, so a name taken out of the manifest leaves nothing
+// behind, and those of a run that fails, which leaves its image folders empty: all its images
+// or none (words.txt, the report of the words it read, stays for a failed check to be read).
+// Anything it did not make in its image folders fails the run, named, before anything is
+// written or removed; in svg/ and sheets/ it is left and said. What the tool writes itself (the
+// SVG files, words.txt, made.txt, the loose copies) is written whole or not at all. An input
+// it cannot read (the manifest, the words, the fontconfig file, a face, a drawing: missing,
+// empty or a folder), a fontconfig file fontconfig cannot load or that yields no face
+// (FontsConf.h), a drawing that is not XML with an <svg> first, or a manifest without an image
+// to draw fails it before the output folders are touched; so does a name that is no plain file
+// name (toolcommand::isPlainFileName), a file two images would make, a frame in the common
+// sheet and in the language sheets, a setting given twice (naming both lines), an option given
+// twice on one line, a variant its drawing does not name, a line of more names than
 // kMostNamesALine, or a line of the word table that is not UTF-8, each named by file and line.
-// Every file it reads goes through the tools' bounded reader (toolcommand::readFile). Exit
-// status: 0 drawn, 1 failed, 2 bad usage (one line naming the word at fault); -h or --help
-// prints the usage. --jobs is from 1 to 1024, every core when not given.
+// Every file it reads goes through the tools' bounded reader (toolcommand::readFile). Every
+// line it prints is escaped, outside text cut past a bound (Quoted.h), and names the input a
+// person wrote (a drawing and its line, not the SVG file made of it). Exit status: 0 drawn, 1
+// failed, 2 bad usage (one line naming the word at fault); -h or --help prints the usage.
+// --jobs is from 1 to 1024, every core when not given.
 
 #include <unistd.h>
 
@@ -41,7 +49,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "Drawing.h"
@@ -49,14 +56,18 @@
 #include "Jobs.h"
 #include "Legibility.h"
 #include "Manifest.h"
+#include "Outputs.h"
+#include "Quoted.h"
 #include "Sheet.h"
 #include "WordSpace.h"
 #include "Words.h"
 #include "ToolCommand.h"
 #include "core/files/FileWrite.h"
-#include "core/util/Utils.h"
 
 namespace fs = std::filesystem;
+using artgen::escaped;
+using artgen::inQuotes;
+using artgen::printable;
 
 namespace {
 
@@ -94,7 +105,7 @@ constexpr size_t kMostReadBytes = 64 << 20;
 bool readText(const std::string& path, std::string* out, std::string* error) {
     std::string why;
     if (toolcommand::readFile(path, kMostReadBytes, out, &why)) return true;
-    *error = "cannot read " + ge2d::quotedEscaped(path) + " (" + why + ")";
+    *error = "cannot read " + inQuotes(path) + " (" + why + ")";
     return false;
 }
 
@@ -104,7 +115,7 @@ bool readText(const std::string& path, std::string* out, std::string* error) {
 bool writeText(const std::string& path, const std::string& text, std::string* error) {
     std::string why;
     if (ge2d::files::writeFileAtomically(path, text, "ARTGEN", 0644, &why)) return true;
-    *error = "cannot write " + ge2d::quotedEscaped(path) + " (" + why + ")";
+    *error = "cannot write " + inQuotes(path) + " (" + why + ")";
     return false;
 }
 
@@ -112,8 +123,10 @@ constexpr const char* kUsage =
     "usage: artgen --art DIR --out DIR --fonts-conf FILE --latin-face FILE --chinese-face FILE [--jobs N]\n"
     "       artgen -h | --help\n"
     "Draws every image of DIR/manifest.txt under the output folder and checks the words set in them;\n"
-    "a failed run leaves its output folders empty. --jobs: rasterisers at once, from 1 to 1024\n"
-    "(default: one a core). Status 1: a failed run; 2: a usage error.\n";
+    "a failed run leaves its image folders (frames/*, loose) empty. It removes only files it made,\n"
+    "as its record OUT/made.txt lists them: a file it did not make in an image folder fails the run\n"
+    "before anything is written; one in svg/ or sheets/ is left and said. --jobs: rasterisers at\n"
+    "once, from 1 to 1024 (default: one a core). Status 1: a failed run; 2: a usage error.\n";
 
 // kGoOn with the options read, or the status to end with.
 int parseOptions(const toolcommand::Tool& tool, int argc, char** argv, Options* o) {
@@ -157,7 +170,7 @@ bool madeOnce(const std::vector<Image>& images, const artgen::Manifest& manifest
             const int line = image.entry->line;
             const auto made = lines.emplace(file, line);
             if (made.second) continue;
-            *error = toolcommand::fileLine(manifest.file, line) + ": " + ge2d::escapeUnprintable(file) +
+            *error = toolcommand::fileLine(manifest.file, line) + ": " + escaped(file) +
                      (made.first->second == line
                           ? " is made twice by this line"
                           : " is given on line " + std::to_string(made.first->second) + " too");
@@ -167,23 +180,71 @@ bool madeOnce(const std::vector<Image>& images, const artgen::Manifest& manifest
     return true;
 }
 
-// The images of the manifest, each in its folder, every name a plain file name made once.
-bool listImages(const artgen::Manifest& manifest, std::vector<Image>* out, std::string* error) {
+// Each frame in the common sheet or in the language sheets, never both: the game finds a frame by
+// its name in either, and one of the two went unseen.
+bool inOneSheet(const std::vector<Image>& images, const artgen::Manifest& manifest, std::string* error) {
+    auto sheetOf = [](const Image& image) {
+        return image.folder == "frames/common" ? "the common sheet" : "the language sheets";
+    };
+    std::map<std::string, const Image*> frames;
+    for (const Image& image : images) {
+        if (image.folder.rfind("frames/", 0) != 0) continue;
+        const auto met = frames.emplace(image.member.name, &image);
+        if (met.second || sheetOf(*met.first->second) == sheetOf(image)) continue;
+        *error = toolcommand::fileLine(manifest.file, image.entry->line) + ": " + escaped(image.member.name) +
+                 " is a frame of " + sheetOf(image) + ", and of " + sheetOf(*met.first->second) +
+                 " on line " + std::to_string(met.first->second->entry->line);
+        return false;
+    }
+    return true;
+}
+
+// An entry's source as it is drawn: a drawing this tool reads that names the entry's variant,
+// or a setting for qrencode. `drawings` keeps each drawing's text once read.
+bool sourceFits(const artgen::Entry& entry, const artgen::Manifest& manifest, const std::string& art,
+                std::map<std::string, std::string>* drawings, std::string* error) {
+    const std::string where = toolcommand::fileLine(manifest.file, entry.line) + ": ";
+    if (entry.source == "qrencode") {
+        if (manifest.settings.count(entry.variant)) return true;
+        *error = where + "no setting " + inQuotes("@" + entry.variant);
+        return false;
+    }
+    const std::string path = art + "/" + entry.source;
+    auto drawing = drawings->find(path);
+    if (drawing == drawings->end()) {
+        std::string text;
+        if (!artgen::checkDrawing(path, &text, error)) return false;
+        drawing = drawings->emplace(path, std::move(text)).first;
+    }
+    if (entry.variant.empty() || artgen::namesVariant(drawing->second, entry.variant)) return true;
+    // Its style shows nothing of a variant it does not name: a name cut short drew a wrong image.
+    *error = where + inQuotes(entry.source) + " draws no variant " + inQuotes(entry.variant) +
+             ": it names neither a class " + inQuotes("v-" + entry.variant) + " nor " +
+             inQuotes(entry.variant) + " in a comment";
+    return false;
+}
+
+// The images of the manifest, each in its folder, every name a plain file name made once, each
+// drawing read and its variant named in it.
+bool listImages(const artgen::Manifest& manifest, const std::string& art, std::vector<Image>* out,
+                std::string* error) {
+    std::map<std::string, std::string> drawings;
     for (const artgen::Entry& entry : manifest.entries) {
         const bool drawn = entry.place == "common" || entry.place == "lang" || entry.place == "loose";
         if (!drawn) continue;
         const std::string where = toolcommand::fileLine(manifest.file, entry.line) + ": ";
         if (entry.width == 0) {
-            *error = where + "\"" + entry.name + "\" needs a size";
+            *error = where + inQuotes(entry.name) + " needs a size";
             return false;
         }
+        if (!sourceFits(entry, manifest, art, &drawings, error)) return false;
         std::vector<artgen::Member> members;
         if (!artgen::expandEntry(entry, &members, error)) return false;
         for (const artgen::Member& m : members) {
             std::string why;
             // A name is written under each output folder: one that leads out of it wrote there.
             if (!toolcommand::isPlainFileName(m.name, &why)) {
-                *error = where + ge2d::quotedEscaped(m.name) + " is no plain file name (" + why + ")";
+                *error = where + inQuotes(m.name) + " is no plain file name (" + why + ")";
                 return false;
             }
             if (entry.place == "lang") {
@@ -195,13 +256,13 @@ bool listImages(const artgen::Manifest& manifest, std::vector<Image>* out, std::
             }
         }
     }
-    return madeOnce(*out, manifest, error);
+    return madeOnce(*out, manifest, error) && inOneSheet(*out, manifest, error);
 }
 
 // A manifest that lists nothing to draw makes no art, which is no success.
 bool anyImage(const std::vector<Image>& images, const std::string& art, std::string* error) {
     if (!images.empty()) return true;
-    *error = ge2d::quotedEscaped(art + "/manifest.txt") + " lists no image to draw";
+    *error = inQuotes(art + "/manifest.txt") + " lists no image to draw";
     return false;
 }
 
@@ -265,8 +326,8 @@ std::string ratio(double r) {
 class Generator {
 public:
     Generator(const Options& o, const artgen::Manifest& m, const artgen::Words& w,
-              const artgen::TextMeasure& t)
-        : _o(o), _manifest(m), _words(w), _measure(t) {}
+              const artgen::TextMeasure& t, artgen::Outputs* outputs)
+        : _o(o), _manifest(m), _words(w), _measure(t), _outputs(outputs) {}
 
     // Draws the images in two rounds: first those that show no other image.
     bool drawAll(const std::vector<Image>& images, std::string* error) {
@@ -309,11 +370,11 @@ public:
         std::vector<Reading> readings;
         for (size_t i = 0; i < worded.size(); ++i) {
             Worded& w = worded[i];
-            const std::string where = "\n  " + w.image->path() + " (" + w.image->entry->source + "): ";
+            const std::string where = "\n  " + shown(*w.image) + ": ";
             std::string why;
             w.bare = std::move(first[2 * i]);
             if (!artgen::loadPicture(_o.out + "/" + w.image->path(), &w.drawn)) {
-                *error = "cannot read " + ge2d::quotedEscaped(_o.out + "/" + w.image->path());
+                *error = "cannot read " + inQuotes(_o.out + "/" + w.image->path());
                 return false;
             }
             if (!artgen::checkWordSpace(w.drawn, w.bare, kWordSpace, &why)) crowded += where + why;
@@ -341,6 +402,11 @@ public:
     }
 
 private:
+    // An image as a line names it: its path under the output folder and its drawing.
+    static std::string shown(const Image& image) {
+        return escaped(image.path()) + " (" + escaped(image.entry->source) + ")";
+    }
+
     bool run(const std::vector<artgen::Job>& jobs, std::string* error) {
         const int parallel =
             _o.jobs > 0 ? _o.jobs : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
@@ -373,11 +439,11 @@ private:
         if (entry.source == "qrencode") {
             auto url = _manifest.settings.find(entry.variant);
             if (url == _manifest.settings.end()) {
-                *error = toolcommand::fileLine(_manifest.file, entry.line) + ": no setting \"@" +
-                         entry.variant + "\"";
+                *error = toolcommand::fileLine(_manifest.file, entry.line) + ": no setting " +
+                         inQuotes("@" + entry.variant);
                 return false;
             }
-            artgen::Job job{{"qrencode"}, image.member.name};
+            artgen::Job job{{"qrencode"}, escaped(image.path()), "", ""};
             for (const char* o : kQrOptions) job.argv.push_back(o);
             job.argv.insert(job.argv.end(), {"-o", png, url->second});
             jobs->push_back(std::move(job));
@@ -387,7 +453,11 @@ private:
         if (!svgFor(image, artgen::Show::all, -1, &svg, error)) return false;
         const std::string svgPath = _o.out + "/svg/" + image.path() + ".svg";
         if (!writeText(svgPath, svg, error)) return false;
-        jobs->push_back({{"rsvg-convert", "-f", "png", "-o", png, svgPath}, image.path()});
+        // What rsvg-convert says of the SVG file it reads is said of the drawing it was made from.
+        jobs->push_back({{"rsvg-convert", "-f", "png", "-o", png, svgPath},
+                         escaped(image.path()),
+                         svgPath,
+                         _o.art + "/" + entry.source});
         return true;
     }
 
@@ -411,6 +481,8 @@ private:
         }
         std::vector<Sheet> sheets;
         std::vector<artgen::Job> jobs;
+        std::vector<std::pair<std::string, std::string>> files;  // SVG path, its text
+        std::vector<std::string> names;                          // under the output folder
         for (const auto& [group, members] : groups) {
             for (size_t at = 0; at < members.size();) {
                 Sheet sheet;
@@ -429,17 +501,25 @@ private:
                                          fs::path(group.first).stem().string() + "-" + kKinds[group.second];
                 const std::string svgPath = _o.out + "/svg/sheets/" + name + ".svg";
                 sheet.png = _o.out + "/sheets/" + name + ".png";
-                if (!writeText(svgPath, svg, error)) return false;
-                jobs.push_back({{"rsvg-convert", "-f", "png", "-o", sheet.png, svgPath}, "sheets/" + name});
+                names.insert(names.end(), {"svg/sheets/" + name + ".svg", "sheets/" + name + ".png"});
+                jobs.push_back({{"rsvg-convert", "-f", "png", "-o", sheet.png, svgPath},
+                                escaped("sheets/" + name),
+                                svgPath,
+                                _o.art + "/" + group.first});
+                files.emplace_back(svgPath, std::move(svg));
                 sheets.push_back(std::move(sheet));
             }
         }
+        // Recorded before they are written, as every file it makes.
+        if (!_outputs->claim(names, error)) return false;
+        for (const auto& file : files)
+            if (!writeText(file.first, file.second, error)) return false;
         if (!run(jobs, error)) return false;
         out->assign(wanted.size(), {});
         for (const Sheet& sheet : sheets) {
             artgen::Picture whole;
             if (!artgen::loadPicture(sheet.png, &whole)) {
-                *error = "cannot read " + ge2d::quotedEscaped(sheet.png);
+                *error = "cannot read " + inQuotes(sheet.png);
                 return false;
             }
             for (size_t k = 0; k < sheet.members.size(); ++k)
@@ -465,8 +545,11 @@ private:
     void judge(const Reading& r, std::string* closed, std::string* pale, std::string* report) const {
         const Image& image = *r.worded->image;
         const artgen::LaidWord& word = r.worded->laid.words[static_cast<size_t>(r.word)];
-        const std::string where = "\n  " + image.path() + " (" + image.entry->source + "): \"" + word.text +
-                                  "\" (" + word.key + ", " + number(word.size) + " points) ";
+        // The report is a file, read as written (Chinese included); a line escapes the word.
+        const std::string head = image.path() + " (" + image.entry->source + "): \"" + word.text + "\" (" +
+                                 word.key + ", " + number(word.size) + " points) ";
+        const std::string where = "\n  " + shown(image) + ": " + inQuotes(word.text) + " (" +
+                                  escaped(word.key) + ", " + number(word.size) + " points) ";
         artgen::Rgba ground;
         const bool grounded = artgen::parseHex(r.worded->laid.ground, &ground);
         artgen::TextMeasure::Ink plain;
@@ -485,7 +568,7 @@ private:
                                     " drawn plainly (needs " + percent(leastOpen) + "); " +
                                     artgen::hex(read.colour) + " stands out " + ratio(read.contrast) +
                                     " from its ground (needs " + ratio(leastContrast) + ")";
-        *report += where.substr(3) + figures + "\n";
+        *report += head + figures + "\n";
         if (read.open < leastOpen) *closed += where + figures;
         if (read.contrast < leastContrast) *pale += where + figures;
     }
@@ -494,6 +577,7 @@ private:
     const artgen::Manifest& _manifest;
     const artgen::Words& _words;
     const artgen::TextMeasure& _measure;
+    artgen::Outputs* _outputs;
     const artgen::LegibilityRules _rules;
     std::map<std::string, std::map<std::string, std::string>> _drawn;  // folder -> name -> png
 };
@@ -503,9 +587,9 @@ bool checkSizes(const std::vector<Image>& images, const std::string& out, std::s
     for (const Image& image : images) {
         int w = 0, h = 0;
         if (!artgen::pngSize(out + "/" + image.path(), &w, &h)) {
-            wrong += "\n  " + image.path() + ": no PNG written";
+            wrong += "\n  " + escaped(image.path()) + ": no PNG written";
         } else if (w != image.entry->width || h != image.entry->height) {
-            wrong += "\n  " + image.path() + ": " + std::to_string(w) + "x" + std::to_string(h) +
+            wrong += "\n  " + escaped(image.path()) + ": " + std::to_string(w) + "x" + std::to_string(h) +
                      ", the manifest says " + std::to_string(image.entry->width) + "x" +
                      std::to_string(image.entry->height);
         }
@@ -515,27 +599,15 @@ bool checkSizes(const std::vector<Image>& images, const std::string& out, std::s
     return false;
 }
 
-// The output folders it empties first, and again when the run fails.
-const char* const kOutputFolders[] = {"frames", "loose", "svg", "sheets"};
-
-void removeOutputs(const std::string& out) {
-    std::error_code ec;
-    for (const char* sub : kOutputFolders) fs::remove_all(out + "/" + sub, ec);
-}
-
-bool prepareFolders(const std::string& out, std::string* error) {
-    std::error_code ec;
-    removeOutputs(out);
-    for (const char* sub : {"frames/common", "frames/english", "frames/chinese", "frames/cnt", "loose",
-                            "svg/frames/common", "svg/frames/english", "svg/frames/chinese", "svg/frames/cnt",
-                            "svg/loose", "sheets", "svg/sheets"}) {
-        fs::create_directories(out + "/" + sub, ec);
-        if (ec) {
-            *error = "cannot make " + ge2d::quotedEscaped(out + "/" + sub) + " (" + ec.message() + ")";
-            return false;
-        }
+// What a run writes under the output folder before the word checks: each image, its loose copy
+// and the SVG file it is drawn from.
+std::vector<std::string> namesMade(const std::vector<Image>& images) {
+    std::vector<std::string> names;
+    for (const Image& image : images) {
+        for (const std::string& file : filesOf(image)) names.push_back(file);
+        if (image.entry->source != "qrencode") names.push_back("svg/" + image.path() + ".svg");
     }
-    return true;
+    return names;
 }
 
 // Frames marked "loose" are also staged as files of their own, each copied whole or not at all.
@@ -549,11 +621,17 @@ bool copyLooseFrames(const std::vector<Image>& images, const std::string& out, s
     return true;
 }
 
-// The failure as it is: the word checks' report lists every word refused, a line each, as
-// the drawing sets them (Chinese included); a failed read or write is one line.
+// The failure as it is: the word checks' report lists every word refused, a line each; a
+// failed read or write is one line. Every line is escaped and bounded (printable).
 int failed(const std::string& error) {
-    std::fprintf(stderr, "artgen: %s\n", error.c_str());
+    std::fprintf(stderr, "artgen: %s\n", printable(error).c_str());
     return toolcommand::kFailed;
+}
+
+// What it left of others' in its step folders, said once the run is over.
+void sayLeft(const artgen::Outputs& outputs) {
+    const std::string left = outputs.leftAlone();
+    if (!left.empty()) std::printf("artgen: %s\n", printable(left).c_str());
 }
 
 int run(Options o) {
@@ -570,20 +648,27 @@ int run(Options o) {
     std::vector<Image> images;
     bool ok = artgen::parseManifest(manifestText, o.art + "/manifest.txt", &manifest, &error) &&
               artgen::parseWords(wordsText, o.art + "/words.txt", &words, &error) &&
-              measure.open(o.latinFace, o.chineseFace, &error) && listImages(manifest, &images, &error) &&
-              anyImage(images, o.art, &error);
-    // Nothing of the output folder is touched before the inputs are read.
-    const bool prepared = ok && prepareFolders(o.out, &error);
-    Generator generator(o, manifest, words, measure);
+              measure.open(o.latinFace, o.chineseFace, &error) &&
+              listImages(manifest, o.art, &images, &error) && anyImage(images, o.art, &error);
+    if (!ok) return failed(error);
+    // Nothing of the output folder is touched before the inputs are read, and nothing it did not
+    // make is removed (Outputs.h).
+    artgen::Outputs outputs(o.out);
+    const bool prepared = outputs.prepare(namesMade(images), &error);
+    Generator generator(o, manifest, words, measure, &outputs);
     ok = prepared && generator.drawAll(images, &error) && checkSizes(images, o.out, &error) &&
          generator.checkWords(images, &error) && copyLooseFrames(images, o.out, &error);
     if (!ok) {
         // All or none: a picture drawn beside one that failed would be the next build's input;
         // words.txt, the checks' report, stays.
-        if (prepared) removeOutputs(o.out);
-        return failed(error);
+        if (!prepared) return failed(error);
+        outputs.removeMade();
+        const int status = failed(error);
+        sayLeft(outputs);
+        return status;
     }
-    std::printf("artgen: %zu images into %s\n", images.size(), ge2d::quotedEscaped(o.out).c_str());
+    std::printf("artgen: %zu images into %s\n", images.size(), inQuotes(o.out).c_str());
+    sayLeft(outputs);
     return toolcommand::kDone;
 }
 
