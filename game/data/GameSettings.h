@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cctype>
+#include <map>
 #include <string>
 
 #include "game/rules/GameDefaults.h"
@@ -133,7 +134,7 @@ inline bool parse(const std::string& text, GameSettings* out, std::string* why) 
         return false;
     }
     GameSettings read;
-    std::string seen = "|";
+    std::map<std::string, int> seen;  // each name read, and its line
     size_t start = 0;
     for (int line = 1; start <= text.size(); ++line) {
         size_t end = text.find('\n', start);
@@ -152,11 +153,11 @@ inline bool parse(const std::string& text, GameSettings* out, std::string* why) 
             *why = at + *why;
             return false;
         }
-        if (seen.find("|" + name + "|") != std::string::npos) {
-            *why = at + "\"" + name + "\" appears twice";
+        const auto first = seen.emplace(name, line);
+        if (!first.second) {
+            *why = at + "\"" + name + "\" is given on line " + std::to_string(first.first->second) + " too";
             return false;
         }
-        seen += name + "|";
     }
     for (int slot = 1; slot < GameSettings::kSlots; ++slot) {
         for (int other = slot + 1; other <= GameSettings::kSlots; ++other) {

@@ -11,8 +11,6 @@
 // failure is one line on standard error naming the file and its cause; -h or --help prints the
 // usage; a command line it cannot run is one line naming the word at fault, status 2.
 
-#include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -32,32 +30,6 @@ constexpr const char* kUsage =
     "Writes OUT from TEMPLATE, its @REWARDED_SCENES@ replaced by the placement ids of SETTINGS.\n"
     "Status 1: an input refused or OUT not written (nothing written); 2: a usage error.\n";
 
-// A setting given twice, named with both its lines, where the game's parser names only the
-// later: the rows are read as it reads them, up to the first it refuses for another cause.
-// Empty when no name is given twice before such a row.
-std::string givenTwice(const std::string& text) {
-    using kolva::gamesettings::trimmed;
-    std::map<std::string, int> firstLine;
-    kolva::GameSettings read;
-    size_t start = 0;
-    for (int line = 1; start <= text.size(); ++line) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        const std::string row = trimmed(text.substr(start, end - start));
-        start = end + 1;
-        if (row.empty() || row[0] == '#') continue;
-        const size_t comma = row.find(',');
-        std::string why;
-        if (comma == std::string::npos || row.find(',', comma + 1) != std::string::npos) return "";
-        const std::string name = trimmed(row.substr(0, comma));
-        if (!kolva::gamesettings::readRow(name, trimmed(row.substr(comma + 1)), &read, &why)) return "";
-        const auto first = firstLine.emplace(name, line);
-        if (!first.second)
-            return "line " + std::to_string(line) + ": \"" + name + "\" is given on line " +
-                   std::to_string(first.first->second) + " too";
-    }
-    return "";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,11 +45,8 @@ int main(int argc, char** argv) {
     if (!toolcommand::readFile(settingsPath, ge2d::files::kMostLooseFileBytes, &settings, &why))
         return tool.cannotRead(settingsPath, why);
     kolva::GameSettings parsedSettings;
-    if (!kolva::gamesettings::parse(settings, &parsedSettings, &why)) {
-        const std::string twice =
-            settings.size() <= kolva::GameSettings::kMaxFileBytes ? givenTwice(settings) : "";
-        return tool.fail(settingsName + " " + (twice.empty() ? why : twice));
-    }
+    if (!kolva::gamesettings::parse(settings, &parsedSettings, &why))
+        return tool.fail(settingsName + " " + why);
     if (!toolcommand::readFile(templatePath, ge2d::files::kMostLooseFileBytes, &list, &why))
         return tool.cannotRead(templatePath, why);
     const size_t at = list.find(kMarker);

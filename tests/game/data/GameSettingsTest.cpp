@@ -74,8 +74,8 @@ TEST(GameSettingsTest, ABadFileIsRefusedWithItsLineAndLeavesTheSettingsAloneWith
         {"01,Pq4RtmUe7WbNcXs2Lk9\n", "line 1: unknown setting \"01\""},
         {"1 Pq4RtmUe7WbNcXs2Lk9\n", "line 1: expected \"name,value\""},
         {"1,Pq4RtmUe7WbNcXs2Lk9,x\n", "line 1: expected \"name,value\""},
-        {"# a\n1,Pq4RtmUe7WbNcXs2Lk9\n1,Zd6HwEy1ToGfKa8VnRc\n", "line 3: \"1\" appears twice"},
-        {"idiom,phone\nidiom,tablet\n", "line 2: \"idiom\" appears twice"},
+        {"# a\n1,Pq4RtmUe7WbNcXs2Lk9\n1,Zd6HwEy1ToGfKa8VnRc\n", "line 3: \"1\" is given on line 2 too"},
+        {"idiom,phone\nidiom,tablet\n", "line 2: \"idiom\" is given on line 1 too"},
         {"6,Pq4RtmUe7WbNcXs2Lk9\n", "placement id Pq4RtmUe7WbNcXs2Lk9 is given to slots 1 and 6"},
         {std::string("1,Pq4RtmUe7WbNcXs2Lk9\0\n", 23),
          std::string("line 1: placement id \"Pq4RtmUe7WbNcXs2Lk9") + '\0' +
