@@ -634,6 +634,6 @@ int main(int argc, char** argv) {
         outputs.emplace_back(out + s.name, std::move(bytes));
     }
     if (!toolcommand::writeOutputs(soundgen, outputs)) return toolcommand::kFailed;
-    std::printf("soundgen: %zu sounds in %s\n", sounds.size(), ge2d::quotedEscaped(out).c_str());
+    soundgen.say(std::to_string(sounds.size()) + " sounds in " + ge2d::quotedEscaped(out));
     return toolcommand::kDone;
 }
