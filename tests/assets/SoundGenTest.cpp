@@ -65,7 +65,8 @@ TEST(SoundGen, ClippingOnTheWayFailsTheTool) {
 // A description the tool cannot use: a sound's name of a hidden file (it passed); a level or
 // a length that is no number a sound needs (a norm of -1e30 had sox write a wave without end;
 // nan and inf passed; a layer's length or an effect's made sox write without end); a sox effect
-// that writes a file where it names (noiseprof wrote one, status 0); a program it could not
+// that writes a file where it names (noiseprof wrote one, status 0), or that runs without end
+// writing nothing (restart, past every bound on what it writes); a program it could not
 // start for an argument list too long (told as a program to install); each beside the ends of
 // the ranges, which it makes: a layer and a voice of 600 s among them, which the bound on what
 // a step writes failed at the mix. A word quoted in its line is escaped (a quote in it ended it
@@ -90,9 +91,7 @@ TEST(SoundGenInputs, ADescriptionItCannotUseFailsNamingItsLineWritingNothing) {
     const std::string tooLong =
         "sound a.mp3\nlayer 0.05 sine 440 | gain " + std::string(256 << 10, '1') + "\n";
     const std::string megabyte(1 << 20, '1');
-    const std::string fileEffect =
-        " is a sox effect that reads or writes a file by name (fir, firfit, ladspa, newfile, noiseprof, "
-        "noisered, spectrogram)";
+    const std::string fileEffect = " is a sox effect that reads or writes a file by name";
     const DescriptionCase cases[] = {
         {"a hidden name", "sound .hidden.mp3\n" + layer,
          line + "1: \".hidden.mp3\" is no plain file name (it starts with \".\")", ""},
@@ -127,6 +126,9 @@ TEST(SoundGenInputs, ADescriptionItCannotUseFailsNamingItsLineWritingNothing) {
          "sound a.mp3\nlayer 0.2 sine 440 noiseprof x.prof\n", line + "2: \"noiseprof\"" + fileEffect, ""},
         {"an effect that writes a file, a voice's type in capitals",
          "sound a.mp3\nvoice 0.1 SPECTROGRAM C4:1\n", line + "2: \"SPECTROGRAM\"" + fileEffect, ""},
+        {"a chain run again without end, writing nothing",
+         "sound a.mp3\nlayer 0.1 sine 440 | trim 1 : restart\n",
+         line + "2: \"restart\" is a sox effect that runs its chain again without end", ""},
         {"a statement with a quote and an escape", "sound a.mp3\nla\"yer\x1b[0m 0.1 sine 440\n",
          line + "2: unknown statement \"la\\x22yer\\x1b[0m\"", ""},
         {"a word of a megabyte", "sound a.mp3\nlayer " + megabyte + "\n",
@@ -152,10 +154,11 @@ TEST(SoundGenInputs, ADescriptionItCannotUseFailsNamingItsLineWritingNothing) {
     for (const DescriptionCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(dir + "sounds.txt", std::ios::trunc) << c.description;
-        const std::string command = "cd '" + dir + "' && prlimit --fsize=" + std::to_string(256 << 20) +
-                                    " -- " + c.before + "'" + tool +
-                                    "' --description sounds.txt --work w/x --out o/y >'" + streams +
-                                    "out' 2>'" + streams + "err'";
+        // timeout: a hang guard only, far past any run here (restart ran for ever).
+        const std::string command =
+            "cd '" + dir + "' && timeout 600 prlimit --fsize=" + std::to_string(256 << 20) + " -- " +
+            c.before + "'" + tool + "' --description sounds.txt --work w/x --out o/y >'" + streams +
+            "out' 2>'" + streams + "err'";
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw)) << command;
         ASSERT_NE(WEXITSTATUS(raw), 127) << tool << " is missing: build target soundgen";

@@ -31,7 +31,7 @@
 //                                 its own length, so notes join without clicks
 // A sound's layers and voices are mixed; the voices of one sound must be equally long (a
 // loop of music then repeats in time). No word of a layer or voice may be a sox effect that
-// reads or writes a file by name (kFileEffects). Errors name the line and stop the tool; a
+// reads or writes a file by name, nor restart (kRefusedEffects). Errors name the line and stop the tool; a
 // description without a sound (empty, or comments only), or naming a sound twice, fails it too.
 //
 // Every step stays within full scale: the synth runs at the output rate (no resampling),
@@ -124,11 +124,22 @@ constexpr Range kLength = {0.001, kMostSoundSeconds, "seconds from 0.001 to 600"
 // numbers, keeps one from writing without end.
 constexpr rlim_t kMostStepBytes = rlim_t((kMostSoundSeconds + 1) * kRateHz) * 4;
 
-// sox's effects that read or write a file by name (a noise profile, filter coefficients, a
-// plug-in, a picture, newfile's next output beside this one), wherever it names: a description
-// makes sounds in the tool's folders from itself alone. sox takes an effect's name in any case.
-constexpr const char* kFileEffects[] = {"fir",       "firfit",   "ladspa",     "newfile",
-                                        "noiseprof", "noisered", "spectrogram"};
+// sox's effects a description may not name, and why. Those that read or write a file by name
+// (a noise profile, filter coefficients, a plug-in, a picture, newfile's next output beside
+// this one), wherever it names: a description makes sounds in the tool's folders from itself
+// alone. restart runs the chains again over an input without end, and one that writes nothing
+// then runs for ever, past any bound on what it writes. sox takes an effect's name in any case.
+struct RefusedEffect {
+    const char* name;
+    const char* why;
+};
+constexpr const char* kByName = "reads or writes a file by name";
+constexpr RefusedEffect kRefusedEffects[] = {
+    {"fir", kByName},         {"firfit", kByName},
+    {"ladspa", kByName},      {"newfile", kByName},
+    {"noiseprof", kByName},   {"noisered", kByName},
+    {"spectrogram", kByName}, {"restart", "runs its chain again without end"},
+};
 
 // A number in the range: nan and inf, which strtod reads, lie in none.
 bool parseNumber(const std::string& text, const Range& range, double* out) {
@@ -162,7 +173,8 @@ constexpr const char* kUsage =
     "Makes every sound of the description with sox and lame in the work folder, then writes\n"
     "their mp3 files into the output folder, all or none. A link, or anything but a regular file\n"
     "of one name, where it writes in the work folder fails the run, as does a sox effect that reads\n"
-    "or writes a file by name (fir, firfit, ladspa, newfile, noiseprof, noisered, spectrogram).\n"
+    "or writes a file by name (fir, firfit, ladspa, newfile, noiseprof, noisered, spectrogram), or\n"
+    "restart, which runs without end.\n"
     "Status 1: a failed run; 2: a usage error.\n";
 
 const toolcommand::Tool& tool() {
@@ -183,15 +195,13 @@ std::vector<std::string> soxWords(const Part& part) {
     return out;
 }
 
-// False after the line that names a word of the part that is one of kFileEffects.
-bool noFileEffect(const Part& part, const std::string& file) {
+// False after the line that names a word of the part that is one of kRefusedEffects.
+bool noRefusedEffect(const Part& part, const std::string& file) {
     for (const std::string& word : soxWords(part)) {
-        for (const char* effect : kFileEffects) {
-            if (::strcasecmp(word.c_str(), effect) == 0)
+        for (const RefusedEffect& effect : kRefusedEffects) {
+            if (::strcasecmp(word.c_str(), effect.name) == 0)
                 return fail(file, part.line,
-                            ge2d::quotedEscaped(word) +
-                                " is a sox effect that reads or writes a file by name (fir, firfit, "
-                                "ladspa, newfile, noiseprof, noisered, spectrogram)");
+                            ge2d::quotedEscaped(word) + " is a sox effect that " + effect.why);
         }
     }
     return true;
@@ -277,7 +287,7 @@ bool parseDescription(const std::string& file, std::vector<Sound>* sounds) {
         } else {
             return fail(file, line, "unknown statement " + ge2d::quotedEscaped(w[0]));
         }
-        if (!noFileEffect(part, file)) return false;
+        if (!noRefusedEffect(part, file)) return false;
         sounds->back().parts.push_back(part);
     }
     for (const Sound& s : *sounds) {
