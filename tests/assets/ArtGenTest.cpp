@@ -31,9 +31,8 @@ namespace {
 // A plum plate with a word; the variant may add a mark near it or change the word's look.
 const char* const kDrawing =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="48" viewBox="0 0 160 48">
-  <!-- "clear": the word alone on its plate -->
   <style>
-    .mark { display: none } .v-bar .bar, .v-line .line, .v-sign .sign, .v-patch .patch { display: inline }
+    .mark, .v-clear .mark { display: none } .v-bar .bar, .v-line .line, .v-sign .sign, .v-patch .patch { display: inline }
     .v-thick .word { stroke: #ffffff; stroke-width: 5px; stroke-linejoin: round }
     .v-pale .word { fill: #a89ad4 } .v-large .word, .v-patch .word { fill: #c9bfe6 }
   </style>
@@ -250,10 +249,10 @@ TEST(ArtGenInputs, AnInputItCannotUseFailsNamingItsLineWritingNothing) {
     ASSERT_EQ(::symlink("/dev/zero", (art + "zero.svg").c_str()), 0);
     std::ofstream(art + "big.svg").flush();
     std::filesystem::resize_file(art + "big.svg", (16 << 20) + 1);
-    // Variants: one of a class, the drawing's own look named in its comment.
-    std::ofstream(art + "marks.svg") << "<!-- \"plain\" the plate alone -->\n"
-                                     << R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
-                                     << "\n<style>.v-tile rect { fill: #f5c542 }</style>\n"
+    // Variants: each a class of the drawing's, its own look among them.
+    std::ofstream(art + "marks.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
+                                     << "\n<style>.v-plain rect, rect { fill: #6b5b95 } .v-tile rect { fill: "
+                                        "#f5c542 }</style>\n"
                                      << R"(<rect x="0" y="0" width="16" height="16" fill="#6b5b95"/></svg>)"
                                      << "\n";
     std::ofstream(art + "cut.svg")
@@ -292,11 +291,9 @@ TEST(ArtGenInputs, AnInputItCannotUseFailsNamingItsLineWritingNothing) {
         {"a name past 1024", "x.png" + plate + "r%d_%d runtime - game with=1-5,1-205\n", go,
          manifest + "2: its with= values make more than 1024 names"},
         {"a variant not drawn", "x.png loose 16x16 marks.svg:nosuch\n", go,
-         manifest + "1: \"marks.svg\" draws no variant \"nosuch\": it names neither a class \"v-nosuch\" nor "
-                    "\"nosuch\" in a comment"},
+         manifest + "1: \"marks.svg\" draws no variant \"nosuch\": it names no class \"v-nosuch\""},
         {"a variant cut short", "x.png loose 16x16 marks.svg:ti\n", go,
-         manifest + "1: \"marks.svg\" draws no variant \"ti\": it names neither a class \"v-ti\" nor \"ti\" "
-                    "in a comment"},
+         manifest + "1: \"marks.svg\" draws no variant \"ti\": it names no class \"v-ti\""},
         {"a language twice", "x.png loose 16x16 plate.svg lang=en lang=zh\n", go,
          manifest + "1: \"lang=\" is given twice on this line"},
         {"a flag twice", "x.png common 16x16 plate.svg nine nine\n", go,

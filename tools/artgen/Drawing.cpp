@@ -476,15 +476,6 @@ bool namesVariant(const std::string& drawingText, const std::string& variant) {
             (end == drawingText.size() || !partOfName(drawingText[end])))
             return true;
     }
-    // A variant that is the drawing's own look, which no class changes, is named in its comment.
-    const std::string word = "\"" + variant + "\"";
-    for (size_t open = drawingText.find("<!--"); open != std::string::npos;
-         open = drawingText.find("<!--", open + 4)) {
-        const size_t close = drawingText.find("-->", open + 4);
-        const size_t named = drawingText.find(word, open + 4);
-        if (named != std::string::npos && (close == std::string::npos || named < close)) return true;
-        if (close == std::string::npos) break;
-    }
     return false;
 }
 

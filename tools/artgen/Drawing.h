@@ -7,7 +7,7 @@
 //     printf argument (so "t%d_%d.png" with 1 and 4 gives "a0-1 a1-4"), and "lang-en",
 //     "lang-zh" or "lang-zht" for words. The drawing's own <style> picks what to show by
 //     these classes, so one drawing serves a whole family. A variant the manifest asks for
-//     is one the drawing names (namesVariant): its class, or in a comment its own look.
+//     is one the drawing names (namesVariant): its class, the drawing's own look too.
 //   - Every <text> is set in the project's face for its language (DejaVu Sans Bold for
 //     Latin text, WenQuanYi Micro Hei for Chinese). A <text data-key="KEY"> takes the word
 //     of KEY in the image's language from the word table; its font-size may be overridden
@@ -117,8 +117,7 @@ bool prepareDrawing(const DrawingRequest& request, std::string* svg, std::string
 bool checkDrawing(const std::string& drawingPath, std::string* text, std::string* error);
 
 // Whether a drawing names a variant: the class "v-VARIANT" whole (its style picks what the
-// variant shows by it), or, for a variant that is the drawing's own look, "VARIANT" between
-// double quotes in a comment of it. One it does not name draws what no image asked for.
+// variant shows by it). One it does not name draws what no image asked for.
 bool namesVariant(const std::string& drawingText, const std::string& variant);
 
 // Whether a drawing shows other images (data-frame), so it must be drawn after them; false for

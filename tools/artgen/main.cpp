@@ -219,8 +219,7 @@ bool sourceFits(const artgen::Entry& entry, const artgen::Manifest& manifest, co
     if (entry.variant.empty() || artgen::namesVariant(drawing->second, entry.variant)) return true;
     // Its style shows nothing of a variant it does not name: a name cut short drew a wrong image.
     *error = where + inQuotes(entry.source) + " draws no variant " + inQuotes(entry.variant) +
-             ": it names neither a class " + inQuotes("v-" + entry.variant) + " nor " +
-             inQuotes(entry.variant) + " in a comment";
+             ": it names no class " + inQuotes("v-" + entry.variant);
     return false;
 }
 
