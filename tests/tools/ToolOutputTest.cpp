@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -1262,32 +1263,57 @@ TEST(GameDataGenerate, AMissingOutputFolderIsMadeAndTheSummaryFollowsSuccess) {
     EXPECT_EQ(filesIn(dir + "run"), "");
 }
 
-// A run killed while it wrote (SIGTERM, as a cancelled build sends) left its temporaries in the
-// output folder, up to 79, and the next run that succeeded left them there. That run removes
-// those no live writer holds, and says so; one another run holds, and a file it did not make,
-// stay.
-TEST(GameDataKilledRun, TheNextRunRemovesWhatItLeft) {
-    const std::string dir = ge2d::test::scratchDir();
-    const std::string source = GE_SOURCE_DIR;
+// A run killed while it wrote its outputs (a cancelled build) leaves its temporaries beside
+// them; the next run of a tool that writes there removes them before it writes, said in one
+// line, and only them: a temporary a live writer holds, and a file of another's, stay. They
+// stayed for good, 79 of them after a killed data generator.
+TEST(ToolOutputKilledRun, TheNextRunRemovesWhatItLeft) {
+    const ToolInputs in;
+    const std::string &dir = in.dir, &latin = in.latin, &source = in.source;
+    makeToolInputs(in, "sound a.mp3\nlayer 0.05 sine 440\n");
+    if (HasFatalFailure()) return;
+    const struct {
+        const char* tool;
+        std::string args;  // run in dir/run
+        const char* made;  // an output it writes into ../out
+    } cases[] = {
+        {"gamedata", "generate --assets " + source + "/assets/gamedata --out ../out", "map1.csv"},
+        {"bmfont", "fnt --font " + latin + " --size 12 --chars AB --out ../out/font", "font.fnt"},
+        {"uiimages", "--source ../out/ScrollBarImages.cpp --png-dir ../out", "scroll_bar_cap.png"},
+        {"sheetpack", "../frames ../out/sheet", "sheet.plist"},
+        {"packres", "../res ../out/game.data", "game.data"},
+        {"promolist",
+         source + "/assets/settings/settings.csv " + source +
+             "/assets/ads/lvpromo.plist.in ../out/lvpromo.plist",
+         "lvpromo.plist"},
+        {"soundgen", "--description ../sounds.txt --work ../work --out ../out", "a.mp3"},
+    };
     ::mkdir((dir + "run").c_str(), 0755);
-    ::mkdir((dir + "out").c_str(), 0755);
-    for (const char* name : {".kolva.tmp-dead01", ".kolva.tmp-dead02", ".kolva.tmp-held01", "notes.txt"})
-        std::ofstream(dir + "out/" + name) << "a part of a file\n";
-    const int held = ::open((dir + "out/.kolva.tmp-held01").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    const ToolAnswer answer =
-        runTool(dir, "gamedata", "generate --assets " + source + "/assets/gamedata --out ../out");
-    ::close(held);
-    ASSERT_NE(answer.status, 127) << "gamedata is missing: build its target";
-    ASSERT_EQ(answer.status, 0) << answer.err;
-    EXPECT_EQ(answer.out.rfind("GAMEDATA: removed 2 unfinished temporary files in \"../out/\"\n", 0), 0u)
-        << answer.out;
-    const std::string files = filesIn(dir + "out");
-    EXPECT_EQ(files.find(".kolva.tmp-dead"), std::string::npos) << files;
-    EXPECT_NE(files.find(".kolva.tmp-held01\n"), std::string::npos) << files;
-    EXPECT_NE(files.find("notes.txt\n"), std::string::npos) << files;
-    EXPECT_NE(files.find("map1.csv\n"), std::string::npos) << files;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        std::filesystem::remove_all(dir + "out");
+        ::mkdir((dir + "out").c_str(), 0755);
+        for (const char* name : {".kolva.tmp-dead01", ".kolva.tmp-dead02", ".kolva.tmp-held01", "notes.txt"})
+            std::ofstream(dir + "out/" + name) << "a part of a file\n";
+        const int held = ::open((dir + "out/.kolva.tmp-held01").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        const ToolAnswer answer = runTool(dir, c.tool, c.args);
+        ::close(held);
+        ASSERT_NE(answer.status, 127) << c.tool << " is missing: build its target";
+        ASSERT_EQ(answer.status, 0) << answer.err;
+        std::string module = c.tool;
+        for (char& letter : module)
+            letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+        EXPECT_NE(answer.out.find(module + ": removed 2 unfinished temporary files in \"../out/\"\n"),
+                  std::string::npos)
+            << answer.out;
+        const std::string files = filesIn(dir + "out");
+        EXPECT_EQ(files.find(".kolva.tmp-dead"), std::string::npos) << files;
+        EXPECT_NE(files.find(".kolva.tmp-held01\n"), std::string::npos) << files;
+        EXPECT_NE(files.find("notes.txt\n"), std::string::npos) << files;
+        EXPECT_NE(files.find(std::string(c.made) + "\n"), std::string::npos) << files;
+    }
 }
 
 // A sound named twice is one file made twice: soundgen made both, the later replacing the

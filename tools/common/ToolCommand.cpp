@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "core/base/Log.h"
@@ -67,6 +69,12 @@ std::string Parsed::get(const std::string& option, const std::string& fallback) 
 
 Tool::Tool(const char* name, const char* usage) : _name(name), _usage(usage) {
     ge2d::setProgramName(name);
+}
+
+std::string Tool::module() const {
+    std::string module = _name;
+    for (char& c : module) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return module;
 }
 
 int Tool::parse(int argc, const char* const* argv, int first, const std::vector<Option>& options,
@@ -263,12 +271,22 @@ bool makeFolderOf(const std::string& path, std::string* error) {
     return slash == std::string::npos || makeOutputFolder(path.substr(0, std::max<size_t>(slash, 1)), error);
 }
 
+void removeKilledRunsTemporaries(const char* module, const std::vector<std::string>& paths) {
+    std::set<std::string> folders;
+    for (const std::string& path : paths) folders.insert(ge2d::files::folderOf(path));
+    for (const std::string& folder : folders)
+        ge2d::files::removeDeadTemporaries(folder, module, ge2d::files::FolderOf::player);
+}
+
 bool writeOutputs(const Tool& tool, const std::vector<std::pair<std::string, std::string>>& outputs) {
     std::string failed, why;
+    std::vector<std::string> paths;
     for (const auto& output : outputs) {
         std::string error;
         if (!makeFolderOf(output.first, &error)) return tool.fail(error), false;
+        paths.push_back(output.first);
     }
+    removeKilledRunsTemporaries(tool.module().c_str(), paths);
     if (ge2d::files::writeFilesTogether(outputs, 0644, &failed, &why)) return true;
     tool.cannotWrite(failed, why);
     return false;

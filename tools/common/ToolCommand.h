@@ -89,6 +89,8 @@ public:
     int cannotRead(const std::string& path, const std::string& why) const;
     // "<tool>: <message>" on standard output: what a run that succeeded made.
     void say(const std::string& message) const;
+    // The tool's name in capitals, as its log lines are headed ("GAMEDATA").
+    std::string module() const;
 
     // A whole number of `option` from low to high; false after the usage error that names the
     // option and the value (*status = kUsage).
@@ -123,9 +125,16 @@ bool makeOutputFolder(const std::string& folder, std::string* error);
 // Makes the folder the file `path` goes into where missing (makeOutputFolder).
 bool makeFolderOf(const std::string& path, std::string* error);
 
+// Removes what a killed run of a tool (a cancelled build) left in the folders the files of
+// `paths` go into: the program's own temporaries, of this user, of one link and held by no live
+// writer (files::removeDeadTemporaries, as the game clears a folder it shares), one line on
+// standard output headed `module` when it removed any. Anything else there stays.
+void removeKilledRunsTemporaries(const char* module, const std::vector<std::string>& paths);
+
 // Writes the files of one run all or none (files::writeFilesTogether), into their folders made
-// first where missing (makeFolderOf); false after one line naming the file or folder that
-// failed and why.
+// first where missing (makeFolderOf) and cleared of a killed run's temporaries
+// (removeKilledRunsTemporaries, headed by the tool's name in capitals); false after one line
+// naming the file or folder that failed and why.
 bool writeOutputs(const Tool& tool, const std::vector<std::pair<std::string, std::string>>& outputs);
 
 }  // namespace toolcommand

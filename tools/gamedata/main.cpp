@@ -162,10 +162,7 @@ int generate(const std::string& assets, const std::string& out, std::string* sum
         if (!copyTable(assets + "lang/" + lang, out + lang, &outputs)) return toolcommand::kFailed;
     if (!generateMaps(assets, out, &outputs, summary) || !passesCheck(out, outputs))
         return toolcommand::kFailed;
-    // A run killed while it wrote (a cancelled build) left its temporaries: only those no live
-    // writer holds go, of the program's pattern, this user's and of one link, as the game's
-    // own folders are cleared.
-    ge2d::files::removeDeadTemporaries(out, "GAMEDATA", ge2d::files::FolderOf::player);
+    // The write clears what a killed run (a cancelled build) left in `out` first.
     return toolcommand::writeOutputs(tool(), outputs) ? toolcommand::kDone : toolcommand::kFailed;
 }
 

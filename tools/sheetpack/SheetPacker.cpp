@@ -371,6 +371,7 @@ bool writeSheet(const Sheet& sheet, const std::string& outputBase, std::string* 
         *error = "cannot encode " + ge2d::quotedEscaped(pngPath);
         return false;
     }
+    toolcommand::removeKilledRunsTemporaries("SHEETPACK", {pngPath, plistPath});
     // Both or neither: a texture beside an older sheet's list (or the other way round) would
     // be read as one sheet.
     std::string failed, why;
