@@ -146,7 +146,6 @@ bool OwnFiles::giveUp(const std::string& path, const char* module, const char* w
         }
         if (other.empty()) return false;
         _named.erase(std::remove(_named.begin(), _named.end(), named), _named.end());
-        _kept.erase(named);
         _toldShared.insert(named);
     }
     tellShared(path, other, module, whenHeld);

@@ -75,6 +75,9 @@ TEST_F(ResourcePackBuilderTest, EveryFileReadsBackByteForByte) {
     }
     writeFile(src + "101.mp3", "ID3 sound");
     writeFile(src + ".hidden", "x");
+    // A hidden folder's files stay out too (a version control's own, an editor's).
+    ASSERT_EQ(::mkdir((src + ".kept").c_str(), 0755), 0);
+    writeFile(src + ".kept/inside.txt", "not the game's");
     writeFile(src + "game.data", "an old pack in the way");  // excluded: it is the output
 
     ResourcePackBuilder builder;
@@ -100,6 +103,7 @@ TEST_F(ResourcePackBuilderTest, EveryFileReadsBackByteForByte) {
     }
     EXPECT_FALSE(fu->isPackedFile("101.mp3"));
     EXPECT_FALSE(fu->isPackedFile(".hidden"));
+    EXPECT_FALSE(fu->isPackedFile("inside.txt"));
     EXPECT_FALSE(fu->isPackedFile("game.data"));
     EXPECT_EQ(LogCapture::count("PACK:"), 0);
 }
