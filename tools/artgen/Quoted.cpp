@@ -1,13 +1,11 @@
 #include "Quoted.h"
 
+#include "ToolCommand.h"
 #include "core/util/Utils.h"
 
 namespace artgen {
 
 namespace {
-
-// The longest mark of a cut: "[... ", twenty digits and " bytes cut ...]".
-constexpr size_t kMostMark = 40;
 
 // Marks where `cut` bytes were cut off.
 std::string cutMark(size_t cut) {
@@ -28,19 +26,10 @@ std::string escaped(const std::string& text) {
 
 std::string printable(const std::string& message) {
     std::string out;
-    size_t start = 0;
-    while (true) {
+    for (size_t start = 0;;) {
         const size_t end = message.find('\n', start);
-        std::string line = ge2d::escapeBytes(
-            message.substr(start, end == std::string::npos ? std::string::npos : end - start),
-            [](unsigned char c) { return c < 0x20 || c >= 0x7f; }, "\\x");
-        if (line.size() > kMostLine) {
-            // Its start (the file, its line) and its end (the cause) around the mark.
-            const size_t head = kMostLine / 2, tail = kMostLine - head - kMostMark;
-            line =
-                line.substr(0, head) + cutMark(line.size() - head - tail) + line.substr(line.size() - tail);
-        }
-        out += line;
+        out += toolcommand::boundedLine(
+            message.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) return out;
         out += '\n';
         start = end + 1;

@@ -11,17 +11,14 @@ namespace artgen {
 
 // The bytes of outside text a line quotes; the rest is cut.
 constexpr size_t kMostQuoted = 200;
-// The longest line artgen prints after its head, escapes included, as every tool's: a longer one
-// keeps its start and its end around a mark of what was cut.
-constexpr size_t kMostLine = 1024;
 
 // The text between double quotes, escaped; past kMostQuoted bytes its start, then a mark of what
 // was cut: `"abc"[... 1048376 bytes cut ...]`.
 std::string inQuotes(const std::string& text);
 // The same without the quotes.
 std::string escaped(const std::string& text);
-// A message of one or more lines as artgen prints them: in each line any byte left outside
-// printable ASCII as \xNN, each line at most kMostLine bytes.
+// A message of one or more lines as artgen prints them: each line as every tool's
+// (toolcommand::boundedLine), escaped and at most toolcommand::kMostLineBytes long.
 std::string printable(const std::string& message);
 
 }  // namespace artgen

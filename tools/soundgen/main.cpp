@@ -5,13 +5,12 @@
 // tool and handed to it as its descriptor 3 (WorkFile), so nothing is written through a link:
 // a name the tool makes new, or a regular file of that one name an earlier run left; a
 // symbolic or hard link, a pipe or anything else at a name, or at a sound's folder, fails the
-// run naming it. Once every sound is made, the mp3 files are written
-// into the output folder together (made then if missing), all or none: a failed run leaves
-// nothing there. A failure is one line on standard error: a file that could not be written is
-// named with the cause (strerror's words, found by writing there once more, as the programs'
-// own words do not say it), a step of a sound with its line of the description. What sox and
-// lame say on standard error is never passed on: a word from either fails its step, told in
-// that line.
+// run naming it. Once every sound is made, the mp3 files are written into the output folder
+// together (made then if missing), all or none: a failed run leaves nothing there. A failure
+// is one line on standard error: a file that could not be written is named with the cause
+// (strerror's words, found by writing there once more, as the programs' own words do not say
+// it), a step of a sound with its line of the description. What sox and lame say on standard
+// error is never passed on: a word from either fails its step, told in that line.
 //
 //   soundgen --description FILE --work DIR --out DIR
 //   soundgen -h | --help
@@ -31,8 +30,9 @@
 //                                 its own length, so notes join without clicks
 // A sound's layers and voices are mixed; the voices of one sound must be equally long (a
 // loop of music then repeats in time). No word of a layer or voice may be a sox effect that
-// reads or writes a file by name, nor restart (kRefusedEffects). Errors name the line and stop the tool; a
-// description without a sound (empty, or comments only), or naming a sound twice, fails it too.
+// reads or writes a file by name, nor restart (kRefusedEffects). Errors name the line and stop
+// the tool; a description without a sound (empty, or comments only), or naming a sound twice,
+// fails it too.
 //
 // Every step stays within full scale: the synth runs at the output rate (no resampling),
 // each layer and note is made with headroom before its effects, and the mix is scaled so

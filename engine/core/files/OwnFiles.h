@@ -50,10 +50,10 @@ public:
     // between two links or two hard links of one file the one named first: the other is
     // `shared`, told in one line ("<path>" leads to the same file as "<other>": it is left as
     // it is: <whenHeld>, the module's log line besides). A claim later in the run holds a link
-    // moved since its name was noted to the same rule as placeToWrite. The folder `at` lies in is cleared
-    // (clearFolder: the player's folder where `at` is a link's target, the program's own
-    // otherwise; the link's own folder as the program's too), and a set-aside of the file that
-    // a stopped run left is ended (finishKeptAside: its record is kept beside `path`, whether or
+    // moved since its name was noted to the same rule as placeToWrite. The folder `at` lies in
+    // is cleared (clearFolder: the player's folder where `at` is a link's target, the program's
+    // own otherwise; the link's own folder as the program's too), and a set-aside of the file
+    // that a stopped run left is ended (finishKeptAside: its record is kept beside `path`, whether or
     // not the link is still there), so the owner reads what is at `at` now, asked after that.
     OwnFile claim(const std::string& path, const char* module, const char* whenHeld);
 
